@@ -1,0 +1,144 @@
+#include "Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "Exceptions.h"
+
+namespace kw {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) noexcept {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::string> SpecialValue(double value) {
+  if (std::isnan(value)) return std::string("NAN");
+  if (std::isinf(value)) return std::string(value < 0 ? "-INF" : "INF");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t Round(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  // 2^63 is exactly representable; anything at or beyond it is clamped.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+int RoundInt(double value) noexcept {
+  const std::int64_t r = Round(value);
+  if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
+
+std::string FloatToStr(double value) {
+  if (auto special = SpecialValue(value)) return *special;
+  if (value == 0) return "0";
+  // 15 significant digits: d.dddddddddddddde±x
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t ePos = sci.find('e');
+  const bool negative = sci.front() == '-';
+  std::string digits;
+  for (char c : sci.substr(0, ePos))
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent < -5 || exponent >= 15) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "E" + std::to_string(exponent);
+    return out;
+  }
+  if (exponent < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    return out;
+  }
+  const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= intDigits) {
+    out += digits + std::string(intDigits - digits.size(), '0');
+  } else {
+    out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+  }
+  return out;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  if (auto special = SpecialValue(value)) return *special;
+  if (decimals < 0) decimals = 0;
+  if (decimals > 30) decimals = 30;
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string out(buf, res.ptr);
+  // "-0.00" is written without its sign.
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
+
+std::string FormatFixedTrim(double value, int decimals) {
+  std::string out = FormatFixed(value, decimals);
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  if (out == "-0") out = "0";
+  return out;
+}
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+std::optional<double> TryStrToFloat(std::string_view text) noexcept {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> TryStrToInt64(std::string_view text) noexcept {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int64_t value = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> TryStrToInt(std::string_view text) noexcept {
+  const auto v = TryStrToInt64(text);
+  if (!v || *v > std::numeric_limits<int>::max() || *v < std::numeric_limits<int>::min()) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+double StrToFloat(std::string_view text) {
+  if (auto v = TryStrToFloat(text)) return *v;
+  throw EConvertError();
+}
+
+int StrToInt(std::string_view text) {
+  if (auto v = TryStrToInt(text)) return *v;
+  throw EConvertError();
+}
+
+double StrToFloatDef(std::string_view text, double fallback) noexcept {
+  return TryStrToFloat(text).value_or(fallback);
+}
+
+int StrToIntDef(std::string_view text, int fallback) noexcept { return TryStrToInt(text).value_or(fallback); }
+
+}  // namespace kw

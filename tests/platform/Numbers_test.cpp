@@ -1,0 +1,68 @@
+#include "Numbers.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "Exceptions.h"
+
+namespace kw {
+namespace {
+
+TEST(NumbersTest, RoundHalfToEven) {
+  struct Case { double in; std::int64_t out; };
+  const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2},
+                        {2.5001, 3}, {-0.4, 0}, {1e300, std::numeric_limits<std::int64_t>::max()},
+                        {-1e300, std::numeric_limits<std::int64_t>::min()}, {std::nan(""), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(Round(c.in), c.out);
+  }
+  EXPECT_EQ(RoundInt(1e12), std::numeric_limits<int>::max());
+}
+
+TEST(NumbersTest, FloatToStrGeneralFormat) {
+  struct Case { double in; const char* out; };
+  const Case cases[] = {
+      {0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1.0 / 3, "0.333333333333333"},
+      {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {1.5e20, "1.5E20"}, {0.00001, "0.00001"},
+      {0.000001, "1E-6"}, {-2.5e-7, "-2.5E-7"}, {100, "100"}, {12.75, "12.75"},
+      {std::numeric_limits<double>::infinity(), "INF"}, {std::nan(""), "NAN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(FloatToStr(c.in), c.out);
+  }
+}
+
+TEST(NumbersTest, FixedFormats) {
+  EXPECT_EQ(FormatFixed(1.005, 2), "1.00");  // the binary value lies below 1.005
+  EXPECT_EQ(FormatFixed(2.5, 0), "2");
+  EXPECT_EQ(FormatFixed(-0.0001, 2), "0.00");
+  EXPECT_EQ(FormatFixed(1e-7, 3), "0.000");
+  EXPECT_EQ(FormatFixedTrim(1.5, 4), "1.5");
+  EXPECT_EQ(FormatFixedTrim(0.000001, 4), "0");
+  EXPECT_EQ(FormatFixedTrim(-0.00001, 3), "0");
+  EXPECT_EQ(FormatFixedTrim(12, 3), "12");
+  EXPECT_EQ(FormatFixedTrim(1e20, 2), "100000000000000000000");
+}
+
+TEST(NumbersTest, Parsing) {
+  EXPECT_EQ(TryStrToFloat(" 1.25 "), 1.25);
+  EXPECT_EQ(TryStrToFloat("+3"), 3.0);
+  EXPECT_EQ(TryStrToFloat("-.5"), -0.5);
+  EXPECT_EQ(TryStrToFloat("1E3"), 1000.0);
+  EXPECT_FALSE(TryStrToFloat("1,5"));
+  EXPECT_FALSE(TryStrToFloat(""));
+  EXPECT_FALSE(TryStrToFloat("++1"));
+  EXPECT_FALSE(TryStrToFloat("1e999"));
+  EXPECT_EQ(TryStrToInt("-42"), -42);
+  EXPECT_FALSE(TryStrToInt("2147483648"));
+  EXPECT_FALSE(TryStrToInt("12a"));
+  EXPECT_THROW(StrToInt("x"), EConvertError);
+  EXPECT_EQ(StrToIntDef("x", 7), 7);
+  EXPECT_EQ(StrToFloatDef("2.5", 0), 2.5);
+}
+
+}  // namespace
+}  // namespace kw
