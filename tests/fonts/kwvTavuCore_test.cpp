@@ -88,7 +88,7 @@ TEST(StandardCodeNamesTest, KeysAreOctalCodesReadAsDecimal) {
 }
 
 TEST(StandardCodeNamesTest, OutlivesEveryBinaryReader) {
-  // Destroying a reader once tore the shared table down under glyphs still being composed.
+  // Readers come and go while accented glyphs are composed; the table must not go with them.
   const auto before = FindStandardCodeName(StandardCodeNameKey('A'));
   {
     MemoryStream stream;
