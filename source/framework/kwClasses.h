@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "Geometry.h"
 #include "Lists.h"
@@ -25,6 +26,12 @@ enum class TkwEngineCapability : std::uint8_t { ecOpen, ecSave, ecEdit };
 using TkwEngineCapabilities = TkwSet<TkwEngineCapability>;
 enum class TkwOutputItem : std::uint8_t { oiElement, oiPage, oiDocument };
 enum class TkwDocumentOperation : std::uint8_t { doOpen, doModify, doPrint, doFormFill, doSave, doContentCopy };
+enum class TkwSectionType : std::uint8_t {
+  stNextPage, stOddPageSection, stEvenPageSection, stContinuous, stColumnSection
+};
+
+// 1-based page numbers in the order requested, duplicates allowed.
+using TkwPageRange = std::vector<int>;
 
 // ---------------------------------------------------------------------------------------------------------
 // Colours and points

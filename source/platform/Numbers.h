@@ -26,6 +26,10 @@ std::string FormatFixed(double value, int decimals);
 std::string FormatFixedTrim(double value, int decimals);
 std::string IntToStr(std::int64_t value);
 
+// The two layouts of formatted float text: ffGeneral, the shortest text of a number of significant digits;
+// ffFixed, a number of decimals after the point.
+enum class TFloatFormat : std::uint8_t { ffGeneral, ffFixed };
+
 // Parses a decimal number with optional sign, fraction and exponent; surrounding blanks are allowed.
 // Answers nothing for malformed text or values out of the double range.
 std::optional<double> TryStrToFloat(std::string_view text) noexcept;

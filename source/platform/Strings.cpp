@@ -1,7 +1,11 @@
 #include "Strings.h"
 
 #include <array>
+#include <clocale>
 #include <cstdint>
+#include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 
 namespace kw {
 namespace {
@@ -181,6 +185,62 @@ bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
+}
+
+UnicodeString UpperCaseUnicode(std::u16string_view text) {
+  // The C.UTF-8 locale carries the full Unicode case tables and is never the process's own locale, so the
+  // mapping does not follow setlocale. Without it only ASCII letters change.
+  static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  UnicodeString out(text);
+  for (auto& c : out) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (kLocale == static_cast<locale_t>(nullptr)) {
+      c = UpperAscii(c);
+      continue;
+    }
+    const auto upper = towupper_l(static_cast<wint_t>(c), kLocale);
+    if (upper <= 0xFFFF) c = static_cast<char16_t>(upper);
+  }
+  return out;
+}
+
+std::vector<UnicodeString> SplitCommaText(std::u16string_view text) {
+  std::vector<UnicodeString> items;
+  std::size_t i = 0;
+  const auto isBlank = [&](std::size_t at) { return at < text.size() && text[at] >= 1 && text[at] <= ' '; };
+  while (isBlank(i)) ++i;
+  while (i < text.size()) {
+    UnicodeString item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            item.push_back('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item.push_back(text[i++]);
+      }
+    } else {
+      while (i < text.size() && text[i] > ' ' && text[i] != ',') item.push_back(text[i++]);
+    }
+    items.push_back(std::move(item));
+    while (isBlank(i)) ++i;
+    if (i < text.size() && text[i] == ',') {
+      if (i + 1 == text.size()) items.emplace_back();
+      do {
+        ++i;
+      } while (isBlank(i));
+    } else if (i < text.size() && text[i] == 0) {
+      // A NUL ends no item on its own; step over it so the scan always advances.
+      ++i;
+    }
+  }
+  return items;
 }
 
 }  // namespace kw

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -30,6 +31,15 @@ UnicodeString UpperCaseAscii(std::u16string_view text);
 std::string LowerCaseAscii(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
 bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept;
+// Unicode simple upper-case mapping of each UTF-16 unit, the same on every machine whatever its locale;
+// the length never changes, so positions in the result are positions in the text.
+UnicodeString UpperCaseUnicode(std::u16string_view text);
+
+// Splits comma text: items end at a comma or at a character up to blank (control characters included);
+// blanks around items are dropped; an item that starts with a double quote runs to the closing quote, ""
+// inside standing for one quote, so it may hold blanks and commas. Two commas in a row, or a comma at the
+// end, give an empty item.
+std::vector<UnicodeString> SplitCommaText(std::u16string_view text);
 
 // Literal helper for tests and fixed texts: u"..." from a plain ASCII/UTF-8 literal.
 inline UnicodeString U(std::string_view utf8) { return UTF8ToUnicode(utf8); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kw {
 namespace {
 
@@ -46,6 +48,37 @@ TEST(StringsTest, AsciiCase) {
   EXPECT_EQ(UpperCaseAscii(std::string_view("a.b")), "A.B");
   EXPECT_TRUE(SameTextAscii(u"Docx", u"dOCX"));
   EXPECT_FALSE(SameTextAscii(u"doc", u"docx"));
+}
+
+TEST(StringsTest, UpperCaseUnicodeKeepsLength) {
+  EXPECT_EQ(UpperCaseUnicode(u"abc \u00e9\u00e0 \u03b4 \u0436"), u"ABC \u00c9\u00c0 \u0394 \u0416");
+  // No one-unit upper case: left alone, so positions still match.
+  EXPECT_EQ(UpperCaseUnicode(u"stra\u00dfe"), u"STRA\u00dfE");
+  EXPECT_EQ(UpperCaseUnicode(u"\U0001F600x"), u"\U0001F600X");
+}
+
+TEST(StringsTest, SplitCommaText) {
+  struct Case { const char16_t* text; std::vector<UnicodeString> items; };
+  const Case cases[] = {
+      {u"", {}},
+      {u"  ", {}},
+      {u"a,b", {u"a", u"b"}},
+      {u"a b\tc", {u"a", u"b", u"c"}},
+      {u" a , b ", {u"a", u"b"}},
+      {u"a,,b", {u"a", u"", u"b"}},
+      {u"a,", {u"a", u""}},
+      {u",a", {u"", u"a"}},
+      {u"\"a b\",c", {u"a b", u"c"}},
+      {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}},
+      {u"\"open", {u"open"}},
+      {u"\"x\"y", {u"x", u"y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.text));
+    EXPECT_EQ(SplitCommaText(c.text), c.items);
+  }
+  // A NUL separates like a blank instead of stopping the scan.
+  EXPECT_EQ(SplitCommaText(std::u16string_view(u"a\0b", 3)), (std::vector<UnicodeString>{u"a", u"b"}));
 }
 
 }  // namespace
