@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
+  # viewer
+  qt6-base-dev
 )
 
 missing=()
