@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
   # fonts the font tests read
   fonts-dejavu-core
+  # viewer
+  qt6-base-dev
 )
 
 missing=()

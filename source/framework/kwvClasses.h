@@ -90,4 +90,24 @@ class TWideStrings {
   std::vector<WideString> FWideStringList;
 };
 
+// Base of the export engines. About and Version are published for designers but fixed: writing them does
+// nothing, and the base leaves both empty. The owner is not owned.
+class TkwBaseComponent : public TObject {
+ public:
+  explicit TkwBaseComponent(TObject* owner = nullptr) : FOwner(owner) {}
+  TkwBaseComponent(const TkwBaseComponent&) = delete;
+  TkwBaseComponent& operator=(const TkwBaseComponent&) = delete;
+
+  TObject* GetOwner() const noexcept { return FOwner; }
+  const UnicodeString& GetAbout() const noexcept { return FAbout; }
+  const UnicodeString& GetVersion() const noexcept { return FVersion; }
+  void SetAbout(const UnicodeString&) noexcept {}
+  void SetVersion(const UnicodeString&) noexcept {}
+
+ private:
+  TObject* FOwner;
+  UnicodeString FAbout;
+  UnicodeString FVersion;
+};
+
 }  // namespace kw
