@@ -10,7 +10,9 @@ packages=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
   # fonts the font tests read
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-urw-base35
+  # fixture builders of the font tests
+  python3-fonttools t1utils
 )
 
 missing=()
