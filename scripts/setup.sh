@@ -2,18 +2,14 @@
 # Installs every Debian package the project needs. Idempotent: apt-get runs only when something is missing.
 set -euo pipefail
 
-packages=(
-  # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # libraries
-  zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
-  # fonts the font tests read
-  fonts-dejavu-core
-  # viewer
-  qt6-base-dev
-)
+# Each scripts/packages/*.list names packages, blank- or line-separated; "#" starts a comment.
+packages=()
+for list in "$(dirname "$0")"/packages/*.list; do
+  while read -r line; do
+    line=${line%%#*}
+    for p in $line; do packages+=("$p"); done
+  done < "$list"
+done
 
 missing=()
 for p in "${packages[@]}"; do
