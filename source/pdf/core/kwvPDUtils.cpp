@@ -174,8 +174,8 @@ AnsiString HexToText(std::string_view text) {
   AnsiString padded;
   if (text.size() % 2 != 0) {
     padded.reserve(text.size() + 1);
-    padded = "0";
-    padded += text;
+    padded.push_back('0');
+    padded.append(text);
     text = padded;
   }
   AnsiString out;

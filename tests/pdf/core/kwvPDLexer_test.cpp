@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -285,6 +286,33 @@ TEST(TkwPDLexerTest, NextTokenFillsValues) {
   lexer.NextToken(token);
   EXPECT_EQ(token.Kind, TkwPDTokenKind::tkName);
   EXPECT_EQ(token.Text, "N#41");  // raw: TkwPDName decodes the escape
+}
+
+TEST(TkwPDLexerTest, LexesEveryCorpusFileToTheEnd) {
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "pdf";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pdf") continue;
+    SCOPED_TRACE(entry.path().string());
+    const auto bytes = ReadFileBytes(entry.path().string());
+    TkwPDLexer lexer(new TkwMemoryStream(std::make_unique<MemoryStream>(bytes), 0,
+                                         static_cast<std::int64_t>(bytes.size()), true),
+                     true);
+    TkwPDToken token;
+    std::size_t count = 0;
+    int objs = 0;
+    // Every token consumes at least one byte.
+    for (lexer.NextToken(token); token.Kind != TkwPDTokenKind::tkEOF && count <= bytes.size(); lexer.NextToken(token)) {
+      ++count;
+      objs += token.Kind == TkwPDTokenKind::tkCommand && token.Text == "obj";
+    }
+    EXPECT_EQ(token.Kind, TkwPDTokenKind::tkEOF);
+    EXPECT_EQ(lexer.GetPosition(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_GT(objs, 0);
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(TkwPDLexerTest, CharClasses) {
