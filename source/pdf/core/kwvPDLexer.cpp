@@ -150,7 +150,9 @@ void TkwPDLexer::ReadNumber(int first, TkwPDToken& token) {
     digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
     ++count;
   }
-  const double intPart = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  // Integers are 32-bit values, but a real keeps its whole integer part: 3000000000.5 is a large positive
+  // coordinate, not a wrapped negative one.
+  const auto intPart = static_cast<double>(value);
   const double result = intPart + static_cast<double>(digits) / kPowersOfTen[static_cast<std::size_t>(count)];
   token.Kind = TkwPDTokenKind::tkReal;
   token.RealValue = negative ? -result : result;
