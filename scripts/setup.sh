@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
+  libcairo2-dev libpng-dev libgif-dev libtiff-dev
+  # fixture generation (scripts/make_platform_fixtures.sh)
+  imagemagick
 )
 
 missing=()
