@@ -48,7 +48,7 @@ bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 void Graphics::CairoDeleter::operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
 void Graphics::CairoDeleter::operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
 
-Graphics::Graphics(Bitmap& target) : FTarget(target) {
+Graphics::Graphics(Bitmap& target) {
   if (target.GetFormat() != PixelFormat::PArgb32) throw EPixelFormatError();
   FSurface.reset(WrapBitmap(target));
   FCairo.reset(cairo_create(FSurface.get()));

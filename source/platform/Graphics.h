@@ -99,7 +99,6 @@ class Graphics {
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
   void Check();
 
-  Bitmap& FTarget;
   std::unique_ptr<cairo_surface_t, CairoDeleter> FSurface;
   std::unique_ptr<cairo_t, CairoDeleter> FCairo;
   // A singular world transform maps everything to nothing; drawing is skipped while it holds.

@@ -7,7 +7,7 @@
 
 namespace kw {
 
-// Bounds-checked little-endian reader over image bytes it does not own. Reading past the end raises
+// Bounds-checked reader (little-endian unless the name says BE) over image bytes it does not own. Reading past the end raises
 // EInvalidImage with kMsgImageTruncated.
 class ImageReader {
  public:
@@ -40,6 +40,13 @@ class ImageReader {
     Need(4);
     const auto v = std::uint32_t(FData[FPos]) | std::uint32_t(FData[FPos + 1]) << 8 |
                    std::uint32_t(FData[FPos + 2]) << 16 | std::uint32_t(FData[FPos + 3]) << 24;
+    FPos += 4;
+    return v;
+  }
+  std::uint32_t ReadU32BE() {
+    Need(4);
+    const auto v = std::uint32_t(FData[FPos]) << 24 | std::uint32_t(FData[FPos + 1]) << 16 |
+                   std::uint32_t(FData[FPos + 2]) << 8 | std::uint32_t(FData[FPos + 3]);
     FPos += 4;
     return v;
   }

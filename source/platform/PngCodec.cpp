@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GraphicsExceptions.h"
+#include "ImageReader.h"
 #include "Streams.h"
 
 namespace kw {
@@ -77,6 +78,25 @@ bool WritePng(const PngWriteJob& job) {
   return true;
 }
 
+// The simplified reading interface does not report pHYs, so the chunks before the image data are walked here.
+void ReadResolution(std::span<const std::uint8_t> data, Bitmap& out) {
+  ImageReader r(data);
+  r.Skip(8);
+  while (r.GetRemaining() >= 12) {
+    const std::uint32_t length = r.ReadU32BE();
+    const std::uint32_t type = r.ReadU32BE();
+    if (type == 0x49444154 || length > r.GetRemaining()) return;  // IDAT: pHYs must come earlier
+    if (type == 0x70485973 && length == 9) {
+      const std::uint32_t x = r.ReadU32BE();
+      const std::uint32_t y = r.ReadU32BE();
+      if (r.ReadU8() == PNG_RESOLUTION_METER && x && y) out.SetResolution(x * kMetresPerInch, y * kMetresPerInch);
+      return;
+    }
+    r.Skip(length);
+    r.Skip(std::min<std::size_t>(4, r.GetRemaining()));  // CRC
+  }
+}
+
 }  // namespace
 
 Bitmap DecodePng(std::span<const std::uint8_t> data) {
@@ -89,6 +109,7 @@ Bitmap DecodePng(std::span<const std::uint8_t> data) {
   image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
   Bitmap out(int(image.width), int(image.height), alpha ? PixelFormat::Argb32 : PixelFormat::Rgb24);
   if (!png_image_finish_read(&image, nullptr, out.GetBits(), out.GetStride(), nullptr)) throw EInvalidImage();
+  ReadResolution(data, out);
   return out;
 }
 

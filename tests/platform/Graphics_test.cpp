@@ -267,6 +267,27 @@ TEST(GraphicsTest, DrawImageIntoRectangleAndParallelogram) {
   ExpectPixels(c, {{8, 8}, {15, 15}}, {{7, 8}}, kBlue);
 }
 
+TEST(GraphicsTest, DrawImageInterpolation) {
+  Bitmap img(2, 1, PixelFormat::Rgb24);
+  img.SetPixel(0, 0, kBlack);
+  img.SetPixel(1, 0, kWhite);
+  for (const InterpolationMode mode : {InterpolationMode::NearestNeighbor, InterpolationMode::Bilinear,
+                                       InterpolationMode::HighQualityBicubic}) {
+    SCOPED_TRACE(int(mode));
+    Canvas c;
+    c.G.SetPixelOffsetMode(PixelOffsetMode::Half);
+    c.G.SetInterpolationMode(mode);
+    c.G.DrawImage(img, TRectF{0, 0, 16, 1}, TRectF{0, 0, 2, 1});
+    const int middle = RedOf(c.At(7, 0));
+    if (mode == InterpolationMode::NearestNeighbor)
+      EXPECT_EQ(middle, 0);
+    else
+      EXPECT_TRUE(middle > 40 && middle < 215) << middle;
+    EXPECT_EQ(c.At(0, 0), kBlack);  // edges are padded, not faded into the background
+    EXPECT_EQ(c.At(15, 0), kWhite);
+  }
+}
+
 TEST(GraphicsTest, DrawImageAlphaScale) {
   Bitmap img(1, 1, PixelFormat::Rgb24);
   img.SetPixel(0, 0, kBlack);

@@ -233,10 +233,8 @@ TEST(ImageCodecsTest, LosslessEncodersRoundTrip) {
       stream.SetPosition(0);
       const Bitmap back = DecodeImage(stream);
       ExpectSamePixels(back, b, AlphaOf(b.GetPixel(0, 0)) == 128 ? 1 : 0);
-      if (std::string(c.name) != "png0" && std::string(c.name) != "png") {
-        EXPECT_NEAR(back.GetDpiX(), 300, 0.01);
-        EXPECT_NEAR(back.GetDpiY(), 200, 0.01);
-      }
+      EXPECT_NEAR(back.GetDpiX(), 300, 0.01);
+      EXPECT_NEAR(back.GetDpiY(), 200, 0.01);
     }
 }
 
