@@ -130,7 +130,19 @@ Bitmap Bitmap::ConvertTo(PixelFormat format) const {
   if (format == FFormat) return *this;
   Bitmap out(FWidth, FHeight, format);
   out.FDpiX = FDpiX, out.FDpiY = FDpiY;
-  // Straight ARGB to premultiplied and back is the hot path of drawing decoded images.
+  // Rgb24/Argb32 to PArgb32 runs on every image drawn, so those two get plain row loops.
+  if (format == PixelFormat::PArgb32 && (FFormat == PixelFormat::Rgb24 || FFormat == PixelFormat::Argb32)) {
+    for (int y = 0; y < FHeight; ++y) {
+      const std::uint8_t* src = FBits.data() + std::size_t(y) * std::size_t(FStride);
+      std::uint8_t* dst = out.FBits.data() + std::size_t(y) * std::size_t(out.FStride);
+      for (int x = 0; x < FWidth; ++x, dst += 4) {
+        const Argb c = FFormat == PixelFormat::Rgb24 ? MakeArgb(255, src[2], src[1], src[0]) : Premultiply(Load32(src));
+        src += FFormat == PixelFormat::Rgb24 ? 3 : 4;
+        Store32(dst, c);
+      }
+    }
+    return out;
+  }
   for (int y = 0; y < FHeight; ++y)
     for (int x = 0; x < FWidth; ++x) {
       const Argb c = GetPixel(x, y);

@@ -14,6 +14,8 @@
 namespace kw {
 namespace {
 
+constexpr long kMaxDecoderMemory = 1L << 30;
+
 enum class JpegStatus { Ok, Corrupt, TooLarge };
 
 struct ErrorManager {
@@ -67,6 +69,8 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, Bitmap* out) {
     return JpegStatus::Corrupt;
   }
   jpeg_create_decompress(&cinfo);
+  // Progressive files keep every coefficient in memory; past this the library fails instead of allocating.
+  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
