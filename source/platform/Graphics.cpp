@@ -1,0 +1,382 @@
+#include "Graphics.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "GraphicsExceptions.h"
+
+namespace kw {
+namespace {
+
+void SetColor(cairo_t* cr, Argb c) {
+  cairo_set_source_rgba(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0, AlphaOf(c) / 255.0);
+}
+
+cairo_matrix_t ToCairo(const Matrix& m) {
+  cairo_matrix_t out;
+  cairo_matrix_init(&out, m.M11(), m.M12(), m.M21(), m.M22(), m.Dx(), m.Dy());
+  return out;
+}
+
+bool CentresOnIntegers(PixelOffsetMode mode) {
+  return mode != PixelOffsetMode::Half && mode != PixelOffsetMode::HighQuality;
+}
+
+cairo_filter_t FilterFor(InterpolationMode mode) {
+  switch (mode) {
+    case InterpolationMode::NearestNeighbor: return CAIRO_FILTER_NEAREST;
+    case InterpolationMode::Default:
+    case InterpolationMode::Low:
+    case InterpolationMode::Bilinear: return CAIRO_FILTER_BILINEAR;
+    default: return CAIRO_FILTER_GOOD;
+  }
+}
+
+// A surface over a PArgb32 bitmap's pixels; the bitmap must outlive it.
+cairo_surface_t* WrapBitmap(const Bitmap& b) {
+  return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(b.GetBits()), CAIRO_FORMAT_ARGB32,
+                                             b.GetWidth(), b.GetHeight(), b.GetStride());
+}
+
+bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+}  // namespace
+
+void Graphics::CairoDeleter::operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+void Graphics::CairoDeleter::operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+
+Graphics::Graphics(Bitmap& target) {
+  if (target.GetFormat() != PixelFormat::PArgb32) throw EPixelFormatError();
+  FSurface.reset(WrapBitmap(target));
+  FCairo.reset(cairo_create(FSurface.get()));
+  Check();
+  SetSmoothingMode(SmoothingMode::Default);
+  ApplyTransform();
+}
+
+Graphics::~Graphics() {
+  if (FSurface) cairo_surface_flush(FSurface.get());
+}
+
+void Graphics::Check() {
+  if (cairo_status(FCairo.get()) != CAIRO_STATUS_SUCCESS) throw EGraphicsError();
+}
+
+void Graphics::ApplyTransform() {
+  Matrix device = FTransform;
+  if (CentresOnIntegers(FSettings.PixelOffset)) device.Translate(0.5, 0.5, MatrixOrder::Append);
+  FDegenerate = !device.IsInvertible();
+  if (FDegenerate) return;  // the back end would enter a permanent error state
+  const cairo_matrix_t m = ToCairo(device);
+  cairo_set_matrix(FCairo.get(), &m);
+}
+
+void Graphics::SetTransform(const Matrix& m) {
+  FTransform = m;
+  ApplyTransform();
+}
+
+void Graphics::MultiplyTransform(const Matrix& m, MatrixOrder order) {
+  FTransform.Multiply(m, order);
+  ApplyTransform();
+}
+
+void Graphics::TranslateTransform(double dx, double dy, MatrixOrder order) {
+  FTransform.Translate(dx, dy, order);
+  ApplyTransform();
+}
+
+void Graphics::ScaleTransform(double sx, double sy, MatrixOrder order) {
+  FTransform.Scale(sx, sy, order);
+  ApplyTransform();
+}
+
+void Graphics::RotateTransform(double angle, MatrixOrder order) {
+  FTransform.Rotate(angle, order);
+  ApplyTransform();
+}
+
+void Graphics::SetSmoothingMode(SmoothingMode value) {
+  FSettings.Smoothing = value;
+  const bool smooth = value == SmoothingMode::AntiAlias || value == SmoothingMode::HighQuality;
+  cairo_set_antialias(FCairo.get(), smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+}
+
+void Graphics::SetPixelOffsetMode(PixelOffsetMode value) {
+  FSettings.PixelOffset = value;
+  ApplyTransform();
+}
+
+GraphicsState Graphics::Save() {
+  cairo_save(FCairo.get());
+  const GraphicsState token = FNextToken++;
+  if (FNextToken == 0) FNextToken = 1;
+  FSaved.push_back({token, FTransform, FSettings});
+  return token;
+}
+
+void Graphics::Restore(GraphicsState token) {
+  const auto it = std::find_if(FSaved.begin(), FSaved.end(), [token](const SavedState& s) { return s.Token == token; });
+  if (it == FSaved.end()) return;
+  for (auto n = FSaved.end() - it; n > 0; --n) cairo_restore(FCairo.get());
+  FTransform = it->Transform;
+  FSettings = it->State;
+  FSaved.erase(it, FSaved.end());
+  SetSmoothingMode(FSettings.Smoothing);
+  ApplyTransform();
+}
+
+bool Graphics::AppendPath(const Path& path, bool squareDots) {
+  cairo_t* cr = FCairo.get();
+  cairo_new_path(cr);
+  const auto pts = path.GetPoints();
+  const auto types = path.GetTypes();
+  for (const TPointF& p : pts)
+    if (!Finite(p)) return false;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const std::uint8_t kind = types[i] & PathPointType::TypeMask;
+    std::uint8_t last = types[i];
+    if (kind == PathPointType::Start) {
+      cairo_move_to(cr, pts[i].X, pts[i].Y);
+      if (squareDots) {
+        std::size_t j = i + 1;
+        while (j < pts.size() && (types[j] & PathPointType::TypeMask) != PathPointType::Start && pts[j] == pts[i]) ++j;
+        const bool dot = j > i + 1 && (j == pts.size() || (types[j] & PathPointType::TypeMask) == PathPointType::Start);
+        if (dot) {
+          double dx = 1.0 / 64, dy = 0;  // device pixels: well above the back end's fixed-point step
+          cairo_device_to_user_distance(cr, &dx, &dy);
+          cairo_line_to(cr, pts[i].X + dx, pts[i].Y + dy);
+          i = j - 1;
+          if (types[i] & PathPointType::CloseSubpath) cairo_close_path(cr);
+          continue;
+        }
+      }
+    } else if (kind == PathPointType::Bezier && i + 2 < pts.size()) {
+      cairo_curve_to(cr, pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, pts[i + 2].X, pts[i + 2].Y);
+      i += 2;
+      last = types[i];
+    } else {
+      cairo_line_to(cr, pts[i].X, pts[i].Y);
+    }
+    if (last & PathPointType::CloseSubpath) cairo_close_path(cr);
+  }
+  return true;
+}
+
+bool Graphics::SetSource(const Brush& brush) {
+  cairo_t* cr = FCairo.get();
+  switch (brush.GetKind()) {
+    case BrushKind::Solid:
+      SetColor(cr, brush.GetColor());
+      return true;
+    case BrushKind::Hatch: {
+      cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+      unsigned char* bits = cairo_image_surface_get_data(cell);
+      if (!bits) {
+        cairo_surface_destroy(cell);
+        throw EGraphicsError();
+      }
+      const int stride = cairo_image_surface_get_stride(cell);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const Argb c = Premultiply(Brush::HatchBit(brush.GetHatchStyle(), x, y) ? brush.GetColor() : brush.GetBackColor());
+          std::memcpy(bits + y * stride + x * 4, &c, 4);
+        }
+      cairo_surface_mark_dirty(cell);
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(cell);
+      cairo_surface_destroy(cell);
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+      // Pattern space is device space, so cells stay aligned and unscaled whatever the transform.
+      cairo_matrix_t ctm;
+      cairo_get_matrix(cr, &ctm);
+      cairo_pattern_set_matrix(pattern, &ctm);
+      cairo_set_source(cr, pattern);
+      cairo_pattern_destroy(pattern);
+      return true;
+    }
+    case BrushKind::Pattern: {
+      Matrix inverse = brush.GetTransform();
+      if (!inverse.Invert()) return false;
+      // Wraps the brush's pixels without a copy; SourceReset drops the source before the brush can go.
+      std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(*brush.GetPattern()));
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+      cairo_pattern_set_filter(pattern, FilterFor(FSettings.Interpolation));
+      const cairo_matrix_t m = ToCairo(inverse);
+      cairo_pattern_set_matrix(pattern, &m);
+      cairo_set_source(cr, pattern);
+      cairo_pattern_destroy(pattern);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// Puts back a plain source so the context never outlives pixels it was handed by reference.
+class SourceReset {
+ public:
+  explicit SourceReset(cairo_t* cr) noexcept : FCr(cr) {}
+  ~SourceReset() { cairo_set_source_rgb(FCr, 0, 0, 0); }
+  SourceReset(const SourceReset&) = delete;
+  SourceReset& operator=(const SourceReset&) = delete;
+
+ private:
+  cairo_t* FCr;
+};
+
+}  // namespace
+
+void Graphics::SetClip(const Path& path, CombineMode mode) {
+  cairo_t* cr = FCairo.get();
+  if (mode == CombineMode::Replace) cairo_reset_clip(cr);
+  if (FDegenerate || !AppendPath(path)) {
+    // Nothing survives a clip to an area of no extent.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_restore(cr);
+    cairo_clip(cr);
+    return;
+  }
+  cairo_set_fill_rule(cr, path.GetFillMode() == FillMode::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(cr);
+  Check();
+}
+
+void Graphics::SetClip(const TRectF& rect, CombineMode mode) {
+  Path path;
+  path.AddRectangle(rect);
+  SetClip(path, mode);
+}
+
+void Graphics::ResetClip() { cairo_reset_clip(FCairo.get()); }
+
+void Graphics::Clear(Argb color) {
+  cairo_t* cr = FCairo.get();
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetColor(cr, color);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  Check();
+}
+
+void Graphics::FillPath(const Brush& brush, const Path& path) {
+  if (FDegenerate || !AppendPath(path)) return;
+  cairo_t* cr = FCairo.get();
+  const SourceReset reset(cr);
+  if (!SetSource(brush)) return;
+  cairo_set_fill_rule(cr, path.GetFillMode() == FillMode::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  Check();
+}
+
+void Graphics::FillRectangle(const Brush& brush, const TRectF& rect) {
+  Path path;
+  path.AddRectangle(rect);
+  FillPath(brush, path);
+}
+
+void Graphics::Stroke(const Pen& pen) {
+  cairo_t* cr = FCairo.get();
+  SetColor(cr, pen.GetColor());
+  static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+  static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+  cairo_set_line_join(cr, kJoins[int(pen.GetLineJoin())]);
+  cairo_set_miter_limit(cr, pen.GetMiterLimit());
+  // One cap style covers both ends and every dash in the back end; the start cap wins.
+  cairo_set_line_cap(cr, kCaps[int(pen.GetStartCap())]);
+  const bool hairline = pen.GetWidth() == 0;
+  const double unit = hairline ? 1.0 : pen.GetWidth();
+  std::vector<double> dashes(pen.GetDashPattern().begin(), pen.GetDashPattern().end());
+  for (double& d : dashes) d *= unit;
+  cairo_set_dash(cr, dashes.data(), int(dashes.size()), pen.GetDashOffset() * unit);
+  cairo_set_line_width(cr, unit);
+  if (hairline) {
+    // The path is already in device space; stroking under the identity keeps the width at one pixel.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  } else {
+    cairo_stroke(cr);
+  }
+  cairo_new_path(cr);
+}
+
+void Graphics::DrawPath(const Pen& pen, const Path& path) {
+  if (FDegenerate || !AppendPath(path, pen.GetStartCap() == LineCap::Square)) return;
+  Stroke(pen);
+  Check();
+}
+
+void Graphics::DrawRectangle(const Pen& pen, const TRectF& rect) {
+  Path path;
+  path.AddRectangle(rect);
+  DrawPath(pen, path);
+}
+
+void Graphics::DrawImage(const Bitmap& image, const TRectF& dest, const TRectF& src, double alpha) {
+  const TPointF corners[3] = {{dest.Left, dest.Top}, {dest.Right, dest.Top}, {dest.Left, dest.Bottom}};
+  DrawImage(image, corners, src, alpha);
+}
+
+void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+  const double sw = src.Width();
+  const double sh = src.Height();
+  if (image.IsEmpty() || FDegenerate || !(sw > 0) || !(sh > 0) || !(alpha > 0)) return;
+  const double m11 = (dest[1].X - dest[0].X) / sw;
+  const double m12 = (dest[1].Y - dest[0].Y) / sw;
+  const double m21 = (dest[2].X - dest[0].X) / sh;
+  const double m22 = (dest[2].Y - dest[0].Y) / sh;
+  const Matrix map(m11, m12, m21, m22, dest[0].X - m11 * src.Left - m21 * src.Top,
+                   dest[0].Y - m12 * src.Left - m22 * src.Top);
+  if (!map.IsInvertible() || !std::isfinite(map.Dx()) || !std::isfinite(map.Dy())) return;
+  if (image.GetFormat() == PixelFormat::PArgb32) {
+    DrawImageMapped(image, map, src, alpha);
+  } else {
+    const Bitmap converted = image.ConvertTo(PixelFormat::PArgb32);
+    DrawImageMapped(converted, map, src, alpha);
+  }
+}
+
+void Graphics::DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha) {
+  cairo_t* cr = FCairo.get();
+  std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(image));
+  // An integral source rectangle inside the image becomes a sub-surface, so filtering at its edges does not
+  // pull in pixels from outside it.
+  const TRectF bounds{0, 0, double(image.GetWidth()), double(image.GetHeight())};
+  const TRectF clipped{std::max(src.Left, bounds.Left), std::max(src.Top, bounds.Top),
+                       std::min(src.Right, bounds.Right), std::min(src.Bottom, bounds.Bottom)};
+  if (!(clipped.Width() > 0) || !(clipped.Height() > 0)) return;
+  const bool integral = std::floor(clipped.Left) == clipped.Left && std::floor(clipped.Top) == clipped.Top &&
+                        std::floor(clipped.Right) == clipped.Right && std::floor(clipped.Bottom) == clipped.Bottom;
+  if (integral && clipped != bounds)
+    surface.reset(cairo_surface_create_for_rectangle(surface.get(), clipped.Left, clipped.Top, clipped.Width(),
+                                                     clipped.Height()));
+  const double originX = integral && clipped != bounds ? clipped.Left : 0;
+  const double originY = integral && clipped != bounds ? clipped.Top : 0;
+  cairo_save(cr);
+  const SourceReset reset(cr);
+  const cairo_matrix_t m = ToCairo(map);
+  cairo_transform(cr, &m);
+  cairo_set_source_surface(cr, surface.get(), originX, originY);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, FilterFor(FSettings.Interpolation));
+  cairo_new_path(cr);
+  cairo_rectangle(cr, clipped.Left, clipped.Top, clipped.Width(), clipped.Height());
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+  cairo_restore(cr);
+  Check();
+}
+
+}  // namespace kw

@@ -1,0 +1,162 @@
+#include "JpegCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "GraphicsExceptions.h"
+#include "Streams.h"
+
+namespace kw {
+namespace {
+
+constexpr long kMaxDecoderMemory = 1L << 30;
+
+enum class JpegStatus { Ok, Corrupt, TooLarge };
+
+struct ErrorManager {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+  unsigned char* Buffer;       // encoder output, owned by the library's malloc
+  unsigned long BufferSize;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->Jump, 1); }
+
+// A file cut short is reported as a warning and padded with gray; we treat it as the corruption it is.
+void OnJpegMessage(j_common_ptr c, int level) {
+  if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) OnJpegError(c);
+}
+
+void OnJpegOutput(j_common_ptr) {}
+
+void InitErrors(ErrorManager& err) {
+  jpeg_std_error(&err.Pub);
+  err.Pub.error_exit = OnJpegError;
+  err.Pub.emit_message = OnJpegMessage;
+  err.Pub.output_message = OnJpegOutput;
+  err.Buffer = nullptr;
+  err.BufferSize = 0;
+}
+
+std::uint8_t Mul255(unsigned a, unsigned b) { return std::uint8_t((a * b + 127) / 255); }
+
+void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += 3) {
+    // Inverted data stores the complement of each ink, which is already the light that gets through.
+    const unsigned c = inverted ? src[0] : 255u - src[0];
+    const unsigned m = inverted ? src[1] : 255u - src[1];
+    const unsigned y = inverted ? src[2] : 255u - src[2];
+    const unsigned k = inverted ? src[3] : 255u - src[3];
+    dst[0] = Mul255(y, k);
+    dst[1] = Mul255(m, k);
+    dst[2] = Mul255(c, k);
+  }
+}
+
+// No C++ object with a destructor may live in this frame: errors arrive by longjmp.
+JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, Bitmap* out) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  InitErrors(err);
+  cinfo.err = &err.Pub;
+  if (setjmp(err.Jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegStatus::Corrupt;
+  }
+  jpeg_create_decompress(&cinfo);
+  // Progressive files keep every coefficient in memory; past this the library fails instead of allocating.
+  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
+      std::uint64_t(cinfo.image_width) * cinfo.image_height > Bitmap::kMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegStatus::TooLarge;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  const bool inverted = cmyk && cinfo.saw_Adobe_marker;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  *out = Bitmap(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Rgb24);
+  if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
+    const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
+    if (cinfo.X_density && cinfo.Y_density) out->SetResolution(cinfo.X_density * scale, cinfo.Y_density * scale);
+  }
+  JSAMPARRAY buffer = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          cinfo.output_width * 4, 1)
+                           : nullptr;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* row = out->GetBits() + std::size_t(cinfo.output_scanline) * std::size_t(out->GetStride());
+    if (cmyk) {
+      jpeg_read_scanlines(&cinfo, buffer, 1);
+      CmykRowToBgr(buffer[0], row, cinfo.output_width, inverted);
+    } else {
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return JpegStatus::Ok;
+}
+
+bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err) {
+  jpeg_compress_struct cinfo;
+  InitErrors(err);
+  cinfo.err = &err.Pub;
+  if (setjmp(err.Jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &err.Buffer, &err.BufferSize);
+  cinfo.image_width = JDIMENSION(src.GetWidth());
+  cinfo.image_height = JDIMENSION(src.GetHeight());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.density_unit = 1;
+  cinfo.X_density = UINT16(std::clamp(src.GetDpiX(), 1.0, 65535.0));
+  cinfo.Y_density = UINT16(std::clamp(src.GetDpiY(), 1.0, 65535.0));
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(src.GetBits() + std::size_t(cinfo.next_scanline) * std::size_t(src.GetStride()));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
+  Bitmap out;
+  switch (DecodeCore(data.data(), data.size(), &out)) {
+    case JpegStatus::Ok: return out;
+    case JpegStatus::TooLarge: throw EImageTooLarge();
+    case JpegStatus::Corrupt: break;
+  }
+  throw EInvalidImage();
+}
+
+void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
+  if (bitmap.IsEmpty()) throw EImageError(kMsgInvalidImageSize);
+  const Bitmap rgb = bitmap.GetFormat() == PixelFormat::Rgb24 ? Bitmap() : bitmap.ConvertTo(PixelFormat::Rgb24);
+  ErrorManager err;
+  const bool ok = EncodeCore(rgb.IsEmpty() ? bitmap : rgb, std::clamp(quality, 1, 100), err);
+  // The library allocates the output with malloc and keeps it even when compression fails.
+  struct FreeBuffer {
+    unsigned char* P;
+    ~FreeBuffer() { std::free(P); }
+  } const owned{err.Buffer};
+  if (!ok) throw EImageError(kMsgImageEncode);
+  stream.WriteBuffer(err.Buffer, err.BufferSize);
+}
+
+}  // namespace kw

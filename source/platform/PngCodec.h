@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Bitmap.h"
+
+namespace kw {
+
+class Stream;
+
+// PNG of any colour type and depth. Images with an alpha channel or transparency become Argb32, others
+// Rgb24. Raises EInvalidImage (corrupt or truncated) or EImageTooLarge.
+[[nodiscard]] Bitmap DecodePng(std::span<const std::uint8_t> data);
+// Indexed bitmaps are written as palette images (palette alpha as transparency), the others as RGB or RGBA.
+// level: zlib compression 0..9.
+void EncodePng(const Bitmap& bitmap, Stream& stream, int level = 6);
+
+}  // namespace kw

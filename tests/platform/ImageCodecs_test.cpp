@@ -1,0 +1,268 @@
+#include "ImageCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include "BmpCodec.h"
+#include "GifCodec.h"
+#include "GraphicsExceptions.h"
+#include "IconCodec.h"
+#include "ImageTestUtil.h"
+#include "JpegCodec.h"
+#include "PngCodec.h"
+#include "TiffCodec.h"
+
+namespace kw {
+namespace {
+
+using test::ExpectColor;
+using test::ExpectQuad;
+using test::ExpectSamePixels;
+using test::Fixture;
+
+constexpr Argb kRed = MakeArgb(255, 255, 0, 0);
+constexpr Argb kGreen = MakeArgb(255, 0, 255, 0);
+
+TEST(ImageCodecsTest, LosslessFixturesDecodeExactly) {
+  const char* names[] = {"quad16_rgb.png", "quad16_pal.png", "quad16_24bpp.bmp", "quad16_565.bmp",
+                         "quad16_interlaced.gif", "quad16_None.tif", "quad16_LZW.tif", "quad16_Zip.tif",
+                         "quad16_RLE.tif"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ExpectQuad(DecodeImage(Fixture(name)));
+  }
+}
+
+TEST(ImageCodecsTest, LossyFixturesDecodeClosely) {
+  const char* names[] = {"quad16.jpg", "quad16_progressive.jpg", "quad16_JPEG.tif", "quad16_cmyk.jpg"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ExpectQuad(DecodeImage(Fixture(name)), 12);
+  }
+}
+
+TEST(ImageCodecsTest, GrayFixtures) {
+  // Gray JPEG and 16-bit gray PNG give equal red, green and blue; the red quadrant is darker than white.
+  for (const char* name : {"quad16_gray.jpg", "quad16_gray16.png"}) {
+    SCOPED_TRACE(name);
+    const Bitmap b = DecodeImage(Fixture(name));
+    const Argb red = b.GetPixel(2, 2);
+    EXPECT_EQ(RedOf(red), GreenOf(red));
+    EXPECT_EQ(GreenOf(red), BlueOf(red));
+    EXPECT_LT(RedOf(red), 128);
+    EXPECT_GT(RedOf(b.GetPixel(13, 13)), 245);
+  }
+}
+
+TEST(ImageCodecsTest, IndexedBmpsMatchTheirTwins) {
+  const Bitmap grad = DecodeImage(Fixture("grad16.png"));
+  for (const char* name : {"grad16_8bpp.bmp", "grad16_rle8.bmp"}) {
+    SCOPED_TRACE(name);
+    const Bitmap b = DecodeImage(Fixture(name));
+    EXPECT_EQ(b.GetFormat(), PixelFormat::Indexed8);
+    ExpectSamePixels(b, grad);
+  }
+  const Bitmap four = DecodeImage(Fixture("quad16_4bpp.bmp"));
+  EXPECT_EQ(four.GetFormat(), PixelFormat::Indexed4);
+  ExpectQuad(four);
+  const Bitmap one = DecodeImage(Fixture("quad16_1bpp.bmp"));
+  EXPECT_EQ(one.GetFormat(), PixelFormat::Indexed1);
+  ExpectColor(one.GetPixel(13, 13), MakeArgb(255, 255, 255, 255));
+}
+
+TEST(ImageCodecsTest, AlphaFixtures) {
+  for (const char* name : {"alpha4.png", "alpha4.tif", "alpha4_32bpp.bmp"}) {
+    SCOPED_TRACE(name);
+    const Bitmap b = DecodeImage(Fixture(name));
+    ASSERT_EQ(b.GetWidth(), 4);
+    ExpectColor(b.GetPixel(0, 0), kRed);
+    ExpectColor(b.GetPixel(1, 0), MakeArgb(128, 0, 255, 0), 1);
+    EXPECT_EQ(AlphaOf(b.GetPixel(2, 0)), 0);
+    ExpectColor(b.GetPixel(3, 0), MakeArgb(255, 255, 255, 255));
+  }
+}
+
+TEST(ImageCodecsTest, JpegResolution) {
+  const Bitmap b = DecodeImage(Fixture("quad16_dpi.jpg"));
+  EXPECT_EQ(b.GetDpiX(), 300);
+  EXPECT_EQ(b.GetDpiY(), 150);
+}
+
+TEST(ImageCodecsTest, TiffFramesAndResolution) {
+  const auto data = Fixture("frames3.tif");
+  TiffDecoder tiff(data);
+  ASSERT_EQ(tiff.GetFrameCount(), 3);
+  const Bitmap second = tiff.DecodeFrame(1);
+  EXPECT_EQ(second.GetWidth(), 8);
+  EXPECT_EQ(second.GetHeight(), 4);
+  const Bitmap third = tiff.DecodeFrame(2);  // flipped: blue and white on top
+  ExpectColor(third.GetPixel(2, 2), MakeArgb(255, 0, 0, 255));
+  const Bitmap first = tiff.DecodeFrame(0);  // going back works
+  ExpectQuad(first);
+  EXPECT_EQ(first.GetDpiX(), 300);
+  EXPECT_EQ(first.GetDpiY(), 150);
+  EXPECT_THROW((void)tiff.DecodeFrame(3), EImageError);
+  EXPECT_THROW((void)tiff.DecodeFrame(-1), EImageError);
+}
+
+TEST(ImageCodecsTest, BigEndianGroup4Tiff) {
+  const Bitmap b = DecodeImage(Fixture("quad16_g4_be.tif"));
+  ExpectColor(b.GetPixel(2, 2), MakeArgb(255, 0, 0, 0));  // red is darker than the threshold
+  ExpectColor(b.GetPixel(13, 13), MakeArgb(255, 255, 255, 255));
+}
+
+TEST(ImageCodecsTest, GifFrameCountAndTransparency) {
+  const GifInfo info = DecodeGif(Fixture("anim2.gif"));
+  EXPECT_EQ(info.FrameCount, 2);
+  const Bitmap& b = info.FirstFrame;
+  ASSERT_EQ(b.GetWidth(), 4);
+  ExpectColor(b.GetPixel(0, 0), kRed);
+  EXPECT_EQ(AlphaOf(b.GetPixel(1, 1)), 0);
+  EXPECT_EQ(DecodeGif(Fixture("quad16_interlaced.gif")).FrameCount, 1);
+}
+
+TEST(ImageCodecsTest, IconPicksLargestAndDecodesBoth) {
+  const auto data = Fixture("icon2.ico");
+  const auto entries = ReadIconDirectory(data);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].Width, 256);
+  const IconImage best = DecodeIcon(data);
+  EXPECT_EQ(best.Image.GetWidth(), 256);  // the PNG payload
+  ExpectColor(best.Image.GetPixel(200, 200), MakeArgb(255, 255, 255, 255));
+  const IconImage small = DecodeIcon(data, 0);  // the BMP payload
+  ExpectQuad(small.Image);
+  EXPECT_EQ(small.Hotspot, (TPoint{0, 0}));
+  EXPECT_THROW((void)DecodeIcon(data, 2), EImageError);
+}
+
+TEST(ImageCodecsTest, CursorKeepsHotspot) {
+  auto data = Fixture("icon2.ico");
+  data[2] = 2;  // cursor
+  data[6 + 4] = 3, data[6 + 5] = 0, data[6 + 6] = 5, data[6 + 7] = 0;
+  EXPECT_EQ(DetectImageFormat(data), ImageFormat::Cur);
+  const IconImage cur = DecodeIcon(data, 0);
+  EXPECT_EQ(cur.Hotspot, (TPoint{3, 5}));
+  ExpectQuad(cur.Image);
+}
+
+TEST(ImageCodecsTest, TruncatedAndCorruptInputRaises) {
+  const char* names[] = {"quad16_rgb.png", "quad16.jpg", "quad16_progressive.jpg", "anim2.gif",
+                         "quad16_LZW.tif", "quad16_24bpp.bmp", "grad16_rle8.bmp", "icon2.ico", "alpha4_32bpp.bmp"};
+  for (const char* name : names) {
+    const auto data = Fixture(name);
+    // Cuts that lose pixel data; a file that only lacks its trailer still decodes.
+    for (const std::size_t keep : {std::size_t(0), std::size_t(3), std::size_t(20), data.size() / 2}) {
+      SCOPED_TRACE(testing::Message() << name << " cut to " << keep);
+      const std::vector<std::uint8_t> cut(data.begin(), data.begin() + std::ptrdiff_t(keep));
+      EXPECT_THROW((void)DecodeImage(cut), EImageError);
+    }
+  }
+  std::vector<std::uint8_t> garbage(64, 0x5A);
+  EXPECT_THROW((void)DecodeImage(garbage), EUnsupportedImage);
+  garbage[0] = 0xFF, garbage[1] = 0xD8, garbage[2] = 0xFF;
+  EXPECT_THROW((void)DecodeImage(garbage), EInvalidImage);
+}
+
+TEST(ImageCodecsTest, OversizedHeadersRaiseBeforeAllocating) {
+  auto jpeg = Fixture("quad16.jpg");
+  // The SOF0 marker holds height and width as big-endian 16-bit values; 30000 x 30000 is past the limit.
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1)) {
+      for (int k = 5; k <= 8; k += 2) jpeg[i + std::size_t(k)] = 0x75, jpeg[i + std::size_t(k) + 1] = 0x30;
+      break;
+    }
+  EXPECT_THROW((void)DecodeJpeg(jpeg), EImageTooLarge);
+  auto gif = Fixture("anim2.gif");
+  gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;  // logical screen 65535 x 65535
+  EXPECT_THROW((void)DecodeGif(gif), EImageTooLarge);
+}
+
+TEST(ImageCodecsTest, DecodeFromStream) {
+  const auto data = Fixture("quad16_rgb.png");
+  MemoryStream stream;
+  stream.WriteBytes(data);
+  stream.SetPosition(0);
+  ExpectQuad(DecodeImage(stream));
+}
+
+// Bitmaps of every format with known pixels, for the encoder round trips.
+std::vector<Bitmap> SampleBitmaps() {
+  std::vector<Bitmap> out;
+  Bitmap one(9, 3, PixelFormat::Indexed1);
+  one.SetPalette({MakeArgb(255, 0, 0, 0), MakeArgb(255, 255, 255, 0)});
+  one.SetPixelIndex(8, 2, 1);
+  out.push_back(one);
+  Bitmap four(5, 2, PixelFormat::Indexed4);
+  four.SetPalette({kRed, kGreen, MakeArgb(255, 1, 2, 3)});
+  four.SetPixelIndex(4, 1, 2);
+  four.SetPixelIndex(1, 0, 1);
+  out.push_back(four);
+  Bitmap eight(3, 3, PixelFormat::Indexed8);
+  std::vector<Argb> pal(200, kGreen);
+  pal[199] = MakeArgb(255, 9, 8, 7);
+  eight.SetPalette(pal);
+  eight.SetPixelIndex(2, 2, 199);
+  out.push_back(eight);
+  Bitmap rgb(7, 2, PixelFormat::Rgb24);  // odd width: rows need padding
+  rgb.SetPixel(6, 1, MakeArgb(255, 10, 20, 30));
+  rgb.SetPixel(0, 0, kRed);
+  out.push_back(rgb);
+  Bitmap argb(3, 2, PixelFormat::Argb32);
+  argb.SetPixel(0, 0, MakeArgb(128, 200, 100, 50));
+  argb.SetPixel(2, 1, kGreen);
+  out.push_back(argb);
+  return out;
+}
+
+TEST(ImageCodecsTest, LosslessEncodersRoundTrip) {
+  struct TCase {
+    const char* name;
+    void (*encode)(const Bitmap&, Stream&);
+  };
+  const TCase cases[] = {
+      {"png", [](const Bitmap& b, Stream& s) { EncodePng(b, s, 9); }},
+      {"png0", [](const Bitmap& b, Stream& s) { EncodePng(b, s, 0); }},
+      {"bmp", [](const Bitmap& b, Stream& s) { EncodeBmp(b, s); }},
+      {"tiff", [](const Bitmap& b, Stream& s) { EncodeTiff(b, s); }},
+  };
+  for (const TCase& c : cases)
+    for (Bitmap& b : SampleBitmaps()) {
+      SCOPED_TRACE(testing::Message() << c.name << " format " << int(b.GetFormat()));
+      b.SetResolution(300, 200);
+      MemoryStream stream;
+      c.encode(b, stream);
+      stream.SetPosition(0);
+      const Bitmap back = DecodeImage(stream);
+      ExpectSamePixels(back, b, AlphaOf(b.GetPixel(0, 0)) == 128 ? 1 : 0);
+      EXPECT_NEAR(back.GetDpiX(), 300, 0.01);
+      EXPECT_NEAR(back.GetDpiY(), 200, 0.01);
+    }
+}
+
+TEST(ImageCodecsTest, JpegEncoderQuality) {
+  const Bitmap quad = DecodeImage(Fixture("quad16_rgb.png"));
+  MemoryStream best, worst;
+  EncodeJpeg(quad, best, 100);
+  EncodeJpeg(quad, worst, 5);
+  EXPECT_LT(worst.GetSize(), best.GetSize());
+  best.SetPosition(0);
+  ExpectQuad(DecodeImage(best), 12);
+}
+
+TEST(ImageCodecsTest, MultiFrameTiffEncoder) {
+  const std::vector<Bitmap> samples = SampleBitmaps();
+  std::vector<const Bitmap*> frames;
+  for (const Bitmap& b : samples) frames.push_back(&b);
+  MemoryStream stream;
+  EncodeTiff(frames, stream);
+  const auto bytes = stream.GetBytes();
+  TiffDecoder tiff(bytes);
+  ASSERT_EQ(tiff.GetFrameCount(), int(samples.size()));
+  for (int i = 0; i < tiff.GetFrameCount(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSamePixels(tiff.DecodeFrame(i), samples[std::size_t(i)], 1);
+  }
+  EXPECT_THROW(EncodeTiff(std::span<const Bitmap* const>(), stream), EImageError);
+}
+
+}  // namespace
+}  // namespace kw
