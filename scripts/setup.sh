@@ -10,7 +10,9 @@ packages=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev
   # fonts the font tests read
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
+  # font fixture generator and cmap oracle
+  python3-fonttools
 )
 
 missing=()
