@@ -92,7 +92,12 @@ def build(name, subtables):
     fb.setupGlyphOrder(GLYPH_ORDER)
     fb.setupCharacterMap({0x41: "A"})
     fb.setupGlyf(glyphs())
-    fb.setupHorizontalMetrics({g: (600, 0) for g in GLYPH_ORDER})
+    glyf = fb.font["glyf"]
+    for g in GLYPH_ORDER:
+        glyf[g].recalcBounds(glyf)
+    # Side bearings equal to each glyph's xMin, as consistent fonts have them (readers that align the
+    # outline to the bearing then leave it in place).
+    fb.setupHorizontalMetrics({g: (600, getattr(glyf[g], "xMin", 0)) for g in GLYPH_ORDER})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.font["head"].created = fb.font["head"].modified = 0
     fb.setupNameTable({"familyName": "KwFixture", "styleName": "Regular"})
