@@ -1,6 +1,7 @@
 #include "kwvTrueTypeTables.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kw {
 namespace {
@@ -50,7 +51,8 @@ double TkwTrueTypeReader::Fixed() {
 }
 
 TkwByteArray TkwTrueTypeReader::Bytes(std::int64_t count) {
-  return FBr.ReadBytes(static_cast<int>(std::clamp<std::int64_t>(count, 0, GetRemaining())));
+  const std::int64_t available = std::min<std::int64_t>(GetRemaining(), INT32_MAX);
+  return FBr.ReadBytes(static_cast<int>(std::clamp<std::int64_t>(count, 0, available)));
 }
 
 std::int64_t TkwTrueTypeReader::GetRemaining() { return std::max<std::int64_t>(GetSize() - GetPosition(), 0); }
