@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "kwvCanvas.h"
 #include "kwvDocumentFramework.h"
 
 namespace kw {
@@ -14,7 +15,10 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
 
 void RegisterBuiltins() {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterBuiltins(BrevoFramework()); });
+  std::call_once(once, [] {
+    RegisterCanvasClass();
+    RegisterBuiltins(BrevoFramework());
+  });
 }
 
 }  // namespace kw

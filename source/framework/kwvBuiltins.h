@@ -12,7 +12,7 @@ class TkwBrevoFramework;
 // registries of their own, so the split leaves every order as the units give it.
 void RegisterBuiltins(TkwBrevoFramework& framework);
 
-// Registers into BrevoFramework(); later calls do nothing.
+// Installs the default canvas class, then registers into BrevoFramework(); later calls do nothing.
 void RegisterBuiltins();
 
 }  // namespace kw

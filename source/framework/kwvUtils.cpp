@@ -354,4 +354,83 @@ void TkwMD5::GetHash(Stream& input, MD5Digest& digest) {
   Finalize(digest);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Fonts and text measuring
+
+int TkwFontMap::IndexOfName(std::u16string_view name) const noexcept {
+  for (std::size_t i = 0; i < FNames.size(); ++i)
+    if (SameTextAscii(FNames[i], name)) return int(i);
+  return -1;
+}
+
+void TkwFontMap::Add(UnicodeString name, UnicodeString value) {
+  FNames.push_back(std::move(name));
+  FValues.push_back(std::move(value));
+}
+
+const TkwFontMap& GetInstalledFontMap() {
+  static const TkwFontMap map = [] {
+    TkwFontMap result;
+    for (const UnicodeString& family : Fonts::GetFamilies()) {
+      UnicodeString name = family;
+      std::erase(name, u' ');
+      result.Add(std::move(name), family);
+    }
+    return result;
+  }();
+  return map;
+}
+
+void EnumFontCharsets(std::u16string_view fontName, std::vector<int>& list) {
+  static constexpr int kListed[] = {0, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 255};
+  for (const std::uint8_t charset : Fonts::GetFamilyCharsets(fontName)) {
+    if (std::find(std::begin(kListed), std::end(kListed), charset) == std::end(kListed)) continue;
+    if (std::find(list.begin(), list.end(), charset) == list.end()) list.push_back(charset);
+  }
+}
+
+void GetTextSize(std::u16string_view s, const Font& font, TSize& size) {
+  size = Fonts::GetFace(font)->GetTextExtent(s);
+}
+
+namespace {
+
+// Appends items[i] and, after each but the last, extra div (items still to come) blanks.
+template <typename Items>
+UnicodeString SpreadBlanks(const Items& items, int extra) {
+  UnicodeString result;
+  const std::size_t count = items.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    result += items[i];
+    if (i + 1 == count) break;
+    const int blanks = extra / int(count - 1 - i);
+    result.append(std::size_t(blanks), u' ');
+    extra -= blanks;
+  }
+  return result;
+}
+
+}  // namespace
+
+UnicodeString WrapTextToWidth(std::u16string_view text, const Font& font, double width) {
+  if (text.empty()) return {};
+  const auto face = Fonts::GetFace(font);
+  const int blank = face->GetTextWidth(u" ");
+  if (blank <= 0) return UnicodeString(text);
+  const double room = std::trunc((width - face->GetTextWidth(text)) / blank);
+  if (!(room > 0)) return UnicodeString(text);
+  const int extra = room > kMaxWrapBlanks ? kMaxWrapBlanks : int(room);
+
+  std::vector<std::u16string_view> words;
+  std::size_t pos = text.find_first_not_of(u' ');
+  while (pos != std::u16string_view::npos && pos < text.size()) {
+    const std::size_t end = text.find(u' ', pos);
+    const std::size_t stop = end == std::u16string_view::npos ? text.size() : end + 1;
+    words.push_back(text.substr(pos, stop - pos));
+    pos = stop;
+  }
+  if (words.size() >= 2) return SpreadBlanks(words, extra);
+  return SpreadBlanks(text, extra);
+}
+
 }  // namespace kw

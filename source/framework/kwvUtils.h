@@ -12,9 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Colors.h"
 #include "Exceptions.h"
+#include "Fonts.h"
+#include "Geometry.h"
 #include "Numbers.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -49,6 +52,37 @@ std::string FloatToStrDot(double value);
 // ffGeneral: the general text with `precision` significant digits. ffFixed: `digits` decimals, the value
 // first rounded to `precision` significant digits. precision is taken within 1 .. 15, digits within 0 .. 30.
 std::string FloatToStrFDot(double value, TFloatFormat format, int precision, int digits);
+
+// The installed families as Name=Value pairs: Name is the family without blanks, Value the family
+// ("ArialUnicodeMS" = "Arial Unicode MS"). Names are looked up case-insensitively.
+class TkwFontMap {
+ public:
+  int GetCount() const noexcept { return int(FNames.size()); }
+  const UnicodeString& GetName(int index) const { return FNames.at(std::size_t(index)); }
+  const UnicodeString& GetValue(int index) const { return FValues.at(std::size_t(index)); }
+  // -1 when absent.
+  int IndexOfName(std::u16string_view name) const noexcept;
+  void Add(UnicodeString name, UnicodeString value);
+
+ private:
+  std::vector<UnicodeString> FNames;
+  std::vector<UnicodeString> FValues;
+};
+
+// Built on the first call from the fonts installed then; the same map afterwards.
+const TkwFontMap& GetInstalledFontMap();
+// Appends to list, once each and only when not already there, the character sets the family offers among
+// 0, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238 and 255. The whole name is
+// looked up, whatever its length.
+void EnumFontCharsets(std::u16string_view fontName, std::vector<int>& list);
+// Width and height of s in the font at 96 dpi.
+void GetTextSize(std::u16string_view s, const Font& font, TSize& size);
+// s padded with blanks so that it fills width: the extra blanks are shared out between the words (between
+// the characters when there are fewer than two words), the later gaps taking the remainder. Leading blanks
+// are dropped where words are spread. Text that already fills the width, or a font whose blank has no
+// width, comes back as it is; the blanks added are capped at kMaxWrapBlanks.
+UnicodeString WrapTextToWidth(std::u16string_view text, const Font& font, double width);
+inline constexpr int kMaxWrapBlanks = 100000;
 
 // "r g b" with each component byte / 255 written with four decimals: red gives "1.0000 0.0000 0.0000".
 std::string ColorToPDFRGB(TColor color);

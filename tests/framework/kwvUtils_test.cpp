@@ -301,3 +301,76 @@ TEST(kwvUtilsTest, RC4StateHandling) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+TEST(kwvUtilsFontsTest, InstalledFontMapKeysDropBlanks) {
+  const TkwFontMap& map = GetInstalledFontMap();
+  EXPECT_EQ(&map, &GetInstalledFontMap());
+  const int index = map.IndexOfName(u"ArialUnicodeMS");
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(map.GetValue(index), u"Arial Unicode MS");
+  EXPECT_GE(map.IndexOfName(u"timesnewroman"), 0);
+  EXPECT_GE(map.IndexOfName(u"LiberationSans"), 0);
+  EXPECT_EQ(map.IndexOfName(u"Arial Unicode MS"), -1);
+}
+
+TEST(kwvUtilsFontsTest, EnumFontCharsetsAppendsEachOnce) {
+  std::vector<int> list{204};
+  EnumFontCharsets(u"Arial", list);
+  EXPECT_EQ(list.front(), 204);
+  EXPECT_EQ(std::count(list.begin(), list.end(), 204), 1);
+  EXPECT_NE(std::find(list.begin(), list.end(), 0), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), 238), list.end());
+  const std::size_t count = list.size();
+  EnumFontCharsets(u"Arial", list);
+  EXPECT_EQ(list.size(), count);
+
+  std::vector<int> symbol;
+  EnumFontCharsets(u"Symbol", symbol);
+  EXPECT_EQ(symbol, std::vector<int>{2});
+  // A name longer than the classic 32-unit face-name field is looked up whole and safely.
+  std::vector<int> none;
+  EnumFontCharsets(UnicodeString(300, u'x'), none);
+  EnumFontCharsets(u"Liberation Sans Liberation Sans Liberation", none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(kwvUtilsFontsTest, GetTextSizeMeasuresInTheFont) {
+  Font font;
+  font.SetName(u"Arial");
+  font.SetSize(12);
+  TSize size;
+  GetTextSize(u"Hello", font, size);
+  EXPECT_EQ(size, Fonts::GetFace(u"Arial", {}, -16)->GetTextExtent(u"Hello"));
+}
+
+TEST(kwvUtilsFontsTest, WrapTextToWidthSharesOutBlanks) {
+  Font font;
+  font.SetName(u"Courier New");  // one advance for every character keeps the widths countable
+  font.SetSize(12);
+  const double cell = Fonts::GetFace(font)->GetCharWidth(U' ');
+  struct Case {
+    std::u16string_view Text;
+    double Cells;
+    std::u16string_view Expected;
+  };
+  const Case cases[] = {
+      {u"", 10, u""},
+      {u"ab cd", 8, u"ab    cd"},            // three more blanks, all in the one gap
+      {u"ab cd ef", 13, u"ab   cd    ef"},     // five: 5 div 2 = 2, then 3
+      {u"  ab cd", 9.5, u"ab   cd"},           // leading blanks go but count in the width
+      {u"abc", 7, u"a  b  c"},                 // one word: spread between the letters
+      {u"abcdef", 3, u"abcdef"},               // too wide: unchanged
+      {u"ab cd", 5, u"ab cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Text));
+    EXPECT_EQ(WrapTextToWidth(c.Text, font, c.Cells * cell), c.Expected);
+  }
+  EXPECT_EQ(WrapTextToWidth(u"ab cd", font, 1e30).size(), 5u + kMaxWrapBlanks);
+}
+
+}  // namespace
+}  // namespace kw

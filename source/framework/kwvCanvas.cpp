@@ -1,0 +1,105 @@
+#include "kwvCanvas.h"
+
+#include "Canvas.h"
+#include "GraphicsExceptions.h"
+#include "ImageCodecs.h"
+
+namespace kw {
+
+namespace {
+
+TColor ColorOf(const TkwRGBColor& color) noexcept { return color.ToColorRef(); }
+
+// Giving a clear brush a colour makes it solid again.
+void SetBrushColor(Canvas& canvas, TColor color) {
+  canvas.GetBrush().Color = color;
+  if (canvas.GetBrush().Style == CanvasBrushStyle::Clear) canvas.GetBrush().Style = CanvasBrushStyle::Solid;
+}
+
+bool IsControl(char16_t c) noexcept { return c == 0x07 || (c >= 0x0A && c <= 0x0D); }
+
+}  // namespace
+
+TkwVCLCanvas::TkwVCLCanvas() { CreateCanvas(); }
+
+TkwVCLCanvas::TkwVCLCanvas(TObject* surface) : TkwBaseCanvas(surface) {
+  // A null surface is refused too: nothing could be drawn or measured on it.
+  FCanvas = dynamic_cast<Canvas*>(surface);
+  if (FCanvas == nullptr) throw EInvalidCast();
+}
+
+TkwVCLCanvas::~TkwVCLCanvas() = default;
+
+void TkwVCLCanvas::CreateCanvas() {
+  FOwnCanvas = std::make_unique<Canvas>();
+  FCanvas = FOwnCanvas.get();
+}
+
+void TkwVCLCanvas::SelectFont() {
+  const TkwFont& source = *GetFont();
+  Font& font = FCanvas->GetFont();
+  font.SetName(source.Name);
+  font.SetSize(source.Size);
+  FontStyles style;
+  if (source.Style.Contains(TkwFontStyle::fsBold)) style.Include(FontStyle::Bold);
+  if (source.Style.Contains(TkwFontStyle::fsItalic)) style.Include(FontStyle::Italic);
+  if (source.Style.Contains(TkwFontStyle::fsUnderline)) style.Include(FontStyle::Underline);
+  if (source.Style.Contains(TkwFontStyle::fsStrikeOut)) style.Include(FontStyle::StrikeOut);
+  font.SetStyle(style);
+}
+
+TSize TkwVCLCanvas::Measure(const UnicodeString& text) {
+  if (GetFont() == nullptr) return {};
+  SelectFont();
+  return {FCanvas->TextWidth(text), FCanvas->TextHeight(text)};
+}
+
+std::unique_ptr<Stream> TkwVCLCanvas::GetImageStream(std::span<const std::uint8_t>) { return nullptr; }
+
+void TkwVCLCanvas::DrawString(const UnicodeString& text, int left, int top, bool isHighlighted) {
+  if (text.size() == 1 && IsControl(text[0])) return;
+  if (GetFont() == nullptr || GetPen() == nullptr || (isHighlighted && GetBrush() == nullptr)) return;
+  UnicodeString shown = text;
+  for (char16_t& c : shown)
+    if (IsControl(c)) c = u' ';
+  SelectFont();
+  FCanvas->GetFont().SetColor(ColorOf(GetPen()->Color));
+  if (isHighlighted)
+    SetBrushColor(*FCanvas, ColorOf(GetBrush()->Color));
+  else
+    FCanvas->GetBrush().Style = CanvasBrushStyle::Clear;
+  FCanvas->TextOut(left, top, shown);
+}
+
+void TkwVCLCanvas::DrawImage(Stream* stream, const TRect& rect) {
+  if (stream == nullptr) return;
+  stream->SetPosition(0);
+  Bitmap image;
+  try {
+    image = DecodeImage(*stream);
+  } catch (const EImageError&) {
+    return;  // data the decoders refuse draws nothing, as an unreadable image does on the page
+  }
+  FCanvas->StretchDraw(rect, image);
+}
+
+void TkwVCLCanvas::DrawLine(TPoint startPoint, TPoint endPoint) {
+  if (GetPen() == nullptr) return;
+  FCanvas->GetPen().Width = GetPen()->Width;
+  FCanvas->GetPen().Color = ColorOf(GetPen()->Color);
+  FCanvas->MoveTo(startPoint.X, startPoint.Y);
+  FCanvas->LineTo(endPoint.X, endPoint.Y);
+}
+
+void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
+  if (GetBrush() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetBrush()->Color));
+  if (isFill) FCanvas->FillRect(rect);
+  if (isStroke) {
+    if (GetPen() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetPen()->Color));
+    FCanvas->FrameRect(rect);
+  }
+}
+
+void RegisterCanvasClass() noexcept { SetDefaultCanvasClass(CanvasClassOf<TkwVCLCanvas>()); }
+
+}  // namespace kw

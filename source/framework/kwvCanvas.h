@@ -1,0 +1,48 @@
+#pragma once
+
+// The canvas implementation that document items draw on: a platform Canvas handed in by the caller, or a
+// surface of its own.
+
+#include <memory>
+
+#include "kwClasses.h"
+
+namespace kw {
+
+class Canvas;
+
+// Draws document items on a Canvas. Over a handed-in canvas it draws there and never frees it; made without
+// one (or after CreateCanvas) it owns a measuring-only surface, which measures text at 96 dpi and draws
+// nothing until a recording surface exists. Pen, font and brush follow TkwBaseCanvas: an operation whose
+// attribute is not set does nothing. Not thread-safe.
+class TkwVCLCanvas : public TkwBaseCanvas {
+ public:
+  TkwVCLCanvas();
+  // Raises EInvalidCast unless surface is a Canvas.
+  explicit TkwVCLCanvas(TObject* surface);
+  ~TkwVCLCanvas() override;
+
+  TSize Measure(const UnicodeString& text) override;
+  // Always null: this canvas offers no image stream.
+  std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes) override;
+  // In the pen colour; highlighted text gets an opaque background in the brush colour.
+  void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted) override;
+  // Decodes any supported image format from the stream's start; undecodable data draws nothing.
+  void DrawImage(Stream* stream, const TRect& rect) override;
+  void DrawLine(TPoint startPoint, TPoint endPoint) override;
+  void DrawRect(const TRect& rect, bool isFill, bool isStroke) override;
+  void CreateCanvas() override;
+
+  Canvas* GetCanvas() const noexcept { return FCanvas; }
+
+ private:
+  void SelectFont();
+
+  Canvas* FCanvas = nullptr;              // drawn on; FOwnCanvas or the caller's
+  std::unique_ptr<Canvas> FOwnCanvas;
+};
+
+// Installs TkwVCLCanvas as the default canvas class.
+void RegisterCanvasClass() noexcept;
+
+}  // namespace kw

@@ -1,0 +1,388 @@
+#include "FontFace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <hb-ft.h>
+#include <hb.h>
+
+#include "Fonts.h"
+#include "FreeTypeLibrary.h"
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+namespace kw {
+
+FreeTypeLibrary::FreeTypeLibrary() {
+  if (FT_Init_FreeType(&FLibrary) != 0) throw EFontError();
+}
+
+FreeTypeLibrary::~FreeTypeLibrary() { FT_Done_FreeType(FLibrary); }
+
+namespace {
+
+constexpr std::size_t kMaxCachedWords = 8192;
+constexpr std::size_t kMaxCachedWordLength = 64;
+constexpr int kMaxEmHeight = 16384;
+constexpr int kDefaultEmHeight = 16;  // 12 points
+// The slant of simulated italics, tan 12 degrees in 16.16.
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+constexpr int kObliqueAngleTenths = -120;
+constexpr std::uintmax_t kMaxFontFileSize = 256u << 20;
+
+// Code-page bit of the OS/2 table -> character set.
+constexpr struct {
+  int Bit;
+  std::uint8_t Charset;
+} kCodePageCharsets[] = {{0, 0},    {1, 238},  {2, 204},  {3, 161},  {4, 162},  {5, 177},
+                         {6, 178},  {7, 186},  {8, 163},  {16, 222}, {17, 128}, {18, 134},
+                         {19, 129}, {20, 136}, {21, 130}, {29, 77},  {31, 2}};
+
+// Scripts whose text only measures right once shaped; everything else is a plain sum of advances.
+bool NeedsShaping(std::u16string_view text) noexcept {
+  for (const char16_t c : text) {
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
+        (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+      return true;
+  }
+  return false;
+}
+
+// Decodes one code point at i and moves i past it; a lone surrogate stands for itself.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i) noexcept {
+  const char16_t c = text[i++];
+  if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
+  return c;
+}
+
+int Scale(long value, int emHeight, int unitsPerEm) noexcept {
+  return MulDiv(int(value), emHeight, unitsPerEm);
+}
+
+std::uint8_t FamilyBits(const TT_OS2* os2, bool fixedPitch) noexcept {
+  if (fixedPitch) return FF_MODERN;
+  if (os2 == nullptr) return FF_DONTCARE;
+  switch (os2->panose[0]) {
+    case 2: {  // text and display: the serif style tells sans faces apart
+      const int serif = os2->panose[1];
+      return serif >= 11 && serif <= 15 ? FF_SWISS : FF_ROMAN;
+    }
+    case 3: return FF_SCRIPT;
+    case 4:
+    case 5: return FF_DECORATIVE;
+    default: return FF_DONTCARE;
+  }
+}
+
+// Forwards a FreeType outline in 26.6 pixels to a sink, flipping y and closing each contour.
+struct OutlineAdapter {
+  GlyphOutlineSink& Sink;
+  TPointF Origin;
+  bool Open = false;
+
+  TPointF Map(const FT_Vector* v) const noexcept { return {Origin.X + v->x / 64.0, Origin.Y - v->y / 64.0}; }
+  static OutlineAdapter& Of(void* user) { return *static_cast<OutlineAdapter*>(user); }
+  static int Move(const FT_Vector* to, void* user) {
+    OutlineAdapter& a = Of(user);
+    if (a.Open) a.Sink.Close();
+    a.Sink.MoveTo(a.Map(to));
+    a.Open = true;
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    Of(user).Sink.LineTo(Of(user).Map(to));
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+    Of(user).Sink.QuadTo(Of(user).Map(c), Of(user).Map(to));
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    OutlineAdapter& a = Of(user);
+    a.Sink.CubicTo(a.Map(c1), a.Map(c2), a.Map(to));
+    return 0;
+  }
+};
+
+}  // namespace
+
+FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, UnicodeString familyName,
+                   std::shared_ptr<const FontFace> fallback)
+    : FLibrary(std::move(library)), FKey(std::move(key)), FFamilyName(std::move(familyName)),
+      FFallback(std::move(fallback)) {
+  {
+    const std::lock_guard lock(FLibrary->GetMutex());
+    if (FT_New_Face(FLibrary->Get(), FKey.FileName.c_str(), FKey.Index, &FFace) != 0) {
+      FFace = nullptr;
+      throw EFontError();
+    }
+  }
+  try {
+    if (!FT_IS_SCALABLE(FFace)) throw EFontError();
+    FIsCollection = FFace->num_faces > 1;
+    SelectCharmaps();
+    ReadMetrics();
+  } catch (...) {
+    const std::lock_guard lock(FLibrary->GetMutex());
+    FT_Done_Face(FFace);
+    throw;
+  }
+}
+
+FontFace::~FontFace() {
+  const std::lock_guard lock(FLibrary->GetMutex());
+  if (FShapeBuffer != nullptr) hb_buffer_destroy(FShapeBuffer);
+  if (FShaper != nullptr) hb_font_destroy(FShaper);  // drops its reference on the face
+  FT_Done_Face(FFace);
+}
+
+void FontFace::ReadMetrics() {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_OS2));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_HHEA));
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_POST));
+  const int upem = FFace->units_per_EM > 0 ? FFace->units_per_EM : 1000;
+
+  long winAscent = FFace->ascender;
+  long winDescent = -FFace->descender;
+  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+    winAscent = os2->usWinAscent;
+    winDescent = os2->usWinDescent;
+  }
+  if (winAscent + winDescent <= 0) winAscent = upem;
+
+  if (FKey.Height < 0)
+    FEmHeight = -FKey.Height;
+  else if (FKey.Height > 0)
+    FEmHeight = MulDiv(FKey.Height, upem, int(winAscent + winDescent));
+  else
+    FEmHeight = kDefaultEmHeight;
+  FEmHeight = std::clamp(FEmHeight, 1, kMaxEmHeight);
+  if (FT_Set_Pixel_Sizes(FFace, 0, FT_UInt(FEmHeight)) != 0) throw EFontError();
+
+  TextMetrics& m = FMetrics;
+  m.tmAscent = Scale(winAscent, FEmHeight, upem);
+  m.tmDescent = Scale(winDescent, FEmHeight, upem);
+  m.tmHeight = m.tmAscent + m.tmDescent;
+  m.tmInternalLeading = m.tmHeight - FEmHeight;
+  if (hhea != nullptr) {
+    const long gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
+    m.tmExternalLeading = std::max(0, Scale(gap, FEmHeight, upem));
+  }
+  m.tmMaxCharWidth = Scale(FFace->bbox.xMax - FFace->bbox.xMin, FEmHeight, upem);
+  const bool bold = (FFace->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  m.tmWeight = os2 != nullptr && os2->usWeightClass > 0 ? os2->usWeightClass : (bold ? 700 : 400);
+  if (FKey.SyntheticBold) m.tmWeight = 700;
+  m.tmItalic = FKey.SyntheticItalic || (FFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  const bool fixedPitch = FT_IS_FIXED_WIDTH(FFace) || (post != nullptr && post->isFixedPitch != 0);
+  FT_ULong glyfLength = 0;
+  const bool trueType = FT_IS_SFNT(FFace) &&
+                        FT_Load_Sfnt_Table(FFace, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &glyfLength) == 0;
+  m.tmPitchAndFamily = std::uint8_t((fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                    (trueType ? TMPF_TRUETYPE : 0) | FamilyBits(os2, fixedPitch));
+
+  const std::uint32_t codePages = os2 != nullptr && os2->version >= 1 ? os2->ulCodePageRange1 : 0;
+  for (const auto& entry : kCodePageCharsets)
+    if ((codePages >> entry.Bit & 1) != 0) FCharsets.push_back(entry.Charset);
+  std::sort(FCharsets.begin(), FCharsets.end());
+  if (IsSymbolFont()) FCharsets.assign(1, SYMBOL_CHARSET);
+  if (FCharsets.empty()) FCharsets.push_back(ANSI_CHARSET);
+  const bool symbolOnly = FCharsets.size() == 1 && FCharsets[0] == SYMBOL_CHARSET;
+  m.tmCharSet = symbolOnly ? SYMBOL_CHARSET : FCharsets.front();
+
+  OutlineMetrics& o = FOutline;
+  o.otmEMSquare = upem;
+  o.otmsUnderscoreSize = std::max(1, Scale(FFace->underline_thickness, FEmHeight, upem));
+  o.otmsUnderscorePosition = Scale(FFace->underline_position, FEmHeight, upem);
+  if (os2 != nullptr && os2->yStrikeoutSize > 0) {
+    o.otmsStrikeoutSize = std::max(1, Scale(os2->yStrikeoutSize, FEmHeight, upem));
+    o.otmsStrikeoutPosition = Scale(os2->yStrikeoutPosition, FEmHeight, upem);
+  } else {
+    o.otmsStrikeoutSize = o.otmsUnderscoreSize;
+    o.otmsStrikeoutPosition = m.tmAscent / 3;
+  }
+  if (os2 != nullptr && os2->version >= 2) o.otmsCapEmHeight = Scale(os2->sCapHeight, FEmHeight, upem);
+  if (post != nullptr) o.otmItalicAngle = int(std::lround(post->italicAngle * 10.0 / 65536.0));
+  if (FKey.SyntheticItalic && o.otmItalicAngle == 0) o.otmItalicAngle = kObliqueAngleTenths;
+
+  const std::lock_guard lock(FMutex);
+  m.tmAveCharWidth = os2 != nullptr && os2->xAvgCharWidth > 0 ? Scale(os2->xAvgCharWidth, FEmHeight, upem)
+                                                              : AdvanceOf(U'x');
+}
+
+void FontFace::SelectCharmaps() {
+  for (int i = 0; i < FFace->num_charmaps; ++i) {
+    const FT_CharMap map = FFace->charmaps[i];
+    if (map->encoding == FT_ENCODING_UNICODE && FUnicodeMap == nullptr) FUnicodeMap = map;
+    if (map->encoding == FT_ENCODING_MS_SYMBOL) FSymbolMap = map;
+  }
+}
+
+unsigned FontFace::GlyphIndexOf(char32_t ch) const {
+  // Symbol text arrives as single bytes or in the private-use page U+F020..U+F0FF. A symbol cmap files the
+  // glyphs under either form; symbol faces without one map the bytes in their Unicode cmap.
+  const char32_t code = ch >= 0xF020 && ch <= 0xF0FF ? ch - 0xF000 : ch;
+  if (IsSymbolFont() && code < 0x100) {
+    if (FSymbolMap != nullptr) {
+      FT_Set_Charmap(FFace, FSymbolMap);
+      if (const unsigned index = FT_Get_Char_Index(FFace, 0xF000 | code)) return index;
+      if (const unsigned index = FT_Get_Char_Index(FFace, code)) return index;
+    }
+    if (FUnicodeMap != nullptr) {
+      FT_Set_Charmap(FFace, FUnicodeMap);
+      if (const unsigned index = FT_Get_Char_Index(FFace, code)) return index;
+    }
+  }
+  if (FUnicodeMap == nullptr) return 0;
+  FT_Set_Charmap(FFace, FUnicodeMap);
+  return FT_Get_Char_Index(FFace, ch);
+}
+
+FontFace::Glyph FontFace::FindGlyph(char32_t ch) const {
+  const unsigned index = GlyphIndexOf(ch);
+  if (index == 0 && FFallback != nullptr && FFallback->HasGlyph(ch)) return {FFallback.get(), 0};
+  return {this, index};
+}
+
+bool FontFace::HasGlyph(char32_t ch) const {
+  const std::lock_guard lock(FMutex);
+  return GlyphIndexOf(ch) != 0;
+}
+
+int FontFace::LoadAdvance(char32_t ch) const {
+  const Glyph glyph = FindGlyph(ch);
+  if (glyph.Face != this) return glyph.Face->GetCharWidth(ch);
+  // Hinted loads round the advance to whole pixels, as the screen measures text.
+  if (FT_Load_Glyph(FFace, glyph.Index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
+  int advance = int((FFace->glyph->advance.x + 32) >> 6);
+  if (FKey.SyntheticBold) ++advance;
+  return advance;
+}
+
+int FontFace::AdvanceOf(char32_t ch) const {
+  if (ch < 0x10000) {
+    auto& page = FBmpAdvances[ch >> 8];
+    if (page == nullptr) {
+      page = std::make_unique<AdvancePage>();
+      page->fill(-1);
+    }
+    std::int32_t& slot = (*page)[ch & 0xFF];
+    if (slot < 0) slot = LoadAdvance(ch);
+    return slot;
+  }
+  const auto it = FOtherAdvances.find(ch);
+  if (it != FOtherAdvances.end()) return it->second;
+  const int advance = LoadAdvance(ch);
+  FOtherAdvances.emplace(ch, advance);
+  return advance;
+}
+
+int FontFace::GetCharWidth(char32_t ch) const {
+  const std::lock_guard lock(FMutex);
+  return AdvanceOf(ch);
+}
+
+void FontFace::Shape(std::u16string_view text) const {
+  if (FShaper == nullptr) {
+    const std::lock_guard libraryLock(FLibrary->GetMutex());  // referencing the face counts as opening it
+    FShaper = hb_ft_font_create_referenced(FFace);
+    hb_ft_font_set_load_flags(FShaper, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+    FShapeBuffer = hb_buffer_create();
+  }
+  hb_buffer_clear_contents(FShapeBuffer);
+  hb_buffer_add_utf16(FShapeBuffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
+                      int(text.size()));
+  hb_buffer_guess_segment_properties(FShapeBuffer);
+  hb_shape(FShaper, FShapeBuffer, nullptr, 0);
+}
+
+int FontFace::ShapedWidth(std::u16string_view text) const {
+  Shape(text);
+  unsigned count = 0;
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
+  long width = 0;
+  for (unsigned i = 0; i < count; ++i) width += (pos[i].x_advance + 32) >> 6;
+  return int(width);
+}
+
+int FontFace::GetTextWidth(std::u16string_view text) const {
+  if (text.empty()) return 0;
+  const std::lock_guard lock(FMutex);
+  const auto cached = FWordWidths.find(text);
+  if (cached != FWordWidths.end()) return cached->second;
+  long width = 0;
+  if (NeedsShaping(text)) {
+    width = ShapedWidth(text);
+  } else {
+    for (std::size_t i = 0; i < text.size();) width += AdvanceOf(NextCodePoint(text, i));
+  }
+  const int result = int(std::min<long>(width, INT32_MAX));
+  if (text.size() <= kMaxCachedWordLength) {
+    if (FWordWidths.size() >= kMaxCachedWords) FWordWidths.clear();
+    FWordWidths.emplace(text, result);
+  }
+  return result;
+}
+
+TSize FontFace::GetTextExtent(std::u16string_view text) const {
+  return {GetTextWidth(text), FMetrics.tmHeight};
+}
+
+void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
+  if (FT_Load_Glyph(FFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return;
+  if (FFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  FT_Outline& outline = FFace->glyph->outline;
+  if (FKey.SyntheticBold) FT_Outline_Embolden(&outline, 64);
+  if (FKey.SyntheticItalic) {
+    FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
+    FT_Outline_Transform(&outline, &shear);
+  }
+  static const FT_Outline_Funcs funcs{&OutlineAdapter::Move, &OutlineAdapter::Line, &OutlineAdapter::Conic,
+                                      &OutlineAdapter::Cubic, 0, 0};
+  OutlineAdapter adapter{sink, origin};
+  FT_Outline_Decompose(&outline, &funcs, &adapter);
+  if (adapter.Open) sink.Close();
+}
+
+void FontFace::DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const {
+  const std::lock_guard lock(FMutex);
+  if (NeedsShaping(text)) {
+    Shape(text);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
+    double x = origin.X;
+    for (unsigned i = 0; i < count; ++i) {
+      DecomposeGlyph(info[i].codepoint, {x + pos[i].x_offset / 64.0, origin.Y - pos[i].y_offset / 64.0}, sink);
+      x += (pos[i].x_advance + 32) >> 6;
+    }
+    return;
+  }
+  double x = origin.X;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t ch = NextCodePoint(text, i);
+    const Glyph glyph = FindGlyph(ch);
+    if (glyph.Face != this)
+      glyph.Face->DecomposeText(text.substr(start, i - start), {x, origin.Y}, sink);
+    else
+      DecomposeGlyph(glyph.Index, {x, origin.Y}, sink);
+    x += AdvanceOf(ch);
+  }
+}
+
+std::vector<std::uint8_t> FontFace::GetFontData() const {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* file = std::fopen(FKey.FileName.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  std::uint8_t chunk[65536];
+  std::size_t read = 0;
+  while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxFontFileSize)
+    bytes.insert(bytes.end(), chunk, chunk + read);
+  std::fclose(file);
+  if (bytes.size() >= kMaxFontFileSize) bytes.clear();
+  return bytes;
+}
+
+}  // namespace kw

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Geometry.h"
+#include "Strings.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct FT_CharMapRec_* FT_CharMap;
+typedef struct hb_font_t hb_font_t;
+typedef struct hb_buffer_t hb_buffer_t;
+
+namespace kw {
+
+// The pitch-and-family bits of TextMetrics::tmPitchAndFamily. TMPF_FIXED_PITCH set means variable pitch.
+inline constexpr std::uint8_t TMPF_FIXED_PITCH = 0x01;
+inline constexpr std::uint8_t TMPF_VECTOR = 0x02;
+inline constexpr std::uint8_t TMPF_TRUETYPE = 0x04;
+inline constexpr std::uint8_t FF_DONTCARE = 0x00;
+inline constexpr std::uint8_t FF_ROMAN = 0x10;
+inline constexpr std::uint8_t FF_SWISS = 0x20;
+inline constexpr std::uint8_t FF_MODERN = 0x30;
+inline constexpr std::uint8_t FF_SCRIPT = 0x40;
+inline constexpr std::uint8_t FF_DECORATIVE = 0x50;
+
+inline constexpr std::uint8_t ANSI_CHARSET = 0;
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
+inline constexpr std::uint8_t SYMBOL_CHARSET = 2;
+
+// Integer metrics of a sized face in pixels at 96 dpi, with the meanings the classic desktop text metrics
+// give them: tmHeight = tmAscent + tmDescent, tmInternalLeading = tmHeight - em height.
+struct TextMetrics {
+  int tmHeight = 0;
+  int tmAscent = 0;
+  int tmDescent = 0;
+  int tmInternalLeading = 0;
+  int tmExternalLeading = 0;
+  int tmAveCharWidth = 0;
+  int tmMaxCharWidth = 0;
+  int tmWeight = 0;
+  int tmOverhang = 0;
+  bool tmItalic = false;
+  std::uint8_t tmPitchAndFamily = 0;
+  std::uint8_t tmCharSet = 0;
+};
+
+// Further metrics of an outline face, in pixels unless noted; positions are above the baseline when positive.
+struct OutlineMetrics {
+  int otmEMSquare = 0;       // design units per em
+  int otmItalicAngle = 0;    // tenths of a degree, negative for a forward slant
+  int otmsUnderscoreSize = 0;
+  int otmsUnderscorePosition = 0;
+  int otmsStrikeoutSize = 0;
+  int otmsStrikeoutPosition = 0;
+  int otmsCapEmHeight = 0;
+};
+
+// Receives glyph outlines in pixels with y growing downwards.
+class GlyphOutlineSink {
+ public:
+  virtual ~GlyphOutlineSink() = default;
+  virtual void MoveTo(TPointF p) = 0;
+  virtual void LineTo(TPointF p) = 0;
+  virtual void QuadTo(TPointF c, TPointF p) = 0;
+  virtual void CubicTo(TPointF c1, TPointF c2, TPointF p) = 0;
+  virtual void Close() = 0;
+};
+
+// What a face is made from: the file, the face in a collection, the em height and the styles the face lacks
+// and that are therefore simulated.
+struct FontFaceKey {
+  std::string FileName;
+  int Index = 0;
+  int Height = 0;  // as Font::GetHeight: < 0 em height, > 0 cell height, 0 default
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+  // A symbol face: single-byte codes (and U+F020..U+F0FF) address its glyphs by the font's own encoding.
+  bool Symbolic = false;
+  friend bool operator==(const FontFaceKey&, const FontFaceKey&) = default;
+};
+
+class FreeTypeLibrary;
+
+// One face of a font file at one pixel size: metrics, hinted integer advances (no kerning; complex scripts
+// shaped), glyph outlines and the file's bytes. A face is shared between canvases through shared_ptr<const>;
+// its caches are guarded by its own mutex, so one face may be used from several threads. Raises EFontError
+// when the file cannot be opened as a font.
+class FontFace {
+ public:
+  FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, UnicodeString familyName,
+           std::shared_ptr<const FontFace> fallback = nullptr);
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const FontFaceKey& GetKey() const noexcept { return FKey; }
+  const UnicodeString& GetFamilyName() const noexcept { return FFamilyName; }
+  int GetEmHeight() const noexcept { return FEmHeight; }  // pixels
+  const TextMetrics& GetTextMetrics() const noexcept { return FMetrics; }
+  const OutlineMetrics& GetOutlineMetrics() const noexcept { return FOutline; }
+  // The character sets the face covers, from its code-page bits, in ascending bit order.
+  const std::vector<std::uint8_t>& GetCharsets() const noexcept { return FCharsets; }
+  bool IsSymbolFont() const noexcept { return FKey.Symbolic || FSymbolMap != nullptr; }
+
+  // Sum of the advances; words are cached.
+  int GetTextWidth(std::u16string_view text) const;
+  // cx: GetTextWidth; cy: tmHeight.
+  TSize GetTextExtent(std::u16string_view text) const;
+  int GetCharWidth(char32_t ch) const;
+  bool HasGlyph(char32_t ch) const;
+  // The outlines of the text's glyphs, placed from origin (on the baseline) by the same advances as the width.
+  void DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const;
+
+  // The font file's bytes; for a collection the whole collection, GetKey().Index naming the face.
+  [[nodiscard]] std::vector<std::uint8_t> GetFontData() const;
+  bool IsCollection() const noexcept { return FIsCollection; }
+
+ private:
+  struct Glyph {
+    const FontFace* Face;
+    unsigned Index;
+  };
+  using AdvancePage = std::array<std::int32_t, 256>;
+
+  void SelectCharmaps();
+  void ReadMetrics();
+  Glyph FindGlyph(char32_t ch) const;  // FMutex held
+  unsigned GlyphIndexOf(char32_t ch) const;  // the own face only; FMutex held
+  int AdvanceOf(char32_t ch) const;  // FMutex held
+  int LoadAdvance(char32_t ch) const;  // FMutex held
+  // Shapes into FShapeBuffer; FMutex held.
+  void Shape(std::u16string_view text) const;
+  int ShapedWidth(std::u16string_view text) const;  // FMutex held
+  void DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;
+
+  std::shared_ptr<FreeTypeLibrary> FLibrary;
+  FontFaceKey FKey;
+  UnicodeString FFamilyName;
+  std::shared_ptr<const FontFace> FFallback;  // for characters this face lacks
+  FT_Face FFace = nullptr;
+  bool FIsCollection = false;
+  FT_CharMap FUnicodeMap = nullptr;
+  FT_CharMap FSymbolMap = nullptr;
+  int FEmHeight = 0;
+  TextMetrics FMetrics;
+  OutlineMetrics FOutline;
+  std::vector<std::uint8_t> FCharsets;
+
+  mutable std::mutex FMutex;
+  mutable std::array<std::unique_ptr<AdvancePage>, 256> FBmpAdvances;  // -1: not loaded
+  mutable std::unordered_map<char32_t, int> FOtherAdvances;
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
+  };
+  mutable std::unordered_map<std::u16string, int, WordHash, std::equal_to<>> FWordWidths;
+  mutable hb_buffer_t* FShapeBuffer = nullptr;
+  mutable hb_font_t* FShaper = nullptr;  // created on the first complex-script text
+};
+
+}  // namespace kw

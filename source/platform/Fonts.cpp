@@ -1,0 +1,289 @@
+#include "Fonts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include <fontconfig/fontconfig.h>
+
+#include "FreeTypeLibrary.h"
+
+namespace kw {
+
+int MulDiv(int a, int b, int c) noexcept {
+  if (c == 0) return -1;
+  const std::int64_t product = std::int64_t{a} * b;
+  const std::int64_t divisor = std::llabs(std::int64_t{c});
+  std::int64_t quotient = (std::llabs(product) + divisor / 2) / divisor;
+  if ((product < 0) != (c < 0)) quotient = -quotient;
+  return quotient > INT32_MAX || quotient < INT32_MIN ? -1 : int(quotient);
+}
+
+int Font::GetSize() const noexcept { return -MulDiv(FHeight, 72, kScreenPixelsPerInch); }
+
+void Font::SetSize(int points) noexcept { FHeight = -MulDiv(points, kScreenPixelsPerInch, 72); }
+
+namespace {
+
+// Names documents use, mapped to installed faces with the same advance widths. The broad Unicode family
+// takes a CJK face for the characters its main face lacks.
+struct Alias {
+  std::u16string_view Name;
+  const char* Target;
+  const char* Fallback;
+  bool Symbolic;
+};
+constexpr Alias kAliases[] = {
+    {u"Arial", "Liberation Sans", nullptr, false},
+    {u"Helvetica", "Liberation Sans", nullptr, false},
+    {u"Times New Roman", "Liberation Serif", nullptr, false},
+    {u"Times", "Liberation Serif", nullptr, false},
+    {u"Courier New", "Liberation Mono", nullptr, false},
+    {u"Courier", "Liberation Mono", nullptr, false},
+    {u"Calibri", "Carlito", nullptr, false},
+    {u"Cambria", "Caladea", nullptr, false},
+    {u"Symbol", "Standard Symbols PS", nullptr, true},
+    {u"ZapfDingbats", "D050000L", nullptr, true},
+    {u"Wingdings", "D050000L", nullptr, true},
+    {u"Tahoma", "DejaVu Sans", nullptr, false},
+    {u"MS Sans Serif", "DejaVu Sans", nullptr, false},
+    {u"Arial Unicode MS", "DejaVu Sans", "Droid Sans Fallback", false},
+};
+
+constexpr std::size_t kMaxCachedFaces = 1024;
+
+const Alias* FindAlias(std::u16string_view name) noexcept {
+  for (const Alias& alias : kAliases)
+    if (SameTextAscii(alias.Name, name)) return &alias;
+  return nullptr;
+}
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const noexcept { FcPatternDestroy(p); }
+  void operator()(FcFontSet* s) const noexcept { FcFontSetDestroy(s); }
+  void operator()(FcObjectSet* s) const noexcept { FcObjectSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSetPtr = std::unique_ptr<FcFontSet, PatternDeleter>;
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, PatternDeleter>;
+
+std::string StringOf(FcPattern* font, const char* object, int index = 0) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(font, object, index, &value) != FcResultMatch || value == nullptr) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+int IntOf(FcPattern* font, const char* object, int fallback) {
+  int value = fallback;
+  FcPatternGetInteger(font, object, 0, &value);
+  return value;
+}
+
+bool HasFamily(FcPattern* font, std::string_view family) {
+  for (int i = 0;; ++i) {
+    const std::string name = StringOf(font, FC_FAMILY, i);
+    if (name.empty()) return false;
+    if (SameTextAscii(UTF8ToUnicode(name), UTF8ToUnicode(family))) return true;
+  }
+}
+
+// The state behind Fonts: fontconfig's configuration, the FreeType library, the families and the caches.
+// Released at exit, fontconfig's own caches included, so leak checks see nothing of it.
+class FontSystem {
+ public:
+  static FontSystem& Get() {
+    static FontSystem system;
+    return system;
+  }
+
+  FontSystem() : FLibrary(std::make_shared<FreeTypeLibrary>()), FConfig(FcInitLoadConfigAndFonts()) {
+    if (FConfig == nullptr) throw EFontError();
+    BuildFamilies();
+  }
+  ~FontSystem() {
+    FFaces.clear();
+    FcConfigDestroy(FConfig);
+    FcFini();
+  }
+
+  const std::vector<UnicodeString>& GetFamilies() const noexcept { return FFamilies; }
+
+  bool IsInstalled(std::u16string_view name) const {
+    return std::any_of(FFamilies.begin(), FFamilies.end(),
+                       [&](const UnicodeString& family) { return SameTextAscii(family, name); });
+  }
+
+  FontMatch Match(std::u16string_view name, bool bold, bool italic) {
+    const std::lock_guard lock(FMutex);
+    std::string key = UnicodeToUTF8(LowerCaseAscii(name));
+    key += bold ? "\nb" : "\nr";
+    key += italic ? 'i' : 'r';
+    const auto cached = FMatches.find(key);
+    if (cached != FMatches.end()) return cached->second;
+    const Alias* alias = FindAlias(name);
+    FontMatch match = MatchFamily(alias != nullptr ? std::string(alias->Target) : UnicodeToUTF8(name), bold, italic);
+    match.Symbolic = alias != nullptr && alias->Symbolic;
+    if (alias != nullptr && alias->Fallback != nullptr) {
+      const FontMatch fallback = MatchFamily(alias->Fallback, false, false);
+      if (HasFamilyName(fallback, alias->Fallback)) {
+        match.FallbackFileName = fallback.FileName;
+        match.FallbackIndex = fallback.Index;
+      }
+    }
+    FMatches.emplace(std::move(key), match);
+    return match;
+  }
+
+  std::shared_ptr<const FontFace> Face(const FontMatch& match, int height) {
+    FontFaceKey key{match.FileName, match.Index, height, match.SyntheticBold, match.SyntheticItalic, match.Symbolic};
+    if (match.FallbackFileName.empty()) return FaceFor(key, match.Family, nullptr, {});
+    const std::shared_ptr<const FontFace> plain = FaceFor(key, match.Family, nullptr, {});
+    const FontFaceKey fallbackKey{match.FallbackFileName, match.FallbackIndex, -plain->GetEmHeight()};
+    const std::shared_ptr<const FontFace> fallback = FaceFor(fallbackKey, {}, nullptr, {});
+    return FaceFor(key, match.Family, fallback, match.FallbackFileName);
+  }
+
+  std::vector<std::uint8_t> FamilyCharsets(std::u16string_view name) {
+    const Alias* alias = FindAlias(name);
+    const std::string family = alias != nullptr ? std::string(alias->Target) : UnicodeToUTF8(name);
+    std::vector<std::pair<std::string, int>> files;
+    {
+      const std::lock_guard lock(FMutex);
+      PatternPtr pattern(FcPatternCreate());
+      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+      ObjectSetPtr objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+      FontSetPtr set(FcFontList(FConfig, pattern.get(), objects.get()));
+      for (int i = 0; set != nullptr && i < set->nfont; ++i)
+        files.emplace_back(StringOf(set->fonts[i], FC_FILE), IntOf(set->fonts[i], FC_INDEX, 0));
+    }
+    std::vector<std::uint8_t> charsets;
+    for (const auto& [file, index] : files) {
+      try {
+        FontFaceKey key{file, index, 0};
+        key.Symbolic = alias != nullptr && alias->Symbolic;
+        const auto face = FaceFor(key, {}, nullptr, {});
+        charsets.insert(charsets.end(), face->GetCharsets().begin(), face->GetCharsets().end());
+      } catch (const EFontError&) {
+        // a file fontconfig lists but FreeType cannot open contributes nothing
+      }
+    }
+    std::sort(charsets.begin(), charsets.end());
+    charsets.erase(std::unique(charsets.begin(), charsets.end()), charsets.end());
+    return charsets;
+  }
+
+ private:
+  static bool HasFamilyName(const FontMatch& match, std::string_view family) {
+    return SameTextAscii(match.Family, UTF8ToUnicode(family));
+  }
+
+  std::shared_ptr<const FontFace> FaceFor(const FontFaceKey& key, const UnicodeString& family,
+                                          std::shared_ptr<const FontFace> fallback, const std::string& tag) {
+    std::string id = key.FileName;
+    id += '\n' + std::to_string(key.Index) + '\n' + std::to_string(key.Height) + (key.SyntheticBold ? "b" : "") +
+          (key.SyntheticItalic ? "i" : "") + (key.Symbolic ? "s" : "") + '\n' + tag;
+    const std::lock_guard lock(FMutex);
+    const auto cached = FFaces.find(id);
+    if (cached != FFaces.end()) return cached->second;
+    auto face = std::make_shared<const FontFace>(FLibrary, key, family, std::move(fallback));
+    if (FFaces.size() >= kMaxCachedFaces) FFaces.clear();  // faces in use live on in their holders
+    FFaces.emplace(std::move(id), face);
+    return face;
+  }
+
+  // FMutex held.
+  FontMatch MatchFamily(const std::string& family, bool bold, bool italic) {
+    PatternPtr pattern(FcPatternCreate());
+    if (!family.empty())
+      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(FConfig, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FontSetPtr set(FcFontSort(FConfig, pattern.get(), FcFalse, nullptr, &result));
+    if (set == nullptr || set->nfont == 0) throw EFontError();
+    // Sfnt files first: their bytes are what embedding and font data requests need; a Type 1 copy of the
+    // same family only when nothing else has it.
+    FcPattern* chosen = nullptr;
+    for (int pass = 0; pass < 2 && chosen == nullptr; ++pass) {
+      for (int i = 0; i < set->nfont && chosen == nullptr; ++i) {
+        FcPattern* font = set->fonts[i];
+        const std::string format = StringOf(font, FC_FONTFORMAT);
+        const bool sfnt = format == "TrueType" || format == "CFF";
+        if (HasFamily(font, family) && (sfnt || pass == 1)) chosen = font;
+      }
+    }
+    if (chosen == nullptr) chosen = set->fonts[0];
+    FontMatch match;
+    match.FileName = StringOf(chosen, FC_FILE);
+    match.Index = IntOf(chosen, FC_INDEX, 0);
+    match.Family = UTF8ToUnicode(StringOf(chosen, FC_FAMILY));
+    match.SyntheticBold = bold && IntOf(chosen, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD;
+    match.SyntheticItalic = italic && IntOf(chosen, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
+    return match;
+  }
+
+  void BuildFamilies() {
+    PatternPtr pattern(FcPatternCreate());
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    FontSetPtr set(FcFontList(FConfig, pattern.get(), objects.get()));
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      for (int j = 0;; ++j) {
+        const std::string name = StringOf(set->fonts[i], FC_FAMILY, j);
+        if (name.empty()) break;
+        FFamilies.push_back(UTF8ToUnicode(name));
+      }
+    }
+    for (const Alias& alias : kAliases)
+      if (IsInstalled(UTF8ToUnicode(alias.Target))) FFamilies.emplace_back(alias.Name);
+    const auto less = [](const UnicodeString& a, const UnicodeString& b) {
+      return LowerCaseAscii(a) < LowerCaseAscii(b);
+    };
+    std::sort(FFamilies.begin(), FFamilies.end(), less);
+    FFamilies.erase(std::unique(FFamilies.begin(), FFamilies.end(),
+                                [](const UnicodeString& a, const UnicodeString& b) { return SameTextAscii(a, b); }),
+                    FFamilies.end());
+  }
+
+  std::mutex FMutex;
+  std::shared_ptr<FreeTypeLibrary> FLibrary;
+  FcConfig* FConfig;
+  std::vector<UnicodeString> FFamilies;  // fixed after construction
+  std::unordered_map<std::string, FontMatch> FMatches;
+  std::unordered_map<std::string, std::shared_ptr<const FontFace>> FFaces;
+};
+
+}  // namespace
+
+const std::vector<UnicodeString>& Fonts::GetFamilies() { return FontSystem::Get().GetFamilies(); }
+
+bool Fonts::IsFamilyAvailable(std::u16string_view name) {
+  FontSystem& system = FontSystem::Get();
+  const Alias* alias = FindAlias(name);
+  return system.IsInstalled(name) || (alias != nullptr && system.IsInstalled(UTF8ToUnicode(alias->Target)));
+}
+
+FontMatch Fonts::Match(std::u16string_view name, bool bold, bool italic) {
+  return FontSystem::Get().Match(name, bold, italic);
+}
+
+std::shared_ptr<const FontFace> Fonts::GetFace(std::u16string_view name, FontStyles style, int height) {
+  FontSystem& system = FontSystem::Get();
+  return system.Face(system.Match(name, style.Contains(FontStyle::Bold), style.Contains(FontStyle::Italic)), height);
+}
+
+std::shared_ptr<const FontFace> Fonts::GetFace(const Font& font) {
+  return GetFace(font.GetName(), font.GetStyle(), font.GetHeight());
+}
+
+std::vector<std::uint8_t> Fonts::GetFamilyCharsets(std::u16string_view name) {
+  if (!IsFamilyAvailable(name)) return {};
+  return FontSystem::Get().FamilyCharsets(name);
+}
+
+}  // namespace kw

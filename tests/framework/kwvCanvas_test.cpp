@@ -1,0 +1,118 @@
+#include "kwvCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include "Canvas.h"
+#include "Fonts.h"
+#include "RasterCanvas.h"
+#include "kwvBuiltins.h"
+
+namespace kw {
+namespace {
+
+constexpr Argb kWhite = MakeArgb(255, 255, 255, 255);
+constexpr Argb kRed = MakeArgb(255, 255, 0, 0);
+constexpr Argb kGreen = MakeArgb(255, 0, 255, 0);
+
+struct VCLCanvasTest : ::testing::Test {
+  Bitmap Target{48, 32, PixelFormat::PArgb32};
+  Canvas Surface{std::make_unique<RasterCanvasBackend>(Target)};
+  TkwPen Pen;
+  TkwBrush Brush;
+  TkwFont FontAttr;
+  std::unique_ptr<TkwVCLCanvas> Items;
+
+  void SetUp() override {
+    for (int y = 0; y < Target.GetHeight(); ++y)
+      for (int x = 0; x < Target.GetWidth(); ++x) Target.SetPixel(x, y, kWhite);
+    Items = std::make_unique<TkwVCLCanvas>(&Surface);
+    FontAttr.Name = u"Arial";
+    FontAttr.Size = 12;
+    Items->SetPen(&Pen);
+    Items->SetBrush(&Brush);
+    Items->SetFont(&FontAttr);
+  }
+  int Inked() const {
+    int n = 0;
+    for (int y = 0; y < Target.GetHeight(); ++y)
+      for (int x = 0; x < Target.GetWidth(); ++x) n += Target.GetPixel(x, y) != kWhite;
+    return n;
+  }
+};
+
+TEST_F(VCLCanvasTest, RefusesASurfaceThatIsNoCanvas) {
+  TObject other;
+  EXPECT_THROW(TkwVCLCanvas{&other}, EInvalidCast);
+  EXPECT_THROW(TkwVCLCanvas{nullptr}, EInvalidCast);
+  EXPECT_EQ(Items->GetCanvas(), &Surface);
+}
+
+TEST_F(VCLCanvasTest, MeasureUsesTheItemFont) {
+  const auto face = Fonts::GetFace(u"Arial", {FontStyle::Bold}, -16);
+  FontAttr.Style = {TkwFontStyle::fsBold};
+  EXPECT_EQ(Items->Measure(u"Word"), face->GetTextExtent(u"Word"));
+  // The own surface measures alike.
+  TkwVCLCanvas own;
+  own.SetFont(&FontAttr);
+  EXPECT_EQ(own.Measure(u"Word"), face->GetTextExtent(u"Word"));
+  own.SetFont(nullptr);
+  EXPECT_EQ(own.Measure(u"Word"), TSize{});
+}
+
+TEST_F(VCLCanvasTest, DrawStringBlanksControlCharacters) {
+  Pen.Color = MakeRGBColor(255, 0, 0);
+  Items->DrawString(u"\n", 2, 2, true);
+  EXPECT_EQ(Inked(), 0);
+  Brush.Color = MakeRGBColor(0, 255, 0);
+  Items->DrawString(u"a\r\nb", 2, 2, true);
+  const TSize extent = Fonts::GetFace(u"Arial", {}, -16)->GetTextExtent(u"a  b");
+  EXPECT_EQ(Target.GetPixel(2 + extent.cx - 1, 2), kGreen);  // the highlight covers the blanked text
+  EXPECT_EQ(Target.GetPixel(2 + extent.cx, 2), kWhite);
+  EXPECT_EQ(Surface.GetFont().GetColor(), clRed);  // text in the pen colour
+}
+
+TEST_F(VCLCanvasTest, UnhighlightedTextKeepsTheBackground) {
+  Items->DrawString(u"Hi", 2, 2, false);
+  EXPECT_EQ(Target.GetPixel(2, 2), kWhite);
+  EXPECT_GT(Inked(), 0);
+}
+
+TEST_F(VCLCanvasTest, DrawRectFillsAndFramesInPenColour) {
+  Brush.Color = MakeRGBColor(0, 255, 0);
+  Pen.Color = MakeRGBColor(255, 0, 0);
+  Items->DrawRect({4, 4, 12, 10}, true, true);
+  EXPECT_EQ(Target.GetPixel(4, 4), kRed);
+  EXPECT_EQ(Target.GetPixel(11, 9), kRed);
+  EXPECT_EQ(Target.GetPixel(8, 7), kGreen);
+  EXPECT_EQ(Target.GetPixel(12, 10), kWhite);
+  SetUp();
+  Items->DrawRect({4, 4, 12, 10}, false, false);
+  EXPECT_EQ(Inked(), 0);
+  EXPECT_EQ(Surface.GetBrush().Color, ColorToRGB(Brush.Color.ToColorRef()));
+}
+
+TEST_F(VCLCanvasTest, DrawLineAndImage) {
+  Pen.Color = MakeRGBColor(255, 0, 0);
+  Items->DrawLine({0, 0}, {5, 0});
+  EXPECT_EQ(Target.GetPixel(4, 0), kRed);
+  EXPECT_EQ(Target.GetPixel(5, 0), kWhite);
+  Items->DrawImage(nullptr, {0, 0, 10, 10});
+  MemoryStream garbage;
+  garbage.Write("not an image", 12);
+  Items->DrawImage(&garbage, {10, 10, 20, 20});
+  EXPECT_EQ(Target.GetPixel(15, 15), kWhite);
+  EXPECT_EQ(Items->GetImageStream({}), nullptr);
+}
+
+TEST(VCLCanvasRegistrationTest, BuiltinsInstallTheDefaultCanvasClass) {
+  RegisterBuiltins();
+  ASSERT_TRUE(GetDefaultCanvasClass().IsAssigned());
+  const auto canvas = GetDefaultCanvasClass().Create();
+  EXPECT_NE(dynamic_cast<TkwVCLCanvas*>(canvas.get()), nullptr);
+  Canvas surface;
+  const auto over = GetDefaultCanvasClass().CreateOn(&surface);
+  EXPECT_EQ(static_cast<TkwVCLCanvas*>(over.get())->GetCanvas(), &surface);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,279 @@
+#include "Fonts.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kw {
+namespace {
+
+struct WinMetrics {
+  int UnitsPerEm = 0;
+  int WinAscent = 0;
+  int WinDescent = 0;
+};
+
+// usWinAscent / usWinDescent read by fontTools, an implementation independent of ours.
+bool ReadWithFontTools(const std::string& file, WinMetrics& out) {
+  const std::string command = "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; t = TTFont(sys.argv[1]); "
+                              "print(t['head'].unitsPerEm, t['OS/2'].usWinAscent, t['OS/2'].usWinDescent)\" '" +
+                              file + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  const int fields = std::fscanf(pipe, "%d %d %d", &out.UnitsPerEm, &out.WinAscent, &out.WinDescent);
+  return pclose(pipe) == 0 && fields == 3;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(FontsTest, MulDivRoundsHalfAwayFromZero) {
+  struct Case {
+    int A, B, C, Expected;
+  };
+  const Case cases[] = {{12, 96, 72, 16}, {10, 96, 72, 13}, {-11, 72, 96, -8}, {1, 1, 2, 1},
+                        {-1, 1, 2, -1},   {3, -1, 2, -2},   {5, 5, 0, -1},     {INT32_MAX, 4, 1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Expected) << c.A << ' ' << c.B << ' ' << c.C;
+}
+
+TEST(FontsTest, FontSizeAndHeight) {
+  Font font;
+  EXPECT_EQ(font.GetSize(), 8);
+  font.SetSize(12);
+  EXPECT_EQ(font.GetHeight(), -16);
+  font.SetHeight(-13);
+  EXPECT_EQ(font.GetSize(), 10);
+}
+
+TEST(FontsTest, AliasesReachMetricCompatibleFaces) {
+  struct Case {
+    const char16_t* Name;
+    bool Bold, Italic;
+    const char16_t* Family;
+    const char* File;
+    bool SyntheticBold, SyntheticItalic;
+  };
+  const Case cases[] = {
+      {u"Arial", false, false, u"Liberation Sans", "LiberationSans-Regular.ttf", false, false},
+      {u"helvetica", true, true, u"Liberation Sans", "LiberationSans-BoldItalic.ttf", false, false},
+      {u"Times New Roman", true, false, u"Liberation Serif", "LiberationSerif-Bold.ttf", false, false},
+      {u"Courier New", false, true, u"Liberation Mono", "LiberationMono-Italic.ttf", false, false},
+      {u"Calibri", false, false, u"Carlito", "Carlito-Regular.ttf", false, false},
+      {u"Cambria", false, false, u"Caladea", "Caladea-Regular.ttf", false, false},
+      {u"Symbol", true, false, u"Standard Symbols PS", "StandardSymbolsPS.otf", true, false},
+      {u"Wingdings", false, true, u"D050000L", "D050000L.otf", false, true},
+      {u"ZapfDingbats", false, false, u"D050000L", "D050000L.otf", false, false},
+      {u"Tahoma", false, false, u"DejaVu Sans", "DejaVuSans.ttf", false, false},
+      {u"MS Sans Serif", true, false, u"DejaVu Sans", "DejaVuSans-Bold.ttf", false, false},
+      {u"Arial Unicode MS", false, false, u"DejaVu Sans", "DejaVuSans.ttf", false, false},
+      {u"Liberation Serif", false, true, u"Liberation Serif", "LiberationSerif-Italic.ttf", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Name));
+    const FontMatch match = Fonts::Match(c.Name, c.Bold, c.Italic);
+    EXPECT_EQ(match.Family, c.Family);
+    EXPECT_EQ(FileNameOf(match.FileName), c.File);
+    EXPECT_EQ(match.SyntheticBold, c.SyntheticBold);
+    EXPECT_EQ(match.SyntheticItalic, c.SyntheticItalic);
+  }
+  EXPECT_EQ(FileNameOf(Fonts::Match(u"Arial Unicode MS", false, false).FallbackFileName), "DroidSansFallbackFull.ttf");
+  EXPECT_FALSE(Fonts::Match(u"No Such Family", false, false).FileName.empty());
+}
+
+TEST(FontsTest, FamiliesListInstalledAndAliasNames) {
+  const auto& families = Fonts::GetFamilies();
+  for (const char16_t* name : {u"Liberation Sans", u"Carlito", u"Arial", u"Times New Roman", u"Arial Unicode MS"}) {
+    SCOPED_TRACE(UnicodeToUTF8(name));
+    EXPECT_NE(std::find(families.begin(), families.end(), name), families.end());
+    EXPECT_TRUE(Fonts::IsFamilyAvailable(name));
+  }
+  EXPECT_TRUE(Fonts::IsFamilyAvailable(u"arial"));
+  EXPECT_FALSE(Fonts::IsFamilyAvailable(u"No Such Family"));
+  EXPECT_TRUE(std::is_sorted(families.begin(), families.end(), [](const auto& a, const auto& b) {
+    return LowerCaseAscii(a) < LowerCaseAscii(b);
+  }));
+}
+
+TEST(FontsTest, CellMetricsFollowWinAscentAndDescent) {
+  for (const char16_t* name : {u"Liberation Sans", u"Liberation Serif", u"Arial", u"Times New Roman"}) {
+    for (const int points : {6, 8, 9, 10, 11, 12, 14, 18, 24, 36, 72}) {
+      SCOPED_TRACE(UnicodeToUTF8(name) + " " + std::to_string(points));
+      Font font;
+      font.SetName(name);
+      font.SetSize(points);
+      const auto face = Fonts::GetFace(font);
+      WinMetrics expected;
+      if (!ReadWithFontTools(face->GetKey().FileName, expected)) GTEST_SKIP() << "fontTools not available";
+      const int em = MulDiv(points, 96, 72);
+      const TextMetrics& m = face->GetTextMetrics();
+      EXPECT_EQ(face->GetEmHeight(), em);
+      EXPECT_EQ(m.tmAscent, MulDiv(expected.WinAscent, em, expected.UnitsPerEm));
+      EXPECT_EQ(m.tmDescent, MulDiv(expected.WinDescent, em, expected.UnitsPerEm));
+      EXPECT_EQ(m.tmHeight, m.tmAscent + m.tmDescent);
+      EXPECT_EQ(m.tmInternalLeading, m.tmHeight - em);
+      EXPECT_EQ(face->GetOutlineMetrics().otmEMSquare, expected.UnitsPerEm);
+    }
+  }
+}
+
+TEST(FontsTest, FaceDescriptionBits) {
+  const auto sans = Fonts::GetFace(u"Arial", {}, -16);
+  const TextMetrics& m = sans->GetTextMetrics();
+  EXPECT_EQ(m.tmWeight, 400);
+  EXPECT_FALSE(m.tmItalic);
+  EXPECT_EQ(m.tmPitchAndFamily, TMPF_FIXED_PITCH | TMPF_VECTOR | TMPF_TRUETYPE | FF_SWISS);
+  EXPECT_GT(m.tmAveCharWidth, 0);
+  EXPECT_GT(m.tmMaxCharWidth, m.tmAveCharWidth);
+  EXPECT_EQ(m.tmCharSet, ANSI_CHARSET);
+  EXPECT_EQ(Fonts::GetFace(u"Courier New", {}, -16)->GetTextMetrics().tmPitchAndFamily & 0xF1, FF_MODERN);
+  EXPECT_EQ(Fonts::GetFace(u"Times New Roman", {}, -16)->GetTextMetrics().tmPitchAndFamily & 0xF0, FF_ROMAN);
+
+  const OutlineMetrics& o = sans->GetOutlineMetrics();
+  EXPECT_LT(o.otmsUnderscorePosition, 0);  // below the baseline
+  EXPECT_GT(o.otmsStrikeoutPosition, 0);
+  EXPECT_GE(o.otmsUnderscoreSize, 1);
+  EXPECT_EQ(o.otmItalicAngle, 0);
+  EXPECT_EQ(Fonts::GetFace(u"Arial", {FontStyle::Italic}, -16)->GetOutlineMetrics().otmItalicAngle, -120);
+
+  const auto bold = Fonts::GetFace(u"Arial", {FontStyle::Bold}, -16);
+  EXPECT_EQ(bold->GetTextMetrics().tmWeight, 700);
+  // A positive height asks for the cell: the em is what makes ascent + descent come out at that height.
+  EXPECT_EQ(Fonts::GetFace(u"Arial", {}, 18)->GetEmHeight(), 16);
+}
+
+TEST(FontsTest, SyntheticStylesWhereTheFamilyLacksTheFace) {
+  const auto regular = Fonts::GetFace(u"Symbol", {}, -20);
+  const auto bold = Fonts::GetFace(u"Symbol", {FontStyle::Bold}, -20);
+  ASSERT_TRUE(bold->GetKey().SyntheticBold);
+  EXPECT_EQ(bold->GetTextMetrics().tmWeight, 700);
+  EXPECT_EQ(bold->GetCharWidth(U'a'), regular->GetCharWidth(U'a') + 1);
+  const auto italic = Fonts::GetFace(u"Wingdings", {FontStyle::Italic}, -20);
+  EXPECT_TRUE(italic->GetTextMetrics().tmItalic);
+  EXPECT_EQ(italic->GetOutlineMetrics().otmItalicAngle, -120);
+}
+
+TEST(FontsTest, ExtentIsTheSumOfIntegerAdvances) {
+  for (const int height : {-11, -13, -16, -21, -32}) {
+    SCOPED_TRACE(height);
+    const auto face = Fonts::GetFace(u"Arial", {}, height);
+    const std::u16string text = u"Hello, World! fi AV";
+    int sum = 0;
+    for (const char16_t c : text) sum += face->GetCharWidth(c);
+    EXPECT_EQ(face->GetTextWidth(text), sum);  // no kerning, no ligatures
+    EXPECT_EQ(face->GetTextWidth(text), sum);  // the cached answer agrees
+    EXPECT_EQ(face->GetTextExtent(text), (TSize{sum, face->GetTextMetrics().tmHeight}));
+  }
+  const auto face = Fonts::GetFace(u"Courier New", {}, -16);
+  EXPECT_EQ(face->GetTextWidth(u"iiii"), face->GetTextWidth(u"MMMM"));
+  EXPECT_EQ(face->GetTextWidth(u""), 0);
+  // A surrogate pair is one character.
+  EXPECT_EQ(face->GetTextWidth(u"\U0001D400"), face->GetCharWidth(U'\U0001D400'));
+}
+
+TEST(FontsTest, ExtentsAreStableAcrossRuns) {
+  // Hinted advances of Liberation Sans at a 16-pixel em, fixed for this FreeType and font release.
+  const auto face = Fonts::GetFace(u"Arial", {}, -16);
+  EXPECT_EQ(face->GetTextWidth(u"Hello World"), 84);
+  EXPECT_EQ(face->GetTextWidth(u"The quick brown fox"), 143);
+}
+
+TEST(FontsTest, BroadUnicodeFamilyFallsBackForCjk) {
+  const auto face = Fonts::GetFace(u"Arial Unicode MS", {}, -16);
+  EXPECT_FALSE(face->HasGlyph(U'\u4E2D'));
+  const int width = face->GetCharWidth(U'\u4E2D');
+  EXPECT_GE(width, 14);
+  EXPECT_EQ(face->GetTextWidth(u"a\u4E2D"), face->GetCharWidth(U'a') + width);
+}
+
+struct BoundsSink : GlyphOutlineSink {
+  TRectF Bounds{1e9, 1e9, -1e9, -1e9};
+  int Contours = 0;
+  int Closes = 0;
+  void Add(TPointF p) {
+    Bounds = {std::min(Bounds.Left, p.X), std::min(Bounds.Top, p.Y), std::max(Bounds.Right, p.X),
+              std::max(Bounds.Bottom, p.Y)};
+  }
+  void MoveTo(TPointF p) override { ++Contours, Add(p); }
+  void LineTo(TPointF p) override { Add(p); }
+  void QuadTo(TPointF c, TPointF p) override { Add(c), Add(p); }
+  void CubicTo(TPointF c1, TPointF c2, TPointF p) override { Add(c1), Add(c2), Add(p); }
+  void Close() override { ++Closes; }
+};
+
+TEST(FontsTest, OutlinesSitOnTheBaselineAtTheirAdvance) {
+  const auto face = Fonts::GetFace(u"Arial", {}, -32);
+  BoundsSink sink;
+  face->DecomposeText(u"IH", {100, 50}, sink);
+  EXPECT_EQ(sink.Contours, 2);  // I and H are one contour each
+  EXPECT_EQ(sink.Closes, 2);
+  EXPECT_NEAR(sink.Bounds.Bottom, 50, 0.01);
+  EXPECT_NEAR(sink.Bounds.Top, 50 - 32 * 1409 / 2048.0, 0.6);  // cap height of the face
+  EXPECT_GT(sink.Bounds.Left, 100);
+  EXPECT_LT(sink.Bounds.Right, 100 + face->GetTextWidth(u"IH"));
+  EXPECT_GT(sink.Bounds.Right, 100 + face->GetCharWidth(U'I'));
+
+  BoundsSink cjk;
+  Fonts::GetFace(u"Arial Unicode MS", {}, -16)->DecomposeText(u"\u4E2D", {0, 20}, cjk);
+  EXPECT_GT(cjk.Contours, 0);
+}
+
+TEST(FontsTest, SymbolFacesTakeByteCodes) {
+  const auto face = Fonts::GetFace(u"Symbol", {}, -32);
+  EXPECT_TRUE(face->IsSymbolFont());
+  // 0x61 is alpha in the symbol encoding; the private-use form reaches the same glyph.
+  BoundsSink byte, privateUse;
+  face->DecomposeText(u"a", {}, byte);
+  face->DecomposeText(u"\uF061", {}, privateUse);
+  EXPECT_EQ(byte.Bounds, privateUse.Bounds);
+  EXPECT_GT(byte.Contours, 0);
+  EXPECT_EQ(face->GetCharWidth(U'\uF061'), face->GetCharWidth(U'a'));
+  EXPECT_FALSE(Fonts::GetFace(u"Arial", {}, -32)->IsSymbolFont());
+}
+
+TEST(FontsTest, ComplexScriptsAreShaped) {
+  const auto face = Fonts::GetFace(u"DejaVu Sans", {}, -16);
+  // Joined Arabic forms are narrower than the isolated letters side by side.
+  const std::u16string word = u"\u0633\u0644\u0627\u0645";
+  int isolated = 0;
+  for (const char16_t c : word) isolated += face->GetCharWidth(c);
+  const int shaped = face->GetTextWidth(word);
+  EXPECT_GT(shaped, 0);
+  EXPECT_NE(shaped, isolated);
+  BoundsSink sink;
+  face->DecomposeText(word, {0, 20}, sink);
+  EXPECT_GT(sink.Contours, 0);
+}
+
+TEST(FontsTest, CharsetsFromCodePageBits) {
+  const auto sans = Fonts::GetFamilyCharsets(u"Arial");
+  for (const std::uint8_t charset : {0, 161, 162, 163, 177, 186, 204, 238}) {
+    SCOPED_TRACE(int(charset));
+    EXPECT_NE(std::find(sans.begin(), sans.end(), charset), sans.end());
+  }
+  EXPECT_TRUE(std::is_sorted(sans.begin(), sans.end()));
+  EXPECT_EQ(Fonts::GetFamilyCharsets(u"Symbol"), std::vector<std::uint8_t>{SYMBOL_CHARSET});
+  EXPECT_EQ(Fonts::GetFace(u"Symbol", {}, -16)->GetTextMetrics().tmCharSet, SYMBOL_CHARSET);
+  EXPECT_TRUE(Fonts::GetFamilyCharsets(u"No Such Family").empty());
+}
+
+TEST(FontsTest, FontDataIsTheWholeFile) {
+  const auto face = Fonts::GetFace(u"Arial", {}, -16);
+  const std::vector<std::uint8_t> data = face->GetFontData();
+  std::ifstream file(face->GetKey().FileName, std::ios::binary);
+  const std::vector<std::uint8_t> expected{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_EQ(data, expected);
+  ASSERT_GE(data.size(), 4u);
+  EXPECT_EQ(data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3], 0x00010000);
+  EXPECT_FALSE(face->IsCollection());
+}
+
+TEST(FontsTest, FacesAreSharedPerFileIndexAndSize) {
+  const auto a = Fonts::GetFace(u"Arial", {}, -16);
+  EXPECT_EQ(a, Fonts::GetFace(u"Helvetica", {FontStyle::Underline}, -16));
+  EXPECT_NE(a, Fonts::GetFace(u"Arial", {}, -17));
+}
+
+}  // namespace
+}  // namespace kw
