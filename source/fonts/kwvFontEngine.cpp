@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "kwvType1pfbHandler.h"
+
 namespace kw {
 namespace {
 
@@ -19,7 +21,9 @@ const TkwRecList* Cached(std::unordered_map<TKey, std::unique_ptr<TkwRecList>>& 
 
 std::span<const TkwFontHandlerClass> RegisteredFontHandlers() {
   // Each reader adds its CreateFontHandler<...> here, in probe order.
-  static const std::vector<TkwFontHandlerClass> kHandlers{};
+  static const std::vector<TkwFontHandlerClass> kHandlers{
+      &CreateFontHandler<TkwType1pfbHandler>,
+  };
   return kHandlers;
 }
 
