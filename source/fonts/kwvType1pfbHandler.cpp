@@ -342,7 +342,7 @@ void TkwType1pfbHandler::ReadEncodingArray(TLineReader& reader, std::string_view
       if (code && tokens[i + 2].size() > 1) encoding.emplace(*code, std::string(tokens[i + 2].substr(1)));
     }
     // Some fonts end the array with a bare "def"; reading on would swallow the eexec line.
-    if (Contains(line, "def")) break;
+    if (std::find(tokens.begin(), tokens.end(), "def") != tokens.end()) break;
   }
 }
 
