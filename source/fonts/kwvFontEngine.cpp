@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kwvTrueTypeHandler.h"
+#include "kwvType1pfbHandler.h"
 
 namespace kw {
 namespace {
@@ -21,7 +22,10 @@ const TkwRecList* Cached(std::unordered_map<TKey, std::unique_ptr<TkwRecList>>& 
 
 std::span<const TkwFontHandlerClass> RegisteredFontHandlers() {
   // Each reader adds its CreateFontHandler<...> here, in probe order.
-  static const std::vector<TkwFontHandlerClass> kHandlers{&CreateFontHandler<TkwTrueTypeHandler>};
+  static const std::vector<TkwFontHandlerClass> kHandlers{
+      &CreateFontHandler<TkwTrueTypeHandler>,
+      &CreateFontHandler<TkwType1pfbHandler>,
+  };
   return kHandlers;
 }
 
