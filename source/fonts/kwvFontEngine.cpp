@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "kwvCIDHandler.h"
+#include "kwvType1CFFHandler.h"
+
 namespace kw {
 namespace {
 
@@ -19,7 +22,10 @@ const TkwRecList* Cached(std::unordered_map<TKey, std::unique_ptr<TkwRecList>>& 
 
 std::span<const TkwFontHandlerClass> RegisteredFontHandlers() {
   // Each reader adds its CreateFontHandler<...> here, in probe order.
-  static const std::vector<TkwFontHandlerClass> kHandlers{};
+  static const std::vector<TkwFontHandlerClass> kHandlers{
+      &CreateFontHandler<TkwType1CFFHandler>,
+      &CreateFontHandler<TkwCIDFontHandler>,
+  };
   return kHandlers;
 }
 
