@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "kwvCIDHandler.h"
 #include "kwvTrueTypeHandler.h"
+#include "kwvType1CFFHandler.h"
 #include "kwvType1pfbHandler.h"
 
 namespace kw {
@@ -24,6 +26,8 @@ std::span<const TkwFontHandlerClass> RegisteredFontHandlers() {
   // Each reader adds its CreateFontHandler<...> here, in probe order.
   static const std::vector<TkwFontHandlerClass> kHandlers{
       &CreateFontHandler<TkwTrueTypeHandler>,
+      &CreateFontHandler<TkwType1CFFHandler>,
+      &CreateFontHandler<TkwCIDFontHandler>,
       &CreateFontHandler<TkwType1pfbHandler>,
   };
   return kHandlers;

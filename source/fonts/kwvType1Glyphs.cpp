@@ -171,7 +171,9 @@ void TkwType1Glyphs::DecodeCharstring(std::span<const std::uint8_t> charstring, 
         RunOperator(run, op);
       }
     }
-    if (escape || op != kOpHintMask) run.FirstOperator = false;
+    // Subroutine calls and returns draw nothing: the width may still come with the first drawing operator.
+    const bool keepsFirst = !escape && (op == kOpHintMask || op == 10 || op == 29 || op == kOpReturn);
+    if (!keepsFirst) run.FirstOperator = false;
     run.PreviousOperator = op;
   }
 }
