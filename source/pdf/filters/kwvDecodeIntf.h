@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Strings.h"
+#include "kwvObject.h"
+
+namespace kw {
+
+class TkwEncryptionSettings;
+
+// What every decoder answers: decoded bytes one at a time with one byte of look-ahead (-1 at the end),
+// the bytes before any predictor (ReadRawChar), and a restart from the beginning of the source.
+class TkwDecodeBase : public TkwObject {
+ public:
+  virtual int LookChar() = 0;
+  virtual int GetChar() = 0;
+  virtual std::int64_t GetPosition() = 0;
+  virtual int ReadRawChar() = 0;
+  virtual void Reset() = 0;
+};
+
+// Base of every decoder, with neutral defaults. Decoders never raise on corrupt data: they end it.
+// ReadBlock and ReadRawBlock are the chunked forms of GetChar and ReadRawChar; decoders that keep their
+// output in a buffer override them so that bulk reads cost no call per byte.
+class TkwDecode : public TkwDecodeBase {
+ public:
+  int LookChar() override { return 0; }
+  int GetChar() override { return 0; }
+  std::int64_t GetPosition() override { return -1; }
+  int ReadRawChar() override { return -1; }
+  void Reset() override {}
+  // Overridden by the security handler's decoder.
+  virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password) { return false; }
+  // Fills buffer with decoded bytes; answers how many came (fewer only at the end of the data).
+  virtual std::size_t ReadBlock(std::span<std::uint8_t> buffer);
+  // The same for the bytes before the predictor.
+  virtual std::size_t ReadRawBlock(std::span<std::uint8_t> buffer);
+};
+
+// Upper bound of what one decoder hands out between two resets. A decompression bomb must not make a
+// reader that drains the stream exhaust memory; no real image or content stream comes near it.
+inline constexpr std::uint64_t kMaxDecodedSize = std::uint64_t{1} << 31;
+
+}  // namespace kw

@@ -1,0 +1,9 @@
+#include "kwvEOFStream.h"
+
+namespace kw {
+
+void TkwEOFStream::Reset() {
+  if (TkwStream* source = GetNextStream()) source->Reset();
+}
+
+}  // namespace kw

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "kwvDecodeIntf.h"
+#include "kwvEncodeIntf.h"
+#include "kwvStream.h"
+
+namespace kw {
+
+class TkwEncryptionSettings;
+
+// A decoding stream over a source: reads go to its decoder, encoding writes to its encoder, position and
+// platform queries to the source. A filter stream cannot seek. When created owning its source it holds
+// the caller's reference of it and releases it when destroyed; otherwise the source must outlive it.
+// Concrete filters answer GetSize 0 and their own GetType. Not thread-safe.
+class TkwFilterStream : public TkwStream {
+ public:
+  ~TkwFilterStream() override;
+
+  using TkwStream::Read;
+  using TkwStream::Write;
+  // Raises EAbstractError: a filter stream takes raw bytes only through its encoder.
+  std::size_t Write(std::span<const std::uint8_t> buffer, std::size_t count) override;
+  int LookChar() override;
+  int GetChar() override;
+  int ReadRawChar() override;
+  void Reset() override;
+  std::int64_t GetPosition() override;
+  TkwStream* GetBaseStream() override;
+  TkwStream* GetUndecodedStream() override;
+  Stream* GetTStream() override;
+  void Close() override;
+  void SetPosition(std::int64_t position, SeekOrigin direction) override {}
+  // Chunked: asks the decoder for whole blocks instead of one byte at a time.
+  std::size_t Read(TBytes& buffer, std::size_t count) override;
+  std::size_t Write(std::string_view buffer) override;
+  std::size_t Write(TkwStream& outStream, std::size_t count) override;
+  virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password);
+
+  TkwStream* GetNextStream() const noexcept { return FStream; }
+  // Bytes before the decoder's predictor, in bulk; predictors read their rows through it.
+  std::size_t ReadRawBlock(std::span<std::uint8_t> buffer);
+
+ protected:
+  TkwFilterStream(TkwStream* stream, bool streamOwned) noexcept : FStream(stream), FStreamOwned(streamOwned) {}
+  void SetCoders(std::unique_ptr<TkwDecode> decoder, std::unique_ptr<TkwEncode> encoder);
+  TkwDecode* GetDecoder() const noexcept { return FDecoder.get(); }
+
+ private:
+  std::unique_ptr<TkwEncode> FEncoder;
+  std::unique_ptr<TkwDecode> FDecoder;  // nullptr: every read reports the end of the data
+  TkwStream* FStream;
+  bool FStreamOwned;
+};
+
+// FlateDecode, optionally followed by a PNG or TIFF predictor.
+class TkwFlateStream : public TkwFilterStream {
+ public:
+  TkwFlateStream(TkwStream* stream, int predictor, int columns, int colors, int bits, bool streamOwned);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stFlate; }
+};
+
+// LZWDecode, optionally followed by a predictor; it cannot encode.
+class TkwLZWStream : public TkwFilterStream {
+ public:
+  TkwLZWStream(TkwStream* stream, bool streamOwned, int predictor, int columns, int color, int bits,
+               int earlyChange);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stLZW; }
+};
+
+// JPEG 2000 data is recognised but not decoded: reads report the end of the data at once.
+class TkwJPXStream : public TkwFilterStream {
+ public:
+  TkwJPXStream(TkwStream* stream, bool streamOwned) : TkwFilterStream(stream, streamOwned) {}
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stJPX; }
+  void GetDecodedStream(Stream*& stream) {}
+};
+
+}  // namespace kw

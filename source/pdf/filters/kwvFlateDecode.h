@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "kwvDecodeIntf.h"
+#include "kwvStreamPredictor.h"
+
+namespace kw {
+
+class TkwStream;
+class TkwFilterStream;
+
+// One entry of a Huffman lookup table: symbol << 4 | code length; length 0 marks an invalid entry.
+using TkwFlateCode = std::uint16_t;
+
+// A lookup table indexed by the next maxLen input bits as they arrive (least significant bit first).
+struct TkwFlateHuffManTab {
+  const TkwFlateCode* Codes = nullptr;
+  int maxLen = 0;
+};
+
+// Inflate (zlib format) with an optional PNG or TIFF predictor on its output. The source is not owned and
+// must outlive the decoder. The window and block tables are allocated when decoding starts and freed when
+// the data ends, so finished streams cost little memory. Corrupt data ends the data after the bytes
+// already decoded; a missing source raises ExInvalidStream. The source is read one byte at a time and
+// never more than two bytes past the last code used, so a stream embedded in other data (inline images)
+// leaves the bytes after it unread.
+class TkwFlateDecode : public TkwDecode {
+ public:
+  TkwFlateDecode(TkwFilterStream* flateStream, TkwStream* stream, int predictor, int columns, int colors, int bits);
+  ~TkwFlateDecode() override;
+
+  int LookChar() override;
+  int GetChar() override;
+  int ReadRawChar() override;
+  void Reset() override;
+  std::size_t ReadBlock(std::span<std::uint8_t> buffer) override;
+  std::size_t ReadRawBlock(std::span<std::uint8_t> buffer) override;
+
+ private:
+  struct TkwFlateWork;
+
+  void Start();
+  bool NeedBits(int count);
+  std::uint32_t TakeBits(int count);
+  int DecodeSymbol(const TkwFlateHuffManTab& table);
+  // Makes FRemaining positive, or answers false at the end of the data.
+  bool FillWindow();
+  bool StartBlock();
+  bool ReadDynamicTables();
+  void DecodeSymbols();
+  void CopyStored();
+  void Fail();
+
+  TkwStream* FStream;
+  std::unique_ptr<TkwFlateWork> FWork;  // window and dynamic tables while decoding
+  std::uint32_t Findex = 0;
+  std::uint32_t FRemaining = 0;
+  std::uint64_t FCodeBuffer = 0;
+  int FCodeSize = 0;
+  TkwFlateHuffManTab FLitCodeTable;
+  TkwFlateHuffManTab FDistCodeTable;
+  bool FCompressedBlock = false;
+  std::uint32_t FBlockLength = 0;
+  bool FEndOfBlock = true;
+  bool FEof = true;
+  bool FStarted = false;
+  std::uint64_t FTotalOut = 0;
+  std::unique_ptr<TkwStreamPredictor> FStreamPred;
+};
+
+}  // namespace kw

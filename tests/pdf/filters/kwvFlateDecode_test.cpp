@@ -1,0 +1,151 @@
+#include "kwvFlateDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "FilterTestUtil.h"
+#include "kwExceptions.h"
+#include "kwvFilterStreams.h"
+
+namespace kw {
+namespace {
+
+using test::Bytes;
+
+Bytes Inflate(const Bytes& data, std::size_t chunk = 4096) {
+  TkwStreamRef flate(new TkwFlateStream(test::MakeSource(data), 1, 1, 1, 8, true));
+  return test::Drain(*flate.get(), chunk);
+}
+
+// zlib header, one fixed-Huffman final block built by fill, no checksum.
+Bytes FixedBlock(const std::function<void(test::BitWriter&)>& fill) {
+  test::BitWriter bits;
+  bits.Put(1, 1);
+  bits.Put(1, 2);
+  fill(bits);
+  Bytes out{0x78, 0x01};
+  const Bytes body = bits.Take();
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST(TkwFlateDecodeTest, FixturesMatchZlib) {
+  // stored_65535 is one stored block longer than the window; sync_flush puts empty stored blocks right
+  // after Huffman blocks, where whole bytes of the stored header are already in the bit buffer.
+  for (const char* name : {"stored_65535.zlib", "fixed_huffman.zlib", "level0.zlib", "sync_flush.zlib"}) {
+    SCOPED_TRACE(name);
+    const Bytes data = test::ReadFile(test::FixturePath(name));
+    ASSERT_FALSE(data.empty());
+    const Bytes expected = test::ZlibInflate(data);
+    EXPECT_EQ(Inflate(data), expected);
+    EXPECT_EQ(Inflate(data, 0), expected);
+    EXPECT_EQ(Inflate(data, 7), expected);
+  }
+}
+
+TEST(TkwFlateDecodeTest, BadHeadersGiveNoData) {
+  const Bytes good = test::ZlibCompress(test::ToBytes("some text"));
+  const Bytes cases[] = {
+      {good[0], static_cast<std::uint8_t>(good[1] + 1), good[2]},       // header checksum
+      {0x77, 0x09, good[2]},                                             // method 7
+      {0x78, 0x20, good[2]},                                             // preset dictionary
+      {0x78},                                                            // header cut short
+      {},
+  };
+  ASSERT_EQ(Inflate(good), test::ToBytes("some text"));
+  for (const Bytes& data : cases) {
+    TkwStreamRef flate(new TkwFlateStream(test::MakeSource(data), 1, 1, 1, 8, true));
+    EXPECT_EQ(flate->LookChar(), -1);
+    EXPECT_EQ(flate->GetChar(), -1);
+  }
+}
+
+TEST(TkwFlateDecodeTest, OverlappingCopyRepeatsLastByte) {
+  const Bytes data = FixedBlock([](test::BitWriter& bits) {
+    bits.PutFixedLit('x');
+    bits.PutFixedLit(264);  // length 10
+    bits.PutCode(0, 5);     // distance 1
+    bits.PutFixedLit(256);
+  });
+  EXPECT_EQ(Inflate(data), test::ToBytes("xxxxxxxxxxx"));
+}
+
+TEST(TkwFlateDecodeTest, StoredBlockAfterShortEndOfBlockCode) {
+  // A dynamic block whose longest code has 15 bits and whose end-of-block code has 1: looking up that
+  // code fills the bit buffer past the next block's header, so LEN of the stored block that follows is
+  // partly in the buffer already.
+  test::BitWriter bits;
+  bits.Put(0, 1);
+  bits.Put(2, 2);
+  bits.Put(0, 5);   // 257 literal/length codes
+  bits.Put(0, 5);   // 1 distance code
+  bits.Put(15, 4);  // 19 code-length code lengths
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int symbol : order) bits.Put(symbol <= 15 ? 4 : 0, 3);
+  int lengths[258] = {};
+  for (int i = 0; i < 14; ++i) lengths['a' + i] = 2 + i;  // 'a' 2 bits ... 'n' 15 bits
+  lengths['o'] = 15;
+  lengths[256] = 1;
+  for (int length : lengths) bits.PutCode(static_cast<std::uint32_t>(length), 4);
+  bits.PutCode(0b10, 2);  // 'a'
+  bits.PutCode(0, 1);     // end of block
+  bits.Put(1, 1);
+  bits.Put(0, 2);
+  for (std::uint8_t byte : Bytes{3, 0, 0xFC, 0xFF, 'x', 'y', 'z'}) bits.PutByte(byte);
+  Bytes data{0x78, 0x01};
+  const Bytes body = bits.Take();
+  data.insert(data.end(), body.begin(), body.end());
+  ASSERT_EQ(test::ZlibInflate(data), test::ToBytes("axyz"));
+  EXPECT_EQ(Inflate(data), test::ToBytes("axyz"));
+}
+
+TEST(TkwFlateDecodeTest, InvalidCodesEndDataAfterDecodedBytes) {
+  const Bytes distance30 = FixedBlock([](test::BitWriter& bits) {
+    bits.PutFixedLit('A');
+    bits.PutFixedLit('B');
+    bits.PutFixedLit(257);
+    bits.PutCode(30, 5);
+    bits.PutFixedLit('C');
+    bits.PutFixedLit(256);
+  });
+  EXPECT_EQ(Inflate(distance30), test::ToBytes("AB"));
+
+  test::BitWriter reserved;
+  reserved.Put(7, 3);  // final block of type 3
+  Bytes type3{0x78, 0x01};
+  type3.push_back(reserved.Take()[0]);
+  EXPECT_TRUE(Inflate(type3).empty());
+}
+
+TEST(TkwFlateDecodeTest, TruncatedDataGivesPrefix) {
+  const Bytes data = test::ReadFile(test::FixturePath("sync_flush.zlib"));
+  const Bytes full = test::ZlibInflate(data);
+  for (std::size_t cut : {3u, 100u, 1000u, 5000u}) {
+    SCOPED_TRACE(cut);
+    const Bytes out = Inflate(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut)));
+    ASSERT_LE(out.size(), full.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), full.begin()));
+  }
+}
+
+TEST(TkwFlateDecodeTest, ResetRestarts) {
+  const Bytes data = test::ReadFile(test::FixturePath("fixed_huffman.zlib"));
+  TkwStreamRef flate(new TkwFlateStream(test::MakeSource(data), 1, 1, 1, 8, true));
+  TBytes head;
+  flate->Read(head, 5000);
+  flate->Reset();
+  EXPECT_EQ(test::Drain(*flate.get()), test::ZlibInflate(data));
+  flate->Reset();
+  EXPECT_EQ(flate->LookChar(), test::ZlibInflate(data)[0]);
+}
+
+TEST(TkwFlateDecodeTest, MissingSourceRaises) {
+  TkwStreamRef flate(new TkwFlateStream(nullptr, 1, 1, 1, 8, false));
+  EXPECT_THROW(flate->Reset(), ExInvalidStream);
+  EXPECT_THROW(flate->GetChar(), ExInvalidStream);
+}
+
+}  // namespace
+}  // namespace kw
