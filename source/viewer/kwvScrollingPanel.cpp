@@ -156,7 +156,8 @@ TkwScrollingPanel::TkwScrollingPanel(QWidget* owner)
   UpdateScrollBars();
 }
 
-TkwScrollingPanel::~TkwScrollingPanel() = default;
+// The scroll area goes first, while the models its bars report to still exist.
+TkwScrollingPanel::~TkwScrollingPanel() { delete FArea; }
 
 void TkwScrollingPanel::ConnectBar(TControlScrollBar& model) {
   QScrollBar* bar = model.GetBar();
