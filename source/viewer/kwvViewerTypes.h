@@ -50,6 +50,7 @@ class TkwPagePropsList {
  public:
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
   TkwPageProperties& GetItem(int index) { return *FItems.at(static_cast<std::size_t>(index)); }
+  const TkwPageProperties& GetItem(int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
   TkwPageProperties& Add() { return *FItems.emplace_back(std::make_unique<TkwPageProperties>()); }
   void Clear() noexcept { FItems.clear(); }
 
