@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -272,7 +274,7 @@ TEST(TkwType1pfbHandlerTest, CorpusCffProgramsAreRejected) {
   };
   for (const TCase c : {TCase{"mmtype1.pdf", 328}, TCase{"endchar.pdf", 16}}) {
     SCOPED_TRACE(c.Pdf);
-    const fs::path out = fs::temp_directory_path() / ("kw_t1_" + std::to_string(c.Object) + ".bin");
+    const fs::path out = fs::temp_directory_path() / ("kw_t1_" + std::to_string(c.Object) + "_" + std::to_string(::getpid()) + ".bin");
     const std::string command = "qpdf --show-object=" + std::to_string(c.Object) + " --filtered-stream-data '" +
                                 (corpus / c.Pdf).string() + "' > '" + out.string() + "' 2>/dev/null";
     (void)std::system(command.c_str());
@@ -508,7 +510,7 @@ TEST(TkwType1pfbUrwTest, EveryGlyphMatchesFreeType) {
 TEST(TkwType1pfbUrwTest, ConvertedFormsMatchFreeType) {
   if (UrwFonts().empty() || std::system("command -v t1binary >/dev/null && command -v t1ascii >/dev/null") != 0)
     GTEST_SKIP() << "fonts-urw-base35 or t1utils not installed";
-  const fs::path dir = fs::temp_directory_path() / "kw_t1_converted";
+  const fs::path dir = fs::temp_directory_path() / ("kw_t1_converted_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const char* font : {"NimbusSans-Regular", "NimbusRoman-Italic", "URWBookman-Light", "Z003-MediumItalic",
                            "StandardSymbolsPS"}) {
