@@ -371,6 +371,54 @@ TEST(EmfPlayerTest, CorpusFilesPlayWithoutFault) {
   }
 }
 
+std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> words) {
+  std::vector<std::uint8_t> out;
+  for (auto w : words) out.insert(out.end(), {std::uint8_t(w), std::uint8_t(w >> 8)});
+  return out;
+}
+
+TEST(WmfTest, PlaceableWmfConvertsWithSlotsAsIndices) {
+  // Placeable header: box 0,0-1000,1000 at 1000 units per inch (96 px). Two brushes fill slots 0 and 1;
+  // deleting slot 0 and creating a third brush reuses slot 0, which selecting slot 0 must then find.
+  auto wmf = Words({0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1000, 0, 0, 0, 1, 9, 0x300, 0, 0, 0, 0, 0, 0});
+  const auto add = [&](std::initializer_list<std::uint16_t> record) {
+    const auto bytes = Words(record);
+    wmf.insert(wmf.end(), bytes.begin(), bytes.end());
+  };
+  add({7, 0, 0x02FC, 0, 0x00FF, 0x0000, 0});       // red brush, slot 0
+  add({7, 0, 0x02FC, 0, 0x0000, 0x00FF, 0});       // blue brush, slot 1
+  add({4, 0, 0x01F0, 0});                          // delete slot 0
+  add({7, 0, 0x02FC, 0, 0x0000, 0x00FF, 0});       // blue brush, slot 0 again
+  add({4, 0, 0x012D, 0});                          // select slot 0
+  add({4, 0, 0x012D, 0x80 | 0});                   // a slot never created: ignored
+  add({4, 0, 0x0106, 2});                          // winding
+  add({7, 0, 0x041B, 500, 500, 0, 0});             // rectangle, bottom-right first
+  add({3, 0, 0});
+  Metafile m;
+  m.LoadFromBytes(wmf);
+  EXPECT_EQ(m.GetWidth(), 96);
+  EXPECT_EQ(m.GetHeight(), 96);
+  const Bitmap out = Render(m.GetBytes(), 96);
+  EXPECT_EQ(out.GetPixel(20, 20), kBlue);
+  EXPECT_EQ(out.GetPixel(70, 70), kWhite);
+  // A truncated record list ends the conversion; what came before stays.
+  wmf.resize(wmf.size() - 10);
+  m.LoadFromBytes(wmf);
+  EXPECT_EQ(Inked(Render(m.GetBytes(), 96)), 0);
+}
+
+TEST(WmfTest, CorpusFilesConvertAndDraw) {
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "wmf";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    Metafile m;
+    m.LoadFromFile(entry.path().string());
+    EXPECT_GT(m.GetWidth(), 0);
+    EXPECT_GT(Inked(Render(m.GetBytes(), 120)), 50);
+  }
+}
+
 TEST(MetafileTest, LoadRejectsOtherData) {
   Metafile m;
   const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
