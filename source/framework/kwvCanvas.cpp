@@ -1,6 +1,8 @@
 #include "kwvCanvas.h"
 
 #include "Canvas.h"
+#include "EmfRecorder.h"
+#include "Metafile.h"
 #include "GraphicsExceptions.h"
 #include "ImageCodecs.h"
 
@@ -31,8 +33,20 @@ TkwVCLCanvas::TkwVCLCanvas(TObject* surface) : TkwBaseCanvas(surface) {
 TkwVCLCanvas::~TkwVCLCanvas() = default;
 
 void TkwVCLCanvas::CreateCanvas() {
-  FOwnCanvas = std::make_unique<Canvas>();
+  FOwnCanvas.reset();
+  FMetaFile = std::make_unique<Metafile>();
+  FOwnCanvas = CreateMetafileCanvas(*FMetaFile);
   FCanvas = FOwnCanvas.get();
+}
+
+Metafile* TkwVCLCanvas::FinishMetafile() {
+  if (FMetaFile == nullptr) return nullptr;
+  // A fresh canvas without a backend keeps measuring after the recording is closed.
+  const Font font = FOwnCanvas->GetFont();
+  FOwnCanvas = std::make_unique<Canvas>();
+  FOwnCanvas->SetFont(font);
+  FCanvas = FOwnCanvas.get();
+  return FMetaFile.get();
 }
 
 void TkwVCLCanvas::SelectFont() {

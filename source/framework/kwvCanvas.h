@@ -10,11 +10,12 @@
 namespace kw {
 
 class Canvas;
+class Metafile;
 
 // Draws document items on a Canvas. Over a handed-in canvas it draws there and never frees it; made without
-// one (or after CreateCanvas) it owns a measuring-only surface, which measures text at 96 dpi and draws
-// nothing until a recording surface exists. Pen, font and brush follow TkwBaseCanvas: an operation whose
-// attribute is not set does nothing. Not thread-safe.
+// one (or after CreateCanvas) it owns a metafile and a canvas recording into it, which measures text at
+// 96 dpi; the metafile is complete once the canvas is freed (or CreateCanvas starts a new one). Pen, font and
+// brush follow TkwBaseCanvas: an operation whose attribute is not set does nothing. Not thread-safe.
 class TkwVCLCanvas : public TkwBaseCanvas {
  public:
   TkwVCLCanvas();
@@ -34,11 +35,17 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   void CreateCanvas() override;
 
   Canvas* GetCanvas() const noexcept { return FCanvas; }
+  // The own surface's metafile; null over a handed-in canvas. Its bytes are written when this canvas is
+  // destroyed, or by FinishMetafile.
+  Metafile* GetMetafile() const noexcept { return FMetaFile.get(); }
+  // Completes the own metafile and stops recording; later drawing goes nowhere. Null over a handed-in canvas.
+  Metafile* FinishMetafile();
 
  private:
   void SelectFont();
 
   Canvas* FCanvas = nullptr;              // drawn on; FOwnCanvas or the caller's
+  std::unique_ptr<Metafile> FMetaFile;    // declared before FOwnCanvas: the recording canvas goes first
   std::unique_ptr<Canvas> FOwnCanvas;
 };
 

@@ -4,6 +4,7 @@
 // 96 dpi, forwarded to a backend that rasterises or records them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,8 @@
 #include "Object.h"
 
 namespace kw {
+
+class DrawingDevice;
 
 enum class CanvasPenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
 enum class CanvasBrushStyle : std::uint8_t {
@@ -59,6 +62,9 @@ class CanvasBackend {
   virtual void StretchDraw(const TRect& rect, const Bitmap& image) {}
   // nullptr removes the clip.
   virtual void SetClipRect(const TRect* rect) {}
+  // Runs draw with a device onto this backend's surface, in its pixels, inside the current clip; metafiles
+  // and recorded graphics play through it. The base has no device and does not call draw.
+  virtual void WithDevice(const std::function<void(DrawingDevice&)>& draw) {}
 };
 
 // The canvas callers draw on: current pen, brush, font and pen position, and a backend. It owns the backend;

@@ -372,6 +372,17 @@ void FontFace::DecomposeText(std::u16string_view text, TPointF origin, GlyphOutl
   }
 }
 
+void FontFace::DecomposeGlyphIndex(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
+  const std::lock_guard lock(FMutex);
+  DecomposeGlyph(index, origin, sink);
+}
+
+int FontFace::GetGlyphAdvance(unsigned index) const {
+  const std::lock_guard lock(FMutex);
+  if (FT_Load_Glyph(FFace, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
+  return int((FFace->glyph->advance.x + 32) >> 6) + (FKey.SyntheticBold ? 1 : 0);
+}
+
 std::vector<std::uint8_t> FontFace::GetFontData() const {
   std::vector<std::uint8_t> bytes;
   std::FILE* file = std::fopen(FKey.FileName.c_str(), "rb");

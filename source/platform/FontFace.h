@@ -118,6 +118,9 @@ class FontFace {
   bool HasGlyph(char32_t ch) const;
   // The outlines of the text's glyphs, placed from origin (on the baseline) by the same advances as the width.
   void DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const;
+  // A glyph named by its index in this face (never the fallback's), as text records with glyph indices give.
+  void DecomposeGlyphIndex(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;
+  int GetGlyphAdvance(unsigned index) const;
 
   // The font file's bytes; for a collection the whole collection, GetKey().Index naming the face.
   [[nodiscard]] std::vector<std::uint8_t> GetFontData() const;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DrawingDevice.h"
+
 namespace kw {
 
 namespace {
@@ -110,7 +112,7 @@ class PathSink : public GlyphOutlineSink {
 
 }  // namespace
 
-RasterCanvasBackend::RasterCanvasBackend(Bitmap& target) : FGraphics(target) {
+RasterCanvasBackend::RasterCanvasBackend(Bitmap& target) : FTarget(target), FGraphics(target) {
   FGraphics.SetSmoothingMode(SmoothingMode::None);
   // Integer coordinates on pixel edges, so a rectangle [left, right) covers exactly its pixels.
   FGraphics.SetPixelOffsetMode(PixelOffsetMode::Half);
@@ -236,6 +238,11 @@ void RasterCanvasBackend::SetClipRect(const TRect* rect) {
   FGraphics.ResetClip();
   if (rect != nullptr)
     FGraphics.SetClip(TRectF{double(rect->Left), double(rect->Top), double(rect->Right), double(rect->Bottom)});
+}
+
+void RasterCanvasBackend::WithDevice(const std::function<void(DrawingDevice&)>& draw) {
+  GraphicsDevice device(FGraphics, &FTarget);
+  draw(device);
 }
 
 }  // namespace kw

@@ -24,12 +24,14 @@ class RasterCanvasBackend : public CanvasBackend {
                const CanvasBrush& brush) override;
   void StretchDraw(const TRect& rect, const Bitmap& image) override;
   void SetClipRect(const TRect* rect) override;
+  void WithDevice(const std::function<void(DrawingDevice&)>& draw) override;
 
  private:
   // Draws the outline of a figure through its corner points; closed adds the segment back to the start.
   void StrokeFigure(std::span<const TPoint> points, bool closed, const CanvasPen& pen);
   void FillPath(const Path& path, const CanvasBrush& brush);
 
+  Bitmap& FTarget;
   Graphics FGraphics;
 };
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Canvas.h"
+#include "EmfPlayer.h"
+#include "EmfReader.h"
+#include "EmfRecords.h"
+#include "Graphics.h"
+#include "Metafile.h"
 #include "Fonts.h"
 #include "RasterCanvas.h"
 #include "kwvBuiltins.h"
@@ -102,6 +107,33 @@ TEST_F(VCLCanvasTest, DrawLineAndImage) {
   Items->DrawImage(&garbage, {10, 10, 20, 20});
   EXPECT_EQ(Target.GetPixel(15, 15), kWhite);
   EXPECT_EQ(Items->GetImageStream({}), nullptr);
+}
+
+TEST_F(VCLCanvasTest, OwnSurfaceRecordsAMetafile) {
+  TkwVCLCanvas own;
+  EXPECT_EQ(Items->GetMetafile(), nullptr);
+  ASSERT_NE(own.GetMetafile(), nullptr);
+  own.SetPen(&Pen);
+  own.SetBrush(&Brush);
+  own.SetFont(&FontAttr);
+  Brush.Color = TkwRGBColor{255, 0, 0};
+  own.DrawRect({4, 4, 20, 20}, true, false);
+  Pen.Color = TkwRGBColor{0, 0, 255};
+  own.DrawString(u"Ab", 24, 4, false);
+  const Metafile* metafile = own.FinishMetafile();
+  ASSERT_NE(metafile, nullptr);
+  ASSERT_TRUE(metafile->GetHeader());
+  EmfReader reader(metafile->GetBytes());
+  EmfRecord record;
+  int texts = 0;
+  while (reader.Next(record)) texts += record.Type == emr::EXTTEXTOUTW;
+  EXPECT_EQ(texts, 1);
+  // Still measures after the recording is closed.
+  EXPECT_GT(own.Measure(u"Word").cx, 0);
+
+  Graphics graphics(Target);
+  PlayMetafile(*metafile, graphics, TRectF{4, 4, double(4 + metafile->GetWidth()), double(4 + metafile->GetHeight())});
+  EXPECT_EQ(Target.GetPixel(10, 10), kRed);
 }
 
 TEST(VCLCanvasRegistrationTest, BuiltinsInstallTheDefaultCanvasClass) {

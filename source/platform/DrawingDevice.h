@@ -1,0 +1,67 @@
+#pragma once
+
+// The device that metafile players and recorded graphics draw on.
+
+#include <cstdint>
+#include <span>
+
+#include "Bitmap.h"
+#include "Brush.h"
+#include "Geometry.h"
+#include "Matrix.h"
+#include "Path.h"
+#include "Pen.h"
+
+namespace kw {
+
+class Graphics;
+
+// Receives resolved drawing: paths, pens and brushes in a space that the current transform maps to the
+// output. A raster device draws them; a recording device writes them out. Clips never nest: each SetClip
+// replaces the previous one.
+class DrawingDevice {
+ public:
+  virtual ~DrawingDevice() = default;
+  virtual void SetTransform(const Matrix& m) = 0;
+  // The intersection of the paths (in the current transform's space) becomes the clip; none removes it.
+  virtual void SetClip(std::span<const Path> paths) = 0;
+  virtual void FillPath(const Brush& brush, const Path& path) = 0;
+  virtual void DrawPath(const Pen& pen, const Path& path) = 0;
+  // dest: where src's upper-left, upper-right and lower-left corners land; alpha scales the opacity.
+  virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) = 0;
+  // Combines dest with the stretched source area and the pattern by a ternary raster operation. Answers
+  // false when the device cannot, and the caller then draws the nearest plain equivalent.
+  virtual bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
+                               const Brush* pattern) {
+    return false;
+  }
+};
+
+// A DrawingDevice over a Graphics. Transforms given to it apply before the Graphics' own transform at
+// construction, and clips intersect with the clip the Graphics had then; both come back on destruction.
+// Raster operations need the Graphics' target bitmap and an axis-aligned transform; they ignore the clip.
+// The Graphics (and target) must outlive the device.
+class GraphicsDevice : public DrawingDevice {
+ public:
+  explicit GraphicsDevice(Graphics& graphics, Bitmap* target = nullptr);
+  ~GraphicsDevice() override;
+  GraphicsDevice(const GraphicsDevice&) = delete;
+  GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+  void SetTransform(const Matrix& m) override;
+  void SetClip(std::span<const Path> paths) override;
+  void FillPath(const Brush& brush, const Path& path) override;
+  void DrawPath(const Pen& pen, const Path& path) override;
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
+  bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
+                       const Brush* pattern) override;
+
+ private:
+  Graphics& FGraphics;
+  Bitmap* FTarget;
+  Matrix FInitial;
+  Matrix FCurrent;
+  std::uint32_t FBase;  // the state saved at construction, restored before each clip
+};
+
+}  // namespace kw

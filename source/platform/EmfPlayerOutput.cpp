@@ -1,0 +1,287 @@
+// Text and bitmap records of the metafile player.
+
+#include <algorithm>
+#include <cmath>
+
+#include "EmfPlayback.h"
+#include "Fonts.h"
+#include "RasterOps.h"
+#include "Strings.h"
+
+namespace kw::emfplay {
+
+namespace {
+
+constexpr std::uint32_t kSrcCopy = 0xCC, kDstCopy = 0xAA, kPatCopy = 0xF0, kBlackness = 0x00, kWhiteness = 0xFF;
+// Face heights beyond this are drawn no larger; the outlines are scaled instead.
+constexpr int kMaxFaceHeight = 2000;
+
+// Collects glyph outlines into a path.
+class PathSink : public GlyphOutlineSink {
+ public:
+  explicit PathSink(Path& path) : FPath(path) {}
+  void MoveTo(TPointF p) override {
+    FPath.StartFigure();
+    FLast = p;
+  }
+  void LineTo(TPointF p) override {
+    FPath.AddLine(FLast, p);
+    FLast = p;
+  }
+  void QuadTo(TPointF c, TPointF p) override {
+    const TPointF c1{FLast.X + 2 * (c.X - FLast.X) / 3, FLast.Y + 2 * (c.Y - FLast.Y) / 3};
+    const TPointF c2{p.X + 2 * (c.X - p.X) / 3, p.Y + 2 * (c.Y - p.Y) / 3};
+    FPath.AddBezier(FLast, c1, c2, p);
+    FLast = p;
+  }
+  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
+    FPath.AddBezier(FLast, c1, c2, p);
+    FLast = p;
+  }
+  void Close() override { FPath.CloseFigure(); }
+
+ private:
+  Path& FPath;
+  TPointF FLast;
+};
+
+Matrix Linear(const Matrix& m) noexcept { return Matrix(m.M11(), m.M12(), m.M21(), m.M22(), 0, 0); }
+
+Path RectPath(const TRectF& r) {
+  Path path;
+  path.AddRectangle(r);
+  return path;
+}
+
+}  // namespace
+
+void Playback::TextRecord(const EmfRecordView& v, bool wide) {
+  auto& s = FState;
+  TPointF reference{double(v.I32(36)), double(v.I32(40))};
+  const std::uint32_t count = v.U32(44), offString = v.U32(48), options = v.U32(52), offDx = v.U32(72);
+  const TRect rcl = v.Rect(56);
+  const auto chars = v.Bytes(offString, count, wide ? 2 : 1);
+  if (!chars) return;
+  std::u16string text(count, u' ');
+  for (std::uint32_t i = 0; i < count; ++i)
+    text[i] = wide ? char16_t(v.U16(offString + 2 * i)) : AnsiCharToWide(v.U8(offString + i));
+  const bool pdy = (options & emr::ETO_PDY) != 0;
+  std::vector<double> dx;
+  if (offDx != 0 && count > 0 && v.Bytes(offDx, std::size_t(count) * (pdy ? 2 : 1), 4)) {
+    dx.resize(std::size_t(count) * (pdy ? 2 : 1));
+    for (std::size_t i = 0; i < dx.size(); ++i) dx[i] = v.I32(offDx + 4 * i);
+  }
+  const Matrix l2d = LogicalToDevice();
+  const TRectF clipRect{double(rcl.Left), double(rcl.Top), double(rcl.Right), double(rcl.Bottom)};
+  if ((options & emr::ETO_OPAQUE) && !(options & emr::ETO_NO_RECT)) {
+    Path box = RectPath(clipRect);
+    box.Transform(l2d);
+    FillWith(Brush(ToArgb(s.BkColor)), box);
+  }
+  if (count == 0) return;
+
+  const FontObject& f = s.Font;
+  const int height = f.Height != 0 ? f.Height : 12;
+  Matrix linear = Linear(l2d);
+  // Text stays upright when the mapping turns y upwards.
+  if (linear.Determinant() < 0) linear = Matrix(1, 0, 0, -1, 0, 0) * linear;
+  const double onScreen = std::sqrt(std::abs((linear * Linear(FOutput)).Determinant())) * std::abs(height);
+  if (!std::isfinite(onScreen) || onScreen < 0.5) return;
+  const int faceHeight = std::clamp(int(std::lround(std::min(onScreen, 1e6))), 1, kMaxFaceHeight);
+  FontStyles style;
+  if (f.Weight >= 600) style.Include(FontStyle::Bold);
+  if (f.Italic) style.Include(FontStyle::Italic);
+  const auto face = Fonts::GetFace(f.FaceName, style, height < 0 ? -faceHeight : faceHeight);
+  const double k = double(faceHeight) / std::abs(height);  // face pixels per logical unit
+  const bool glyphs = (options & emr::ETO_GLYPH_INDEX) != 0;
+
+  // Pen positions along the baseline, in logical units.
+  std::vector<TPointF> at(count + 1);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    double advanceX, advanceY = 0;
+    if (!dx.empty()) {
+      advanceX = dx[pdy ? 2 * i : i];
+      if (pdy) advanceY = -dx[2 * i + 1];
+    } else {
+      advanceX = (glyphs ? face->GetGlyphAdvance(text[i]) : face->GetCharWidth(text[i])) / k;
+    }
+    at[i + 1] = {at[i].X + advanceX, at[i].Y + advanceY};
+  }
+  const double width = at[count].X;
+  if (s.TextAlign & emr::TA_UPDATECP) reference = s.CurrentPos;
+  const TextMetrics& tm = face->GetTextMetrics();
+  double ax = 0, ay = 0;  // alignment offset: logical x, face pixels y
+  if ((s.TextAlign & emr::TA_CENTER) == emr::TA_CENTER)
+    ax = -width / 2;
+  else if (s.TextAlign & emr::TA_RIGHT)
+    ax = -width;
+  if ((s.TextAlign & emr::TA_BASELINE) == emr::TA_BASELINE)
+    ay = 0;
+  else if (s.TextAlign & emr::TA_BOTTOM)
+    ay = -tm.tmDescent;
+  else
+    ay = tm.tmAscent;
+  if (s.TextAlign & emr::TA_UPDATECP) {
+    if (!(s.TextAlign & emr::TA_RIGHT)) s.CurrentPos.X += width;
+    else if ((s.TextAlign & emr::TA_CENTER) != emr::TA_CENTER) s.CurrentPos.X -= width;
+  }
+
+  Matrix toDevice(1 / k, 0, 0, 1 / k, 0, 0);
+  toDevice.Rotate(-f.Escapement / 10.0, MatrixOrder::Append);
+  toDevice.Multiply(linear, MatrixOrder::Append);
+  const TPointF origin = l2d.TransformPoint(reference);
+  toDevice.Translate(origin.X, origin.Y, MatrixOrder::Append);
+
+  Path glyphPath(FillMode::Winding);
+  PathSink sink(glyphPath);
+  if (dx.empty() && !glyphs) {
+    face->DecomposeText(text, {ax * k, ay}, sink);
+  } else {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const TPointF p{(at[i].X + ax) * k, at[i].Y * k + ay};
+      if (glyphs) face->DecomposeGlyphIndex(text[i], p, sink);
+      else face->DecomposeText(std::u16string_view(text).substr(i, 1), p, sink);
+    }
+  }
+  const OutlineMetrics& om = face->GetOutlineMetrics();
+  const double left = ax * k, right = (ax + width) * k;
+  if (f.Underline)
+    glyphPath.AddRectangle({left, ay - om.otmsUnderscorePosition, right,
+                            ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
+  if (f.StrikeOut)
+    glyphPath.AddRectangle({left, ay - om.otmsStrikeoutPosition, right,
+                            ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+  glyphPath.Transform(toDevice);
+
+  const bool clipped = (options & emr::ETO_CLIPPED) != 0;
+  if (clipped) {
+    SyncClip();
+    std::vector<Path> paths;
+    if (!(s.ClipRegion == RectRegion::Everywhere())) {
+      Path region;
+      for (const TRect& r : s.ClipRegion.GetRects())
+        region.AddRectangle({double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+      paths.push_back(std::move(region));
+    }
+    paths.insert(paths.end(), s.ClipPaths.begin(), s.ClipPaths.end());
+    Path box = RectPath(clipRect);
+    box.Transform(l2d);
+    paths.push_back(std::move(box));
+    FDevice.SetClip(paths);
+    FClipDirty = true;
+  }
+  if (s.BkMode == emr::OPAQUE && !(options & emr::ETO_OPAQUE)) {
+    Path background = RectPath({left, ay - tm.tmAscent, right, ay + tm.tmDescent});
+    background.Transform(toDevice);
+    FillWith(Brush(ToArgb(s.BkColor)), background);
+  }
+  FillWith(Brush(ToArgb(s.TextColor)), glyphPath);
+}
+
+void Playback::DrawBitmap(const Bitmap& image, TRectF dest, TRectF src, std::uint32_t rop, double alpha) {
+  const std::uint32_t rop3 = (rop >> 16) & 0xFF;
+  if (rop3 == kDstCopy) return;
+  SyncClip();
+  const Matrix m = LogicalToDevice();
+  const TPointF p0 = m.TransformPoint({dest.Left, dest.Top});
+  const TPointF p1 = m.TransformPoint({dest.Right, dest.Top});
+  const TPointF p2 = m.TransformPoint({dest.Left, dest.Bottom});
+  const TPointF p3 = m.TransformPoint({dest.Right, dest.Bottom});
+  if (rop3 != kSrcCopy && !image.IsEmpty()) {
+    const auto brush = CurrentBrush();
+    if (FDevice.RasterOperation({p0.X, p0.Y, p3.X, p3.Y}, &image, src, rop, brush ? &*brush : nullptr)) return;
+    if (!RasterOpUsesSource(rop)) return;
+  }
+  const TPointF points[3] = {p0, p1, p2};
+  FDevice.DrawImage(image, points, src, alpha);
+}
+
+void Playback::BltRecord(const EmfRecordView& v, std::uint32_t type) {
+  const TRectF dest{double(v.I32(24)), double(v.I32(28)), double(v.I32(24)) + v.I32(32),
+                    double(v.I32(28)) + v.I32(36)};
+  const std::uint32_t field = v.U32(40);
+  const bool blend = type == emr::ALPHABLEND, transparent = type == emr::TRANSPARENTBLT;
+  const std::uint32_t rop = blend || transparent ? 0x00CC0020 : field;
+  const bool stretch = type == emr::STRETCHBLT || blend || transparent;
+  TRectF src{double(v.I32(44)), double(v.I32(48)), 0, 0};
+  src.Right = src.Left + (stretch ? v.I32(100) : v.I32(32));
+  src.Bottom = src.Top + (stretch ? v.I32(104) : v.I32(36));
+  if (v.U32(88) == 0) {
+    // No source: the operation combines the pattern (the current brush) with the destination.
+    const std::uint32_t rop3 = (rop >> 16) & 0xFF;
+    Path box = RectPath(dest);
+    box.Transform(LogicalToDevice());
+    if (rop3 == kBlackness || rop3 == kWhiteness) return FillWith(Brush(rop3 ? 0xFFFFFFFFu : 0xFF000000u), box);
+    if (rop3 == kPatCopy) {
+      if (const auto brush = CurrentBrush()) FillWith(*brush, box);
+      return;
+    }
+    const auto brush = CurrentBrush();
+    SyncClip();
+    const Matrix m = LogicalToDevice();
+    const TPointF a = m.TransformPoint({dest.Left, dest.Top}), b = m.TransformPoint({dest.Right, dest.Bottom});
+    FDevice.RasterOperation({a.X, a.Y, b.X, b.Y}, nullptr, {}, rop, brush ? &*brush : nullptr);
+    return;
+  }
+  const bool keepAlpha = blend && (field >> 24 & 1);
+  auto image = ReadRecordDib(v, 84, 88, 92, 96, keepAlpha);
+  if (!image) return;
+  if (transparent) {
+    Bitmap keyed = image->ConvertTo(PixelFormat::Argb32);
+    const Argb key = ToArgb(field & 0xFFFFFF);
+    for (int y = 0; y < keyed.GetHeight(); ++y)
+      for (int x = 0; x < keyed.GetWidth(); ++x)
+        if (keyed.GetPixel(x, y) == key) keyed.SetPixel(x, y, 0);
+    *image = std::move(keyed);
+  }
+  if (type == emr::MASKBLT && v.U32(116) != 0) {
+    // Where the mask is 0 the background operation applies; it is nearly always "leave the destination".
+    if (const auto mask = ReadRecordDib(v, 112, 116, 120, 124)) {
+      Bitmap masked = image->ConvertTo(PixelFormat::Argb32);
+      const int mx = v.I32(100) - int(src.Left), my = v.I32(104) - int(src.Top);
+      for (int y = 0; y < masked.GetHeight(); ++y)
+        for (int x = 0; x < masked.GetWidth(); ++x) {
+          const int qx = x + mx, qy = y + my;
+          const bool on = qx >= 0 && qy >= 0 && qx < mask->GetWidth() && qy < mask->GetHeight() &&
+                          (mask->GetPixel(qx, qy) & 0xFFFFFF) != 0;
+          if (!on) masked.SetPixel(x, y, 0);
+        }
+      *image = std::move(masked);
+    }
+  }
+  const double alpha = blend ? (field >> 16 & 0xFF) / 255.0 : 1.0;
+  DrawBitmap(*image, dest, src, rop & 0x00FFFFFF, alpha);
+}
+
+void Playback::StretchDibRecord(const EmfRecordView& v) {
+  const TRectF dest{double(v.I32(24)), double(v.I32(28)), double(v.I32(24)) + v.I32(72),
+                    double(v.I32(28)) + v.I32(76)};
+  const std::uint32_t rop = v.U32(68);
+  auto image = ReadRecordDib(v, 48, 52, 56, 60);
+  if (!image) return;
+  TRectF src{double(v.I32(32)), double(v.I32(36)), double(v.I32(32)) + v.I32(40), double(v.I32(36)) + v.I32(44)};
+  if (DibIsBottomUp(v, 48)) {
+    // Source rows count from the bottom of a bottom-up DIB.
+    const double top = image->GetHeight() - src.Bottom;
+    src.Bottom = image->GetHeight() - src.Top;
+    src.Top = top;
+  }
+  DrawBitmap(*image, dest, src, rop, 1.0);
+}
+
+void Playback::SetDibRecord(const EmfRecordView& v) {
+  const std::uint32_t cx = v.U32(40), cy = v.U32(44);
+  if (cx > (1u << 20) || cy > (1u << 20)) return;
+  auto image = ReadRecordDib(v, 48, 52, 56, 60, false, v.U32(72));
+  if (!image) return;
+  const TRectF dest{double(v.I32(24)), double(v.I32(28)), double(v.I32(24)) + cx, double(v.I32(28)) + cy};
+  TRectF src{double(v.I32(32)), double(v.I32(36)), double(v.I32(32)) + cx, double(v.I32(36)) + cy};
+  if (DibIsBottomUp(v, 48)) {
+    const double top = image->GetHeight() - src.Bottom;
+    src.Bottom = image->GetHeight() - src.Top;
+    src.Top = top;
+  }
+  DrawBitmap(*image, dest, src, 0x00CC0020, 1.0);
+}
+
+}  // namespace kw::emfplay

@@ -1,0 +1,94 @@
+#pragma once
+
+// Recording canvas and device drawing as enhanced-metafile records.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Canvas.h"
+#include "DrawingDevice.h"
+
+namespace kw {
+
+class Metafile;
+
+// A canvas backend and drawing device that writes EMF records in MM_TEXT at 96 dpi: pens, brushes and
+// fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
+// POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, STRETCHDIBITS with 24-bit pixels (alpha
+// dropped), paths, and clips inside SAVEDC/RESTOREDC. Device drawing goes out as paths under a world
+// transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
+// (bounds, frame, handle count) and EMR_EOF into the target, which must outlive the recorder. The frame is
+// the target's set size, or the bounds of what was drawn. Not thread-safe.
+class EmfRecorder : public CanvasBackend, public DrawingDevice {
+ public:
+  explicit EmfRecorder(Metafile& target);
+  ~EmfRecorder() override;
+  EmfRecorder(const EmfRecorder&) = delete;
+  EmfRecorder& operator=(const EmfRecorder&) = delete;
+
+  // Finishes the metafile; later drawing is ignored.
+  void Close();
+
+  void Line(TPoint from, TPoint to, const CanvasPen& pen) override;
+  void Polyline(std::span<const TPoint> points, const CanvasPen& pen) override;
+  void FillRect(const TRect& rect, const CanvasBrush& brush) override;
+  void FrameRect(const TRect& rect, const CanvasBrush& brush) override;
+  void Rectangle(const TRect& rect, const CanvasPen& pen, const CanvasBrush& brush) override;
+  void Ellipse(const TRect& rect, const CanvasPen& pen, const CanvasBrush& brush) override;
+  void Polygon(std::span<const TPoint> points, const CanvasPen& pen, const CanvasBrush& brush) override;
+  void TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+               const CanvasBrush& brush) override;
+  void StretchDraw(const TRect& rect, const Bitmap& image) override;
+  void SetClipRect(const TRect* rect) override;
+  void WithDevice(const std::function<void(DrawingDevice&)>& draw) override;
+
+  void SetTransform(const Matrix& m) override;
+  void SetClip(std::span<const Path> paths) override;
+  void FillPath(const Brush& brush, const Path& path) override;
+  void DrawPath(const Pen& pen, const Path& path) override;
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
+
+ private:
+  enum Slot { kPen, kBrush, kFont, kSlotCount };
+
+  void Begin(std::uint32_t type);
+  void End();
+  void Simple(std::uint32_t type, std::initializer_list<std::uint32_t> values);
+  // Creates the object once (by its record body) and selects it.
+  void SelectCreated(Slot slot, std::uint32_t type, const std::vector<std::uint8_t>& body);
+  void SelectStock(Slot slot, std::uint32_t stock);
+  void SelectCanvasPen(const CanvasPen& pen);
+  void SelectCanvasBrush(const CanvasBrush& brush);
+  void SelectBrush(const Brush& brush);
+  void SetState(std::uint32_t& tracked, std::uint32_t type, std::uint32_t value);
+  void EnsureWorld(const Matrix& world);
+  void PopClip(int& depth);
+  void WritePath(const Path& path);
+  void WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest);
+  void Extend(const TRectF& deviceBounds);
+  void Extend(std::span<const TPoint> points, int grow);
+
+  Metafile& FTarget;
+  std::vector<std::uint8_t> FBytes;
+  std::size_t FRecordStart = 0;
+  std::uint32_t FRecords = 0;
+  bool FClosed = false;
+  std::map<std::vector<std::uint8_t>, std::uint32_t> FObjects;
+  std::uint32_t FNextHandle = 1;
+  std::uint32_t FSelected[kSlotCount] = {};
+  std::uint32_t FTextColor = 0, FBkColor = 0xFFFFFF, FBkMode = 2, FFillMode = 1, FTextAlign = 0;
+  Matrix FWorld;
+  Matrix FDeviceTransform;  // the DrawingDevice's current transform
+  Matrix FWorldAtCanvasClip, FWorldAtDeviceClip;
+  int FCanvasClipDepth = 0;
+  int FDeviceClipDepth = 0;
+  bool FHasBounds = false;
+  TRectF FBounds;
+};
+
+// A canvas recording into target through an EmfRecorder; the recording completes when the canvas is freed.
+[[nodiscard]] std::unique_ptr<Canvas> CreateMetafileCanvas(Metafile& target);
+
+}  // namespace kw

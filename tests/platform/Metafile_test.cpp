@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <vector>
+
+#include "Canvas.h"
+#include "DrawingDevice.h"
+#include "EmfPlayer.h"
+#include "EmfReader.h"
+#include "EmfRecorder.h"
+#include "EmfRecords.h"
+#include "Graphics.h"
+#include "Metafile.h"
+#include "RasterCanvas.h"
+#include "RectRegion.h"
+#include "Streams.h"
+
+namespace kw {
+namespace {
+
+constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr Argb kRed = 0xFFFF0000;
+constexpr Argb kBlue = 0xFF0000FF;
+constexpr std::uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000;
+
+std::uint32_t F(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// Builds an EMF of size x size pixels at 96 dpi: header, the added records, EOF.
+class EmfBuilder {
+ public:
+  explicit EmfBuilder(int size = 100) : FSize(size) {}
+  EmfBuilder& Add(std::uint32_t type, std::initializer_list<std::uint32_t> values) {
+    Put(type);
+    Put(std::uint32_t(8 + 4 * values.size()));
+    for (auto v : values) Put(v);
+    return *this;
+  }
+  EmfBuilder& Raw(std::uint32_t type, const std::vector<std::uint8_t>& body) {
+    Put(type);
+    Put(std::uint32_t(8 + body.size()));
+    FBody.insert(FBody.end(), body.begin(), body.end());
+    return *this;
+  }
+  std::vector<std::uint8_t> Bytes() const {
+    std::vector<std::uint8_t> out;
+    const std::uint32_t frame = std::uint32_t(std::lround(FSize * 2540.0 / 96));
+    for (std::uint32_t v : {1u, 108u, 0u, 0u, std::uint32_t(FSize - 1), std::uint32_t(FSize - 1), 0u, 0u, frame,
+                            frame, emr::kHeaderSignature, 0x10000u, 0u, 0u, 16u, 0u, 0u, 0u, 1920u, 1440u, 508u,
+                            381u, 0u, 0u, 0u, 508000u, 381000u})
+      Append(out, v);
+    out.insert(out.end(), FBody.begin(), FBody.end());
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Append(out, v);
+    return out;
+  }
+
+ private:
+  static void Append(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  }
+  void Put(std::uint32_t v) { Append(FBody, v); }
+  int FSize;
+  std::vector<std::uint8_t> FBody;
+};
+
+Bitmap Render(std::span<const std::uint8_t> emf, int size = 100) {
+  Bitmap target(size, size, PixelFormat::PArgb32);
+  Graphics graphics(target);
+  graphics.Clear(kWhite);
+  GraphicsDevice device(graphics, &target);
+  PlayEmf(emf, device, {0, 0, double(size), double(size)});
+  return target;
+}
+
+int Inked(const Bitmap& b) {
+  int n = 0;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x) n += b.GetPixel(x, y) != kWhite;
+  return n;
+}
+
+EmfBuilder& SolidBrush(EmfBuilder& b, std::uint32_t index, std::uint32_t color) {
+  return b.Add(emr::CREATEBRUSHINDIRECT, {index, emr::BS_SOLID, color, 0}).Add(emr::SELECTOBJECT, {index});
+}
+
+EmfBuilder& NoPen(EmfBuilder& b) { return b.Add(emr::SELECTOBJECT, {emr::kStockObject | 8}); }
+
+TEST(EmfReaderTest, WalksRecordsAndStopsAtTheFirstBadOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> types;
+  };
+  const Case cases[] = {
+      {"good", {9, 12, 0, 10, 8, 14, 8}, {9, 10, 14}},
+      {"size below 8", {9, 12, 0, 10, 4}, {9}},
+      {"size not a multiple of 4", {9, 13, 0, 0, 10, 8}, {}},
+      {"size past the end", {9, 12, 0, 10, 16, 0}, {9}},
+      {"EOF ends the walk", {14, 8, 9, 8}, {14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes(c.words.size() * 4);
+    std::memcpy(bytes.data(), c.words.data(), bytes.size());
+    EmfReader reader(bytes);
+    EmfRecord record;
+    std::vector<std::uint32_t> seen;
+    while (reader.Next(record)) seen.push_back(record.Type);
+    EXPECT_EQ(seen, c.types);
+  }
+}
+
+TEST(EmfReaderTest, RecordViewRefusesCountsPastTheRecord) {
+  const std::uint8_t data[16] = {};
+  const EmfRecordView view(data);
+  EXPECT_TRUE(view.Bytes(8, 2, 4));
+  EXPECT_FALSE(view.Bytes(8, 3, 4));
+  EXPECT_FALSE(view.Bytes(20, 0));
+  EXPECT_FALSE(view.Bytes(0, SIZE_MAX, 8));
+  EXPECT_EQ(view.U32(14), 0u);  // straddles the end
+}
+
+TEST(RectRegionTest, CombinesLikeDeviceRegions) {
+  const RectRegion a(TRect{0, 0, 10, 10}), b(TRect{5, 5, 15, 15});
+  auto area = [](const RectRegion& r) {
+    int n = 0;
+    for (const TRect& t : r.GetRects()) n += t.Width() * t.Height();
+    return n;
+  };
+  EXPECT_EQ(area(RectRegion::Combine(a, b, RegionOp::And)), 25);
+  EXPECT_EQ(area(RectRegion::Combine(a, b, RegionOp::Or)), 175);
+  EXPECT_EQ(area(RectRegion::Combine(a, b, RegionOp::Xor)), 150);
+  EXPECT_EQ(area(RectRegion::Combine(a, b, RegionOp::Diff)), 75);
+  EXPECT_EQ(RectRegion::Combine(a, b, RegionOp::And).GetBounds(), (TRect{5, 5, 10, 10}));
+  const TRect overlapping[] = {{0, 0, 4, 4}, {2, 2, 6, 6}, {10, 3, 2, 1}};  // the last one unnormalised
+  EXPECT_EQ(area(RectRegion::FromRects(overlapping)), 38);  // 28 + 16 less the 6 pixels shared
+}
+
+TEST(EmfPlayerTest, MapModesPlaceARectangle) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> setup;
+    TRect rect;
+    TPoint inside, outside;
+  };
+  const Case cases[] = {
+      {"text", {}, {10, 10, 30, 30}, {20, 20}, {35, 35}},
+      {"anisotropic doubles x",
+       {{emr::SETMAPMODE, {emr::MM_ANISOTROPIC}}, {emr::SETWINDOWEXTEX, {50, 100}}, {emr::SETVIEWPORTEXTEX, {100, 100}}},
+       {10, 10, 30, 30}, {50, 20}, {20, 35}},
+      {"isotropic keeps the smaller scale",
+       {{emr::SETMAPMODE, {emr::MM_ISOTROPIC}}, {emr::SETWINDOWEXTEX, {50, 100}}, {emr::SETVIEWPORTEXTEX, {100, 100}}},
+       {10, 10, 30, 30}, {20, 20}, {45, 45}},
+      {"window origin shifts",
+       {{emr::SETWINDOWORGEX, {std::uint32_t(-20), std::uint32_t(-20)}}}, {10, 10, 30, 30}, {40, 40}, {20, 20}},
+      {"lometric turns y up",  // 0.1 mm units: 100 units = 37.8 px, upwards from the viewport origin
+       {{emr::SETMAPMODE, {emr::MM_LOMETRIC}}, {emr::SETVIEWPORTORGEX, {0, 90}}},
+       {0, 100, 100, 0}, {20, 70}, {20, 40}},
+      {"world transform scales",
+       {{emr::SETWORLDTRANSFORM, {F(2), 0, 0, F(2), F(5), F(5)}}}, {10, 10, 30, 30}, {60, 60}, {20, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b;
+    for (const auto& [type, values] : c.setup) {
+      std::vector<std::uint8_t> body(values.size() * 4);
+      std::memcpy(body.data(), values.data(), body.size());
+      b.Raw(type, body);
+    }
+    SolidBrush(NoPen(b), 1, kRedRef)
+        .Add(emr::RECTANGLE, {std::uint32_t(c.rect.Left), std::uint32_t(c.rect.Top), std::uint32_t(c.rect.Right),
+                              std::uint32_t(c.rect.Bottom)});
+    const Bitmap out = Render(b.Bytes());
+    EXPECT_EQ(out.GetPixel(c.inside.X, c.inside.Y), kRed);
+    EXPECT_EQ(out.GetPixel(c.outside.X, c.outside.Y), kWhite);
+  }
+}
+
+TEST(EmfPlayerTest, RestoreDCPopsEverySavedStateAfterTheOneRestored) {
+  // Brushes red, blue, then white: saves after red, blue and white; RestoreDC -2 brings back blue and drops
+  // the two newer states, so a further RestoreDC -1 gives red.
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef).Add(emr::SAVEDC, {});
+  SolidBrush(b, 2, kBlueRef).Add(emr::SAVEDC, {});
+  b.Add(emr::SELECTOBJECT, {emr::kStockObject | 0}).Add(emr::SAVEDC, {});
+  b.Add(emr::RESTOREDC, {std::uint32_t(-2)}).Add(emr::RECTANGLE, {0, 0, 50, 50});
+  b.Add(emr::RESTOREDC, {std::uint32_t(-1)}).Add(emr::RECTANGLE, {50, 50, 100, 100});
+  b.Add(emr::RESTOREDC, {std::uint32_t(-1)}).Add(emr::SELECTOBJECT, {emr::kStockObject | 4});  // nothing left
+  const Bitmap out = Render(b.Bytes());
+  EXPECT_EQ(out.GetPixel(25, 25), kBlue);
+  EXPECT_EQ(out.GetPixel(75, 75), kRed);
+}
+
+TEST(EmfPlayerTest, ObjectTableIgnoresBadIndicesAndDeletedObjects) {
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef);
+  b.Add(emr::CREATEBRUSHINDIRECT, {2, emr::BS_SOLID, kBlueRef, 0}).Add(emr::DELETEOBJECT, {2});
+  b.Add(emr::SELECTOBJECT, {2}).Add(emr::SELECTOBJECT, {9999}).Add(emr::SELECTOBJECT, {0});
+  b.Add(emr::CREATEBRUSHINDIRECT, {0x7FFFFFFF, emr::BS_SOLID, kBlueRef, 0});  // absurd index: ignored
+  b.Add(emr::RECTANGLE, {0, 0, 100, 100});
+  EXPECT_EQ(Render(b.Bytes()).GetPixel(50, 50), kRed);
+}
+
+TEST(EmfPlayerTest, ClipRecordsCombine) {
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef);
+  b.Add(emr::INTERSECTCLIPRECT, {10, 10, 90, 90}).Add(emr::EXCLUDECLIPRECT, {40, 40, 60, 60});
+  b.Add(emr::OFFSETCLIPRGN, {5, 0});
+  b.Add(emr::RECTANGLE, {0, 0, 100, 100});
+  const Bitmap out = Render(b.Bytes());
+  EXPECT_EQ(out.GetPixel(12, 50), kWhite);  // left of the offset clip
+  EXPECT_EQ(out.GetPixel(20, 50), kRed);
+  EXPECT_EQ(out.GetPixel(50, 50), kWhite);  // excluded
+  EXPECT_EQ(out.GetPixel(92, 50), kRed);
+
+  // A region selected with RGN_COPY replaces the clip; an empty copy removes it.
+  EmfBuilder r;
+  NoPen(r);
+  SolidBrush(r, 1, kRedRef);
+  r.Add(emr::INTERSECTCLIPRECT, {0, 0, 10, 10});
+  r.Add(emr::EXTSELECTCLIPRGN, {48, emr::RGN_COPY, 32, 1, 1, 16, 60, 60, 70, 70, 60, 60, 70, 70});
+  r.Add(emr::RECTANGLE, {0, 0, 100, 100});
+  const Bitmap copied = Render(r.Bytes());
+  EXPECT_EQ(copied.GetPixel(5, 5), kWhite);
+  EXPECT_EQ(copied.GetPixel(65, 65), kRed);
+  r.Add(emr::EXTSELECTCLIPRGN, {0, emr::RGN_COPY}).Add(emr::RECTANGLE, {0, 0, 100, 100});
+  EXPECT_EQ(Render(r.Bytes()).GetPixel(5, 5), kRed);
+}
+
+TEST(EmfPlayerTest, PathsFillAndClip) {
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef);
+  b.Add(emr::BEGINPATH, {}).Add(emr::MOVETOEX, {10, 10}).Add(emr::LINETO, {90, 10}).Add(emr::LINETO, {10, 90});
+  b.Add(emr::CLOSEFIGURE, {}).Add(emr::ENDPATH, {}).Add(emr::FILLPATH, {0, 0, 0, 0});
+  const Bitmap filled = Render(b.Bytes());
+  EXPECT_EQ(filled.GetPixel(20, 20), kRed);
+  EXPECT_EQ(filled.GetPixel(80, 80), kWhite);
+
+  EmfBuilder c;
+  NoPen(c);
+  SolidBrush(c, 1, kBlueRef);
+  c.Add(emr::BEGINPATH, {}).Add(emr::ELLIPSE, {0, 0, 100, 100}).Add(emr::ENDPATH, {});
+  c.Add(emr::SELECTCLIPPATH, {emr::RGN_COPY}).Add(emr::RECTANGLE, {0, 0, 100, 100});
+  const Bitmap clipped = Render(c.Bytes());
+  EXPECT_EQ(clipped.GetPixel(50, 50), kBlue);
+  EXPECT_EQ(clipped.GetPixel(3, 3), kWhite);
+}
+
+TEST(EmfPlayerTest, PolyRecordsCheckTheirCounts) {
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef);
+  // 3 points claimed, 2 present: skipped. Then a good POLYGON16 and a POLYPOLYGON16 whose counts overrun.
+  b.Add(emr::POLYGON16, {0, 0, 0, 0, 3, 0x00000000, 0x00000050});
+  b.Add(emr::POLYGON16, {0, 0, 0, 0, 3, 0x000A000A, 0x000A0050, 0x0050000A});
+  b.Add(emr::POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 9, 0x00500050, 0x00600050, 0x00500060});
+  const Bitmap out = Render(b.Bytes());
+  EXPECT_EQ(out.GetPixel(20, 20), kRed);
+  EXPECT_EQ(out.GetPixel(2, 40), kWhite);
+}
+
+std::vector<std::uint8_t> StretchDibBody(std::int32_t height) {
+  // A 2x2 24-bit DIB: bottom row red, top row blue when stored bottom-up.
+  std::vector<std::uint32_t> w = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100,
+                                  40, 2, std::uint32_t(height), 0x00180001, 0, 16, 0, 0, 0, 0};
+  std::vector<std::uint8_t> body(w.size() * 4);
+  std::memcpy(body.data(), w.data(), body.size());
+  for (int row = 0; row < 2; ++row) {
+    const std::uint8_t bgr[3] = {std::uint8_t(row == 0 ? 0 : 255), 0, std::uint8_t(row == 0 ? 255 : 0)};
+    for (int x = 0; x < 2; ++x) body.insert(body.end(), bgr, bgr + 3);
+    body.insert(body.end(), {0, 0});
+  }
+  return body;
+}
+
+TEST(EmfPlayerTest, StretchDibitsHonoursRowOrder) {
+  EmfBuilder up, down;
+  up.Raw(emr::STRETCHDIBITS, StretchDibBody(2));
+  down.Raw(emr::STRETCHDIBITS, StretchDibBody(-2));
+  const Bitmap a = Render(up.Bytes()), b = Render(down.Bytes());
+  EXPECT_EQ(a.GetPixel(50, 10), kBlue);
+  EXPECT_EQ(a.GetPixel(50, 90), kRed);
+  EXPECT_EQ(b.GetPixel(50, 10), kRed);
+  EXPECT_EQ(b.GetPixel(50, 90), kBlue);
+}
+
+TEST(EmfPlayerTest, RasterOperationsCombineWithTheDestination) {
+  // SRCINVERT of a red picture over a red background leaves black.
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kRedRef).Add(emr::RECTANGLE, {0, 0, 100, 100});
+  auto body = StretchDibBody(-2);
+  const std::uint32_t srcInvert = 0x00660046;
+  std::memcpy(body.data() + 60, &srcInvert, 4);
+  b.Raw(emr::STRETCHDIBITS, body);
+  const Bitmap out = Render(b.Bytes());
+  EXPECT_EQ(out.GetPixel(50, 10), 0xFF000000u);
+  EXPECT_EQ(out.GetPixel(50, 90), 0xFFFF00FFu);
+}
+
+std::vector<std::uint8_t> TextBody(std::u16string_view text, bool withDx) {
+  std::vector<std::uint32_t> w = {0, 0, 0, 0, 1, 0, 0, 10, 10, std::uint32_t(text.size()), 76, 0, 0, 0, 0, 0, 0};
+  const std::size_t dxAt = 76 + (text.size() * 2 + 3) / 4 * 4;
+  if (withDx) w[16] = std::uint32_t(dxAt);
+  std::vector<std::uint8_t> body(w.size() * 4);
+  std::memcpy(body.data(), w.data(), body.size());
+  for (char16_t c : text) body.insert(body.end(), {std::uint8_t(c), std::uint8_t(c >> 8)});
+  body.resize(dxAt - 8, 0);
+  if (withDx)
+    for (std::size_t i = 0; i < text.size(); ++i) body.insert(body.end(), {20, 0, 0, 0});
+  return body;
+}
+
+TEST(EmfPlayerTest, TextUsesFontColourAndAdvances) {
+  auto font = [](EmfBuilder& b) {
+    std::vector<std::uint8_t> body = {1, 0, 0, 0};
+    const std::int32_t logfont[7] = {-20, 0, 0, 0, 400, 0, 0};
+    body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(logfont),
+                reinterpret_cast<const std::uint8_t*>(logfont) + 28);
+    body.resize(4 + 28 + 64, 0);
+    const char16_t name[] = u"Arial";
+    std::memcpy(body.data() + 32, name, 10);
+    b.Raw(emr::EXTCREATEFONTINDIRECTW, body).Add(emr::SELECTOBJECT, {1});
+    b.Add(emr::SETTEXTCOLOR, {kRedRef}).Add(emr::SETBKMODE, {emr::TRANSPARENT});
+  };
+  EmfBuilder plain, spaced;
+  font(plain);
+  font(spaced);
+  plain.Raw(emr::EXTTEXTOUTW, TextBody(u"II", false));
+  spaced.Raw(emr::EXTTEXTOUTW, TextBody(u"II", true));
+  const Bitmap a = Render(plain.Bytes()), b = Render(spaced.Bytes());
+  EXPECT_GT(Inked(a), 20);
+  EXPECT_EQ(Inked(a), Inked(b));  // same glyphs, further apart
+  auto rightmost = [](const Bitmap& bm) {
+    int r = 0;
+    for (int y = 0; y < bm.GetHeight(); ++y)
+      for (int x = 0; x < bm.GetWidth(); ++x)
+        if (bm.GetPixel(x, y) != kWhite) r = std::max(r, x);
+    return r;
+  };
+  EXPECT_GT(rightmost(b), rightmost(a) + 8);
+  bool red = false;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) red = red || a.GetPixel(x, y) == kRed;
+  EXPECT_TRUE(red);
+}
+
+TEST(EmfPlayerTest, CorpusFilesPlayWithoutFault) {
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "emf";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    Metafile m;
+    m.LoadFromFile(entry.path().string());
+    const Bitmap out = Render(m.GetBytes(), 120);
+    // 61294.emf breaks off after its header and an EMF+ comment: nothing drawable.
+    if (entry.path().filename() == "61294.emf")
+      EXPECT_EQ(Inked(out), 0);
+    else
+      EXPECT_GT(Inked(out), 120 * 120 / 20);
+  }
+}
+
+std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> words) {
+  std::vector<std::uint8_t> out;
+  for (auto w : words) out.insert(out.end(), {std::uint8_t(w), std::uint8_t(w >> 8)});
+  return out;
+}
+
+TEST(WmfTest, PlaceableWmfConvertsWithSlotsAsIndices) {
+  // Placeable header: box 0,0-1000,1000 at 1000 units per inch (96 px). Two brushes fill slots 0 and 1;
+  // deleting slot 0 and creating a third brush reuses slot 0, which selecting slot 0 must then find.
+  auto wmf = Words({0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1000, 0, 0, 0, 1, 9, 0x300, 0, 0, 0, 0, 0, 0});
+  const auto add = [&](std::initializer_list<std::uint16_t> record) {
+    const auto bytes = Words(record);
+    wmf.insert(wmf.end(), bytes.begin(), bytes.end());
+  };
+  add({7, 0, 0x02FC, 0, 0x00FF, 0x0000, 0});       // red brush, slot 0
+  add({7, 0, 0x02FC, 0, 0x0000, 0x00FF, 0});       // blue brush, slot 1
+  add({4, 0, 0x01F0, 0});                          // delete slot 0
+  add({7, 0, 0x02FC, 0, 0x0000, 0x00FF, 0});       // blue brush, slot 0 again
+  add({4, 0, 0x012D, 0});                          // select slot 0
+  add({4, 0, 0x012D, 0x80 | 0});                   // a slot never created: ignored
+  add({4, 0, 0x0106, 2});                          // winding
+  add({7, 0, 0x041B, 500, 500, 0, 0});             // rectangle, bottom-right first
+  add({3, 0, 0});
+  Metafile m;
+  m.LoadFromBytes(wmf);
+  EXPECT_EQ(m.GetWidth(), 96);
+  EXPECT_EQ(m.GetHeight(), 96);
+  const Bitmap out = Render(m.GetBytes(), 96);
+  EXPECT_EQ(out.GetPixel(20, 20), kBlue);
+  EXPECT_EQ(out.GetPixel(70, 70), kWhite);
+  // A truncated record list ends the conversion; what came before stays.
+  wmf.resize(wmf.size() - 10);
+  m.LoadFromBytes(wmf);
+  EXPECT_EQ(Inked(Render(m.GetBytes(), 96)), 0);
+}
+
+TEST(WmfTest, CorpusFilesConvertAndDraw) {
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "wmf";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    Metafile m;
+    m.LoadFromFile(entry.path().string());
+    EXPECT_GT(m.GetWidth(), 0);
+    EXPECT_GT(Inked(Render(m.GetBytes(), 120)), 50);
+  }
+}
+
+TEST(MetafileTest, LoadRejectsOtherData) {
+  Metafile m;
+  const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_THROW(m.LoadFromBytes(junk), EInvalidMetafile);
+  const auto emf = EmfBuilder(48).Bytes();
+  m.LoadFromBytes(emf);
+  EXPECT_EQ(m.GetWidth(), 48);
+  EXPECT_EQ(m.GetHeight(), 48);
+}
+
+void DrawScene(Canvas& c) {
+  c.GetBrush() = {clRed, CanvasBrushStyle::Solid};
+  c.FillRect({5, 5, 40, 40});
+  c.GetPen() = {clBlue, 3, CanvasPenStyle::Solid};
+  c.GetBrush() = {clLime, CanvasBrushStyle::Solid};
+  const TPoint triangle[] = {{50, 10}, {90, 10}, {70, 45}};
+  c.Polygon(triangle);
+  c.Ellipse({10, 55, 45, 90});
+  c.MoveTo(55, 60);
+  c.LineTo(95, 95);
+  Bitmap image(2, 2, PixelFormat::Rgb24);
+  image.SetPixel(0, 0, kBlue);
+  image.SetPixel(1, 1, kBlue);
+  image.SetPixel(1, 0, kRed);
+  image.SetPixel(0, 1, kRed);
+  c.StretchDraw({60, 60, 80, 80}, image);
+  c.SetClipRect({0, 0, 100, 52});
+  c.GetFont().SetHeight(-14);
+  c.GetBrush().Style = CanvasBrushStyle::Clear;
+  c.TextOut(8, 44, u"Clip");
+  c.ResetClipRect();
+}
+
+TEST(EmfRecorderTest, RecordThenPlayEqualsDrawingDirectly) {
+  Bitmap direct(100, 100, PixelFormat::PArgb32);
+  Graphics(direct).Clear(kWhite);
+  {
+    Canvas canvas(std::make_unique<RasterCanvasBackend>(direct));
+    DrawScene(canvas);
+  }
+  Metafile m;
+  m.SetWidth(100);
+  m.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(m);
+    DrawScene(*canvas);
+  }
+  const auto header = m.GetHeader();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->Bytes, m.GetBytes().size());
+  EXPECT_GE(header->Handles, 4);  // pens, brushes and a font, plus the reserved index 0
+  EXPECT_EQ(header->Bounds.Left, 5);
+  EXPECT_EQ(m.GetWidth(), 100);
+
+  // Saved and loaded again, the bytes play through a raster canvas like the direct drawing.
+  MemoryStream stream;
+  m.SaveToStream(stream);
+  stream.SetPosition(0);
+  Metafile loaded;
+  loaded.LoadFromStream(stream);
+  Bitmap played(100, 100, PixelFormat::PArgb32);
+  Graphics(played).Clear(kWhite);
+  Canvas target(std::make_unique<RasterCanvasBackend>(played));
+  PlayMetafile(loaded, target, {0, 0, 100, 100});
+  int differing = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const Argb a = direct.GetPixel(x, y), b = played.GetPixel(x, y);
+      differing += std::abs(RedOf(a) - RedOf(b)) + std::abs(GreenOf(a) - GreenOf(b)) + std::abs(BlueOf(a) - BlueOf(b)) > 96;
+    }
+  EXPECT_LT(differing, 100 * 100 * 4 / 100);  // edges may differ by a pixel
+  for (TPoint p : {TPoint{20, 20}, {70, 20}, {27, 72}, {65, 65}, {75, 65}})
+    EXPECT_EQ(played.GetPixel(p.X, p.Y), direct.GetPixel(p.X, p.Y)) << p.X << "," << p.Y;
+}
+
+TEST(EmfRecorderTest, PlayingIntoARecordingKeepsVectors) {
+  // A metafile with a clipped ellipse, played into a recording and back: still clipped, and no bitmap.
+  EmfBuilder b;
+  NoPen(b);
+  SolidBrush(b, 1, kBlueRef);
+  b.Add(emr::INTERSECTCLIPRECT, {0, 0, 50, 100}).Add(emr::ELLIPSE, {0, 0, 100, 100});
+  Metafile source;
+  source.LoadFromBytes(b.Bytes());
+  Metafile copy;
+  copy.SetWidth(200);
+  copy.SetHeight(200);
+  {
+    auto canvas = CreateMetafileCanvas(copy);
+    PlayMetafile(source, *canvas, {0, 0, 200, 200});
+  }
+  EmfReader reader(copy.GetBytes());
+  EmfRecord record;
+  bool hasPath = false, hasBitmap = false;
+  while (reader.Next(record)) {
+    hasPath = hasPath || record.Type == emr::FILLPATH;
+    hasBitmap = hasBitmap || record.Type == emr::STRETCHDIBITS;
+  }
+  EXPECT_TRUE(hasPath);
+  EXPECT_FALSE(hasBitmap);
+  const Bitmap out = Render(copy.GetBytes(), 200);
+  EXPECT_EQ(out.GetPixel(60, 100), kBlue);
+  EXPECT_EQ(out.GetPixel(140, 100), kWhite);
+}
+
+}  // namespace
+}  // namespace kw
