@@ -77,7 +77,7 @@ constexpr int kRunEOL = -2;    // the 12-bit end-of-line code
 constexpr int kRunNone = -1;   // no code matches
 constexpr int kRunEnd = -3;    // ReadRun: the source is exhausted
 
-enum TkwMode : int { kModePass = 100, kModeHorizontal, kModeNone = -1 };  // vertical modes: -3..3
+enum TkwMode : int { kModePass = 100, kModeHorizontal, kModeNone };  // vertical modes: -3..3
 
 constexpr TkwFaxCode kModeCodes[] = {
     {"0001", kModePass}, {"001", kModeHorizontal}, {"1", 0},        {"011", 1},       {"010", -1},
@@ -166,6 +166,7 @@ void TkwCCITTDecode::ResetState() {
   FRow = 0;
   FInputBuf = 0;
   FInputBits = 0;
+  FSourceEnded = false;
   FRefLine.clear();
   FCodingLine.assign({0, FColumns});
   FRowReady = false;
@@ -182,8 +183,9 @@ void TkwCCITTDecode::Reset() {
 
 int TkwCCITTDecode::LookBits(int count) {
   while (FInputBits < count) {
-    const int c = SourceGetChar(FStream);
+    const int c = FSourceEnded ? -1 : SourceGetChar(FStream);
     if (c < 0) {
+      FSourceEnded = true;
       if (FInputBits == 0) return -1;
       return static_cast<int>((FInputBuf << (count - FInputBits)) & ((1u << count) - 1));
     }
@@ -208,6 +210,8 @@ int TkwCCITTDecode::ReadRun(bool white) {
     if (bits < 0) return kRunEnd;
     const TkwTableEntry entry = white ? kWhiteTable[static_cast<std::size_t>(bits)]
                                       : kBlackTable[static_cast<std::size_t>(bits)];
+    // A code that would need bits past the end of the source means the data ran out mid-row.
+    if (FSourceEnded && (entry.Length == 0 || entry.Length > FInputBits)) return kRunEnd;
     if (entry.Value == kRunEOL) return kRunEOL;
     if (entry.Value == kRunNone) {
       EatBits(1);
@@ -223,7 +227,7 @@ int TkwCCITTDecode::ReadMode() {
   const int bits = LookBits(kModeWidth);
   if (bits < 0) return kModeNone;
   const TkwTableEntry entry = kModeTable[static_cast<std::size_t>(bits)];
-  if (entry.Length == 0) return kModeNone;
+  if (entry.Length == 0 || (FSourceEnded && entry.Length > FInputBits)) return kModeNone;
   EatBits(entry.Length);
   return entry.Value;
 }
@@ -239,10 +243,14 @@ bool TkwCCITTDecode::ReadTagBit() {
   return true;
 }
 
+void TkwCCITTDecode::SkipFill() {
+  while (LookBits(12) == 0) EatBits(1);
+}
+
 void TkwCCITTDecode::StartData() {
   FStarted = true;
   CheckedSource(FStream);
-  while (LookBits(12) == 0) EatBits(1);
+  SkipFill();
   if (LookBits(12) == 1) EatBits(12);
   if (FEncoding > 0) ReadTagBit();
 }
@@ -254,9 +262,11 @@ TkwCCITTDecode::TkwRowResult TkwCCITTDecode::DecodeRow1D() {
     const int run = ReadRun(white);
     if (run == kRunEnd) return TkwRowResult::rrEndOfData;
     if (run == kRunEOL) return TkwRowResult::rrDamaged;
+    // Runs past the width are cut there; the row still counts as damaged.
+    const bool overshoot = run > FColumns - a0;
     a0 = Advance(a0, run, FColumns);
     FCodingLine.push_back(a0);
-    if (a0 >= FColumns) return TkwRowResult::rrComplete;
+    if (a0 >= FColumns) return overshoot ? TkwRowResult::rrDamaged : TkwRowResult::rrComplete;
     if (FCodingLine.size() > static_cast<std::size_t>(FColumns) + 2) return TkwRowResult::rrDamaged;
     white = !white;
   }
@@ -285,7 +295,10 @@ TkwCCITTDecode::TkwRowResult TkwCCITTDecode::DecodeRow2D() {
       if (run1 == kRunEOL) return TkwRowResult::rrDamaged;
       const int run2 = ReadRun(!white);
       if (run2 == kRunEnd) return TkwRowResult::rrEndOfData;
-      if (run2 == kRunEOL) return TkwRowResult::rrDamaged;
+      if (run2 == kRunEOL) {
+        FCodingLine.push_back(Advance(a0, run1, FColumns));
+        return TkwRowResult::rrDamaged;
+      }
       if (run1 == 0 && run2 == 0) continue;
       const int a1 = Advance(a0, run1, FColumns);
       a0 = Advance(a1, run2, FColumns);
@@ -319,13 +332,20 @@ TkwCCITTDecode::TkwRowResult TkwCCITTDecode::DecodeRow2D() {
 // Fill bits, the EOL and tag bit before the next row, the end-of-block codes and the resynchronisation
 // after a damaged row.
 void TkwCCITTDecode::FinishRow(bool damaged) {
-  if (FByteAlign) EatBits(FInputBits % 8);
   if (!FEndOfBlock && FRows > 0 && FRow >= FRows) {
     FEof = true;
     return;
   }
-  while (LookBits(12) == 0) EatBits(1);
-  const int next = LookBits(12);
+  SkipFill();
+  int next = LookBits(12);
+  // Writers align either the row or the EOL before it on a byte boundary, and an EOL may end on one
+  // (tests/data/pdf/filters/ccitt/*_fill.fax). Fill bits are zeros, so dropping them up to the boundary
+  // is needed only when no EOL follows; doing it first could cut into an EOL.
+  if (FByteAlign && next != 1) {
+    EatBits(FInputBits % 8);
+    SkipFill();
+    next = LookBits(12);
+  }
   if (next < 0) {
     FEof = true;
     return;

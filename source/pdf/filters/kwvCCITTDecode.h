@@ -40,6 +40,7 @@ class TkwCCITTDecode : public TkwDecode {
   int ReadRun(bool white);
   int ReadMode();
   void ResetState();
+  void SkipFill();
   void StartData();
   bool DecodeRow();
   TkwRowResult DecodeRow1D();
@@ -62,6 +63,7 @@ class TkwCCITTDecode : public TkwDecode {
   int FRow = 0;
   std::uint32_t FInputBuf = 0;
   int FInputBits = 0;
+  bool FSourceEnded = false;  // the source has answered -1; held bits are all that is left
   // Changing elements of the previous and the current row: [0, first change, ..., FColumns]; even
   // indices start white runs. Each holds at most FColumns + 3 entries.
   std::vector<int> FRefLine;
