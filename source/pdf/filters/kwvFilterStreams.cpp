@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "Exceptions.h"
+#include "kwvASCII85Decode.h"
+#include "kwvASCIIHexDecode.h"
+#include "kwvCCITTDecode.h"
 #include "kwvFlateDecode.h"
 #include "kwvFlateEncode.h"
 #include "kwvLZWDecode.h"
+#include "kwvRunLengthDecode.h"
 
 namespace kw {
 
@@ -96,6 +100,25 @@ TkwLZWStream::TkwLZWStream(TkwStream* stream, bool streamOwned, int predictor, i
     : TkwFilterStream(stream, streamOwned) {
   SetCoders(std::make_unique<TkwLZWDecode>(this, stream, predictor, columns, color, bits, earlyChange),
             std::make_unique<TkwLZWEncode>());
+}
+
+TkwASCIIHexStream::TkwASCIIHexStream(TkwStream* stream) : TkwFilterStream(stream, true) {
+  SetCoders(std::make_unique<TkwASCIIHexDecode>(stream), std::make_unique<TkwASCIIHexEncode>(stream));
+}
+
+TkwASCII85Stream::TkwASCII85Stream(TkwStream* stream, bool streamOwned) : TkwFilterStream(stream, streamOwned) {
+  SetCoders(std::make_unique<TkwASCII85Decode>(stream), std::make_unique<TkwASCII85Encode>(stream));
+}
+
+TkwRunLengthStream::TkwRunLengthStream(TkwStream* stream, bool streamOwned) : TkwFilterStream(stream, streamOwned) {
+  SetCoders(std::make_unique<TkwRunLengthDecode>(stream), std::make_unique<TkwRunLengthEncode>(stream));
+}
+
+TkwCCITTStream::TkwCCITTStream(TkwStream* stream, int encoding, bool endOfLine, bool byteAlign, int columns,
+                               int rows, bool endOfBlock, bool black, bool streamOwned)
+    : TkwFilterStream(stream, streamOwned) {
+  SetCoders(std::make_unique<TkwCCITTDecode>(stream, encoding, endOfLine, byteAlign, columns, rows, endOfBlock, black),
+            std::make_unique<TkwCCITTEncode>());
 }
 
 }  // namespace kw

@@ -73,6 +73,40 @@ class TkwLZWStream : public TkwFilterStream {
   TkwStreamType GetType() override { return TkwStreamType::stLZW; }
 };
 
+// ASCIIHexDecode; it always owns its source.
+class TkwASCIIHexStream : public TkwFilterStream {
+ public:
+  explicit TkwASCIIHexStream(TkwStream* stream);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stASCIIHex; }
+};
+
+// ASCII85Decode.
+class TkwASCII85Stream : public TkwFilterStream {
+ public:
+  TkwASCII85Stream(TkwStream* stream, bool streamOwned);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stASCII85; }
+};
+
+// RunLengthDecode.
+class TkwRunLengthStream : public TkwFilterStream {
+ public:
+  TkwRunLengthStream(TkwStream* stream, bool streamOwned);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stRunLength; }
+};
+
+// CCITTFaxDecode with the stream's K, EndOfLine, EncodedByteAlign, Columns, Rows, EndOfBlock and BlackIs1;
+// it cannot encode.
+class TkwCCITTStream : public TkwFilterStream {
+ public:
+  TkwCCITTStream(TkwStream* stream, int encoding, bool endOfLine, bool byteAlign, int columns, int rows,
+                 bool endOfBlock, bool black, bool streamOwned);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stCCITTFax; }
+};
+
 // JPEG 2000 data is recognised but not decoded: reads report the end of the data at once.
 class TkwJPXStream : public TkwFilterStream {
  public:

@@ -32,6 +32,25 @@ TkwStream* MakeLZW(TkwStream* source, const TkwFilterParams& params, TkwPDDictio
                           params.GetInt("EarlyChange", 1));
 }
 
+TkwStream* MakeASCIIHex(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) {
+  return new TkwASCIIHexStream(source);
+}
+
+TkwStream* MakeASCII85(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) {
+  return new TkwASCII85Stream(source, true);
+}
+
+TkwStream* MakeRunLength(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) {
+  return new TkwRunLengthStream(source, true);
+}
+
+TkwStream* MakeCCITT(TkwStream* source, const TkwFilterParams& params, TkwPDDictionary*) {
+  return new TkwCCITTStream(source, params.GetInt("K", 0), params.GetBool("EndOfLine", false),
+                            params.GetBool("EncodedByteAlign", false), params.GetInt("Columns", 1728),
+                            params.GetInt("Rows", 0), params.GetBool("EndOfBlock", true),
+                            params.GetBool("BlackIs1", false), true);
+}
+
 TkwStream* MakeJPX(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) {
   return new TkwJPXStream(source, true);
 }
@@ -45,12 +64,12 @@ struct TkwFilterEntry {
 // Names are compared exactly, case included. A filter gets its decoder by giving its entry a maker.
 constexpr TkwFilterEntry kFilters[] = {
     {"FlateDecode", "Fl", MakeFlate},
-    {"ASCIIHexDecode", "AHx", nullptr},
-    {"ASCII85Decode", "A85", nullptr},
+    {"ASCIIHexDecode", "AHx", MakeASCIIHex},
+    {"ASCII85Decode", "A85", MakeASCII85},
     {"LZWDecode", "LZW", MakeLZW},
-    {"RunLengthDecode", "RL", nullptr},
+    {"RunLengthDecode", "RL", MakeRunLength},
     // K 0, EndOfLine false, EncodedByteAlign false, Columns 1728, Rows 0, EndOfBlock true, BlackIs1 false
-    {"CCITTFaxDecode", "CCF", nullptr},
+    {"CCITTFaxDecode", "CCF", MakeCCITT},
     // ColorTransform -1
     {"DCTDecode", "DCT", nullptr},
     {"JPXDecode", {}, MakeJPX},

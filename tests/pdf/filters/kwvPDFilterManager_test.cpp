@@ -65,6 +65,8 @@ TEST(TkwPDFilterManagerTest, NamesSelectFilters) {
       {"FlateDecode", TkwStreamType::stFlate}, {"Fl", TkwStreamType::stFlate},
       {"LZWDecode", TkwStreamType::stLZW},     {"LZW", TkwStreamType::stLZW},
       {"JPXDecode", TkwStreamType::stJPX},     {"flatedecode", TkwStreamType::stWeird},
+      {"AHx", TkwStreamType::stASCIIHex},      {"A85", TkwStreamType::stASCII85},
+      {"RL", TkwStreamType::stRunLength},      {"CCF", TkwStreamType::stCCITTFax},
       {"Crypt", TkwStreamType::stWeird},       {"FooDecode", TkwStreamType::stWeird},
       {"", TkwStreamType::stWeird},
   };
