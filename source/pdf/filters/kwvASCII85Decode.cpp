@@ -77,31 +77,43 @@ std::size_t TkwASCII85Encode::Write(TkwStream& outStream, std::size_t count) {
   std::size_t written = 0;
   std::string out;
   TBytes block;
+  std::uint8_t group[4];
+  std::size_t held = 0;  // bytes of the current group
+  const auto encode = [&out](const std::uint8_t* bytes, std::size_t n) {
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i) word = word << 8 | (i < n ? bytes[i] : 0);
+    if (word == 0 && n == 4) {
+      out += 'z';
+      return;
+    }
+    char digits[5];
+    for (int i = 4; i >= 0; --i) {
+      digits[i] = static_cast<char>('!' + word % 85);
+      word /= 85;
+    }
+    out.append(digits, n + 1);  // a final group of n bytes keeps n + 1 digits
+  };
   try {
     std::size_t left = count;
-    while (left >= 4) {
+    while (left > 0) {
       const std::size_t want = std::min(kBlock, left);
       const std::size_t got = FStream->Read(block, want);
       left -= got;
-      for (std::size_t at = 0; at + 4 <= got; at += 4) {
-        const std::uint32_t word = std::uint32_t{block[at]} << 24 | std::uint32_t{block[at + 1]} << 16 |
-                                   std::uint32_t{block[at + 2]} << 8 | block[at + 3];
-        if (word == 0) {
-          out += 'z';
-          continue;
+      for (std::size_t at = 0; at < got; ++at) {
+        group[held++] = block[at];
+        if (held == 4) {
+          encode(group, 4);
+          held = 0;
         }
-        char group[5];
-        std::uint32_t rest = word;
-        for (int i = 4; i >= 0; --i) {
-          group[i] = static_cast<char>('!' + rest % 85);
-          rest /= 85;
-        }
-        out.append(group, 5);
       }
-      if (got < want) break;
       written += outStream.Write(std::string_view(out));
       out.clear();
+      if (got < want) break;
     }
+    // The last one to three bytes and the end marker: nothing of the source is lost, and the data ends
+    // where the decoder expects it.
+    if (held > 0) encode(group, held);
+    out += "~>";
     written += outStream.Write(std::string_view(out));
   } catch (const EStreamError&) {
     throw ExInvalidStream();

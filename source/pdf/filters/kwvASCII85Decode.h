@@ -36,8 +36,8 @@ class TkwASCII85Decode : public TkwDecode {
   bool FEof = false;
 };
 
-// Writes the source's bytes as ASCII85, four bytes per five characters ("z" for four zero bytes). Only
-// complete groups are written and no "~>" marker: a caller that needs the tail encodes it itself.
+// Writes the source's bytes as ASCII85, four bytes per five characters ("z" for four zero bytes), a final
+// group of one to three bytes as two to four characters, then the "~>" marker.
 class TkwASCII85Encode : public TkwEncode {
  public:
   explicit TkwASCII85Encode(TkwStream* stream) noexcept : FStream(stream) {}

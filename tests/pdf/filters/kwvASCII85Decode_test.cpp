@@ -73,7 +73,7 @@ TEST(TkwASCII85DecodeTest, MissingSourceRaises) {
   EXPECT_THROW(decoder.GetPosition(), ExInvalidStream);
 }
 
-TEST(TkwASCII85EncodeTest, CompleteGroupsOnly) {
+TEST(TkwASCII85EncodeTest, EncodesEveryByteAndEndsWithTheMarker) {
   const Bytes data = test::ReadFile(test::FixturePath("a85_tail3.bin"));
   ASSERT_EQ(data.size() % 4, 3u);
   TkwStreamRef source(test::MakeSource(data));
@@ -86,14 +86,35 @@ TEST(TkwASCII85EncodeTest, CompleteGroupsOnly) {
   const Bytes text(out->GetBytes().begin(), out->GetBytes().end());
   EXPECT_EQ(written, text.size());
   EXPECT_EQ(std::count(text.begin(), text.end(), 'z'), 3);
-  EXPECT_EQ(Decode(text), Bytes(data.begin(), data.end() - 3));
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(std::string(text.end() - 2, text.end()), "~>");
+  EXPECT_EQ(Decode(text), data);  // the final three bytes are kept
 
-  // count cuts the data; a count below one group writes nothing.
-  out->Clear();
-  EXPECT_EQ(a85->Write(*outStream.get(), 6), 5u);
-  EXPECT_EQ(Decode(Bytes(out->GetBytes().begin(), out->GetBytes().end())), Bytes(data.begin(), data.begin() + 4));
-  out->Clear();
-  EXPECT_EQ(a85->Write(*outStream.get(), 3), 0u);
+  // count cuts the data: 6 bytes are one group plus a final group of two (3 digits).
+  struct Case { std::size_t count; std::string expected; };
+  const Case cases[] = {{6, ""}, {3, ""}, {0, "~>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    out->Clear();
+    a85->Write(*outStream.get(), c.count);
+    const Bytes cut(out->GetBytes().begin(), out->GetBytes().end());
+    EXPECT_EQ(Decode(cut), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.count)));
+    if (!c.expected.empty()) {
+      EXPECT_EQ(std::string(cut.begin(), cut.end()), c.expected);
+    }
+  }
+}
+
+TEST(TkwASCII85EncodeTest, FinalPartialGroupMatchesTheStandardEncoding) {
+  // "Hello world" leaves a final group of three bytes (as base64.a85encode writes it).
+  const std::string plain = "Hello world";
+  TkwStreamRef source(test::MakeSource(Bytes(plain.begin(), plain.end())));
+  TkwStreamRef a85(new TkwASCII85Stream(source.get(), false));
+  auto memory = std::make_unique<MemoryStream>();
+  MemoryStream* out = memory.get();
+  TkwStreamRef outStream(new TkwMemoryStream(std::move(memory), 0, 0, false));
+  a85->Write(*outStream.get(), plain.size());
+  EXPECT_EQ(std::string(out->GetBytes().begin(), out->GetBytes().end()), "87cURD]j7BEbo7~>");
 }
 
 }  // namespace
