@@ -272,7 +272,9 @@ TkwJBIG2Page& TkwJBIG2::CurrentPage() {
 
 void TkwJBIG2::GetDecodedData(std::vector<std::uint8_t>& byteArray) {
   try {
-    byteArray = CurrentPage().GetBitmap()->GetByteArray();
+    const TkwImageBitmap* bitmap = CurrentPage().GetBitmap();
+    if (bitmap == nullptr) throw TkwJBIG2Exception(kMsgJBIG2NoPage);
+    byteArray = bitmap->GetByteArray();
   } catch (const TkwJBIG2Exception& e) {
     throw Exception(e.what());
   }
