@@ -4,6 +4,7 @@
 
 #include "kwvEOFStream.h"
 #include "kwvFilterStreams.h"
+#include "kwvJBIG2Stream.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseExceptions.h"
 #include "kwvPDBoolean.h"
@@ -55,6 +56,10 @@ TkwStream* MakeJPX(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) 
   return new TkwJPXStream(source, true);
 }
 
+TkwStream* MakeJBIG2(TkwStream* source, const TkwFilterParams&, TkwPDDictionary* streamDict) {
+  return new TkwJBIG2Stream(source, TkwPDFilterManager::GetJBIG2Globals(streamDict), true, true);
+}
+
 struct TkwFilterEntry {
   std::string_view Name;
   std::string_view Abbreviation;  // empty: none
@@ -74,7 +79,7 @@ constexpr TkwFilterEntry kFilters[] = {
     {"DCTDecode", "DCT", nullptr},
     {"JPXDecode", {}, MakeJPX},
     // global segments: TkwPDFilterManager::GetJBIG2Globals; white-is-high set, source owned
-    {"JBIG2Decode", {}, nullptr},
+    {"JBIG2Decode", {}, MakeJBIG2},
 };
 
 TkwStream* MakeFilter(std::string_view name, TkwPDBaseObject* parms, TkwStream* source, TkwPDDictionary* streamDict) {

@@ -1,0 +1,110 @@
+#include "kwvJBIG2Bitmap.h"
+
+#include <algorithm>
+
+namespace kw {
+
+FCombinationOPerator ToCombinationOperator(int value) noexcept {
+  switch (value) {
+    case 0: return FCombinationOPerator::OROP;
+    case 1: return FCombinationOPerator::ANDOP;
+    case 2: return FCombinationOPerator::XOROP;
+    case 3: return FCombinationOPerator::XNOROP;
+    default: return FCombinationOPerator::REPLACEOP;
+  }
+}
+
+namespace {
+
+int CheckedStride(int width, int height) {
+  if (width < 0 || height < 0) throw TkwJBIG2Exception(kMsgJBIG2BitmapTooLarge);
+  const std::int64_t stride = (static_cast<std::int64_t>(width) + 7) / 8;
+  if (height != 0 && stride > kMaxJBIG2BitmapBytes / height) throw TkwJBIG2Exception(kMsgJBIG2BitmapTooLarge);
+  return static_cast<int>(stride);
+}
+
+}  // namespace
+
+TkwImageBitmap::TkwImageBitmap(int width, int height)
+    : Fheight(height), Fwidth(width), FrowStride(CheckedStride(width, height)) {
+  FbyteArray.assign(static_cast<std::size_t>(FrowStride) * static_cast<std::size_t>(height), 0);
+}
+
+std::uint8_t TkwImageBitmap::GetByte(std::int64_t index) const {
+  if (index < 0 || static_cast<std::uint64_t>(index) >= FbyteArray.size()) throw EArgumentOutOfRangeException();
+  return FbyteArray[static_cast<std::size_t>(index)];
+}
+
+void TkwImageBitmap::SetByte(std::int64_t index, std::uint8_t value) {
+  if (index < 0 || static_cast<std::uint64_t>(index) >= FbyteArray.size()) throw EArgumentOutOfRangeException();
+  FbyteArray[static_cast<std::size_t>(index)] = value;
+}
+
+void TkwImageBitmap::SetByteArray(std::uint8_t value) { std::fill(FbyteArray.begin(), FbyteArray.end(), value); }
+
+std::uint8_t TkwImageBitmap::CombineBytes(std::uint8_t value1, std::uint8_t value2, FCombinationOPerator op) noexcept {
+  switch (op) {
+    case FCombinationOPerator::OROP: return value1 | value2;
+    case FCombinationOPerator::ANDOP: return value1 & value2;
+    case FCombinationOPerator::XOROP: return value1 ^ value2;
+    case FCombinationOPerator::XNOROP: return static_cast<std::uint8_t>(~(value1 ^ value2));
+    case FCombinationOPerator::REPLACEOP: return value2;
+  }
+  return value2;
+}
+
+std::uint8_t TkwImageBitmap::SourceByte(int x, int y) const noexcept {
+  const std::uint8_t* row = FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FrowStride);
+  const auto at = [&](int byteIndex) -> unsigned {
+    return byteIndex >= 0 && byteIndex < FrowStride ? row[byteIndex] : 0u;
+  };
+  const int shift = ((x % 8) + 8) % 8;
+  const int first = (x - shift) / 8;  // floor(x / 8)
+  if (shift == 0) return static_cast<std::uint8_t>(at(first));
+  return static_cast<std::uint8_t>((at(first) << shift) | (at(first + 1) >> (8 - shift)));
+}
+
+void TkwImageBitmap::Blit(const TkwImageBitmap& bitmapToBlit, int targetStartX, int targetStartY,
+                          FCombinationOPerator op) {
+  const TkwImageBitmap& source = bitmapToBlit;
+  // Clip in 64 bits: locations come from 32-bit fields.
+  const std::int64_t x0 = std::max<std::int64_t>(targetStartX, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{targetStartX} + source.Fwidth, Fwidth);
+  const std::int64_t y0 = std::max<std::int64_t>(targetStartY, 0);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{targetStartY} + source.Fheight, Fheight);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int firstByte = static_cast<int>(x0 / 8);
+  const int lastByte = static_cast<int>((x1 - 1) / 8);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    const int sourceY = static_cast<int>(y - targetStartY);
+    std::uint8_t* row = FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FrowStride);
+    for (int b = firstByte; b <= lastByte; ++b) {
+      // Target pixel 8b + k takes source column 8b + k - targetStartX.
+      const int sourceX = static_cast<int>(std::int64_t{b} * 8 - targetStartX);
+      const std::int64_t from = std::max<std::int64_t>(x0, std::int64_t{b} * 8) - std::int64_t{b} * 8;
+      const std::int64_t to = std::min<std::int64_t>(x1, std::int64_t{b} * 8 + 8) - std::int64_t{b} * 8;
+      const auto mask = static_cast<std::uint8_t>((0xFFu >> from) & (0xFFu << (8 - to)));
+      const std::uint8_t combined = CombineBytes(row[b], source.SourceByte(sourceX, sourceY), op);
+      row[b] = static_cast<std::uint8_t>((row[b] & ~mask) | (combined & mask));
+    }
+  }
+}
+
+std::unique_ptr<TkwImageBitmap> TkwImageBitmap::GetRegionOfInterest(const TRect& regionOfInterest) const {
+  const TRect& r = regionOfInterest;
+  if (r.Left < 0 || r.Top < 0 || r.Right < r.Left || r.Bottom < r.Top || r.Right > Fwidth || r.Bottom > Fheight) {
+    throw Exception("");
+  }
+  auto result = std::make_unique<TkwImageBitmap>(r.Right - r.Left, r.Bottom - r.Top);
+  const int stride = result->FrowStride;
+  const int padding = stride * 8 - result->Fwidth;
+  const auto lastMask = static_cast<std::uint8_t>(0xFFu << padding);
+  for (int y = 0; y < result->Fheight; ++y) {
+    std::uint8_t* row = result->FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    for (int b = 0; b < stride; ++b) row[b] = SourceByte(r.Left + b * 8, r.Top + y);
+    if (stride > 0) row[stride - 1] &= lastMask;
+  }
+  return result;
+}
+
+}  // namespace kw

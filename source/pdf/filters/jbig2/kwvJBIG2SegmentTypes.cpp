@@ -1,0 +1,45 @@
+// The one place where segment kinds register: a segment type whose entry has no maker is parsed and kept
+// with its page or the globals, but its data is never decoded (and an immediate region of that type is
+// not drawn). A decoder for a kind gets used by giving its entries a MakeSegmentData<T>.
+#include "kwvJBIG2Segments.h"
+
+namespace kw {
+
+namespace {
+
+struct TkwSegmentTypeEntry {
+  int SegmentType;
+  TkwSegmentDataMaker Make;
+};
+
+constexpr TkwSegmentTypeEntry kSegmentTypes[] = {
+    {0, nullptr},   // symbol dictionary
+    {4, nullptr},   // intermediate text region
+    {6, nullptr},   // immediate text region
+    {7, nullptr},   // immediate lossless text region
+    {16, nullptr},  // pattern dictionary
+    {20, nullptr},  // intermediate halftone region
+    {22, nullptr},  // immediate halftone region
+    {23, nullptr},  // immediate lossless halftone region
+    {36, nullptr},  // intermediate generic region
+    {38, nullptr},  // immediate generic region
+    {39, nullptr},  // immediate lossless generic region
+    {40, nullptr},  // intermediate generic refinement region
+    {42, nullptr},  // immediate generic refinement region
+    {43, nullptr},  // immediate lossless generic refinement region
+    {48, MakeSegmentData<TkwPageInformation>},
+    {50, MakeSegmentData<TkwEndOfStripe>},
+    {52, MakeSegmentData<TkwProfiles>},
+    {53, nullptr},  // code table
+};
+
+}  // namespace
+
+TkwSegmentDataMaker FindSegmentDataMaker(int segmentType) noexcept {
+  for (const TkwSegmentTypeEntry& entry : kSegmentTypes) {
+    if (entry.SegmentType == segmentType) return entry.Make;
+  }
+  return nullptr;
+}
+
+}  // namespace kw

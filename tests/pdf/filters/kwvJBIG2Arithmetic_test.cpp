@@ -1,0 +1,240 @@
+#include "kwvJBIG2Arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Exceptions.h"
+#include "FilterTestUtil.h"
+#include "kwvJBIG2IOStream.h"
+
+namespace kw {
+namespace {
+
+using test::Bytes;
+
+// The MQ encoder, to make data for the decoder: contexts as in TkwCX (state, MPS), one byte of look-back
+// for carries, and the 0xFF 0xAC marker after the flush.
+class MQEncoder {
+ public:
+  struct Qe { std::uint32_t qe; int nmps, nlps, sw; };
+  explicit MQEncoder(int contexts) : FState(static_cast<std::size_t>(contexts), 0), FMps(static_cast<std::size_t>(contexts), 0) {}
+
+  void Encode(int cx, int d) {
+    static const Qe kTable[47] = {
+        {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
+        {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
+        {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
+        {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+        {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
+        {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
+        {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
+        {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+        {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
+        {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0}};
+    const auto i = static_cast<std::size_t>(cx);
+    const Qe& s = kTable[FState[i]];
+    FA -= s.qe;
+    if (d == FMps[i]) {
+      if ((FA & 0x8000) != 0) {
+        FC += s.qe;
+        return;
+      }
+      if (FA < s.qe) FA = s.qe;
+      else FC += s.qe;
+      FState[i] = s.nmps;
+    } else {
+      if (FA < s.qe) FC += s.qe;
+      else FA = s.qe;
+      if (s.sw) FMps[i] = 1 - FMps[i];
+      FState[i] = s.nlps;
+    }
+    do {
+      FA <<= 1;
+      FC <<= 1;
+      if (--FCT == 0) ByteOut();
+    } while ((FA & 0x8000) == 0);
+  }
+
+  Bytes Finish() {
+    const std::uint32_t temp = FC + FA;
+    FC |= 0xFFFF;
+    if (FC >= temp) FC -= 0x8000;
+    FC <<= FCT;
+    ByteOut();
+    FC <<= FCT;
+    ByteOut();
+    Bytes out(FOut.begin() + 1, FOut.end());
+    if (!out.empty() && out.back() == 0xFF) out.pop_back();
+    out.push_back(0xFF);
+    out.push_back(0xAC);
+    return out;
+  }
+
+ private:
+  void ByteOut() {
+    if (FOut.back() == 0xFF) {
+      Put7();
+    } else if (FC < 0x8000000) {
+      Put8();
+    } else {
+      ++FOut.back();
+      if (FOut.back() == 0xFF) {
+        FC &= 0x7FFFFFF;
+        Put7();
+      } else {
+        Put8();
+      }
+    }
+  }
+  void Put7() {
+    FOut.push_back(static_cast<std::uint8_t>(FC >> 20));
+    FC &= 0xFFFFF;
+    FCT = 7;
+  }
+  void Put8() {
+    FOut.push_back(static_cast<std::uint8_t>(FC >> 19));
+    FC &= 0x7FFFF;
+    FCT = 8;
+  }
+
+  std::vector<int> FState;
+  std::vector<int> FMps;
+  std::uint32_t FA = 0x8000;
+  std::uint32_t FC = 0;
+  int FCT = 12;
+  Bytes FOut{0};  // the byte before the data takes carries that cannot happen; dropped by Finish
+};
+
+// IAx, written the way TkwArithmeticIntegerDecoder reads it (kOOB as S = 1, V = 0).
+void EncodeInteger(MQEncoder& encoder, std::int64_t value) {
+  int prev = 1;
+  const auto bit = [&](int d) {
+    encoder.Encode(prev, d);
+    prev = prev < 256 ? (prev << 1) | d : (((prev << 1) | d) & 511) | 256;
+  };
+  const bool oob = value == TkwArithmeticIntegerDecoder::kOOB;
+  const std::int64_t v = oob ? 0 : value < 0 ? -value : value;
+  bit(oob || value < 0 ? 1 : 0);
+  struct Range { std::int64_t low; int prefix, bits; };
+  const Range ranges[] = {{0, 0, 2}, {4, 1, 4}, {20, 2, 6}, {84, 3, 8}, {340, 4, 12}, {4436, 5, 32}};
+  const Range* range = &ranges[0];
+  for (const Range& r : ranges) {
+    if (v >= r.low) range = &r;
+  }
+  for (int i = 0; i < range->prefix; ++i) bit(1);
+  if (range->prefix < 5) bit(0);
+  for (int i = range->bits - 1; i >= 0; --i) bit(static_cast<int>(((v - range->low) >> i) & 1));
+}
+
+TEST(TkwArithmeticDecoderTest, DecodesTheStandardTestSequence) {
+  const Bytes encoded = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20, 0x00, 0x00, 0x41, 0x0D, 0xBB,
+                         0x86, 0xF4, 0x31, 0x7F, 0xFF, 0x88, 0xFF, 0x37, 0x47, 0x1A, 0xDB, 0x6A, 0xDF, 0xFF, 0xAC};
+  const Bytes decoded = {0x00, 0x02, 0x00, 0x51, 0x00, 0x00, 0x00, 0xC0, 0x03, 0x52, 0x87, 0x2A, 0xAA, 0xAA, 0xAA, 0xAA,
+                         0x82, 0xC0, 0x20, 0x00, 0xFC, 0xD7, 0x9E, 0xF6, 0xBF, 0x7F, 0xED, 0x90, 0x4F, 0x46, 0xA3, 0xBF};
+  MemoryStream data(encoded);
+  TkwIOStream io(data, 0, TkwIOStream::kUnlimited);
+  TkwArithmeticDecoder decoder(io);
+  TkwCX cx(1, 0);
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    int byte = 0;
+    for (int b = 0; b < 8; ++b) byte = (byte << 1) | decoder.Decode(cx);
+    ASSERT_EQ(byte, decoded[i]) << "byte " << i;
+  }
+}
+
+TEST(TkwArithmeticDecoderTest, PastTheMarkerNeverReadsOn) {
+  // The window ends inside the data: decoding far past it must stay on the marker or the window's end.
+  for (const Bytes& data : {Bytes{0x12, 0xFF, 0xAC, 0x55, 0x66}, Bytes{0x12, 0x34}, Bytes{0xFF}, Bytes{}}) {
+    MemoryStream stream(data);
+    TkwIOStream io(stream, 0, TkwIOStream::kUnlimited);
+    TkwArithmeticDecoder decoder(io);
+    TkwCX cx(4, 0);
+    for (int i = 0; i < 10000; ++i) {
+      cx.Setindex(i % 4);
+      const int d = decoder.Decode(cx);
+      ASSERT_TRUE(d == 0 || d == 1);
+      ASSERT_LE(cx.Getcx(), 46);
+      ASSERT_LE(io.GetStreamPos(), data.size() >= 3 ? 3 : static_cast<std::int64_t>(data.size()));
+    }
+  }
+}
+
+TEST(TkwArithmeticDecoderTest, RoundTripsDecisionsInManyContexts) {
+  std::mt19937 random(7);
+  std::vector<std::pair<int, int>> decisions;
+  for (int i = 0; i < 20000; ++i) {
+    const int cx = static_cast<int>(random() % 16);
+    // Skewed per context, so states climb and LPS exchanges happen.
+    decisions.emplace_back(cx, static_cast<int>(random() % 16) < cx ? 1 : 0);
+  }
+  MQEncoder encoder(16);
+  for (auto [cx, d] : decisions) encoder.Encode(cx, d);
+  const Bytes encoded = encoder.Finish();
+  MemoryStream data(encoded);
+  TkwIOStream io(data, 0, TkwIOStream::kUnlimited);
+  TkwArithmeticDecoder decoder(io);
+  TkwCX cx(16, 0);
+  for (std::size_t i = 0; i < decisions.size(); ++i) {
+    cx.Setindex(decisions[i].first);
+    ASSERT_EQ(decoder.Decode(cx), decisions[i].second) << i;
+  }
+}
+
+TEST(TkwArithmeticIntegerDecoderTest, DecodesEveryPrefixRangeAndOOB) {
+  const std::int64_t values[] = {0, 3, -3, 4, 19, -20, 83, 84, 339, -340, 4435, 4436, 100000, -2000000000,
+                                 TkwArithmeticIntegerDecoder::kOOB, 1, 0};
+  MQEncoder encoder(512 + 64);
+  for (std::int64_t v : values) EncodeInteger(encoder, v);
+  // Then three IAID symbols of 5 bits in contexts 512 and up (the encoder's shift keeps them apart).
+  for (int symbol : {0, 31, 17}) {
+    int prev = 1;
+    for (int i = 4; i >= 0; --i) {
+      const int d = (symbol >> i) & 1;
+      encoder.Encode(512 + prev, d);
+      prev = (prev << 1) | d;
+    }
+  }
+  const Bytes encoded = encoder.Finish();
+  MemoryStream data(encoded);
+  TkwIOStream io(data, 0, TkwIOStream::kUnlimited);
+  TkwArithmeticDecoder decoder(io);
+  TkwArithmeticIntegerDecoder integers(decoder);
+  TkwCX iax(512, 0);
+  for (std::int64_t v : values) EXPECT_EQ(integers.Decode(&iax), v);
+
+  // The IAID contexts were encoded at 512 + PREV: decode them from a set with the same layout.
+  class Shifted : public TkwArithmeticDecoder {
+   public:
+    Shifted(TkwArithmeticDecoder& inner, TkwCX& all) : FInner(inner), FAll(all) {}
+    int Decode(TkwCX& cx) override {
+      FAll.Setindex(512 + cx.Getindex());
+      return FInner.Decode(FAll);
+    }
+   private:
+    TkwArithmeticDecoder& FInner;
+    TkwCX& FAll;
+  };
+  TkwCX all(512 + 64, 0);
+  Shifted shifted(decoder, all);
+  TkwArithmeticIntegerDecoder ids(shifted);
+  TkwCX iaid(32, 0);
+  for (int symbol : {0, 31, 17}) EXPECT_EQ(ids.DecodeIAID(iaid, 5), symbol);
+  EXPECT_EQ(ids.DecodeIAID(iaid, 0), 0);
+  EXPECT_THROW((void)ids.DecodeIAID(iaid, 6), EArgumentOutOfRangeException);
+  EXPECT_THROW((void)ids.DecodeIAID(iaid, 40), EArgumentOutOfRangeException);
+}
+
+TEST(TkwCXTest, IndexOutsideTheSetRaises) {
+  TkwCX cx(8, 0);
+  EXPECT_THROW(cx.Setindex(8), EArgumentOutOfRangeException);
+  EXPECT_THROW(cx.Setindex(-1), EArgumentOutOfRangeException);
+  cx.Setindex(7);
+  cx.Setcx(46);
+  cx.Togglemps();
+  EXPECT_EQ(cx.Getcx(), 46);
+  EXPECT_EQ(cx.Mps(), 1);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,109 @@
+// The JBIG2 streams of the corpus against jbig2dec's decoding of them (tests/data/pdf/filters/jbig2, made by
+// scripts/make_jbig2_references.py).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "FilterTestUtil.h"
+#include "kwvJBIG2Document.h"
+#include "kwvJBIG2Stream.h"
+
+namespace kw {
+namespace {
+
+using test::Bytes;
+
+// Streams whose page already decodes bit-exact; the region decoders still to come extend the list.
+const std::set<std::string> kMatching = {};
+
+struct Reference {
+  std::string name;
+  bool hasPage = false;   // false: jbig2dec fails on it
+  bool complete = false;  // false: jbig2dec skipped segments, so its page is no reference
+  int width = 0;
+  int height = 0;
+  std::uint32_t crc = 0;
+};
+
+std::vector<Reference> References() {
+  std::ifstream in(test::FixturePath("jbig2/references.txt"));
+  std::vector<Reference> references;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Reference r;
+    std::string width, height, crc, status;
+    fields >> r.name >> width >> height >> crc >> status;
+    r.hasPage = width != "-";
+    r.complete = status == "ok";
+    if (r.hasPage) {
+      r.width = std::stoi(width);
+      r.height = std::stoi(height);
+      r.crc = static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16));
+    }
+    references.push_back(r);
+  }
+  return references;
+}
+
+Bytes Fixture(const std::string& name) { return test::ReadFile(test::FixturePath("jbig2/" + name)); }
+
+TEST(TkwJBIG2CorpusTest, PageInformationOfEveryStream) {
+  const auto references = References();
+  ASSERT_GE(references.size(), 40U);
+  for (const Reference& r : references) {
+    if (!r.hasPage) continue;
+    SCOPED_TRACE(r.name);
+    MemoryStream data(Fixture(r.name + ".jb2"));
+    const Bytes globalsBytes = Fixture(r.name + ".glb");
+    MemoryStream globalsData(globalsBytes);
+    TkwJBIG2 jbig;
+    if (!globalsBytes.empty()) jbig.SetGlobals(jbig.ProcessGlobals(globalsData));
+    jbig.Load(data);
+    EXPECT_EQ(jbig.GetPageCount(), 1);
+    EXPECT_EQ(jbig.GetWidth(), r.width);
+    EXPECT_EQ(jbig.GetHeight(), r.height);
+  }
+}
+
+TEST(TkwJBIG2CorpusTest, DecodedPagesMatchTheReference) {
+  std::set<std::string> matching;
+  for (const Reference& r : References()) {
+    SCOPED_TRACE(r.name);
+    const Bytes globals = Fixture(r.name + ".glb");
+    TkwStreamRef globalsStream(globals.empty() ? nullptr : test::MakeSource(globals));
+    Bytes page;
+    try {
+      TkwJBIG2Stream stream(test::MakeSource(Fixture(r.name + ".jb2")), globalsStream.get(), true, true);
+      page = test::Drain(stream);
+    } catch (const Exception&) {
+      EXPECT_FALSE(kMatching.contains(r.name));
+      continue;
+    }
+    if (!r.complete) continue;
+    const int stride = (r.width + 7) / 8;
+    if (page.size() != static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.height)) continue;
+    // Back to 1 = black, padding cleared, as the reference was taken.
+    const auto lastMask = static_cast<std::uint8_t>(0xFF << (stride * 8 - r.width));
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      page[i] = static_cast<std::uint8_t>(~page[i]);
+      if ((i + 1) % static_cast<std::size_t>(stride) == 0) page[i] &= lastMask;
+    }
+    // jbig2dec answers one text-region stream with a blank page and no warning: a blank reference cannot
+    // tell a decoder from one that draws nothing.
+    const Bytes blank(page.size(), 0);
+    if (r.crc == crc32(0, blank.data(), static_cast<uInt>(blank.size()))) continue;
+    if (crc32(0, page.data(), static_cast<uInt>(page.size())) == r.crc) matching.insert(r.name);
+  }
+  for (const std::string& name : kMatching) EXPECT_TRUE(matching.contains(name)) << name << " no longer matches";
+  for (const std::string& name : matching) {
+    EXPECT_TRUE(kMatching.contains(name)) << name << " matches now: add it to kMatching";
+  }
+}
+
+}  // namespace
+}  // namespace kw
