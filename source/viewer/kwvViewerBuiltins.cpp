@@ -1,13 +1,17 @@
 #include "kwvViewerBuiltins.h"
 
 #include "kwvDocumentFramework.h"
+#include "kwvFixedLayoutViewer.h"
 
 namespace kw {
 
 void RegisterViewerBuiltins(TkwBrevoFramework& framework) {
-  // One line per viewer-side unit, in unit order, added as each viewer, navigation-pane page and plug-in
-  // joins the build (the fixed-layout viewer registers ".pdf" ... ".docx" and "*").
-  static_cast<void>(framework);
+  // One block per viewer-side unit, in unit order, added as each viewer, navigation-pane page and plug-in
+  // joins the build.
+  for (const char16_t* extension : {u".pdf", u".bmp", u".ico", u".wmf", u".emf", u".jpg", u".xps", u".jpe",
+                                    u".jpeg", u".tiff", u".tif", u".fax", u".scr", u".pbm", u".gif", u".cur",
+                                    u".png", u".docx", u"*"})
+    framework.RegisterViewer(extension, ViewerClassOf<TkwFixedLayoutDocumentViewer>());
 }
 
 }  // namespace kw
