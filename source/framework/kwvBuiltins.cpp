@@ -26,7 +26,8 @@ void RegisterImageDocuments(TkwBrevoFramework& framework) {
   framework.RegisterDocument(DocumentClassOf<TkwPNGHandler>(), u".png", u"Portable Network Graphics");
   framework.RegisterDocument(DocumentClassOf<TkwBitmapHandler>(), u".bmp", u"Bitmap");
   framework.RegisterDocument(DocumentClassOf<TkwImageHandler>(), u".ico", u"Icon");
-  framework.RegisterDocument(DocumentClassOf<TkwImageHandler>(), u".gif", u"GIF ");  // the trailing blank is deliberate
+  // The description's trailing blank is deliberate: the dialog filter carries it.
+  framework.RegisterDocument(DocumentClassOf<TkwImageHandler>(), u".gif", u"GIF ");
   framework.RegisterDocument(DocumentClassOf<TkwImageHandler>(), u".cur", u"Cursor");
 }
 

@@ -82,6 +82,18 @@ TEST(TkwImageHandlerTest, EveryFormatOpensThroughTheRegistry) {
   }
 }
 
+TEST(TkwImageHandlerTest, RegisteredInOrderForOpeningAndSaving) {
+  RegisterBuiltins();
+  const std::u16string entries =
+      u"TIFF|*.tiff|TIFF|*.tif|Windows Metafile|*.wmf|Enhanced Metafile|*.emf|JPEG|*.jpg|JPEG|*.jpe|JPEG|*.jpeg|"
+      u"Portable Network Graphics|*.png|Bitmap|*.bmp|Icon|*.ico|GIF |*.gif|Cursor|*.cur|";
+  EXPECT_NE(BrevoFramework().GetOpenDialogFilterString().find(entries), std::u16string::npos);
+  EXPECT_NE(BrevoFramework().GetSaveDialogFilterString().find(entries), std::u16string::npos);
+  // A big-endian TIFF stream finds the TIFF type too.
+  MemoryStream stream(ReadFileBytes(DocumentFixture("frames2_be.tif")));
+  EXPECT_EQ(BrevoFramework().LookupDocument(&stream), &DocumentClassOf<TkwTIFFHandler>());
+}
+
 TEST(TkwImageHandlerTest, TransparentPixelsShowWhite) {
   const auto document = OpenDocument(DocumentFixture("quad24.ico"));
   ExpectColor(DrawPage(document->GetPage(1), 24, 24, 0).GetPixel(12, 20), kWhite);
