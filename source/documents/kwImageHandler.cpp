@@ -20,9 +20,6 @@
 
 namespace kw {
 
-inline constexpr const char* kMsgImageFileNotFound = "File Not found";
-inline constexpr const char* kMsgImageFileOpen = "Unable to open file";
-
 // The bytes of a TIFF file and the decoder reading them; the decoder keeps pointers into Bytes, so the two
 // live and move together behind one pointer.
 struct TkwTIFFSource {
@@ -32,6 +29,9 @@ struct TkwTIFFSource {
 };
 
 namespace {
+
+constexpr const char* kMsgImageFileNotFound = "File Not found";
+constexpr const char* kMsgImageFileOpen = "Unable to open file";
 
 // A page size larger than any bitmap could be; keeps Round within range for absurd resolutions.
 constexpr double kMaxPageExtent = 1 << 20;
