@@ -161,6 +161,19 @@ TiffDecoder::TiffDecoder(std::span<const std::uint8_t> data) : FImpl(std::make_u
 
 TiffDecoder::~TiffDecoder() = default;
 
+TiffFrameInfo TiffDecoder::GetFrameInfo(int index) {
+  if (index < 0 || index >= FFrameCount) throw EImageError(kMsgFrameIndex);
+  TIFF* tif = FImpl->Tif.get();
+  if (!TIFFSetDirectory(tif, tdir_t(index))) throw EInvalidImage();
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  Bitmap::CheckSize(width, height);
+  std::uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  return {int(width), int(height), ReadDpi(tif, TIFFTAG_XRESOLUTION, unit), ReadDpi(tif, TIFFTAG_YRESOLUTION, unit)};
+}
+
 Bitmap TiffDecoder::DecodeFrame(int index) {
   if (index < 0 || index >= FFrameCount) throw EImageError(kMsgFrameIndex);
   TIFF* tif = FImpl->Tif.get();

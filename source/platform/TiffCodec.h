@@ -10,6 +10,14 @@ namespace kw {
 
 class Stream;
 
+// A frame's size in pixels and its resolution in dots per inch (96 where the file gives none).
+struct TiffFrameInfo {
+  int Width = 0;
+  int Height = 0;
+  double DpiX = 96;
+  double DpiY = 96;
+};
+
 // Reads the frames (directories) of a TIFF file with every compression and photometric the TIFF library
 // supports. Frames decode to PArgb32 carrying the file's X/Y resolution in dots per inch. The bytes are not
 // copied and must outlive the decoder. Raises EInvalidImage for corrupt data, EImageTooLarge for oversized
@@ -22,6 +30,8 @@ class TiffDecoder {
   TiffDecoder& operator=(const TiffDecoder&) = delete;
 
   int GetFrameCount() const noexcept { return FFrameCount; }
+  // Reads only the frame's directory, not its pixels.
+  [[nodiscard]] TiffFrameInfo GetFrameInfo(int index);
   [[nodiscard]] Bitmap DecodeFrame(int index);
 
  private:

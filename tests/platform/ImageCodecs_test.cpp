@@ -102,6 +102,12 @@ TEST(ImageCodecsTest, TiffFramesAndResolution) {
   EXPECT_EQ(first.GetDpiY(), 150);
   EXPECT_THROW((void)tiff.DecodeFrame(3), EImageError);
   EXPECT_THROW((void)tiff.DecodeFrame(-1), EImageError);
+  const TiffFrameInfo info = tiff.GetFrameInfo(1);
+  EXPECT_EQ(info.Width, 8);
+  EXPECT_EQ(info.Height, 4);
+  EXPECT_EQ(info.DpiX, 300);
+  EXPECT_EQ(info.DpiY, 150);
+  EXPECT_THROW((void)tiff.GetFrameInfo(3), EImageError);
 }
 
 TEST(ImageCodecsTest, BigEndianGroup4Tiff) {
