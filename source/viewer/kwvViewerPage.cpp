@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "DrawingDevice.h"
+#include "Matrix.h"
 #include "RasterCanvas.h"
 #include "kwvClasses.h"
 
@@ -19,6 +21,35 @@ namespace {
 
 // Draws into a bitmap that holds only part of the page: every coordinate is shifted by the part's origin,
 // so the page draws as if onto the whole panel.
+// A drawing device whose output lands shifted by -origin: pages that draw through a device (images,
+// metafiles) paint the right part of a panel too large to cache.
+class TOffsetDevice : public DrawingDevice {
+ public:
+  TOffsetDevice(DrawingDevice& inner, TPoint origin) : FInner(inner) {
+    FShift.Translate(-origin.X, -origin.Y);
+    FInner.SetTransform(FShift);
+  }
+  void SetTransform(const Matrix& m) override {
+    Matrix shifted = m;
+    shifted.Multiply(FShift, MatrixOrder::Append);
+    FInner.SetTransform(shifted);
+  }
+  void SetClip(std::span<const Path> paths) override { FInner.SetClip(paths); }
+  void FillPath(const Brush& brush, const Path& path) override { FInner.FillPath(brush, path); }
+  void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    FInner.DrawImage(image, dest, src, alpha);
+  }
+  bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
+                       const Brush* pattern) override {
+    return FInner.RasterOperation(dest, source, src, rop, pattern);
+  }
+
+ private:
+  DrawingDevice& FInner;
+  Matrix FShift;
+};
+
 class TOffsetCanvasBackend : public CanvasBackend {
  public:
   TOffsetCanvasBackend(Bitmap& target, TPoint origin) : FInner(target), FOrigin(origin) {}
@@ -43,6 +74,12 @@ class TOffsetCanvasBackend : public CanvasBackend {
     FInner.TextOut(Shift(at), text, font, face, brush);
   }
   void StretchDraw(const TRect& rect, const Bitmap& image) override { FInner.StretchDraw(Shift(rect), image); }
+  void WithDevice(const std::function<void(DrawingDevice&)>& draw) override {
+    FInner.WithDevice([&](DrawingDevice& device) {
+      TOffsetDevice shifted(device, FOrigin);
+      draw(shifted);
+    });
+  }
   void SetClipRect(const TRect* rect) override {
     if (rect == nullptr) {
       FInner.SetClipRect(nullptr);

@@ -8,7 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Brush.h"
 #include "Canvas.h"
+#include "DrawingDevice.h"
+#include "Path.h"
 #include "kwvClasses.h"
 #include "kwvScrollingPanel.h"
 
@@ -27,6 +30,15 @@ class TFakePage : public TkwBasePage {
     if (FFail) throw std::runtime_error("page cannot draw");
     canvas.SetBrush({FColor, CanvasBrushStyle::Solid});
     canvas.FillRect({0, 0, width / 2, height / 2});
+    if (FCornerThroughDevice && canvas.GetBackend() != nullptr) {
+      // Image and metafile pages draw through the backend's device rather than the canvas calls.
+      canvas.GetBackend()->WithDevice([&](DrawingDevice& device) {
+        Path corner;
+        corner.AddRectangle(TRectF{double(width - 10), double(height - 10), double(width), double(height)});
+        device.FillPath(Brush(), corner);
+      });
+      return;
+    }
     canvas.SetBrush({clBlack, CanvasBrushStyle::Solid});
     canvas.FillRect({width - 10, height - 10, width, height});
   }
@@ -34,6 +46,7 @@ class TFakePage : public TkwBasePage {
   int FDraws = 0;
   int FLastRotation = 0;
   bool FFail = false;
+  bool FCornerThroughDevice = false;
 
  private:
   TkwPageSize FSize;
@@ -160,6 +173,14 @@ TEST_F(ViewerPageTest, HugePanelsRenderTheExposedPartOnly) {
   EXPECT_EQ(Probe(middle, 5, 5), 0x00FF00u);
   EXPECT_EQ(Probe(middle, 15, 15), 0xFFFFFFu);
   EXPECT_EQ(page.FDraws, 2);
+}
+
+TEST_F(ViewerPageTest, HugePanelsShiftDeviceDrawingToo) {
+  TkwViewerPage& panel = MakePanel(3, 9000, 8000);
+  FViewer.FDocument.Page(3).FCornerThroughDevice = true;
+  const QImage bottomRight = RenderPart(panel, QRect(8980, 7980, 20, 20));
+  EXPECT_EQ(Probe(bottomRight, 15, 15), 0u);
+  EXPECT_EQ(Probe(bottomRight, 5, 5), 0xFFFFFFu);
 }
 
 TEST_F(ViewerPageTest, APageThatFailsStaysWhite) {
