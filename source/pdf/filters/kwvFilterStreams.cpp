@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Exceptions.h"
+#include "kwvDCTDecode.h"
 #include "kwvFlateDecode.h"
 #include "kwvFlateEncode.h"
 #include "kwvLZWDecode.h"
@@ -96,6 +97,11 @@ TkwLZWStream::TkwLZWStream(TkwStream* stream, bool streamOwned, int predictor, i
     : TkwFilterStream(stream, streamOwned) {
   SetCoders(std::make_unique<TkwLZWDecode>(this, stream, predictor, columns, color, bits, earlyChange),
             std::make_unique<TkwLZWEncode>());
+}
+
+TkwDCTStream::TkwDCTStream(TkwStream* stream, bool streamOwned, int colorXForm)
+    : TkwFilterStream(stream, streamOwned) {
+  SetCoders(std::make_unique<TkwDCTDecode>(stream, colorXForm), std::make_unique<TkwDCTEncode>());
 }
 
 }  // namespace kw
