@@ -262,12 +262,26 @@ bool TkwDCTDecode::ReadHuffmanTables() {
       sym += count;
       code = (code + count) << 1;
     }
+    if (ac) BuildFastAC(table);
     table.Defined = true;
     int& numTables = ac ? FNumACHuffTables : FNumDCHuffTables;
     numTables = std::max(numTables, index + 1);
     pos += 17 + static_cast<std::size_t>(total);
   }
   return true;
+}
+
+void TkwDCTDecode::BuildFastAC(DCTHuffTable& table) {
+  for (int peek = 0; peek < (1 << kLookBits); ++peek) {
+    const int entry = table.Look[peek];
+    if (entry == 0) continue;
+    const int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
+    if (size == 0 || length + size > kLookBits) continue;
+    const int bits = (peek >> (kLookBits - length - size)) & ((1 << size) - 1);
+    const int value = Extend(bits, size);
+    if (value < -128 || value > 127) continue;
+    table.FastAC[peek] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + size);
+  }
 }
 
 bool TkwDCTDecode::ReadQuantTables() {
@@ -557,6 +571,18 @@ bool TkwDCTDecode::ReadDataUnit(std::int32_t* block, TkwDCTCompInfo& comp, const
   block[0] = Dequantise(comp.PrevDC, quant[0]);
   bool anyAC = false;
   for (int k = 1; k < 64;) {
+    if (FInputBits < 16) FillBits();
+    const int peek = static_cast<int>((FInputBuf >> (FInputBits - kLookBits)) & ((1 << kLookBits) - 1));
+    if (const int fast = ac.FastAC[peek]; fast != 0) {
+      k += (fast >> 4) & 15;
+      FInputBits -= fast & 15;
+      if (k < 64) {
+        block[kZigZag[k]] = Dequantise(fast >> 8, quant[kZigZag[k]]);
+        anyAC = true;
+      }
+      ++k;
+      continue;
+    }
     const int rs = DecodeHuff(ac);
     if (rs <= 0) {
       if (rs < 0) return false;
@@ -770,10 +796,9 @@ void TkwDCTDecode::TransformFrameRow() {
 // Inverse transform of one dequantised block into 8 rows of 8 samples, stride bytes apart.
 void TkwDCTDecode::TransformDataUnit(const std::int32_t* block, std::uint8_t* out, int stride,
                                      bool acPresent) const {
-  const auto sample = [this](int v) {
-    // v is the sample * 2^17 before the level shift; out-of-range values clamp at the table's ends.
-    const int index = std::clamp(((v + (1 << 16)) >> 17) + 384, 0, 767);
-    return FDctClip[static_cast<std::size_t>(index)];
+  const auto sample = [](int v) {
+    // v is the sample * 2^17 before the level shift; values out of range clamp to 0 and 255.
+    return static_cast<std::uint8_t>(std::clamp(((v + (1 << 16)) >> 17) + 128, 0, 255));
   };
   if (!acPresent) {
     const int row = std::clamp((block[0] * kSqrt1d2 + 256) >> 9, -kRowLimit, kRowLimit);
@@ -859,15 +884,22 @@ void TkwDCTDecode::ConvertRow() {
       }
       continue;
     }
-    // 4 components: YCCK, whose first three come out inverted (CMY) with K unchanged.
-    const std::uint8_t invert = n == 4 ? 255 : 0;
-    for (int x = 0; x < FWidth; ++x) {
+    if (n == 3) {
+      for (int x = 0; x < FWidth; ++x, out += 3) {
+        const int yy = p0[x], cb = p1[x], cr = p2[x];
+        out[0] = clip[yy + t.CrR[cr]];
+        out[1] = clip[yy + ((t.CbG[cb] + t.CrG[cr] + 32768) >> 16)];
+        out[2] = clip[yy + t.CbB[cb]];
+      }
+      continue;
+    }
+    // YCCK: the first three come out inverted (CMY), K unchanged.
+    for (int x = 0; x < FWidth; ++x, out += 4) {
       const int yy = p0[x], cb = p1[x], cr = p2[x];
-      out[0] = clip[yy + t.CrR[cr]] ^ invert;
-      out[1] = clip[yy + ((t.CbG[cb] + t.CrG[cr] + 32768) >> 16)] ^ invert;
-      out[2] = clip[yy + t.CbB[cb]] ^ invert;
-      if (n == 4) out[3] = p3[x];
-      out += n;
+      out[0] = static_cast<std::uint8_t>(255 - clip[yy + t.CrR[cr]]);
+      out[1] = static_cast<std::uint8_t>(255 - clip[yy + ((t.CbG[cb] + t.CrG[cr] + 32768) >> 16)]);
+      out[2] = static_cast<std::uint8_t>(255 - clip[yy + t.CbB[cb]]);
+      out[3] = p3[x];
     }
   }
   FOutPos = 0;

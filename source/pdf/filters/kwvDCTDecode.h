@@ -59,6 +59,9 @@ class TkwDCTDecode : public TkwDecode {
     std::array<std::uint8_t, 256> Sym{};
     // codes of up to kLookBits bits resolved at once: length << 8 | symbol, 0 for longer codes
     std::array<std::uint16_t, 512> Look{};
+    // AC tables: a code and its value bits within kLookBits resolved together: value << 8 | run << 4 | bits
+    // used; 0 where that does not fit
+    std::array<std::int16_t, 512> FastAC{};
   };
   enum class TkwDCTMode : std::uint8_t { dmNone, dmStreaming, dmFrame };
   enum class TkwHeaderResult : std::uint8_t { hrScan, hrFail };
@@ -73,6 +76,7 @@ class TkwDCTDecode : public TkwDecode {
   TkwHeaderResult ReadHeaders();
   bool ReadFrameHeader(bool progressive);
   bool ReadHuffmanTables();
+  static void BuildFastAC(DCTHuffTable& table);
   bool ReadQuantTables();
   bool ReadRestartInterval();
   void ReadJFIFMarker();
@@ -134,7 +138,6 @@ class TkwDCTDecode : public TkwDecode {
   std::size_t FOutPos = 0, FOutLen = 0;
   TkwDCTMode FMode = TkwDCTMode::dmNone;
   int FMCURow = 0;      // next MCU row to decode or transform
-  int FY = 0;           // image rows handed to FOutRow so far
   int FRestartCtr = 0;
   int FRestartMarker = 0xD0;
   int FEobRun = 0;
