@@ -5,27 +5,22 @@
 
 #include "Exceptions.h"
 #include "kwExceptions.h"
+#include "kwvDCTTables.h"
 #include "kwvStream.h"
 
 namespace kw {
 
+using namespace dct;
+
 namespace {
 
-constexpr int kSOI = 0xD8, kSOF0 = 0xC0, kSOF1 = 0xC1, kSOF2 = 0xC2, kDHT = 0xC4, kDQT = 0xDB, kDRI = 0xDD,
-              kSOS = 0xDA, kAPP0 = 0xE0, kAPP14 = 0xEE, kRST0 = 0xD0, kRST7 = 0xD7;
-constexpr std::size_t kInChunk = 16384;
-constexpr int kLookBits = 9;
+constexpr int kRST0 = 0xD0, kRST7 = 0xD7;
 // Whole-frame coefficients are 2 bytes each; no real document needs more than this.
 constexpr std::uint64_t kMaxFrameCoefs = std::uint64_t{1} << 28;
 // Dequantised coefficients of 8-bit data stay far inside these bounds; clamping keeps the fixed-point
 // arithmetic of corrupt blocks from overflowing.
 constexpr std::int64_t kCoefLimit = 32767;
 constexpr int kRowLimit = 65535;
-
-constexpr std::uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                      58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // 8-point inverse DCT (Loeffler-Ligtenberg-Moschytz), constants scaled by 4096; results are 2 * the
 // one-dimensional transform, scaled by 4096.
@@ -74,8 +69,6 @@ const TkwYCCTables& YCCTables() {
   return tables;
 }
 
-inline int Extend(int value, int size) { return value < (1 << (size - 1)) ? value - (1 << size) + 1 : value; }
-
 inline int Dequantise(int value, int quant) {
   return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{value} * quant, -kCoefLimit, kCoefLimit));
 }
@@ -103,274 +96,6 @@ void TkwDCTDecode::Close() {
   FMode = TkwDCTMode::dmNone;
 }
 
-// ---- input ----
-
-void TkwDCTDecode::RefillInput() {
-  if (FInEnd) return;
-  std::size_t got = 0;
-  try {
-    got = FStream->Read(FChunk, kInChunk);
-  } catch (const EStreamError&) {
-    throw ExInvalidStream();
-  }
-  if (got == 0) {
-    FInEnd = true;
-    return;
-  }
-  // The last byte stays in front so that a marker's 0xFF can be put back across a refill.
-  const std::uint8_t keep = FInLen > 0 ? FInBuf[FInLen - 1] : 0;
-  FInBuf[0] = keep;
-  std::memcpy(FInBuf.data() + 1, FChunk.data(), got);
-  FInPos = 1;
-  FInLen = 1 + got;
-}
-
-inline int TkwDCTDecode::ReadByte() {
-  if (FInPos == FInLen) {
-    RefillInput();
-    if (FInPos == FInLen) return -1;
-  }
-  return FInBuf[FInPos++];
-}
-
-int TkwDCTDecode::ReadMarker() {
-  int c = 0;
-  do {
-    do {
-      c = ReadByte();
-      if (c < 0) return -1;
-    } while (c != 0xFF);
-    do {
-      c = ReadByte();
-      if (c < 0) return -1;
-    } while (c == 0xFF);
-  } while (c == 0x00);
-  return c;
-}
-
-int TkwDCTDecode::Read16() {
-  const int hi = ReadByte();
-  const int lo = ReadByte();
-  return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
-}
-
-bool TkwDCTDecode::ReadSegment(std::vector<std::uint8_t>& data) {
-  const int length = Read16();
-  if (length < 2) return false;
-  data.resize(static_cast<std::size_t>(length - 2));
-  for (auto& byte : data) {
-    const int c = ReadByte();
-    if (c < 0) return false;
-    byte = static_cast<std::uint8_t>(c);
-  }
-  return true;
-}
-
-// ---- headers ----
-
-TkwDCTDecode::TkwHeaderResult TkwDCTDecode::ReadHeaders() {
-  for (;;) {
-    const int marker = ReadMarker();
-    switch (marker) {
-      case kSOI:
-        break;
-      case kSOF0:
-      case kSOF1:
-      case kSOF2:
-        if (!ReadFrameHeader(marker == kSOF2)) return TkwHeaderResult::hrFail;
-        break;
-      case kDHT:
-        if (!ReadHuffmanTables()) return TkwHeaderResult::hrFail;
-        break;
-      case kDQT:
-        if (!ReadQuantTables()) return TkwHeaderResult::hrFail;
-        break;
-      case kDRI:
-        if (!ReadRestartInterval()) return TkwHeaderResult::hrFail;
-        break;
-      case kSOS:
-        return ReadScanHeader() ? TkwHeaderResult::hrScan : TkwHeaderResult::hrFail;
-      default:
-        // EOI, the end of the data, RSTn outside a scan, and the frame types not decoded (lossless,
-        // hierarchical, arithmetic-coded) all end the headers.
-        if (marker < kAPP0) return TkwHeaderResult::hrFail;
-        if (!ReadSegment(FSegment)) return TkwHeaderResult::hrFail;
-        if (marker == kAPP0) ReadJFIFMarker();
-        if (marker == kAPP14) ReadAdobeMarker();
-        break;
-    }
-  }
-}
-
-bool TkwDCTDecode::ReadFrameHeader(bool progressive) {
-  if (FGotFrame || !ReadSegment(FSegment)) return false;
-  const auto& s = FSegment;
-  if (s.size() < 6 || s[0] != 8) return false;
-  FHeight = s[1] << 8 | s[2];
-  FWidth = s[3] << 8 | s[4];
-  FNumComps = s[5];
-  if (FNumComps < 1 || FNumComps > 4 || s.size() < 6 + 3 * static_cast<std::size_t>(FNumComps)) return false;
-  // A height of 0 would announce a DNL segment, which is not supported.
-  if (FWidth == 0 || FHeight == 0) return false;
-  for (int i = 0; i < FNumComps; ++i) {
-    TkwDCTCompInfo& comp = FCompInfo[i];
-    comp.Id = s[6 + 3 * i];
-    comp.H = s[7 + 3 * i] >> 4;
-    comp.V = s[7 + 3 * i] & 15;
-    comp.QuantTable = s[8 + 3 * i];
-    if (comp.QuantTable > 3) return false;
-    // Factors of 0 would divide by zero when the MCU is laid out; a single component's are not used.
-    if (FNumComps > 1 && (comp.H < 1 || comp.H > 4 || comp.V < 1 || comp.V > 4)) return false;
-  }
-  FProgressive = progressive;
-  FGotFrame = true;
-  return true;
-}
-
-bool TkwDCTDecode::ReadHuffmanTables() {
-  if (!ReadSegment(FSegment)) return false;
-  const auto& s = FSegment;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (s.size() - pos < 17) return false;
-    const int index = s[pos] & 15;
-    if (index > 3) return false;
-    const bool ac = (s[pos] & 0x10) != 0;
-    DCTHuffTable& table = ac ? FacHuffTables[index] : FdcHuffTables[index];
-    int total = 0;
-    for (int len = 1; len <= 16; ++len) total += s[pos + static_cast<std::size_t>(len)];
-    // More than 256 symbols would overrun the symbol table.
-    if (total > 256 || s.size() - pos - 17 < static_cast<std::size_t>(total)) return false;
-    table = DCTHuffTable{};
-    int code = 0, sym = 0;
-    for (int len = 1; len <= 16; ++len) {
-      const int count = s[pos + static_cast<std::size_t>(len)];
-      // An overfull length would give codes longer than the length itself.
-      if (code + count > (1 << len)) return false;
-      table.FirstSym[len] = static_cast<std::uint16_t>(sym);
-      table.FirstCode[len] = static_cast<std::uint16_t>(code);
-      table.NumCodes[len] = static_cast<std::uint16_t>(count);
-      for (int i = 0; i < count; ++i) {
-        table.Sym[sym + i] = s[pos + 17 + static_cast<std::size_t>(sym + i)];
-        if (len <= kLookBits) {
-          const int shift = kLookBits - len;
-          const int first = (code + i) << shift;
-          const auto entry = static_cast<std::uint16_t>(len << 8 | table.Sym[sym + i]);
-          std::fill_n(table.Look.begin() + first, 1 << shift, entry);
-        }
-      }
-      sym += count;
-      code = (code + count) << 1;
-    }
-    if (ac) BuildFastAC(table);
-    table.Defined = true;
-    int& numTables = ac ? FNumACHuffTables : FNumDCHuffTables;
-    numTables = std::max(numTables, index + 1);
-    pos += 17 + static_cast<std::size_t>(total);
-  }
-  return true;
-}
-
-void TkwDCTDecode::BuildFastAC(DCTHuffTable& table) {
-  for (int peek = 0; peek < (1 << kLookBits); ++peek) {
-    const int entry = table.Look[peek];
-    if (entry == 0) continue;
-    const int length = entry >> 8, run = (entry >> 4) & 15, size = entry & 15;
-    if (size == 0 || length + size > kLookBits) continue;
-    const int bits = (peek >> (kLookBits - length - size)) & ((1 << size) - 1);
-    const int value = Extend(bits, size);
-    if (value < -128 || value > 127) continue;
-    table.FastAC[peek] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + size);
-  }
-}
-
-bool TkwDCTDecode::ReadQuantTables() {
-  if (!ReadSegment(FSegment)) return false;
-  const auto& s = FSegment;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const int precision = s[pos] >> 4;
-    const int index = s[pos] & 15;
-    if (precision > 1 || index > 3) return false;
-    const std::size_t size = precision ? 128 : 64;
-    if (s.size() - pos - 1 < size) return false;
-    auto& table = FQuantTables[index];
-    for (std::size_t i = 0; i < 64; ++i) {
-      const std::size_t at = pos + 1 + (precision ? 2 * i : i);
-      table[kZigZag[i]] = static_cast<std::uint16_t>(precision ? s[at] << 8 | s[at + 1] : s[at]);
-    }
-    FQuantDefined[index] = true;
-    FNumQuantTables = std::max(FNumQuantTables, index + 1);
-    pos += 1 + size;
-  }
-  return true;
-}
-
-bool TkwDCTDecode::ReadRestartInterval() {
-  if (Read16() != 4) return false;
-  const int interval = Read16();
-  if (interval < 0) return false;
-  FRestartInterval = interval;
-  return true;
-}
-
-void TkwDCTDecode::ReadJFIFMarker() {
-  static constexpr std::uint8_t kJFIF[5] = {'J', 'F', 'I', 'F', 0};
-  if (FSegment.size() > 4 && std::equal(kJFIF, kJFIF + 5, FSegment.begin())) FGotJFIFMarker = true;
-}
-
-void TkwDCTDecode::ReadAdobeMarker() {
-  // Other writers use APP14 too; only the Adobe segment means anything here, the rest is skipped.
-  static constexpr std::uint8_t kAdobe[5] = {'A', 'd', 'o', 'b', 'e'};
-  if (FSegment.size() < 12 || !std::equal(kAdobe, kAdobe + 5, FSegment.begin())) return;
-  FGotAdobeMarker = true;
-  FColorXForm = FSegment[11];
-}
-
-bool TkwDCTDecode::ReadScanHeader() {
-  if (!FGotFrame || !ReadSegment(FSegment)) return false;
-  const auto& s = FSegment;
-  if (s.empty()) return false;
-  const int n = s[0];
-  if (n < 1 || n > 4 || s.size() != 4 + 2 * static_cast<std::size_t>(n)) return false;
-  FScanInfo = DCTScanInfo{};
-  for (int i = 0; i < n; ++i) {
-    const int id = s[1 + 2 * i];
-    const int tables = s[2 + 2 * i];
-    int comp = 0;
-    while (comp < FNumComps && (FCompInfo[comp].Id != id || FScanInfo.Comp[comp])) ++comp;
-    if (comp == FNumComps || (tables >> 4) > 3 || (tables & 15) > 3) return false;
-    FScanInfo.Comp[comp] = true;
-    FScanInfo.DCHuffTable[comp] = tables >> 4;
-    FScanInfo.ACHuffTable[comp] = tables & 15;
-  }
-  FScanInfo.NumComps = n;
-  FScanInfo.FirstCoeff = s[1 + 2 * n];
-  FScanInfo.LastCoeff = s[2 + 2 * n];
-  FScanInfo.AH = s[3 + 2 * n] >> 4;
-  FScanInfo.AL = s[3 + 2 * n] & 15;
-  return true;
-}
-
-// Huffman tables a scan uses must exist before its data is decoded.
-bool TkwDCTDecode::ScanTablesDefined() const {
-  const bool dcScan = FScanInfo.FirstCoeff == 0;
-  const bool needDC = !FProgressive || (dcScan && FScanInfo.AH == 0);
-  const bool needAC = !FProgressive || !dcScan;
-  for (int c = 0; c < FNumComps; ++c) {
-    if (!FScanInfo.Comp[c]) continue;
-    if (needDC && !FdcHuffTables[FScanInfo.DCHuffTable[c]].Defined) return false;
-    if (needAC && !FacHuffTables[FScanInfo.ACHuffTable[c]].Defined) return false;
-  }
-  return true;
-}
-
-bool TkwDCTDecode::QuantTablesDefined() const {
-  for (int c = 0; c < FNumComps; ++c)
-    if (!FQuantDefined[FCompInfo[c].QuantTable]) return false;
-  return true;
-}
-
 // ---- decoding setup ----
 
 void TkwDCTDecode::Reset() {
@@ -380,7 +105,7 @@ void TkwDCTDecode::Reset() {
   } catch (const EStreamError&) {
     throw ExInvalidStream();
   }
-  FInBuf.resize(kInChunk + 1);
+  FInBuf.resize(kDCTInChunk + 1);
   FInPos = FInLen = 0;
   FInEnd = false;
   FProgressive = FInterleaved = FGotFrame = false;
@@ -520,22 +245,27 @@ inline int TkwDCTDecode::GetBits(int count) {
 
 inline int TkwDCTDecode::GetBit() { return GetBits(1); }
 
-inline int TkwDCTDecode::DecodeHuff(const DCTHuffTable& table) {
-  if (FInputBits < 16) FillBits();
-  const int peek = static_cast<int>((FInputBuf >> (FInputBits - kLookBits)) & ((1 << kLookBits) - 1));
+// Decodes one Huffman code from the top of buf, which holds bits >= 16 valid bits; -1 for a bad code.
+inline int TkwDCTDecode::DecodeFrom(const DCTHuffTable& table, std::uint64_t buf, int& bits) {
+  const int peek = static_cast<int>((buf >> (bits - kLookBits)) & ((1 << kLookBits) - 1));
   if (const int entry = table.Look[peek]; entry != 0) {
-    FInputBits -= entry >> 8;
+    bits -= entry >> 8;
     return entry & 0xFF;
   }
   for (int len = kLookBits + 1; len <= 16; ++len) {
-    const int code = static_cast<int>((FInputBuf >> (FInputBits - len)) & ((1 << len) - 1));
+    const int code = static_cast<int>((buf >> (bits - len)) & ((1 << len) - 1));
     const int offset = code - table.FirstCode[len];
     if (offset >= 0 && offset < table.NumCodes[len]) {
-      FInputBits -= len;
+      bits -= len;
       return table.Sym[table.FirstSym[len] + offset];
     }
   }
   return -1;
+}
+
+inline int TkwDCTDecode::DecodeHuff(const DCTHuffTable& table) {
+  if (FInputBits < 16) FillBits();
+  return DecodeFrom(table, FInputBuf, FInputBits);
 }
 
 // Called before each MCU; false when a restart was due and its marker is not the expected one.
@@ -560,49 +290,62 @@ bool TkwDCTDecode::ProcessRestart() {
   return true;
 }
 
-// One sequential data unit into block (natural order), multiplied by quant.
+// One sequential data unit into block (natural order), multiplied by quant. The bit buffer lives in locals
+// here: block may alias the members, which would otherwise be reloaded after every store.
 bool TkwDCTDecode::ReadDataUnit(std::int32_t* block, TkwDCTCompInfo& comp, const DCTHuffTable& dc,
                                 const DCTHuffTable& ac, const std::uint16_t* quant, bool& acPresent) {
-  std::memset(block, 0, 64 * sizeof(std::int32_t));
-  const int size = DecodeHuff(dc);
+  std::fill_n(block, 64, 0);
+  std::uint64_t buf = FInputBuf;
+  int bits = FInputBits;
+  // A code and its magnitude take at most 32 bits.
+  const auto refill = [&] {
+    if (bits >= 32) return;
+    FInputBuf = buf;
+    FInputBits = bits;
+    FillBits();
+    buf = FInputBuf;
+    bits = FInputBits;
+  };
+  const auto receive = [&](int size) {
+    bits -= size;
+    return Extend(static_cast<int>((buf >> bits) & ((std::uint64_t{1} << size) - 1)), size);
+  };
+  refill();
+  const int size = DecodeFrom(dc, buf, bits);
   if (size < 0 || size > 16) return false;
-  const int diff = size ? Extend(GetBits(size), size) : 0;
+  const int diff = size ? receive(size) : 0;
   comp.PrevDC = static_cast<int>(static_cast<std::uint32_t>(comp.PrevDC) + static_cast<std::uint32_t>(diff));
   block[0] = Dequantise(comp.PrevDC, quant[0]);
   bool anyAC = false;
-  for (int k = 1; k < 64;) {
-    if (FInputBits < 16) FillBits();
-    const int peek = static_cast<int>((FInputBuf >> (FInputBits - kLookBits)) & ((1 << kLookBits) - 1));
+  for (int k = 1; k < 64; ++k) {
+    refill();
+    const int peek = static_cast<int>((buf >> (bits - kLookBits)) & ((1 << kLookBits) - 1));
+    int run = 0, value = 0;
     if (const int fast = ac.FastAC[peek]; fast != 0) {
-      k += (fast >> 4) & 15;
-      FInputBits -= fast & 15;
-      if (k < 64) {
-        block[kZigZag[k]] = Dequantise(fast >> 8, quant[kZigZag[k]]);
-        anyAC = true;
-      }
-      ++k;
-      continue;
-    }
-    const int rs = DecodeHuff(ac);
-    if (rs <= 0) {
+      run = (fast >> 4) & 15;
+      bits -= fast & 15;
+      value = fast >> 8;
+    } else {
+      const int rs = DecodeFrom(ac, buf, bits);
       if (rs < 0) return false;
-      break;
-    }
-    if (rs == 0xF0) {
-      k += 16;
-      continue;
-    }
-    k += rs >> 4;
-    const int s = rs & 15;
-    if (s != 0) {
-      const int value = Extend(GetBits(s), s);
-      if (k < 64) {
-        block[kZigZag[k]] = Dequantise(value, quant[kZigZag[k]]);
-        anyAC = true;
+      if (rs == 0) break;
+      if (rs == 0xF0) {
+        k += 15;
+        continue;
       }
+      run = rs >> 4;
+      if ((rs & 15) != 0) value = receive(rs & 15);
     }
-    ++k;
+    k += run;
+    if (value != 0 && k < 64) {
+      // |value| < 2^15 and quant < 2^16: the product fits in 32 bits.
+      block[kZigZag[k]] = std::clamp(value * quant[kZigZag[k]], -static_cast<int>(kCoefLimit),
+                                     static_cast<int>(kCoefLimit));
+      anyAC = true;
+    }
   }
+  FInputBuf = buf;
+  FInputBits = bits;
   acPresent = anyAC;
   return !Overrun();
 }
@@ -819,15 +562,33 @@ void TkwDCTDecode::TransformDataUnit(const std::int32_t* block, std::uint8_t* ou
     Idct8(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], res);
     for (int x = 0; x < 8; ++x) row[x] = std::clamp((res[x] + 256) >> 9, -kRowLimit, kRowLimit);
   }
+  // Columns side by side, with no branch per column, so that the compiler can vectorise this pass.
   for (int x = 0; x < 8; ++x) {
-    const int* col = tmp + x;
-    if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
-      const std::uint8_t value = sample(col[0] * kSqrt1d2);
-      for (int y = 0; y < 8; ++y) out[y * stride + x] = value;
-      continue;
-    }
-    Idct8(col[0], col[8], col[16], col[24], col[32], col[40], col[48], col[56], res);
-    for (int y = 0; y < 8; ++y) out[y * stride + x] = sample(res[y]);
+    const int f0 = tmp[x], f1 = tmp[8 + x], f2 = tmp[16 + x], f3 = tmp[24 + x];
+    const int f4 = tmp[32 + x], f5 = tmp[40 + x], f6 = tmp[48 + x], f7 = tmp[56 + x];
+    const int t0 = (f0 + f4) * kSqrt1d2;
+    const int t1 = (f0 - f4) * kSqrt1d2;
+    const int t2 = f2 * kCos6 + f6 * kSin6;
+    const int t3 = f2 * kSin6 - f6 * kCos6;
+    const int e0 = t0 + t2, e3 = t0 - t2, e1 = t1 + t3, e2 = t1 - t3;
+    const int a = f1 * kCos1 + f7 * kSin1;
+    const int d = f1 * kSin1 - f7 * kCos1;
+    const int b = f3 * kCos3 + f5 * kSin3;
+    const int c = f5 * kCos3 - f3 * kSin3;
+    const int o0 = a + b, o3 = d + c;
+    // Row outputs are at most 2^16, so p + q stays below 2^31; 11 bits are dropped before the multiply
+    // to keep it in 32 bits, far below the final rounding.
+    const int p = a - b, q = d - c;
+    const int o1 = (((p + q) >> 11) * kSqrt1d2) >> 1;
+    const int o2 = (((p - q) >> 11) * kSqrt1d2) >> 1;
+    out[x] = sample(e0 + o0);
+    out[7 * stride + x] = sample(e0 - o0);
+    out[stride + x] = sample(e1 + o1);
+    out[6 * stride + x] = sample(e1 - o1);
+    out[2 * stride + x] = sample(e2 + o2);
+    out[5 * stride + x] = sample(e2 - o2);
+    out[3 * stride + x] = sample(e3 + o3);
+    out[4 * stride + x] = sample(e3 - o3);
   }
 }
 

@@ -67,7 +67,13 @@ class TkwDCTDecode : public TkwDecode {
   enum class TkwHeaderResult : std::uint8_t { hrScan, hrFail };
 
   // input
-  int ReadByte();
+  int ReadByte() {
+    if (FInPos == FInLen) {
+      RefillInput();
+      if (FInPos == FInLen) return -1;
+    }
+    return FInBuf[FInPos++];
+  }
   int ReadMarker();
   int Read16();
   bool ReadSegment(std::vector<std::uint8_t>& data);
@@ -92,6 +98,7 @@ class TkwDCTDecode : public TkwDecode {
   int GetBits(int count);
   int GetBit();
   int DecodeHuff(const DCTHuffTable& table);
+  static int DecodeFrom(const DCTHuffTable& table, std::uint64_t buf, int& bits);
   bool Overrun() const noexcept { return FInputBits < FPadBits; }
   void ResetRestartState();
   bool ProcessRestart();
