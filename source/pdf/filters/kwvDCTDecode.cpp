@@ -106,8 +106,10 @@ void TkwDCTDecode::Reset() {
     throw ExInvalidStream();
   }
   FInBuf.resize(kDCTInChunk + 1);
+  FChunk.resize(kDCTInChunk);
   FInPos = FInLen = 0;
   FInEnd = false;
+  FByteReads = false;
   FProgressive = FInterleaved = FGotFrame = false;
   FGotJFIFMarker = FGotAdobeMarker = false;
   FWidth = FHeight = FNumComps = 0;
@@ -679,6 +681,11 @@ bool TkwDCTDecode::NextRow() {
   }
   ConvertRow();
   ++FMCURow;
+  // The trailer (EOI expected, anything accepted) is consumed so that the source ends up behind the image.
+  if (FMode == TkwDCTMode::dmStreaming && FMCURow == FMCUsY) {
+    FInputBits = FPadBits = 0;
+    ReadMarker();
+  }
   return true;
 }
 

@@ -157,6 +157,7 @@ class TkwDCTDecode : public TkwDecode {
   std::vector<std::uint8_t> FInBuf;
   std::size_t FInPos = 0, FInLen = 0;
   bool FInEnd = false;
+  bool FByteReads = false;  // the source cannot read in blocks
   TBytes FChunk;
   std::vector<std::uint8_t> FSegment;
 };

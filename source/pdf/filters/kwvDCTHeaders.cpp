@@ -20,7 +20,19 @@ void TkwDCTDecode::RefillInput() {
   if (FInEnd) return;
   std::size_t got = 0;
   try {
-    got = FStream->Read(FChunk, kDCTInChunk);
+    if (!FByteReads) {
+      got = FStream->Read(FChunk, kDCTInChunk);
+      // Windows over a content stream (inline images) cannot read in blocks; they are read one byte at a
+      // time, which also leaves their source just behind the JPEG data.
+      FByteReads = got == 0;
+    }
+    if (FByteReads) {
+      const int c = FStream->GetChar();
+      if (c >= 0) {
+        FChunk[0] = static_cast<std::uint8_t>(c);
+        got = 1;
+      }
+    }
   } catch (const EStreamError&) {
     throw ExInvalidStream();
   }

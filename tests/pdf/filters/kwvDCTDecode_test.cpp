@@ -7,6 +7,7 @@
 
 #include "FilterTestUtil.h"
 #include "kwExceptions.h"
+#include "kwvEmbededStream.h"
 #include "kwvFilterStreams.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFilterManager.h"
@@ -130,6 +131,23 @@ TEST(TkwDCTDecodeTest, LookCharResetAndSourceAccess) {
   dct.Reset();
   EXPECT_EQ(test::Drain(dct), expected);
   EXPECT_EQ(dct.GetChar(), -1);
+}
+
+TEST(TkwDCTDecodeTest, InlineImageSourceStopsBehindTheData) {
+  // An inline image is read through a window that cannot read in blocks; what follows must stay unread.
+  for (const char* name : {"gray", "progressive"}) {
+    SCOPED_TRACE(name);
+    const Bytes jpeg = Fixture(std::string(name) + ".jpg");
+    Bytes content = jpeg;
+    for (char c : std::string_view(" EI Q")) content.push_back(static_cast<std::uint8_t>(c));
+    TkwStreamRef inner(test::MakeSource(content));
+    TkwStreamRef window(new TkwEmbededStream(inner.get(), 0, false));
+    TkwDCTStream dct(window.get(), false, -1);
+    dct.Reset();
+    EXPECT_EQ(test::Drain(dct), Decode(jpeg));
+    EXPECT_EQ(inner->GetChar(), ' ');
+    EXPECT_EQ(inner->GetChar(), 'E');
+  }
 }
 
 TEST(TkwDCTDecodeTest, MissingSourceRaises) {
