@@ -235,9 +235,10 @@ TEST(TkwDCTDecodeTest, UnsupportedOrBrokenHeadersGiveEmptyImage) {
 }
 
 TEST(TkwDCTDecodeTest, OversizedHuffmanTableIsRejected) {
-  // 17 codes of each length from 2 on: 255 symbols would still fit, but their sum 300 does not.
-  Bytes body{0x00, 0};
-  for (int len = 2; len <= 16; ++len) body.push_back(20);
+  // 200 codes of length 15 and 100 of length 16 fit the code space, but not the 256 symbols of a table.
+  Bytes body(17, 0);
+  body[15] = 200;
+  body[16] = 100;
   body.resize(body.size() + 300, 0);
   EXPECT_TRUE(Decode(InsertSegment(Fixture("gray.jpg"), 0xC4, body)).empty());
   // An overfull length: three codes of length 1.
