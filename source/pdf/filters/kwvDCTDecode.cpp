@@ -114,6 +114,7 @@ void TkwDCTDecode::Reset() {
   FGotJFIFMarker = FGotAdobeMarker = false;
   FWidth = FHeight = FNumComps = 0;
   FCompInfo = {};
+  for (auto& frame : FFrameBuf) std::vector<std::int16_t>().swap(frame);
   FColorXForm = FColorXFormParam;
   FRestartInterval = 0;
   FQuantDefined = {};
@@ -191,7 +192,7 @@ bool TkwDCTDecode::AllocateFrame() {
       TkwDCTCompInfo& comp = FCompInfo[c];
       comp.BlocksPerLine = FMCUsX * comp.H;
       comp.BlockLines = FMCUsY * comp.V;
-      comp.Coefs.assign(static_cast<std::size_t>(comp.BlocksPerLine) * comp.BlockLines * 64, 0);
+      FFrameBuf[c].assign(static_cast<std::size_t>(comp.BlocksPerLine) * comp.BlockLines * 64, 0);
     }
   } catch (const std::bad_alloc&) {
     throw ExOutofMemory();
@@ -419,7 +420,7 @@ void TkwDCTDecode::ReadFrameScan() {
 
 bool TkwDCTDecode::DecodeFrameUnit(int c, int blockX, int blockY) {
   TkwDCTCompInfo& comp = FCompInfo[c];
-  std::int16_t* block = comp.Coefs.data() + (static_cast<std::size_t>(blockY) * comp.BlocksPerLine + blockX) * 64;
+  std::int16_t* block = FFrameBuf[c].data() + (static_cast<std::size_t>(blockY) * comp.BlocksPerLine + blockX) * 64;
   const DCTHuffTable& dc = FdcHuffTables[FScanInfo.DCHuffTable[c]];
   const DCTHuffTable& ac = FacHuffTables[FScanInfo.ACHuffTable[c]];
   if (!FProgressive) {
@@ -521,7 +522,7 @@ void TkwDCTDecode::TransformFrameRow() {
     const std::uint16_t* quant = FQuantTables[comp.QuantTable].data();
     for (int by = 0; by < comp.V; ++by) {
       const std::int16_t* line =
-          comp.Coefs.data() + static_cast<std::size_t>(FMCURow * comp.V + by) * comp.BlocksPerLine * 64;
+          FFrameBuf[c].data() + static_cast<std::size_t>(FMCURow * comp.V + by) * comp.BlocksPerLine * 64;
       for (int bx = 0; bx < comp.BlocksPerLine; ++bx) {
         const std::int16_t* coefs = line + static_cast<std::size_t>(bx) * 64;
         int acBits = 0;

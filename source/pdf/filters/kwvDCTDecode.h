@@ -40,9 +40,8 @@ class TkwDCTDecode : public TkwDecode {
     int H = 1, V = 1;
     int QuantTable = 0;
     int PrevDC = 0;
-    // whole-frame mode: this component's coefficients, 64 per data unit in natural order
+    // whole-frame mode: data units per line and lines of data units in FFrameBuf
     int BlocksPerLine = 0, BlockLines = 0;
-    std::vector<std::int16_t> Coefs;
   };
   struct DCTScanInfo {
     std::array<bool, 4> Comp{};
@@ -141,6 +140,9 @@ class TkwDCTDecode : public TkwDecode {
   int FNumDCHuffTables = 0, FNumACHuffTables = 0;
   // one MCU row per component at full resolution, then the same row interleaved and colour-converted
   std::array<std::vector<std::uint8_t>, 4> FRowBuf;
+  // whole-frame mode: per component, 64 quantised coefficients per data unit in natural order; 16 bits
+  // hold every coefficient of 8-bit data
+  std::array<std::vector<std::int16_t>, 4> FFrameBuf;
   std::vector<std::uint8_t> FOutRow;
   std::size_t FOutPos = 0, FOutLen = 0;
   TkwDCTMode FMode = TkwDCTMode::dmNone;

@@ -68,7 +68,8 @@ Bytes RemoveSegment(Bytes jpeg, std::uint8_t marker) {
   const std::size_t pos = FindSegment(jpeg, marker);
   if (pos != std::string::npos) {
     const std::size_t length = 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
-    jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(pos), jpeg.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    const auto first = jpeg.begin() + static_cast<std::ptrdiff_t>(pos);
+    jpeg.erase(first, first + static_cast<std::ptrdiff_t>(length));
   }
   return jpeg;
 }
