@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates tests/data/pdf/filters/dct: small JPEGs made with cjpeg/jpegtran (and, for 4-component data,
-# which cjpeg cannot write, a libjpeg helper), each with its reference decoding <name>.raw: raw samples,
+# which cjpeg cannot write, a libjpeg helper) plus the image of the corpus file cmykjpeg.pdf (KW_CORPUS names
+# the corpus folder), each with its reference decoding <name>.raw: raw samples,
 # interleaved, from `djpeg -dct int -nosmooth` (replicated chroma, as our decoder does) or, for 4-component
 # images, from the helper with the same settings. Needs libjpeg-turbo-progs, libjpeg-dev, qpdf, python3, cc.
 set -euo pipefail
@@ -46,7 +47,7 @@ jpegtran -arithmetic "$out/ycc420.jpg" > "$out/arithmetic.jpg"
 "$tmp/tool" encode cmyk 61 45 "$tmp/src.cmyk" "$out/cmyk.jpg"
 "$tmp/tool" encode ycck 61 45 "$tmp/src.cmyk" "$out/ycck.jpg"
 # The image of the corpus file (object 37, Adobe CMYK).
-qpdf --show-object=37 --raw-stream-data /work/shared/corpus/pdf/cmykjpeg.pdf > "$out/corpus_cmyk.jpg"
+qpdf --show-object=37 --raw-stream-data "${KW_CORPUS:-/work/shared/corpus}/pdf/cmykjpeg.pdf" > "$out/corpus_cmyk.jpg"
 
 # rgb.jpg without its APP14 segment: only the component identifiers R, G, B say it is not YCbCr.
 python3 - "$out/rgb.jpg" "$out/rgb_ids.jpg" <<'PY'
