@@ -6,6 +6,7 @@
 #include "kwvASCII85Decode.h"
 #include "kwvASCIIHexDecode.h"
 #include "kwvCCITTDecode.h"
+#include "kwvDCTDecode.h"
 #include "kwvFlateDecode.h"
 #include "kwvFlateEncode.h"
 #include "kwvLZWDecode.h"
@@ -119,6 +120,11 @@ TkwCCITTStream::TkwCCITTStream(TkwStream* stream, int encoding, bool endOfLine, 
     : TkwFilterStream(stream, streamOwned) {
   SetCoders(std::make_unique<TkwCCITTDecode>(stream, encoding, endOfLine, byteAlign, columns, rows, endOfBlock, black),
             std::make_unique<TkwCCITTEncode>());
+}
+
+TkwDCTStream::TkwDCTStream(TkwStream* stream, bool streamOwned, int colorXForm)
+    : TkwFilterStream(stream, streamOwned) {
+  SetCoders(std::make_unique<TkwDCTDecode>(stream, colorXForm), std::make_unique<TkwDCTEncode>());
 }
 
 }  // namespace kw

@@ -107,6 +107,16 @@ class TkwCCITTStream : public TkwFilterStream {
   TkwStreamType GetType() override { return TkwStreamType::stCCITTFax; }
 };
 
+// DCTDecode with the ColorTransform parameter (-1: decided by the data); it cannot encode. GetStream hands
+// the undecoded JPEG data to callers that decode it by other means.
+class TkwDCTStream : public TkwFilterStream {
+ public:
+  TkwDCTStream(TkwStream* stream, bool streamOwned, int colorXForm);
+  std::int64_t GetSize() override { return 0; }
+  TkwStreamType GetType() override { return TkwStreamType::stDCT; }
+  TkwStream* GetStream() const noexcept { return GetNextStream(); }
+};
+
 // JPEG 2000 data is recognised but not decoded: reads report the end of the data at once.
 class TkwJPXStream : public TkwFilterStream {
  public:

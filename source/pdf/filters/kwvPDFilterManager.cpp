@@ -52,6 +52,10 @@ TkwStream* MakeCCITT(TkwStream* source, const TkwFilterParams& params, TkwPDDict
                             params.GetBool("BlackIs1", false), true);
 }
 
+TkwStream* MakeDCT(TkwStream* source, const TkwFilterParams& params, TkwPDDictionary*) {
+  return new TkwDCTStream(source, true, params.GetInt("ColorTransform", -1));
+}
+
 TkwStream* MakeJPX(TkwStream* source, const TkwFilterParams&, TkwPDDictionary*) {
   return new TkwJPXStream(source, true);
 }
@@ -76,7 +80,7 @@ constexpr TkwFilterEntry kFilters[] = {
     // K 0, EndOfLine false, EncodedByteAlign false, Columns 1728, Rows 0, EndOfBlock true, BlackIs1 false
     {"CCITTFaxDecode", "CCF", MakeCCITT},
     // ColorTransform -1
-    {"DCTDecode", "DCT", nullptr},
+    {"DCTDecode", "DCT", MakeDCT},
     {"JPXDecode", {}, MakeJPX},
     // global segments: TkwPDFilterManager::GetJBIG2Globals; white-is-high set, source owned
     {"JBIG2Decode", {}, MakeJBIG2},
