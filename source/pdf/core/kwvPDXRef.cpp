@@ -1,0 +1,491 @@
+#include "kwvPDXRef.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kwvBaseStream.h"
+#include "kwvEmbededStream.h"
+#include "kwvPDArray.h"
+#include "kwvPDBaseExceptions.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDError.h"
+#include "kwvPDInteger.h"
+#include "kwvPDLexer.h"
+#include "kwvPDObjectStore.h"
+#include "kwvPDParser.h"
+#include "kwvPDStream.h"
+#include "kwvPDUtils.h"
+
+namespace kw {
+
+namespace {
+
+constexpr std::string_view kStartXref = "startxref";
+constexpr std::int64_t kTailWindow = 1024;
+constexpr std::int64_t kWindowStep = 994;  // consecutive windows overlap by 30 bytes
+constexpr int kMaxWindows = 1024;
+// Tables never grow past this many entries or the file size, whichever is larger: a /Size or a subsection
+// count from a broken file must not allocate gigabytes.
+constexpr std::int64_t kMinEntryBound = std::int64_t{1} << 20;
+// Cross-reference stream fields are at most this wide; wider ones cannot hold a file offset.
+constexpr int kMaxFieldWidth = 8;
+
+bool IsWordChar(char c) noexcept { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Position of the last whole-word "startxref" in text, any case.
+std::optional<std::size_t> FindLastStartXref(std::string_view text) {
+  std::optional<std::size_t> found;
+  if (text.size() < kStartXref.size()) return found;
+  for (std::size_t i = 0; i + kStartXref.size() <= text.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < kStartXref.size() && match; ++k)
+      match = std::tolower(static_cast<unsigned char>(text[i + k])) == kStartXref[k];
+    if (!match) continue;
+    const std::size_t end = i + kStartXref.size();
+    if ((i > 0 && IsWordChar(text[i - 1])) || (end < text.size() && IsWordChar(text[end]))) continue;
+    found = i;
+  }
+  return found;
+}
+
+bool IsLineBreakOrBlank(char c) noexcept { return c == 0 || c == '\t' || c == '\n' || c == '\r'; }
+
+// The integer after the keyword: blanks and line ends skipped, then the rest of that line, trimmed.
+int ParseStartXrefValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (IsLineBreakOrBlank(text[i]) || text[i] == ' ')) ++i;
+  std::size_t end = i;
+  while (end < text.size() && !IsLineBreakOrBlank(text[end])) ++end;
+  std::string_view value = text.substr(i, end - i);
+  while (!value.empty() && static_cast<unsigned char>(value.back()) <= ' ') value.remove_suffix(1);
+  return PDFStrToInt(value);
+}
+
+const TkwPDInteger* AsInteger(const TkwPDBaseObject* object) noexcept {
+  return object != nullptr && object->IsInteger() ? static_cast<const TkwPDInteger*>(object) : nullptr;
+}
+
+std::unique_ptr<TkwPDBaseObject> NextObject(TkwPDParser& parser) {
+  return parser.GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
+}
+
+// Big-endian unsigned field; bytes past the end of the data count as 255.
+std::uint64_t ReadField(TkwStream& stream, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) {
+    const int c = stream.GetChar();
+    value = value << 8 | static_cast<std::uint64_t>(c < 0 ? 255 : c);
+  }
+  return value;
+}
+
+void ClearFlags(TkwPDBaseObject& object) {
+  object.SetIsChanged(false);
+  object.SetIsWritten(false);
+}
+
+// Pops the number pushed for a fetch in progress, however the fetch ends.
+class TFetchGuard {
+ public:
+  TFetchGuard(std::vector<std::uint32_t>& fetching, std::uint32_t num) : FFetching(fetching) {
+    FFetching.push_back(num);
+  }
+  TFetchGuard(const TFetchGuard&) = delete;
+  TFetchGuard& operator=(const TFetchGuard&) = delete;
+  ~TFetchGuard() { FFetching.pop_back(); }
+
+ private:
+  std::vector<std::uint32_t>& FFetching;
+};
+
+}  // namespace
+
+// ---- TkwObjectStream ----
+
+TkwObjectStream::TkwObjectStream(TkwPDXRef& xRef, std::uint32_t objStreamNum) : FObjStrNum(objStreamNum) {
+  Load(xRef);
+}
+
+void TkwObjectStream::Load(TkwPDXRef& xRef) {
+  const std::unique_ptr<TkwPDBaseObject> object = xRef.Fetch(FObjStrNum);
+  if (!object->IsStream()) return;
+  auto& stream = static_cast<TkwPDStream&>(*object);
+  auto* dict = dynamic_cast<TkwPDDictionary*>(stream.GetDict());
+  if (dict == nullptr) return;
+  const TkwPDInteger* count = AsInteger(dict->LookUp("N"));
+  const TkwPDInteger* first = AsInteger(dict->LookUp("First"));
+  if (count == nullptr || count->GetValue() <= 0 || first == nullptr || first->GetValue() < 0) return;
+  const int objectCount = count->GetValue();
+  const int firstOffset = first->GetValue();
+  stream.Reset();
+  TkwStream* data = stream.GetStream();
+
+  std::vector<std::uint32_t> numbers;
+  std::vector<std::int64_t> offsets;
+  {
+    // The header ends at First, so the pairs read cannot outnumber what First bytes hold.
+    TkwPDParser header(&xRef, std::make_unique<TkwPDLexer>(new TkwEmbededStream(data, firstOffset, true), true),
+                       false);
+    for (int i = 0; i < objectCount; ++i) {
+      const auto number = NextObject(header);
+      const auto offset = NextObject(header);
+      const TkwPDInteger* numberValue = AsInteger(number.get());
+      const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      if (numberValue == nullptr || offsetValue == nullptr || numberValue->GetValue() < 0 ||
+          offsetValue->GetValue() < 0 || (!offsets.empty() && offsetValue->GetValue() < offsets.back()))
+        return;
+      numbers.push_back(static_cast<std::uint32_t>(numberValue->GetValue()));
+      offsets.push_back(offsetValue->GetValue());
+    }
+    while (header.GetStream()->GetChar() >= 0) {
+    }
+  }
+  for (std::int64_t skip = offsets.front() - firstOffset; skip > 0 && data->GetChar() >= 0; --skip) {
+  }
+
+  const std::size_t n = numbers.size();
+  FPDFObjects.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool limited = i + 1 < n;
+    const std::int64_t length = limited ? offsets[i + 1] - offsets[i] : 0;
+    TkwPDParser parser(&xRef, std::make_unique<TkwPDLexer>(new TkwEmbededStream(data, length, limited), true),
+                       false);
+    FPDFObjects.push_back(NextObject(parser));
+    if (limited) {
+      while (parser.GetStream()->GetChar() >= 0) {
+      }
+    }
+  }
+  FObjNumbers = std::move(numbers);
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwObjectStream::GetObject(std::uint32_t objectIndex,
+                                                            std::uint32_t objNumber) const {
+  if (objectIndex >= FPDFObjects.size() || FObjNumbers[objectIndex] != objNumber)
+    return std::make_unique<TkwPDError>();
+  return FPDFObjects[objectIndex]->Clone();
+}
+
+// ---- TkwPDXRef ----
+
+TkwPDXRef::TkwPDXRef(TkwPDObjectStore* parentDoc, TkwBaseStream* stream) : FStream(stream), FParentDoc(parentDoc) {}
+
+TkwPDXRef::~TkwPDXRef() = default;
+
+void TkwPDXRef::AddDefaultEntries(int tillCount) {
+  if (tillCount > 0 && static_cast<std::size_t>(tillCount) > FEntries.size()) FEntries.resize(tillCount);
+}
+
+void TkwPDXRef::SetEntry(std::uint32_t index, const TkwPDXRefEntry& value) {
+  if (index >= FEntries.size()) FEntries.resize(std::size_t{index} + 1024);
+  FEntries[index] = value;
+  FChanged = true;
+}
+
+std::int64_t TkwPDXRef::GetFileSize() {
+  return FStream != nullptr ? std::max<std::int64_t>(FStream->GetSize() - FStream->GetStart(), 0) : 0;
+}
+
+std::unique_ptr<TkwPDParser> TkwPDXRef::MakeParser(std::uint32_t offset, bool allowStreams) {
+  TkwStream* window = FStream->MakeSubStream(std::int64_t{offset} + FStart, 0, false);
+  return std::make_unique<TkwPDParser>(this, std::make_unique<TkwPDLexer>(window, true), allowStreams);
+}
+
+std::uint32_t TkwPDXRef::GetStartXref() {
+  if (FStartXref == 0) FStartXref = SearchStartXref();
+  return FStartXref;
+}
+
+std::uint32_t TkwPDXRef::SearchStartXref() {
+  const std::int64_t size = GetFileSize();
+  if (size == 0) throw kiln::ExInvalidPDFFile();
+  const std::int64_t base = FStream->GetStart();
+  const auto read = [&](std::int64_t from, std::int64_t length) {
+    FStream->SetPosition(base + from, SeekOrigin::Begin);
+    TBytes buffer;
+    const std::size_t got = FStream->Read(buffer, static_cast<std::size_t>(length));
+    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+  };
+  const auto search = [&](std::int64_t from, std::int64_t length) -> std::optional<std::int64_t> {
+    const std::optional<std::size_t> at = FindLastStartXref(read(from, length));
+    if (!at) return std::nullopt;
+    return from + static_cast<std::int64_t>(*at);
+  };
+
+  std::optional<std::int64_t> found = search(std::max<std::int64_t>(size - kTailWindow, 0), std::min(size, kTailWindow));
+  for (int i = 2; !found && i <= kMaxWindows && std::int64_t{i} * kWindowStep < size; ++i) {
+    const std::int64_t from = size - std::int64_t{i} * kWindowStep;
+    found = search(from, std::min(kTailWindow, size - from));
+  }
+  if (!found) found = search(0, size);
+  if (!found) throw kiln::ExStartXrefNotFound();
+  const std::int64_t valueStart = *found + static_cast<std::int64_t>(kStartXref.size());
+  const int value = ParseStartXrefValue(read(valueStart, std::min<std::int64_t>(64, size - valueStart)));
+  if (value == 0) throw kiln::ExStartXrefNotFound();
+  return static_cast<std::uint32_t>(value);
+}
+
+bool TkwPDXRef::GenerateTable() {
+  std::set<std::uint32_t> visited;
+  std::uint32_t offset = GetStartXref();
+  // A section offset read before would start the walk again: a /Prev loop.
+  while (visited.insert(offset).second) {
+    std::uint32_t next = 0;
+    if (!ReadSection(offset, next, false)) break;
+    offset = next;
+  }
+  return FOk;
+}
+
+bool TkwPDXRef::ReadSection(std::uint32_t offset, std::uint32_t& nextOffset, bool hybridStream) {
+  bool more = false;
+  try {
+    const std::unique_ptr<TkwPDParser> parser = MakeParser(offset, true);
+    std::unique_ptr<TkwPDBaseObject> first = NextObject(*parser);
+    if (first->IsCommand() && !hybridStream) {
+      more = ReadClassicTable(*parser, std::move(first), nextOffset);
+    } else if (first->IsInteger()) {
+      const auto generation = NextObject(*parser);
+      const auto keyword = NextObject(*parser);
+      std::unique_ptr<TkwPDBaseObject> object;
+      if (generation->IsInteger() && keyword->IsCommand("obj"))
+        object = parser->GetObject("", FEncryptAlgorithm, FKeyLength, static_cast<const TkwPDInteger&>(*first).GetValue(),
+                                   static_cast<const TkwPDInteger&>(*generation).GetValue());
+      if (object != nullptr && object->IsStream())
+        more = ReadXRefStream(*object, nextOffset, hybridStream);
+      else
+        FOk = false;
+    }
+  } catch (const Exception&) {
+    // A section whose data cannot be decoded counts as unreadable.
+    FOk = false;
+    more = false;
+  }
+  if (FTrailerDict == nullptr) throw kiln::ExImproperCrossRefTableOrStream();
+  return more;
+}
+
+bool TkwPDXRef::GrowFor(std::int64_t first, std::int64_t count) {
+  if (first < 0 || count < 0) return false;
+  const std::int64_t need = first + count;
+  const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+  if (need > bound) return false;
+  const auto size = static_cast<std::int64_t>(FEntries.size());
+  if (need <= size) return true;
+  std::int64_t newSize = size == 0 ? 1024 : size * 2;
+  while (newSize < need) newSize *= 2;
+  FEntries.resize(static_cast<std::size_t>(std::min(newSize, bound)));
+  return true;
+}
+
+void TkwPDXRef::StoreEntry(std::uint32_t index, const TkwPDXRefEntry& entry, bool hybridStream) {
+  TkwPDXRefEntry& target = FEntries[index];
+  // Sections are read newest first, so an entry already set is newer. In a hybrid file the table marks
+  // the objects of object streams free and its /XRefStm says where they are; tests/data/pdf/parser/hybrid.
+  const bool freedByTable =
+      hybridStream && std::find(FFreedInSection.begin(), FFreedInSection.end(), index) != FFreedInSection.end();
+  if (!target.IsUntouched() && !freedByTable) return;
+  target = entry;
+}
+
+void TkwPDXRef::TakeTrailer(const TkwPDBaseObject& dict) {
+  if (FTrailerDict != nullptr) return;
+  FTrailerDict = dict.Clone();
+  if (auto* trailer = dynamic_cast<TkwPDDictionary*>(FTrailerDict.get())) trailer->SetParentDoc(FParentDoc);
+}
+
+bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseObject> object,
+                                 std::uint32_t& nextOffset) {
+  FFreedInSection.clear();
+  for (;; object = NextObject(parser)) {
+    if (object->IsCommand("trailer")) break;
+    if (object->IsCommand("xref")) continue;
+    const TkwPDInteger* first = AsInteger(object.get());
+    const auto countObject = NextObject(parser);
+    const TkwPDInteger* count = AsInteger(countObject.get());
+    if (first == nullptr || count == nullptr || !GrowFor(first->GetValue(), count->GetValue())) {
+      FOk = false;
+      return false;
+    }
+    const std::uint32_t firstNumber = static_cast<std::uint32_t>(first->GetValue());
+    const std::uint32_t entryCount = static_cast<std::uint32_t>(count->GetValue());
+    // A lone heading "1 N" over entries that start at object 0; see Fetch.
+    if (firstNumber == 1 && FXRefEntriesCount == 0) FStartObjectNumber = 1;
+    ++FXRefEntriesCount;
+    if (firstNumber < FStartObjectNumber) FStartObjectNumber = firstNumber;
+    if (entryCount > 0) FLastObjectNumber = std::max(FLastObjectNumber, firstNumber + entryCount - 1);
+    for (std::uint32_t k = 0; k < entryCount; ++k) {
+      const auto offset = NextObject(parser);
+      const auto generation = NextObject(parser);
+      const auto kind = NextObject(parser);
+      const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      const TkwPDInteger* genValue = AsInteger(generation.get());
+      const bool inUse = kind->IsCommand("n");
+      if (offsetValue == nullptr || genValue == nullptr || (!inUse && !kind->IsCommand("f"))) {
+        FOk = false;
+        return false;
+      }
+      const std::uint32_t index = firstNumber + k;
+      const bool wasUntouched = FEntries[index].IsUntouched();
+      StoreEntry(index,
+                 TkwPDXRefEntry(static_cast<std::uint32_t>(offsetValue->GetValue()),
+                                static_cast<std::uint32_t>(genValue->GetValue()),
+                                inUse ? TkwPDXRefEntrytype::xeUnCompressed : TkwPDXRefEntrytype::xeFree),
+                 false);
+      if (!inUse && wasUntouched) FFreedInSection.push_back(index);
+    }
+  }
+
+  const auto trailer = NextObject(parser);
+  auto* dict = trailer->IsDict() ? static_cast<TkwPDDictionary*>(trailer.get()) : nullptr;
+  if (dict == nullptr) {
+    FOk = false;
+    return false;
+  }
+  TakeTrailer(*dict);
+  bool more = false;
+  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
+    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+    more = true;
+  }
+  if (const TkwPDInteger* stream = AsInteger(dict->LookupRefObj("XRefStm"))) {
+    std::uint32_t ignored = 0;
+    ReadSection(static_cast<std::uint32_t>(stream->GetValue()), ignored, true);
+    more = more && FOk;
+  }
+  FFreedInSection.clear();
+  return more;
+}
+
+bool TkwPDXRef::ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffset, bool hybridStream) {
+  auto& stream = static_cast<TkwPDStream&>(object);
+  auto* dict = dynamic_cast<TkwPDDictionary*>(stream.GetDict());
+  const TkwPDInteger* size = dict != nullptr ? AsInteger(dict->LookUp("Size")) : nullptr;
+  if (size == nullptr) {
+    FOk = false;
+    return false;
+  }
+  if (!ReadXRefStreamEntries(*dict, stream, static_cast<std::uint32_t>(std::max(size->GetValue(), 0)), hybridStream)) {
+    FOk = false;
+    return false;
+  }
+  TakeTrailer(*dict);
+  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
+    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+    return true;
+  }
+  return false;
+}
+
+bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& object, std::uint32_t size,
+                                      bool hybridStream) {
+  const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+  if (size > FEntries.size()) FEntries.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, bound)));
+
+  auto* widths = dynamic_cast<TkwPDArray*>(dict.LookUp("W"));
+  if (widths == nullptr || widths->GetLength() < 3) return false;
+  int width[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const TkwPDInteger* value = AsInteger(widths->Get(i));
+    if (value == nullptr || value->GetValue() < 0 || value->GetValue() > kMaxFieldWidth) return false;
+    width[i] = value->GetValue();
+  }
+
+  auto& stream = static_cast<TkwPDStream&>(object);
+  stream.Reset();
+  TkwStream* data = stream.GetStream();
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> sections;
+  if (auto* index = dynamic_cast<TkwPDArray*>(dict.LookUp("Index"))) {
+    for (int i = 0; i < index->GetLength(); i += 2) {
+      const TkwPDInteger* first = AsInteger(index->Get(i));
+      const TkwPDInteger* count = AsInteger(index->Get(i + 1));
+      if (first == nullptr || count == nullptr || first->GetValue() < 0 || count->GetValue() < 0) return false;
+      sections.emplace_back(first->GetValue(), count->GetValue());
+    }
+  } else {
+    sections.emplace_back(0, size);
+  }
+
+  for (const auto& [first, count] : sections) {
+    if (!GrowFor(first, count)) return false;
+    const auto firstNumber = static_cast<std::uint32_t>(first);
+    if (firstNumber < FStartObjectNumber) FStartObjectNumber = firstNumber;
+    if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::uint64_t kind = width[0] == 0 ? 1 : ReadField(*data, width[0]);
+      const auto second = static_cast<std::uint32_t>(ReadField(*data, width[1]));
+      const auto third = static_cast<std::uint32_t>(ReadField(*data, width[2]));
+      if (kind > 2) return false;
+      StoreEntry(static_cast<std::uint32_t>(first + k),
+                 TkwPDXRefEntry(second, third, static_cast<TkwPDXRefEntrytype>(kind)), hybridStream);
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::Fetch(std::uint32_t num) {
+  if (FStream == nullptr) throw kiln::ExInvalidStream();
+  const std::uint64_t index = std::uint64_t{num} + FStartObjectNumber;
+  if (num >= FEntries.size() || index >= FEntries.size()) return std::make_unique<TkwPDError>();
+  if (FFetching.size() >= kMaxFetchDepth || std::find(FFetching.begin(), FFetching.end(), num) != FFetching.end())
+    return std::make_unique<TkwPDError>();
+  const TFetchGuard guard(FFetching, num);
+  const TkwPDXRefEntry entry = FEntries[index];
+  FEncrypted = FParentDoc != nullptr && FParentDoc->GetIsEncrypted();
+
+  std::unique_ptr<TkwPDBaseObject> result;
+  try {
+    result = FetchEntry(num, entry);
+  } catch (const Exception&) {
+    // Resolving an object is where unreadable data turns into an error object.
+    result = std::make_unique<TkwPDError>();
+  }
+  if (result->IsError()) return result;
+  result->SetObjNumber(num);
+  result->SetGenNumber(entry.GetGenNum());
+  ClearFlags(*result);
+  if (result->IsStream()) {
+    if (TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*result).GetDict()) ClearFlags(*dict);
+  }
+  return result;
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchEntry(std::uint32_t num, const TkwPDXRefEntry& entry) {
+  switch (entry.GetEntryType()) {
+    case TkwPDXRefEntrytype::xeUnCompressed:
+      return FetchUncompressed(num, entry);
+    case TkwPDXRefEntrytype::xeCompressed:
+      if (FObjectStream == nullptr || FObjectStream->GetObjStrNum() != entry.GetOffset()) {
+        FObjectStream.reset();
+        // Fetching the stream may itself replace the kept object stream (a /Length inside another one).
+        auto objectStream = std::make_unique<TkwObjectStream>(*this, entry.GetOffset());
+        FObjectStream = std::move(objectStream);
+      }
+      return FObjectStream->GetObject(entry.GetGenNum(), num);
+    case TkwPDXRefEntrytype::xeFree:
+      break;
+  }
+  return std::make_unique<TkwPDError>();
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry) {
+  const std::unique_ptr<TkwPDParser> parser = MakeParser(entry.GetOffset(), true);
+  std::unique_ptr<TkwPDBaseObject> number = NextObject(*parser);
+  if (number->IsCommand()) number = NextObject(*parser);
+  const auto generation = NextObject(*parser);
+  const auto keyword = NextObject(*parser);
+  const TkwPDInteger* numberValue = AsInteger(number.get());
+  const TkwPDInteger* genValue = AsInteger(generation.get());
+  if (numberValue == nullptr || genValue == nullptr || !keyword->IsCommand("obj") ||
+      static_cast<std::int64_t>(numberValue->GetValue()) != std::int64_t{num} ||
+      static_cast<std::int64_t>(genValue->GetValue()) != std::int64_t{entry.GetGenNum()})
+    return std::make_unique<TkwPDError>();
+  return parser->GetObject(FEncrypted ? "Crpt" : "", FEncryptAlgorithm, FKeyLength, static_cast<int>(num),
+                           static_cast<int>(entry.GetGenNum()));
+}
+
+}  // namespace kw

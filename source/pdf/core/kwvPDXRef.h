@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "kwvEncryptionSettings.h"
+#include "kwvObject.h"
+#include "kwvPDBaseObject.h"
+#include "kwvPDXRefEntry.h"
+
+namespace kw {
+
+class TkwBaseStream;
+class TkwPDDictionary;
+class TkwPDObjectStore;
+class TkwPDParser;
+class TkwPDXRef;
+
+// The objects of one object stream, parsed at once and owned; look-ups answer clones.
+class TkwObjectStream : public TkwObject {
+ public:
+  // Fetches stream number objStreamNum through xRef; a stream that cannot be read holds no objects.
+  TkwObjectStream(TkwPDXRef& xRef, std::uint32_t objStreamNum);
+
+  // A clone of the object at objectIndex when it exists and carries objNumber, else a new TkwPDError.
+  [[nodiscard]] std::unique_ptr<TkwPDBaseObject> GetObject(std::uint32_t objectIndex, std::uint32_t objNumber) const;
+  std::uint32_t GetObjStrNum() const noexcept { return FObjStrNum; }
+
+ private:
+  void Load(TkwPDXRef& xRef);
+
+  std::uint32_t FObjStrNum;
+  TkwPDBaseObjects FPDFObjects;
+  std::vector<std::uint32_t> FObjNumbers;
+};
+
+// The cross-reference table of one file: finds startxref, reads every section along the /Prev chain
+// (classic tables, cross-reference streams, hybrid /XRefStm), keeps one entry per object number and the
+// newest trailer, and fetches objects by number, keeping one object stream parsed.
+// Does not own the store or the file stream, which outlive it. GenerateTable raises kiln::ExInvalidPDFFile,
+// kiln::ExStartXrefNotFound and kiln::ExImproperCrossRefTableOrStream; Fetch answers TkwPDError objects
+// instead of raising. Not thread-safe.
+class TkwPDXRef : public TkwObject {
+ public:
+  TkwPDXRef(TkwPDObjectStore* parentDoc, TkwBaseStream* stream);
+  ~TkwPDXRef() override;
+
+  // Reads all sections; false when a section after the newest one failed (what was read stays).
+  bool GenerateTable();
+  // Searched once, then cached.
+  std::uint32_t GetStartXref();
+  // Owned by the table; nullptr before GenerateTable.
+  TkwPDBaseObject* GetTrailorDict() const noexcept { return FTrailerDict.get(); }
+  // A new object owned by the caller, or a new TkwPDError when it cannot be read.
+  [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Fetch(std::uint32_t num);
+
+  std::uint32_t GetSize() const noexcept { return static_cast<std::uint32_t>(FEntries.size()); }
+  // nullptr outside the table.
+  TkwPDXRefEntry* GetEntry(std::uint32_t index) noexcept { return index < FEntries.size() ? &FEntries[index] : nullptr; }
+  bool IsEntryFree(std::uint32_t index) const noexcept {
+    return index < FEntries.size() && FEntries[index].GetEntryType() == TkwPDXRefEntrytype::xeFree;
+  }
+  void AddEntry(const TkwPDXRefEntry& entry) { FEntries.push_back(entry); }
+  void AddDefaultEntries(int tillCount);
+  // Grows the table to index + 1024 entries first when index is past its end.
+  void SetEntry(std::uint32_t index, const TkwPDXRefEntry& value);
+
+  std::uint32_t GetLastObjectNumber() const noexcept { return FLastObjectNumber; }
+  void SetLastObjectNumber(std::uint32_t value) noexcept { FLastObjectNumber = value; }
+  std::uint32_t GetStartObjectNumber() const noexcept { return FStartObjectNumber; }
+  void SetStartObjectNumber(std::uint32_t value) noexcept { FStartObjectNumber = value; }
+  TkwPDObjectStore* GetParentDoc() const noexcept { return FParentDoc; }
+  bool GetChanged() const noexcept { return FChanged; }
+
+ private:
+  // Fetches nest (a /Length or an object stream fetched while fetching); deeper chains are broken files.
+  static constexpr std::size_t kMaxFetchDepth = 32;
+
+  std::unique_ptr<TkwPDParser> MakeParser(std::uint32_t offset, bool allowStreams);
+  std::int64_t GetFileSize();
+  std::uint32_t SearchStartXref();
+  // Answers true when a /Prev was found; nextOffset then holds it.
+  bool ReadSection(std::uint32_t offset, std::uint32_t& nextOffset, bool hybridStream);
+  bool ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseObject> object, std::uint32_t& nextOffset);
+  bool ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffset, bool hybridStream);
+  bool ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& stream, std::uint32_t size, bool hybridStream);
+  // Makes room for first + count entries; false when the count cannot be right for this file.
+  bool GrowFor(std::int64_t first, std::int64_t count);
+  void StoreEntry(std::uint32_t index, const TkwPDXRefEntry& entry, bool hybridStream);
+  void TakeTrailer(const TkwPDBaseObject& dict);
+  std::unique_ptr<TkwPDBaseObject> FetchEntry(std::uint32_t num, const TkwPDXRefEntry& entry);
+  std::unique_ptr<TkwPDBaseObject> FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry);
+
+  int FXRefEntriesCount = 0;
+  std::vector<TkwPDXRefEntry> FEntries;
+  std::uint32_t FStartXref = 0;
+  TkwBaseStream* FStream;
+  std::unique_ptr<TkwPDBaseObject> FTrailerDict;
+  bool FOk = true;
+  std::unique_ptr<TkwObjectStream> FObjectStream;
+  bool FChanged = false;
+  TkwPDObjectStore* FParentDoc;
+  std::uint32_t FStart = 0;
+  bool FEncrypted = false;
+  int FKeyLength = 0;
+  TkwCryptAlgorithm FEncryptAlgorithm = TkwCryptAlgorithm::cryptRC4;
+  std::uint32_t FStartObjectNumber = 0;
+  std::uint32_t FLastObjectNumber = 0;
+  // Objects being fetched: a /Length that refers to its own stream, or an object stream said to hold
+  // itself, would otherwise recurse without end.
+  std::vector<std::uint32_t> FFetching;
+  // Entries the classic table of the section being read marked free; its /XRefStm may fill them.
+  std::vector<std::uint32_t> FFreedInSection;
+};
+
+}  // namespace kw

@@ -1,0 +1,141 @@
+#include "kwvPDXRef.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParserTestStore.h"
+#include "ParserTestUtil.h"
+#include "kwvPDBaseExceptions.h"
+
+namespace kw::test {
+namespace {
+
+std::string TextOf(TkwPDXRef& xRef, std::uint32_t number) { return CanonicalText(xRef.Fetch(number).get()); }
+
+std::string StringHex(std::string_view text) { return StringCanon(text); }
+
+TEST(TkwPDXRefTest, ReadsClassicTable) {
+  const std::string bytes = ParserFixture("base.pdf");
+  ParserTestStore store(bytes);
+  ASSERT_TRUE(store.Load());
+  TkwPDXRef& xRef = store.GetXRef();
+  EXPECT_EQ(xRef.GetLastObjectNumber(), 7u);
+  EXPECT_TRUE(xRef.IsEntryFree(0));
+  auto page = xRef.Fetch(3);
+  ASSERT_TRUE(page->IsDict());
+  EXPECT_EQ(page->GetObjNumber(), 3u);
+  EXPECT_FALSE(page->GetIsChanged());
+  // The content stream's /Length is an indirect object fetched while parsing it.
+  auto contents = xRef.Fetch(4);
+  ASSERT_TRUE(contents->IsStream());
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*contents)), "BT /F1 12 Tf 20 100 Td (Hello \\(world\\)) Tj ET");
+  EXPECT_TRUE(xRef.Fetch(0)->IsError());
+  EXPECT_TRUE(xRef.Fetch(8)->IsError());
+  EXPECT_TRUE(xRef.Fetch(0xFFFFFFFF)->IsError());
+}
+
+TEST(TkwPDXRefTest, IncrementalUpdateReadsNewestSectionFirst) {
+  const std::string bytes = ParserFixture("incremental.pdf");
+  ParserTestStore store(bytes);
+  ASSERT_TRUE(store.Load());
+  EXPECT_EQ(TextOf(store.GetXRef(), 3), StringHex("new"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 4), "[R(3,0)]");
+  EXPECT_EQ(TextOf(store.GetXRef(), 2), "<</436f756e74 0 /4b696473 [] /54797065 /5061676573>>");
+  EXPECT_EQ(store.GetXRef().GetLastObjectNumber(), 4u);
+}
+
+// The heading "1 3" over entries that start with object 0's, and a /Prev that points at its own section.
+TEST(TkwPDXRefTest, OffByOneHeadingAndSelfPrev) {
+  const std::string bytes = ParserFixture("offbyone.pdf");
+  ParserTestStore store(bytes);
+  ASSERT_TRUE(store.Load());
+  EXPECT_EQ(store.GetXRef().GetStartObjectNumber(), 1u);
+  EXPECT_EQ(TextOf(store.GetXRef(), 2), StringHex("two"));
+  EXPECT_TRUE(store.GetXRef().Fetch(1)->IsDict());
+}
+
+TEST(TkwPDXRefTest, HybridFileFindsObjectsOfItsXRefStm) {
+  const std::string bytes = ParserFixture("hybrid.pdf");
+  ParserTestStore store(bytes);
+  ASSERT_TRUE(store.Load());
+  EXPECT_EQ(TextOf(store.GetXRef(), 4), StringHex("four"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 5), "<</46697665 5>>");
+  EXPECT_EQ(TextOf(store.GetXRef(), 1), "<</5061676573 R(2,0) /54797065 /436174616c6f67>>");
+}
+
+TEST(TkwPDXRefTest, CrossReferenceStreamAndObjectStreams) {
+  const std::string bytes = ParserFixture("xrefstream.pdf");
+  ParserTestStore store(bytes);
+  ASSERT_TRUE(store.Load());
+  TkwPDXRef& xRef = store.GetXRef();
+  EXPECT_EQ(xRef.GetSize(), 14u);
+  EXPECT_EQ(xRef.GetEntry(9)->GetEntryType(), TkwPDXRefEntrytype::xeCompressed);
+  EXPECT_TRUE(store.GetTrailer()->IsDict("XRef"));
+  // Alternating between two object streams re-reads each one.
+  EXPECT_EQ(TextOf(xRef, 9), StringHex("nine"));
+  EXPECT_EQ(TextOf(xRef, 11), StringHex("eleven"));
+  EXPECT_EQ(TextOf(xRef, 8), StringHex("eight"));
+  auto eight = xRef.Fetch(8);
+  EXPECT_EQ(eight->GetObjNumber(), 8u);
+  // An object stream with /N 0 holds nothing; one whose own entry is compressed into itself, and a stream
+  // whose /Length is a reference to itself, end as errors instead of recursing.
+  EXPECT_TRUE(xRef.Fetch(6)->IsError());
+  EXPECT_TRUE(xRef.Fetch(4)->IsError());
+  EXPECT_TRUE(xRef.Fetch(3)->IsError());
+  auto negative = xRef.Fetch(12);
+  ASSERT_TRUE(negative->IsStream());
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*negative)).substr(0, 9), "negative\n");
+}
+
+TEST(TkwPDXRefTest, BrokenFilesRaiseTheirErrors) {
+  struct TCase {
+    std::string_view name;
+    std::string bytes;
+    int kind;  // 0 invalid file, 1 startxref, 2 improper table
+  };
+  const std::string table = "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n";
+  const TCase cases[] = {
+      {"empty", "", 0},
+      {"no startxref", "%PDF-1.4\n" + table + "%%EOF\n", 1},
+      {"offset and %%EOF on one line", "%PDF-1.4\n" + table + "startxref 9 %%EOF\n", 1},
+      {"startxref 0", "%PDF-1.4\n" + table + "startxref\n0\n%%EOF\n", 1},
+      {"no trailer", "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \nstartxref\n9\n%%EOF\n", 2},
+      {"offset past the end", "%PDF-1.4\n" + table + "startxref\n99999\n%%EOF\n", 2},
+      // Counts of two thousand million entries are refused before anything is allocated.
+      {"huge subsection", "%PDF-1.4\nxref\n0 2147483647\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\n9\n%%EOF", 2},
+      {"huge /Size", "%PDF-1.4\n1 0 obj\n<</Type/XRef/Size 2147483647/W[0 0 0]/Length 0>>stream\n\nendstream\nendobj\n"
+                     "startxref\n9\n%%EOF", 2},
+      {"huge /Index", "%PDF-1.4\n1 0 obj\n<</Type/XRef/Size 3/Index[5 2147483000]/W[0 0 0]/Length 0>>stream\n\n"
+                      "endstream\nendobj\nstartxref\n9\n%%EOF", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParserTestStore store(c.bytes);
+    switch (c.kind) {
+      case 0: EXPECT_THROW(store.Load(), kiln::ExInvalidPDFFile); break;
+      case 1: EXPECT_THROW(store.Load(), kiln::ExStartXrefNotFound); break;
+      default: EXPECT_THROW(store.Load(), kiln::ExImproperCrossRefTableOrStream); break;
+    }
+  }
+}
+
+// A /Prev loop of two sections ends; a later section that cannot be read leaves what was read.
+TEST(TkwPDXRefTest, PrevChainEndsOnLoopsAndBadSections) {
+  const std::string first = "xref\n0 2\n0000000000 65535 f \n0000000000 00000 n \ntrailer\n<< /Size 2 /Prev 200 >>\n";
+  std::string bytes = "%PDF-1.4\n" + first;  // section A at 9
+  bytes.resize(200, ' ');
+  bytes += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Prev 9 >>\nstartxref\n200\n%%EOF\n";  // B at 200
+  ParserTestStore loop(bytes);
+  EXPECT_TRUE(loop.Load());
+
+  std::string broken = "%PDF-1.4\n" + first;
+  broken.resize(200, ' ');
+  broken += "junk\nstartxref\n9\n%%EOF\n";
+  ParserTestStore bad(broken);
+  EXPECT_FALSE(bad.Load());
+  EXPECT_NE(bad.GetTrailer(), nullptr);
+}
+
+}  // namespace
+}  // namespace kw::test
