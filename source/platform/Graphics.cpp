@@ -43,6 +43,33 @@ cairo_surface_t* WrapBitmap(const Bitmap& b) {
 
 bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
+// Whether the back end can sample an image or pattern mapped onto the device by toDevice. Its sampler holds
+// the inverse in 16.16 fixed point, so a source pixel thinner than about 1/32768 device pixel in some
+// direction puts the context into a permanent error state instead of drawing.
+bool Samplable(const Matrix& toDevice) {
+  Matrix inverse = toDevice;
+  if (!inverse.Invert()) return false;
+  constexpr double kLinear = 32000, kOffset = 1 << 30;
+  return std::abs(inverse.M11()) <= kLinear && std::abs(inverse.M12()) <= kLinear &&
+         std::abs(inverse.M21()) <= kLinear && std::abs(inverse.M22()) <= kLinear &&
+         std::abs(inverse.Dx()) <= kOffset && std::abs(inverse.Dy()) <= kOffset;
+}
+
+// The mean colour of premultiplied pixels, which is what a pattern far finer than a pixel looks like.
+Argb MeanColor(const Bitmap& b) {
+  double sum[4] = {};
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x) {
+      const Argb c = b.GetPixel(x, y);
+      const double a = AlphaOf(c) / 255.0;
+      sum[0] += AlphaOf(c), sum[1] += RedOf(c) * a, sum[2] += GreenOf(c) * a, sum[3] += BlueOf(c) * a;
+    }
+  const double n = double(b.GetWidth()) * b.GetHeight();
+  if (sum[0] == 0) return 0;
+  const auto channel = [&](double v) { return std::uint8_t(std::clamp(std::nearbyint(v * 255 / sum[0]), 0.0, 255.0)); };
+  return MakeArgb(std::uint8_t(std::nearbyint(sum[0] / n)), channel(sum[1]), channel(sum[2]), channel(sum[3]));
+}
+
 }  // namespace
 
 void Graphics::CairoDeleter::operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
@@ -65,9 +92,14 @@ void Graphics::Check() {
   if (cairo_status(FCairo.get()) != CAIRO_STATUS_SUCCESS) throw EGraphicsError();
 }
 
-void Graphics::ApplyTransform() {
+Matrix Graphics::DeviceTransform() const noexcept {
   Matrix device = FTransform;
   if (CentresOnIntegers(FSettings.PixelOffset)) device.Translate(0.5, 0.5, MatrixOrder::Append);
+  return device;
+}
+
+void Graphics::ApplyTransform() {
+  const Matrix device = DeviceTransform();
   FDegenerate = !device.IsInvertible();
   if (FDegenerate) return;  // the back end would enter a permanent error state
   const cairo_matrix_t m = ToCairo(device);
@@ -76,26 +108,6 @@ void Graphics::ApplyTransform() {
 
 void Graphics::SetTransform(const Matrix& m) {
   FTransform = m;
-  ApplyTransform();
-}
-
-void Graphics::MultiplyTransform(const Matrix& m, MatrixOrder order) {
-  FTransform.Multiply(m, order);
-  ApplyTransform();
-}
-
-void Graphics::TranslateTransform(double dx, double dy, MatrixOrder order) {
-  FTransform.Translate(dx, dy, order);
-  ApplyTransform();
-}
-
-void Graphics::ScaleTransform(double sx, double sy, MatrixOrder order) {
-  FTransform.Scale(sx, sy, order);
-  ApplyTransform();
-}
-
-void Graphics::RotateTransform(double angle, MatrixOrder order) {
-  FTransform.Rotate(angle, order);
   ApplyTransform();
 }
 
@@ -201,6 +213,10 @@ bool Graphics::SetSource(const Brush& brush) {
     case BrushKind::Pattern: {
       Matrix inverse = brush.GetTransform();
       if (!inverse.Invert()) return false;
+      if (!Samplable(brush.GetTransform() * DeviceTransform())) {
+        SetColor(cr, MeanColor(*brush.GetPattern()));
+        return true;
+      }
       // Wraps the brush's pixels without a copy; SourceReset drops the source before the brush can go.
       std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(*brush.GetPattern()));
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
@@ -250,12 +266,6 @@ void Graphics::SetClip(const Path& path, CombineMode mode) {
   Check();
 }
 
-void Graphics::SetClip(const TRectF& rect, CombineMode mode) {
-  Path path;
-  path.AddRectangle(rect);
-  SetClip(path, mode);
-}
-
 void Graphics::ResetClip() { cairo_reset_clip(FCairo.get()); }
 
 void Graphics::Clear(Argb color) {
@@ -278,12 +288,6 @@ void Graphics::FillPath(const Brush& brush, const Path& path) {
   Check();
 }
 
-void Graphics::FillRectangle(const Brush& brush, const TRectF& rect) {
-  Path path;
-  path.AddRectangle(rect);
-  FillPath(brush, path);
-}
-
 void Graphics::Stroke(const Pen& pen) {
   cairo_t* cr = FCairo.get();
   SetColor(cr, pen.GetColor());
@@ -297,7 +301,11 @@ void Graphics::Stroke(const Pen& pen) {
   const double unit = hairline ? 1.0 : pen.GetWidth();
   std::vector<double> dashes(pen.GetDashPattern().begin(), pen.GetDashPattern().end());
   for (double& d : dashes) d *= unit;
-  cairo_set_dash(cr, dashes.data(), int(dashes.size()), pen.GetDashOffset() * unit);
+  double offset = pen.GetDashOffset() * unit;
+  // The back end rejects dashes that overflow; a pattern that long strokes solid anyway.
+  if (!std::isfinite(offset) || !std::all_of(dashes.begin(), dashes.end(), [](double d) { return std::isfinite(d); }))
+    dashes.clear(), offset = 0;
+  cairo_set_dash(cr, dashes.data(), int(dashes.size()), offset);
   cairo_set_line_width(cr, unit);
   if (hairline) {
     // The path is already in device space; stroking under the identity keeps the width at one pixel.
@@ -317,17 +325,6 @@ void Graphics::DrawPath(const Pen& pen, const Path& path) {
   Check();
 }
 
-void Graphics::DrawRectangle(const Pen& pen, const TRectF& rect) {
-  Path path;
-  path.AddRectangle(rect);
-  DrawPath(pen, path);
-}
-
-void Graphics::DrawImage(const Bitmap& image, const TRectF& dest, const TRectF& src, double alpha) {
-  const TPointF corners[3] = {{dest.Left, dest.Top}, {dest.Right, dest.Top}, {dest.Left, dest.Bottom}};
-  DrawImage(image, corners, src, alpha);
-}
-
 void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
   const double sw = src.Width();
   const double sh = src.Height();
@@ -339,6 +336,8 @@ void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TR
   const Matrix map(m11, m12, m21, m22, dest[0].X - m11 * src.Left - m21 * src.Top,
                    dest[0].Y - m12 * src.Left - m22 * src.Top);
   if (!map.IsInvertible() || !std::isfinite(map.Dx()) || !std::isfinite(map.Dy())) return;
+  // Too thin a sliver to cover any pixel.
+  if (!Samplable(map * DeviceTransform())) return;
   if (image.GetFormat() == PixelFormat::PArgb32) {
     DrawImageMapped(image, map, src, alpha);
   } else {
