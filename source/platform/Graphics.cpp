@@ -55,6 +55,23 @@ bool Samplable(const Matrix& toDevice) {
          std::abs(inverse.Dx()) <= kOffset && std::abs(inverse.Dy()) <= kOffset;
 }
 
+// The length of a path's control polygon, an upper bound of its stroked length, after m.
+double PolygonLength(const Path& path, const Matrix& m) {
+  const auto points = path.GetPoints();
+  const auto types = path.GetTypes();
+  double length = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if ((types[i] & PathPointType::TypeMask) == PathPointType::Start) continue;
+    const TPointF d = m.TransformVector({points[i].X - points[i - 1].X, points[i].Y - points[i - 1].Y});
+    length += std::hypot(d.X, d.Y);
+  }
+  return length;
+}
+
+// The back end lays dashes out one by one, so a fine pattern along a long path would stall it; past this
+// many a stroke is drawn solid, which is how so dense a pattern looks anyway.
+constexpr double kMaxDashes = 100000;
+
 // The mean colour of premultiplied pixels, which is what a pattern far finer than a pixel looks like.
 Argb MeanColor(const Bitmap& b) {
   double sum[4] = {};
@@ -100,8 +117,12 @@ Matrix Graphics::DeviceTransform() const noexcept {
 
 void Graphics::ApplyTransform() {
   const Matrix device = DeviceTransform();
-  FDegenerate = !device.IsInvertible();
-  if (FDegenerate) return;  // the back end would enter a permanent error state
+  // A transform that is singular, or so nearly so that a pixel spans more than 1e12 world units, maps
+  // everything to nothing visible; the back end would enter a permanent error state on it.
+  Matrix inverse = device;
+  FDegenerate = !inverse.Invert() || !(std::abs(inverse.M11()) <= 1e12 && std::abs(inverse.M12()) <= 1e12 &&
+                                       std::abs(inverse.M21()) <= 1e12 && std::abs(inverse.M22()) <= 1e12);
+  if (FDegenerate) return;
   const cairo_matrix_t m = ToCairo(device);
   cairo_set_matrix(FCairo.get(), &m);
 }
@@ -288,7 +309,7 @@ void Graphics::FillPath(const Brush& brush, const Path& path) {
   Check();
 }
 
-void Graphics::Stroke(const Pen& pen) {
+void Graphics::Stroke(const Pen& pen, bool solid) {
   cairo_t* cr = FCairo.get();
   SetColor(cr, pen.GetColor());
   static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
@@ -300,6 +321,7 @@ void Graphics::Stroke(const Pen& pen) {
   const bool hairline = pen.GetWidth() == 0;
   const double unit = hairline ? 1.0 : pen.GetWidth();
   std::vector<double> dashes(pen.GetDashPattern().begin(), pen.GetDashPattern().end());
+  if (solid) dashes.clear();
   for (double& d : dashes) d *= unit;
   double offset = pen.GetDashOffset() * unit;
   // The back end rejects dashes that overflow; a pattern that long strokes solid anyway.
@@ -321,7 +343,17 @@ void Graphics::Stroke(const Pen& pen) {
 
 void Graphics::DrawPath(const Pen& pen, const Path& path) {
   if (FDegenerate || !AppendPath(path, pen.GetStartCap() == LineCap::Square)) return;
-  Stroke(pen);
+  bool solid = false;
+  if (const auto dashes = pen.GetDashPattern(); !dashes.empty()) {
+    double period = 0;
+    for (double d : dashes) period += d;
+    // Dashes are in pixels for a hairline, else in widths of world units.
+    const bool hairline = pen.GetWidth() == 0;
+    const double length =
+        hairline ? PolygonLength(path, DeviceTransform()) : PolygonLength(path, Matrix()) / pen.GetWidth();
+    solid = !(length / period <= kMaxDashes);
+  }
+  Stroke(pen, solid);
   Check();
 }
 

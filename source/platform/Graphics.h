@@ -70,7 +70,8 @@ class Graphics : public GraphicsTarget {
   // a sliver, because the back end gives such figures round caps but no square ones.
   bool AppendPath(const Path& path, bool squareDots = false);
   bool SetSource(const Brush& brush);
-  void Stroke(const Pen& pen);
+  // solid: ignore the pen's dashes.
+  void Stroke(const Pen& pen, bool solid);
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
   void Check();
 

@@ -338,6 +338,18 @@ TEST(GraphicsTest, ExtremeButFiniteGeometryKeepsDrawing) {
   line.AddLine({9, 12}, {15, 12});
   c.G.DrawPath(Pen(kRed, -5), line);
   c.G.FillRectangle(Brush(kRed), {0, 14, 16, 16});
+  // Dashes too many to lay out one by one: the stroke comes out solid instead of stalling.
+  Pen dotted(kBlue, 1);
+  const double fine[] = {0.1, 0.1};
+  dotted.SetDashPattern(fine);
+  Path endless;
+  endless.AddLine({-1e9, 2.5}, {1e9, 2.5});
+  c.G.DrawPath(dotted, endless);
+  EXPECT_EQ(c.At(3, 2), kBlue);
+  // A transform all but singular draws nothing, as a singular one does.
+  c.G.SetTransform(Matrix(0.5, 0.25, -1e-305, 1.5e-304, 0, 0));
+  c.G.DrawPath(Pen(kBlue, 2), endless);
+  c.G.ResetTransform();
   EXPECT_EQ(c.At(12, 12), kRed);
   EXPECT_EQ(c.At(12, 11), kWhite);
   EXPECT_EQ(c.At(4, 15), kRed);

@@ -381,6 +381,20 @@ TEST(RecordedGraphicsTest, ReplayIntoEmfKeepsVectorsAndPlaysBack) {
   }
 }
 
+TEST(RecordedGraphicsTest, ImageSourceFarOutsideReachesEmfClamped) {
+  RecordedGraphics recording({0, 0, 10, 10});
+  {
+    GraphicsRecorder g(recording);
+    g.DrawImage(Checker(4), TRectF{0, 0, 10, 10}, {-1e12, -1e12, 1e12, 1e12});
+  }
+  Metafile emf;
+  {
+    auto canvas = CreateMetafileCanvas(emf);
+    recording.Replay(*canvas, Matrix());
+  }
+  EXPECT_TRUE(emf.GetHeader());
+}
+
 TEST(RecordedGraphicsTest, ReplayOntoRasterCanvasKeepsModesAndClip) {
   RecordedGraphics recording({0, 0, 20, 20});
   {
