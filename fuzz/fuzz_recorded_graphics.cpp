@@ -6,6 +6,7 @@
 #include "Canvas.h"
 #include "EmfRecorder.h"
 #include "Graphics.h"
+#include "GraphicsExceptions.h"
 #include "Metafile.h"
 #include "RecordedGraphics.h"
 
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kw::Bitmap target(48, 48, kw::PixelFormat::PArgb32);
   kw::Graphics graphics(target);
   graphics.SetClip(kw::TRectF{2, 2, 46, 46});
-  recording.Replay(graphics, m);
+  try {
+    recording.Replay(graphics, m);
+  } catch (const kw::EGraphicsError&) {
+    // Geometry at the edge of double range can still make the back end give up; that is reported, not a crash.
+  }
   kw::Metafile metafile;
   {
     auto canvas = kw::CreateMetafileCanvas(metafile);
