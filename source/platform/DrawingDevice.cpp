@@ -21,8 +21,25 @@ void GraphicsDevice::SetTransform(const Matrix& m) {
 void GraphicsDevice::SetClip(std::span<const Path> paths) {
   FGraphics.Restore(FBase);
   FBase = FGraphics.Save();
+  ApplyRenderingModes();  // the restore above brought back the modes of construction
   FGraphics.SetTransform(FCurrent * FInitial);
   for (const Path& path : paths) FGraphics.SetClip(path, CombineMode::Intersect);
+}
+
+void GraphicsDevice::SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
+                                       PixelOffsetMode pixelOffset) {
+  FHasModes = true;
+  FSmoothing = smoothing;
+  FInterpolation = interpolation;
+  FPixelOffset = pixelOffset;
+  ApplyRenderingModes();
+}
+
+void GraphicsDevice::ApplyRenderingModes() {
+  if (!FHasModes) return;
+  FGraphics.SetSmoothingMode(FSmoothing);
+  FGraphics.SetInterpolationMode(FInterpolation);
+  FGraphics.SetPixelOffsetMode(FPixelOffset);
 }
 
 void GraphicsDevice::FillPath(const Brush& brush, const Path& path) { FGraphics.FillPath(brush, path); }

@@ -8,6 +8,7 @@
 #include "Bitmap.h"
 #include "Brush.h"
 #include "Geometry.h"
+#include "GraphicsTarget.h"
 #include "Matrix.h"
 #include "Path.h"
 #include "Pen.h"
@@ -35,11 +36,15 @@ class DrawingDevice {
                                const Brush* pattern) {
     return false;
   }
+  // How edges and images are sampled from here on; a device without such choices ignores them.
+  virtual void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
+                                 PixelOffsetMode pixelOffset) {}
 };
 
 // A DrawingDevice over a Graphics. Transforms given to it apply before the Graphics' own transform at
 // construction, and clips intersect with the clip the Graphics had then; both come back on destruction.
 // Raster operations need the Graphics' target bitmap and an axis-aligned transform; they ignore the clip.
+// Rendering modes set through it hold until the device goes.
 // The Graphics (and target) must outlive the device.
 class GraphicsDevice : public DrawingDevice {
  public:
@@ -55,13 +60,21 @@ class GraphicsDevice : public DrawingDevice {
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
   bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
                        const Brush* pattern) override;
+  void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
+                         PixelOffsetMode pixelOffset) override;
 
  private:
+  void ApplyRenderingModes();
+
   Graphics& FGraphics;
   Bitmap* FTarget;
   Matrix FInitial;
   Matrix FCurrent;
   std::uint32_t FBase;  // the state saved at construction, restored before each clip
+  bool FHasModes = false;
+  SmoothingMode FSmoothing = SmoothingMode::Default;
+  InterpolationMode FInterpolation = InterpolationMode::Default;
+  PixelOffsetMode FPixelOffset = PixelOffsetMode::Default;
 };
 
 }  // namespace kw

@@ -558,10 +558,10 @@ void EmfRecorder::DrawPath(const Pen& pen, const Path& path) {
 
 void EmfRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
   if (FClosed || image.IsEmpty()) return;
-  const TRect s{std::clamp(int(std::floor(src.Left)), 0, image.GetWidth()),
-                std::clamp(int(std::floor(src.Top)), 0, image.GetHeight()),
-                std::clamp(int(std::ceil(src.Right)), 0, image.GetWidth()),
-                std::clamp(int(std::ceil(src.Bottom)), 0, image.GetHeight())};
+  // Clamped before converting: a source rectangle far outside the image does not fit an int.
+  const auto edge = [](double v, int size) { return int(std::clamp(v, 0.0, double(size))); };
+  const TRect s{edge(std::floor(src.Left), image.GetWidth()), edge(std::floor(src.Top), image.GetHeight()),
+                edge(std::ceil(src.Right), image.GetWidth()), edge(std::ceil(src.Bottom), image.GetHeight())};
   if (s.Width() <= 0 || s.Height() <= 0) return;
   const double w = s.Width(), h = s.Height();
   // Maps the cropped pixels' rectangle onto the parallelogram, then through the device transform.

@@ -43,6 +43,50 @@ cairo_surface_t* WrapBitmap(const Bitmap& b) {
 
 bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
+// Whether the back end can sample an image or pattern mapped onto the device by toDevice. Its sampler holds
+// the inverse in 16.16 fixed point, so a source pixel thinner than about 1/32768 device pixel in some
+// direction puts the context into a permanent error state instead of drawing.
+bool Samplable(const Matrix& toDevice) {
+  Matrix inverse = toDevice;
+  if (!inverse.Invert()) return false;
+  constexpr double kLinear = 32000, kOffset = 1 << 30;
+  return std::abs(inverse.M11()) <= kLinear && std::abs(inverse.M12()) <= kLinear &&
+         std::abs(inverse.M21()) <= kLinear && std::abs(inverse.M22()) <= kLinear &&
+         std::abs(inverse.Dx()) <= kOffset && std::abs(inverse.Dy()) <= kOffset;
+}
+
+// The length of a path's control polygon, an upper bound of its stroked length, after m.
+double PolygonLength(const Path& path, const Matrix& m) {
+  const auto points = path.GetPoints();
+  const auto types = path.GetTypes();
+  double length = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if ((types[i] & PathPointType::TypeMask) == PathPointType::Start) continue;
+    const TPointF d = m.TransformVector({points[i].X - points[i - 1].X, points[i].Y - points[i - 1].Y});
+    length += std::hypot(d.X, d.Y);
+  }
+  return length;
+}
+
+// The back end lays dashes out one by one, so a fine pattern along a long path would stall it; past this
+// many a stroke is drawn solid, which is how so dense a pattern looks anyway.
+constexpr double kMaxDashes = 100000;
+
+// The mean colour of premultiplied pixels, which is what a pattern far finer than a pixel looks like.
+Argb MeanColor(const Bitmap& b) {
+  double sum[4] = {};
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x) {
+      const Argb c = b.GetPixel(x, y);
+      const double a = AlphaOf(c) / 255.0;
+      sum[0] += AlphaOf(c), sum[1] += RedOf(c) * a, sum[2] += GreenOf(c) * a, sum[3] += BlueOf(c) * a;
+    }
+  const double n = double(b.GetWidth()) * b.GetHeight();
+  if (sum[0] == 0) return 0;
+  const auto channel = [&](double v) { return std::uint8_t(std::clamp(std::nearbyint(v * 255 / sum[0]), 0.0, 255.0)); };
+  return MakeArgb(std::uint8_t(std::nearbyint(sum[0] / n)), channel(sum[1]), channel(sum[2]), channel(sum[3]));
+}
+
 }  // namespace
 
 void Graphics::CairoDeleter::operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
@@ -65,37 +109,26 @@ void Graphics::Check() {
   if (cairo_status(FCairo.get()) != CAIRO_STATUS_SUCCESS) throw EGraphicsError();
 }
 
-void Graphics::ApplyTransform() {
+Matrix Graphics::DeviceTransform() const noexcept {
   Matrix device = FTransform;
   if (CentresOnIntegers(FSettings.PixelOffset)) device.Translate(0.5, 0.5, MatrixOrder::Append);
-  FDegenerate = !device.IsInvertible();
-  if (FDegenerate) return;  // the back end would enter a permanent error state
+  return device;
+}
+
+void Graphics::ApplyTransform() {
+  const Matrix device = DeviceTransform();
+  // A transform that is singular, or so nearly so that a pixel spans more than 1e12 world units, maps
+  // everything to nothing visible; the back end would enter a permanent error state on it.
+  Matrix inverse = device;
+  FDegenerate = !inverse.Invert() || !(std::abs(inverse.M11()) <= 1e12 && std::abs(inverse.M12()) <= 1e12 &&
+                                       std::abs(inverse.M21()) <= 1e12 && std::abs(inverse.M22()) <= 1e12);
+  if (FDegenerate) return;
   const cairo_matrix_t m = ToCairo(device);
   cairo_set_matrix(FCairo.get(), &m);
 }
 
 void Graphics::SetTransform(const Matrix& m) {
   FTransform = m;
-  ApplyTransform();
-}
-
-void Graphics::MultiplyTransform(const Matrix& m, MatrixOrder order) {
-  FTransform.Multiply(m, order);
-  ApplyTransform();
-}
-
-void Graphics::TranslateTransform(double dx, double dy, MatrixOrder order) {
-  FTransform.Translate(dx, dy, order);
-  ApplyTransform();
-}
-
-void Graphics::ScaleTransform(double sx, double sy, MatrixOrder order) {
-  FTransform.Scale(sx, sy, order);
-  ApplyTransform();
-}
-
-void Graphics::RotateTransform(double angle, MatrixOrder order) {
-  FTransform.Rotate(angle, order);
   ApplyTransform();
 }
 
@@ -201,6 +234,10 @@ bool Graphics::SetSource(const Brush& brush) {
     case BrushKind::Pattern: {
       Matrix inverse = brush.GetTransform();
       if (!inverse.Invert()) return false;
+      if (!Samplable(brush.GetTransform() * DeviceTransform())) {
+        SetColor(cr, MeanColor(*brush.GetPattern()));
+        return true;
+      }
       // Wraps the brush's pixels without a copy; SourceReset drops the source before the brush can go.
       std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(*brush.GetPattern()));
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
@@ -250,12 +287,6 @@ void Graphics::SetClip(const Path& path, CombineMode mode) {
   Check();
 }
 
-void Graphics::SetClip(const TRectF& rect, CombineMode mode) {
-  Path path;
-  path.AddRectangle(rect);
-  SetClip(path, mode);
-}
-
 void Graphics::ResetClip() { cairo_reset_clip(FCairo.get()); }
 
 void Graphics::Clear(Argb color) {
@@ -278,13 +309,7 @@ void Graphics::FillPath(const Brush& brush, const Path& path) {
   Check();
 }
 
-void Graphics::FillRectangle(const Brush& brush, const TRectF& rect) {
-  Path path;
-  path.AddRectangle(rect);
-  FillPath(brush, path);
-}
-
-void Graphics::Stroke(const Pen& pen) {
+void Graphics::Stroke(const Pen& pen, bool solid) {
   cairo_t* cr = FCairo.get();
   SetColor(cr, pen.GetColor());
   static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
@@ -296,8 +321,13 @@ void Graphics::Stroke(const Pen& pen) {
   const bool hairline = pen.GetWidth() == 0;
   const double unit = hairline ? 1.0 : pen.GetWidth();
   std::vector<double> dashes(pen.GetDashPattern().begin(), pen.GetDashPattern().end());
+  if (solid) dashes.clear();
   for (double& d : dashes) d *= unit;
-  cairo_set_dash(cr, dashes.data(), int(dashes.size()), pen.GetDashOffset() * unit);
+  double offset = pen.GetDashOffset() * unit;
+  // The back end rejects dashes that overflow; a pattern that long strokes solid anyway.
+  if (!std::isfinite(offset) || !std::all_of(dashes.begin(), dashes.end(), [](double d) { return std::isfinite(d); }))
+    dashes.clear(), offset = 0;
+  cairo_set_dash(cr, dashes.data(), int(dashes.size()), offset);
   cairo_set_line_width(cr, unit);
   if (hairline) {
     // The path is already in device space; stroking under the identity keeps the width at one pixel.
@@ -313,19 +343,18 @@ void Graphics::Stroke(const Pen& pen) {
 
 void Graphics::DrawPath(const Pen& pen, const Path& path) {
   if (FDegenerate || !AppendPath(path, pen.GetStartCap() == LineCap::Square)) return;
-  Stroke(pen);
+  bool solid = false;
+  if (const auto dashes = pen.GetDashPattern(); !dashes.empty()) {
+    double period = 0;
+    for (double d : dashes) period += d;
+    // Dashes are in pixels for a hairline, else in widths of world units.
+    const bool hairline = pen.GetWidth() == 0;
+    const double length =
+        hairline ? PolygonLength(path, DeviceTransform()) : PolygonLength(path, Matrix()) / pen.GetWidth();
+    solid = !(length / period <= kMaxDashes);
+  }
+  Stroke(pen, solid);
   Check();
-}
-
-void Graphics::DrawRectangle(const Pen& pen, const TRectF& rect) {
-  Path path;
-  path.AddRectangle(rect);
-  DrawPath(pen, path);
-}
-
-void Graphics::DrawImage(const Bitmap& image, const TRectF& dest, const TRectF& src, double alpha) {
-  const TPointF corners[3] = {{dest.Left, dest.Top}, {dest.Right, dest.Top}, {dest.Left, dest.Bottom}};
-  DrawImage(image, corners, src, alpha);
 }
 
 void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
@@ -339,6 +368,8 @@ void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TR
   const Matrix map(m11, m12, m21, m22, dest[0].X - m11 * src.Left - m21 * src.Top,
                    dest[0].Y - m12 * src.Left - m22 * src.Top);
   if (!map.IsInvertible() || !std::isfinite(map.Dx()) || !std::isfinite(map.Dy())) return;
+  // Too thin a sliver to cover any pixel.
+  if (!Samplable(map * DeviceTransform())) return;
   if (image.GetFormat() == PixelFormat::PArgb32) {
     DrawImageMapped(image, map, src, alpha);
   } else {

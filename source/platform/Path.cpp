@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kw {
 namespace {
@@ -18,6 +19,32 @@ double ParametricAngle(double theta, double a, double b) {
 }
 
 }  // namespace
+
+Path::Path(std::vector<TPointF> points, std::vector<std::uint8_t> types, FillMode fillMode)
+    : FPoints(std::move(points)), FTypes(std::move(types)), FFillMode(fillMode) {
+  FTypes.resize(FPoints.size(), PathPointType::Line);
+  using namespace PathPointType;
+  for (std::size_t i = 0; i < FTypes.size(); ++i) {
+    std::uint8_t kind = i == 0 ? Start : FTypes[i] & TypeMask;
+    if (kind == Bezier) {
+      // A curve takes three points of its kind, none of them but the last closing the figure.
+      const bool whole = i + 2 < FTypes.size() && (FTypes[i + 1] & TypeMask) == Bezier &&
+                         (FTypes[i + 2] & TypeMask) == Bezier && !(FTypes[i] & CloseSubpath) &&
+                         !(FTypes[i + 1] & CloseSubpath);
+      if (whole) {
+        FTypes[i + 1] = Bezier;
+        FTypes[i + 2] = std::uint8_t(Bezier | (FTypes[i + 2] & CloseSubpath));
+        FTypes[i] = Bezier;
+        i += 2;
+        continue;
+      }
+      kind = Line;
+    } else if (kind != Start) {
+      kind = Line;
+    }
+    FTypes[i] = std::uint8_t(kind | (FTypes[i] & CloseSubpath));
+  }
+}
 
 void Path::Reset() noexcept {
   FPoints.clear();

@@ -26,6 +26,10 @@ inline constexpr std::uint8_t CloseSubpath = 0x80;
 class Path {
  public:
   explicit Path(FillMode fillMode = FillMode::Alternate) noexcept : FFillMode(fillMode) {}
+  // Takes point and type lists as GetPoints and GetTypes give them, of equal length. Lists from elsewhere
+  // are made well formed: the first point starts a figure, unknown kinds and Beziers short of three points
+  // become lines, and flags other than CloseSubpath are dropped. The last figure is left closed to additions.
+  Path(std::vector<TPointF> points, std::vector<std::uint8_t> types, FillMode fillMode);
 
   FillMode GetFillMode() const noexcept { return FFillMode; }
   void SetFillMode(FillMode value) noexcept { FFillMode = value; }

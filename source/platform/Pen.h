@@ -16,7 +16,8 @@ enum class LineCap : std::uint8_t { Flat, Round, Square };
 // pattern draws solid. A value type.
 class Pen {
  public:
-  explicit Pen(Argb color = MakeArgb(255, 0, 0, 0), double width = 1) noexcept : FColor(color), FWidth(width) {}
+  explicit Pen(Argb color = MakeArgb(255, 0, 0, 0), double width = 1) noexcept
+      : FColor(color), FWidth(width < 0 ? 0 : width) {}
 
   Argb GetColor() const noexcept { return FColor; }
   void SetColor(Argb value) noexcept { FColor = value; }

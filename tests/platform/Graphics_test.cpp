@@ -314,5 +314,46 @@ TEST(GraphicsTest, SingularTransformOrNonFiniteDrawsNothing) {
   EXPECT_EQ(c.At(1, 0), kWhite);
 }
 
+TEST(GraphicsTest, ExtremeButFiniteGeometryKeepsDrawing) {
+  // Each of these used to leave the back end in a permanent error state.
+  Bitmap checker(2, 2, PixelFormat::PArgb32);
+  for (int i = 0; i < 4; ++i) checker.SetPixel(i % 2, i / 2, i % 3 ? kRed : kBlue);
+  Canvas c;
+  // Pattern cells far below a pixel look like their mean colour.
+  c.G.FillRectangle(Brush::Pattern(checker, Matrix(1e-6, 0, 0, 1e-6, 0, 0)), {0, 0, 8, 8});
+  EXPECT_EQ(c.At(4, 4), MakeArgb(255, 128, 0, 128));
+  // An image squeezed into a sliver covers nothing.
+  const TPointF sliver[3] = {{8, 0}, {10, 1e9}, {8, 2}};
+  c.G.DrawImage(checker, sliver, {0, 0, 2, 2});
+  // A dashed pen too wide for its dashes to be measured strokes solid; a negative width is a hairline.
+  Pen wide(kBlue, 1e306);
+  const double dashes[] = {1e10, 1};
+  wide.SetDashPattern(dashes);
+  c.G.DrawPath(wide, [] {
+    Path p;
+    p.AddLine({100, 100}, {200, 100});
+    return p;
+  }());
+  Path line;
+  line.AddLine({9, 12}, {15, 12});
+  c.G.DrawPath(Pen(kRed, -5), line);
+  c.G.FillRectangle(Brush(kRed), {0, 14, 16, 16});
+  // Dashes too many to lay out one by one: the stroke comes out solid instead of stalling.
+  Pen dotted(kBlue, 1);
+  const double fine[] = {0.1, 0.1};
+  dotted.SetDashPattern(fine);
+  Path endless;
+  endless.AddLine({-1e9, 2.5}, {1e9, 2.5});
+  c.G.DrawPath(dotted, endless);
+  EXPECT_EQ(c.At(3, 2), kBlue);
+  // A transform all but singular draws nothing, as a singular one does.
+  c.G.SetTransform(Matrix(0.5, 0.25, -1e-305, 1.5e-304, 0, 0));
+  c.G.DrawPath(Pen(kBlue, 2), endless);
+  c.G.ResetTransform();
+  EXPECT_EQ(c.At(12, 12), kRed);
+  EXPECT_EQ(c.At(12, 11), kWhite);
+  EXPECT_EQ(c.At(4, 15), kRed);
+}
+
 }  // namespace
 }  // namespace kw

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Bitmap.h"
+#include "Brush.h"
+#include "Geometry.h"
+#include "Matrix.h"
+#include "Path.h"
+#include "Pen.h"
+
+namespace kw {
+
+enum class CombineMode : std::uint8_t { Replace, Intersect };
+// None, HighSpeed and Default draw aliased edges; AntiAlias and HighQuality smooth them.
+enum class SmoothingMode : std::uint8_t { Default, HighSpeed, HighQuality, None, AntiAlias };
+enum class InterpolationMode : std::uint8_t {
+  Default, Low, High, Bilinear, Bicubic, NearestNeighbor, HighQualityBilinear, HighQualityBicubic
+};
+// None, Default and HighSpeed put pixel centres on integer coordinates; Half and HighQuality put them at .5.
+enum class PixelOffsetMode : std::uint8_t { Default, HighSpeed, HighQuality, None, Half };
+
+// Token of a saved graphics state; 0 is never handed out.
+using GraphicsState = std::uint32_t;
+
+// The drawing calls that a Graphics answers, so that code can draw either into pixels (Graphics) or into a
+// display list (GraphicsRecorder) without knowing which. World coordinates go through the world transform;
+// a clip, once set, stays where the transform of that moment put it. Save/Restore bring back the
+// transform, the clip and the three settings. The shorthand calls at the end are expressed through the
+// others and behave alike on every implementation.
+class GraphicsTarget {
+ public:
+  virtual ~GraphicsTarget() = default;
+
+  virtual const Matrix& GetTransform() const noexcept = 0;
+  virtual void SetTransform(const Matrix& m) = 0;
+
+  [[nodiscard]] virtual GraphicsState Save() = 0;
+  // Restoring a token also drops every state saved after it; an unknown or dropped token does nothing.
+  virtual void Restore(GraphicsState token) = 0;
+
+  virtual void SetClip(const Path& path, CombineMode mode = CombineMode::Replace) = 0;
+  virtual void ResetClip() = 0;
+
+  virtual SmoothingMode GetSmoothingMode() const noexcept = 0;
+  virtual void SetSmoothingMode(SmoothingMode value) = 0;
+  virtual InterpolationMode GetInterpolationMode() const noexcept = 0;
+  virtual void SetInterpolationMode(InterpolationMode value) = 0;
+  virtual PixelOffsetMode GetPixelOffsetMode() const noexcept = 0;
+  virtual void SetPixelOffsetMode(PixelOffsetMode value) = 0;
+
+  // Fills inside the clip with the colour, replacing what is there (no blending).
+  virtual void Clear(Argb color) = 0;
+  virtual void FillPath(const Brush& brush, const Path& path) = 0;
+  virtual void DrawPath(const Pen& pen, const Path& path) = 0;
+  // Maps src (in bitmap pixels) so that its upper-left, upper-right and lower-left corners land on dest;
+  // alpha scales the image's opacity (0..1).
+  virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) = 0;
+
+  void ResetTransform() { SetTransform(Matrix()); }
+  void MultiplyTransform(const Matrix& m, MatrixOrder order = MatrixOrder::Prepend);
+  void TranslateTransform(double dx, double dy, MatrixOrder order = MatrixOrder::Prepend);
+  void ScaleTransform(double sx, double sy, MatrixOrder order = MatrixOrder::Prepend);
+  void RotateTransform(double angle, MatrixOrder order = MatrixOrder::Prepend);
+  void SetClip(const TRectF& rect, CombineMode mode = CombineMode::Replace);
+  void FillRectangle(const Brush& brush, const TRectF& rect);
+  void DrawRectangle(const Pen& pen, const TRectF& rect);
+  void DrawImage(const Bitmap& image, const TRectF& dest, const TRectF& src, double alpha = 1);
+};
+
+}  // namespace kw

@@ -1,0 +1,330 @@
+#include "RecordedGraphics.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Canvas.h"
+#include "DrawingDevice.h"
+
+namespace kw {
+namespace {
+
+struct Modes {
+  SmoothingMode Smoothing = SmoothingMode::Default;
+  InterpolationMode Interpolation = InterpolationMode::Default;
+  PixelOffsetMode PixelOffset = PixelOffsetMode::Default;
+  friend bool operator==(const Modes&, const Modes&) = default;
+};
+
+// One intersected clip: the path and the recorded transform it was set under.
+struct ClipEntry {
+  const Path* Shape;
+  Matrix Transform;
+  friend bool operator==(const ClipEntry&, const ClipEntry&) = default;
+};
+
+struct ReplayState {
+  Matrix Transform;
+  Modes Settings;
+  std::vector<ClipEntry> Clip;
+};
+
+bool SamePen(const Pen& a, const Pen& b) noexcept {
+  return a.GetColor() == b.GetColor() && a.GetWidth() == b.GetWidth() && a.GetLineJoin() == b.GetLineJoin() &&
+         a.GetMiterLimit() == b.GetMiterLimit() && a.GetStartCap() == b.GetStartCap() &&
+         a.GetEndCap() == b.GetEndCap() && std::ranges::equal(a.GetDashPattern(), b.GetDashPattern()) &&
+         a.GetDashOffset() == b.GetDashOffset();
+}
+
+bool SameBrush(const Brush& a, const Brush& b) noexcept {
+  return a.GetKind() == b.GetKind() && a.GetColor() == b.GetColor() && a.GetBackColor() == b.GetBackColor() &&
+         a.GetHatchStyle() == b.GetHatchStyle() && a.GetPattern() == b.GetPattern() &&
+         a.GetTransform() == b.GetTransform();
+}
+
+// Replays onto a GraphicsTarget inside one saved state of it. Clips intersect with the target's clip of
+// that state: replacing or restoring a clip goes back to that state and intersects the remaining entries.
+class GraphicsSink {
+ public:
+  GraphicsSink(GraphicsTarget& target, const Matrix& m)
+      : FTarget(target),
+        FOuter(m * target.GetTransform()),
+        FInitial{target.GetSmoothingMode(), target.GetInterpolationMode(), target.GetPixelOffsetMode()},
+        FBase(target.Save()) {}
+  ~GraphicsSink() { FTarget.Restore(FBase); }
+  GraphicsSink(const GraphicsSink&) = delete;
+  GraphicsSink& operator=(const GraphicsSink&) = delete;
+
+  Modes InitialModes() const noexcept { return FInitial; }
+  void Transform(const Matrix& t) { FTarget.SetTransform(t * FOuter); }
+  void SetModes(const Modes& m) {
+    FTarget.SetSmoothingMode(m.Smoothing);
+    FTarget.SetInterpolationMode(m.Interpolation);
+    FTarget.SetPixelOffsetMode(m.PixelOffset);
+  }
+  // The target's transform is the state's at this point, the one the entry was added under.
+  void Intersect(const ReplayState& state) { FTarget.SetClip(*state.Clip.back().Shape, CombineMode::Intersect); }
+  void Rebuild(const ReplayState& state) {
+    FTarget.Restore(FBase);
+    FBase = FTarget.Save();
+    for (const ClipEntry& e : state.Clip) {
+      FTarget.SetTransform(e.Transform * FOuter);
+      FTarget.SetClip(*e.Shape, CombineMode::Intersect);
+    }
+    Transform(state.Transform);
+    if (state.Settings != FInitial) SetModes(state.Settings);
+  }
+  void Clear(Argb color) { FTarget.Clear(color); }
+  void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
+  void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
+  void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+    FTarget.DrawImage(image, dest, src, alpha);
+  }
+
+ private:
+  GraphicsTarget& FTarget;
+  const Matrix FOuter;
+  const Modes FInitial;
+  GraphicsState FBase;
+};
+
+// Replays onto a DrawingDevice, whose clips do not nest: every change hands it the whole list, as paths
+// taken into the replay's device space. Ends with the device unclipped and untransformed.
+class DeviceSink {
+ public:
+  DeviceSink(DrawingDevice& device, const Matrix& m, const TRectF& bounds)
+      : FDevice(device), FOuter(m), FBounds(bounds), FCurrent(m) {
+    FDevice.SetTransform(FOuter);
+  }
+  ~DeviceSink() {
+    FDevice.SetClip({});
+    FDevice.SetTransform(Matrix());
+  }
+  DeviceSink(const DeviceSink&) = delete;
+  DeviceSink& operator=(const DeviceSink&) = delete;
+
+  static Modes InitialModes() noexcept { return {}; }
+  void Transform(const Matrix& t) {
+    FCurrent = t * FOuter;
+    FDevice.SetTransform(FCurrent);
+  }
+  void SetModes(const Modes& m) { FDevice.SetRenderingModes(m.Smoothing, m.Interpolation, m.PixelOffset); }
+  void Intersect(const ReplayState& state) { Rebuild(state); }
+  void Rebuild(const ReplayState& state) {
+    std::vector<Path> paths;
+    paths.reserve(state.Clip.size());
+    for (const ClipEntry& e : state.Clip) {
+      paths.push_back(*e.Shape);
+      paths.back().Transform(e.Transform);
+    }
+    FDevice.SetTransform(FOuter);
+    FDevice.SetClip(paths);
+    Transform(state.Transform);
+  }
+  // A device cannot replace pixels; filling the frame is what clearing a page comes to.
+  void Clear(Argb color) {
+    Path frame;
+    frame.AddRectangle(FBounds);
+    FDevice.SetTransform(FOuter);
+    FDevice.FillPath(Brush(color), frame);
+    FDevice.SetTransform(FCurrent);
+  }
+  void Fill(const Brush& brush, const Path& path) { FDevice.FillPath(brush, path); }
+  void Draw(const Pen& pen, const Path& path) { FDevice.DrawPath(pen, path); }
+  void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+    FDevice.DrawImage(image, dest, src, alpha);
+  }
+
+ private:
+  DrawingDevice& FDevice;
+  const Matrix FOuter;
+  const TRectF FBounds;
+  Matrix FCurrent;  // the device's transform outside clip and clear calls
+};
+
+}  // namespace
+
+void RecordedGraphics::Clear() noexcept {
+  FCommands.clear();
+  FMatrices.clear();
+  FPaths.clear();
+  FPens.clear();
+  FBrushes.clear();
+  FImages.clear();
+  FImageDraws.clear();
+}
+
+template <typename Sink>
+void RecordedGraphics::Play(Sink& sink) const {
+  ReplayState state;
+  state.Settings = sink.InitialModes();
+  sink.Transform(state.Transform);
+  std::vector<std::pair<GraphicsState, ReplayState>> saved;
+  for (const Command& c : FCommands) {
+    switch (c.Kind) {
+      case Op::SetTransform:
+        state.Transform = FMatrices[c.Arg];
+        sink.Transform(state.Transform);
+        break;
+      case Op::Save: saved.emplace_back(c.Arg, state); break;
+      case Op::Restore: {
+        // The latest state saved under the token, so that recordings appended one after another keep
+        // working even when their tokens repeat.
+        const auto it = std::find_if(saved.rbegin(), saved.rend(), [&](const auto& s) { return s.first == c.Arg; });
+        if (it == saved.rend()) break;
+        ReplayState next = std::move(it->second);
+        saved.erase(std::prev(it.base()), saved.end());
+        const bool clipChanged = next.Clip != state.Clip;
+        const bool modesChanged = next.Settings != state.Settings;
+        state = std::move(next);
+        if (clipChanged)
+          sink.Rebuild(state);
+        else
+          sink.Transform(state.Transform);
+        if (modesChanged) sink.SetModes(state.Settings);
+        break;
+      }
+      case Op::SetClip:
+        if (CombineMode(c.Mode) == CombineMode::Replace) {
+          state.Clip.clear();
+          state.Clip.push_back({&FPaths[c.Arg], state.Transform});
+          sink.Rebuild(state);
+        } else {
+          state.Clip.push_back({&FPaths[c.Arg], state.Transform});
+          sink.Intersect(state);
+        }
+        break;
+      case Op::ResetClip:
+        state.Clip.clear();
+        sink.Rebuild(state);
+        break;
+      case Op::SetSmoothing:
+      case Op::SetInterpolation:
+      case Op::SetPixelOffset:
+        if (c.Kind == Op::SetSmoothing) state.Settings.Smoothing = SmoothingMode(c.Mode);
+        if (c.Kind == Op::SetInterpolation) state.Settings.Interpolation = InterpolationMode(c.Mode);
+        if (c.Kind == Op::SetPixelOffset) state.Settings.PixelOffset = PixelOffsetMode(c.Mode);
+        sink.SetModes(state.Settings);
+        break;
+      case Op::Clear: sink.Clear(Argb(c.Arg)); break;
+      case Op::FillPath: sink.Fill(FBrushes[c.Resource], FPaths[c.Arg]); break;
+      case Op::DrawPath: sink.Draw(FPens[c.Resource], FPaths[c.Arg]); break;
+      case Op::DrawImage: {
+        const ImageDraw& d = FImageDraws[c.Arg];
+        sink.Image(FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        break;
+      }
+    }
+  }
+}
+
+void RecordedGraphics::Replay(GraphicsTarget& target, const Matrix& m) const {
+  GraphicsSink sink(target, m);
+  Play(sink);
+}
+
+void RecordedGraphics::Replay(DrawingDevice& device, const Matrix& m) const {
+  DeviceSink sink(device, m, FBounds);
+  Play(sink);
+}
+
+void RecordedGraphics::Replay(Canvas& canvas, const Matrix& m) const {
+  if (CanvasBackend* backend = canvas.GetBackend())
+    backend->WithDevice([&](DrawingDevice& device) { Replay(device, m); });
+}
+
+GraphicsRecorder::GraphicsRecorder(RecordedGraphics& target) noexcept : FTarget(target) {
+  for (const RecordedGraphics::Command& c : target.FCommands)
+    if (c.Kind == RecordedGraphics::Op::Save && c.Arg >= FNextToken) FNextToken = c.Arg + 1;
+  if (FNextToken == 0) FNextToken = 1;
+}
+
+void GraphicsRecorder::Add(RecordedGraphics::Op kind, std::uint32_t arg, std::uint8_t mode, std::uint32_t resource) {
+  FTarget.FCommands.push_back({kind, mode, arg, resource});
+}
+
+std::uint32_t GraphicsRecorder::AddPath(const Path& path) {
+  FTarget.FPaths.push_back(path);
+  return std::uint32_t(FTarget.FPaths.size() - 1);
+}
+
+// Devices restate the pen and brush for every call; only a change is worth another entry.
+std::uint32_t GraphicsRecorder::AddPen(const Pen& pen) {
+  auto& pens = FTarget.FPens;
+  if (pens.empty() || !SamePen(pens.back(), pen)) pens.push_back(pen);
+  return std::uint32_t(pens.size() - 1);
+}
+
+std::uint32_t GraphicsRecorder::AddBrush(const Brush& brush) {
+  auto& brushes = FTarget.FBrushes;
+  if (brushes.empty() || !SameBrush(brushes.back(), brush)) brushes.push_back(brush);
+  return std::uint32_t(brushes.size() - 1);
+}
+
+void GraphicsRecorder::SetTransform(const Matrix& m) {
+  FTransform = m;
+  FTarget.FMatrices.push_back(m);
+  Add(RecordedGraphics::Op::SetTransform, std::uint32_t(FTarget.FMatrices.size() - 1));
+}
+
+GraphicsState GraphicsRecorder::Save() {
+  const GraphicsState token = FNextToken++;
+  if (FNextToken == 0) FNextToken = 1;
+  FSaved.push_back({token, FTransform, FSettings});
+  Add(RecordedGraphics::Op::Save, token);
+  return token;
+}
+
+void GraphicsRecorder::Restore(GraphicsState token) {
+  const auto it = std::find_if(FSaved.begin(), FSaved.end(), [token](const SavedState& s) { return s.Token == token; });
+  if (it == FSaved.end()) return;
+  FTransform = it->Transform;
+  FSettings = it->State;
+  FSaved.erase(it, FSaved.end());
+  Add(RecordedGraphics::Op::Restore, token);
+}
+
+void GraphicsRecorder::SetClip(const Path& path, CombineMode mode) {
+  Add(RecordedGraphics::Op::SetClip, AddPath(path), std::uint8_t(mode));
+}
+
+void GraphicsRecorder::ResetClip() { Add(RecordedGraphics::Op::ResetClip); }
+
+void GraphicsRecorder::SetSmoothingMode(SmoothingMode value) {
+  FSettings.Smoothing = value;
+  Add(RecordedGraphics::Op::SetSmoothing, 0, std::uint8_t(value));
+}
+
+void GraphicsRecorder::SetInterpolationMode(InterpolationMode value) {
+  FSettings.Interpolation = value;
+  Add(RecordedGraphics::Op::SetInterpolation, 0, std::uint8_t(value));
+}
+
+void GraphicsRecorder::SetPixelOffsetMode(PixelOffsetMode value) {
+  FSettings.PixelOffset = value;
+  Add(RecordedGraphics::Op::SetPixelOffset, 0, std::uint8_t(value));
+}
+
+void GraphicsRecorder::Clear(Argb color) { Add(RecordedGraphics::Op::Clear, color); }
+
+void GraphicsRecorder::FillPath(const Brush& brush, const Path& path) {
+  if (path.GetPointCount() == 0) return;
+  const std::uint32_t b = AddBrush(brush);
+  Add(RecordedGraphics::Op::FillPath, AddPath(path), 0, b);
+}
+
+void GraphicsRecorder::DrawPath(const Pen& pen, const Path& path) {
+  if (path.GetPointCount() == 0) return;
+  const std::uint32_t p = AddPen(pen);
+  Add(RecordedGraphics::Op::DrawPath, AddPath(path), 0, p);
+}
+
+void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+  if (image.IsEmpty()) return;
+  auto& images = FTarget.FImages;
+  images.push_back(image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32));
+  FTarget.FImageDraws.push_back({std::uint32_t(images.size() - 1), {dest[0], dest[1], dest[2]}, src, alpha});
+  Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
+}
+
+}  // namespace kw

@@ -1,0 +1,163 @@
+#pragma once
+
+// Recorded graphics: a display list of Graphics calls that replays at any matrix onto a Graphics, a
+// DrawingDevice or a Canvas, and that serialises to a compact binary form.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Exceptions.h"
+#include "GraphicsTarget.h"
+
+namespace kw {
+
+class Canvas;
+class DrawingDevice;
+class Stream;
+
+inline constexpr const char* kMsgInvalidRecordedGraphics = "Invalid recorded graphics";
+inline constexpr const char* kMsgRecordedGraphicsTruncated = "Recorded graphics truncated";
+inline constexpr const char* kMsgRecordedGraphicsVersion = "Unsupported recorded graphics version";
+
+// Serialised recorded graphics that cannot be read; GetOffset tells where reading stopped.
+class ERecordedGraphicsError : public Exception {
+ public:
+  ERecordedGraphicsError(const char* message, std::uint64_t offset) : Exception(message), FOffset(offset) {}
+  std::uint64_t GetOffset() const noexcept { return FOffset; }
+
+ private:
+  std::uint64_t FOffset;
+};
+
+// The calls made on a GraphicsRecorder, with the page frame they were drawn for. Bitmaps are copied in;
+// pens, paths and brushes are kept by value. Replaying at m maps a recorded world point p to
+// target(p * T * m), where T is the transform recorded for the call and target() the target's own mapping;
+// the recorded clips intersect with the target's clip of that moment, and the target's state comes back
+// afterwards, also when replaying raises. A value type; not thread-safe while it is recorded into.
+class RecordedGraphics {
+ public:
+  explicit RecordedGraphics(const TRectF& bounds = {}) noexcept : FBounds(bounds) {}
+
+  // The frame the drawing was made for, in the space the identity transform records into (for a page, its
+  // box at 72 dpi).
+  const TRectF& GetBounds() const noexcept { return FBounds; }
+  void SetBounds(const TRectF& value) noexcept { FBounds = value; }
+  bool IsEmpty() const noexcept { return FCommands.empty(); }
+  std::size_t GetCommandCount() const noexcept { return FCommands.size(); }
+  // Drops every call, keeping the bounds.
+  void Clear() noexcept;
+
+  // Onto a Graphics or a recorder (which records the calls again, transformed).
+  void Replay(GraphicsTarget& target, const Matrix& m = Matrix()) const;
+  // Onto a device, whose own transform and clip base apply; rendering modes go to SetRenderingModes, and
+  // Clear fills the bounds with its colour.
+  void Replay(DrawingDevice& device, const Matrix& m = Matrix()) const;
+  // Onto the canvas's drawing surface through its backend's device (an EMF recorder writes plain EMF records);
+  // a canvas without a surface draws nothing.
+  void Replay(Canvas& canvas, const Matrix& m) const;
+
+  // Writes one recording at the stream's position.
+  void SaveToStream(Stream& stream) const;
+  // Reads one recording from the stream's position and leaves the position after it. Raises
+  // ERecordedGraphicsError for data that is not a complete, valid recording, and leaves this one unchanged.
+  void LoadFromStream(Stream& stream);
+  // Reads the recording at the start of data and answers how many bytes it took; raises like LoadFromStream.
+  std::size_t LoadFromBytes(std::span<const std::uint8_t> data);
+
+ private:
+  friend class GraphicsRecorder;
+
+  enum class Op : std::uint8_t {
+    SetTransform, Save, Restore, SetClip, ResetClip, SetSmoothing, SetInterpolation, SetPixelOffset, Clear,
+    FillPath, DrawPath, DrawImage
+  };
+  // Arg indexes the pool of its kind (matrix, path, image draw), or is a token, colour or mode; Resource is
+  // the pen or brush of a fill or stroke, Mode the combine mode of a clip.
+  struct Command {
+    Op Kind;
+    std::uint8_t Mode = 0;
+    std::uint32_t Arg = 0;
+    std::uint32_t Resource = 0;
+  };
+  struct ImageDraw {
+    std::uint32_t Image;
+    TPointF Dest[3];
+    TRectF Src;
+    double Alpha;
+  };
+
+  template <typename Sink>
+  void Play(Sink& sink) const;
+  void Write(std::vector<std::uint8_t>& out) const;
+  void Read(std::span<const std::uint8_t> body, std::uint64_t base);
+
+  TRectF FBounds;
+  std::vector<Command> FCommands;
+  std::vector<Matrix> FMatrices;
+  std::vector<Path> FPaths;
+  std::vector<Pen> FPens;
+  std::vector<Brush> FBrushes;
+  std::vector<Bitmap> FImages;  // PArgb32
+  std::vector<ImageDraw> FImageDraws;
+};
+
+// Records the calls made on it into a RecordedGraphics, after what that one holds; the recording must
+// outlive the recorder. It answers the transform, settings and tokens as a Graphics would, so callers that
+// read them back behave the same while recording. Transforms are kept as the matrix they result in, and
+// rectangles as paths. Not thread-safe.
+class GraphicsRecorder : public GraphicsTarget {
+ public:
+  explicit GraphicsRecorder(RecordedGraphics& target) noexcept;
+  GraphicsRecorder(const GraphicsRecorder&) = delete;
+  GraphicsRecorder& operator=(const GraphicsRecorder&) = delete;
+
+  using GraphicsTarget::DrawImage;
+  using GraphicsTarget::SetClip;
+
+  const Matrix& GetTransform() const noexcept override { return FTransform; }
+  void SetTransform(const Matrix& m) override;
+
+  [[nodiscard]] GraphicsState Save() override;
+  void Restore(GraphicsState token) override;
+
+  void SetClip(const Path& path, CombineMode mode = CombineMode::Replace) override;
+  void ResetClip() override;
+
+  SmoothingMode GetSmoothingMode() const noexcept override { return FSettings.Smoothing; }
+  void SetSmoothingMode(SmoothingMode value) override;
+  InterpolationMode GetInterpolationMode() const noexcept override { return FSettings.Interpolation; }
+  void SetInterpolationMode(InterpolationMode value) override;
+  PixelOffsetMode GetPixelOffsetMode() const noexcept override { return FSettings.PixelOffset; }
+  void SetPixelOffsetMode(PixelOffsetMode value) override;
+
+  void Clear(Argb color) override;
+  void FillPath(const Brush& brush, const Path& path) override;
+  void DrawPath(const Pen& pen, const Path& path) override;
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
+
+ private:
+  struct Settings {
+    SmoothingMode Smoothing = SmoothingMode::Default;
+    InterpolationMode Interpolation = InterpolationMode::Default;
+    PixelOffsetMode PixelOffset = PixelOffsetMode::Default;
+  };
+  struct SavedState {
+    GraphicsState Token;
+    Matrix Transform;
+    Settings State;
+  };
+
+  void Add(RecordedGraphics::Op kind, std::uint32_t arg = 0, std::uint8_t mode = 0, std::uint32_t resource = 0);
+  std::uint32_t AddPath(const Path& path);
+  std::uint32_t AddPen(const Pen& pen);
+  std::uint32_t AddBrush(const Brush& brush);
+
+  RecordedGraphics& FTarget;
+  Matrix FTransform;
+  Settings FSettings;
+  std::vector<SavedState> FSaved;
+  GraphicsState FNextToken = 1;
+};
+
+}  // namespace kw

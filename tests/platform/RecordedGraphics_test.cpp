@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Canvas.h"
+#include "EmfPlayer.h"
+#include "EmfReader.h"
+#include "EmfRecorder.h"
+#include "EmfRecords.h"
+#include "Graphics.h"
+#include "ImageTestUtil.h"
+#include "Metafile.h"
+#include "RasterCanvas.h"
+#include "RecordedGraphics.h"
+#include "Streams.h"
+
+namespace kw {
+namespace {
+
+using test::ExpectColor;
+using test::ExpectSamePixels;
+
+constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr Argb kRed = 0xFFFF0000;
+constexpr Argb kGreen = 0xFF00FF00;
+constexpr Argb kBlue = 0xFF0000FF;
+constexpr Argb kBlack = 0xFF000000;
+
+Bitmap Checker(int size) {
+  Bitmap b(size, size, PixelFormat::Argb32);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) b.SetPixel(x, y, (x / 4 + y / 4) % 2 ? kBlue : kRed);
+  return b;
+}
+
+// Every kind of call, with nested states, both clip modes and every brush kind.
+void DrawScene(GraphicsTarget& g) {
+  g.SetSmoothingMode(SmoothingMode::AntiAlias);
+  g.SetPixelOffsetMode(PixelOffsetMode::Half);
+  g.SetInterpolationMode(InterpolationMode::NearestNeighbor);
+  g.FillRectangle(Brush(kWhite), {0, 0, 120, 80});
+  const GraphicsState outer = g.Save();
+  g.TranslateTransform(10, 10);
+  g.ScaleTransform(2, 2, MatrixOrder::Append);
+  g.SetClip(TRectF{0, 0, 40, 25}, CombineMode::Intersect);
+  g.FillRectangle(Brush::Hatch(HatchStyle::Cross, kBlack, kGreen), {0, 0, 20, 30});
+  const GraphicsState inner = g.Save();
+  g.RotateTransform(30);
+  Path star;
+  star.AddLines(std::vector<TPointF>{{20, 0}, {26, 18}, {8, 7}, {32, 7}, {14, 18}});
+  star.CloseFigure();
+  star.SetFillMode(FillMode::Winding);
+  g.FillPath(Brush(MakeArgb(160, 0, 0, 255)), star);
+  g.Restore(inner);
+  Pen pen(kRed, 1.5);
+  const double dashes[] = {2, 1};
+  pen.SetDashPattern(dashes);
+  pen.SetLineCap(LineCap::Round, LineCap::Round);
+  g.DrawRectangle(pen, {2, 2, 35, 22});
+  g.Restore(outer);
+  g.SetClip(TRectF{60, 0, 120, 80});
+  Path ellipse;
+  ellipse.AddEllipse({55, 5, 115, 75});
+  g.FillPath(Brush::Pattern(Checker(8), Matrix(2, 0, 0, 2, 0, 0)), ellipse);
+  const TPointF corners[3] = {{70, 40}, {100, 50}, {65, 70}};
+  g.DrawImage(Checker(16), corners, {4, 4, 12, 12}, 0.75);
+  g.ResetClip();
+  g.DrawImage(Checker(8), TRectF{2, 60, 18, 76}, {0, 0, 8, 8});
+  g.DrawPath(Pen(kBlack, 0), ellipse);
+}
+
+Bitmap NewTarget(int w, int h) {
+  Bitmap b(w, h, PixelFormat::PArgb32);
+  Graphics(b).Clear(kWhite);
+  return b;
+}
+
+RecordedGraphics RecordScene() {
+  RecordedGraphics recording({0, 0, 120, 80});
+  GraphicsRecorder recorder(recording);
+  DrawScene(recorder);
+  return recording;
+}
+
+TEST(RecordedGraphicsTest, ReplayEqualsDrawingDirectly) {
+  Bitmap direct = NewTarget(120, 80);
+  Graphics g(direct);
+  DrawScene(g);
+
+  RecordedGraphics recording({0, 0, 120, 80});
+  GraphicsRecorder recorder(recording);
+  DrawScene(recorder);
+  // The recorder answers state as a Graphics does, so a device reading it back behaves alike.
+  EXPECT_EQ(recorder.GetTransform(), g.GetTransform());
+  EXPECT_EQ(recorder.GetSmoothingMode(), g.GetSmoothingMode());
+  EXPECT_EQ(recorder.GetPixelOffsetMode(), g.GetPixelOffsetMode());
+
+  Bitmap replayed = NewTarget(120, 80);
+  Graphics r(replayed);
+  recording.Replay(r);
+  ExpectSamePixels(replayed, direct, 1);
+}
+
+TEST(RecordedGraphicsTest, ReplayUnderRotationAndScale) {
+  // Quadrants of a 40 x 20 frame: red, green / blue, black.
+  RecordedGraphics recording({0, 0, 40, 20});
+  {
+    GraphicsRecorder g(recording);
+    g.FillRectangle(Brush(kRed), {0, 0, 20, 10});
+    g.FillRectangle(Brush(kGreen), {20, 0, 40, 10});
+    g.TranslateTransform(0, 10);
+    g.FillRectangle(Brush(kBlue), {0, 0, 20, 10});
+    g.FillRectangle(Brush(kBlack), {20, 0, 40, 10});
+  }
+  struct Case {
+    const char* name;
+    Matrix m;
+    int w, h;
+    // Where the frame point (5, 5) of each quadrant lands.
+    TPoint red, green, blue, black;
+  };
+  Matrix quarter;
+  quarter.Rotate(90);
+  quarter.Translate(20, 0, MatrixOrder::Append);
+  Matrix half;
+  half.Rotate(180);
+  half.Translate(40, 20, MatrixOrder::Append);
+  const Case cases[] = {
+      {"scale 2 x 3", Matrix(2, 0, 0, 3, 0, 0), 80, 60, {10, 15}, {50, 15}, {10, 45}, {50, 45}},
+      {"quarter turn", quarter, 20, 40, {15, 5}, {15, 25}, {5, 5}, {5, 25}},
+      {"half turn", half, 40, 20, {35, 15}, {15, 15}, {35, 5}, {15, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap b = NewTarget(c.w, c.h);
+    Graphics g(b);
+    recording.Replay(g, c.m);
+    ExpectColor(b.GetPixel(c.red.X, c.red.Y), kRed);
+    ExpectColor(b.GetPixel(c.green.X, c.green.Y), kGreen);
+    ExpectColor(b.GetPixel(c.blue.X, c.blue.Y), kBlue);
+    ExpectColor(b.GetPixel(c.black.X, c.black.Y), kBlack);
+  }
+}
+
+TEST(RecordedGraphicsTest, ReplayKeepsTargetStateAndClip) {
+  // A recording that leaves a state saved, a clip replaced and reset, the transform and modes changed.
+  RecordedGraphics recording({0, 0, 40, 40});
+  {
+    GraphicsRecorder g(recording);
+    (void)g.Save();
+    g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.SetClip(TRectF{0, 0, 10, 40});
+    g.ResetClip();
+    g.SetClip(TRectF{0, 0, 40, 40}, CombineMode::Replace);
+    g.TranslateTransform(5, 0);
+    g.Restore(12345);  // never handed out: ignored
+    g.FillRectangle(Brush(kRed), {-5, 0, 35, 40});
+    const GraphicsState s = g.Save();
+    g.SetClip(TRectF{0, 0, 5, 5});
+    g.Restore(s);
+    g.FillRectangle(Brush(kBlue), {-5, 30, 35, 40});
+  }
+
+  Bitmap b = NewTarget(40, 40);
+  Graphics g(b);
+  g.TranslateTransform(1, 0);
+  g.SetClip(TRectF{9, 0, 29, 40});  // device columns 10..29
+  g.SetPixelOffsetMode(PixelOffsetMode::Half);
+  const GraphicsState token = g.Save();
+  recording.Replay(g, Matrix(1, 0, 0, 1, 0, 0));
+
+  EXPECT_EQ(g.GetTransform(), Matrix(1, 0, 0, 1, 1, 0));
+  EXPECT_EQ(g.GetSmoothingMode(), SmoothingMode::Default);
+  EXPECT_EQ(g.GetPixelOffsetMode(), PixelOffsetMode::Half);
+  // The target's clip held through the recording's replace and reset.
+  ExpectColor(b.GetPixel(5, 10), kWhite);
+  ExpectColor(b.GetPixel(15, 10), kRed);
+  ExpectColor(b.GetPixel(35, 10), kWhite);
+  // The clip restored inside the recording did not linger.
+  ExpectColor(b.GetPixel(15, 35), kBlue);
+  // The target's own saved state survived the replay.
+  g.ResetClip();
+  g.Restore(token);
+  g.FillRectangle(Brush(kGreen), {0, 0, 40, 5});
+  ExpectColor(b.GetPixel(5, 2), kWhite);
+  ExpectColor(b.GetPixel(15, 2), kGreen);
+}
+
+TEST(RecordedGraphicsTest, ReplayIntoRecorderRecordsAgain) {
+  const RecordedGraphics scene = RecordScene();
+  RecordedGraphics copy({0, 0, 240, 160});
+  {
+    GraphicsRecorder recorder(copy);
+    scene.Replay(recorder, Matrix(2, 0, 0, 2, 0, 0));
+  }
+  Bitmap viaCopy = NewTarget(240, 160);
+  Graphics a(viaCopy);
+  copy.Replay(a);
+  Bitmap direct = NewTarget(240, 160);
+  Graphics b(direct);
+  scene.Replay(b, Matrix(2, 0, 0, 2, 0, 0));
+  ExpectSamePixels(viaCopy, direct, 1);
+}
+
+TEST(RecordedGraphicsTest, SerialisedRecordingsReplayAlike) {
+  const RecordedGraphics first = RecordScene();
+  RecordedGraphics second({0, 0, 10, 10});
+  {
+    GraphicsRecorder g(second);
+    g.FillRectangle(Brush::Hatch(HatchStyle::DiagonalCross, kRed, 0), {0, 0, 10, 10});
+  }
+  MemoryStream stream;
+  first.SaveToStream(stream);
+  second.SaveToStream(stream);
+  stream.SetPosition(0);
+
+  RecordedGraphics loaded, loadedSecond;
+  loaded.LoadFromStream(stream);
+  loadedSecond.LoadFromStream(stream);
+  EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+  EXPECT_EQ(loaded.GetBounds(), first.GetBounds());
+  EXPECT_EQ(loaded.GetCommandCount(), first.GetCommandCount());
+  EXPECT_EQ(loadedSecond.GetBounds(), second.GetBounds());
+
+  Bitmap a = NewTarget(120, 80), b = NewTarget(120, 80);
+  Graphics ga(a), gb(b);
+  first.Replay(ga);
+  loaded.Replay(gb);
+  ExpectSamePixels(a, b);
+
+  // Saving the loaded copy gives the same bytes again.
+  MemoryStream again;
+  loaded.SaveToStream(again);
+  MemoryStream original;
+  first.SaveToStream(original);
+  EXPECT_TRUE(std::ranges::equal(again.GetBytes(), original.GetBytes()));
+}
+
+std::vector<std::uint8_t> SmallRecordingBytes() {
+  RecordedGraphics r({0, 0, 8, 8});
+  {
+    GraphicsRecorder g(r);
+    const GraphicsState s = g.Save();
+    g.SetClip(TRectF{1, 1, 7, 7});
+    Path p;
+    p.AddBezier({0, 0}, {4, 8}, {8, 0}, {8, 8});
+    Pen pen(kRed, 2);
+    const double dashes[] = {1, 1};
+    pen.SetDashPattern(dashes);
+    g.DrawPath(pen, p);
+    g.FillRectangle(Brush::Pattern(Checker(2)), {0, 0, 4, 4});
+    g.DrawImage(Checker(2), TRectF{4, 4, 8, 8}, {0, 0, 2, 2}, 0.5);
+    g.Restore(s);
+  }
+  MemoryStream out;
+  r.SaveToStream(out);
+  return out.TakeData();
+}
+
+TEST(RecordedGraphicsTest, DamagedStreamsRaise) {
+  const std::vector<std::uint8_t> good = SmallRecordingBytes();
+  RecordedGraphics r;
+  ASSERT_EQ(r.LoadFromBytes(good), good.size());
+  const std::size_t commands = r.GetCommandCount();
+
+  // Every truncation fails cleanly and leaves the loaded recording as it was.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
+    EXPECT_THROW(r.LoadFromBytes(cut), ERecordedGraphicsError);
+    // Shortening the body too, with the length patched to match, still has to fail.
+    if (n > 16) {
+      const std::uint64_t length = n - 16;
+      for (int i = 0; i < 8; ++i) cut[8 + i] = std::uint8_t(length >> (8 * i));
+      EXPECT_THROW(r.LoadFromBytes(cut), ERecordedGraphicsError);
+    }
+  }
+  EXPECT_EQ(r.GetCommandCount(), commands);
+
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::uint8_t value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"magic", 0, 'X', kMsgInvalidRecordedGraphics},
+      {"version", 4, 9, kMsgRecordedGraphicsVersion},
+      {"non-finite bound", 16 + 7, 0x7F, kMsgInvalidRecordedGraphics},  // exponent all ones
+      {"matrix count", 16 + 32 + 3, 0xFF, kMsgRecordedGraphicsTruncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bad = good;
+    bad[c.offset] = c.value;
+    if (c.offset == 16 + 7) bad[16 + 6] = 0xF0;
+    try {
+      r.LoadFromBytes(bad);
+      ADD_FAILURE() << "loaded";
+    } catch (const ERecordedGraphicsError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+
+  // A stream shorter than its header announces.
+  MemoryStream stream(std::span<const std::uint8_t>(good).first(good.size() - 1));
+  EXPECT_THROW(r.LoadFromStream(stream), ERecordedGraphicsError);
+}
+
+TEST(RecordedGraphicsTest, DamagedBytesLoadOrRaiseAndReplaySafely) {
+  // Any single byte changed: either a clean error or a recording that replays onto pixels and EMF.
+  const std::vector<std::uint8_t> good = SmallRecordingBytes();
+  for (std::size_t i = 16; i < good.size(); ++i)
+    for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF), std::uint8_t(good[i] ^ 0x81)}) {
+      std::vector<std::uint8_t> bad = good;
+      bad[i] = v;
+      RecordedGraphics r;
+      try {
+        r.LoadFromBytes(bad);
+      } catch (const ERecordedGraphicsError&) {
+        continue;
+      }
+      Bitmap b = NewTarget(8, 8);
+      Graphics g(b);
+      r.Replay(g);
+      Metafile m;
+      auto canvas = CreateMetafileCanvas(m);
+      r.Replay(*canvas, Matrix());
+    }
+}
+
+TEST(RecordedGraphicsTest, ReplayIntoEmfKeepsVectorsAndPlaysBack) {
+  // Opaque drawing only: the EMF keeps no alpha.
+  RecordedGraphics recording({0, 0, 100, 100});
+  {
+    GraphicsRecorder g(recording);
+    g.Clear(kWhite);
+    g.SetClip(TRectF{0, 0, 100, 90});
+    g.TranslateTransform(50, 50);
+    g.RotateTransform(45);
+    g.FillRectangle(Brush(kRed), {-20, -20, 20, 20});
+    g.ResetTransform();
+    g.FillRectangle(Brush::Hatch(HatchStyle::Horizontal, kBlue, kWhite), {0, 80, 100, 100});
+    g.DrawImage(Checker(8), TRectF{4, 4, 28, 28}, {0, 0, 8, 8});
+    g.DrawPath(Pen(kBlack, 4), [] {
+      Path p;
+      p.AddLine({70, 10}, {95, 10});
+      return p;
+    }());
+  }
+  Metafile emf;
+  emf.SetWidth(200);
+  emf.SetHeight(200);
+  {
+    auto canvas = CreateMetafileCanvas(emf);
+    recording.Replay(*canvas, Matrix(2, 0, 0, 2, 0, 0));
+  }
+  int bitmaps = 0, paths = 0;
+  EmfReader reader(emf.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    bitmaps += record.Type == emr::STRETCHDIBITS;
+    paths += record.Type == emr::BEGINPATH;
+  }
+  EXPECT_EQ(bitmaps, 1);  // the one image, not a rendering of the page
+  EXPECT_GE(paths, 4);
+
+  Bitmap direct = NewTarget(200, 200);
+  Graphics gd(direct);
+  recording.Replay(gd, Matrix(2, 0, 0, 2, 0, 0));
+  Bitmap played = NewTarget(200, 200);
+  Graphics gp(played);
+  PlayMetafile(emf, gp, {0, 0, 200, 200}, &played);
+  for (TPoint p : {TPoint{100, 100}, {100, 60}, {10, 10}, {50, 50}, {20, 45}, {160, 20}, {30, 175}, {100, 185},
+                   {150, 150}}) {
+    SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+    ExpectColor(played.GetPixel(p.X, p.Y), direct.GetPixel(p.X, p.Y), 2);
+  }
+}
+
+TEST(RecordedGraphicsTest, ImageSourceFarOutsideReachesEmfClamped) {
+  RecordedGraphics recording({0, 0, 10, 10});
+  {
+    GraphicsRecorder g(recording);
+    g.DrawImage(Checker(4), TRectF{0, 0, 10, 10}, {-1e12, -1e12, 1e12, 1e12});
+  }
+  Metafile emf;
+  {
+    auto canvas = CreateMetafileCanvas(emf);
+    recording.Replay(*canvas, Matrix());
+  }
+  EXPECT_TRUE(emf.GetHeader());
+}
+
+TEST(RecordedGraphicsTest, ReplayOntoRasterCanvasKeepsModesAndClip) {
+  RecordedGraphics recording({0, 0, 20, 20});
+  {
+    GraphicsRecorder g(recording);
+    g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.SetClip(TRectF{0, 0, 20, 20});  // a device clip must not widen the canvas's
+    Path triangle;
+    triangle.AddLines(std::vector<TPointF>{{0, 0}, {20, 0}, {0, 20}});
+    g.FillPath(Brush(kBlack), triangle);
+  }
+  Bitmap b = NewTarget(20, 20);
+  Canvas canvas(std::make_unique<RasterCanvasBackend>(b));
+  canvas.SetClipRect({0, 0, 15, 20});
+  recording.Replay(canvas, Matrix());
+  ExpectColor(b.GetPixel(2, 2), kBlack);
+  ExpectColor(b.GetPixel(17, 1), kWhite);  // outside the canvas clip
+  // Pixels the diagonal crosses come out grey with smoothing on.
+  int greys = 0;
+  for (int x = 0; x < 15; ++x) greys += RedOf(b.GetPixel(x, 10)) > 40 && RedOf(b.GetPixel(x, 10)) < 215;
+  EXPECT_GE(greys, 1);
+}
+
+}  // namespace
+}  // namespace kw
