@@ -8,6 +8,12 @@
 
 namespace kw {
 
+TransformedDevice::TransformedDevice(DrawingDevice& inner, const Matrix& fixed) : FInner(inner), FFixed(fixed) {
+  FInner.SetTransform(fixed);
+}
+
+void TransformedDevice::SetTransform(const Matrix& m) { FInner.SetTransform(m * FFixed); }
+
 GraphicsDevice::GraphicsDevice(Graphics& graphics, Bitmap* target)
     : FGraphics(graphics), FTarget(target), FInitial(graphics.GetTransform()), FBase(graphics.Save()) {}
 

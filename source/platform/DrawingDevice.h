@@ -77,4 +77,30 @@ class GraphicsDevice : public DrawingDevice {
   PixelOffsetMode FPixelOffset = PixelOffsetMode::Default;
 };
 
+// Places the caller's transforms before a fixed one, so content drawn in its own space lands moved, turned or
+// fitted on the inner device. Everything else passes through. The inner device must outlive it.
+class TransformedDevice : public DrawingDevice {
+ public:
+  TransformedDevice(DrawingDevice& inner, const Matrix& fixed);
+  void SetTransform(const Matrix& m) override;
+  void SetClip(std::span<const Path> paths) override { FInner.SetClip(paths); }
+  void FillPath(const Brush& brush, const Path& path) override { FInner.FillPath(brush, path); }
+  void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    FInner.DrawImage(image, dest, src, alpha);
+  }
+  bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
+                       const Brush* pattern) override {
+    return FInner.RasterOperation(dest, source, src, rop, pattern);
+  }
+  void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
+                         PixelOffsetMode pixelOffset) override {
+    FInner.SetRenderingModes(smoothing, interpolation, pixelOffset);
+  }
+
+ private:
+  DrawingDevice& FInner;
+  Matrix FFixed;
+};
+
 }  // namespace kw

@@ -10,29 +10,6 @@
 namespace kw {
 namespace {
 
-// Places the caller's transforms before a fixed one, so content drawn in its own space lands turned and
-// fitted on the inner device.
-class TransformedDevice : public DrawingDevice {
- public:
-  TransformedDevice(DrawingDevice& inner, const Matrix& fit) : FInner(inner), FFit(fit) { FInner.SetTransform(fit); }
-
-  void SetTransform(const Matrix& m) override { FInner.SetTransform(m * FFit); }
-  void SetClip(std::span<const Path> paths) override { FInner.SetClip(paths); }
-  void FillPath(const Brush& brush, const Path& path) override { FInner.FillPath(brush, path); }
-  void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
-  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
-    FInner.DrawImage(image, dest, src, alpha);
-  }
-  bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
-                       const Brush* pattern) override {
-    return FInner.RasterOperation(dest, source, src, rop, pattern);
-  }
-
- private:
-  DrawingDevice& FInner;
-  Matrix FFit;
-};
-
 // Puts the canvas's brush and clip back however the drawing ends.
 class CanvasStateGuard {
  public:

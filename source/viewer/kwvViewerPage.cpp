@@ -21,35 +21,6 @@ namespace {
 
 // Draws into a bitmap that holds only part of the page: every coordinate is shifted by the part's origin,
 // so the page draws as if onto the whole panel.
-// A drawing device whose output lands shifted by -origin: pages that draw through a device (images,
-// metafiles) paint the right part of a panel too large to cache.
-class TOffsetDevice : public DrawingDevice {
- public:
-  TOffsetDevice(DrawingDevice& inner, TPoint origin) : FInner(inner) {
-    FShift.Translate(-origin.X, -origin.Y);
-    FInner.SetTransform(FShift);
-  }
-  void SetTransform(const Matrix& m) override {
-    Matrix shifted = m;
-    shifted.Multiply(FShift, MatrixOrder::Append);
-    FInner.SetTransform(shifted);
-  }
-  void SetClip(std::span<const Path> paths) override { FInner.SetClip(paths); }
-  void FillPath(const Brush& brush, const Path& path) override { FInner.FillPath(brush, path); }
-  void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
-  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
-    FInner.DrawImage(image, dest, src, alpha);
-  }
-  bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
-                       const Brush* pattern) override {
-    return FInner.RasterOperation(dest, source, src, rop, pattern);
-  }
-
- private:
-  DrawingDevice& FInner;
-  Matrix FShift;
-};
-
 class TOffsetCanvasBackend : public CanvasBackend {
  public:
   TOffsetCanvasBackend(Bitmap& target, TPoint origin) : FInner(target), FOrigin(origin) {}
@@ -76,7 +47,8 @@ class TOffsetCanvasBackend : public CanvasBackend {
   void StretchDraw(const TRect& rect, const Bitmap& image) override { FInner.StretchDraw(Shift(rect), image); }
   void WithDevice(const std::function<void(DrawingDevice&)>& draw) override {
     FInner.WithDevice([&](DrawingDevice& device) {
-      TOffsetDevice shifted(device, FOrigin);
+      // Pages that draw through a device (images, metafiles) land on the right part of the panel too.
+      TransformedDevice shifted(device, Matrix(1, 0, 0, 1, -FOrigin.X, -FOrigin.Y));
       draw(shifted);
     });
   }
