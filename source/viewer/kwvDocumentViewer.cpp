@@ -106,9 +106,11 @@ bool TkwDocumentViewer::FinishLoad() {
 }
 
 void TkwDocumentViewer::LoadFromFile(const UnicodeString& fileName) {
+  if (FLoading) return;
   FLoadingCanceled = false;
   // An inner viewer left by a load that raised counts as open too.
   if (FIsLoaded || FViewer) CloseDocument();
+  const QScopedValueRollback<bool> loading(FLoading, true);
   DoDocumentLoading();
   const TkwvViewerClass* viewerClass = FFramework.LookupViewerController(fileName);
   if (viewerClass != nullptr && viewerClass->Create != nullptr) {
@@ -120,8 +122,10 @@ void TkwDocumentViewer::LoadFromFile(const UnicodeString& fileName) {
 }
 
 void TkwDocumentViewer::LoadFromStream(Stream* stream) {
+  if (FLoading) return;
   FLoadingCanceled = false;
   if (FIsLoaded || FViewer) CloseDocument();
+  const QScopedValueRollback<bool> loading(FLoading, true);
   DoDocumentLoading();
   const TkwvViewerClass* viewerClass = FFramework.LookupViewerController(stream);
   if (viewerClass != nullptr && viewerClass->Create != nullptr) {
@@ -134,6 +138,7 @@ void TkwDocumentViewer::LoadFromStream(Stream* stream) {
 }
 
 void TkwDocumentViewer::CloseDocument() {
+  if (FLoading) return;
   FIsLoaded = false;
   FNavigationPane->ClearPages();
   if (!FViewer) return;

@@ -39,9 +39,10 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   // Closes what is open, raises OnDocumentLoading, loads through a new inner viewer and raises
   // OnDocumentLoaded. A load that ends without a loaded document (password cancelled, attempts used up, the
   // document type gave up) frees the inner viewer and raises no loaded event. A file or stream for which no
-  // viewer is registered creates nothing and still raises the loaded event.
+  // viewer is registered creates nothing and still raises the loaded event. Ignored while a load is running.
   void LoadFromFile(const UnicodeString& fileName) override;
   void LoadFromStream(Stream* stream) override;
+  // Ignored while a load is running.
   void CloseDocument() override;
   // True while an inner viewer holds a loaded document.
   bool GetIsLoaded() const noexcept { return FIsLoaded; }
@@ -107,6 +108,9 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   bool FIsLoaded = false;
   bool FLoadingCanceled = false;
   bool FZoomLocked = false;
+  // The password dialog runs a nested event loop; a load or close requested from it would free the inner
+  // viewer under the running load, so those requests are ignored until the load returns.
+  bool FLoading = false;
 };
 
 }  // namespace kw

@@ -145,6 +145,19 @@ TEST_F(DocumentViewerTest, CancelledLoadDoesNotStopTheNextOne) {
   EXPECT_EQ(FViewer->GetPageCount(), 3);
 }
 
+TEST_F(DocumentViewerTest, LoadsAndClosesAskedForDuringThePasswordDialogAreIgnored) {
+  FViewer->SetAskPassword([this](QWidget*, UnicodeString& password) {
+    FViewer->LoadFromFile(u"other.plain");
+    FViewer->CloseDocument();
+    password = u"secret";
+    return true;
+  });
+  FViewer->LoadFromFile(u"report.lock");
+  EXPECT_TRUE(FViewer->GetIsLoaded());
+  EXPECT_EQ(gLiveDocuments, 1);
+  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded"}));
+}
+
 TEST_F(DocumentViewerTest, SecondLoadClosesTheFirstBeforeLoading) {
   FViewer->LoadFromFile(u"one.plain");
   TkwBaseDocumentViewer* first = FViewer->GetViewer();
