@@ -7,6 +7,7 @@
 // made for (the viewer control clears the pane before it frees a document). User-interface thread only.
 
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "kwvBaseDocumentViewer.h"

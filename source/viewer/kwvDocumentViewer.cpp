@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QSplitter>
+#include <algorithm>
 
 #include "kwvFixedLayoutViewer.h"
 #include "kwvPasswordDialog.h"
