@@ -27,6 +27,8 @@ class TkwZoom : public TObject {
   IkwDocumentViewer* GetViewer() const noexcept { return FViewer; }
   void SetViewer(IkwDocumentViewer* value) noexcept { FViewer = value; }
   int GetPercent();
+  // The percent last written or read, without asking the viewer.
+  int GetStoredPercent() const noexcept { return FPercent; }
   // Makes the mode zmCustom.
   void SetPercent(int value);
   TkwZoomMode GetZoomMode() const noexcept { return FZoomMode; }

@@ -1,0 +1,84 @@
+#include "kwvPasswordDialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kwvDocumentViewer.h"
+
+namespace kw {
+namespace {
+
+// Runs `step` on the dialog once its modal loop is running.
+void WhenShown(std::function<void(TdlgPassword&)> step) {
+  QTimer::singleShot(0, [step = std::move(step)] {
+    auto* dialog = qobject_cast<TdlgPassword*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    step(*dialog);
+  });
+}
+
+TEST(TdlgPasswordTest, MasksTheInputAndFocusesIt) {
+  TdlgPassword dialog;
+  EXPECT_EQ(dialog.windowTitle(), "Password");
+  EXPECT_EQ(dialog.GetEdit().echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(dialog.GetOkButton().isDefault());
+  EXPECT_EQ(dialog.GetOkButton().text(), "&Ok");
+  EXPECT_EQ(dialog.GetCancelButton().text(), "&Cancel");
+  bool focused = false;
+  WhenShown([&](TdlgPassword& shown) {
+    focused = shown.focusWidget() == &shown.GetEdit();
+    shown.reject();
+  });
+  dialog.Execute();
+  EXPECT_TRUE(focused);
+}
+
+TEST(TdlgPasswordTest, ResultByWayOfClosing) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TdlgPassword&)> Close;
+    bool Result;
+  };
+  const TCase cases[] = {
+      {"ok button", [](TdlgPassword& d) { d.GetOkButton().click(); }, true},
+      {"enter", [](TdlgPassword& d) { QTest::keyClick(&d.GetEdit(), Qt::Key_Return); }, true},
+      {"cancel button", [](TdlgPassword& d) { d.GetCancelButton().click(); }, false},
+      {"escape", [](TdlgPassword& d) { QTest::keyClick(&d.GetEdit(), Qt::Key_Escape); }, false},
+      {"closed", [](TdlgPassword& d) { d.close(); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TdlgPassword dialog;
+    WhenShown([&](TdlgPassword& shown) {
+      QTest::keyClicks(&shown.GetEdit(), "s3cr*t");
+      c.Close(shown);
+    });
+    EXPECT_EQ(dialog.Execute(), c.Result);
+    if (c.Result) {
+      EXPECT_EQ(dialog.GetPassword(), u"s3cr*t");
+    }
+  }
+}
+
+TEST(TdlgPasswordTest, DefaultAskFunctionUsesTheDialog) {
+  UnicodeString password = u"unchanged";
+  WhenShown([](TdlgPassword& shown) { shown.GetCancelButton().click(); });
+  EXPECT_FALSE(AskPasswordWithDialog(nullptr, password));
+  EXPECT_EQ(password, u"unchanged");
+  WhenShown([](TdlgPassword& shown) {
+    shown.GetEdit().setText("abc");
+    shown.GetOkButton().click();
+  });
+  EXPECT_TRUE(AskPasswordWithDialog(nullptr, password));
+  EXPECT_EQ(password, u"abc");
+}
+
+}  // namespace
+}  // namespace kw
