@@ -157,10 +157,12 @@ TkwImageBitmap* TkwGenericRegion::GetRegionBitmap() {
 
 void TkwGenericRegion::DecodeMMR() {
   if (FsubInputStream == nullptr) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
-  TkwIOStream window(*FsubInputStream, FsubInputStream->GetOffset() + std::max<std::int64_t>(FdataOffset, 0),
-                     FdataLength);
+  // Offsets from callers are clamped to the stream, so the window's start cannot overflow.
+  const std::int64_t offset = std::clamp<std::int64_t>(FdataOffset, 0, FsubInputStream->GetLength());
+  FmmrDecompressor.reset();
+  FmmrWindow = std::make_unique<TkwIOStream>(*FsubInputStream, FsubInputStream->GetOffset() + offset, FdataLength);
   FmmrDecompressor = std::make_unique<TkwMMRDecompressor>(FregionInfo->GetBitmapWidth(),
-                                                          FregionInfo->GetBitmapHeight(), window);
+                                                          FregionInfo->GetBitmapHeight(), *FmmrWindow);
   FregionBitmap = FmmrDecompressor->Uncompress();
 }
 

@@ -88,6 +88,7 @@ class TkwGenericRegion : public TkwIRegion {
   std::unique_ptr<TkwArithmeticDecoder> FownedArithDecoder;
   TkwCX* FCX = nullptr;
   std::unique_ptr<TkwCX> FownedCX;
+  std::unique_ptr<TkwIOStream> FmmrWindow;  // read by the decompressor: goes after it
   std::unique_ptr<TkwMMRDecompressor> FmmrDecompressor;
   std::unique_ptr<TkwRegionSegmentInformation> FregionInfo;
 };
