@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 
 #include "JBIG2TestUtil.h"
@@ -293,6 +294,23 @@ TEST(TkwGenericRegionTest, EmptyDataDecodeWithoutFailing) {
   EXPECT_EQ(DecodePage(mmr, 12, 3), Image(3, std::vector<int>(12, 0)));
   const Config c{"template 0", 0, false, false, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}};
   EXPECT_EQ(DecodePage(GenericSegmentData(c, 12, 3, {}), 12, 3).size(), 3U);
+}
+
+TEST(TkwGenericRegionTest, AHugeRegionWithLittleDataEndsSoon) {
+  // 2^30 pixels from three bytes: the data carry a few million decisions at most, the rest would be fill
+  // decoded for a minute or more.
+  const Config c{"template 0", 0, false, false, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}};
+  Bytes data = GenericSegmentData(c, 32768, 32768, {0x12, 0x34, 0x56});
+  MemoryStream memory(data);
+  TkwIOStream io(memory, 0, static_cast<std::int64_t>(data.size()));
+  TkwSegmentHeader header;
+  TkwGenericRegion region;
+  region.Init(header, io);
+  const auto start = std::chrono::steady_clock::now();
+  const TkwImageBitmap* bitmap = region.GetRegionBitmap();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->GetHeight(), 32768);
 }
 
 TEST(TkwGenericRegionTest, SetParametersDecodesSeveralBitmapsFromOneArithmeticStream) {

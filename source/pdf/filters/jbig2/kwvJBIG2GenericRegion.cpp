@@ -12,6 +12,10 @@ namespace kw {
 namespace {
 
 constexpr int kContexts = 65536;
+// The MQ decoder renormalises (takes in a bit) at least once per 0x8001 decisions, since A starts below
+// 0x10000, must stay at 0x8000 or more and loses Qe >= 1 per decision: a byte of data carries at most
+// this many decisions. Decisions beyond what the data can carry come from the end-of-data fill.
+constexpr std::int64_t kMaxDecisionsPerByte = 8 * 0x8001;
 constexpr int kExtAtPixels = 12;
 
 // How a template's fixed neighbours enter the context. Each row's pixels sit with the rightmost one
@@ -182,8 +186,12 @@ void TkwGenericRegion::ComputeOverrides() {
 void TkwGenericRegion::DecodeArithmetic() {
   ComputeOverrides();
   auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
+  // A handed-in decoder reads data of a length unknown here: no bound.
+  std::int64_t budget = INT64_MAX;
   if (FarithDecoder == nullptr) {
     if (FsubInputStream == nullptr) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+    // Four more bytes: the two the decoder starts with and the fill it may need to finish.
+    budget = (std::clamp<std::int64_t>(FdataLength, 0, INT32_MAX) + 4) * kMaxDecisionsPerByte;
     FsubInputStream->SetStreamPos(FdataOffset);
     FownedArithDecoder = std::make_unique<TkwArithmeticDecoder>(*FsubInputStream);
     FarithDecoder = FownedArithDecoder.get();
@@ -198,7 +206,10 @@ void TkwGenericRegion::DecodeArithmetic() {
   // An empty row decodes nothing however many rows there are.
   const int height = bitmap->GetWidth() == 0 ? 0 : bitmap->GetHeight();
   int ltp = 0;
-  for (int y = 0; y < height; ++y) {
+  std::int64_t decisions = 0;
+  // Past the budget a region far larger than its data would decode fill for minutes; its rows stay 0.
+  for (int y = 0; y < height && decisions <= budget; ++y) {
+    decisions += 1;
     try {
       if (FisTPGDon) {
         FCX->Setindex(layout.Sltp);
@@ -211,6 +222,7 @@ void TkwGenericRegion::DecodeArithmetic() {
         }
         continue;
       }
+      decisions += bitmap->GetWidth();
       DecodeRow(*bitmap, y);
     } catch (const Exception&) {
       // The row stays as far as it was decoded; the next one goes on.
