@@ -18,7 +18,22 @@ namespace {
 using test::Bytes;
 
 // Streams whose page already decodes bit-exact; the region decoders still to come extend the list.
-const std::set<std::string> kMatching = {};
+const std::set<std::string> kMatching = {
+    "bitmap-customat-tpgdon-5",
+    "bitmap-initially-unknown-size-5",
+    "bitmap-p32-eof-6",
+    "bitmap-stripe-5",
+    "bitmap-stripe-initially-unknown-height-5",
+    "bitmap-stripe-single-no-end-of-stripe-5",
+    "bitmap-template1-customat-tpgdon-5",
+    "bitmap-template1-tpgdon-5",
+    "bitmap-template2-customat-tpgdon-5",
+    "bitmap-template2-tpgdon-5",
+    "bitmap-template3-customat-tpgdon-5",
+    "bitmap-template3-tpgdon-5",
+    "bitmap-tpgdon-5",
+    "bitmap-trailing-7fff-stripped-harder-5",
+};
 
 struct Reference {
   std::string name;

@@ -3,6 +3,9 @@
 // not drawn). A decoder for a kind gets used by giving its entries a MakeSegmentData<T>.
 #include "kwvJBIG2Segments.h"
 
+#include "kwvJBIG2GenericRegion.h"
+#include "kwvJBIG2Huffman.h"
+
 namespace kw {
 
 namespace {
@@ -21,16 +24,16 @@ constexpr TkwSegmentTypeEntry kSegmentTypes[] = {
     {20, nullptr},  // intermediate halftone region
     {22, nullptr},  // immediate halftone region
     {23, nullptr},  // immediate lossless halftone region
-    {36, nullptr},  // intermediate generic region
-    {38, nullptr},  // immediate generic region
-    {39, nullptr},  // immediate lossless generic region
+    {36, MakeSegmentData<TkwGenericRegion>},  // intermediate generic region
+    {38, MakeSegmentData<TkwGenericRegion>},  // immediate generic region
+    {39, MakeSegmentData<TkwGenericRegion>},  // immediate lossless generic region
     {40, nullptr},  // intermediate generic refinement region
     {42, nullptr},  // immediate generic refinement region
     {43, nullptr},  // immediate lossless generic refinement region
     {48, MakeSegmentData<TkwPageInformation>},
     {50, MakeSegmentData<TkwEndOfStripe>},
     {52, MakeSegmentData<TkwProfiles>},
-    {53, nullptr},  // code table
+    {53, MakeSegmentData<TkwTable>},  // code table
 };
 
 }  // namespace

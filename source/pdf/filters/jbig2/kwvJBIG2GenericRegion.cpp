@@ -1,0 +1,271 @@
+#include "kwvJBIG2GenericRegion.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kwvJBIG2Arithmetic.h"
+#include "kwvJBIG2IOStream.h"
+#include "kwvJBIG2MMR.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int kContexts = 65536;
+// The MQ decoder renormalises (takes in a bit) at least once per 0x8001 decisions, since A starts below
+// 0x10000, must stay at 0x8000 or more and loses Qe >= 1 per decision: a byte of data carries at most
+// this many decisions. Decisions beyond what the data can carry come from the end-of-data fill.
+constexpr std::int64_t kMaxDecisionsPerByte = 8 * 0x8001;
+constexpr int kExtAtPixels = 12;
+
+// How a template's fixed neighbours enter the context. Each row's pixels sit with the rightmost one
+// lowest, so a row register shifts left by one per pixel and takes in the pixel that comes into reach.
+struct TkwTemplateLayout {
+  int CurrentMask;      // pixels x-1, x-2, ... of the row being decoded, at bit 0 up
+  int Row1Reach;        // rightmost column read in the row above, relative to x
+  int Row1Mask;
+  int Row1Shift;
+  int Row2Reach;        // the same for two rows above (mask 0: not read)
+  int Row2Mask;
+  int Row2Shift;
+  std::uint16_t Sltp;   // context of the typical-prediction decision
+};
+
+constexpr TkwTemplateLayout kLayouts[4] = {
+    {0xF, 3, 0x7F, 4, 2, 0x1F, 11, 0x9B25},
+    {0x7, 3, 0x3F, 3, 2, 0xF, 9, 0x0795},
+    {0x3, 2, 0x1F, 2, 1, 0x7, 7, 0x00E5},
+    {0xF, 2, 0x3F, 4, 0, 0, 0, 0x0195},
+};
+
+struct TkwAtPixel {
+  int Bit;
+  int X;
+  int Y;
+};
+
+// The AT pixels' bits and nominal places, in AT order.
+constexpr TkwAtPixel kTemplate0At[] = {{4, 3, -1}, {10, -3, -1}, {11, 2, -2}, {15, -2, -2}};
+constexpr TkwAtPixel kTemplate1At[] = {{3, 3, -1}};
+constexpr TkwAtPixel kTemplate23At[] = {{2, 2, -1}};
+constexpr TkwAtPixel kTemplate3At[] = {{4, 2, -1}};
+constexpr TkwAtPixel kExtAt[kExtAtPixels] = {
+    {1, -2, 0},  {13, 0, -2}, {9, -2, -1}, {14, -1, -2}, {12, 1, -2}, {5, 2, -1},
+    {2, -3, 0},  {3, -4, 0},  {11, 2, -2}, {4, 3, -1},   {15, -2, -2}, {10, -3, -1},
+};
+
+std::span<const TkwAtPixel> AtPixels(int gbTemplate, bool ext) {
+  if (ext) return kExtAt;
+  switch (gbTemplate) {
+    case 0: return kTemplate0At;
+    case 1: return kTemplate1At;
+    case 2: return kTemplate23At;
+    default: return kTemplate3At;
+  }
+}
+
+// Pixel x of a row (nullptr: a row above the bitmap); 0 right of the last column.
+inline int RowPixel(const std::uint8_t* row, int x, int width) noexcept {
+  if (row == nullptr || x >= width) return 0;
+  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+}  // namespace
+
+TkwGenericRegion::TkwGenericRegion() = default;
+
+TkwGenericRegion::TkwGenericRegion(TkwIOStream* subInputStream)
+    : FsubInputStream(subInputStream), FregionInfo(std::make_unique<TkwRegionSegmentInformation>(subInputStream)) {}
+
+TkwGenericRegion::~TkwGenericRegion() = default;
+
+void TkwGenericRegion::Init(TkwSegmentHeader&, TkwIOStream& ioStream) {
+  FsubInputStream = &ioStream;
+  FregionInfo = std::make_unique<TkwRegionSegmentInformation>(&ioStream);
+  FregionInfo->ParseHeader();
+  const int flags = ioStream.Read() & 0xFF;
+  FisMMREncoded = (flags & 1) != 0;
+  FgbTemplate = static_cast<std::uint16_t>((flags >> 1) & 3);
+  FisTPGDon = (flags & 8) != 0;
+  FuseExtTemplates = (flags & 16) != 0;
+  FgbAtX.clear();
+  FgbAtY.clear();
+  if (!FisMMREncoded) {
+    const std::size_t count = AtPixels(FgbTemplate, FuseExtTemplates && FgbTemplate == 0).size();
+    for (std::size_t i = 0; i < count; ++i) {
+      FgbAtX.push_back(static_cast<std::int8_t>(ioStream.Read() & 0xFF));
+      FgbAtY.push_back(static_cast<std::int8_t>(ioStream.Read() & 0xFF));
+    }
+  }
+  FdataHeaderOffset = 0;
+  FdataOffset = ioStream.GetStreamPos();
+  FdataHeaderLength = FdataOffset - FdataHeaderOffset;
+  FdataLength = ioStream.GetLength() - FdataHeaderLength;
+}
+
+void TkwGenericRegion::SetSize(int gbh, int gbw) {
+  if (!FregionInfo) FregionInfo = std::make_unique<TkwRegionSegmentInformation>(FsubInputStream);
+  FregionInfo->SetBitmapHeight(gbh);
+  FregionInfo->SetBitmapWidth(gbw);
+  FmmrDecompressor.reset();
+  FregionBitmap.reset();
+}
+
+void TkwGenericRegion::SetTemplate(int gbTemplate, bool isTPGDon, std::vector<std::int8_t> gbAtX,
+                                   std::vector<std::int8_t> gbAtY) {
+  if (gbTemplate < 0 || gbTemplate > 3) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+  FgbTemplate = static_cast<std::uint16_t>(gbTemplate);
+  FisTPGDon = isTPGDon;
+  FuseExtTemplates = false;
+  FgbAtX = std::move(gbAtX);
+  FgbAtY = std::move(gbAtY);
+}
+
+void TkwGenericRegion::SetParameters(bool isMMREncoded, std::int64_t dataOffset, std::int64_t dataLength, int gbh,
+                                     int gbw) {
+  FisMMREncoded = isMMREncoded;
+  FdataOffset = dataOffset;
+  FdataLength = dataLength;
+  SetSize(gbh, gbw);
+}
+
+void TkwGenericRegion::SetParameters(bool isMMREncoded, int gbTemplate, bool isTPGDon, std::vector<std::int8_t> gbAtX,
+                                     std::vector<std::int8_t> gbAtY, int gbh, int gbw,
+                                     TkwArithmeticDecoder* arithmeticDecoder, TkwCX* cx) {
+  SetTemplate(gbTemplate, isTPGDon, std::move(gbAtX), std::move(gbAtY));
+  FisMMREncoded = isMMREncoded;
+  if (arithmeticDecoder != nullptr) FarithDecoder = arithmeticDecoder;
+  if (cx != nullptr) FCX = cx;
+  SetSize(gbh, gbw);
+}
+
+void TkwGenericRegion::SetParameters(std::int64_t dataOffset, std::int64_t dataLength, bool isMMREncoded,
+                                     int gbTemplate, bool isTPGDon, std::vector<std::int8_t> gbAtX,
+                                     std::vector<std::int8_t> gbAtY, int gbh, int gbw) {
+  SetTemplate(gbTemplate, isTPGDon, std::move(gbAtX), std::move(gbAtY));
+  FisMMREncoded = isMMREncoded;
+  FdataOffset = dataOffset;
+  FdataLength = dataLength;
+  SetSize(gbh, gbw);
+}
+
+std::unique_ptr<TkwImageBitmap> TkwGenericRegion::ResetBitmap() noexcept { return std::move(FregionBitmap); }
+
+TkwImageBitmap* TkwGenericRegion::GetRegionBitmap() {
+  if (FregionBitmap) return FregionBitmap.get();
+  if (!FregionInfo) return nullptr;
+  if (FisMMREncoded) DecodeMMR();
+  else DecodeArithmetic();
+  return FregionBitmap.get();
+}
+
+void TkwGenericRegion::DecodeMMR() {
+  if (FsubInputStream == nullptr) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+  // Offsets from callers are clamped to the stream, so the window's start cannot overflow.
+  const std::int64_t offset = std::clamp<std::int64_t>(FdataOffset, 0, FsubInputStream->GetLength());
+  FmmrDecompressor.reset();
+  FmmrWindow = std::make_unique<TkwIOStream>(*FsubInputStream, FsubInputStream->GetOffset() + offset, FdataLength);
+  FmmrDecompressor = std::make_unique<TkwMMRDecompressor>(FregionInfo->GetBitmapWidth(),
+                                                          FregionInfo->GetBitmapHeight(), *FmmrWindow);
+  FregionBitmap = FmmrDecompressor->Uncompress();
+}
+
+void TkwGenericRegion::ComputeOverrides() {
+  const std::span<const TkwAtPixel> nominal = AtPixels(FgbTemplate, FuseExtTemplates && FgbTemplate == 0);
+  if (FgbAtX.size() < nominal.size() || FgbAtY.size() < nominal.size()) {
+    throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+  }
+  FgbAtOverride.assign(nominal.size(), false);
+  Foverrides = false;
+  for (std::size_t i = 0; i < nominal.size(); ++i) {
+    FgbAtOverride[i] = FgbAtX[i] != nominal[i].X || FgbAtY[i] != nominal[i].Y;
+    Foverrides = Foverrides || FgbAtOverride[i];
+  }
+}
+
+void TkwGenericRegion::DecodeArithmetic() {
+  ComputeOverrides();
+  auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
+  // A handed-in decoder reads data of a length unknown here: no bound.
+  std::int64_t budget = INT64_MAX;
+  if (FarithDecoder == nullptr) {
+    if (FsubInputStream == nullptr) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+    // Four more bytes: the two the decoder starts with and the fill it may need to finish.
+    budget = (std::clamp<std::int64_t>(FdataLength, 0, INT32_MAX) + 4) * kMaxDecisionsPerByte;
+    FsubInputStream->SetStreamPos(FdataOffset);
+    FownedArithDecoder = std::make_unique<TkwArithmeticDecoder>(*FsubInputStream);
+    FarithDecoder = FownedArithDecoder.get();
+  }
+  if (FCX == nullptr) {
+    FownedCX = std::make_unique<TkwCX>(kContexts, 1);
+    FCX = FownedCX.get();
+  }
+  const TkwTemplateLayout& layout = kLayouts[FgbTemplate];
+  const int stride = bitmap->GetRowStride();
+  auto& bytes = bitmap->GetByteArray();
+  // An empty row decodes nothing however many rows there are.
+  const int height = bitmap->GetWidth() == 0 ? 0 : bitmap->GetHeight();
+  int ltp = 0;
+  std::int64_t decisions = 0;
+  // Past the budget a region far larger than its data would decode fill for minutes; its rows stay 0.
+  for (int y = 0; y < height && decisions <= budget; ++y) {
+    decisions += 1;
+    try {
+      if (FisTPGDon) {
+        FCX->Setindex(layout.Sltp);
+        ltp ^= FarithDecoder->Decode(*FCX);
+      }
+      if (ltp == 1) {
+        if (y > 0) {
+          const auto above = bytes.begin() + static_cast<std::ptrdiff_t>(y - 1) * stride;
+          std::copy(above, above + stride, above + stride);
+        }
+        continue;
+      }
+      decisions += bitmap->GetWidth();
+      DecodeRow(*bitmap, y);
+    } catch (const Exception&) {
+      // The row stays as far as it was decoded; the next one goes on.
+    }
+  }
+  FregionBitmap = std::move(bitmap);
+}
+
+void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
+  const TkwTemplateLayout& layout = kLayouts[FgbTemplate];
+  const std::span<const TkwAtPixel> atPixels = AtPixels(FgbTemplate, FuseExtTemplates && FgbTemplate == 0);
+  const int width = bitmap.GetWidth();
+  const int stride = bitmap.GetRowStride();
+  std::uint8_t* const data = bitmap.GetByteArray().data();
+  std::uint8_t* const row = data + static_cast<std::ptrdiff_t>(y) * stride;
+  const std::uint8_t* const row1 = y >= 1 ? row - stride : nullptr;
+  const std::uint8_t* const row2 = y >= 2 && layout.Row2Mask != 0 ? row - 2 * stride : nullptr;
+  // Registers hold the pixels up to the reach of the template at column -1.
+  std::uint32_t current = 0;
+  std::uint32_t line1 = 0;
+  std::uint32_t line2 = 0;
+  for (int x = 0; x < layout.Row1Reach; ++x) line1 = (line1 << 1) | static_cast<std::uint32_t>(RowPixel(row1, x, width));
+  for (int x = 0; x < layout.Row2Reach; ++x) line2 = (line2 << 1) | static_cast<std::uint32_t>(RowPixel(row2, x, width));
+  for (int x = 0; x < width; ++x) {
+    line1 = (line1 << 1) | static_cast<std::uint32_t>(RowPixel(row1, x + layout.Row1Reach, width));
+    line2 = (line2 << 1) | static_cast<std::uint32_t>(RowPixel(row2, x + layout.Row2Reach, width));
+    std::uint32_t context = (current & static_cast<std::uint32_t>(layout.CurrentMask)) |
+                            ((line1 & static_cast<std::uint32_t>(layout.Row1Mask)) << layout.Row1Shift) |
+                            ((line2 & static_cast<std::uint32_t>(layout.Row2Mask)) << layout.Row2Shift);
+    if (Foverrides) {
+      for (std::size_t i = 0; i < atPixels.size(); ++i) {
+        if (!FgbAtOverride[i]) continue;
+        const auto bit = static_cast<std::uint32_t>(atPixels[i].Bit);
+        const std::uint32_t pixel = bitmap.GetPixel(x + FgbAtX[i], y + FgbAtY[i]);
+        context = (context & ~(1U << bit)) | (pixel << bit);
+      }
+    }
+    FCX->Setindex(static_cast<int>(context));
+    const int pixel = FarithDecoder->Decode(*FCX);
+    current = (current << 1) | static_cast<std::uint32_t>(pixel);
+    // Written at once: AT pixels may read this row.
+    if (pixel != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  }
+}
+
+}  // namespace kw
