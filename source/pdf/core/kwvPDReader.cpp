@@ -1,6 +1,7 @@
 #include "kwvPDReader.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "Streams.h"
 #include "kwvFileStream.h"
@@ -14,11 +15,25 @@ namespace kw {
 std::unique_ptr<Stream> OpenPDFFile(const AnsiString& fileName) {
   std::error_code error;
   if (fileName.empty() || !std::filesystem::exists(fileName, error)) throw kiln::ExFileNotFound();
+  std::unique_ptr<FileStream> file;
   try {
-    return std::make_unique<FileStream>(fileName, FileMode::OpenRead);
+    file = std::make_unique<FileStream>(fileName, FileMode::OpenRead);
   } catch (const EFileError&) {
     throw kiln::ExFileOpenError();
   }
+  // Objects are fetched by seeking all over the file, a few hundred bytes at a time; from memory that
+  // costs no system calls. Very large files are read where they lie.
+  const std::int64_t size = file->GetSize();
+  if (size < 0 || size > kMaxFileInMemory) return file;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t read = file->Read(bytes.data() + got, bytes.size() - got);
+    if (read == 0) break;
+    got += read;
+  }
+  bytes.resize(got);
+  return std::make_unique<MemoryStream>(std::move(bytes));
 }
 
 TkwPDReader::~TkwPDReader() {

@@ -44,7 +44,10 @@ class TkwPDReader : public TkwObject {
   TkwPDObjectStore* FParentDoc;
 };
 
-// Opens fileName for reading; raises kiln::ExFileNotFound or kiln::ExFileOpenError.
+inline constexpr std::int64_t kMaxFileInMemory = std::int64_t{256} << 20;
+
+// Opens fileName for reading, reading files up to kMaxFileInMemory into memory at once; raises
+// kiln::ExFileNotFound or kiln::ExFileOpenError.
 [[nodiscard]] std::unique_ptr<Stream> OpenPDFFile(const AnsiString& fileName);
 
 }  // namespace kw
