@@ -220,7 +220,8 @@ std::unique_ptr<TkwPDBaseObject> TkwPDParser::MakeStream(std::unique_ptr<TkwPDDi
 
   TkwPDObjectStore* store = GetStore();
   TkwStream* data = window;
-  if (store != nullptr && store->GetIsEncrypted() && store->GetEncryptSettings() != nullptr) {
+  // Cross-reference streams are never encrypted.
+  if (store != nullptr && store->GetIsEncrypted() && store->GetEncryptSettings() != nullptr && !dict->IsDict("XRef")) {
     auto* crypt = new kiln::TkwCryptStream(window, "", *store->GetEncryptSettings(), TkwCryptAlgorithm::cryptRC4, 0,
                                            objNum, genNum, true, dict.get());
     data = crypt;

@@ -473,6 +473,18 @@ std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchEntry(std::uint32_t num, const 
 }
 
 std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry) {
+  std::unique_ptr<TkwPDBaseObject> object = ParseUncompressed(num, entry, FEncrypted);
+  // A cross-reference stream is written in the clear, the strings of its dictionary too; which object is
+  // one shows only once it has been read.
+  if (FEncrypted && object->IsStream()) {
+    TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*object).GetDict();
+    if (dict != nullptr && dict->IsDict("XRef")) object = ParseUncompressed(num, entry, false);
+  }
+  return object;
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ParseUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry,
+                                                              bool decrypt) {
   const std::unique_ptr<TkwPDParser> parser = MakeParser(entry.GetOffset(), true);
   std::unique_ptr<TkwPDBaseObject> number = NextObject(*parser);
   if (number->IsCommand()) number = NextObject(*parser);
@@ -484,7 +496,7 @@ std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchUncompressed(std::uint32_t num,
       static_cast<std::int64_t>(numberValue->GetValue()) != std::int64_t{num} ||
       static_cast<std::int64_t>(genValue->GetValue()) != std::int64_t{entry.GetGenNum()})
     return std::make_unique<TkwPDError>();
-  return parser->GetObject(FEncrypted ? "Crpt" : "", FEncryptAlgorithm, FKeyLength, static_cast<int>(num),
+  return parser->GetObject(decrypt ? "Crpt" : "", FEncryptAlgorithm, FKeyLength, static_cast<int>(num),
                            static_cast<int>(entry.GetGenNum()));
 }
 

@@ -92,6 +92,7 @@ class TkwPDXRef : public TkwObject {
   void TakeTrailer(const TkwPDBaseObject& dict);
   std::unique_ptr<TkwPDBaseObject> FetchEntry(std::uint32_t num, const TkwPDXRefEntry& entry);
   std::unique_ptr<TkwPDBaseObject> FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry);
+  std::unique_ptr<TkwPDBaseObject> ParseUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry, bool decrypt);
 
   int FXRefEntriesCount = 0;
   std::vector<TkwPDXRefEntry> FEntries;

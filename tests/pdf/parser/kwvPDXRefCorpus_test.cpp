@@ -28,8 +28,9 @@ constexpr TAccepted kAccepted[] = {
     {"pdf_helloworld-bad.pdf", -1, "damaged cross-reference table; qpdf rebuilds it by scanning"},
     {"pdf_doc_actions.pdf", 1, "a stream whose /Length misses endstream gets the 5000-byte wider window"},
     {"pdf_annotation-choice-widget.pdf", 1, "an /ID byte string that the comparison's text heuristic takes as text"},
-    {"pdf_issue17069.pdf", 1, "Fetch decrypts the strings of the cross-reference stream's dictionary"},
-    {"pdf_bug900822.pdf", 1, "strings of one font dictionary decrypt differently; not yet explained"},
+    {"pdf_bug900822.pdf", 1,
+     "the writer left the CIDSystemInfo strings of object 10 in the clear; decrypting them gives the same bytes "
+     "as qpdf, but qpdf shows the 5-byte /Registry as binary where the comparison takes it for text"},
 };
 
 const TAccepted* FindAccepted(std::string_view file) {
