@@ -1,5 +1,6 @@
 // The JBIG2 streams of the corpus against jbig2dec's decoding of them (tests/data/pdf/filters/jbig2, made by
-// scripts/make_jbig2_references.py).
+// scripts/make_jbig2_references.py), or where jbig2dec fails or goes astray, against the page that
+// standard-references.txt gives.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -19,9 +20,23 @@ using test::Bytes;
 
 // Streams whose page already decodes bit-exact; the region decoders still to come extend the list.
 const std::set<std::string> kMatching = {
+    "bitmap-composite-and-xnor-halftone-5",
+    "bitmap-composite-or-xor-replace-halftone-5",
     "bitmap-customat-tpgdon-5",
+    "bitmap-halftone-10bpp-mmr-5",
+    "bitmap-halftone-composite-5",
+    "bitmap-halftone-refine-5",
+    "bitmap-halftone-skip-grid-template1-5",
+    "bitmap-halftone-skip-grid-template3-5",
+    "bitmap-halftone-template1-5",
+    "bitmap-halftone-template3-5",
     "bitmap-initially-unknown-size-5",
     "bitmap-p32-eof-6",
+    "bitmap-refine-customat-tpgron-5",
+    "bitmap-refine-lossless-5",
+    "bitmap-refine-page-5",
+    "bitmap-refine-template1-tpgron-5",
+    "bitmap-refine-tpgron-5",
     "bitmap-stripe-5",
     "bitmap-stripe-initially-unknown-height-5",
     "bitmap-stripe-single-no-end-of-stripe-5",
@@ -61,6 +76,18 @@ std::vector<Reference> References() {
       r.crc = static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16));
     }
     references.push_back(r);
+  }
+  std::ifstream standard(test::FixturePath("jbig2/standard-references.txt"));
+  for (std::string line; std::getline(standard, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, crc;
+    fields >> name >> crc;
+    for (Reference& r : references) {
+      if (r.name != name || !r.hasPage) continue;
+      r.complete = true;
+      r.crc = static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16));
+    }
   }
   return references;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kwvDocumentFramework.h"
+#include "kwvJBIG2GenericRefinementRegion.h"
 #include "kwvJBIG2IOStream.h"
 
 namespace kw {
@@ -91,6 +92,10 @@ void TkwJBIG2Page::CreatePageBitmap(const TkwPageInformation& info, int height) 
 void TkwJBIG2Page::DrawRegion(TkwSegmentHeader& header, const TkwPageInformation& info) {
   auto* region = dynamic_cast<TkwIRegion*>(header.GetSegmentData());
   if (region == nullptr) return;
+  if (auto* refinement = dynamic_cast<TkwGenericRefinementRegion*>(region);
+      refinement != nullptr && refinement->NeedsPageReference()) {
+    refinement->SetPageReference(*FPageBitmap);
+  }
   TkwImageBitmap* bitmap = region->GetRegionBitmap();
   const TkwRegionSegmentInformation* regionInfo = region->GetRegionInfo();
   if (bitmap == nullptr || regionInfo == nullptr) return;

@@ -12,10 +12,6 @@ namespace kw {
 namespace {
 
 constexpr int kContexts = 65536;
-// The MQ decoder renormalises (takes in a bit) at least once per 0x8001 decisions, since A starts below
-// 0x10000, must stay at 0x8000 or more and loses Qe >= 1 per decision: a byte of data carries at most
-// this many decisions. Decisions beyond what the data can carry come from the end-of-data fill.
-constexpr std::int64_t kMaxDecisionsPerByte = 8 * 0x8001;
 constexpr int kExtAtPixels = 12;
 
 // How a template's fixed neighbours enter the context. Each row's pixels sit with the rightmost one
@@ -249,6 +245,10 @@ void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
   for (int x = 0; x < width; ++x) {
     line1 = (line1 << 1) | static_cast<std::uint32_t>(RowPixel(row1, x + layout.Row1Reach, width));
     line2 = (line2 << 1) | static_cast<std::uint32_t>(RowPixel(row2, x + layout.Row2Reach, width));
+    if (Fskip != nullptr && Fskip->GetPixel(x, y) != 0) {
+      current <<= 1;
+      continue;
+    }
     std::uint32_t context = (current & static_cast<std::uint32_t>(layout.CurrentMask)) |
                             ((line1 & static_cast<std::uint32_t>(layout.Row1Mask)) << layout.Row1Shift) |
                             ((line2 & static_cast<std::uint32_t>(layout.Row2Mask)) << layout.Row2Shift);

@@ -15,6 +15,11 @@ class TkwMMRDecompressor;
 
 inline constexpr const char* kMsgGenericRegionParameters = "JBIG2 generic region parameters out of range";
 
+// The MQ decoder renormalises (takes in a bit) at least once per 0x8001 decisions, since A starts below
+// 0x10000, must stay at 0x8000 or more and loses Qe >= 1 per decision: a byte of data carries at most
+// this many decisions. Decisions beyond what the data can carry come from the end-of-data fill.
+inline constexpr std::int64_t kMaxDecisionsPerByte = 8 * 0x8001;
+
 // A generic region: segments of types 36, 38 and 39, and the generic decoding procedure of the
 // dictionaries and the halftone region, which call SetParameters before each bitmap instead of Init.
 // Arithmetic coding reads from the arithmetic decoder handed in, or from one made over the data at the
@@ -46,6 +51,9 @@ class TkwGenericRegion : public TkwIRegion {
   // Both of the above: the data window and the template with its AT pixels.
   void SetParameters(std::int64_t dataOffset, std::int64_t dataLength, bool isMMREncoded, int gbTemplate,
                      bool isTPGDon, std::vector<std::int8_t> gbAtX, std::vector<std::int8_t> gbAtY, int gbh, int gbw);
+  // Arithmetic coding leaves the pixels where skip (of the region's size, not owned) is 1 at 0 and decodes
+  // no decision for them; nullptr decodes every pixel. Stays in force until set again.
+  void SetSkipBitmap(const TkwImageBitmap* skip) noexcept { Fskip = skip; }
   // Hands the decoded bitmap (nullptr when none) to the caller; the next GetRegionBitmap decodes again
   // from the current data position.
   [[nodiscard]] std::unique_ptr<TkwImageBitmap> ResetBitmap() noexcept;
@@ -84,6 +92,7 @@ class TkwGenericRegion : public TkwIRegion {
   std::vector<bool> FgbAtOverride;
   bool Foverrides = false;
   std::unique_ptr<TkwImageBitmap> FregionBitmap;
+  const TkwImageBitmap* Fskip = nullptr;  // not owned
   TkwArithmeticDecoder* FarithDecoder = nullptr;
   std::unique_ptr<TkwArithmeticDecoder> FownedArithDecoder;
   TkwCX* FCX = nullptr;

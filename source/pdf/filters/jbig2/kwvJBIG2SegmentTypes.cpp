@@ -3,8 +3,11 @@
 // not drawn). A decoder for a kind gets used by giving its entries a MakeSegmentData<T>.
 #include "kwvJBIG2Segments.h"
 
+#include "kwvJBIG2GenericRefinementRegion.h"
 #include "kwvJBIG2GenericRegion.h"
+#include "kwvJBIG2HalftoneRegion.h"
 #include "kwvJBIG2Huffman.h"
+#include "kwvJBIG2PatternDictionary.h"
 
 namespace kw {
 
@@ -20,16 +23,16 @@ constexpr TkwSegmentTypeEntry kSegmentTypes[] = {
     {4, nullptr},   // intermediate text region
     {6, nullptr},   // immediate text region
     {7, nullptr},   // immediate lossless text region
-    {16, nullptr},  // pattern dictionary
-    {20, nullptr},  // intermediate halftone region
-    {22, nullptr},  // immediate halftone region
-    {23, nullptr},  // immediate lossless halftone region
+    {16, MakeSegmentData<TkwPatternDictionary>},  // pattern dictionary
+    {20, MakeSegmentData<TkwHalftoneRegion>},  // intermediate halftone region
+    {22, MakeSegmentData<TkwHalftoneRegion>},  // immediate halftone region
+    {23, MakeSegmentData<TkwHalftoneRegion>},  // immediate lossless halftone region
     {36, MakeSegmentData<TkwGenericRegion>},  // intermediate generic region
     {38, MakeSegmentData<TkwGenericRegion>},  // immediate generic region
     {39, MakeSegmentData<TkwGenericRegion>},  // immediate lossless generic region
-    {40, nullptr},  // intermediate generic refinement region
-    {42, nullptr},  // immediate generic refinement region
-    {43, nullptr},  // immediate lossless generic refinement region
+    {40, MakeSegmentData<TkwGenericRefinementRegion>},  // intermediate generic refinement region
+    {42, MakeSegmentData<TkwGenericRefinementRegion>},  // immediate generic refinement region
+    {43, MakeSegmentData<TkwGenericRefinementRegion>},  // immediate lossless generic refinement region
     {48, MakeSegmentData<TkwPageInformation>},
     {50, MakeSegmentData<TkwEndOfStripe>},
     {52, MakeSegmentData<TkwProfiles>},

@@ -1,0 +1,240 @@
+#include "kwvJBIG2GenericRefinementRegion.h"
+
+#include <algorithm>
+
+#include "kwvJBIG2Arithmetic.h"
+#include "kwvJBIG2GenericRegion.h"
+#include "kwvJBIG2IOStream.h"
+
+namespace kw {
+
+namespace {
+
+// The typical-prediction decision's context: the reference pixel (0, 0) alone, bit 8 of template 0's
+// layout and bit 7 of template 1's.
+constexpr int kSltp[2] = {0x0100, 0x0080};
+
+// The nominal place of both AT pixels of template 0 (A1 in the region, A2 in the reference).
+constexpr int kNominalAtX = -1;
+constexpr int kNominalAtY = -1;
+
+// A row of a bitmap, or none; pixels outside it read 0. Columns and rows are 64-bit because reference
+// offsets from the data may lie far outside either bitmap.
+struct TkwRow {
+  const std::uint8_t* Data = nullptr;
+  std::int64_t Width = 0;
+
+  std::uint32_t Pixel(std::int64_t x) const noexcept {
+    if (Data == nullptr || x < 0 || x >= Width) return 0;
+    return (Data[x >> 3] >> (7 - (x & 7))) & 1U;
+  }
+};
+
+TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept {
+  if (y < 0 || y >= bitmap.GetHeight()) return {};
+  return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth()};
+}
+
+std::uint32_t PixelAt(const TkwImageBitmap& bitmap, std::int64_t x, std::int64_t y) noexcept {
+  return RowOf(bitmap, y).Pixel(x);
+}
+
+}  // namespace
+
+TkwGenericRefinementRegion::TkwGenericRefinementRegion() = default;
+
+TkwGenericRefinementRegion::TkwGenericRefinementRegion(TkwIOStream* subInputStream)
+    : FsubInputStream(subInputStream), FregionInfo(std::make_unique<TkwRegionSegmentInformation>(subInputStream)) {}
+
+TkwGenericRefinementRegion::TkwGenericRefinementRegion(TkwIOStream* subInputStream, TkwSegmentHeader* segmentHeader)
+    : FsubInputStream(subInputStream),
+      FsegmentHeader(segmentHeader),
+      FregionInfo(std::make_unique<TkwRegionSegmentInformation>(subInputStream)) {}
+
+TkwGenericRefinementRegion::~TkwGenericRefinementRegion() = default;
+
+void TkwGenericRefinementRegion::Init(TkwSegmentHeader& header, TkwIOStream& ioStream) {
+  FsegmentHeader = &header;
+  FsubInputStream = &ioStream;
+  FisSegment = true;
+  FregionInfo = std::make_unique<TkwRegionSegmentInformation>(&ioStream);
+  FregionInfo->ParseHeader();
+  const int flags = ioStream.Read() & 0xFF;
+  FTemplate = static_cast<std::uint16_t>(flags & 1);
+  FisTPGROn = (flags & 2) != 0;
+  FgrAtX.clear();
+  FgrAtY.clear();
+  if (FTemplate == 0) {
+    for (int i = 0; i < 2; ++i) {
+      FgrAtX.push_back(static_cast<std::int8_t>(ioStream.Read() & 0xFF));
+      FgrAtY.push_back(static_cast<std::int8_t>(ioStream.Read() & 0xFF));
+    }
+  }
+  FdataOffset = ioStream.GetStreamPos();
+  FdataLength = ioStream.GetLength() - FdataOffset;
+  FreferenceDX = 0;
+  FreferenceDY = 0;
+  FreferenceBitmap = nullptr;
+  FregionBitmap.reset();
+}
+
+void TkwGenericRefinementRegion::SetParameters(TkwCX* cx, TkwArithmeticDecoder* arithmeticDecoder,
+                                               std::vector<std::int8_t> grAtX, std::vector<std::int8_t> grAtY,
+                                               bool isTPGROn, int grReferenceDY, int grReferenceDX,
+                                               const TkwImageBitmap* grReference, int regionHeight, int regionWidth,
+                                               int grTemplate) {
+  if (cx != nullptr) FCX = cx;
+  if (arithmeticDecoder != nullptr) FarithDecoder = arithmeticDecoder;
+  FgrAtX = std::move(grAtX);
+  FgrAtY = std::move(grAtY);
+  FisTPGROn = isTPGROn;
+  FreferenceDY = grReferenceDY;
+  FreferenceDX = grReferenceDX;
+  FreferenceBitmap = grReference;
+  FTemplate = static_cast<std::uint16_t>(grTemplate == 0 ? 0 : 1);
+  if (!FregionInfo) FregionInfo = std::make_unique<TkwRegionSegmentInformation>(FsubInputStream);
+  FregionInfo->SetBitmapHeight(regionHeight);
+  FregionInfo->SetBitmapWidth(regionWidth);
+  FisSegment = false;
+  FregionBitmap.reset();
+}
+
+std::unique_ptr<TkwImageBitmap> TkwGenericRefinementRegion::ResetBitmap() noexcept {
+  return std::move(FregionBitmap);
+}
+
+TkwIRegion* TkwGenericRefinementRegion::FindReferredRegion() const {
+  if (FsegmentHeader == nullptr) return nullptr;
+  for (TkwSegmentHeader* referred : FsegmentHeader->GetRTSegments()) {
+    if (referred == nullptr) continue;
+    if (auto* region = dynamic_cast<TkwIRegion*>(referred->GetSegmentData())) return region;
+  }
+  return nullptr;
+}
+
+bool TkwGenericRefinementRegion::NeedsPageReference() {
+  return FisSegment && FreferenceBitmap == nullptr && !FregionBitmap && FindReferredRegion() == nullptr;
+}
+
+void TkwGenericRefinementRegion::SetPageReference(const TkwImageBitmap& page) {
+  if (!FregionInfo) return;
+  auto reference = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
+  // The page placed at minus the region's location: what lies outside the page stays 0.
+  const std::int64_t x = -std::int64_t{FregionInfo->GetXLocation()};
+  const std::int64_t y = -std::int64_t{FregionInfo->GetYLocation()};
+  if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
+    reference->Blit(page, static_cast<int>(x), static_cast<int>(y), FCombinationOPerator::REPLACEOP);
+  }
+  FpageReference = std::move(reference);
+  FreferenceBitmap = FpageReference.get();
+}
+
+void TkwGenericRefinementRegion::ResolveReference() {
+  std::vector<TkwGenericRefinementRegion*> chain;
+  TkwIRegion* referred = FindReferredRegion();
+  for (auto* next = dynamic_cast<TkwGenericRefinementRegion*>(referred); next != nullptr && !next->FregionBitmap;
+       next = dynamic_cast<TkwGenericRefinementRegion*>(next->FindReferredRegion())) {
+    chain.push_back(next);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->GetRegionBitmap();
+  if (referred != nullptr) FreferenceBitmap = referred->GetRegionBitmap();
+}
+
+TkwImageBitmap* TkwGenericRefinementRegion::GetRegionBitmap() {
+  if (FregionBitmap) return FregionBitmap.get();
+  if (!FregionInfo) return nullptr;
+  if (FreferenceBitmap == nullptr && FisSegment) ResolveReference();
+  if (FreferenceBitmap == nullptr) throw TkwJBIG2Exception(kMsgRefinementWithoutReference);
+  Decode();
+  return FregionBitmap.get();
+}
+
+void TkwGenericRefinementRegion::Decode() {
+  FgrAtOverride.assign(2, false);
+  FOverriden = false;
+  if (FTemplate == 0) {
+    if (FgrAtX.size() < 2 || FgrAtY.size() < 2) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+    for (std::size_t i = 0; i < 2; ++i) {
+      FgrAtOverride[i] = FgrAtX[i] != kNominalAtX || FgrAtY[i] != kNominalAtY;
+      FOverriden = FOverriden || FgrAtOverride[i];
+    }
+  }
+  auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
+  // A handed-in decoder reads data of a length unknown here: no bound.
+  std::int64_t budget = INT64_MAX;
+  if (FarithDecoder == nullptr) {
+    if (FsubInputStream == nullptr) throw TkwJBIG2Exception(kMsgGenericRegionParameters);
+    budget = (std::clamp<std::int64_t>(FdataLength, 0, INT32_MAX) + 4) * kMaxDecisionsPerByte;
+    FsubInputStream->SetStreamPos(FdataOffset);
+    FownedArithDecoder = std::make_unique<TkwArithmeticDecoder>(*FsubInputStream);
+    FarithDecoder = FownedArithDecoder.get();
+  }
+  if (FCX == nullptr) {
+    FownedCX = std::make_unique<TkwCX>(kContexts, 1);
+    FCX = FownedCX.get();
+  }
+  const int height = bitmap->GetWidth() == 0 ? 0 : bitmap->GetHeight();
+  int ltp = 0;
+  std::int64_t decisions = 0;
+  // Past the budget a region far larger than its data would decode fill for minutes; its rows stay 0.
+  for (int y = 0; y < height && decisions <= budget; ++y) {
+    if (FisTPGROn) {
+      FCX->Setindex(kSltp[FTemplate]);
+      ltp ^= FarithDecoder->Decode(*FCX);
+    }
+    decisions += 1 + bitmap->GetWidth();
+    DecodeRow(*bitmap, y, ltp);
+  }
+  FregionBitmap = std::move(bitmap);
+}
+
+void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int ltp) {
+  const TkwImageBitmap& reference = *FreferenceBitmap;
+  const std::int64_t width = bitmap.GetWidth();
+  std::uint8_t* const row = bitmap.GetByteArray().data() + static_cast<std::ptrdiff_t>(y) * bitmap.GetRowStride();
+  const TkwRow above = RowOf(bitmap, y - 1);
+  const std::int64_t ry = std::int64_t{y} - FreferenceDY;
+  const TkwRow refUp = RowOf(reference, ry - 1);
+  const TkwRow refMid = RowOf(reference, ry);
+  const TkwRow refDown = RowOf(reference, ry + 1);
+  const std::int64_t rx0 = -std::int64_t{FreferenceDX};
+  // Each register holds columns x-1, x and x+1 of its row at bits 2, 1 and 0; current holds pixel x-1.
+  std::uint32_t current = 0;
+  std::uint32_t up = above.Pixel(0);
+  std::uint32_t rUp = refUp.Pixel(rx0 - 1) << 1 | refUp.Pixel(rx0);
+  std::uint32_t rMid = refMid.Pixel(rx0 - 1) << 1 | refMid.Pixel(rx0);
+  std::uint32_t rDown = refDown.Pixel(rx0 - 1) << 1 | refDown.Pixel(rx0);
+  for (std::int64_t x = 0; x < width; ++x) {
+    const std::int64_t rx = x + rx0;
+    up = ((up << 1) | above.Pixel(x + 1)) & 7;
+    rUp = ((rUp << 1) | refUp.Pixel(rx + 1)) & 7;
+    rMid = ((rMid << 1) | refMid.Pixel(rx + 1)) & 7;
+    rDown = ((rDown << 1) | refDown.Pixel(rx + 1)) & 7;
+    std::uint32_t pixel;
+    if (ltp == 1 && ((rUp & rMid & rDown) == 7 || (rUp | rMid | rDown) == 0)) {
+      pixel = rMid & 1;
+    } else {
+      std::uint32_t context;
+      if (FTemplate == 0) {
+        context = (current & 1) | up << 1 | rDown << 4 | rMid << 7 | rUp << 10;
+        if (FOverriden) {
+          if (FgrAtOverride[0]) {
+            context = (context & ~(1U << 3)) | PixelAt(bitmap, x + FgrAtX[0], std::int64_t{y} + FgrAtY[0]) << 3;
+          }
+          if (FgrAtOverride[1]) {
+            context = (context & ~(1U << 12)) | PixelAt(reference, rx + FgrAtX[1], ry + FgrAtY[1]) << 12;
+          }
+        }
+      } else {
+        context = (current & 1) | up << 1 | (rDown & 3) << 4 | rMid << 6 | ((rUp >> 1) & 1) << 9;
+      }
+      FCX->Setindex(static_cast<int>(context));
+      pixel = static_cast<std::uint32_t>(FarithDecoder->Decode(*FCX));
+    }
+    current = pixel;
+    // Written at once: A1 may read this row.
+    if (pixel != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  }
+}
+
+}  // namespace kw
