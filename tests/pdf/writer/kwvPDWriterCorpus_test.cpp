@@ -1,0 +1,57 @@
+// Every corpus PDF the store opens is saved in full and as an incremental update; qpdf --check accepts
+// each output that qpdf accepts the input of, and the update keeps the original bytes as its prefix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "WriterTestUtil.h"
+#include "kwvPDBaseExceptions.h"
+
+namespace kw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TkwPDWriterCorpusTest, FullAndIncrementalSavesPassQpdfCheck) {
+  const fs::path dir = fs::path(KW_CORPUS_DIR) / "pdf";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  int saved = 0;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    if (item.path().extension() != ".pdf") continue;
+    const std::string name = item.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string bytes = ReadBytes(item.path().string());
+    const bool inputOk = RunTool("qpdf --check '" + item.path().string() + "' >/dev/null") == 0;
+    for (const bool incremental : {false, true}) {
+      TMemoryDoc m(bytes);
+      std::string out;
+      try {
+        m.Load();
+        TkwPDSaveOptions options;
+        options.Incremental = incremental;
+        m.Doc.SetSaveOptions(options);
+        out = SaveToBytes(m.Doc);
+      } catch (const EPDFKiln& e) {
+        // Only files the store cannot open or that have no catalog are refused.
+        EXPECT_FALSE(inputOk) << e.what();
+        continue;
+      }
+      ++saved;
+      if (incremental) {
+        EXPECT_EQ(out.substr(0, bytes.size()), bytes);
+      }
+      const std::string path = TempPath(name + (incremental ? ".inc.pdf" : ".full.pdf"));
+      WriteBytes(path, out);
+      std::string report;
+      if (inputOk) {
+        EXPECT_EQ(RunTool("qpdf --check --password= '" + path + "'", &report), 0) << report;
+      }
+      std::filesystem::remove(path);
+    }
+  }
+  EXPECT_GT(saved, 0);
+}
+
+}  // namespace
+}  // namespace kw::test
