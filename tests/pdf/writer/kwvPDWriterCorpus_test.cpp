@@ -1,5 +1,6 @@
-// Every corpus PDF the store opens is saved in full and as an incremental update; qpdf --check accepts
-// each output that qpdf accepts the input of, and the update keeps the original bytes as its prefix.
+// Every corpus PDF the store opens is saved in full and as an incremental update. qpdf --check finds a
+// full save of any input it can read (warnings included) clean, finds an update no worse than its input,
+// and the update keeps the original bytes as its prefix.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +23,9 @@ TEST(TkwPDWriterCorpusTest, FullAndIncrementalSavesPassQpdfCheck) {
     const std::string name = item.path().filename().string();
     SCOPED_TRACE(name);
     const std::string bytes = ReadBytes(item.path().string());
-    const bool inputOk = RunTool("qpdf --check '" + item.path().string() + "' >/dev/null") == 0;
+    // 0 clean, 3 warnings, 2 errors.
+    const int inputStatus = RunTool("qpdf --check '" + item.path().string() + "' >/dev/null");
+    const bool inputOk = inputStatus == 0 || inputStatus == 3;
     for (const bool incremental : {false, true}) {
       TMemoryDoc m(bytes);
       std::string out;
@@ -45,7 +48,8 @@ TEST(TkwPDWriterCorpusTest, FullAndIncrementalSavesPassQpdfCheck) {
       WriteBytes(path, out);
       std::string report;
       if (inputOk) {
-        EXPECT_EQ(RunTool("qpdf --check --password= '" + path + "'", &report), 0) << report;
+        const int status = RunTool("qpdf --check --password= '" + path + "'", &report);
+        EXPECT_TRUE(status == 0 || (incremental && status == inputStatus)) << report;
       }
       std::filesystem::remove(path);
     }
