@@ -7,6 +7,7 @@
 #include "kwvPDName.h"
 #include "kwvPDNull.h"
 #include "kwvPDReal.h"
+#include "kwvPDSaveContext.h"
 #include "kwvPDStream.h"
 #include "kwvPDString.h"
 
@@ -112,6 +113,48 @@ std::unique_ptr<TkwPDBaseObject> TkwPDArray::GetRefObjClone(int index) const {
 
 void TkwPDArray::GetIndirectRefs(RefList<TkwPDBaseObject>& list) const {
   for (const auto& element : FArray->GetElements()) CollectIndirectRefs(*element, list, 1);
+}
+
+std::uint32_t TkwPDArray::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveElements(stream, onlyChanged, xRef, false);
+}
+
+std::uint32_t TkwPDArray::WriteIDWithoutEncrypting(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveElements(stream, onlyChanged, xRef, true);
+}
+
+std::uint32_t TkwPDArray::SaveElements(TkwStream& stream, bool onlyChanged, TkwObject* xRef, bool plain) {
+  std::unique_ptr<TkwPDSaveContext> local;
+  TkwPDSaveContext& context = SaveContextOf(xRef, local, GetParentDoc());
+  const bool indirect = IsIndirect();
+  const std::uint32_t out = indirect ? context.TakeNumber(*this) : 0;
+  SetIsWritten(true);
+  RefList<TkwPDBaseObject> refs;
+  GetIndirectRefs(refs);
+  if (SaveReferencedObjects(refs, stream, onlyChanged, context)) SetIsChanged(true);
+  if (onlyChanged && !GetIsChanged()) {
+    if (indirect) context.TakeBack(*this);
+    return 0;
+  }
+  const std::int64_t start = stream.GetPosition();
+  if (indirect) {
+    WriteObjectHeader(stream, out, context);
+    context.PushObject(out);
+  }
+  if (plain) context.SuspendEncryption();
+  stream.Write("[ ");
+  const bool changed = GetIsChanged();
+  for (const auto& element : FArray->GetElements()) {
+    SaveContainerValue(*element, {}, changed, stream, context);
+    stream.Write(" ");
+  }
+  stream.Write("]");
+  if (plain) context.ResumeEncryption();
+  if (indirect) {
+    stream.Write(kEndObj);
+    context.PopObject();
+  }
+  return static_cast<std::uint32_t>(stream.GetPosition() - start);
 }
 
 void CollectIndirectRefs(const TkwPDBaseObject& value, RefList<TkwPDBaseObject>& list, int depth) {

@@ -53,6 +53,7 @@ class TkwPDArray : public TkwPDBaseObject {
   bool IsArray() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   void Add(std::unique_ptr<TkwPDBaseObject> element);
   void Insert(std::unique_ptr<TkwPDBaseObject> object, int index);
@@ -69,12 +70,15 @@ class TkwPDArray : public TkwPDBaseObject {
   // Appends every indirect reference among the elements, descending into arrays and dictionaries but not
   // streams. list does not own them.
   void GetIndirectRefs(RefList<TkwPDBaseObject>& list) const;
+  // As SaveToStream, with every element written unencrypted: the trailer's file identifier.
+  std::uint32_t WriteIDWithoutEncrypting(TkwStream& stream, bool onlyChanged, TkwObject* xRef);
   TkwPDParentDoc* GetParentDoc() const noexcept { return FArray->GetParentDoc(); }
   void SetParentDoc(TkwPDParentDoc* value) noexcept { FArray->SetParentDoc(value); }
 
  private:
   struct SharedCore {};
   TkwPDArray(SharedCore, TkwArray* array);
+  std::uint32_t SaveElements(TkwStream& stream, bool onlyChanged, TkwObject* xRef, bool plain);
 
   TkwArray* FArray;  // one reference held
 };

@@ -15,6 +15,7 @@
 #include "kwvPDReader.h"
 #include "kwvPDReal.h"
 #include "kwvPDString.h"
+#include "kwvPDWriter.h"
 #include "kwvPDXRef.h"
 
 namespace kw {
@@ -61,7 +62,27 @@ TkwPDFEncryptionLevel LevelOf(int revision, int length, bool aes, TkwPDFEncrypti
 
 TkwPDBaseDoc::TkwPDBaseDoc() = default;
 
-TkwPDBaseDoc::~TkwPDBaseDoc() { Reset(); }
+TkwPDBaseDoc::~TkwPDBaseDoc() {
+  FWriter.reset();
+  Reset();
+}
+
+void TkwPDBaseDoc::SaveDocument(Stream* stream) {
+  if (stream == nullptr) throw kiln::ExInvalidStream();
+  if (FWriter == nullptr) FWriter = std::make_unique<TkwPDWriter>(this);
+  FWriter->SaveDocument(stream);
+  stream->SetPosition(0);
+}
+
+void TkwPDBaseDoc::SaveDocument(const AnsiString& fileName) {
+  if (FWriter == nullptr) FWriter = std::make_unique<TkwPDWriter>(this);
+  FWriter->SaveDocument(fileName);
+}
+
+TkwSignature& TkwPDBaseDoc::GetSignature() {
+  if (FSignature == nullptr) FSignature = std::make_unique<TkwSignature>();
+  return *FSignature;
+}
 
 void TkwPDBaseDoc::Reset() {
   // Objects first: stream objects hold references to the reader's file-stream wrapper, and the reader

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "DateTime.h"
 #include "Strings.h"
 #include "kwvEncryptionSettings.h"
+#include "kwvUtils.h"
 #include "kwvPDObjectStore.h"
 
 namespace kw {
@@ -13,7 +15,46 @@ class Stream;
 class TkwPDCollection;
 class TkwPDDictionary;
 class TkwPDReader;
+class TkwPDWriter;
 class TkwStream;
+
+// What a signature field asks the writer to put into the signature dictionary it left as a placeholder.
+class TkwSignature : public TObject {
+ public:
+  const AnsiString& GetAuthor() const noexcept { return FAuthor; }
+  void SetAuthor(AnsiString value) { FAuthor = std::move(value); }
+  const AnsiString& GetContactInfo() const noexcept { return FContactInfo; }
+  void SetContactInfo(AnsiString value) { FContactInfo = std::move(value); }
+  const AnsiString& GetLocation() const noexcept { return FLocation; }
+  void SetLocation(AnsiString value) { FLocation = std::move(value); }
+  const AnsiString& GetReason() const noexcept { return FReason; }
+  void SetReason(AnsiString value) { FReason = std::move(value); }
+  const AnsiString& GetFilter() const noexcept { return FFilter; }
+  void SetFilter(AnsiString value) { FFilter = std::move(value); }
+  const AnsiString& GetPFXFileName() const noexcept { return FPFXFileName; }
+  void SetPFXFileName(AnsiString value) { FPFXFileName = std::move(value); }
+  const AnsiString& GetPFXPassWord() const noexcept { return FPFXPassWord; }
+  void SetPFXPassWord(AnsiString value) { FPFXPassWord = std::move(value); }
+  const AnsiString& GetSubfilter() const noexcept { return FSubfilter; }
+  void SetSubfilter(AnsiString value) { FSubfilter = std::move(value); }
+  TkwSigCertLevel GetCerificationLevel() const noexcept { return FCerificationLevel; }
+  void SetCerificationLevel(TkwSigCertLevel value) noexcept { FCerificationLevel = value; }
+  // 0: no signing time.
+  TDateTime GetDateTime() const noexcept { return FDateTime; }
+  void SetDateTime(TDateTime value) noexcept { FDateTime = value; }
+
+ private:
+  AnsiString FAuthor;
+  AnsiString FContactInfo;
+  AnsiString FLocation;
+  AnsiString FReason;
+  AnsiString FFilter;
+  AnsiString FPFXFileName;
+  AnsiString FPFXPassWord;
+  AnsiString FSubfilter;
+  TkwSigCertLevel FCerificationLevel = TkwSigCertLevel::clNoChange;
+  TDateTime FDateTime = 0;
+};
 
 // How the store is to be saved. A new store writes a full file with a PDF 1.7 header.
 struct TkwPDSaveOptions {
@@ -90,6 +131,20 @@ class TkwPDBaseDoc : public TkwPDObjectStore {
   TkwPDSaveOptions GetSaveOptions() const { return FSaveOptions; }
   void SetSaveOptions(TkwPDSaveOptions value) { FSaveOptions = std::move(value); }
 
+  // Saves through the writer (made on the first save) from position 0 of stream, as a full file or as an
+  // update of the file read (SaveOptions.Incremental), then sets stream's position to 0. The store's
+  // objects keep their numbers, so the store can be used and saved again. Raises what TkwPDWriter raises.
+  void SaveDocument(Stream* stream);
+  // Creates the file (kiln::ExInvalidFileName for an empty name, kiln::ExFileCreateError when it cannot
+  // be created), saves into it and closes it.
+  void SaveDocument(const AnsiString& fileName);
+  TkwPDWriter* GetWriter() const noexcept { return FWriter.get(); }
+  // Made on first use.
+  TkwSignature& GetSignature();
+  // The writer fills the signature placeholder after saving.
+  bool GetSignDoc() const noexcept { return FSignDoc; }
+  void SetSignDoc(bool value) noexcept { FSignDoc = value; }
+
  private:
   void Reset();
   void Load(Stream* stream, std::unique_ptr<Stream> ownedFile, const AnsiString& password);
@@ -100,6 +155,9 @@ class TkwPDBaseDoc : public TkwPDObjectStore {
   std::unique_ptr<TkwPDCollection> FCollection;
   std::unique_ptr<Stream> FOwnedFile;
   std::unique_ptr<TkwPDReader> FReader;
+  std::unique_ptr<TkwPDWriter> FWriter;
+  std::unique_ptr<TkwSignature> FSignature;
+  bool FSignDoc = false;
   TkwPDSaveOptions FSaveOptions;
   TkwStream* FCryptStream = nullptr;  // one reference held
   AnsiString FPassword;

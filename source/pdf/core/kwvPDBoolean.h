@@ -14,6 +14,7 @@ class TkwPDBoolean : public TkwPDBaseObject {
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   // Copies the value only; the numbers stay.
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   bool GetValue() const noexcept { return FValue; }
   void SetBool(bool boolValue) noexcept { FValue = boolValue; }

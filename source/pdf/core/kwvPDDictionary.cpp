@@ -5,6 +5,7 @@
 #include "kwvPDArray.h"
 #include "kwvPDName.h"
 #include "kwvPDNull.h"
+#include "kwvPDSaveContext.h"
 
 namespace kw {
 
@@ -174,6 +175,50 @@ std::unique_ptr<TkwPDBaseObject> TkwPDDictionary::LookupRefObjClone(std::string_
 
 void TkwPDDictionary::GetIndirectRefs(RefList<TkwPDBaseObject>& list) const {
   for (int i = 0; i < GetLength(); ++i) CollectIndirectRefs(*GetValueRefObj(i), list, 1);
+}
+
+void TkwPDDictionary::SaveEntries(TkwStream& stream, TkwPDSaveContext& context) {
+  stream.Write("<<");
+  const bool changed = GetIsChanged();
+  for (int i = 0; i < GetLength(); ++i) {
+    const AnsiString& key = GetKey(i);
+    stream.Write(EscapeName(key));
+    stream.Write(" ");
+    TkwPDBaseObject& value = *GetValueRefObj(i);
+    // The file identifier is what keys are derived from; it is never encrypted.
+    const bool plain = key == "ID" && value.IsArray();
+    if (plain) context.SuspendEncryption();
+    SaveContainerValue(value, key, changed, stream, context);
+    if (plain) context.ResumeEncryption();
+    stream.Write(" ");
+  }
+  stream.Write(">>");
+}
+
+std::uint32_t TkwPDDictionary::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  std::unique_ptr<TkwPDSaveContext> local;
+  TkwPDSaveContext& context = SaveContextOf(xRef, local, GetParentDoc());
+  const bool indirect = IsIndirect();
+  const std::uint32_t out = indirect ? context.TakeNumber(*this) : 0;
+  SetIsWritten(true);
+  RefList<TkwPDBaseObject> refs;
+  GetIndirectRefs(refs);
+  if (SaveReferencedObjects(refs, stream, onlyChanged, context)) SetIsChanged(true);
+  if (onlyChanged && !GetIsChanged()) {
+    if (indirect) context.TakeBack(*this);
+    return 0;
+  }
+  const std::int64_t start = stream.GetPosition();
+  if (indirect) {
+    WriteObjectHeader(stream, out, context);
+    context.PushObject(out);
+  }
+  SaveEntries(stream, context);
+  if (indirect) {
+    stream.Write(kEndObj);
+    context.PopObject();
+  }
+  return static_cast<std::uint32_t>(stream.GetPosition() - start);
 }
 
 }  // namespace kw

@@ -9,6 +9,8 @@
 
 namespace kw {
 
+class TkwPDSaveContext;
+
 struct TkwDictEntry {
   AnsiString Key;  // name text without the slash
   std::unique_ptr<TkwPDBaseObject> Value;
@@ -81,6 +83,7 @@ class TkwPDDictionary : public TkwPDBaseObject {
   bool IsDict(std::string_view dictType) override { return FDict->Isof(dictType); }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   void Add(std::string_view key, std::unique_ptr<TkwPDBaseObject> value);
   void Add(const TkwPDBaseObject* key, std::unique_ptr<TkwPDBaseObject> value);
@@ -107,6 +110,8 @@ class TkwPDDictionary : public TkwPDBaseObject {
   // Appends every indirect reference among the values, descending into arrays and dictionaries but not
   // streams. list does not own them.
   void GetIndirectRefs(RefList<TkwPDBaseObject>& list) const;
+  // "<<", each entry as "/key value ", ">>": the body of the dictionary in a file being written.
+  void SaveEntries(TkwStream& stream, TkwPDSaveContext& context);
 
  private:
   TkwDict* FDict;  // one reference held

@@ -12,6 +12,7 @@ class TkwPDIndirectRef : public TkwPDBaseObject {
   bool IsIndirectRef() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 };
 
 }  // namespace kw

@@ -1,5 +1,7 @@
 #include "kwvPDInteger.h"
 
+#include "kwvPDSaveContext.h"
+
 namespace kw {
 
 std::unique_ptr<TkwPDBaseObject> TkwPDInteger::Clone() const {
@@ -9,6 +11,11 @@ std::unique_ptr<TkwPDBaseObject> TkwPDInteger::Clone() const {
 void TkwPDInteger::Assign(const TkwPDBaseObject& sourceObj) {
   FValue = SameClass<TkwPDInteger>(sourceObj).FValue;
   CopyNumbers(sourceObj);
+}
+
+std::uint32_t TkwPDInteger::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveScalar(*this, stream, onlyChanged, xRef,
+                    [this](TkwStream& out, TkwPDSaveContext&, std::uint32_t) { out.Write(std::to_string(FValue)); });
 }
 
 }  // namespace kw

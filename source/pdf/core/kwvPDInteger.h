@@ -13,6 +13,7 @@ class TkwPDInteger : public TkwPDBaseObject {
   bool IsInteger() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   int GetValue() const noexcept { return FValue; }
   void SetValue(int value) noexcept { FValue = value; }

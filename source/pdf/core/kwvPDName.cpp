@@ -1,5 +1,7 @@
 #include "kwvPDName.h"
 
+#include "kwvPDSaveContext.h"
+
 namespace kw {
 
 namespace {
@@ -52,6 +54,11 @@ std::unique_ptr<TkwPDBaseObject> TkwPDName::Clone() const {
 void TkwPDName::Assign(const TkwPDBaseObject& sourceObj) {
   FValue = SameClass<TkwPDName>(sourceObj).FValue;
   CopyNumbers(sourceObj);
+}
+
+std::uint32_t TkwPDName::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveScalar(*this, stream, onlyChanged, xRef,
+                    [this](TkwStream& out, TkwPDSaveContext&, std::uint32_t) { out.Write(EscapeName(FValue)); });
 }
 
 }  // namespace kw

@@ -18,6 +18,7 @@ class TkwPDName : public TkwPDBaseObject {
   // An equal name: same value (not decoded again), numbers and changed flag.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   const AnsiString& GetValue() const noexcept { return FValue; }
   // Stores value as it stands, without decoding.

@@ -13,6 +13,7 @@ class TkwPDNull : public TkwPDBaseObject {
   // A new direct null.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 };
 
 }  // namespace kw

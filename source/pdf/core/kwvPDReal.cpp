@@ -1,5 +1,8 @@
 #include "kwvPDReal.h"
 
+#include "kwvPDSaveContext.h"
+#include "kwvPDUtils.h"
+
 namespace kw {
 
 std::unique_ptr<TkwPDBaseObject> TkwPDReal::Clone() const {
@@ -9,6 +12,11 @@ std::unique_ptr<TkwPDBaseObject> TkwPDReal::Clone() const {
 void TkwPDReal::Assign(const TkwPDBaseObject& sourceObj) {
   FValue = SameClass<TkwPDReal>(sourceObj).FValue;
   CopyNumbers(sourceObj);
+}
+
+std::uint32_t TkwPDReal::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveScalar(*this, stream, onlyChanged, xRef,
+                    [this](TkwStream& out, TkwPDSaveContext&, std::uint32_t) { out.Write(PDFFloatToStr(static_cast<double>(FValue))); });
 }
 
 }  // namespace kw

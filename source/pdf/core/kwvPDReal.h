@@ -14,6 +14,7 @@ class TkwPDReal : public TkwPDBaseObject {
   bool IsReal() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   long double GetValue() const noexcept { return FValue; }
   void SetValue(long double value) noexcept { FValue = value; }

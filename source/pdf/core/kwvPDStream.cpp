@@ -4,8 +4,11 @@
 #include <exception>
 
 #include "kwvBaseStream.h"
+#include "kwvPDArray.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDBaseExceptions.h"
+#include "kwvPDInteger.h"
+#include "kwvPDSaveContext.h"
 
 namespace kw {
 
@@ -120,6 +123,54 @@ std::unique_ptr<TkwPDStream> TkwPDStream::MakeSubStream(std::int64_t start, std:
   TkwStream* window = base->MakeSubStream(start, length, limited);
   if (window == nullptr) return nullptr;
   return std::make_unique<TkwPDStream>(window, std::move(dict));
+}
+
+std::uint32_t TkwPDStream::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  std::unique_ptr<TkwPDSaveContext> local;
+  TkwPDSaveContext& context = SaveContextOf(xRef, local, FParentDoc);
+  const bool indirect = IsIndirect();
+  const std::uint32_t out = indirect ? context.TakeNumber(*this) : 0;
+  SetIsWritten(true);
+  auto* dict = dynamic_cast<TkwPDDictionary*>(FDict.get());
+  if (dict != nullptr) {
+    // /Length is written with the length of the data written, so what it refers to is not written.
+    RefList<TkwPDBaseObject> refs;
+    for (int i = 0; i < dict->GetLength(); ++i)
+      if (dict->GetKey(i) != "Length") CollectIndirectRefs(*dict->GetValueRefObj(i), refs, 1);
+    if (SaveReferencedObjects(refs, stream, onlyChanged, context)) dict->SetIsChanged(true);
+    if (dict->GetIsChanged()) SetIsChanged(true);
+  }
+  if (onlyChanged && !GetIsChanged()) {
+    if (indirect) context.TakeBack(*this);
+    return 0;
+  }
+  std::unique_ptr<TkwPDDictionary> written;
+  if (dict != nullptr)
+    written.reset(static_cast<TkwPDDictionary*>(dict->Clone().release()));
+  else
+    written = std::make_unique<TkwPDDictionary>(FParentDoc);
+  written->SetIsChanged(dict == nullptr || dict->GetIsChanged());
+  AnsiString data;
+  context.PrepareStreamData(*this, *written, data);
+  const std::uint32_t cryptNumber = indirect ? out : context.GetCurrentObject();
+  if (context.IsEncrypted() && !context.GetSuspendEncryption() && cryptNumber != 0)
+    data = context.EncryptBytes(data, cryptNumber, 0, written->IsDict("Metadata"));
+  written->SetKeyValue("Length", std::make_unique<TkwPDInteger>(static_cast<int>(data.size())));
+
+  const std::int64_t start = stream.GetPosition();
+  if (indirect) {
+    WriteObjectHeader(stream, out, context);
+    context.PushObject(out);
+  }
+  written->SaveEntries(stream, context);
+  stream.Write("\r\nstream\r\n");
+  stream.Write(data);
+  stream.Write("\r\nendstream");
+  if (indirect) {
+    stream.Write(kEndObj);
+    context.PopObject();
+  }
+  return static_cast<std::uint32_t>(stream.GetPosition() - start);
 }
 
 }  // namespace kw

@@ -26,6 +26,7 @@ class TkwPDStream : public TkwPDBaseObject {
   bool IsStream() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   TkwPDBaseObject* GetDict() const noexcept { return FDict.get(); }
   // Replaces the dictionary and hands back the one it replaces (freed unless the caller keeps it).

@@ -1,5 +1,6 @@
 #include "kwvPDString.h"
 
+#include "kwvPDSaveContext.h"
 #include "kwvPDUtils.h"
 
 namespace kw {
@@ -24,6 +25,48 @@ AnsiString TkwPDString::GetHexToString() const { return FIsHex ? HexPairsToDecim
 
 void TkwPDString::SetHexToString(std::string_view text) {
   FValue = FIsHex ? TextToFEFFHex(text) : AnsiString(text);
+}
+
+namespace {
+
+AnsiString EscapeLiteral(std::string_view bytes) {
+  AnsiString out;
+  out.reserve(bytes.size() + 2);
+  out.push_back('(');
+  for (const char c : bytes) {
+    switch (c) {
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back(')');
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t TkwPDString::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
+  return SaveScalar(*this, stream, onlyChanged, xRef,
+                    [this](TkwStream& out, TkwPDSaveContext& context, std::uint32_t objNum) {
+                      if (!context.IsEncrypted() || context.GetSuspendEncryption() || objNum == 0) {
+                        out.Write(FIsHex ? "<" + FValue + ">" : EscapeLiteral(FValue));
+                        return;
+                      }
+                      AnsiString bytes = FValue;
+                      if (FIsHex) {
+                        TBytes decoded;
+                        HexTextToBytes(FValue, decoded);
+                        bytes.assign(decoded.begin(), decoded.end());
+                      }
+                      out.Write("<" + BinToHexText(context.EncryptBytes(bytes, objNum, 0, false)) + ">");
+                    });
 }
 
 }  // namespace kw

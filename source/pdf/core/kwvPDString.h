@@ -17,6 +17,7 @@ class TkwPDString : public TkwPDBaseObject {
   bool IsString() const override { return true; }
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Clone() const override;
   void Assign(const TkwPDBaseObject& sourceObj) override;
+  std::uint32_t SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) override;
 
   const AnsiString& GetString() const noexcept { return FValue; }
   void SetString(AnsiString value) { FValue = std::move(value); }
