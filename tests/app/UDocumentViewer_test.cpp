@@ -17,6 +17,7 @@
 #include "Application.h"
 #include "ApplicationExceptions.h"
 #include "kwvBuiltins.h"
+#include "kwvFixedLayoutViewer.h"
 #include "kwvViewerBuiltins.h"
 
 namespace kw {
@@ -137,6 +138,38 @@ TEST_F(MainFormTest, DropOpensTheFirstFileOnly) {
   EXPECT_EQ(PagesShown(form), 1);
   Drop(form, {QUrl::fromLocalFile(kThreePages)});
   EXPECT_EQ(PagesShown(form), 3);
+}
+
+TEST_F(MainFormTest, FrameButtonsPageZoomAndTurnATiff) {
+  TForm1 form({"lector", kThreePages});
+  form.show();
+  TfraViewer& frame = form.GetViewerFrame();
+  TkwDocumentViewer& viewer = frame.GetDocumentViewer();
+  const QList<TkwDocumentViewerBasicAction*> actions = frame.GetActions();
+  ASSERT_EQ(actions.size(), 12);
+  const auto press = [&](int imageIndex) {
+    for (TkwDocumentViewerBasicAction* action : actions) action->Update();
+    actions[imageIndex]->trigger();
+  };
+  // Every zoom mode is in group 1, every action is bound to the frame's viewer.
+  for (int i : {6, 7, 8}) EXPECT_EQ(actions[i]->GetGroupIndex(), 1);
+  for (TkwDocumentViewerBasicAction* action : actions) EXPECT_EQ(action->GetDocumentViewer(), &viewer);
+
+  press(2);
+  EXPECT_EQ(viewer.GetPageNumber(), 2);
+  press(3);
+  EXPECT_EQ(viewer.GetPageNumber(), 3);
+  EXPECT_EQ(frame.GetGotoPageEdit().text(), "3 / 3");
+  press(6);
+  EXPECT_EQ(viewer.GetZoomPercent(), 100);
+  press(5);
+  EXPECT_GT(viewer.GetZoomPercent(), 100);
+  EXPECT_EQ(frame.GetZoomToEdit().text(), QString::number(viewer.GetZoomPercent()));
+  press(9);
+  auto* inner = dynamic_cast<TkwFixedLayoutDocumentViewer*>(viewer.GetViewer());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetRotationAngle(), TkwRotationAngle::raCW90);
+  EXPECT_TRUE(FErrors.empty());
 }
 
 // A name longer than 255 characters whose first 255 name another file: the whole name is opened.
