@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the viewer under a virtual X server with a picture, takes screenshots and checks that the page is
 # drawn: the picture's red and blue quadrants must cover part of the screen, which the window itself never
-# paints in those colours. Retries for up to 60 seconds while the viewer starts. ctest runs it (tests/app).
+# paints in those colours. Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/v6.list.
@@ -23,7 +23,7 @@ inside='
   shot=$3
   QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
   status=1
-  for _ in $(seq 1 60); do
+  while ((SECONDS < 40)); do
     sleep 1
     kill -0 $pid 2>/dev/null || { echo "screenshot: the viewer ended early" >&2; status=3; break; }
     import -window root "$shot" 2>/dev/null || continue

@@ -1,5 +1,6 @@
 #include "kwvDocumentViewerActions.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -215,8 +216,11 @@ TEST_F(DocumentViewerActionsTest, PageBoxTakesDigitsAndGoesWhereTheViewerLimits)
   Load(u"doc.plain");
   FWindow.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&FWindow));
-  FPageEdit->setFocus();
-  QCoreApplication::processEvents();
+  // The window's activation may hand the focus to the viewer after we gave it to the box; ask until it stays.
+  for (int i = 0; i < 40 && !FPageEdit->hasFocus(); ++i) {
+    FPageEdit->setFocus();
+    QTest::qWait(25);
+  }
   ASSERT_TRUE(FPageEdit->hasFocus());
   EXPECT_EQ(FPageEdit->text(), "1");  // the focus shows the bare number
 
