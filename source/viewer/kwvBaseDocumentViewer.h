@@ -181,6 +181,9 @@ class TkwBaseDocumentViewer : public QWidget, public IkwDocumentViewer {
   void SetOnDocumentLoaded(TkwDocumentLoadedEvent handler) override;
   void SetOnDocumentLoading(TkwDocumentLoadingEvent handler) override;
   virtual void SetOnZoomChanged(TkwZoomChangedEvent handler);
+  // The installed handlers, for hosts that chain their own in front of them.
+  const TkwPageChangedEvent& GetOnPageChanged() const noexcept { return FOnPageChanged; }
+  const TkwZoomChangedEvent& GetOnZoomChanged() const noexcept { return FOnZoomChanged; }
   int GetPageNumber() override;
   int GetPageCount() override;
   void SetPageNumber(int value) override;

@@ -80,6 +80,7 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   void SetPageNumber(int value) override;
   void SetUser(const UnicodeString& value) override;
 
+  const TkwBrevoFramework& GetFramework() const noexcept { return FFramework; }
   TkwDocumentViewerNavigationPane& GetNavigationPane() const noexcept { return *FNavigationPane; }
   QSplitter& GetSplitter() const noexcept { return *FSpliter; }
   // The inner viewer; null while no document is open.

@@ -1,0 +1,193 @@
+#include "UDocumentViewer.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "ApplicationExceptions.h"
+#include "kwvBuiltins.h"
+#include "kwvFixedLayoutViewer.h"
+#include "kwvViewerBuiltins.h"
+
+namespace kw {
+namespace {
+
+// The application object of the program, with every built-in type registered.
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    RegisterBuiltins();
+    RegisterViewerBuiltins(BrevoFramework());
+    FApp = std::make_unique<TkwApplication>(FArgc, FArgv);
+  }
+  void TearDown() override { FApp.reset(); }
+
+ private:
+  int FArgc = 1;
+  char FName[20] = "lector_forms_tests";
+  char* FArgv[2] = {FName, nullptr};
+  std::unique_ptr<TkwApplication> FApp;
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+const QString kDocuments = QStringLiteral(KW_TEST_DATA_DIR "/documents/");
+const QString kThreePages = kDocuments + "frames3_le.tif";
+const QString kOnePage = kDocuments + "quad24.png";
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FOldHandler = SetApplicationExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+    ASSERT_TRUE(FFolder.isValid());
+  }
+  void TearDown() override { SetApplicationExceptionHandler(FOldHandler); }
+
+  // 0: nothing loaded.
+  static int PagesShown(const TForm1& form) {
+    const TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
+    return viewer.GetIsLoaded() ? const_cast<TkwDocumentViewer&>(viewer).GetPageCount() : 0;
+  }
+  static void Drop(TForm1& form, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+  }
+  QString Copy(const QString& source, const QString& target) {
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(source, target)) << target.toStdString();
+    return target;
+  }
+
+  QTemporaryDir FFolder;
+  std::vector<std::string> FErrors;
+  TkwExceptionHandler FOldHandler;
+};
+
+TEST_F(MainFormTest, StartTitlesTheWindowAndOpensOnlyAnExistingFirstArgument) {
+  const QString damaged = FFolder.filePath("damaged.png");
+  {
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+  }
+  struct TCase {
+    const char* Name;
+    QStringList Arguments;
+    int Pages;
+    size_t Errors;
+  };
+  const TCase cases[] = {
+      {"none", {"lector"}, 0, 0},
+      {"missing", {"lector", FFolder.filePath("missing.tif")}, 0, 0},
+      {"folder", {"lector", FFolder.path()}, 0, 0},
+      {"file, others ignored", {"lector", kThreePages, kOnePage}, 3, 0},
+      {"unregistered type", {"lector", Copy(kOnePage, FFolder.filePath("quad24.xyz"))}, 0, 0},
+      {"damaged", {"lector", damaged}, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FErrors.clear();
+    QApplication::setApplicationDisplayName(QString());
+    TForm1 form(c.Arguments);
+    EXPECT_EQ(form.windowTitle(), "Lector de PDF");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Lector de PDF");
+    EXPECT_EQ(PagesShown(form), c.Pages);
+    EXPECT_EQ(FErrors.size(), c.Errors);
+  }
+}
+
+TEST_F(MainFormTest, TreeSelectionOpensFilesAndIgnoresFolders) {
+  TForm1 form({"lector"});
+  QTreeView& tree = form.GetFileBrowserTree();
+  QFileSystemModel& model = form.GetFileSystemModel();
+  EXPECT_TRUE(model.testOption(QFileSystemModel::DontWatchForChanges));
+
+  tree.setCurrentIndex(model.index(kOnePage));
+  EXPECT_EQ(PagesShown(form), 1);
+  tree.setCurrentIndex(model.index(kDocuments));
+  EXPECT_EQ(PagesShown(form), 1);
+  tree.setCurrentIndex(model.index(kThreePages));
+  EXPECT_EQ(PagesShown(form), 3);
+  EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(MainFormTest, DropOpensTheFirstFileOnly) {
+  TForm1 form({"lector"});
+  Drop(form, {QUrl::fromLocalFile(kOnePage), QUrl::fromLocalFile(kThreePages), QUrl::fromLocalFile(kThreePages)});
+  EXPECT_EQ(PagesShown(form), 1);
+  Drop(form, {QUrl::fromLocalFile(FFolder.filePath("missing.tif")), QUrl::fromLocalFile(kThreePages)});
+  EXPECT_EQ(PagesShown(form), 1);
+  Drop(form, {QUrl("https://example.invalid/a.tif"), QUrl::fromLocalFile(kThreePages)});
+  EXPECT_EQ(PagesShown(form), 1);
+  Drop(form, {QUrl::fromLocalFile(kThreePages)});
+  EXPECT_EQ(PagesShown(form), 3);
+}
+
+TEST_F(MainFormTest, FrameButtonsPageZoomAndTurnATiff) {
+  TForm1 form({"lector", kThreePages});
+  form.show();
+  TfraViewer& frame = form.GetViewerFrame();
+  TkwDocumentViewer& viewer = frame.GetDocumentViewer();
+  const QList<TkwDocumentViewerBasicAction*> actions = frame.GetActions();
+  ASSERT_EQ(actions.size(), 12);
+  const auto press = [&](int imageIndex) {
+    for (TkwDocumentViewerBasicAction* action : actions) action->Update();
+    actions[imageIndex]->trigger();
+  };
+  // Every zoom mode is in group 1, every action is bound to the frame's viewer.
+  for (int i : {6, 7, 8}) EXPECT_EQ(actions[i]->GetGroupIndex(), 1);
+  for (TkwDocumentViewerBasicAction* action : actions) EXPECT_EQ(action->GetDocumentViewer(), &viewer);
+
+  press(2);
+  EXPECT_EQ(viewer.GetPageNumber(), 2);
+  press(3);
+  EXPECT_EQ(viewer.GetPageNumber(), 3);
+  EXPECT_EQ(frame.GetGotoPageEdit().text(), "3 / 3");
+  press(6);
+  EXPECT_EQ(viewer.GetZoomPercent(), 100);
+  press(5);
+  EXPECT_GT(viewer.GetZoomPercent(), 100);
+  EXPECT_EQ(frame.GetZoomToEdit().text(), QString::number(viewer.GetZoomPercent()));
+  press(9);
+  auto* inner = dynamic_cast<TkwFixedLayoutDocumentViewer*>(viewer.GetViewer());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetRotationAngle(), TkwRotationAngle::raCW90);
+  EXPECT_TRUE(FErrors.empty());
+}
+
+// A name longer than 255 characters whose first 255 name another file: the whole name is opened.
+TEST_F(MainFormTest, DropOpensLongNamesWhole) {
+  QDir folder(FFolder.path());
+  const QString nested = QString(100, u'd') + "/" + QString(100, u'e');
+  ASSERT_TRUE(folder.mkpath(nested));
+  const QString prefix = folder.filePath(nested) + "/";
+  const qsizetype padding = 255 - prefix.size() - 4;
+  ASSERT_GT(padding, 0);
+  const QString cut = Copy(kOnePage, prefix + QString(padding, u'x') + ".png");
+  ASSERT_EQ(cut.size(), 255);
+  const QString whole = Copy(kThreePages, cut + ".tif");
+
+  TForm1 form({"lector"});
+  Drop(form, {QUrl::fromLocalFile(whole)});
+  EXPECT_EQ(PagesShown(form), 3);
+}
+
+}  // namespace
+}  // namespace kw
