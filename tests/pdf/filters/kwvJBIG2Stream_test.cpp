@@ -54,7 +54,7 @@ TEST(TkwJBIG2StreamTest, PagesWithoutRegionsServeTheDefaultPixelInverted) {
        Concat({Segment(0, 48, 1, PageInfo(16, 2, 0x00)), Segment(1, 62, 1, Bytes(5, 0xAA)), Segment(2, 49, 1, {})}),
        4, 0xFF},
       {"immediate region of a kind not yet decoded is kept but not drawn",
-       Concat({Segment(0, 48, 1, PageInfo(8, 1, 0x00)), Segment(1, 6, 1, Bytes(30, 0x55))}), 1, 0xFF},
+       Concat({Segment(0, 48, 1, PageInfo(8, 1, 0x00)), Segment(1, 62, 1, Bytes(30, 0x55))}), 1, 0xFF},
       {"trailing bytes too short for a header", Concat({Segment(0, 48, 1, PageInfo(8, 2, 0x04)), Bytes(10, 0)}), 2,
        0x00},
       {"segments after end of file are not read",

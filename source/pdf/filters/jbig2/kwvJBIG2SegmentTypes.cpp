@@ -8,6 +8,8 @@
 #include "kwvJBIG2HalftoneRegion.h"
 #include "kwvJBIG2Huffman.h"
 #include "kwvJBIG2PatternDictionary.h"
+#include "kwvJBIG2SymbolDictionary.h"
+#include "kwvJBIG2TextRegion.h"
 
 namespace kw {
 
@@ -19,10 +21,10 @@ struct TkwSegmentTypeEntry {
 };
 
 constexpr TkwSegmentTypeEntry kSegmentTypes[] = {
-    {0, nullptr},   // symbol dictionary
-    {4, nullptr},   // intermediate text region
-    {6, nullptr},   // immediate text region
-    {7, nullptr},   // immediate lossless text region
+    {0, MakeSegmentData<TkwSymbolDictionary>},   // symbol dictionary
+    {4, MakeSegmentData<TkwTextRegion>},   // intermediate text region
+    {6, MakeSegmentData<TkwTextRegion>},   // immediate text region
+    {7, MakeSegmentData<TkwTextRegion>},   // immediate lossless text region
     {16, MakeSegmentData<TkwPatternDictionary>},  // pattern dictionary
     {20, MakeSegmentData<TkwHalftoneRegion>},  // intermediate halftone region
     {22, MakeSegmentData<TkwHalftoneRegion>},  // immediate halftone region
