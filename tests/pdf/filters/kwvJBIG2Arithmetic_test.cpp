@@ -6,105 +6,14 @@
 
 #include "Exceptions.h"
 #include "FilterTestUtil.h"
+#include "JBIG2TestUtil.h"
 #include "kwvJBIG2IOStream.h"
 
 namespace kw {
 namespace {
 
 using test::Bytes;
-
-// The MQ encoder, to make data for the decoder: contexts as in TkwCX (state, MPS), one byte of look-back
-// for carries, and the 0xFF 0xAC marker after the flush.
-class MQEncoder {
- public:
-  struct Qe { std::uint32_t qe; int nmps, nlps, sw; };
-  explicit MQEncoder(int contexts) : FState(static_cast<std::size_t>(contexts), 0), FMps(static_cast<std::size_t>(contexts), 0) {}
-
-  void Encode(int cx, int d) {
-    static const Qe kTable[47] = {
-        {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
-        {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
-        {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
-        {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
-        {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
-        {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
-        {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
-        {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
-        {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
-        {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0}};
-    const auto i = static_cast<std::size_t>(cx);
-    const Qe& s = kTable[FState[i]];
-    FA -= s.qe;
-    if (d == FMps[i]) {
-      if ((FA & 0x8000) != 0) {
-        FC += s.qe;
-        return;
-      }
-      if (FA < s.qe) FA = s.qe;
-      else FC += s.qe;
-      FState[i] = s.nmps;
-    } else {
-      if (FA < s.qe) FC += s.qe;
-      else FA = s.qe;
-      if (s.sw) FMps[i] = 1 - FMps[i];
-      FState[i] = s.nlps;
-    }
-    do {
-      FA <<= 1;
-      FC <<= 1;
-      if (--FCT == 0) ByteOut();
-    } while ((FA & 0x8000) == 0);
-  }
-
-  Bytes Finish() {
-    const std::uint32_t temp = FC + FA;
-    FC |= 0xFFFF;
-    if (FC >= temp) FC -= 0x8000;
-    FC <<= FCT;
-    ByteOut();
-    FC <<= FCT;
-    ByteOut();
-    Bytes out(FOut.begin() + 1, FOut.end());
-    if (!out.empty() && out.back() == 0xFF) out.pop_back();
-    out.push_back(0xFF);
-    out.push_back(0xAC);
-    return out;
-  }
-
- private:
-  void ByteOut() {
-    if (FOut.back() == 0xFF) {
-      Put7();
-    } else if (FC < 0x8000000) {
-      Put8();
-    } else {
-      ++FOut.back();
-      if (FOut.back() == 0xFF) {
-        FC &= 0x7FFFFFF;
-        Put7();
-      } else {
-        Put8();
-      }
-    }
-  }
-  void Put7() {
-    FOut.push_back(static_cast<std::uint8_t>(FC >> 20));
-    FC &= 0xFFFFF;
-    FCT = 7;
-  }
-  void Put8() {
-    FOut.push_back(static_cast<std::uint8_t>(FC >> 19));
-    FC &= 0x7FFFF;
-    FCT = 8;
-  }
-
-  std::vector<int> FState;
-  std::vector<int> FMps;
-  std::uint32_t FA = 0x8000;
-  std::uint32_t FC = 0;
-  int FCT = 12;
-  Bytes FOut{0};  // the byte before the data takes carries that cannot happen; dropped by Finish
-};
+using test::MQEncoder;
 
 // IAx, written the way TkwArithmeticIntegerDecoder reads it (kOOB as S = 1, V = 0).
 void EncodeInteger(MQEncoder& encoder, std::int64_t value) {
@@ -168,7 +77,7 @@ TEST(TkwArithmeticDecoderTest, RoundTripsDecisionsInManyContexts) {
     // Skewed per context, so states climb and LPS exchanges happen.
     decisions.emplace_back(cx, static_cast<int>(random() % 16) < cx ? 1 : 0);
   }
-  MQEncoder encoder(16);
+  MQEncoder encoder;
   for (auto [cx, d] : decisions) encoder.Encode(cx, d);
   const Bytes encoded = encoder.Finish();
   MemoryStream data(encoded);
@@ -184,7 +93,7 @@ TEST(TkwArithmeticDecoderTest, RoundTripsDecisionsInManyContexts) {
 TEST(TkwArithmeticIntegerDecoderTest, DecodesEveryPrefixRangeAndOOB) {
   const std::int64_t values[] = {0, 3, -3, 4, 19, -20, 83, 84, 339, -340, 4435, 4436, 100000, -2000000000,
                                  TkwArithmeticIntegerDecoder::kOOB, 1, 0};
-  MQEncoder encoder(512 + 64);
+  MQEncoder encoder;
   for (std::int64_t v : values) EncodeInteger(encoder, v);
   // Then three IAID symbols of 5 bits in contexts 512 and up (the encoder's shift keeps them apart).
   for (int symbol : {0, 31, 17}) {
