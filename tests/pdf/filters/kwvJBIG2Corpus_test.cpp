@@ -18,7 +18,7 @@ namespace {
 
 using test::Bytes;
 
-// Streams whose page already decodes bit-exact; the region decoders still to come extend the list.
+// Streams whose page decodes bit-exact.
 const std::set<std::string> kMatching = {
     "bitmap-composite-and-xnor-halftone-5",
     "bitmap-composite-and-xnor-text-5",
@@ -42,15 +42,21 @@ const std::set<std::string> kMatching = {
     "bitmap-stripe-5",
     "bitmap-stripe-initially-unknown-height-5",
     "bitmap-stripe-single-no-end-of-stripe-5",
+    "bitmap-symbol-context-reuse-5",
     "bitmap-symbol-negative-sbdsoffset-5",
     "bitmap-symbol-symbolrefine-textrefine-5",
     "bitmap-symbol-symbolrefineone-template1-5",
     "bitmap-symbol-symbolrefineseveral-5",
     "bitmap-symbol-symhuff-texthuffB10B13-5",
     "bitmap-symbol-symhuffcustom-texthuffcustom-5",
+    "bitmap-symbol-symhuffrefineone-5",
     "bitmap-symbol-symhuffuncompressed-texthuff-5",
     "bitmap-symbol-textbottomlefttranspose-5",
     "bitmap-symbol-textbottomrighttranspose-5",
+    "bitmap-symbol-texthuffrefine-5",
+    "bitmap-symbol-texthuffrefinecustom-5",
+    "bitmap-symbol-texthuffrefinecustompos-5",
+    "bitmap-symbol-texthuffrefinecustomsize-5",
     "bitmap-symbol-textrefine-negative-delta-width-5",
     "bitmap-symbol-texttopright-5",
     "bitmap-symbol-texttranspose-5",
@@ -159,6 +165,15 @@ TEST(TkwJBIG2CorpusTest, DecodedPagesMatchTheReference) {
   for (const std::string& name : matching) {
     EXPECT_TRUE(kMatching.contains(name)) << name << " matches now: add it to kMatching";
   }
+}
+
+// The PDF embeds a whole JBIG2 file, identification and page count first. No oracle decodes it; the page is
+// three clean rectangles, and any misread header or segment would show as noise.
+TEST(TkwJBIG2CorpusTest, EmbeddedFileWithHeaderDecodes) {
+  TkwJBIG2Stream stream(test::MakeSource(Fixture("jbig2_file_header-4.jb2")), nullptr, true, true);
+  const Bytes page = test::Drain(stream);
+  ASSERT_EQ(page.size(), 16U * 96U);
+  EXPECT_EQ(crc32(0, page.data(), static_cast<uInt>(page.size())), 0x3F257290U);
 }
 
 }  // namespace

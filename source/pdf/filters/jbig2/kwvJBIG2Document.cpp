@@ -178,6 +178,15 @@ void TkwJBIG2Document::ReadFileHeader() {
   }
 }
 
+bool TkwJBIG2Document::StartsWithFileIdentification() {
+  static constexpr std::uint8_t kIdentification[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  FIOStream->SetStreamPos(0);
+  bool matches = true;
+  for (std::uint8_t expected : kIdentification) matches = matches && FIOStream->Read() == expected;
+  FIOStream->SetStreamPos(0);
+  return matches;
+}
+
 void TkwJBIG2Document::StreamParse() {
   try {
     ParseSegments();
@@ -188,6 +197,8 @@ void TkwJBIG2Document::StreamParse() {
 
 void TkwJBIG2Document::ParseSegments() {
   std::int64_t offset = 0;
+  // Some writers embed a whole JBIG2 file, header included; its segments are then read as the file says.
+  if (FIsEmbedded && StartsWithFileIdentification()) FIsEmbedded = false;
   if (!FIsEmbedded) {
     ReadFileHeader();
     offset = FFileHeaderLength;

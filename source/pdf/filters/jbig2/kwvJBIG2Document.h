@@ -88,6 +88,7 @@ class TkwJBIG2Document {
 
  private:
   void ReadFileHeader();
+  bool StartsWithFileIdentification();
   void StreamParse();
   void ParseSegments();
 

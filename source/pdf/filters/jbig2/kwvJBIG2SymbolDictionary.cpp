@@ -58,7 +58,8 @@ void TkwSymbolDictionary::Init(TkwSegmentHeader& header, TkwIOStream& ioStream) 
   FAmountOfExportSymbolss = static_cast<std::uint32_t>(ioStream.ReadInt32());
   FAmountOfNewSymbolss = static_cast<std::uint32_t>(ioStream.ReadInt32());
   if (FIsHuffmanEncoded) FsdTemplate = 0;
-  if (!FuserefinementAggregation) FIsCodingContextretained = FIsCodingContextUsed = false;
+  // Context reuse is meaningless only for collective Huffman bitmaps; arithmetic generic symbols do share contexts.
+  if (FIsHuffmanEncoded && !FuserefinementAggregation) FIsCodingContextretained = FIsCodingContextUsed = false;
   if (!FIsHuffmanEncoded) FsdHuffBMSizeSelection = FsdHuffDecodeWidthSelection = FsdHuffDecodeHieghtSelection = 0;
   if (!FIsHuffmanEncoded && !FuserefinementAggregation) FsdHuffAggInstanceSelection = 0;
   FImportSymbols.clear();
@@ -72,8 +73,13 @@ void TkwSymbolDictionary::Init(TkwSegmentHeader& header, TkwIOStream& ioStream) 
     if (symbols != nullptr) FImportSymbols.insert(FImportSymbols.end(), symbols->begin(), symbols->end());
   }
   FAmountOfImportedSymbolss = static_cast<std::int64_t>(FImportSymbols.size());
+  // A copy: several dictionaries may start from the state one dictionary ended with.
+  FownedCX.reset();
   FCX = nullptr;
-  if (FIsCodingContextUsed && last != nullptr && last->IsCodingContextRetained()) FCX = last->GetContexts();
+  if (FIsCodingContextUsed && last != nullptr && last->IsCodingContextRetained() && last->GetContexts() != nullptr) {
+    FownedCX = std::make_unique<TkwCX>(*last->GetContexts());
+    FCX = FownedCX.get();
+  }
   ReadTables(header);
   FDecoded = false;
 }
@@ -136,14 +142,14 @@ void TkwSymbolDictionary::Decode() {
     if (FsbSymCodeLen > 30) Corrupt();
   }
   if (FCX == nullptr) {
-    FownedCX = std::make_unique<TkwCX>(kContexts, 1);
+    FownedCX = std::make_unique<TkwCX>(kContexts, 0);
     FCX = FownedCX.get();
   }
   if (!FIsHuffmanEncoded) {
     for (auto* cx : {&FcxIADH, &FcxIADW, &FcxIAAI, &FcxIAEX, &FcxIARDX, &FcxIARDY, &FcxIADT}) {
       *cx = std::make_unique<TkwCX>(kIntegerContexts, 1);
     }
-    if (FuserefinementAggregation) FcxIAID = std::make_unique<TkwCX>(1 << FsbSymCodeLen, 1);
+    if (FuserefinementAggregation) FcxIAID = std::make_unique<TkwCX>(1 << FsbSymCodeLen, 0);
     FArithmeticDecoder = std::make_unique<TkwArithmeticDecoder>(io);
     FiDecoder = std::make_unique<TkwArithmeticIntegerDecoder>(*FArithmeticDecoder);
   }

@@ -221,7 +221,7 @@ void TkwTextRegion::SetParameters(TkwArithmeticDecoder* arithmeticDecoder, TkwAr
 void TkwTextRegion::MakeMissingContexts() {
   auto make = [this](TkwCX*& cx, int size) {
     if (cx != nullptr) return;
-    FownedContexts.push_back(std::make_unique<TkwCX>(size, 1));
+    FownedContexts.push_back(std::make_unique<TkwCX>(size, 0));
     cx = FownedContexts.back().get();
   };
   if (!FIsHuffmanEncoded) {
