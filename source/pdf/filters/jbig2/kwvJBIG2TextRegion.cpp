@@ -247,6 +247,10 @@ TkwImageBitmap* TkwTextRegion::GetRegionBitmap() {
       FiDecoder = FownedIDecoder.get();
     }
   }
+  // Every instance costs at least one bit (Huffman) or one decision (arithmetic) of the data left.
+  const std::int64_t remaining = std::max<std::int64_t>(FsubInputStream->GetLength() - FsubInputStream->GetStreamPos(), 0);
+  const std::int64_t budget = FIsHuffmanEncoded ? remaining * 8 : (remaining + 4) * kMaxDecisionsPerByte;
+  if (FAmountofSymbolsInstances > budget) throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
   auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
   if (FdefaultPixel != 0) bitmap->SetByteArray(0xFF);
   Decode(*bitmap);
