@@ -5,54 +5,42 @@
 
 namespace kw {
 
-namespace {
-
-struct TkwQe {
-  std::uint32_t Qe;
-  std::uint8_t Nmps;
-  std::uint8_t Nlps;
-  std::uint8_t Switch;
-};
-
-// Probability estimation: Qe, next state after an MPS and after an LPS renormalisation, MPS exchange.
-constexpr TkwQe kQeTable[47] = {
-    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
-    {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
-    {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
-    {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
-    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
-    {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
-    {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
-    {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
-    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
-    {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
-};
-
-constexpr std::int64_t kLow32 = 0xFFFFFFFF;
-
-}  // namespace
+const std::array<TkwArithmeticDecoder::Qe, 128> TkwArithmeticDecoder::kQeTable = [] {
+  // Qe, next state after an MPS and after an LPS renormalisation, MPS exchange.
+  constexpr Qe kStates[47] = {
+      {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
+      {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
+      {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
+      {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+      {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
+      {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
+      {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
+      {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+      {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
+      {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+  };
+  std::array<Qe, 128> table{};  // the state is 7 bits wide
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = kStates[i < 47 ? i : 46];
+  return table;
+}();
 
 TkwCX::TkwCX(int size, int index) { CX(size, index); }
 
 void TkwCX::CX(int size, int index) {
   if (size < 1) throw EArgumentOutOfRangeException();
-  Fcxrenamed.assign(static_cast<std::size_t>(size), 0);
-  FmpsRenamed.assign(static_cast<std::size_t>(size), 0);
+  Fstates.assign(static_cast<std::size_t>(size), 0);
   Setindex(index);
 }
 
-void TkwCX::Setindex(int index) {
-  if (index < 0 || index >= GetSize()) throw EArgumentOutOfRangeException();
-  FInexRenamed = index;
-}
+void TkwCX::ThrowOutOfRange() { throw EArgumentOutOfRangeException(); }
 
 TkwArithmeticDecoder::TkwArithmeticDecoder(TkwIOStream& iis) : Fiis(&iis) {
   FstreamPos0 = iis.GetStreamPos();
   const int first = iis.Read();
   Fb = first < 0 ? 0xFF : first;
-  Fc = static_cast<std::int64_t>(Fb) << 16;
+  Fc = static_cast<std::uint32_t>(Fb) << 16;
   ByteIn();
-  Fc = (Fc << 7) & kLow32;
+  Fc <<= 7;
   Fct -= 7;
   Fa = 0x8000;
 }
@@ -73,7 +61,7 @@ void TkwArithmeticDecoder::ByteIn() {
       if (b1 >= 0) Fiis->Seek(-1, SeekOrigin::Current);
     } else {
       Fb = b1;
-      Fc += static_cast<std::int64_t>(b1) << 9;
+      Fc += static_cast<std::uint32_t>(b1) << 9;
       Fct = 7;
     }
   } else {
@@ -83,51 +71,10 @@ void TkwArithmeticDecoder::ByteIn() {
       Fct = 8;
     } else {
       Fb = next;
-      Fc += static_cast<std::int64_t>(next) << 8;
+      Fc += static_cast<std::uint32_t>(next) << 8;
       Fct = 8;
     }
   }
-  Fc &= kLow32;
-}
-
-void TkwArithmeticDecoder::RenormD() {
-  do {
-    if (Fct == 0) ByteIn();
-    Fa <<= 1;
-    Fc = (Fc << 1) & kLow32;
-    --Fct;
-  } while (Fa < 0x8000);
-}
-
-int TkwArithmeticDecoder::Decode(TkwCX& cx) {
-  const TkwQe& state = kQeTable[cx.Getcx() < 47 ? cx.Getcx() : 46];
-  const int mps = cx.Mps();
-  int decision;
-  Fa -= state.Qe;
-  if ((Fc >> 16) < static_cast<std::int64_t>(state.Qe)) {
-    if (Fa < state.Qe) {
-      decision = mps;
-      cx.Setcx(state.Nmps);
-    } else {
-      decision = 1 - mps;
-      if (state.Switch == 1) cx.Togglemps();
-      cx.Setcx(state.Nlps);
-    }
-    Fa = state.Qe;
-  } else {
-    Fc -= static_cast<std::int64_t>(state.Qe) << 16;
-    if (Fa >= 0x8000) return mps;
-    if (Fa < state.Qe) {
-      decision = 1 - mps;
-      if (state.Switch == 1) cx.Togglemps();
-      cx.Setcx(state.Nlps);
-    } else {
-      decision = mps;
-      cx.Setcx(state.Nmps);
-    }
-  }
-  RenormD();
-  return decision;
 }
 
 int TkwArithmeticIntegerDecoder::DecodeBit(TkwCX& cx) {

@@ -75,19 +75,32 @@ void TkwImageBitmap::Blit(const TkwImageBitmap& bitmapToBlit, int targetStartX, 
   if (x0 >= x1 || y0 >= y1) return;
   const int firstByte = static_cast<int>(x0 / 8);
   const int lastByte = static_cast<int>((x1 - 1) / 8);
-  for (std::int64_t y = y0; y < y1; ++y) {
-    const int sourceY = static_cast<int>(y - targetStartY);
-    std::uint8_t* row = FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FrowStride);
-    for (int b = firstByte; b <= lastByte; ++b) {
-      // Target pixel 8b + k takes source column 8b + k - targetStartX.
-      const int sourceX = static_cast<int>(std::int64_t{b} * 8 - targetStartX);
-      const std::int64_t from = std::max<std::int64_t>(x0, std::int64_t{b} * 8) - std::int64_t{b} * 8;
-      const std::int64_t to = std::min<std::int64_t>(x1, std::int64_t{b} * 8 + 8) - std::int64_t{b} * 8;
-      const auto mask = static_cast<std::uint8_t>((0xFFu >> from) & (0xFFu << (8 - to)));
-      const std::uint8_t combined = CombineBytes(row[b], source.SourceByte(sourceX, sourceY), op);
-      row[b] = static_cast<std::uint8_t>((row[b] & ~mask) | (combined & mask));
+  // Only the end bytes keep target pixels outside the source's columns.
+  const auto firstMask = static_cast<std::uint8_t>(0xFFu >> (x0 - std::int64_t{firstByte} * 8));
+  const auto lastMask = static_cast<std::uint8_t>(0xFFu << (std::int64_t{lastByte} * 8 + 8 - x1));
+  const auto rows = [&](auto combine) {
+    for (std::int64_t y = y0; y < y1; ++y) {
+      const int sourceY = static_cast<int>(y - targetStartY);
+      std::uint8_t* row = FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FrowStride);
+      for (int b = firstByte; b <= lastByte; ++b) {
+        // Target pixel 8b + k takes source column 8b + k - targetStartX.
+        const int sourceX = static_cast<int>(std::int64_t{b} * 8 - targetStartX);
+        std::uint8_t mask = 0xFF;
+        if (b == firstByte) mask &= firstMask;
+        if (b == lastByte) mask &= lastMask;
+        const auto combined = static_cast<std::uint8_t>(combine(row[b], source.SourceByte(sourceX, sourceY)));
+        row[b] = static_cast<std::uint8_t>((row[b] & ~mask) | (combined & mask));
+      }
     }
+  };
+  switch (op) {
+    case FCombinationOPerator::OROP: return rows([](unsigned t, unsigned s) { return t | s; });
+    case FCombinationOPerator::ANDOP: return rows([](unsigned t, unsigned s) { return t & s; });
+    case FCombinationOPerator::XOROP: return rows([](unsigned t, unsigned s) { return t ^ s; });
+    case FCombinationOPerator::XNOROP: return rows([](unsigned t, unsigned s) { return ~(t ^ s); });
+    case FCombinationOPerator::REPLACEOP: return rows([](unsigned, unsigned s) { return s; });
   }
+  rows([](unsigned, unsigned s) { return s; });
 }
 
 std::unique_ptr<TkwImageBitmap> TkwImageBitmap::GetRegionOfInterest(const TRect& regionOfInterest) const {

@@ -1,6 +1,7 @@
 #include "kwvJBIG2GenericRefinementRegion.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "kwvJBIG2Arithmetic.h"
 #include "kwvJBIG2GenericRegion.h"
@@ -198,6 +199,13 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
   const TkwRow refMid = RowOf(reference, ry);
   const TkwRow refDown = RowOf(reference, ry + 1);
   const std::int64_t rx0 = -std::int64_t{FreferenceDX};
+  // A TkwArithmeticDecoder itself, with a set that holds every context, decides without dispatch and
+  // with its registers held here.
+  const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = FCX->States();
+  TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  int lastContext = -1;
   // Each register holds columns x-1, x and x+1 of its row at bits 2, 1 and 0; current holds pixel x-1.
   std::uint32_t current = 0;
   std::uint32_t up = above.Pixel(0);
@@ -228,12 +236,21 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
       } else {
         context = (current & 1) | up << 1 | (rDown & 3) << 4 | rMid << 6 | ((rUp >> 1) & 1) << 9;
       }
-      FCX->Setindex(static_cast<int>(context));
-      pixel = static_cast<std::uint32_t>(FarithDecoder->Decode(*FCX));
+      if (plain) {
+        lastContext = static_cast<int>(context);
+        pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
+      } else {
+        FCX->Setindex(static_cast<int>(context));
+        pixel = static_cast<std::uint32_t>(FarithDecoder->Decode(*FCX));
+      }
     }
     current = pixel;
     // Written at once: A1 may read this row.
     if (pixel != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  }
+  if (plain) {
+    decoder.StoreRegisters(registers);
+    if (lastContext >= 0) FCX->Setindex(lastContext);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "kwvJBIG2Arithmetic.h"
 #include "kwvJBIG2IOStream.h"
@@ -228,7 +229,19 @@ void TkwGenericRegion::DecodeArithmetic() {
 }
 
 void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
-  const TkwTemplateLayout& layout = kLayouts[FgbTemplate];
+  // Contexts reach 16 bits: a smaller set goes the checked way.
+  const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  switch (FgbTemplate) {
+    case 0: return plain ? DecodeRowWith<true, 0>(bitmap, y) : DecodeRowWith<false, 0>(bitmap, y);
+    case 1: return plain ? DecodeRowWith<true, 1>(bitmap, y) : DecodeRowWith<false, 1>(bitmap, y);
+    case 2: return plain ? DecodeRowWith<true, 2>(bitmap, y) : DecodeRowWith<false, 2>(bitmap, y);
+    default: return plain ? DecodeRowWith<true, 3>(bitmap, y) : DecodeRowWith<false, 3>(bitmap, y);
+  }
+}
+
+template <bool kPlain, int kTemplate>
+void TkwGenericRegion::DecodeRowWith(TkwImageBitmap& bitmap, int y) {
+  constexpr TkwTemplateLayout layout = kLayouts[kTemplate];
   const std::span<const TkwAtPixel> atPixels = AtPixels(FgbTemplate, FuseExtTemplates && FgbTemplate == 0);
   const int width = bitmap.GetWidth();
   const int stride = bitmap.GetRowStride();
@@ -237,6 +250,13 @@ void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
   const std::uint8_t* const row1 = y >= 1 ? row - stride : nullptr;
   const std::uint8_t* const row2 = y >= 2 && layout.Row2Mask != 0 ? row - 2 * stride : nullptr;
   // Registers hold the pixels up to the reach of the template at column -1.
+  const TkwImageBitmap* const skip = Fskip;
+  const bool overrides = Foverrides;
+  TkwCX& cx = *FCX;
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = cx.States();
+  [[maybe_unused]] TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  int lastContext = -1;
   std::uint32_t current = 0;
   std::uint32_t line1 = 0;
   std::uint32_t line2 = 0;
@@ -245,14 +265,14 @@ void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
   for (int x = 0; x < width; ++x) {
     line1 = (line1 << 1) | static_cast<std::uint32_t>(RowPixel(row1, x + layout.Row1Reach, width));
     line2 = (line2 << 1) | static_cast<std::uint32_t>(RowPixel(row2, x + layout.Row2Reach, width));
-    if (Fskip != nullptr && Fskip->GetPixel(x, y) != 0) {
+    if (skip != nullptr && skip->GetPixel(x, y) != 0) {
       current <<= 1;
       continue;
     }
     std::uint32_t context = (current & static_cast<std::uint32_t>(layout.CurrentMask)) |
                             ((line1 & static_cast<std::uint32_t>(layout.Row1Mask)) << layout.Row1Shift) |
                             ((line2 & static_cast<std::uint32_t>(layout.Row2Mask)) << layout.Row2Shift);
-    if (Foverrides) {
+    if (overrides) {
       for (std::size_t i = 0; i < atPixels.size(); ++i) {
         if (!FgbAtOverride[i]) continue;
         const auto bit = static_cast<std::uint32_t>(atPixels[i].Bit);
@@ -260,11 +280,21 @@ void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
         context = (context & ~(1U << bit)) | (pixel << bit);
       }
     }
-    FCX->Setindex(static_cast<int>(context));
-    const int pixel = FarithDecoder->Decode(*FCX);
+    int pixel;
+    if constexpr (kPlain) {
+      lastContext = static_cast<int>(context);
+      pixel = decoder.DecodeWith(registers, states[context]);
+    } else {
+      cx.Setindex(static_cast<int>(context));
+      pixel = decoder.Decode(cx);
+    }
     current = (current << 1) | static_cast<std::uint32_t>(pixel);
     // Written at once: AT pixels may read this row.
     if (pixel != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  }
+  if constexpr (kPlain) {
+    decoder.StoreRegisters(registers);
+    if (lastContext >= 0) cx.Setindex(lastContext);
   }
 }
 

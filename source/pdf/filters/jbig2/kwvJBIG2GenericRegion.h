@@ -77,6 +77,9 @@ class TkwGenericRegion : public TkwIRegion {
   void DecodeArithmetic();
   void ComputeOverrides();
   void DecodeRow(TkwImageBitmap& bitmap, int y);
+  // kPlain: the decoder is a TkwArithmeticDecoder itself, so its decisions are taken without dispatch.
+  template <bool kPlain, int kTemplate>
+  void DecodeRowWith(TkwImageBitmap& bitmap, int y);
 
   TkwIOStream* FsubInputStream = nullptr;  // not owned
   std::int64_t FdataHeaderOffset = 0;
