@@ -136,6 +136,9 @@ void TkwSymbolDictionary::Decode() {
   const std::int64_t remaining = std::max<std::int64_t>(io.GetLength() - io.GetStreamPos(), 0);
   const std::int64_t budget = FIsHuffmanEncoded ? remaining * 8 : (remaining + 4) * kMaxDecisionsPerByte;
   if (FAmountOfNewSymbolss > budget) Corrupt();
+  // Each pixel of a symbol decoded one by one costs at least one decision: bounds the work of corrupt sizes.
+  const std::int64_t pixelBudget = (remaining + 4) * kMaxDecisionsPerByte;
+  std::int64_t pixels = 0;
   if (FuserefinementAggregation) {
     FsbSymCodeLen = CeilLog2(total);
     if (FIsHuffmanEncoded) FsbSymCodeLen = std::max(FsbSymCodeLen, 1);
@@ -175,6 +178,8 @@ void TkwSymbolDictionary::Decode() {
       if (FIsHuffmanEncoded && !FuserefinementAggregation) {
         widths.push_back(static_cast<int>(symbolWidth));
       } else {
+        pixels += symbolWidth * heightClass;
+        if (pixels > pixelBudget) Corrupt();
         std::unique_ptr<TkwImageBitmap> symbol;
         if (FuserefinementAggregation) {
           symbol = DecodeRefinedOrAggregate(static_cast<int>(symbolWidth), static_cast<int>(heightClass));
