@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -86,6 +87,17 @@ class MQEncoder {
       FC <<= 1;
       if (--FCT == 0) ByteOut();
     } while ((FA & 0x8000) == 0);
+  }
+
+  // A new coded segment: registers and output start afresh, the states of contexts below keptContexts
+  // stay as this encoder left them (contexts retained from an earlier segment), the others are reset.
+  void Restart(int keptContexts) {
+    std::fill(FState.begin() + keptContexts, FState.end(), 0);
+    std::fill(FMps.begin() + keptContexts, FMps.end(), 0);
+    FA = 0x8000;
+    FC = 0;
+    FCT = 12;
+    FOut = Bytes{0};
   }
 
   Bytes Finish() {

@@ -136,9 +136,7 @@ void TkwSymbolDictionary::Decode() {
   const std::int64_t remaining = std::max<std::int64_t>(io.GetLength() - io.GetStreamPos(), 0);
   const std::int64_t budget = FIsHuffmanEncoded ? remaining * 8 : (remaining + 4) * kMaxDecisionsPerByte;
   if (FAmountOfNewSymbolss > budget) Corrupt();
-  // Each pixel of a symbol decoded one by one costs at least one decision: bounds the work of corrupt sizes.
-  const std::int64_t pixelBudget = (remaining + 4) * kMaxDecisionsPerByte;
-  std::int64_t pixels = 0;
+  FdecisionsLeft = (remaining + 4) * kMaxDecisionsPerByte;
   if (FuserefinementAggregation) {
     FsbSymCodeLen = CeilLog2(total);
     if (FIsHuffmanEncoded) FsbSymCodeLen = std::max(FsbSymCodeLen, 1);
@@ -178,12 +176,11 @@ void TkwSymbolDictionary::Decode() {
       if (FIsHuffmanEncoded && !FuserefinementAggregation) {
         widths.push_back(static_cast<int>(symbolWidth));
       } else {
-        pixels += symbolWidth * heightClass;
-        if (pixels > pixelBudget) Corrupt();
         std::unique_ptr<TkwImageBitmap> symbol;
         if (FuserefinementAggregation) {
           symbol = DecodeRefinedOrAggregate(static_cast<int>(symbolWidth), static_cast<int>(heightClass));
         } else {
+          SpendDecisions(symbolWidth * heightClass);
           if (!FGenericRegion) FGenericRegion = std::make_unique<TkwGenericRegion>(FsubInputStream);
           FGenericRegion->SetParameters(false, FsdTemplate, false, FsdATX, FsdATY, static_cast<int>(heightClass),
                                         static_cast<int>(symbolWidth), FArithmeticDecoder.get(), FCX);
@@ -201,6 +198,13 @@ void TkwSymbolDictionary::Decode() {
     if (FIsHuffmanEncoded && !FuserefinementAggregation) DecodeCollective(totalWidth, static_cast<int>(heightClass), widths);
   }
   DecodeExports();
+}
+
+void TkwSymbolDictionary::SpendDecisions(std::int64_t pixels) {
+  // Generic and refined symbols cost a decision per pixel and get a decoder handed in, which bounds
+  // nothing: a few bytes could otherwise ask for minutes of decoding.
+  if (pixels > FdecisionsLeft) Corrupt();
+  FdecisionsLeft -= pixels;
 }
 
 void TkwSymbolDictionary::DecodeCollective(std::int64_t totalWidth, int height, const std::vector<int>& widths) {
@@ -264,6 +268,7 @@ std::unique_ptr<TkwImageBitmap> TkwSymbolDictionary::DecodeRefinedOrAggregate(in
       rdy = Need(FiDecoder->Decode(FcxIARDY.get()));
     }
     if (id < 0 || id >= symbols || rdx < INT32_MIN || rdx > INT32_MAX || rdy < INT32_MIN || rdy > INT32_MAX) Corrupt();
+    SpendDecisions(std::int64_t{width} * height);
     if (!FgenericRefinementRegion) FgenericRefinementRegion = std::make_unique<TkwGenericRefinementRegion>(FsubInputStream);
     FgenericRefinementRegion->SetParameters(FCX, decoder, FsdrATX, FsdrATY, false, static_cast<int>(rdy),
                                             static_cast<int>(rdx), FsbSymbols[static_cast<std::size_t>(id)], height,

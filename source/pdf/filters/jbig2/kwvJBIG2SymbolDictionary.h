@@ -51,6 +51,7 @@ class TkwSymbolDictionary : public TkwIDictionary {
   std::unique_ptr<TkwImageBitmap> DecodeRefinedOrAggregate(int width, int height);
   void DecodeCollective(std::int64_t totalWidth, int height, const std::vector<int>& widths);
   void DecodeExports();
+  void SpendDecisions(std::int64_t pixels);
 
   TkwIOStream* FsubInputStream = nullptr;  // not owned
   int Fsdrtemplate = 0;
@@ -91,6 +92,7 @@ class TkwSymbolDictionary : public TkwIDictionary {
   std::unique_ptr<TkwCX> FownedCX;
   std::unique_ptr<TkwCX> FcxIADH, FcxIADW, FcxIAAI, FcxIAEX, FcxIARDX, FcxIARDY, FcxIADT, FcxIAID;
   int FsbSymCodeLen = 0;
+  std::int64_t FdecisionsLeft = 0;  // what the dictionary's data can still decode
 };
 
 }  // namespace kw

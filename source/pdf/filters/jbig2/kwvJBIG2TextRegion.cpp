@@ -247,10 +247,13 @@ TkwImageBitmap* TkwTextRegion::GetRegionBitmap() {
       FiDecoder = FownedIDecoder.get();
     }
   }
+  const std::int64_t remaining =
+      std::max<std::int64_t>(FsubInputStream->GetLength() - FsubInputStream->GetStreamPos(), 0);
+  FdecisionsLeft = (remaining + 4) * kMaxDecisionsPerByte;
   // Every instance costs at least one bit (Huffman) or one decision (arithmetic) of the data left.
-  const std::int64_t remaining = std::max<std::int64_t>(FsubInputStream->GetLength() - FsubInputStream->GetStreamPos(), 0);
-  const std::int64_t budget = FIsHuffmanEncoded ? remaining * 8 : (remaining + 4) * kMaxDecisionsPerByte;
-  if (FAmountofSymbolsInstances > budget) throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
+  if (FAmountofSymbolsInstances > (FIsHuffmanEncoded ? remaining * 8 : FdecisionsLeft)) {
+    throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
+  }
   auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
   if (FdefaultPixel != 0) bitmap->SetByteArray(0xFF);
   Decode(*bitmap);
@@ -265,7 +268,12 @@ std::int64_t TkwTextRegion::DecodeValue(const TkwHuffmanTable* table, TkwCX* cx)
 
 std::int64_t TkwTextRegion::DecodeSymbolID() {
   if (!FIsHuffmanEncoded) return FiDecoder->DecodeIAID(*FcxIAID, FsymbolCodeLength);
-  if (FfixedCodeLength || !FsymbolCodeTable) {
+  const bool plainBits = FfixedCodeLength || !FsymbolCodeTable;
+  // Missing bits read as 1, often a valid code: an instance past the end of the data would be placed.
+  if ((!plainBits || FsymbolCodeLength != 0) && FsubInputStream->IsEndOfStream()) {
+    throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
+  }
+  if (plainBits) {
     return FsymbolCodeLength == 0 ? 0 : static_cast<std::uint32_t>(FsubInputStream->ReadBits(FsymbolCodeLength));
   }
   return FsymbolCodeTable->Decode(*FsubInputStream);
@@ -286,6 +294,10 @@ std::unique_ptr<TkwImageBitmap> TkwTextRegion::DecodeRefinement(const TkwImageBi
       dy < INT32_MIN || dy > INT32_MAX) {
     throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
   }
+  // A refinement costs a decision per pixel and gets its decoder handed in, which bounds nothing: a few
+  // bytes could otherwise ask for minutes of decoding.
+  if (width * height > FdecisionsLeft) throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
+  FdecisionsLeft -= width * height;
   if (!FgenericRefinementRegion) FgenericRefinementRegion = std::make_unique<TkwGenericRefinementRegion>(FsubInputStream);
   std::unique_ptr<TkwArithmeticDecoder> huffmanDecoder;
   std::int64_t resume = -1;

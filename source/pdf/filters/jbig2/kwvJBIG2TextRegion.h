@@ -126,6 +126,7 @@ class TkwTextRegion : public TkwIRegion {
   const TkwHuffmanTable* FrdyTable = nullptr;
   const TkwHuffmanTable* FrsizeTable = nullptr;
   std::vector<std::unique_ptr<TkwHuffmanTable>> FownedTables;
+  std::int64_t FdecisionsLeft = 0;  // what the region's data can still decode
 };
 
 // The smallest number of bits that can tell count values apart (0 for 0 or 1 value).
