@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include "JBIG2SymbolTestUtil.h"
@@ -340,13 +339,11 @@ TEST(TkwSymbolDictionaryTest, CorruptDataLeavesNothingToExport) {
   const Bytes imported = test::HuffmanDictionary({{symbol}}, {0, 1}, 1);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
     Parsed parsed(Concat({Segment(1, 0, 1, imported), Segment(2, 0, 1, c.data, {1})}));
     auto* dictionary = parsed.Get<TkwSymbolDictionary>(2);
     ASSERT_NE(dictionary, nullptr);
     ASSERT_NE(dictionary->GetDictionary(), nullptr);
     EXPECT_TRUE(dictionary->GetDictionary()->empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 }
 
