@@ -231,6 +231,14 @@ void TkwGenericRegion::DecodeArithmetic() {
 void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
   // Contexts reach 16 bits: a smaller set goes the checked way.
   const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  if (plain && Fskip == nullptr && !Foverrides) {
+    switch (FgbTemplate) {
+      case 0: return DecodeRowNominal<0>(bitmap, y);
+      case 1: return DecodeRowNominal<1>(bitmap, y);
+      case 2: return DecodeRowNominal<2>(bitmap, y);
+      default: return DecodeRowNominal<3>(bitmap, y);
+    }
+  }
   switch (FgbTemplate) {
     case 0: return plain ? DecodeRowWith<true, 0>(bitmap, y) : DecodeRowWith<false, 0>(bitmap, y);
     case 1: return plain ? DecodeRowWith<true, 1>(bitmap, y) : DecodeRowWith<false, 1>(bitmap, y);
@@ -296,6 +304,60 @@ void TkwGenericRegion::DecodeRowWith(TkwImageBitmap& bitmap, int y) {
     decoder.StoreRegisters(registers);
     if (lastContext >= 0) cx.Setindex(lastContext);
   }
+}
+
+template <int kTemplate>
+void TkwGenericRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y) {
+  constexpr TkwTemplateLayout layout = kLayouts[kTemplate];
+  static_assert(layout.Row1Reach >= 1 && layout.Row1Reach <= 8 && layout.Row2Reach <= 8);
+  const int width = bitmap.GetWidth();
+  const int stride = bitmap.GetRowStride();
+  if (width <= 0) return;
+  std::uint8_t* const row = bitmap.GetByteArray().data() + static_cast<std::ptrdiff_t>(y) * stride;
+  const std::uint8_t* const row1 = y >= 1 ? row - stride : nullptr;
+  const std::uint8_t* const row2 = y >= 2 && layout.Row2Mask != 0 ? row - 2 * stride : nullptr;
+  TkwCX& cx = *FCX;
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = cx.States();
+  TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  // Row registers shift left once per pixel and take in the next byte at the start of each byte of the
+  // row, so that column x + r always sits at bit 15 - r. The bitmap is new: its padding bits are 0, as
+  // are the bytes past the row, which are never taken in.
+  std::uint32_t line1 = row1 != nullptr ? static_cast<std::uint32_t>(row1[0]) << 8 : 0;
+  std::uint32_t line2 = row2 != nullptr ? static_cast<std::uint32_t>(row2[0]) << 8 : 0;
+  std::uint32_t current = 0;
+  int lastContext = -1;
+  int k = 0;
+  std::uint32_t out = 0;
+  try {
+    for (; k < stride; ++k) {
+      if (k + 1 < stride) {
+        if (row1 != nullptr) line1 |= row1[k + 1];
+        if (row2 != nullptr) line2 |= row2[k + 1];
+      }
+      const int count = std::min(8, width - 8 * k);
+      out = 0;
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t context =
+            (current & static_cast<std::uint32_t>(layout.CurrentMask)) |
+            (((line1 >> (15 - layout.Row1Reach)) & static_cast<std::uint32_t>(layout.Row1Mask)) << layout.Row1Shift) |
+            (((line2 >> (15 - layout.Row2Reach)) & static_cast<std::uint32_t>(layout.Row2Mask)) << layout.Row2Shift);
+        lastContext = static_cast<int>(context);
+        const auto pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
+        current = (current << 1) | pixel;
+        out |= pixel << (7 - i);
+        line1 <<= 1;
+        line2 <<= 1;
+      }
+      row[k] |= static_cast<std::uint8_t>(out);
+    }
+  } catch (...) {
+    // The row keeps the pixels decoded so far.
+    if (k < stride) row[k] |= static_cast<std::uint8_t>(out);
+    throw;
+  }
+  decoder.StoreRegisters(registers);
+  if (lastContext >= 0) cx.Setindex(lastContext);
 }
 
 }  // namespace kw
