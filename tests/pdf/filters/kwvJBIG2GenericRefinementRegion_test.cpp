@@ -168,6 +168,41 @@ TEST(TkwGenericRefinementRegionTest, DecodesWhatTheTemplateTablesEncode) {
   }
 }
 
+TEST(TkwGenericRefinementRegionTest, ReferencePaddingAndColumnsOutsideReadAsWhite) {
+  // A reference whose padding bits are set, narrower than the region and placed at offsets that put it
+  // partly or wholly outside: only its pixels count, everything else is 0.
+  const Image reference = Shapes(21, 13, 7, false);
+  const Image image = Shapes(37, 15, 99, true);
+  TkwImageBitmap referenceBitmap = ToBitmap(reference);
+  for (int y = 0; y < referenceBitmap.GetHeight(); ++y) {
+    const std::int64_t last = referenceBitmap.GetByteIndex(20, y);
+    referenceBitmap.SetByte(last, static_cast<std::uint8_t>(referenceBitmap.GetByte(last) | 0x07));
+  }
+  const int offsets[][2] = {{0, 0}, {-13, 2}, {5, -3}, {9, 1}, {30, 0}, {-40, 0}, {3, 25}, {-7, -14}};
+  for (const int grTemplate : {0, 1}) {
+    for (const bool tpgron : {false, true}) {
+      for (const auto& offset : offsets) {
+        const Config c{"", grTemplate, tpgron, offset[0], offset[1], {-1, -1}, {-1, -1}};
+        SCOPED_TRACE(testing::Message() << "template " << grTemplate << " tpgron " << tpgron << " dx " << c.dx
+                                        << " dy " << c.dy);
+        MQEncoder encoder;
+        Encoded{image, reference, c}.Encode(encoder);
+        const Bytes coded = encoder.Finish();
+        MemoryStream memory(coded);
+        TkwIOStream io(memory, 0, static_cast<std::int64_t>(coded.size()));
+        TkwArithmeticDecoder decoder(io);
+        TkwGenericRefinementRegion region(&io);
+        region.SetParameters(nullptr, &decoder, c.atX, c.atY, c.tpgron, c.dy, c.dx, &referenceBitmap, 15, 37,
+                             c.grTemplate);
+        region.GetRegionBitmap();
+        const std::unique_ptr<TkwImageBitmap> bitmap = region.ResetBitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(FromBitmap(*bitmap), image);
+      }
+    }
+  }
+}
+
 TEST(TkwGenericRefinementRegionTest, SymbolsShareTheDecoderAndContexts) {
   // A dictionary's use: two bitmaps refined one after the other from one data stream.
   const Config c{"template 0", 0, true, 0, 0, {-1, -1}, {-1, -1}};

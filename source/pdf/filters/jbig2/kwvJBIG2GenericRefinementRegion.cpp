@@ -24,6 +24,7 @@ constexpr int kNominalAtY = -1;
 struct TkwRow {
   const std::uint8_t* Data = nullptr;
   std::int64_t Width = 0;
+  std::int64_t Stride = 0;
 
   std::uint32_t Pixel(std::int64_t x) const noexcept {
     if (Data == nullptr || x < 0 || x >= Width) return 0;
@@ -33,7 +34,20 @@ struct TkwRow {
 
 TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept {
   if (y < 0 || y >= bitmap.GetHeight()) return {};
-  return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth()};
+  return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth(), bitmap.GetRowStride()};
+}
+
+// Pixels c .. c + 7 of a row, c in the most significant bit; 0 outside the row. Padding bits may be set
+// in a reference, so columns from the width on are masked off.
+std::uint32_t RowByte(const TkwRow& row, std::int64_t c) noexcept {
+  if (row.Data == nullptr || c >= row.Width || c <= -8) return 0;
+  const std::int64_t b = c >> 3;  // floor
+  const int shift = static_cast<int>(c & 7);
+  const std::uint32_t high = b >= 0 ? row.Data[b] : 0U;
+  const std::uint32_t low = b + 1 < row.Stride ? row.Data[b + 1] : 0U;  // b + 1 >= 0: c > -8
+  std::uint32_t v = (((high << 8) | low) >> (8 - shift)) & 0xFF;
+  if (c + 8 > row.Width) v &= 0xFFU << (8 - (row.Width - c));
+  return v & 0xFF;
 }
 
 std::uint32_t PixelAt(const TkwImageBitmap& bitmap, std::int64_t x, std::int64_t y) noexcept {
@@ -202,6 +216,9 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
   // A TkwArithmeticDecoder itself, with a set that holds every context, decides without dispatch and
   // with its registers held here.
   const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  if (plain && !FOverriden) {
+    return FTemplate == 0 ? DecodeRowNominal<0>(bitmap, y, ltp) : DecodeRowNominal<1>(bitmap, y, ltp);
+  }
   TkwArithmeticDecoder& decoder = *FarithDecoder;
   std::uint8_t* const states = FCX->States();
   TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
@@ -252,6 +269,79 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
     decoder.StoreRegisters(registers);
     if (lastContext >= 0) FCX->Setindex(lastContext);
   }
+}
+
+template <int kTemplate>
+void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y, int ltp) {
+  const TkwImageBitmap& reference = *FreferenceBitmap;
+  const int width = bitmap.GetWidth();
+  const int stride = bitmap.GetRowStride();
+  if (width <= 0) return;
+  std::uint8_t* const row = bitmap.GetByteArray().data() + static_cast<std::ptrdiff_t>(y) * stride;
+  const TkwRow above = RowOf(bitmap, y - 1);
+  const std::int64_t ry = std::int64_t{y} - FreferenceDY;
+  const TkwRow refUp = RowOf(reference, ry - 1);
+  const TkwRow refMid = RowOf(reference, ry);
+  const TkwRow refDown = RowOf(reference, ry + 1);
+  const std::int64_t rx0 = -std::int64_t{FreferenceDX};
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = FCX->States();
+  TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  // Each register shifts left once per pixel and takes in the next 8 columns at the start of each byte
+  // of the row, so that column x + r (of the region; x + r + rx0 of the reference) sits at bit 15 - r.
+  // The reference's column rx0 - 1 is read at x = 0.
+  std::uint32_t up = RowByte(above, 0) << 8;
+  std::uint32_t rUp = RowByte(refUp, rx0 - 8) << 16 | RowByte(refUp, rx0) << 8;
+  std::uint32_t rMid = RowByte(refMid, rx0 - 8) << 16 | RowByte(refMid, rx0) << 8;
+  std::uint32_t rDown = RowByte(refDown, rx0 - 8) << 16 | RowByte(refDown, rx0) << 8;
+  std::uint32_t current = 0;
+  int lastContext = -1;
+  int k = 0;
+  std::uint32_t out = 0;
+  try {
+    for (; k < stride; ++k) {
+      const std::int64_t next = 8 * std::int64_t{k + 1};
+      up |= RowByte(above, next);
+      rUp |= RowByte(refUp, next + rx0);
+      rMid |= RowByte(refMid, next + rx0);
+      rDown |= RowByte(refDown, next + rx0);
+      const int count = std::min(8, width - 8 * k);
+      out = 0;
+      for (int i = 0; i < count; ++i) {
+        // Columns x - 1, x and x + 1 at bits 2, 1 and 0.
+        const std::uint32_t u = (up >> 14) & 7;
+        const std::uint32_t ru = (rUp >> 14) & 7;
+        const std::uint32_t rm = (rMid >> 14) & 7;
+        const std::uint32_t rd = (rDown >> 14) & 7;
+        std::uint32_t pixel;
+        if (ltp == 1 && ((ru & rm & rd) == 7 || (ru | rm | rd) == 0)) {
+          pixel = rm & 1;
+        } else {
+          std::uint32_t context;
+          if constexpr (kTemplate == 0) {
+            context = current | u << 1 | rd << 4 | rm << 7 | ru << 10;
+          } else {
+            context = current | u << 1 | (rd & 3) << 4 | rm << 6 | ((ru >> 1) & 1) << 9;
+          }
+          lastContext = static_cast<int>(context);
+          pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
+        }
+        current = pixel;
+        out |= pixel << (7 - i);
+        up <<= 1;
+        rUp <<= 1;
+        rMid <<= 1;
+        rDown <<= 1;
+      }
+      row[k] |= static_cast<std::uint8_t>(out);
+    }
+  } catch (...) {
+    // The row keeps the pixels decoded so far.
+    if (k < stride) row[k] |= static_cast<std::uint8_t>(out);
+    throw;
+  }
+  decoder.StoreRegisters(registers);
+  if (lastContext >= 0) FCX->Setindex(lastContext);
 }
 
 }  // namespace kw
