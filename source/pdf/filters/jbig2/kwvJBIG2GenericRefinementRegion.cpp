@@ -19,36 +19,9 @@ constexpr int kSltp[2] = {0x0100, 0x0080};
 constexpr int kNominalAtX = -1;
 constexpr int kNominalAtY = -1;
 
-// A row of a bitmap, or none; pixels outside it read 0. Columns and rows are 64-bit because reference
-// offsets from the data may lie far outside either bitmap.
-struct TkwRow {
-  const std::uint8_t* Data = nullptr;
-  std::int64_t Width = 0;
-  std::int64_t Stride = 0;
+using TkwRow = TkwBitmapRow;
 
-  std::uint32_t Pixel(std::int64_t x) const noexcept {
-    if (Data == nullptr || x < 0 || x >= Width) return 0;
-    return (Data[x >> 3] >> (7 - (x & 7))) & 1U;
-  }
-};
-
-TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept {
-  if (y < 0 || y >= bitmap.GetHeight()) return {};
-  return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth(), bitmap.GetRowStride()};
-}
-
-// Pixels c .. c + 7 of a row, c in the most significant bit; 0 outside the row. Padding bits may be set
-// in a reference, so columns from the width on are masked off.
-std::uint32_t RowByte(const TkwRow& row, std::int64_t c) noexcept {
-  if (row.Data == nullptr || c >= row.Width || c <= -8) return 0;
-  const std::int64_t b = c >> 3;  // floor
-  const int shift = static_cast<int>(c & 7);
-  const std::uint32_t high = b >= 0 ? row.Data[b] : 0U;
-  const std::uint32_t low = b + 1 < row.Stride ? row.Data[b + 1] : 0U;  // b + 1 >= 0: c > -8
-  std::uint32_t v = (((high << 8) | low) >> (8 - shift)) & 0xFF;
-  if (c + 8 > row.Width) v &= 0xFFU << (8 - (row.Width - c));
-  return v & 0xFF;
-}
+TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept { return TkwBitmapRow::Of(bitmap, y); }
 
 std::uint32_t PixelAt(const TkwImageBitmap& bitmap, std::int64_t x, std::int64_t y) noexcept {
   return RowOf(bitmap, y).Pixel(x);
@@ -290,10 +263,10 @@ void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y,
   // Each register shifts left once per pixel and takes in the next 8 columns at the start of each byte
   // of the row, so that column x + r (of the region; x + r + rx0 of the reference) sits at bit 15 - r.
   // The reference's column rx0 - 1 is read at x = 0.
-  std::uint32_t up = RowByte(above, 0) << 8;
-  std::uint32_t rUp = RowByte(refUp, rx0 - 8) << 16 | RowByte(refUp, rx0) << 8;
-  std::uint32_t rMid = RowByte(refMid, rx0 - 8) << 16 | RowByte(refMid, rx0) << 8;
-  std::uint32_t rDown = RowByte(refDown, rx0 - 8) << 16 | RowByte(refDown, rx0) << 8;
+  std::uint32_t up = above.Byte(0) << 8;
+  std::uint32_t rUp = refUp.Byte(rx0 - 8) << 16 | refUp.Byte(rx0) << 8;
+  std::uint32_t rMid = refMid.Byte(rx0 - 8) << 16 | refMid.Byte(rx0) << 8;
+  std::uint32_t rDown = refDown.Byte(rx0 - 8) << 16 | refDown.Byte(rx0) << 8;
   std::uint32_t current = 0;
   int lastContext = -1;
   int k = 0;
@@ -301,10 +274,10 @@ void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y,
   try {
     for (; k < stride; ++k) {
       const std::int64_t next = 8 * std::int64_t{k + 1};
-      up |= RowByte(above, next);
-      rUp |= RowByte(refUp, next + rx0);
-      rMid |= RowByte(refMid, next + rx0);
-      rDown |= RowByte(refDown, next + rx0);
+      up |= above.Byte(next);
+      rUp |= refUp.Byte(next + rx0);
+      rMid |= refMid.Byte(next + rx0);
+      rDown |= refDown.Byte(next + rx0);
       const int count = std::min(8, width - 8 * k);
       out = 0;
       for (int i = 0; i < count; ++i) {
