@@ -189,8 +189,9 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
   // A TkwArithmeticDecoder itself, with a set that holds every context, decides without dispatch and
   // with its registers held here.
   const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
-  if (plain && !FOverriden) {
-    return FTemplate == 0 ? DecodeRowNominal<0>(bitmap, y, ltp) : DecodeRowNominal<1>(bitmap, y, ltp);
+  if (plain) {
+    if (FTemplate != 0) return DecodeRowFast<1, false>(bitmap, y, ltp);
+    return FOverriden ? DecodeRowFast<0, true>(bitmap, y, ltp) : DecodeRowFast<0, false>(bitmap, y, ltp);
   }
   TkwArithmeticDecoder& decoder = *FarithDecoder;
   std::uint8_t* const states = FCX->States();
@@ -244,8 +245,8 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
   }
 }
 
-template <int kTemplate>
-void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y, int ltp) {
+template <int kTemplate, bool kMoved>
+void TkwGenericRefinementRegion::DecodeRowFast(TkwImageBitmap& bitmap, int y, int ltp) {
   const TkwImageBitmap& reference = *FreferenceBitmap;
   const int width = bitmap.GetWidth();
   const int stride = bitmap.GetRowStride();
@@ -267,6 +268,31 @@ void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y,
   std::uint32_t rUp = refUp.Byte(rx0 - 8) << 16 | refUp.Byte(rx0) << 8;
   std::uint32_t rMid = refMid.Byte(rx0 - 8) << 16 | refMid.Byte(rx0) << 8;
   std::uint32_t rDown = refDown.Byte(rx0 - 8) << 16 | refDown.Byte(rx0) << 8;
+  // Moved AT pixels the same way: A1 in the region (from the rows above, from the pixels decoded in
+  // this row, or 0 where nothing is decoded yet: the bitmap is new) and A2 in the reference.
+  TkwRow a1Row;
+  std::int64_t a1Offset = 0;
+  int a1History = -1;  // >= 0: the pixel that many columns before x - 1, from current
+  std::uint32_t a1Line = 0;
+  TkwRow a2Row;
+  std::int64_t a2Offset = 0;
+  std::uint32_t a2Line = 0;
+  if constexpr (kMoved) {
+    const int ax = FgrAtX[0];
+    const int ay = FgrAtY[0];
+    if (ay == 0 && ax < 0 && ax > -16) {
+      a1History = -ax - 1;
+    } else if (ay < 0 || (ay == 0 && ax < 0)) {
+      // Rows above, or this row at least 16 columns back: whole bytes of it are written before they
+      // are taken in.
+      a1Row = RowOf(bitmap, std::int64_t{y} + ay);
+      a1Offset = ax;
+    }
+    a1Line = a1Row.Byte(a1Offset - 8) << 16 | a1Row.Byte(a1Offset) << 8;
+    a2Row = RowOf(reference, ry + FgrAtY[1]);
+    a2Offset = rx0 + FgrAtX[1];
+    a2Line = a2Row.Byte(a2Offset - 8) << 16 | a2Row.Byte(a2Offset) << 8;
+  }
   std::uint32_t current = 0;
   int lastContext = -1;
   int k = 0;
@@ -274,6 +300,10 @@ void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y,
   try {
     for (; k < stride; ++k) {
       const std::int64_t next = 8 * std::int64_t{k + 1};
+      if constexpr (kMoved) {
+        a1Line |= a1Row.Byte(next + a1Offset);
+        a2Line |= a2Row.Byte(next + a2Offset);
+      }
       up |= above.Byte(next);
       rUp |= refUp.Byte(next + rx0);
       rMid |= refMid.Byte(next + rx0);
@@ -292,15 +322,26 @@ void TkwGenericRefinementRegion::DecodeRowNominal(TkwImageBitmap& bitmap, int y,
         } else {
           std::uint32_t context;
           if constexpr (kTemplate == 0) {
-            context = current | u << 1 | rd << 4 | rm << 7 | ru << 10;
+            context = (current & 1) | u << 1 | rd << 4 | rm << 7 | ru << 10;
+            if constexpr (kMoved) {
+              if (FgrAtOverride[0]) {
+                const std::uint32_t a1 = a1History >= 0 ? (current >> a1History) & 1 : (a1Line >> 15) & 1;
+                context = (context & ~(1U << 3)) | a1 << 3;
+              }
+              if (FgrAtOverride[1]) context = (context & ~(1U << 12)) | ((a2Line >> 15) & 1) << 12;
+            }
           } else {
-            context = current | u << 1 | (rd & 3) << 4 | rm << 6 | ((ru >> 1) & 1) << 9;
+            context = (current & 1) | u << 1 | (rd & 3) << 4 | rm << 6 | ((ru >> 1) & 1) << 9;
           }
           lastContext = static_cast<int>(context);
           pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
         }
-        current = pixel;
+        current = (current << 1) | pixel;
         out |= pixel << (7 - i);
+        if constexpr (kMoved) {
+          a1Line <<= 1;
+          a2Line <<= 1;
+        }
         up <<= 1;
         rUp <<= 1;
         rMid <<= 1;
