@@ -73,6 +73,51 @@ TEST(TkwImageBitmapTest, Blit) {
   }
 }
 
+TEST(TkwImageBitmapTest, BlitMatchesPixelByPixelCombination) {
+  // Every operator at offsets around and across byte boundaries, sources with their padding bits set:
+  // each target pixel inside the source's rectangle is combined with its source pixel, every other bit
+  // (padding included) stays.
+  std::uint32_t seed = 2024;
+  const auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 16;
+  };
+  const FCombinationOPerator ops[] = {FCombinationOPerator::OROP, FCombinationOPerator::ANDOP,
+                                      FCombinationOPerator::XOROP, FCombinationOPerator::XNOROP,
+                                      FCombinationOPerator::REPLACEOP};
+  for (int round = 0; round < 400; ++round) {
+    const int tw = 1 + static_cast<int>(next() % 70);
+    const int th = 1 + static_cast<int>(next() % 5);
+    const int sw = 1 + static_cast<int>(next() % 70);
+    const int sh = 1 + static_cast<int>(next() % 5);
+    const int x = static_cast<int>(next() % 160) - 80;
+    const int y = static_cast<int>(next() % 9) - 4;
+    const FCombinationOPerator op = ops[round % 5];
+    TkwImageBitmap target(tw, th);
+    TkwImageBitmap source(sw, sh);
+    for (auto& b : target.GetByteArray()) b = static_cast<std::uint8_t>(next());
+    for (auto& b : source.GetByteArray()) b = static_cast<std::uint8_t>(next());
+    const std::vector<std::uint8_t> before = target.GetByteArray();
+    target.Blit(source, x, y, op);
+    SCOPED_TRACE(testing::Message() << "target " << tw << "x" << th << " source " << sw << "x" << sh << " at " << x
+                                    << "," << y << " op " << static_cast<int>(op));
+    for (int ty = 0; ty < th; ++ty) {
+      for (int bit = 0; bit < target.GetRowStride() * 8; ++bit) {
+        const std::size_t index = static_cast<std::size_t>(ty * target.GetRowStride() + bit / 8);
+        const int old = (before[index] >> (7 - bit % 8)) & 1;
+        const int got = (target.GetByteArray()[index] >> (7 - bit % 8)) & 1;
+        const int sx = bit - x;
+        const int sy = ty - y;
+        int want = old;
+        if (bit < tw && sx >= 0 && sx < sw && sy >= 0 && sy < sh) {
+          want = TkwImageBitmap::CombineBytes(static_cast<std::uint8_t>(old), source.GetPixel(sx, sy), op) & 1;
+        }
+        ASSERT_EQ(got, want) << "pixel " << bit << "," << ty;
+      }
+    }
+  }
+}
+
 TEST(TkwImageBitmapTest, GetRegionOfInterest) {
   auto bitmap = FromRows({"1111111111111111", "0101010101010101", "1111000011110000"});
   auto region = bitmap->GetRegionOfInterest(TRect{3, 0, 12, 2});

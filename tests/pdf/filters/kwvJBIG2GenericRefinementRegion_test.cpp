@@ -141,6 +141,9 @@ TEST(TkwGenericRefinementRegionTest, DecodesWhatTheTemplateTablesEncode) {
       {"template 0, nominal AT", 0, false, 0, 0, {-1, -1}, {-1, -1}},
       {"template 0, AT moved, typical prediction", 0, true, 0, 0, {-2, 1}, {-1, 2}},
       {"template 0, reference offset", 0, true, 1, -1, {-1, -1}, {-1, -1}},
+      {"template 0, A1 three back in the current row, A2 far off", 0, false, 2, 1, {-3, 10}, {0, -5}},
+      {"template 0, A1 twenty back in the current row", 0, true, -1, 0, {-20, -1}, {0, -1}},
+      {"template 0, A1 two rows up and right", 0, false, 0, 0, {5, -1}, {-2, -1}},
       {"template 1", 1, false, 0, 0, {}, {}},
       {"template 1, typical prediction", 1, true, 0, 0, {}, {}},
       {"template 1, RDX 2: the reference two columns to the left", 1, true, 2, 0, {}, {}},
@@ -165,6 +168,41 @@ TEST(TkwGenericRefinementRegionTest, DecodesWhatTheTemplateTablesEncode) {
     }();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(FromBitmap(*bitmap), image);
+  }
+}
+
+TEST(TkwGenericRefinementRegionTest, ReferencePaddingAndColumnsOutsideReadAsWhite) {
+  // A reference whose padding bits are set, narrower than the region and placed at offsets that put it
+  // partly or wholly outside: only its pixels count, everything else is 0.
+  const Image reference = Shapes(21, 13, 7, false);
+  const Image image = Shapes(37, 15, 99, true);
+  TkwImageBitmap referenceBitmap = ToBitmap(reference);
+  for (int y = 0; y < referenceBitmap.GetHeight(); ++y) {
+    const std::int64_t last = referenceBitmap.GetByteIndex(20, y);
+    referenceBitmap.SetByte(last, static_cast<std::uint8_t>(referenceBitmap.GetByte(last) | 0x07));
+  }
+  const int offsets[][2] = {{0, 0}, {-13, 2}, {5, -3}, {9, 1}, {30, 0}, {-40, 0}, {3, 25}, {-7, -14}};
+  for (const int grTemplate : {0, 1}) {
+    for (const bool tpgron : {false, true}) {
+      for (const auto& offset : offsets) {
+        const Config c{"", grTemplate, tpgron, offset[0], offset[1], {-1, -1}, {-1, -1}};
+        SCOPED_TRACE(testing::Message() << "template " << grTemplate << " tpgron " << tpgron << " dx " << c.dx
+                                        << " dy " << c.dy);
+        MQEncoder encoder;
+        Encoded{image, reference, c}.Encode(encoder);
+        const Bytes coded = encoder.Finish();
+        MemoryStream memory(coded);
+        TkwIOStream io(memory, 0, static_cast<std::int64_t>(coded.size()));
+        TkwArithmeticDecoder decoder(io);
+        TkwGenericRefinementRegion region(&io);
+        region.SetParameters(nullptr, &decoder, c.atX, c.atY, c.tpgron, c.dy, c.dx, &referenceBitmap, 15, 37,
+                             c.grTemplate);
+        region.GetRegionBitmap();
+        const std::unique_ptr<TkwImageBitmap> bitmap = region.ResetBitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(FromBitmap(*bitmap), image);
+      }
+    }
   }
 }
 

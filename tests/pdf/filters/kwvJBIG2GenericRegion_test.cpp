@@ -147,7 +147,10 @@ TEST(TkwGenericRegionTest, DecodesWhatTheTemplateTablesEncode) {
   const std::vector<Config> configs = {
       {"template 0, nominal AT", 0, false, false, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}},
       {"template 0, AT moved, one into the current row", 0, false, true, {{-4, 0}, {5, -3}, {-7, -1}, {0, -4}}},
+      {"template 0, AT far left in the current row and far out above", 0, false, true,
+       {{-16, 0}, {-30, -1}, {20, -2}, {-41, 0}}},
       {"template 1", 1, false, true, {{3, -1}}},
+      {"template 1, AT 17 columns back in the current row", 1, false, false, {{-17, 0}}},
       {"template 1, AT moved", 1, false, false, {{-5, -2}}},
       {"template 2", 2, false, true, {{2, -1}}},
       {"template 2, AT moved", 2, false, false, {{4, -1}}},

@@ -47,7 +47,7 @@ TkwArithmeticDecoder::TkwArithmeticDecoder(TkwIOStream& iis) : Fiis(&iis) {
 
 void TkwArithmeticDecoder::ByteIn() {
   // The reader stays one byte after the current byte B; step back so that B is read again.
-  if (Fiis->GetStreamPos() > FstreamPos0) Fiis->Seek(-1, SeekOrigin::Current);
+  if (Fiis->GetStreamPos() > FstreamPos0) Fiis->StepBack();
   const int b = Fiis->Read();
   if (b < 0) {
     Fc += 0xFF00;

@@ -78,19 +78,43 @@ void TkwImageBitmap::Blit(const TkwImageBitmap& bitmapToBlit, int targetStartX, 
   // Only the end bytes keep target pixels outside the source's columns.
   const auto firstMask = static_cast<std::uint8_t>(0xFFu >> (x0 - std::int64_t{firstByte} * 8));
   const auto lastMask = static_cast<std::uint8_t>(0xFFu << (std::int64_t{lastByte} * 8 + 8 - x1));
+  // Source columns run 8b - targetStartX .. + 7 for target byte b: a fixed shift within the source bytes.
+  const int shift = static_cast<int>(((-std::int64_t{targetStartX}) % 8 + 8) % 8);
+  // floor((8 * firstByte - targetStartX) / 8): the source byte of the first target byte.
+  const std::int64_t firstSource = (std::int64_t{firstByte} * 8 - targetStartX - shift) / 8;
+  const std::int64_t sourceStride = source.FrowStride;
   const auto rows = [&](auto combine) {
     for (std::int64_t y = y0; y < y1; ++y) {
-      const int sourceY = static_cast<int>(y - targetStartY);
+      const std::uint8_t* src =
+          source.FbyteArray.data() + static_cast<std::size_t>(y - targetStartY) * static_cast<std::size_t>(sourceStride);
       std::uint8_t* row = FbyteArray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FrowStride);
-      for (int b = firstByte; b <= lastByte; ++b) {
-        // Target pixel 8b + k takes source column 8b + k - targetStartX.
-        const int sourceX = static_cast<int>(std::int64_t{b} * 8 - targetStartX);
-        std::uint8_t mask = 0xFF;
-        if (b == firstByte) mask &= firstMask;
-        if (b == lastByte) mask &= lastMask;
-        const auto combined = static_cast<std::uint8_t>(combine(row[b], source.SourceByte(sourceX, sourceY)));
+      // The end bytes may reach source bytes outside the row: checked.
+      const auto checked = [&](int b, std::uint8_t mask) {
+        const std::int64_t i = firstSource + (b - firstByte);
+        const unsigned high = i >= 0 && i < sourceStride ? src[i] : 0U;
+        const unsigned low = i + 1 >= 0 && i + 1 < sourceStride ? src[i + 1] : 0U;
+        const auto s = static_cast<std::uint8_t>(((high << 8) | low) >> (8 - shift));
+        const auto combined = static_cast<std::uint8_t>(combine(row[b], s));
         row[b] = static_cast<std::uint8_t>((row[b] & ~mask) | (combined & mask));
+      };
+      if (firstByte == lastByte) {
+        checked(firstByte, static_cast<std::uint8_t>(firstMask & lastMask));
+        continue;
       }
+      checked(firstByte, firstMask);
+      // Inner bytes lie wholly inside the source's columns, so do the source bytes they take.
+      const int inner = lastByte - firstByte - 1;
+      const std::uint8_t* in = inner > 0 ? src + (firstSource + 1) : src;
+      std::uint8_t* outBytes = row + firstByte + 1;
+      if (shift == 0) {
+        for (int j = 0; j < inner; ++j) outBytes[j] = static_cast<std::uint8_t>(combine(outBytes[j], in[j]));
+      } else {
+        for (int j = 0; j < inner; ++j) {
+          const auto s = static_cast<std::uint8_t>((in[j] << shift) | (in[j + 1] >> (8 - shift)));
+          outBytes[j] = static_cast<std::uint8_t>(combine(outBytes[j], s));
+        }
+      }
+      checked(lastByte, lastMask);
     }
   };
   switch (op) {

@@ -78,4 +78,33 @@ class TkwImageBitmap {
   int FrowStride;
 };
 
+// One row of a bitmap for reading, or none (a row outside the bitmap); pixels outside it read 0. Columns
+// are 64-bit: offsets from the data may lie far outside any bitmap.
+struct TkwBitmapRow {
+  const std::uint8_t* Data = nullptr;
+  std::int64_t Width = 0;
+  std::int64_t Stride = 0;
+
+  static TkwBitmapRow Of(const TkwImageBitmap& bitmap, std::int64_t y) noexcept {
+    if (y < 0 || y >= bitmap.GetHeight()) return {};
+    return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth(), bitmap.GetRowStride()};
+  }
+  std::uint32_t Pixel(std::int64_t x) const noexcept {
+    if (Data == nullptr || x < 0 || x >= Width) return 0;
+    return (Data[x >> 3] >> (7 - (x & 7))) & 1U;
+  }
+  // Pixels c .. c + 7, c in the most significant bit. Padding bits may be set, so columns from the width
+  // on are masked off.
+  std::uint32_t Byte(std::int64_t c) const noexcept {
+    if (Data == nullptr || c >= Width || c <= -8) return 0;
+    const std::int64_t b = c >> 3;  // floor
+    const int shift = static_cast<int>(c & 7);
+    const std::uint32_t high = b >= 0 ? Data[b] : 0U;
+    const std::uint32_t low = b + 1 < Stride ? Data[b + 1] : 0U;  // b + 1 >= 0 as c > -8
+    std::uint32_t v = (((high << 8) | low) >> (8 - shift)) & 0xFF;
+    if (c + 8 > Width) v &= 0xFFU << (8 - (Width - c));
+    return v & 0xFF;
+  }
+};
+
 }  // namespace kw

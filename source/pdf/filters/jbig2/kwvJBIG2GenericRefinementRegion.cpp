@@ -19,22 +19,9 @@ constexpr int kSltp[2] = {0x0100, 0x0080};
 constexpr int kNominalAtX = -1;
 constexpr int kNominalAtY = -1;
 
-// A row of a bitmap, or none; pixels outside it read 0. Columns and rows are 64-bit because reference
-// offsets from the data may lie far outside either bitmap.
-struct TkwRow {
-  const std::uint8_t* Data = nullptr;
-  std::int64_t Width = 0;
+using TkwRow = TkwBitmapRow;
 
-  std::uint32_t Pixel(std::int64_t x) const noexcept {
-    if (Data == nullptr || x < 0 || x >= Width) return 0;
-    return (Data[x >> 3] >> (7 - (x & 7))) & 1U;
-  }
-};
-
-TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept {
-  if (y < 0 || y >= bitmap.GetHeight()) return {};
-  return {bitmap.GetByteArray().data() + y * bitmap.GetRowStride(), bitmap.GetWidth()};
-}
+TkwRow RowOf(const TkwImageBitmap& bitmap, std::int64_t y) noexcept { return TkwBitmapRow::Of(bitmap, y); }
 
 std::uint32_t PixelAt(const TkwImageBitmap& bitmap, std::int64_t x, std::int64_t y) noexcept {
   return RowOf(bitmap, y).Pixel(x);
@@ -202,6 +189,10 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
   // A TkwArithmeticDecoder itself, with a set that holds every context, decides without dispatch and
   // with its registers held here.
   const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  if (plain) {
+    if (FTemplate != 0) return DecodeRowFast<1, false>(bitmap, y, ltp);
+    return FOverriden ? DecodeRowFast<0, true>(bitmap, y, ltp) : DecodeRowFast<0, false>(bitmap, y, ltp);
+  }
   TkwArithmeticDecoder& decoder = *FarithDecoder;
   std::uint8_t* const states = FCX->States();
   TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
@@ -252,6 +243,119 @@ void TkwGenericRefinementRegion::DecodeRow(TkwImageBitmap& bitmap, int y, int lt
     decoder.StoreRegisters(registers);
     if (lastContext >= 0) FCX->Setindex(lastContext);
   }
+}
+
+template <int kTemplate, bool kMoved>
+void TkwGenericRefinementRegion::DecodeRowFast(TkwImageBitmap& bitmap, int y, int ltp) {
+  const TkwImageBitmap& reference = *FreferenceBitmap;
+  const int width = bitmap.GetWidth();
+  const int stride = bitmap.GetRowStride();
+  if (width <= 0) return;
+  std::uint8_t* const row = bitmap.GetByteArray().data() + static_cast<std::ptrdiff_t>(y) * stride;
+  const TkwRow above = RowOf(bitmap, y - 1);
+  const std::int64_t ry = std::int64_t{y} - FreferenceDY;
+  const TkwRow refUp = RowOf(reference, ry - 1);
+  const TkwRow refMid = RowOf(reference, ry);
+  const TkwRow refDown = RowOf(reference, ry + 1);
+  const std::int64_t rx0 = -std::int64_t{FreferenceDX};
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = FCX->States();
+  TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  // Each register shifts left once per pixel and takes in the next 8 columns at the start of each byte
+  // of the row, so that column x + r (of the region; x + r + rx0 of the reference) sits at bit 15 - r.
+  // The reference's column rx0 - 1 is read at x = 0.
+  std::uint32_t up = above.Byte(0) << 8;
+  std::uint32_t rUp = refUp.Byte(rx0 - 8) << 16 | refUp.Byte(rx0) << 8;
+  std::uint32_t rMid = refMid.Byte(rx0 - 8) << 16 | refMid.Byte(rx0) << 8;
+  std::uint32_t rDown = refDown.Byte(rx0 - 8) << 16 | refDown.Byte(rx0) << 8;
+  // Moved AT pixels the same way: A1 in the region (from the rows above, from the pixels decoded in
+  // this row, or 0 where nothing is decoded yet: the bitmap is new) and A2 in the reference.
+  TkwRow a1Row;
+  std::int64_t a1Offset = 0;
+  int a1History = -1;  // >= 0: the pixel that many columns before x - 1, from current
+  std::uint32_t a1Line = 0;
+  TkwRow a2Row;
+  std::int64_t a2Offset = 0;
+  std::uint32_t a2Line = 0;
+  if constexpr (kMoved) {
+    const int ax = FgrAtX[0];
+    const int ay = FgrAtY[0];
+    if (ay == 0 && ax < 0 && ax > -16) {
+      a1History = -ax - 1;
+    } else if (ay < 0 || (ay == 0 && ax < 0)) {
+      // Rows above, or this row at least 16 columns back: whole bytes of it are written before they
+      // are taken in.
+      a1Row = RowOf(bitmap, std::int64_t{y} + ay);
+      a1Offset = ax;
+    }
+    a1Line = a1Row.Byte(a1Offset - 8) << 16 | a1Row.Byte(a1Offset) << 8;
+    a2Row = RowOf(reference, ry + FgrAtY[1]);
+    a2Offset = rx0 + FgrAtX[1];
+    a2Line = a2Row.Byte(a2Offset - 8) << 16 | a2Row.Byte(a2Offset) << 8;
+  }
+  std::uint32_t current = 0;
+  int lastContext = -1;
+  int k = 0;
+  std::uint32_t out = 0;
+  try {
+    for (; k < stride; ++k) {
+      const std::int64_t next = 8 * std::int64_t{k + 1};
+      if constexpr (kMoved) {
+        a1Line |= a1Row.Byte(next + a1Offset);
+        a2Line |= a2Row.Byte(next + a2Offset);
+      }
+      up |= above.Byte(next);
+      rUp |= refUp.Byte(next + rx0);
+      rMid |= refMid.Byte(next + rx0);
+      rDown |= refDown.Byte(next + rx0);
+      const int count = std::min(8, width - 8 * k);
+      out = 0;
+      for (int i = 0; i < count; ++i) {
+        // Columns x - 1, x and x + 1 at bits 2, 1 and 0.
+        const std::uint32_t u = (up >> 14) & 7;
+        const std::uint32_t ru = (rUp >> 14) & 7;
+        const std::uint32_t rm = (rMid >> 14) & 7;
+        const std::uint32_t rd = (rDown >> 14) & 7;
+        std::uint32_t pixel;
+        if (ltp == 1 && ((ru & rm & rd) == 7 || (ru | rm | rd) == 0)) {
+          pixel = rm & 1;
+        } else {
+          std::uint32_t context;
+          if constexpr (kTemplate == 0) {
+            context = (current & 1) | u << 1 | rd << 4 | rm << 7 | ru << 10;
+            if constexpr (kMoved) {
+              if (FgrAtOverride[0]) {
+                const std::uint32_t a1 = a1History >= 0 ? (current >> a1History) & 1 : (a1Line >> 15) & 1;
+                context = (context & ~(1U << 3)) | a1 << 3;
+              }
+              if (FgrAtOverride[1]) context = (context & ~(1U << 12)) | ((a2Line >> 15) & 1) << 12;
+            }
+          } else {
+            context = (current & 1) | u << 1 | (rd & 3) << 4 | rm << 6 | ((ru >> 1) & 1) << 9;
+          }
+          lastContext = static_cast<int>(context);
+          pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
+        }
+        current = (current << 1) | pixel;
+        out |= pixel << (7 - i);
+        if constexpr (kMoved) {
+          a1Line <<= 1;
+          a2Line <<= 1;
+        }
+        up <<= 1;
+        rUp <<= 1;
+        rMid <<= 1;
+        rDown <<= 1;
+      }
+      row[k] |= static_cast<std::uint8_t>(out);
+    }
+  } catch (...) {
+    // The row keeps the pixels decoded so far.
+    if (k < stride) row[k] |= static_cast<std::uint8_t>(out);
+    throw;
+  }
+  decoder.StoreRegisters(registers);
+  if (lastContext >= 0) FCX->Setindex(lastContext);
 }
 
 }  // namespace kw

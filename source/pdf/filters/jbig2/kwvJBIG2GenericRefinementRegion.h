@@ -67,6 +67,9 @@ class TkwGenericRefinementRegion : public TkwIRegion {
   void ResolveReference();
   void Decode();
   void DecodeRow(TkwImageBitmap& bitmap, int y, int ltp);
+  // A plain decoder; kMoved: template 0 with an AT pixel off its nominal place.
+  template <int kTemplate, bool kMoved>
+  void DecodeRowFast(TkwImageBitmap& bitmap, int y, int ltp);
 
   TkwIOStream* FsubInputStream = nullptr;  // not owned
   TkwSegmentHeader* FsegmentHeader = nullptr;  // not owned

@@ -231,6 +231,23 @@ void TkwGenericRegion::DecodeArithmetic() {
 void TkwGenericRegion::DecodeRow(TkwImageBitmap& bitmap, int y) {
   // Contexts reach 16 bits: a smaller set goes the checked way.
   const bool plain = typeid(*FarithDecoder) == typeid(TkwArithmeticDecoder) && FCX->GetSize() >= kContexts;
+  if (plain) {
+    const bool skip = Fskip != nullptr;
+    if (!skip && !Foverrides) {
+      switch (FgbTemplate) {
+        case 0: return DecodeRowFast<0, false, false>(bitmap, y);
+        case 1: return DecodeRowFast<1, false, false>(bitmap, y);
+        case 2: return DecodeRowFast<2, false, false>(bitmap, y);
+        default: return DecodeRowFast<3, false, false>(bitmap, y);
+      }
+    }
+    switch (FgbTemplate) {
+      case 0: return skip ? DecodeRowFast<0, true, true>(bitmap, y) : DecodeRowFast<0, false, true>(bitmap, y);
+      case 1: return skip ? DecodeRowFast<1, true, true>(bitmap, y) : DecodeRowFast<1, false, true>(bitmap, y);
+      case 2: return skip ? DecodeRowFast<2, true, true>(bitmap, y) : DecodeRowFast<2, false, true>(bitmap, y);
+      default: return skip ? DecodeRowFast<3, true, true>(bitmap, y) : DecodeRowFast<3, false, true>(bitmap, y);
+    }
+  }
   switch (FgbTemplate) {
     case 0: return plain ? DecodeRowWith<true, 0>(bitmap, y) : DecodeRowWith<false, 0>(bitmap, y);
     case 1: return plain ? DecodeRowWith<true, 1>(bitmap, y) : DecodeRowWith<false, 1>(bitmap, y);
@@ -296,6 +313,119 @@ void TkwGenericRegion::DecodeRowWith(TkwImageBitmap& bitmap, int y) {
     decoder.StoreRegisters(registers);
     if (lastContext >= 0) cx.Setindex(lastContext);
   }
+}
+
+template <int kTemplate, bool kSkip, bool kMoved>
+void TkwGenericRegion::DecodeRowFast(TkwImageBitmap& bitmap, int y) {
+  constexpr TkwTemplateLayout layout = kLayouts[kTemplate];
+  static_assert(layout.Row1Reach >= 1 && layout.Row1Reach <= 8 && layout.Row2Reach <= 8);
+  const int width = bitmap.GetWidth();
+  const int stride = bitmap.GetRowStride();
+  if (width <= 0) return;
+  std::uint8_t* const row = bitmap.GetByteArray().data() + static_cast<std::ptrdiff_t>(y) * stride;
+  const std::uint8_t* const row1 = y >= 1 ? row - stride : nullptr;
+  const std::uint8_t* const row2 = y >= 2 && layout.Row2Mask != 0 ? row - 2 * stride : nullptr;
+  TkwCX& cx = *FCX;
+  TkwArithmeticDecoder& decoder = *FarithDecoder;
+  std::uint8_t* const states = cx.States();
+  TkwArithmeticDecoder::Registers registers = decoder.LoadRegisters();
+  // Row registers shift left once per pixel and take in the next byte at the start of each byte of the
+  // row, so that column x + r always sits at bit 15 - r. The bitmap is new: its padding bits are 0, as
+  // are the bytes past the row, which are never taken in.
+  std::uint32_t line1 = row1 != nullptr ? static_cast<std::uint32_t>(row1[0]) << 8 : 0;
+  std::uint32_t line2 = row2 != nullptr ? static_cast<std::uint32_t>(row2[0]) << 8 : 0;
+  // The skip row and moved AT pixels the same way, at column x + offset.
+  struct TkwTap {
+    TkwBitmapRow Row;
+    std::int64_t Offset = 0;
+    std::uint32_t Bit = 0;
+    int History = -1;  // >= 0: the pixel of this row that many columns before x - 1, from current
+    std::uint32_t Line = 0;
+  };
+  const std::span<const TkwAtPixel> nominal = AtPixels(FgbTemplate, FuseExtTemplates && FgbTemplate == 0);
+  std::array<TkwTap, kExtAtPixels> taps{};
+  int tapCount = 0;
+  std::uint32_t clear = 0xFFFFFFFFU;
+  if constexpr (kMoved) {
+    for (std::size_t i = 0; i < nominal.size(); ++i) {
+      if (!FgbAtOverride[i]) continue;
+      const int ax = FgbAtX[i];
+      const int ay = FgbAtY[i];
+      TkwTap& tap = taps[static_cast<std::size_t>(tapCount++)];
+      tap.Bit = static_cast<std::uint32_t>(nominal[i].Bit);
+      clear &= ~(1U << tap.Bit);
+      if (ay == 0 && ax < 0 && ax > -16) {
+        tap.History = -ax - 1;
+      } else if (ay < 0 || (ay == 0 && ax < 0)) {
+        // Rows above, or this row at least 16 columns back: whole bytes of it are written before they
+        // are taken in.
+        tap.Row = TkwBitmapRow::Of(bitmap, std::int64_t{y} + ay);
+        tap.Offset = ax;
+      }
+      // Any other place is below or right of the pixel: not decoded yet, so 0 (the bitmap is new).
+      tap.Line = tap.Row.Byte(tap.Offset - 8) << 16 | tap.Row.Byte(tap.Offset) << 8;
+    }
+  }
+  TkwBitmapRow skipRow;
+  std::uint32_t skipLine = 0;
+  if constexpr (kSkip) {
+    skipRow = TkwBitmapRow::Of(*Fskip, y);
+    skipLine = skipRow.Byte(0) << 8;
+  }
+  std::uint32_t current = 0;
+  int lastContext = -1;
+  int k = 0;
+  std::uint32_t out = 0;
+  try {
+    for (; k < stride; ++k) {
+      if (k + 1 < stride) {
+        if (row1 != nullptr) line1 |= row1[k + 1];
+        if (row2 != nullptr) line2 |= row2[k + 1];
+      }
+      const std::int64_t next = 8 * std::int64_t{k + 1};
+      if constexpr (kMoved) {
+        for (int t = 0; t < tapCount; ++t) taps[static_cast<std::size_t>(t)].Line |= taps[static_cast<std::size_t>(t)].Row.Byte(next + taps[static_cast<std::size_t>(t)].Offset);
+      }
+      if constexpr (kSkip) skipLine |= skipRow.Byte(next);
+      const int count = std::min(8, width - 8 * k);
+      out = 0;
+      for (int i = 0; i < count; ++i) {
+        std::uint32_t pixel = 0;
+        if (!kSkip || ((skipLine >> 15) & 1) == 0) {
+          std::uint32_t context =
+              (current & static_cast<std::uint32_t>(layout.CurrentMask)) |
+              (((line1 >> (15 - layout.Row1Reach)) & static_cast<std::uint32_t>(layout.Row1Mask)) << layout.Row1Shift) |
+              (((line2 >> (15 - layout.Row2Reach)) & static_cast<std::uint32_t>(layout.Row2Mask)) << layout.Row2Shift);
+          if constexpr (kMoved) {
+            context &= clear;
+            for (int t = 0; t < tapCount; ++t) {
+              const TkwTap& tap = taps[static_cast<std::size_t>(t)];
+              const std::uint32_t bit =
+                  tap.History >= 0 ? (current >> tap.History) & 1 : (tap.Line >> 15) & 1;
+              context |= bit << tap.Bit;
+            }
+          }
+          lastContext = static_cast<int>(context);
+          pixel = static_cast<std::uint32_t>(decoder.DecodeWith(registers, states[context]));
+        }
+        current = (current << 1) | pixel;
+        out |= pixel << (7 - i);
+        line1 <<= 1;
+        line2 <<= 1;
+        if constexpr (kMoved) {
+          for (int t = 0; t < tapCount; ++t) taps[static_cast<std::size_t>(t)].Line <<= 1;
+        }
+        if constexpr (kSkip) skipLine <<= 1;
+      }
+      row[k] |= static_cast<std::uint8_t>(out);
+    }
+  } catch (...) {
+    // The row keeps the pixels decoded so far.
+    if (k < stride) row[k] |= static_cast<std::uint8_t>(out);
+    throw;
+  }
+  decoder.StoreRegisters(registers);
+  if (lastContext >= 0) cx.Setindex(lastContext);
 }
 
 }  // namespace kw

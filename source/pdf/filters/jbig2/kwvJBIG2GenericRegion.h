@@ -80,6 +80,9 @@ class TkwGenericRegion : public TkwIRegion {
   // kPlain: the decoder is a TkwArithmeticDecoder itself, so its decisions are taken without dispatch.
   template <bool kPlain, int kTemplate>
   void DecodeRowWith(TkwImageBitmap& bitmap, int y);
+  // A plain decoder; kSkip: a skip bitmap is set; kMoved: some AT pixel is off its nominal place.
+  template <int kTemplate, bool kSkip, bool kMoved>
+  void DecodeRowFast(TkwImageBitmap& bitmap, int y);
 
   TkwIOStream* FsubInputStream = nullptr;  // not owned
   std::int64_t FdataHeaderOffset = 0;

@@ -26,8 +26,18 @@ class TkwIOStream {
   int ReadBit();
   // count bits (0 to 32), the first read becoming the most significant; -1 when already at the end.
   int ReadBits(int count);
-  int Read() { return ReadBits(8); }
-  int ReadByte() { return ReadBits(8); }
+  int Read() {
+    // A whole byte from the buffer without the general bit reading.
+    if (FBitOffset == 0 && FStreamPos >= FBuffBase && FStreamPos < FBuffTop) {
+      return FBuffer[static_cast<std::size_t>(FStreamPos++ - FBuffBase)];
+    }
+    return ReadBits(8);
+  }
+  // Seek(-1, SeekOrigin::Current): the position never exceeds the window length.
+  void StepBack() noexcept {
+    if (FStreamPos > 0) --FStreamPos;
+  }
+  int ReadByte() { return Read(); }
   std::int16_t ReadInt16();
   // The unsigned 32-bit value, or -1 at the end.
   std::int64_t ReadInt32();
