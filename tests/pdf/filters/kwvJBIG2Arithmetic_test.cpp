@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "FilterTestUtil.h"
+#include "JBIG2SymbolTestUtil.h"
 #include "JBIG2TestUtil.h"
 #include "kwvJBIG2IOStream.h"
 
@@ -14,27 +15,6 @@ namespace {
 
 using test::Bytes;
 using test::MQEncoder;
-
-// IAx, written the way TkwArithmeticIntegerDecoder reads it (kOOB as S = 1, V = 0).
-void EncodeInteger(MQEncoder& encoder, std::int64_t value) {
-  int prev = 1;
-  const auto bit = [&](int d) {
-    encoder.Encode(prev, d);
-    prev = prev < 256 ? (prev << 1) | d : (((prev << 1) | d) & 511) | 256;
-  };
-  const bool oob = value == TkwArithmeticIntegerDecoder::kOOB;
-  const std::int64_t v = oob ? 0 : value < 0 ? -value : value;
-  bit(oob || value < 0 ? 1 : 0);
-  struct Range { std::int64_t low; int prefix, bits; };
-  const Range ranges[] = {{0, 0, 2}, {4, 1, 4}, {20, 2, 6}, {84, 3, 8}, {340, 4, 12}, {4436, 5, 32}};
-  const Range* range = &ranges[0];
-  for (const Range& r : ranges) {
-    if (v >= r.low) range = &r;
-  }
-  for (int i = 0; i < range->prefix; ++i) bit(1);
-  if (range->prefix < 5) bit(0);
-  for (int i = range->bits - 1; i >= 0; --i) bit(static_cast<int>(((v - range->low) >> i) & 1));
-}
 
 TEST(TkwArithmeticDecoderTest, DecodesTheStandardTestSequence) {
   const Bytes encoded = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20, 0x00, 0x00, 0x41, 0x0D, 0xBB,
@@ -94,7 +74,7 @@ TEST(TkwArithmeticIntegerDecoderTest, DecodesEveryPrefixRangeAndOOB) {
   const std::int64_t values[] = {0, 3, -3, 4, 19, -20, 83, 84, 339, -340, 4435, 4436, 100000, -2000000000,
                                  TkwArithmeticIntegerDecoder::kOOB, 1, 0};
   MQEncoder encoder;
-  for (std::int64_t v : values) EncodeInteger(encoder, v);
+  for (std::int64_t v : values) test::EncodeInteger(encoder, 0, v);
   // Then three IAID symbols of 5 bits in contexts 512 and up (the encoder's shift keeps them apart).
   for (int symbol : {0, 31, 17}) {
     int prev = 1;
