@@ -22,6 +22,12 @@ inline constexpr const char* kMsgArguemantOutOfRange = "Arguemant Out of Range";
 // scanned page holds, while a width and height read from 32-bit fields cannot ask for more.
 inline constexpr std::int64_t kMaxJBIG2BitmapBytes = std::int64_t{1} << 27;
 
+// Halftone cells and text instances may overlap without limit (a zero grid vector or zero S increments stack
+// them in one place): drawing stops after this many source bytes per byte of the region (at least
+// kMinDrawBudget), far more than any region that tiles or writes text needs.
+inline constexpr std::int64_t kMaxDrawPerRegionByte = 16;
+inline constexpr std::int64_t kMinDrawBudget = std::int64_t{1} << 24;
+
 // How a region's pixels are combined with the pixels below them. 2- and 3-bit fields map through
 // ToCombinationOperator.
 enum class FCombinationOPerator : std::uint8_t { OROP, ANDOP, XOROP, XNOROP, REPLACEOP };

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kGrayContexts = 65536;
 
-// Cells may overlap without limit (a zero grid vector stacks them all in one place): drawing stops after
-// this many pattern bytes per byte of the region, far more than any grid that tiles its region needs.
-constexpr std::int64_t kMaxDrawPerRegionByte = 16;
-constexpr std::int64_t kMinDrawBudget = std::int64_t{1} << 24;
-
 std::uint32_t ReadUnsigned32(TkwIOStream& io) { return static_cast<std::uint32_t>(io.ReadInt32()); }
 
 // The smallest number of bits that can tell count values apart.

@@ -250,8 +250,8 @@ TkwImageBitmap* TkwTextRegion::GetRegionBitmap() {
   const std::int64_t remaining =
       std::max<std::int64_t>(FsubInputStream->GetLength() - FsubInputStream->GetStreamPos(), 0);
   FdecisionsLeft = (remaining + 4) * kMaxDecisionsPerByte;
-  // Every instance costs at least one bit (Huffman) or one decision (arithmetic) of the data left.
-  if (FAmountofSymbolsInstances > (FIsHuffmanEncoded ? remaining * 8 : FdecisionsLeft)) {
+  // Every instance costs at least one bit (Huffman) or, with its S increment, four decisions (arithmetic).
+  if (FAmountofSymbolsInstances > (FIsHuffmanEncoded ? remaining * 8 : FdecisionsLeft / 4)) {
     throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
   }
   auto bitmap = std::make_unique<TkwImageBitmap>(FregionInfo->GetBitmapWidth(), FregionInfo->GetBitmapHeight());
@@ -330,6 +330,8 @@ void TkwTextRegion::Decode(TkwImageBitmap& bitmap) {
   std::int64_t stripT = needValue(DecodeValue(FTable, FcxIADT)) * -FsbStrips;
   std::int64_t firstS = 0;
   std::int64_t instances = 0;
+  std::int64_t drawBudget =
+      std::max(kMinDrawBudget, static_cast<std::int64_t>(bitmap.GetByteArray().size()) * kMaxDrawPerRegionByte);
   while (instances < FAmountofSymbolsInstances) {
     // Huffman data exhausted: missing bits read as 1 would go on forever.
     if (FIsHuffmanEncoded && io.IsEndOfStream()) throw TkwJBIG2Exception(kMsgTextRegionCorrupt);
@@ -379,7 +381,10 @@ void TkwTextRegion::Decode(TkwImageBitmap& bitmap) {
       // Far outside the region nothing is drawn; the clamp keeps the values in int.
       x = std::clamp<std::int64_t>(x, INT32_MIN / 2, INT32_MAX / 2);
       y = std::clamp<std::int64_t>(y, INT32_MIN / 2, INT32_MAX / 2);
-      bitmap.Blit(*symbol, static_cast<int>(x), static_cast<int>(y), FCombinationOPerator);
+      if (x < bitmap.GetWidth() && y < bitmap.GetHeight() && x + width > 0 && y + height > 0 && drawBudget >= 0) {
+        drawBudget -= height * (std::int64_t{symbol->GetRowStride()} + 1);
+        if (drawBudget >= 0) bitmap.Blit(*symbol, static_cast<int>(x), static_cast<int>(y), FCombinationOPerator);
+      }
       if (!FisTransposed && !right) curS += width - 1;
       if (FisTransposed && !bottom) curS += height - 1;
       ++instances;
