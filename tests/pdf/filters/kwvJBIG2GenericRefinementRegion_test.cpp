@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "JBIG2SymbolTestUtil.h"
 #include "JBIG2TestUtil.h"
 #include "kwvJBIG2Arithmetic.h"
 #include "kwvJBIG2IOStream.h"
@@ -19,12 +20,8 @@ using test::PageInfo;
 using test::PutBE;
 using test::Segment;
 
-using Image = std::vector<std::vector<int>>;
-
-int Pixel(const Image& image, int x, int y) {
-  if (y < 0 || y >= static_cast<int>(image.size()) || x < 0 || x >= static_cast<int>(image[0].size())) return 0;
-  return image[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-}
+using test::Image;
+using test::Pixel;
 
 struct Tap {
   bool reference;
