@@ -1,6 +1,8 @@
 #include "kwvPDParser.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "kwvBaseStream.h"
@@ -27,12 +29,47 @@ namespace kw {
 
 namespace {
 
-// A /Length that does not end at "endstream" is widened by this much; decoders that find their own end of
-// data (Flate) still deliver the right bytes.
-constexpr std::int64_t kLengthSlack = 5000;
+constexpr std::string_view kEndStream = "endstream";
+constexpr std::string_view kEndObj = "endobj";
 
 bool IsCommandToken(const TkwPDToken& token, std::string_view command) noexcept {
   return token.Kind == TkwPDTokenKind::tkCommand && token.Text == command;
+}
+
+// Absolute position of the first "endstream" at or after from, or of "endobj" where that comes first (a stream
+// whose keyword is missing ends with its object); nothing when neither follows.
+std::optional<std::int64_t> FindStreamEnd(TkwStream& stream, std::int64_t from) {
+  constexpr std::size_t kChunk = 65536;
+  // A keyword cut by a chunk border is found once the next chunk joins what is kept of this one.
+  constexpr std::size_t kKeep = kEndStream.size() - 1;
+  std::string window;
+  std::string buffer(kChunk, '\0');
+  std::int64_t windowStart = from;
+  stream.SetPosition(from, SeekOrigin::Begin);
+  while (const std::size_t got = stream.Read(buffer, kChunk)) {
+    window.append(buffer, 0, got);
+    const std::size_t hit = std::min(window.find(kEndStream), window.find(kEndObj));
+    if (hit != std::string::npos) return windowStart + static_cast<std::int64_t>(hit);
+    if (window.size() > kKeep) {
+      const std::size_t drop = window.size() - kKeep;
+      windowStart += static_cast<std::int64_t>(drop);
+      window.erase(0, drop);
+    }
+  }
+  return std::nullopt;
+}
+
+// The end of the data before the keyword at end: one end-of-line marker (CR LF, LF or CR) before it belongs to
+// the keyword, not to the data.
+std::int64_t DataEndBefore(TkwStream& stream, std::int64_t start, std::int64_t end) {
+  const auto byteAt = [&](std::int64_t position) {
+    if (position < start) return -1;
+    stream.SetPosition(position, SeekOrigin::Begin);
+    return stream.GetChar();
+  };
+  if (byteAt(end - 1) == '\n') return byteAt(end - 2) == '\r' ? end - 2 : end - 1;
+  if (byteAt(end - 1) == '\r') return end - 1;
+  return end;
 }
 
 AnsiString ReadToEnd(TkwStream& stream) {
@@ -201,18 +238,37 @@ std::unique_ptr<TkwPDBaseObject> TkwPDParser::MakeStream(std::unique_ptr<TkwPDDi
   // First token ">>", second "stream": the lexer stands just after the keyword.
   FLexer->SkiptoNextLine();
   const std::int64_t start = FLexer->GetPosition();
-  const std::unique_ptr<TkwPDBaseObject> lengthObj = dict->LookUpClone("Length");
   TkwStream* lexerStream = FLexer->GetStream();
-  if (!lengthObj->IsInteger() || lexerStream == nullptr) return std::make_unique<TkwPDError>();
-  // A negative length cannot be right; it is repaired like any other wrong length.
-  std::int64_t length = std::max(static_cast<const TkwPDInteger&>(*lengthObj).GetValue(), 0);
-  FLexer->SetPosition(start + length);
-  Shift();
-  Shift();
-  if (FirstIs("endstream"))
+  if (lexerStream == nullptr) return std::make_unique<TkwPDError>();
+  const std::unique_ptr<TkwPDBaseObject> lengthObj = dict->LookUpClone("Length");
+  std::optional<std::int64_t> declared;
+  if (lengthObj->IsInteger() && static_cast<const TkwPDInteger&>(*lengthObj).GetValue() >= 0)
+    declared = static_cast<const TkwPDInteger&>(*lengthObj).GetValue();
+
+  std::int64_t length = 0;
+  bool atKeyword = false;
+  if (declared) {
+    FLexer->SetPosition(start + *declared);
     Shift();
-  else
-    length += kLengthSlack;
+    Shift();
+    atKeyword = FirstIs("endstream");
+    length = *declared;
+  }
+  if (!atKeyword) {
+    // A /Length that is missing, wrong or unreadable (an indirect one that leads back to this stream): the data
+    // end at the keyword. Seen in files from several writers: short lengths, lengths of 0 on filtered data,
+    // lengths that run past the keyword into the next object.
+    const std::optional<std::int64_t> end = FindStreamEnd(*lexerStream, start);
+    if (end) {
+      length = DataEndBefore(*lexerStream, start, *end) - start;
+      FLexer->SetPosition(*end);
+      Shift();
+      Shift();
+    } else if (!declared) {
+      return std::make_unique<TkwPDError>();
+    }
+  }
+  if (FirstIs("endstream")) Shift();
 
   auto* base = dynamic_cast<TkwBaseStream*>(lexerStream->GetBaseStream());
   TkwStream* window = base != nullptr ? base->MakeSubStream(start, length, true) : nullptr;

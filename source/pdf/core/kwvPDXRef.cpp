@@ -160,13 +160,20 @@ void TkwObjectStream::Load(TkwPDXRef& xRef) {
     }
   }
   FObjNumbers = std::move(numbers);
+  FByNumber.resize(FObjNumbers.size());
+  for (std::size_t i = 0; i < FByNumber.size(); ++i) FByNumber[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(FByNumber.begin(), FByNumber.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return FObjNumbers[a] < FObjNumbers[b]; });
 }
 
 std::unique_ptr<TkwPDBaseObject> TkwObjectStream::GetObject(std::uint32_t objectIndex,
                                                             std::uint32_t objNumber) const {
-  if (objectIndex >= FPDFObjects.size() || FObjNumbers[objectIndex] != objNumber)
-    return std::make_unique<TkwPDError>();
-  return FPDFObjects[objectIndex]->Clone();
+  if (objectIndex < FPDFObjects.size() && FObjNumbers[objectIndex] == objNumber)
+    return FPDFObjects[objectIndex]->Clone();
+  const auto it = std::lower_bound(FByNumber.begin(), FByNumber.end(), objNumber,
+                                   [this](std::uint32_t index, std::uint32_t number) { return FObjNumbers[index] < number; });
+  if (it == FByNumber.end() || FObjNumbers[*it] != objNumber) return std::make_unique<TkwPDError>();
+  return FPDFObjects[*it]->Clone();
 }
 
 // ---- TkwPDXRef ----

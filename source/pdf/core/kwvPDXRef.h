@@ -24,7 +24,9 @@ class TkwObjectStream : public TkwObject {
   // Fetches stream number objStreamNum through xRef; a stream that cannot be read holds no objects.
   TkwObjectStream(TkwPDXRef& xRef, std::uint32_t objStreamNum);
 
-  // A clone of the object at objectIndex when it exists and carries objNumber, else a new TkwPDError.
+  // A clone of the object at objectIndex when it carries objNumber, else of the first object of the stream
+  // numbered objNumber (a cross-reference stream with a narrow index field wraps the index), else a new
+  // TkwPDError.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> GetObject(std::uint32_t objectIndex, std::uint32_t objNumber) const;
   std::uint32_t GetObjStrNum() const noexcept { return FObjStrNum; }
 
@@ -34,6 +36,7 @@ class TkwObjectStream : public TkwObject {
   std::uint32_t FObjStrNum;
   TkwPDBaseObjects FPDFObjects;
   std::vector<std::uint32_t> FObjNumbers;
+  std::vector<std::uint32_t> FByNumber;  // indexes into FObjNumbers, ordered by number, equal numbers by index
 };
 
 // The cross-reference table of one file: finds startxref, reads every section along the /Prev chain

@@ -67,36 +67,55 @@ TEST(TkwPDParserTest, ObjectSequences) {
   }
 }
 
-TEST(TkwPDParserTest, StreamWindowFollowsLength) {
+TEST(TkwPDParserTest, StreamDataEndAtEndstream) {
   struct TCase {
+    std::string_view name;
     std::string input, data;
   };
-  const std::string tail = "\nendstream\nendobj\n";
   const TCase cases[] = {
-      {"<</Length 10>>stream\r\n0123456789\nendstream\nendobj\n", "0123456789"},
-      // A short /Length misses "endstream": the window grows by 5000 bytes, here to the end of the data.
-      {"<</Length 8>>stream\n0123456789\nendstream\nendobj\n", "0123456789" + tail},
-      // A negative /Length is repaired like any other wrong one instead of making a negative window.
-      {"<</Length -4>>stream\n0123456789\nendstream\nendobj\n", "0123456789" + tail},
+      {"exact", "<</Length 10>>stream\r\n0123456789\nendstream\nendobj\n", "0123456789"},
+      {"exact, no EOL before the keyword", "<</Length 10>>stream\n0123456789endstream\nendobj\n", "0123456789"},
+      // A wrong /Length is replaced by the distance to the keyword, one end-of-line marker before it excluded.
+      {"short", "<</Length 8>>stream\n0123456789\nendstream\nendobj\n", "0123456789"},
+      {"short, CR LF", "<</Length 3>>stream\r\n0123456789\r\nendstream\r\nendobj\n", "0123456789"},
+      {"short, CR", "<</Length 3>>stream\r0123456789\rendstream\rendobj\n", "0123456789"},
+      {"negative", "<</Length -4>>stream\n0123456789\nendstream\nendobj\n", "0123456789"},
+      {"zero", "<</Length 0 /Filter /ASCIIHexDecode>>stream\n414243>\nendstream\nendobj\n", "ABC"},
+      {"past the keyword", "<</Length 40>>stream\n0123456789\nendstream\nendobj\n2 0 obj\n(two)\nendobj\n",
+       "0123456789"},
+      {"missing", "<<>>stream\nabc\nendstream\nendobj\n", "abc"},
+      {"not a number", "<</Length /Ten>>stream\nabc\nendstream\nendobj\n", "abc"},
+      {"empty", "<<>>stream\nendstream\nendobj\n", ""},
+      // Without "endstream" the object's end closes the data.
+      {"no endstream", "<</Length 2>>stream\nabcdef\nendobj\n", "abcdef"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.input);
+    SCOPED_TRACE(c.name);
     ParserOver parser(c.input);
     auto object = parser.Next();
     ASSERT_TRUE(object->IsStream());
     EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*object)), c.data);
+    EXPECT_EQ(Describe(parser.Next().get()), "cmd:endobj");  // parsing goes on after the keyword
   }
-  ParserOver exact("<</Length 10>>stream\n0123456789\nendstream\n42");
-  (void)exact.Next();
-  EXPECT_EQ(Describe(exact.Next().get()), "42");  // "endstream" is passed over
+  // The keyword found past a chunk border of the search.
+  const std::string large = std::string(70000, 'x') + "y";
+  ParserOver longData("<</Length 5>>stream\n" + large + "\nendstream\nendobj");
+  auto object = longData.Next();
+  ASSERT_TRUE(object->IsStream());
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*object)), large);
 }
 
-TEST(TkwPDParserTest, StreamWithoutUsableLengthIsError) {
-  for (const std::string_view input : {"<<>>stream\nabc\nendstream", "<</Length /Ten>>stream\nabc\nendstream"}) {
+TEST(TkwPDParserTest, StreamWithoutLengthOrEndIsError) {
+  for (const std::string_view input : {"<<>>stream\nabc", "<</Length /Ten>>stream\nabc\n"}) {
     SCOPED_TRACE(input);
     ParserOver parser(input);
     EXPECT_TRUE(parser.Next()->IsError());
   }
+  // A usable /Length without a keyword after it is taken as it stands.
+  ParserOver lengthOnly("<</Length 3>>stream\nabcdef");
+  auto object = lengthOnly.Next();
+  ASSERT_TRUE(object->IsStream());
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*object)), "abc");
   ParserOver noStreams("<</Length 3>>stream\nabc\nendstream", false);
   EXPECT_TRUE(noStreams.Next()->IsDict());
 }

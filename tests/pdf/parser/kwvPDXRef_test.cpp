@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ParserTestStore.h"
 #include "ParserTestUtil.h"
@@ -78,14 +80,87 @@ TEST(TkwPDXRefTest, CrossReferenceStreamAndObjectStreams) {
   EXPECT_EQ(TextOf(xRef, 8), StringHex("eight"));
   auto eight = xRef.Fetch(8);
   EXPECT_EQ(eight->GetObjNumber(), 8u);
-  // An object stream with /N 0 holds nothing; one whose own entry is compressed into itself, and a stream
-  // whose /Length is a reference to itself, end as errors instead of recursing.
+  // An object stream with /N 0 holds nothing; one whose own entry is compressed into itself ends as an error
+  // instead of recursing. A stream whose /Length is a reference to itself ends at its keyword.
   EXPECT_TRUE(xRef.Fetch(6)->IsError());
   EXPECT_TRUE(xRef.Fetch(4)->IsError());
-  EXPECT_TRUE(xRef.Fetch(3)->IsError());
+  auto selfLength = xRef.Fetch(3);
+  ASSERT_TRUE(selfLength->IsStream());
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*selfLength)), "abc");
   auto negative = xRef.Fetch(12);
   ASSERT_TRUE(negative->IsStream());
-  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*negative)).substr(0, 9), "negative\n");
+  EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*negative)), "negative");
+}
+
+// An object stream of more objects than a two-byte index field counts: the entries of objects from index
+// 65,536 on wrap to 0, 1, ...; the objects are found by number.
+TEST(TkwPDXRefTest, WrappedObjectStreamIndexesFindObjectsByNumber) {
+  constexpr std::uint32_t kFirst = 3;
+  constexpr std::uint32_t kCount = 65600;
+  std::string header, body;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    header += std::to_string(kFirst + i) + " " + std::to_string(body.size()) + " ";
+    body += std::to_string(kFirst + i + 1000) + " ";
+  }
+  std::string file = "%PDF-1.5\n";
+  const std::size_t catalog = file.size();
+  file += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+  const std::size_t objectStream = file.size();
+  file += "2 0 obj\n<< /Type /ObjStm /N " + std::to_string(kCount) + " /First " + std::to_string(header.size()) +
+          " /Length " + std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body +
+          "\nendstream\nendobj\n";
+  const std::uint32_t size = kFirst + kCount + 1;
+  std::string entries;
+  const auto entry = [&](unsigned kind, std::uint32_t second, std::uint32_t third) {
+    entries += static_cast<char>(kind);
+    entries += static_cast<char>(second >> 8 & 0xFF);
+    entries += static_cast<char>(second & 0xFF);
+    entries += static_cast<char>(third >> 8 & 0xFF);  // two bytes: wraps past 65,535
+    entries += static_cast<char>(third & 0xFF);
+  };
+  entry(0, 0, 0xFFFF);
+  entry(1, static_cast<std::uint32_t>(catalog), 0);
+  entry(1, static_cast<std::uint32_t>(objectStream), 0);
+  for (std::uint32_t i = 0; i < kCount; ++i) entry(2, 2, i);
+  entry(1, 0, 0);  // the cross-reference stream itself, past what two bytes can address
+  const std::size_t xref = file.size();
+  file += std::to_string(size - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+          " /W [1 2 2] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries +
+          "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+  ParserTestStore store(file);
+  ASSERT_TRUE(store.Load());
+  for (const std::uint32_t index : {0u, 1u, 65535u, 65536u, 65537u, kCount - 1}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(TextOf(store.GetXRef(), kFirst + index), std::to_string(kFirst + index + 1000));
+  }
+}
+
+// Indirect lengths that lead to each other are not followed for ever; both streams end at their keyword.
+TEST(TkwPDXRefTest, CyclicIndirectLengthsFallBackToTheKeyword) {
+  std::string file = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  const std::string bodies[] = {"<< /Length 2 0 R >>\nstream\none\nendstream", "<< /Length 1 0 R >>\nstream\ntwo\nendstream"};
+  for (std::size_t i = 0; i < std::size(bodies); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 3\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string digits = std::to_string(offset);
+    file += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  file += "trailer\n<< /Size 3 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  ParserTestStore store(file);
+  ASSERT_TRUE(store.Load());
+  for (const auto& [number, data] : {std::pair{1u, "one"}, std::pair{2u, "two"}}) {
+    SCOPED_TRACE(number);
+    TkwPDBaseObject* object = store.GetObject(number);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsStream());
+    EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*object)), data);
+  }
 }
 
 TEST(TkwPDXRefTest, BrokenFilesRaiseTheirErrors) {
