@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CorpusTestUtil.h"
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "Graphics.h"
@@ -22,8 +23,6 @@ namespace kw::test {
 inline std::string DocumentFixture(const std::string& name) {
   return std::string(KW_TEST_DATA_DIR) + "/documents/" + name;
 }
-
-inline std::string CorpusFile(const std::string& name) { return std::string(KW_CORPUS_DIR) + "/" + name; }
 
 // Creates the document class registered for the file's extension and loads the file.
 inline std::unique_ptr<TkwBaseDocument> OpenDocument(const std::string& path) {

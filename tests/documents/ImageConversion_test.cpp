@@ -212,18 +212,7 @@ TEST(ImageSaveTest, TIFFSavesFramesNeverRequested) {
 }
 
 TEST(ImageSaveTest, MetafilesSaveAsEnhancedMetafiles) {
-  // A WMF saves as its converted EMF; a raster page as a metafile holding the picture.
-  TkwMetaFileHandler document;
-  document.LoadFromFile(UTF8ToUnicode(test::CorpusFile("wmf/santa.wmf")), u"");
-  TOutputs out;
-  out.Attach(document);
-  EXPECT_TRUE(document.Save());
-  const auto* page = dynamic_cast<TMetafilePage*>(document.GetPage(1));
-  ASSERT_NE(page, nullptr);
-  const auto& written = out.Streams.at(0)->GetBytes();
-  EXPECT_TRUE(std::equal(written.begin(), written.end(), page->GetMetafile().GetBytes().begin(),
-                         page->GetMetafile().GetBytes().end()));
-
+  // A raster page saves as a metafile holding the picture; a WMF as its converted EMF.
   TkwMetaFileHandler raster;
   TkwPNGHandler png;
   png.LoadFromFile(UTF8ToUnicode(DocumentFixture("quad24.png")), u"");
@@ -240,6 +229,18 @@ TEST(ImageSaveTest, MetafilesSaveAsEnhancedMetafiles) {
   PlayMetafile(metafile, graphics, TRectF{0, 0, 24, 16});
   ExpectColor(played.GetPixel(2, 2), kRed, 8);
   ExpectColor(played.GetPixel(20, 12), kYellow, 8);
+
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwMetaFileHandler document;
+  document.LoadFromFile(UTF8ToUnicode(test::CorpusFile("wmf/santa.wmf")), u"");
+  TOutputs out;
+  out.Attach(document);
+  EXPECT_TRUE(document.Save());
+  const auto* page = dynamic_cast<TMetafilePage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  const auto& written = out.Streams.at(0)->GetBytes();
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), page->GetMetafile().GetBytes().begin(),
+                         page->GetMetafile().GetBytes().end()));
 }
 
 TEST(ImageSaveTest, FailuresAreReported) {

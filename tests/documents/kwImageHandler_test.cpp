@@ -116,6 +116,7 @@ TEST(TkwImageHandlerTest, RotatedDrawingEqualsTheTurnedUnrotatedDrawing) {
       {test::CorpusFile("emf/wrench.emf"), 0.05}, {test::CorpusFile("wmf/santa.wmf"), 0.05}};
   for (const auto& [file, allowed] : files) {
     SCOPED_TRACE(file);
+    if (file.starts_with(KW_CORPUS_DIR) && !test::HaveCorpus()) continue;
     const auto document = OpenDocument(file);
     ASSERT_NE(document, nullptr);
     TkwPage* page = document->GetPage(1);

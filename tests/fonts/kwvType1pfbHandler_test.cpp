@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "FontOracle.h"
 #include "kwvFontEngine.h"
 
@@ -265,9 +266,9 @@ TEST(TkwType1pfbHandlerTest, Probe) {
 
 // The CFF programs embedded in these documents are not Type 1 programs.
 TEST(TkwType1pfbHandlerTest, CorpusCffProgramsAreRejected) {
+  KW_SKIP_WITHOUT_CORPUS();
   const fs::path corpus = fs::path(KW_CORPUS_DIR) / "pdf";
-  if (!fs::exists(corpus / "mmtype1.pdf") || std::system("command -v qpdf >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "corpus or qpdf not available";
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf not available";
   struct TCase {
     const char* Pdf;
     int Object;

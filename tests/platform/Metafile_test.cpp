@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "Canvas.h"
 #include "DrawingDevice.h"
 #include "EmfPlayer.h"
@@ -357,7 +358,7 @@ TEST(EmfPlayerTest, TextUsesFontColourAndAdvances) {
 
 TEST(EmfPlayerTest, CorpusFilesPlayWithoutFault) {
   const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "emf";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  KW_SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().string());
     Metafile m;
@@ -409,7 +410,7 @@ TEST(WmfTest, PlaceableWmfConvertsWithSlotsAsIndices) {
 
 TEST(WmfTest, CorpusFilesConvertAndDraw) {
   const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "wmf";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  KW_SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().string());
     Metafile m;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CorpusTestUtil.h"
 #include "Numbers.h"
 #include "kwvMemoryStream.h"
 #include "kwvPDBaseObject.h"
@@ -290,7 +291,7 @@ TEST(TkwPDLexerTest, NextTokenFillsValues) {
 
 TEST(TkwPDLexerTest, LexesEveryCorpusFileToTheEnd) {
   const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "pdf";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  KW_SKIP_WITHOUT_CORPUS();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".pdf") continue;

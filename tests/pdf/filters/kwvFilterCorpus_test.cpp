@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "CorpusTestUtil.h"
 #include "FilterTestUtil.h"
 #include "kwvFilterStreams.h"
 
@@ -95,6 +96,7 @@ std::map<int, StreamObject> Streams(const std::string& path, const char* level) 
 }
 
 TEST(TkwFilterCorpusTest, StreamsDecodeLikeQpdf) {
+  KW_SKIP_WITHOUT_CORPUS();
   std::string version;
   ASSERT_TRUE(RunCommand("qpdf --version", version)) << "qpdf is installed by scripts/setup.sh";
   const std::string dir = std::string(KW_CORPUS_DIR) + "/pdf/";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CorpusTestUtil.h"
 #include "ParserTestStore.h"
 #include "ParserTestUtil.h"
 #include "kwvPDBaseExceptions.h"
@@ -83,7 +84,10 @@ TEST(TkwPDXRefCorpusTest, ObjectsMatchQpdf) {
       EXPECT_LE(differences, accepted->MaxDifferences);
     }
   }
-  EXPECT_GT(files, 50);
+  // Without the corpus only the fixtures of tests/data are compared.
+  if (HaveCorpus()) {
+    EXPECT_GT(files, 50);
+  }
 }
 
 }  // namespace

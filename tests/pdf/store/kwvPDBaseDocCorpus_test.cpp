@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "CorpusTestUtil.h"
 #include "StoreTestUtil.h"
 #include "kwvPDBaseExceptions.h"
 #include "kwvPDDictionary.h"
@@ -52,6 +53,7 @@ int FetchAll(TkwPDBaseDoc& doc) {
 }
 
 TEST(TkwPDBaseDocCorpusTest, OpensEveryFileAgreeingWithQpdf) {
+  KW_SKIP_WITHOUT_CORPUS();
   const std::map<std::string, TExpect> expectations = ReadExpectations();
   ASSERT_FALSE(expectations.empty());
   const std::set<std::string> encrypted = {"pdf/bug900822.pdf", "pdf/issue17215.pdf", "pdf/issue9972-1.pdf",
@@ -59,7 +61,6 @@ TEST(TkwPDBaseDocCorpusTest, OpensEveryFileAgreeingWithQpdf) {
   int opened = 0, compared = 0;
   for (const std::string_view sub : {"pdf", "jbig2"}) {
     const fs::path dir = fs::path(KW_CORPUS_DIR) / sub;
-    if (!fs::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
     for (const auto& item : fs::directory_iterator(dir)) {
       if (item.path().extension() != ".pdf") continue;
       const std::string file = std::string(sub) + "/" + item.path().filename().string();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "CorpusTestUtil.h"
 #include "WriterTestUtil.h"
 #include "kwvPDBaseExceptions.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(TkwPDWriterCorpusTest, FullAndIncrementalSavesPassQpdfCheck) {
   const fs::path dir = fs::path(KW_CORPUS_DIR) / "pdf";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  KW_SKIP_WITHOUT_CORPUS();
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   int saved = 0;
   for (const auto& item : fs::directory_iterator(dir)) {
