@@ -1,0 +1,75 @@
+#include "kwvPDBuiltInFontMap.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kwvPDRect.h"
+
+namespace kw {
+namespace {
+
+enum class TEncodingKind { Standard, Symbol, ZapfDingbats };
+
+struct TBuiltInFontRecord {
+  std::string_view Name;
+  int Ascent = 0;
+  int Descent = 0;
+  std::array<int, 4> Box{};  // left, bottom, right, top
+  TEncodingKind Encoding = TEncodingKind::Standard;
+  std::string_view EncodingName;
+  std::span<const TkwBuiltInFontWidths> Widths;
+};
+
+#include "kwvPDBuiltInFontMapTables.inc"
+
+const TkwEncodingArray& EncodingOf(TEncodingKind kind) {
+  switch (kind) {
+    case TEncodingKind::Symbol:
+      return SymbolEncoding();
+    case TEncodingKind::ZapfDingbats:
+      return ZapfDingbatsEncoding();
+    case TEncodingKind::Standard:
+      break;
+  }
+  return StandardEncoding();
+}
+
+const TkwEncodingArray& NoEncoding() {
+  static const TkwEncodingArray table;
+  return table;
+}
+
+}  // namespace
+
+TkwBuiltInFont::TkwBuiltInFont(std::string_view name)
+    : FName(name), FBBox(std::make_unique<TkwPDRect>()), FDefaultBaseEnc(&NoEncoding()) {}
+
+TkwBuiltInFont::~TkwBuiltInFont() = default;
+
+std::unique_ptr<TkwBuiltInFont> TkwBuiltInFont::MakeBuiltInFont(std::string_view fontName) {
+  const auto* const record = std::find_if(std::begin(kBuiltInFontTable), std::end(kBuiltInFontTable),
+                                          [&](const TBuiltInFontRecord& r) { return r.Name == fontName; });
+  if (record == std::end(kBuiltInFontTable)) return nullptr;
+  auto font = std::make_unique<TkwBuiltInFont>(fontName);
+  font->FAscent = record->Ascent;
+  font->FDescent = record->Descent;
+  const auto& box = record->Box;
+  font->FBBox->SetValues(box[0], box[1], box[2], box[3]);
+  font->FWidths = record->Widths;
+  font->FSize = static_cast<int>(record->Widths.size());
+  font->FEncodingName = AnsiString(record->EncodingName);
+  font->FDefaultBaseEnc = &EncodingOf(record->Encoding);
+  return font;
+}
+
+double TkwBuiltInFont::GetWidth(std::string_view charName) const noexcept {
+  if (charName.empty()) return -1.0;
+  const auto it = std::lower_bound(FWidths.begin(), FWidths.end(), charName,
+                                   [](const TkwBuiltInFontWidths& entry, std::string_view key) {
+                                     return entry.Character < key;
+                                   });
+  if (it == FWidths.end() || it->Character != charName) return -1.0;
+  return it->Width;
+}
+
+}  // namespace kw
