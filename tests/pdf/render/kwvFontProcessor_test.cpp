@@ -1,5 +1,6 @@
 #include "kwvFontProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -313,6 +314,25 @@ TEST(TkwFontProcessorTest, UnreadableProgramsFailEveryGlyphWithoutCallback) {
   }
 }
 
+// Accented glyphs of this program are a base and an accent composed by the four-argument "endchar".
+TEST(TkwFontProcessorTest, EndcharComposesBaseAndAccent) {
+  auto processor = FromBytes(ReadFile(kDataDir + "endchar_24.cff"));
+  const auto contours = [&](const char* name) {
+    TkwGlyphOutline glyph;
+    EXPECT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::GlyphName, 0, name, 50, glyph), 0) << name;
+    return CountRecords(glyph.Points, 1);
+  };
+  struct TCase { const char *Accented, *Base, *Accent; };
+  for (const TCase& c : {TCase{"Aacute", "A", "acute"}, TCase{"eacute", "e", "acute"},
+                         TCase{"udieresis", "u", "dieresis"}, TCase{"ntilde", "n", "tilde"}}) {
+    SCOPED_TRACE(c.Accented);
+    const int base = contours(c.Base), accent = contours(c.Accent);
+    EXPECT_GT(base, 0);
+    EXPECT_GT(accent, 0);
+    EXPECT_EQ(contours(c.Accented), base + accent);
+  }
+}
+
 // --- positions and kerning ---
 
 std::vector<double> Xs(const TkwPointsList& points) {
@@ -355,6 +375,37 @@ TEST(TkwFontProcessorTest, KerningShiftsTheSecondGlyphOfAPair) {
   for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_DOUBLE_EQ(kerned[i], plain[i] + expected);
   EXPECT_EQ(seen[3], seen[0]);
   EXPECT_EQ(seen[5], seen[0]);
+}
+
+TEST(TkwFontProcessorTest, MetricsProbesLeaveNoGlyphToKernAgainst) {
+  // Reading the metrics decomposes "H" and "1"; the pair "1" "1" is kerned in this font.
+  std::uint8_t error = 255;
+  TkwFontProcessor fromFile(kLiberationSans, 50, 72, 72, error);
+  ASSERT_EQ(error, 0);
+  auto fromBytes = FromBytes(ReadFile(kLiberationSans));
+  std::vector<TkwPointsList> seen;
+  const TkwGlyphCallback keep = [&](TkwFontProcessor&, const TkwGlyphOutline& g) { seen.push_back(g.Points); };
+  TPointF pen{};
+  ASSERT_EQ(fromFile.DecomposeOutlineGlyph(u"1", TGlyphType::CharCode, 50, true, pen, keep), 0);
+  pen = {};
+  ASSERT_EQ(fromBytes->DecomposeOutlineGlyph(u"1", TGlyphType::CharCode, 50, true, pen, keep), 0);
+  pen = {};
+  ASSERT_EQ(fromBytes->DecomposeOutlineGlyph(u"1", TGlyphType::CharCode, 50, true, pen, keep), 0);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_NE(seen[2], seen[1]) << "the second 1 of a pair is kerned";
+}
+
+TEST(TkwFontProcessorTest, SizeChangesRescaleTheKeptFace) {
+  auto processor = FromBytes(ReadFile(kLiberationSerif));
+  TkwGlyphOutline first, larger, again;
+  ASSERT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::CharCode, 'R', {}, 50, first), 0);
+  ASSERT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::CharCode, 'R', {}, 100, larger), 0);
+  ASSERT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::CharCode, 'R', {}, 50, again), 0);
+  EXPECT_EQ(again.Points, first.Points);
+  EXPECT_NEAR(larger.AdvanceX, 2 * first.AdvanceX, 1.0);
+  const std::vector<double> xs = Xs(again.Points);
+  EXPECT_EQ(processor->GetCBox().Right, std::ceil(*std::max_element(xs.begin(), xs.end())));
 }
 
 TEST(TkwFontProcessorTest, PenPositionsOfTheOverloads) {
@@ -606,34 +657,34 @@ TEST(TkwFontProcessorTest, TextWidthAndHeight) {
 
 // --- installed fonts ---
 
-TEST(TkwFontProcessorTest, InstalledFontReadsItsFile) {
+std::unique_ptr<TkwFontProcessor> FromInstalled(const char16_t* family) {
   Font font;
-  font.SetName(u"Liberation Sans");
+  font.SetName(family);
   font.SetSize(12);
   std::uint8_t error = 255;
-  TkwFontProcessor processor(font, error);
-  ASSERT_EQ(error, 0);
-  EXPECT_EQ(processor.GetFamilyName(), "Liberation Sans");
-  EXPECT_EQ(processor.GetAscent(), 905);
+  auto processor = std::make_unique<TkwFontProcessor>(font, error);
+  EXPECT_EQ(error, 0);
+  return processor;
+}
+
+TEST(TkwFontProcessorTest, InstalledFontReadsItsFile) {
+  auto processor = FromInstalled(u"Liberation Sans");
+  EXPECT_EQ(processor->GetFamilyName(), "Liberation Sans");
+  EXPECT_EQ(processor->GetAscent(), 905);
   TkwGlyphOutline glyph;
-  EXPECT_EQ(processor.DecomposeOutlineGlyph(TGlyphType::CharCode, 'A', {}, 50, glyph), 0);
+  EXPECT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::CharCode, 'A', {}, 50, glyph), 0);
 }
 
 TEST(TkwFontProcessorTest, InstalledFontInACollectionOpensItsOwnFace) {
   ASSERT_TRUE(kFontConfigReady);
   if (!Fonts::IsFamilyAvailable(u"Kw Collection Second"))
     GTEST_SKIP() << "fontconfig did not take the fixture folder";
-  Font font;
-  font.SetName(u"Kw Collection Second");
-  font.SetSize(12);
-  std::uint8_t error = 255;
-  TkwFontProcessor processor(font, error);
-  ASSERT_EQ(error, 0);
-  EXPECT_EQ(processor.GetFaceCount(), 2);
-  EXPECT_EQ(processor.GetFamilyName(), "Kw Collection Second");
+  auto processor = FromInstalled(u"Kw Collection Second");
+  EXPECT_EQ(processor->GetFaceCount(), 2);
+  EXPECT_EQ(processor->GetFamilyName(), "Kw Collection Second");
   // B is mapped in the second face only.
   TkwGlyphOutline glyph;
-  EXPECT_EQ(processor.DecomposeOutlineGlyph(TGlyphType::CharCode, 'B', {}, 50, glyph), 0);
+  EXPECT_EQ(processor->DecomposeOutlineGlyph(TGlyphType::CharCode, 'B', {}, 50, glyph), 0);
 }
 
 // --- cache collection ---
