@@ -52,6 +52,7 @@ const FT_Outline_Funcs kOutlineFuncs = {OutlineMoveTo, OutlineLineTo, OutlineCon
 
 // Adds (dx, dy) to every point of a list of well-formed records.
 void OffsetPoints(TkwPointsList& points, double dx, double dy) noexcept {
+  if (dx == 0 && dy == 0) return;
   std::size_t i = 0;
   while (i < points.size()) {
     const double command = points[i];
