@@ -20,13 +20,13 @@ double Row(int row, double x, double y, double z) {
   return kXYZToRGB[row][0] * x + kXYZToRGB[row][1] * y + kXYZToRGB[row][2] * z;
 }
 
-double Reciprocal(double value) { return value != 0.0 ? 1.0 / value : 1.0; }
+double NonZero(double value) { return value != 0.0 ? value : 1.0; }
 
 double Inverse(double t) { return t >= 6.0 / 29.0 ? t * t * t : 108.0 / 841.0 * (t - 4.0 / 29.0); }
 
-// A linear RGB value scaled by its factor to 0..1, then gamma-encoded by a square root.
-int Encode(double factor, double linear) {
-  double scaled = factor * linear;
+// A linear RGB value divided by the white's, limited to 0..1, then gamma-encoded by a square root.
+int Encode(double white, double linear) {
+  double scaled = linear / white;
   if (!(scaled > 0.0)) scaled = 0.0;
   if (scaled > 1.0) scaled = 1.0;
   return TkwPDColorSpace::FixedValue(std::sqrt(scaled));
@@ -44,10 +44,10 @@ TkwPDLabColorSpace::TkwPDLabColorSpace(TkwPDBaseObject* baseObject) : TkwPDColor
     FBMin = range[2];
     FBMax = range[3];
   }
-  // A white point whose linear RGB is 0 would divide by zero: that factor stays 1.
-  FKR = Reciprocal(Row(0, FWhiteX, FWhiteY, FWhiteZ));
-  FKG = Reciprocal(Row(1, FWhiteX, FWhiteY, FWhiteZ));
-  FKB = Reciprocal(Row(2, FWhiteX, FWhiteY, FWhiteZ));
+  // A white point whose linear RGB is 0 would divide by zero: that value is taken as 1.
+  FKR = NonZero(Row(0, FWhiteX, FWhiteY, FWhiteZ));
+  FKG = NonZero(Row(1, FWhiteX, FWhiteY, FWhiteZ));
+  FKB = NonZero(Row(2, FWhiteX, FWhiteY, FWhiteZ));
 }
 
 void TkwPDLabColorSpace::GetDefaultColor(TkwColorComp& color) const {

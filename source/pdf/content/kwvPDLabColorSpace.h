@@ -32,7 +32,8 @@ class TkwPDLabColorSpace : public TkwPDColorSpace, public TkwPDWhiteBlackPoints 
   double FAMax = 100;
   double FBMin = -100;
   double FBMax = 100;
-  // Reciprocals of the white point's linear RGB; 1 where that is 0.
+  // The white point's linear RGB, by which each linear value is scaled (1 where it is 0). Dividing rather
+  // than multiplying by a reciprocal keeps L* 100 exactly white.
   double FKR = 1;
   double FKG = 1;
   double FKB = 1;
