@@ -18,11 +18,16 @@ inline std::string StreamObject(const std::string& entries, const std::string& d
 // and the fuzz target make functions and colour spaces from its objects, so references resolve.
 class ObjectFile {
  public:
-  explicit ObjectFile(const std::vector<std::string>& bodies) : FBytes(Write(bodies)), FStore(FBytes) { FStore.Load(); }
+  explicit ObjectFile(const std::vector<std::string>& bodies, const std::string& trailerEntries = "")
+      : FBytes(Write(bodies, trailerEntries)), FStore(FBytes) {
+    FStore.Load();
+  }
 
   TkwPDBaseObject* Get(std::uint32_t number) { return FStore.GetObject(number); }
+  const std::string& GetBytes() const noexcept { return FBytes; }
 
-  static std::string Write(const std::vector<std::string>& bodies) {
+  // trailerEntries go into the trailer dictionary (a /Root for files that renderers open).
+  static std::string Write(const std::vector<std::string>& bodies, const std::string& trailerEntries = "") {
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -36,8 +41,8 @@ class ObjectFile {
       std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
       out += entry;
     }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " >>\nstartxref\n" + std::to_string(table) +
-           "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " " + trailerEntries + ">>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
     return out;
   }
 

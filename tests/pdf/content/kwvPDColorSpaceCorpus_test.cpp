@@ -41,8 +41,8 @@ std::unique_ptr<CorpusSpaces> LoadSpaces(const std::string& name) {
   return result;
 }
 
-#define LOAD_OR_SKIP(var, name)                                                 \
-  auto var = LoadSpaces(name);                                                  \
+#define LOAD_OR_SKIP(var, name) \
+  auto var = LoadSpaces(name);  \
   if (var == nullptr) GTEST_SKIP() << "corpus file " << name << " is absent"
 
 TEST(TkwPDColorSpaceCorpusTest, DeviceNWithSampledTransformIntoICCBased) {
