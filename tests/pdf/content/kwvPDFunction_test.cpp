@@ -256,6 +256,13 @@ TEST(TkwPDFunctionTest, StitchingThatLeadsBackToItselfEnds) {
   }
   EXPECT_EQ(Make(many + "] /Bounds [" + bounds + "] /Encode [" + encode + "]>>"), nullptr);
 
+  // The sub-functions of one tree share one bound on decoded samples: each of these alone fits.
+  const std::string big = Sampled("/Domain [0 1] /Range [0 1] /Size [10000000] /BitsPerSample 8", "ab");
+  ASSERT_NE(Make(big), nullptr);
+  EXPECT_EQ(Make(std::vector<std::string>{
+                "<</FunctionType 3 /Domain [0 1] /Functions [2 0 R 2 0 R] /Bounds [0.5] /Encode [0 1 0 1]>>", big}),
+            nullptr);
+
   // Shared references that do end are made as often as they are listed, within the bound.
   auto shared = Make(std::vector<std::string>{
       "<</FunctionType 3 /Domain [0 1] /Functions [2 0 R 2 0 R] /Bounds [0.5] /Encode [0 1 0 1]>>", kExp});
