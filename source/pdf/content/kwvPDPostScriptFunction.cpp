@@ -1,0 +1,7 @@
+#include "kwvPDPostScriptFunction.h"
+
+namespace kw {
+
+TkwPDPostScriptFunction::TkwPDPostScriptFunction(TkwPDBaseObject* funcObj, TkwPDBaseObject* dict) {}
+
+}  // namespace kw
