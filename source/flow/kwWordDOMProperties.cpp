@@ -13,6 +13,22 @@ void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorde
   if (source) dest = source->Clone();
 }
 
+// A copy made by the class's static Assign.
+template <typename T>
+std::unique_ptr<T> CloneByAssign(const T& source) {
+  auto copy = std::make_unique<T>();
+  T::Assign(source, *copy);
+  return copy;
+}
+
+// The style, and from a style its id and name.
+void TakeStyle(TkwStyle* value, TkwStyle*& style, UnicodeString& styleID, UnicodeString& styleName) {
+  style = value;
+  if (value == nullptr) return;
+  styleID = value->GetStyleID();
+  styleName = value->GetStyleName();
+}
+
 bool SameSide(const TkwBorder* a, const TkwBorder* b) noexcept {
   if (a == nullptr || b == nullptr) return a == b;
   return a->DoesBorderHaveSameProperties(*b);
@@ -42,11 +58,7 @@ void TkwBorder::Assign(const TkwBorder& source, TkwBorder& dest) {
   dest.FborderWidth = source.FborderWidth;
 }
 
-std::unique_ptr<TkwBorder> TkwBorder::Clone() const {
-  auto copy = std::make_unique<TkwBorder>();
-  Assign(*this, *copy);
-  return copy;
-}
+std::unique_ptr<TkwBorder> TkwBorder::Clone() const { return CloneByAssign(*this); }
 
 bool TkwBorder::DoesBorderHaveSameProperties(const TkwBorder& anotherBorder) const noexcept {
   return FborderWidth == anotherBorder.FborderWidth && SameRGBColor(FColor, anotherBorder.FColor) &&
@@ -64,11 +76,7 @@ void TkwParaBorder::Assign(const TkwParaBorder& source, TkwParaBorder& dest) {
   CopySide(source.FTop, dest.FTop);
 }
 
-std::unique_ptr<TkwParaBorder> TkwParaBorder::Clone() const {
-  auto copy = std::make_unique<TkwParaBorder>();
-  Assign(*this, *copy);
-  return copy;
-}
+std::unique_ptr<TkwParaBorder> TkwParaBorder::Clone() const { return CloneByAssign(*this); }
 
 bool TkwParaBorder::DoesBorderHaveSameProperties(const TkwParaBorder* anotherBorder) const noexcept {
   if (anotherBorder == nullptr) return false;
@@ -93,11 +101,7 @@ void TkwPageBorder::Assign(const TkwPageBorder& source, TkwPageBorder& dest) {
   dest.FtopRightCustomImageID = source.FtopRightCustomImageID;
 }
 
-std::unique_ptr<TkwPageBorder> TkwPageBorder::Clone() const {
-  auto copy = std::make_unique<TkwPageBorder>();
-  Assign(*this, *copy);
-  return copy;
-}
+std::unique_ptr<TkwPageBorder> TkwPageBorder::Clone() const { return CloneByAssign(*this); }
 
 // TkwRunProperties
 
@@ -111,12 +115,7 @@ void TkwRunProperties::SetFont(std::unique_ptr<TkwFont> value) noexcept {
   if (value) FFont = std::move(value);
 }
 
-void TkwRunProperties::SetStyle(TkwStyle* value) {
-  FStyle = value;
-  if (value == nullptr) return;
-  FStyleID = value->GetStyleID();
-  FStyleName = value->GetStyleName();
-}
+void TkwRunProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
 
 void TkwRunProperties::SetHighLightColor(TkwRGBColor value) noexcept {
   FHighLightColor = value;
@@ -167,11 +166,7 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   if (source.FRunBorder) dest.FRunBorder = source.FRunBorder->Clone();
 }
 
-std::unique_ptr<TkwRunProperties> TkwRunProperties::Clone() const {
-  auto copy = std::make_unique<TkwRunProperties>();
-  Assign(*this, *copy);
-  return copy;
-}
+std::unique_ptr<TkwRunProperties> TkwRunProperties::Clone() const { return CloneByAssign(*this); }
 
 // TkwParagraphProperties
 
@@ -184,12 +179,7 @@ void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
   FExplicitlySetParaProperties.Include(kExplicitAlignment);
 }
 
-void TkwParagraphProperties::SetStyle(TkwStyle* value) {
-  FStyle = value;
-  if (value == nullptr) return;
-  FStyleID = value->GetStyleID();
-  FStyleName = value->GetStyleName();
-}
+void TkwParagraphProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
 
 void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwParagraphProperties& dest) {
   if (&source == &dest) return;
@@ -218,10 +208,6 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   if (!source.FTabs.empty()) dest.FTabs = source.FTabs;
 }
 
-std::unique_ptr<TkwParagraphProperties> TkwParagraphProperties::Clone() const {
-  auto copy = std::make_unique<TkwParagraphProperties>();
-  Assign(*this, *copy);
-  return copy;
-}
+std::unique_ptr<TkwParagraphProperties> TkwParagraphProperties::Clone() const { return CloneByAssign(*this); }
 
 }  // namespace kw
