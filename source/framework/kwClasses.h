@@ -30,6 +30,62 @@ enum class TkwSectionType : std::uint8_t {
   stNextPage, stOddPageSection, stEvenPageSection, stContinuous, stColumnSection
 };
 
+// Enumerations of the flow document model (formatting, tables, pictures, shapes, styles, lists, fields).
+enum class TkwVAlignment : std::uint8_t { vaTop, vaCenter, vaBottom, vaBoth };
+enum class TkwSpacingRule : std::uint8_t { srAuto, srExact, srAtleast };
+enum class TkwDashStyle : std::uint8_t { dsSolid, dsDash, dsDot, dsDashDot, dsDashDotDot, dsCustom };
+enum class TkwPageBorderDisplay : std::uint8_t { pbdAllPages, pbdFirstPage, pbdNotFirstPage };
+enum class TkwPageBorderZOrder : std::uint8_t { pbzBack, pbzFront };
+enum class TkwPageBorderOffsetFrom : std::uint8_t { pbofPage, pbofText };
+enum class TkwWidthType : std::uint8_t { wtAuto, wtUnits, wtFixed, wtPercent, wtNoWidth };
+enum class TkwTableAnchor : std::uint8_t { taMargin, taPage, taText };
+enum class TkwBorderType : std::uint8_t { Left, Top, Right, Bottom, InsideH, InsideV };
+enum class TkwTableRegions : std::uint8_t {
+  trBandedColumns, trEvenColumnBanding, trBandedRows, trEvenRowBanding, trFirstRow, trLastRow, trFirstColumn,
+  trLastColumn, trTopLeft, trTopRight, trBottomLeft, trBottomRight, trWholeTable
+};
+enum class TkwTextDirection : std::uint8_t {
+  tdLeftToRight, tdLeftToRightRotated, tdRightToLeft, tdRightToLeftRotated, tdTopToBottom, tdTopToBottomRotated
+};
+enum class TkwMergeCellsOption : std::uint8_t { mcoNone, mcoRestart, mcoContinue, mcoEnd };
+enum class TkwResourceLoc : std::uint8_t { rlFile, rlStream, rlObject, rlOmbraImgEng };
+enum class TkwImageFormat : std::uint8_t {
+  ifBMP, ifJPEG, ifGIF, ifPNG, ifMetafile, ifCCITT3, ifCCITT4, ifTIFF, ifCustom
+};
+enum class TkwDrawingHAlignment : std::uint8_t {
+  dhaLeft, dhaRight, dhaCenter, dhaInside, dhaOutside, dhaNoAlignment
+};
+enum class TkwDrawingVAlignment : std::uint8_t {
+  dvaTop, dvaCenter, dvaBottom, dvaInside, dvaOutside, dvaNoAlignment
+};
+enum class TkwHRelativePosition : std::uint8_t {
+  hrpCharacter, hrpColumn, hrpMargin, hrpLeftMargin, hrpRightMargin, hrpPage, hrpInsideMargin, hrpOutsideMargin
+};
+enum class TkwVRelativePosition : std::uint8_t {
+  vrpLine, vrpBottomMargin, vrpInsideMargin, vrpMargin, vrpTopMargin, vrpOutsideMargin, vrpPage, vrpParagraph
+};
+enum class TkwWrapText : std::uint8_t { wtBothSides, wtLargest, wtLeft, wtRight };
+enum class TkwAutoFit : std::uint8_t { afNoAutoFit, afNormalAutoFit, afShapeAutoFit };
+enum class TkwFillMode : std::uint8_t { fmAlternate, fmWinding };
+enum class TkwCombineMode : std::uint8_t { cmComplement, cmExclude, cmIntersect, cmReplace, cmUnion, cmXor };
+enum class TkwStyleType : std::uint8_t { stParagraph, stCharecter, stLinked, stTable, stNumbering };
+enum class TkwNumFmt : std::uint8_t {
+  nfBullet, nfDecimal, nfLowerLetter, nfUpperLetter, nfLowerRoman, nfUpperRoman, nfCardinalText
+};
+enum class TkwNumDefType : std::uint8_t { ndtHybridMultilevel, ndtMultilevel, ndtSingleLevel };
+enum class TkwNumType : std::uint8_t { ntAbstract, ntConcrete };
+enum class TkwFieldType : std::uint8_t {
+  ftNotDefined, ftDateTime, ftMerge, ftDocInfo, ftAuthor, ftSubject, ftKeyWords, ftTitle
+};
+enum class TkwFieldFormattingType : std::uint8_t { fftCharFormat, fftMergeFormat };
+enum class TkwFieldInstruction : std::uint8_t { fiNone, fiPage, fiNumPages };
+
+// Sets of unnamed element numbers recording which formatting values a source stated explicitly: character
+// values in elements 0 to 39 (1 bold, 2 italic, 4 underline, 8 colour, 16 font size, 32 strike-out),
+// paragraph values in elements 0 to 23 (1 alignment, 4 list level, 8 numbering id).
+using TkwExplicitlySetValues = TkwSet<std::uint8_t>;
+using TkwExplicitlySetParaProperties = TkwSet<std::uint8_t>;
+
 // 1-based page numbers in the order requested, duplicates allowed.
 using TkwPageRange = std::vector<int>;
 

@@ -1,0 +1,213 @@
+#include "kwWordDOMProperties.h"
+
+#include "kwWordDOMStyles.h"
+
+namespace kw {
+namespace {
+
+// The element of TkwExplicitlySetParaProperties that the alignment setter marks.
+constexpr std::uint8_t kExplicitAlignment = 1;
+
+// dest's side becomes a copy of source's when source has that side.
+void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorder>& dest) {
+  if (source) dest = source->Clone();
+}
+
+// A copy made by the class's static Assign.
+template <typename T>
+std::unique_ptr<T> CloneByAssign(const T& source) {
+  auto copy = std::make_unique<T>();
+  T::Assign(source, *copy);
+  return copy;
+}
+
+// The style, and from a style its id and name.
+void TakeStyle(TkwStyle* value, TkwStyle*& style, UnicodeString& styleID, UnicodeString& styleName) {
+  style = value;
+  if (value == nullptr) return;
+  styleID = value->GetStyleID();
+  styleName = value->GetStyleName();
+}
+
+bool SameSide(const TkwBorder* a, const TkwBorder* b) noexcept {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->DoesBorderHaveSameProperties(*b);
+}
+
+}  // namespace
+
+// TkwTab
+
+void TkwTab::Assign(const TkwTab& source, TkwTab& dest) noexcept {
+  dest.FleadingChar = source.FleadingChar;
+  dest.FPosition = source.FPosition;
+  dest.FTabStopValue = source.FTabStopValue;
+}
+
+std::unique_ptr<TkwTab> TkwTab::Clone() const { return std::make_unique<TkwTab>(*this); }
+
+// TkwBorder
+
+void TkwBorder::Assign(const TkwBorder& source, TkwBorder& dest) {
+  dest.FColor = source.FColor;
+  dest.FcustomImageID = source.FcustomImageID;
+  dest.FisFrame = source.FisFrame;
+  dest.Fshadow = source.Fshadow;
+  dest.Fspace = source.Fspace;
+  dest.FPenStyle = source.FPenStyle;
+  dest.FborderWidth = source.FborderWidth;
+}
+
+std::unique_ptr<TkwBorder> TkwBorder::Clone() const { return CloneByAssign(*this); }
+
+bool TkwBorder::DoesBorderHaveSameProperties(const TkwBorder& anotherBorder) const noexcept {
+  return FborderWidth == anotherBorder.FborderWidth && SameRGBColor(FColor, anotherBorder.FColor) &&
+         FisFrame == anotherBorder.FisFrame && FPenStyle == anotherBorder.FPenStyle &&
+         Fshadow == anotherBorder.Fshadow && Fspace == anotherBorder.Fspace;
+}
+
+// TkwParaBorder
+
+void TkwParaBorder::Assign(const TkwParaBorder& source, TkwParaBorder& dest) {
+  if (&source == &dest) return;
+  CopySide(source.FBottom, dest.FBottom);
+  CopySide(source.FLeft, dest.FLeft);
+  CopySide(source.FRight, dest.FRight);
+  CopySide(source.FTop, dest.FTop);
+}
+
+std::unique_ptr<TkwParaBorder> TkwParaBorder::Clone() const { return CloneByAssign(*this); }
+
+bool TkwParaBorder::DoesBorderHaveSameProperties(const TkwParaBorder* anotherBorder) const noexcept {
+  if (anotherBorder == nullptr) return false;
+  return SameSide(GetBottom(), anotherBorder->GetBottom()) && SameSide(GetLeft(), anotherBorder->GetLeft()) &&
+         SameSide(GetRight(), anotherBorder->GetRight()) && SameSide(GetTop(), anotherBorder->GetTop());
+}
+
+// TkwPageBorder
+
+void TkwPageBorder::Assign(const TkwPageBorder& source, TkwPageBorder& dest) {
+  if (&source == &dest) return;
+  CopySide(source.FBottom, dest.FBottom);
+  CopySide(source.FTop, dest.FTop);
+  CopySide(source.FRight, dest.FRight);
+  CopySide(source.FLeft, dest.FLeft);
+  dest.FPageBorderDisplay = source.FPageBorderDisplay;
+  dest.FPageBorderOffsetFrom = source.FPageBorderOffsetFrom;
+  dest.FzOrder = source.FzOrder;
+  dest.FbottomLeftCustomImageID = source.FbottomLeftCustomImageID;
+  dest.FbottomRightCustomImageID = source.FbottomRightCustomImageID;
+  dest.FtopLeftCustomImageID = source.FtopLeftCustomImageID;
+  dest.FtopRightCustomImageID = source.FtopRightCustomImageID;
+}
+
+std::unique_ptr<TkwPageBorder> TkwPageBorder::Clone() const { return CloneByAssign(*this); }
+
+// TkwRunProperties
+
+TkwRunProperties::TkwRunProperties() : FBrush(std::make_unique<TkwBrush>()) {
+  FBrush->Color = MakeRGBColor(0, 0, 0);
+}
+
+TkwRunProperties::~TkwRunProperties() = default;
+
+void TkwRunProperties::SetFont(std::unique_ptr<TkwFont> value) noexcept {
+  if (value) FFont = std::move(value);
+}
+
+void TkwRunProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
+
+void TkwRunProperties::SetHighLightColor(TkwRGBColor value) noexcept {
+  FHighLightColor = value;
+  FIsHighLightColor = true;
+}
+
+void TkwRunProperties::SetFontName(const UnicodeString& value) {
+  FFontName = value;
+  FASCII = value;
+  FANSI = value;
+}
+
+void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& dest) {
+  if (&source == &dest) return;
+  dest.FAllCaps = source.FAllCaps;
+  dest.FANSI = source.FANSI;
+  dest.FASCII = source.FASCII;
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Assign(source.FBrush.get());
+  dest.FBrush = std::move(brush);
+  dest.FCS = source.FCS;
+  dest.FEastAsia = source.FEastAsia;
+  dest.FExplicitlySetVal = source.FExplicitlySetVal;
+  // A source without a font object gives a copy without one: an empty default font would draw the copy at
+  // 8 points in no named face, where the source draws in its own name and size.
+  std::unique_ptr<TkwFont> font;
+  if (source.FFont) {
+    font = std::make_unique<TkwFont>();
+    font->Assign(source.FFont.get());
+  }
+  dest.FFont = std::move(font);
+  dest.SetFontName(source.FFontName);
+  dest.FFontPool = source.FFontPool;
+  dest.FFontSize = source.FFontSize;
+  dest.FFontStyles = source.FFontStyles;
+  dest.FGDIFont = source.FGDIFont;
+  dest.FHidden = source.FHidden;
+  dest.SetHighLightColor(source.FHighLightColor);
+  dest.FIsHighLightColor = source.FIsHighLightColor;
+  dest.FInterCharSpace = source.FInterCharSpace;
+  dest.SetStyle(source.FStyle);
+  dest.FStyleID = source.FStyleID;
+  dest.FTab = source.FTab;
+  dest.FTextAlignment = source.FTextAlignment;
+  dest.FUnderlinePosition = source.FUnderlinePosition;
+  dest.FUnderlineThickness = source.FUnderlineThickness;
+  dest.FWordSpace = source.FWordSpace;
+  if (source.FRunBorder) dest.FRunBorder = source.FRunBorder->Clone();
+}
+
+std::unique_ptr<TkwRunProperties> TkwRunProperties::Clone() const { return CloneByAssign(*this); }
+
+// TkwParagraphProperties
+
+TkwParagraphProperties::TkwParagraphProperties() : FRunProperties(std::make_unique<TkwRunProperties>()) {}
+
+TkwParagraphProperties::~TkwParagraphProperties() = default;
+
+void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
+  FHAlignment = value;
+  FExplicitlySetParaProperties.Include(kExplicitAlignment);
+}
+
+void TkwParagraphProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
+
+void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwParagraphProperties& dest) {
+  if (&source == &dest) return;
+  dest.FAfterAutoSpacing = source.FAfterAutoSpacing;
+  dest.FcontextualSpace = source.FcontextualSpace;
+  dest.FDefaultTabStop = source.FDefaultTabStop;
+  dest.FExplicitlySetParaProperties = source.FExplicitlySetParaProperties;
+  dest.FFirstLineIndent = source.FFirstLineIndent;
+  dest.SetHAlignment(source.FHAlignment);
+  dest.FHanging = source.FHanging;
+  dest.FKeepLines = source.FKeepLines;
+  dest.FLeftIndent = source.FLeftIndent;
+  dest.FLineSpacing = source.FLineSpacing;
+  dest.FLineSpacingRule = source.FLineSpacingRule;
+  dest.FNumId = source.FNumId;
+  dest.FLevel = source.FLevel;
+  dest.FPageBreakBefore = source.FPageBreakBefore;
+  if (source.FParaBorder) dest.FParaBorder = source.FParaBorder->Clone();
+  dest.FRightIndent = source.FRightIndent;
+  dest.FRunProperties = source.FRunProperties ? source.FRunProperties->Clone() : nullptr;
+  dest.FSpaceAfter = source.FSpaceAfter;
+  dest.FSpaceBefore = source.FSpaceBefore;
+  dest.FStyleID = source.FStyleID;
+  dest.FStyleName = source.FStyleName;
+  dest.FVAlignment = source.FVAlignment;
+  if (!source.FTabs.empty()) dest.FTabs = source.FTabs;
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwParagraphProperties::Clone() const { return CloneByAssign(*this); }
+
+}  // namespace kw

@@ -1,0 +1,120 @@
+#include "kwWordDOMSections.h"
+
+#include <typeinfo>
+
+#include "ItemCast.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw {
+namespace {
+
+template <typename T>
+std::unique_ptr<T> CloneElement(const T& element) {
+  auto copy = std::make_unique<T>();
+  element.Assign(element, *copy);
+  return copy;
+}
+
+}  // namespace
+
+// TkwHeaderFooterElement
+
+void TkwHeaderFooterElement::Draw(TkwBaseCanvas& canvas) {
+  for (TkwDocItem* item : FlayoutedElements)
+    if (item != nullptr) item->Draw(canvas);
+}
+
+void TkwHeaderFooterElement::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwHeaderFooterElement>(source);
+  auto& to = CastItem<TkwHeaderFooterElement>(dest);
+  if (typeid(from) != typeid(to)) throw EInvalidCast();
+  if (&from == &to) return;
+  TkwDocItem::Assign(source, dest);
+  // A source not laid out yet has an empty list, and so has the copy.
+  TkwDocItemList layouted;
+  ObjectList<TkwDocItem> copies;
+  for (TkwDocItem* item : from.FlayoutedElements) {
+    if (item == nullptr) continue;
+    if (auto copy = item->Clone()) layouted.Add(copies.Add(std::move(copy)));
+  }
+  to.FlayoutedElements = std::move(layouted);
+  to.FCopiedLayoutItems = std::move(copies);
+  for (const auto& item : from.Felements) {
+    if (item == nullptr) continue;
+    if (auto copy = item->Clone()) to.Felements.Add(std::move(copy));
+  }
+}
+
+std::unique_ptr<TkwDocItem> TkwHeader::Clone() const { return CloneElement(*this); }
+
+std::unique_ptr<TkwDocItem> TkwFooter::Clone() const { return CloneElement(*this); }
+
+// TkwSection
+
+TkwSection::TkwSection()
+    : FPageMargin(std::make_unique<TkwPageMargins>()),
+      FFirstPageHeader(std::make_unique<TkwHeader>()),
+      FEvenPageHeader(std::make_unique<TkwHeader>()),
+      FOddPageHeader(std::make_unique<TkwHeader>()),
+      FFirstPageFooter(std::make_unique<TkwFooter>()),
+      FEvenPageFooter(std::make_unique<TkwFooter>()),
+      FOddPageFooter(std::make_unique<TkwFooter>()) {
+  FPageMargin->SetLeft(96);
+  FPageMargin->SetTop(96);
+  FPageMargin->SetRight(96);
+  FPageMargin->SetBottom(96);
+}
+
+TkwSection::~TkwSection() = default;
+
+void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
+  dest.FBiDi = source.FBiDi;
+  if (source.FPageBorder) dest.FPageBorder = source.FPageBorder->Clone();
+  dest.FColumnsCount = source.FColumnsCount;
+  dest.FEvenPageFooter = CloneElement(*source.FEvenPageFooter);
+  dest.FEvenPageHeader = CloneElement(*source.FEvenPageHeader);
+  dest.FFirstPageFooter = CloneElement(*source.FFirstPageFooter);
+  dest.FFirstPageHeader = CloneElement(*source.FFirstPageHeader);
+  dest.FOddPageFooter = CloneElement(*source.FOddPageFooter);
+  dest.FOddPageHeader = CloneElement(*source.FOddPageHeader);
+  dest.FIsEvenOddHeaders = source.FIsEvenOddHeaders;
+  dest.FIsTitlePage = source.FIsTitlePage;
+  dest.FOrientation = source.FOrientation;
+  dest.FPageHeight = source.FPageHeight;
+  dest.FPageWidth = source.FPageWidth;
+  auto margins = std::make_unique<TkwPageMargins>();
+  source.FPageMargin->Assign(*source.FPageMargin, *margins);
+  dest.FPageMargin = std::move(margins);
+  dest.FSectionType = source.FSectionType;
+  dest.FSpaceBetweenColumns = source.FSpaceBetweenColumns;
+  ObjectList<TkwWordColumn> columns;
+  for (const auto& column : source.FColumns)
+    if (column != nullptr) columns.Add(column->Clone());
+  dest.FColumns = std::move(columns);
+}
+
+void TkwSection::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwSection>(source);
+  auto& to = CastItem<TkwSection>(dest);
+  if (&from == &to) return;
+  TkwCompositeDocItem::Assign(source, dest);
+  AssignSettings(from, to);
+  // Only the link: the copied paragraphs keep their own section-end marks.
+  for (TkwDocItem* child : to.GetItems())
+    if (auto* paragraph = dynamic_cast<TkwParagraph*>(child)) paragraph->FSection = &to;
+}
+
+std::unique_ptr<TkwDocItem> TkwSection::Clone() const {
+  auto copy = std::make_unique<TkwSection>();
+  Assign(*this, *copy);
+  return copy;
+}
+
+std::unique_ptr<TkwSection> TkwSection::CloneSettings() const {
+  auto copy = std::make_unique<TkwSection>();
+  TkwDocItem::Assign(*this, *copy);
+  AssignSettings(*this, *copy);
+  return copy;
+}
+
+}  // namespace kw

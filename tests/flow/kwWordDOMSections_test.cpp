@@ -1,0 +1,189 @@
+#include "kwWordDOMSections.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Exceptions.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw {
+namespace {
+
+// A drawable that notes each Draw call in a shared log.
+class Probe : public TkwDocItem {
+ public:
+  Probe(std::vector<int>& log, int id) : FLog(log), FId(id) {}
+  void Draw(TkwBaseCanvas&) override { FLog.push_back(FId); }
+  std::unique_ptr<TkwDocItem> Clone() const override { return std::make_unique<Probe>(FLog, FId + 100); }
+
+ private:
+  std::vector<int>& FLog;
+  int FId;
+};
+
+TEST(FlowModelSections, CreationValues) {
+  const TkwSection section;
+  EXPECT_EQ(section.GetPageWidth(), 816);
+  EXPECT_EQ(section.GetPageHeight(), 1056);
+  const TkwPageMargins& m = section.GetPageMargin();
+  EXPECT_EQ(m.GetLeft(), 96);
+  EXPECT_EQ(m.GetTop(), 96);
+  EXPECT_EQ(m.GetRight(), 96);
+  EXPECT_EQ(m.GetBottom(), 96);
+  EXPECT_EQ(m.GetHeader(), 0);
+  EXPECT_EQ(m.GetFooter(), 0);
+  EXPECT_EQ(m.GetGutter(), 0);
+  EXPECT_EQ(section.GetSpaceBetweenColumns(), -1);
+  EXPECT_TRUE(section.GetEqualWidthColumns());
+  EXPECT_FALSE(section.GetIsTitlePage());
+  EXPECT_FALSE(section.GetIsEvenOddHeaders());
+  EXPECT_EQ(section.GetColumnsCount(), 0);
+  EXPECT_EQ(section.GetOrientation(), TkwOrientation::oPortrait);
+  EXPECT_EQ(section.GetSectionType(), TkwSectionType::stNextPage);
+  EXPECT_EQ(section.GetPageBorder(), nullptr);
+  EXPECT_TRUE(section.GetColumns().IsEmpty());
+  const std::vector<const TkwHeaderFooterElement*> elements = {
+      &section.GetFirstPageHeader(), &section.GetEvenPageHeader(), &section.GetDefaultPageHeader(),
+      &section.GetFirstPageFooter(), &section.GetEvenPageFooter(), &section.GetDefaultPageFooter()};
+  for (const TkwHeaderFooterElement* element : elements) {
+    EXPECT_TRUE(element->Getelements().IsEmpty());
+    EXPECT_TRUE(element->GetlayoutedElements().IsEmpty());
+    EXPECT_EQ(element->GetstartY(), 0);
+    EXPECT_EQ(element->GetendY(), 0);
+  }
+  EXPECT_NE(&section.GetFirstPageHeader(), &section.GetDefaultPageHeader());
+}
+
+// A section with a paragraph and a non-paragraph child, a page border, a column and header content.
+std::unique_ptr<TkwSection> FilledSection() {
+  auto section = std::make_unique<TkwSection>();
+  section->Add(new TkwParagraph());
+  section->Add(new TkwRun());
+  auto border = std::make_unique<TkwPageBorder>();
+  border->SetTop(std::make_unique<TkwBorder>(2));
+  section->SetPageBorder(std::move(border));
+  auto column = std::make_unique<TkwWordColumn>();
+  column->SetWidth(300);
+  column->Setspace(20);
+  section->GetColumns().Add(std::move(column));
+  section->SetColumnsCount(2);
+  section->SetEqualWidthColumns(false);
+  section->SetIsTitlePage(true);
+  section->SetPageWidth(1000);
+  section->SetOrientation(TkwOrientation::oLandscape);
+  section->SetSectionType(TkwSectionType::stContinuous);
+  section->GetPageMargin().SetGutter(12);
+  section->GetDefaultPageHeader().Getelements().Add(std::make_unique<TkwParagraph>());
+  return section;
+}
+
+TEST(FlowModelSections, CopyTakesSettingsAndChildren) {
+  const auto source = FilledSection();
+  auto item = source->Clone();
+  auto* copy = dynamic_cast<TkwSection*>(item.get());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetCount(), 2);
+  EXPECT_NE(copy->GetItem(0), source->GetItem(0));
+  EXPECT_EQ(copy->GetColumnsCount(), 2);
+  EXPECT_TRUE(copy->GetIsTitlePage());
+  EXPECT_EQ(copy->GetPageWidth(), 1000);
+  EXPECT_EQ(copy->GetOrientation(), TkwOrientation::oLandscape);
+  EXPECT_EQ(copy->GetSectionType(), TkwSectionType::stContinuous);
+  EXPECT_EQ(copy->GetPageMargin().GetGutter(), 12);
+  EXPECT_NE(&copy->GetPageMargin(), &source->GetPageMargin());
+  EXPECT_TRUE(copy->GetEqualWidthColumns());  // not copied
+  ASSERT_EQ(copy->GetColumns().GetCount(), 1);
+  EXPECT_EQ(copy->GetColumns()[0]->GetWidth(), 300);
+  EXPECT_EQ(copy->GetColumns()[0]->Getspace(), 20);
+  EXPECT_NE(copy->GetColumns()[0], source->GetColumns()[0]);
+  EXPECT_EQ(copy->GetDefaultPageHeader().Getelements().GetCount(), 1);
+  EXPECT_NE(copy->GetDefaultPageHeader().Getelements()[0], source->GetDefaultPageHeader().Getelements()[0]);
+
+  // The page border is the copy's own: each section frees its border once (ASan checks), and changing one
+  // leaves the other.
+  ASSERT_NE(copy->GetPageBorder(), nullptr);
+  EXPECT_NE(copy->GetPageBorder(), source->GetPageBorder());
+  copy->GetPageBorder()->GetTop()->SetBorderWidth(8);
+  EXPECT_EQ(source->GetPageBorder()->GetTop()->GetBorderWidth(), 2);
+  item.reset();
+  EXPECT_EQ(source->GetPageBorder()->GetTop()->GetBorderWidth(), 2);
+}
+
+TEST(FlowModelSections, CopyLinksOnlyParagraphsWithoutMarkingThem) {
+  const auto source = FilledSection();
+  auto item = source->Clone();
+  auto& copy = dynamic_cast<TkwSection&>(*item);
+  auto* paragraph = dynamic_cast<TkwParagraph*>(copy.GetItem(0));
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_EQ(paragraph->GetSection(), &copy);
+  // Linking a copied paragraph to its section does not make it the section's last paragraph.
+  EXPECT_FALSE(paragraph->GetContainsSection());
+  EXPECT_EQ(dynamic_cast<TkwParagraph*>(source->GetItem(0))->GetSection(), nullptr);
+
+  // A paragraph that ended its section still does in the copy.
+  dynamic_cast<TkwParagraph*>(source->GetItem(0))->SetContainsSection(true);
+  auto again = source->Clone();
+  EXPECT_TRUE(dynamic_cast<TkwParagraph*>(dynamic_cast<TkwSection&>(*again).GetItem(0))->GetContainsSection());
+}
+
+TEST(FlowModelSections, CloneSettingsLeavesTheChildren) {
+  const auto source = FilledSection();
+  const auto copy = source->CloneSettings();
+  EXPECT_EQ(copy->GetCount(), 0);
+  EXPECT_EQ(copy->GetPageWidth(), 1000);
+  EXPECT_EQ(copy->GetSectionType(), TkwSectionType::stContinuous);
+  ASSERT_NE(copy->GetPageBorder(), nullptr);
+  EXPECT_NE(copy->GetPageBorder(), source->GetPageBorder());
+  EXPECT_EQ(copy->GetColumns().GetCount(), 1);
+  EXPECT_EQ(copy->GetDefaultPageHeader().Getelements().GetCount(), 1);
+}
+
+TEST(FlowModelSections, CopyKeepsTheDestinationsBorderWhenSourceHasNone) {
+  TkwSection source;
+  TkwSection dest;
+  dest.SetPageBorder(std::make_unique<TkwPageBorder>());
+  TkwPageBorder* const kept = dest.GetPageBorder();
+  source.Assign(source, dest);
+  EXPECT_EQ(dest.GetPageBorder(), kept);
+}
+
+TEST(FlowModelSections, HeaderFooterCopy) {
+  std::vector<int> log;
+  TkwHeader header;
+  header.SetX(5);
+  header.Getelements().Add(std::make_unique<TkwParagraph>());
+
+  // Not laid out yet: the copy has an empty laid-out list and its own content.
+  auto item = header.Clone();
+  auto* copy = dynamic_cast<TkwHeader*>(item.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetX(), 5);
+  EXPECT_TRUE(copy->GetlayoutedElements().IsEmpty());
+  ASSERT_EQ(copy->Getelements().GetCount(), 1);
+  EXPECT_NE(copy->Getelements()[0], header.Getelements()[0]);
+
+  // Laid out: the copy draws copies of the laid-out items, in order; the content never draws.
+  Probe first(log, 1);
+  Probe second(log, 2);
+  TkwDocItemList layouted;
+  layouted.Add(&first);
+  layouted.Add(&second);
+  header.SetlayoutedElements(layouted);
+  TkwBaseCanvas canvas;
+  header.Draw(canvas);
+  EXPECT_EQ(log, (std::vector<int>{1, 2}));
+  log.clear();
+  item = header.Clone();
+  item->Draw(canvas);
+  EXPECT_EQ(log, (std::vector<int>{101, 102}));
+
+  // A header and a footer do not copy into each other.
+  TkwFooter footer;
+  EXPECT_THROW(header.Assign(header, footer), EInvalidCast);
+  EXPECT_NE(dynamic_cast<TkwFooter*>(footer.Clone().get()), nullptr);
+}
+
+}  // namespace
+}  // namespace kw
