@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 
@@ -173,10 +174,10 @@ int TkwPDCMap::GetCodeLength(std::u16string_view str, int index) const {
   if (index < 1 || static_cast<std::size_t>(index) > str.size()) return 0;
   const std::size_t remaining = str.size() - static_cast<std::size_t>(index) + 1;
   if (!FCMapParser) return static_cast<int>(std::min<std::size_t>(remaining, 2));
-  std::uint8_t bytes[4];
-  const std::size_t count = std::min<std::size_t>(remaining, 4);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(str[index - 1 + i]);
-  const std::span<const std::uint8_t> code(bytes, count);
+  const std::u16string_view tail = str.substr(static_cast<std::size_t>(index) - 1, 4);
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < bytes.size() && i < tail.size(); ++i) bytes[i] = static_cast<std::uint8_t>(tail[i]);
+  const std::span<const std::uint8_t> code(bytes.data(), tail.size());
   int length = FCMapParser->GetCodeLength(code);
   for (std::size_t i = 0; length == 0 && i < FUsedCMaps.size(); ++i) length = FUsedCMaps[i]->GetCodeLength(code);
   if (length == 0) length = 2;
