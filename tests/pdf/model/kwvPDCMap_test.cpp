@@ -152,6 +152,17 @@ TEST_F(TkwPDCMapTest, NamesFromTheFileStayInTheFolder) {
   EXPECT_NE(TkwPDCMap::MakeCMap("", "Base-H", FFolder.string()), nullptr);
 }
 
+TEST_F(TkwPDCMapTest, FilesAreClosedOnceRead) {
+  const auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = openFiles();
+  std::vector<std::unique_ptr<TkwPDCMap>> held;
+  for (int i = 0; i < 20; ++i) held.push_back(TkwPDCMap::MakeCMap("Test-Coll-UCS2", i % 2 ? "Base-V" : "Identity-H", Folder()));
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_NE(held.back()->GetUCSParser(), nullptr);
+}
+
 TEST_F(TkwPDCMapTest, EmbeddedPrograms) {
   const std::string program =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def\n"
