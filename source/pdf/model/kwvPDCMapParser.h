@@ -34,7 +34,7 @@ class TkwPSTokenizer {
   std::vector<std::uint8_t> FBuffer;
   int FCurrentIndex = kBufferSize + 1;  // next byte in the buffer; past the end so the first read fills it
   int FBufferCount = 0;
-  std::int64_t FBufferIndex = 0;  // stream position of the buffer's first byte
+  std::int64_t FBufferIndex = 0;  // offset of the buffer's first byte from where reading began
 };
 
 // A range entry: the codes CIDStart..CIDEnd map to Code + (code - CIDStart).
