@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Strings.h"
+
+namespace kw {
+
+class Stream;
+
+// Splits a PostScript program into tokens the way CMap programs need: comments skipped, "(..)" and "<..>" as
+// one token each (white space inside "<..>" dropped), "[" and "]" alone, any other token a byte followed by
+// its regular bytes. A token keeps at most 256 bytes; the rest of a longer token is read and dropped. Reads
+// the stream (not owned, outliving the tokenizer) through a 1024-byte buffer. Never raises for malformed
+// input; read errors of the stream pass through.
+class TkwPSTokenizer {
+ public:
+  explicit TkwPSTokenizer(Stream& stream);
+
+  // False when the stream holds no further token.
+  bool GetNextToken(AnsiString& token);
+
+ private:
+  static constexpr int kBufferSize = 1024;
+  static constexpr std::size_t kMaxTokenLength = 256;
+
+  int PeekByte();
+  int ReadByte();
+  void Append(AnsiString& token, int byte) const;
+
+  Stream& FStream;
+  std::vector<std::uint8_t> FBuffer;
+  int FCurrentIndex = kBufferSize + 1;  // next byte in the buffer; past the end so the first read fills it
+  int FBufferCount = 0;
+  std::int64_t FBufferIndex = 0;  // offset of the buffer's first byte from where reading began
+};
+
+// A range entry: the codes CIDStart..CIDEnd map to Code + (code - CIDStart).
+class TkwCIDRange {
+ public:
+  TkwCIDRange(std::uint32_t cidStart, std::uint32_t cidEnd, std::uint32_t code) noexcept
+      : FCIDEnd(cidEnd), FCIDStart(cidStart), FCode(code) {}
+  std::uint32_t GetCIDEnd() const noexcept { return FCIDEnd; }
+  std::uint32_t GetCIDStart() const noexcept { return FCIDStart; }
+  std::uint32_t GetCode() const noexcept { return FCode; }
+
+ private:
+  std::uint32_t FCIDEnd;
+  std::uint32_t FCIDStart;
+  std::uint32_t FCode;
+};
+
+// A single-code entry: the source code held in CID maps to Code.
+class TkwCIDCode {
+ public:
+  TkwCIDCode(std::uint32_t cid, std::uint32_t code) noexcept : FCode(code), FCID(cid) {}
+  std::uint32_t GetCode() const noexcept { return FCode; }
+  std::uint32_t GetCID() const noexcept { return FCID; }
+
+ private:
+  std::uint32_t FCode;
+  std::uint32_t FCID;
+};
+
+// A code space range: codes of Length bytes (1 to 4) whose every byte lies between the bytes of Low and High.
+struct TkwCodeSpaceRange {
+  std::uint8_t Low[4]{};
+  std::uint8_t High[4]{};
+  int Length = 0;
+};
+
+// A CMap program (a CID map or a ToUnicode map) read whole in the constructor: the mapping sections, the code
+// space ranges, the name given to usecmap and the keys Registry, Ordering, Supplement and WMode. A malformed
+// number ends the reading; what was read before it is kept. Entries are indexed for lookups in logarithmic
+// time; as in the program, a later entry wins over an earlier one that holds the same code. Immutable after
+// construction, so it may be read from several threads.
+class TkwPDCMapParser {
+ public:
+  // Reads the program from the stream's current position (the stream is not kept).
+  explicit TkwPDCMapParser(Stream& stream);
+
+  // The single-code entries first, then the ranges; -1 when unmapped.
+  int MapCode(std::uint32_t code) const;
+  // Over the range entries only; -1 when no range holds the code.
+  int MapRange(std::uint32_t code) const;
+  // The length in bytes (1 to 4) of the code that starts bytes, by the code space ranges: the range that
+  // holds the code, else the shortest range whose first byte matches, else 1. 0 when the program declares no
+  // code space range. Never more than bytes holds (bytes must not be empty).
+  int GetCodeLength(std::span<const std::uint8_t> bytes) const;
+
+  const AnsiString& GetOrdering() const noexcept { return FOrdering; }
+  const AnsiString& GetRegistry() const noexcept { return FRegistry; }
+  const AnsiString& GetSupplement() const noexcept { return FSupplement; }
+  int GetWMode() const noexcept { return FWMode; }
+  // The name the program hands to usecmap (without "/"), empty when it uses no other CMap.
+  const AnsiString& GetUseCMap() const noexcept { return FUseCMap; }
+
+  std::size_t GetCIDRangeCount() const noexcept { return FCIDList.size(); }
+  const TkwCIDRange& GetCIDRange(std::size_t index) const { return FCIDList.at(index); }
+  std::size_t GetCIDCodeCount() const noexcept { return FCodeList.size(); }
+  const TkwCIDCode& GetCIDCode(std::size_t index) const { return FCodeList.at(index); }
+  std::size_t GetCodeSpaceCount() const noexcept { return FCodeSpace.size(); }
+  const TkwCodeSpaceRange& GetCodeSpace(std::size_t index) const { return FCodeSpace.at(index); }
+
+ private:
+  // A run of codes Start..End whose winning range is FCIDList[Range].
+  struct TRangeRun {
+    std::uint32_t Start;
+    std::uint32_t End;
+    std::uint32_t Range;
+  };
+
+  bool ReadRanges(TkwPSTokenizer& tokenizer, const char* endToken);
+  bool ReadCodes(TkwPSTokenizer& tokenizer, const char* endToken);
+  bool ReadCodeSpace(TkwPSTokenizer& tokenizer);
+  void BuildIndex();
+
+  AnsiString FOrdering;
+  AnsiString FRegistry;
+  AnsiString FSupplement;
+  AnsiString FUseCMap;
+  int FWMode = 0;
+  std::vector<TkwCIDRange> FCIDList;
+  std::vector<TkwCIDCode> FCodeList;
+  std::vector<TkwCodeSpaceRange> FCodeSpace;
+  std::vector<TkwCIDCode> FCodeIndex;  // by source code, one per code: the last entry
+  std::vector<TRangeRun> FRangeIndex;  // disjoint, ascending
+};
+
+}  // namespace kw
