@@ -1,0 +1,58 @@
+// OOXML package over arbitrary bytes: the six parts of a DOCX package, each related part and each parsed;
+// the bytes are also read as a relationships part, since inflated parts rarely survive mutation.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "Exceptions.h"
+#include "Streams.h"
+#include "kwDOCXPackage.h"
+#include "kwXMLParser.h"
+
+namespace {
+
+void Parse(std::unique_ptr<kw::MemoryStream> stream) {
+  if (!stream) return;
+  try {
+    kw::TXMLDocument document;
+    document.LoadFromStream(*stream);
+    for (kw::PXMLNode node = document.GetDocumentElement().GetFirstChild(); node; node = node.GetNextSibling()) {
+      node.FindChild("w:rPr");
+      node.GetAttribute("w:val");
+      node.GetNodeValue();
+    }
+  } catch (const kw::Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    kw::TkwRelationshipList relations;
+    relations.LoadRelations({data, size}, "word/sub");
+    for (int i = 0; i < relations.GetCount(); ++i) relations.GetRelationship(relations.GetItem(i).GetId());
+  } catch (const kw::Exception&) {
+  }
+
+  kw::MemoryStream input(std::span<const std::uint8_t>(data, size));
+  try {
+    const kw::TkwDOCXPackage package(input, kw::TkwFileMode::tfOpened);
+    Parse(package.GetMainDocumentStream());
+    Parse(package.GetStyleStream());
+    Parse(package.GetNumberingStream());
+    Parse(package.GetThemeStream());
+    Parse(package.GetDocumentSettingsStream());
+    Parse(package.GetCorePropStream());
+    if (const kw::TkwPackagePart* main = package.GetDocumentPart()) {
+      const kw::TkwRelationshipList& relations = main->GetRelationList();
+      for (int i = 0; i < relations.GetCount() && i < 64; ++i) {
+        const std::string& id = relations.GetItem(i).GetId();
+        Parse(package.GetResourceStream(id));
+        if (const auto part = package.GetPackagePart(id)) Parse(package.GetPartStream(*part));
+      }
+    }
+  } catch (const kw::Exception&) {
+  }
+  return 0;
+}
