@@ -13,6 +13,7 @@
 #include "EmfRecorder.h"
 #include "EmfRecords.h"
 #include "Graphics.h"
+#include "ImageTestUtil.h"
 #include "Metafile.h"
 #include "RasterCanvas.h"
 #include "RectRegion.h"
@@ -405,6 +406,28 @@ TEST(WmfTest, PlaceableWmfConvertsWithSlotsAsIndices) {
   wmf.resize(wmf.size() - 10);
   m.LoadFromBytes(wmf);
   EXPECT_EQ(Inked(Render(m.GetBytes(), 96)), 0);
+}
+
+TEST(WmfTest, BlitsWithoutABitmapUseTheBrush) {
+  Metafile m;
+  m.LoadFromBytes(test::Fixture("brush_blits.wmf"));
+  ASSERT_EQ(m.GetWidth(), 100);
+  const Bitmap out = Render(m.GetBytes(), 100);
+  const struct {
+    int X, Y;
+    Argb Expected;
+  } probes[] = {
+      {20, 10, kRed},          // PATBLT, PATCOPY
+      {80, 10, 0xFF00FFFF},    // DSTINVERT over the red band
+      {25, 45, kBlue},         // DIBBITBLT without a bitmap, PATCOPY
+      {75, 45, 0xFF000000},    // DIBSTRETCHBLT without a bitmap, BLACKNESS
+      {50, 80, 0xFFFFFF00},    // PATBLT, PATINVERT of the blue brush over white
+      {50, 25, kWhite}, {5, 45, kWhite}, {50, 95, kWhite},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+    EXPECT_EQ(out.GetPixel(p.X, p.Y), p.Expected);
+  }
 }
 
 TEST(WmfTest, CorpusFilesConvertAndDraw) {
