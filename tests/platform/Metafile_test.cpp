@@ -430,6 +430,28 @@ TEST(WmfTest, BlitsWithoutABitmapUseTheBrush) {
   }
 }
 
+TEST(WmfTest, TextIsDecodedByTheFontCharset) {
+  // Six lines, one per character set (Shift-JIS, GB2312, Hangul, Big5, Greek, Cyrillic), drawn from bytes of
+  // the set's code page with one Dx entry per byte, must match the same lines drawn from UTF-16 text.
+  const auto draw = [](const char* name) {
+    Metafile m;
+    m.LoadFromBytes(test::Fixture(name));
+    Bitmap target(m.GetWidth(), m.GetHeight(), PixelFormat::PArgb32);
+    Graphics graphics(target);
+    graphics.Clear(kWhite);
+    GraphicsDevice device(graphics, &target);
+    PlayEmf(m.GetBytes(), device, {0, 0, double(m.GetWidth()), double(m.GetHeight())});
+    return target;
+  };
+  const Bitmap reference = draw("charset_text_w.emf");
+  ASSERT_EQ(reference.GetWidth(), 480);
+  EXPECT_GT(Inked(reference), 2000);
+  for (const char* name : {"charset_text.wmf", "charset_text_a.emf"}) {
+    SCOPED_TRACE(name);
+    test::ExpectSamePixels(draw(name), reference);
+  }
+}
+
 TEST(WmfTest, CorpusFilesConvertAndDraw) {
   const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "wmf";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
