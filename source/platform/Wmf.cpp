@@ -5,7 +5,6 @@
 
 #include "EmfReader.h"
 #include "EmfRecords.h"
-#include "Metafile.h"
 
 namespace kw {
 
