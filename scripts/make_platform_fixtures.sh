@@ -20,6 +20,12 @@ $im quad16.ppm -strip png24:quad16_rgb.png
 $im quad16.ppm -strip png8:quad16_pal.png
 $im quad16.ppm -strip -colorspace Gray -depth 16 png:quad16_gray16.png
 $im alpha4.pam -strip png32:alpha4.png
+# 16-bit PNGs without gAMA, sRGB or iCCP (their samples are sRGB, as in 8-bit files) and ImageMagick's 8-bit
+# decoding of each, the reference the tests compare with.
+$im -size 4x64 gradient:'rgb(255,165,0)-rgb(0,40,200)' -strip -depth 16 png48:ramp16.png
+$im ramp16.png -alpha set -channel A -evaluate set 50% +channel -strip -depth 16 png64:ramp16_alpha.png
+$im ramp16.png -strip -depth 8 png24:ramp16_ref8.png
+$im ramp16_alpha.png -strip -depth 8 png32:ramp16_alpha_ref8.png
 
 # JPEG (solid 8x8 blocks keep the colours within a small tolerance)
 $im quad16.ppm -strip -quality 100 -sampling-factor 1x1 quad16.jpg

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, makes a Release build and opens the viewer with the file given, if any.
+# Installs what is missing, builds the viewer (Release) and opens it with the file given, if any.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -7,10 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR="$root"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+# Only the viewer and what it links; scripts/test.sh builds the tests.
+cmake --build "$build" --parallel "$(nproc)" --target lector
 
-viewer="$build/app/lector"
-if [[ -x "$viewer" ]]; then
-  exec "$viewer" "$@"
-fi
-echo "run: the library is built; the viewer is not built yet"
+exec "$build/app/lector" "$@"

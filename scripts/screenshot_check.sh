@@ -4,7 +4,7 @@
 # paints in those colours. Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/v6.list.
+# Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}

@@ -145,6 +145,16 @@ void TkwImageHandler::LoadFromStream(Stream* stream, const UnicodeString&, bool 
   if (tiff) {
     auto source = std::make_unique<TkwTIFFSource>(std::move(bytes));
     const int frames = source->Decoder.GetFrameCount();
+    // A frame too large to decode fails the load, as an oversized image of another format does; a frame whose
+    // directory cannot be read only loses its page.
+    for (int i = 0; i < frames; ++i) {
+      try {
+        static_cast<void>(source->Decoder.GetFrameInfo(i));
+      } catch (const EImageTooLarge&) {
+        throw;
+      } catch (const EImageError&) {
+      }
+    }
     ReplaceContent({}, frames, std::move(source));
   } else {
     TPageMap pages;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CodePages.h"
 #include "EmfPlayback.h"
 #include "Fonts.h"
 #include "RasterOps.h"
@@ -47,6 +48,18 @@ class PathSink : public GlyphOutlineSink {
 
 Matrix Linear(const Matrix& m) noexcept { return Matrix(m.M11(), m.M12(), m.M21(), m.M22(), 0, 0); }
 
+// Sums the per-byte advances (pairs of x and y when pdy) of each UTF-16 unit's bytes.
+std::vector<double> AdvancesPerUnit(const std::vector<double>& byteDx, const std::vector<std::uint8_t>& unitBytes,
+                                    bool pdy) {
+  const std::size_t stride = pdy ? 2 : 1;
+  std::vector<double> out(unitBytes.size() * stride, 0.0);
+  std::size_t b = 0;
+  for (std::size_t u = 0; u < unitBytes.size(); ++u)
+    for (std::size_t n = 0; n < unitBytes[u]; ++n, ++b)
+      for (std::size_t j = 0; j < stride; ++j) out[u * stride + j] += byteDx[b * stride + j];
+  return out;
+}
+
 Path RectPath(const TRectF& r) {
   Path path;
   path.AddRectangle(r);
@@ -58,18 +71,30 @@ Path RectPath(const TRectF& r) {
 void Playback::TextRecord(const EmfRecordView& v, bool wide) {
   auto& s = FState;
   TPointF reference{double(v.I32(36)), double(v.I32(40))};
-  const std::uint32_t count = v.U32(44), offString = v.U32(48), options = v.U32(52), offDx = v.U32(72);
+  std::uint32_t count = v.U32(44);
+  const std::uint32_t offString = v.U32(48), options = v.U32(52), offDx = v.U32(72);
   const TRect rcl = v.Rect(56);
   const auto chars = v.Bytes(offString, count, wide ? 2 : 1);
   if (!chars) return;
-  std::u16string text(count, u' ');
-  for (std::uint32_t i = 0; i < count; ++i)
-    text[i] = wide ? char16_t(v.U16(offString + 2 * i)) : AnsiCharToWide(v.U8(offString + i));
+  const bool glyphs = (options & emr::ETO_GLYPH_INDEX) != 0;
   const bool pdy = (options & emr::ETO_PDY) != 0;
   std::vector<double> dx;
   if (offDx != 0 && count > 0 && v.Bytes(offDx, std::size_t(count) * (pdy ? 2 : 1), 4)) {
     dx.resize(std::size_t(count) * (pdy ? 2 : 1));
     for (std::size_t i = 0; i < dx.size(); ++i) dx[i] = v.I32(offDx + 4 * i);
+  }
+  std::u16string text;
+  if (wide || glyphs) {
+    text.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      text[i] = wide ? char16_t(v.U16(offString + 2 * i)) : AnsiCharToWide(v.U8(offString + i));
+  } else {
+    // Bytes are in the code page of the font's character set; Dx has one entry per byte.
+    std::vector<std::uint8_t> unitBytes;
+    const std::string_view bytes(reinterpret_cast<const char*>(chars->data()), chars->size());
+    text = CodePageToUnicode(CharsetToCodePage(s.Font.Charset), bytes, &unitBytes);
+    if (!dx.empty()) dx = AdvancesPerUnit(dx, unitBytes, pdy);
+    count = std::uint32_t(text.size());
   }
   const Matrix l2d = LogicalToDevice();
   const TRectF clipRect{double(rcl.Left), double(rcl.Top), double(rcl.Right), double(rcl.Bottom)};
@@ -93,7 +118,6 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
   if (f.Italic) style.Include(FontStyle::Italic);
   const auto face = Fonts::GetFace(f.FaceName, style, height < 0 ? -faceHeight : faceHeight);
   const double k = double(faceHeight) / std::abs(height);  // face pixels per logical unit
-  const bool glyphs = (options & emr::ETO_GLYPH_INDEX) != 0;
 
   // Pen positions along the baseline, in logical units.
   std::vector<TPointF> at(count + 1);

@@ -6,9 +6,14 @@
 #include <optional>
 #include <span>
 
+#include "Exceptions.h"
 #include "Geometry.h"
 
 namespace kw {
+
+// Data that is neither an enhanced nor a Windows metafile.
+inline constexpr const char* kMsgInvalidMetafile = "Invalid metafile";
+KW_DECLARE_EXCEPTION(EInvalidMetafile, Exception, kMsgInvalidMetafile);
 
 // One record: its type and all its bytes, the type and size fields included. Data points into the buffer
 // the reader was given.

@@ -94,9 +94,9 @@ void EmfRecorder::SetState(std::uint32_t& tracked, std::uint32_t type, std::uint
 }
 
 void EmfRecorder::SelectCreated(Slot slot, std::uint32_t type, const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> key;
-  Put32(key, type);
-  key.insert(key.end(), body.begin(), body.end());
+  std::string key(4, '\0');
+  for (int i = 0; i < 4; ++i) key[std::size_t(i)] = char(type >> (8 * i));
+  key.append(body.begin(), body.end());
   auto it = FObjects.find(key);
   if (it == FObjects.end()) {
     const std::uint32_t index = FNextHandle++;

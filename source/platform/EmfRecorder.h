@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -75,7 +76,7 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   std::size_t FRecordStart = 0;
   std::uint32_t FRecords = 0;
   bool FClosed = false;
-  std::map<std::vector<std::uint8_t>, std::uint32_t> FObjects;
+  std::map<std::string, std::uint32_t> FObjects;  // record type and body -> handle
   std::uint32_t FNextHandle = 1;
   std::uint32_t FSelected[kSlotCount] = {};
   std::uint32_t FTextColor = 0, FBkColor = 0xFFFFFF, FBkMode = 2, FFillMode = 1, FTextAlign = 0;

@@ -7,8 +7,8 @@
 #include <hb-ft.h>
 #include <hb.h>
 
-#include "Fonts.h"
 #include "FreeTypeLibrary.h"
+#include "Numbers.h"
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 

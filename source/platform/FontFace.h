@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Exceptions.h"
 #include "Geometry.h"
 #include "Strings.h"
 
@@ -19,6 +20,9 @@ typedef struct hb_font_t hb_font_t;
 typedef struct hb_buffer_t hb_buffer_t;
 
 namespace kw {
+
+inline constexpr const char* kMsgFontError = "Cannot open font";
+KW_DECLARE_EXCEPTION(EFontError, Exception, kMsgFontError);
 
 // The pitch-and-family bits of TextMetrics::tmPitchAndFamily. TMPF_FIXED_PITCH set means variable pitch.
 inline constexpr std::uint8_t TMPF_FIXED_PITCH = 0x01;

@@ -11,15 +11,6 @@
 
 namespace kw {
 
-int MulDiv(int a, int b, int c) noexcept {
-  if (c == 0) return -1;
-  const std::int64_t product = std::int64_t{a} * b;
-  const std::int64_t divisor = std::llabs(std::int64_t{c});
-  std::int64_t quotient = (std::llabs(product) + divisor / 2) / divisor;
-  if ((product < 0) != (c < 0)) quotient = -quotient;
-  return quotient > INT32_MAX || quotient < INT32_MIN ? -1 : int(quotient);
-}
-
 int Font::GetSize() const noexcept { return -MulDiv(FHeight, 72, kScreenPixelsPerInch); }
 
 void Font::SetSize(int points) noexcept { FHeight = -MulDiv(points, kScreenPixelsPerInch, 72); }

@@ -11,6 +11,7 @@
 #include "Colors.h"
 #include "Exceptions.h"
 #include "FontFace.h"
+#include "Numbers.h"
 #include "Set.h"
 #include "Strings.h"
 
@@ -18,14 +19,8 @@ namespace kw {
 
 inline constexpr int kScreenPixelsPerInch = 96;
 
-inline constexpr const char* kMsgFontError = "Cannot open font";
-KW_DECLARE_EXCEPTION(EFontError, Exception, kMsgFontError);
-
 enum class FontStyle : std::uint8_t { Bold, Italic, Underline, StrikeOut };
 using FontStyles = TkwSet<FontStyle>;
-
-// Windows-style MulDiv: a * b / c rounded half away from zero, 64-bit intermediate; -1 when c is 0.
-int MulDiv(int a, int b, int c) noexcept;
 
 // A font description as a canvas holds it. Height < 0 is the em height in pixels, > 0 the cell height
 // (ascent + descent), 0 the default; Size is the em height in points (Height = -MulDiv(Size, 96, 72)).

@@ -15,9 +15,6 @@ namespace kw {
 
 class Stream;
 
-inline constexpr const char* kMsgInvalidMetafile = "Invalid metafile";
-KW_DECLARE_EXCEPTION(EInvalidMetafile, Exception, kMsgInvalidMetafile);
-
 // EMF bytes with a size in pixels at 96 dpi. Loading accepts EMF and WMF (placeable or plain); a WMF is
 // converted to EMF on loading, so GetBytes always answers EMF. Width and height come from the header's frame
 // unless set, in which case a recording uses them for its frame. A value type; not thread-safe.

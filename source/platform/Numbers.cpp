@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "Exceptions.h"
@@ -37,6 +38,15 @@ int RoundInt(double value) noexcept {
   if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(r);
+}
+
+int MulDiv(int a, int b, int c) noexcept {
+  if (c == 0) return -1;
+  const std::int64_t product = std::int64_t{a} * b;
+  const std::int64_t divisor = std::llabs(std::int64_t{c});
+  std::int64_t quotient = (std::llabs(product) + divisor / 2) / divisor;
+  if ((product < 0) != (c < 0)) quotient = -quotient;
+  return quotient > INT32_MAX || quotient < INT32_MIN ? -1 : int(quotient);
 }
 
 std::string FloatToStr(double value) {

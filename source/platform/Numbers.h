@@ -12,6 +12,9 @@ namespace kw {
 std::int64_t Round(double value) noexcept;
 // Round clamped to the 32-bit range.
 int RoundInt(double value) noexcept;
+// Windows-style MulDiv: a * b / c rounded half away from zero, 64-bit intermediate; -1 when c is 0 or the
+// result leaves the 32-bit range.
+int MulDiv(int a, int b, int c) noexcept;
 
 // Locale-free number text. "." is always the decimal separator.
 //

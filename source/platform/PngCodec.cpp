@@ -105,6 +105,8 @@ Bitmap DecodePng(std::span<const std::uint8_t> data) {
   const ImageGuard guard(image);
   if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) throw EInvalidImage();
   Bitmap::CheckSize(image.width, image.height);
+  // Without gAMA, sRGB or iCCP, 16-bit samples are sRGB like 8-bit ones; libpng would take them as linear.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
   Bitmap out(int(image.width), int(image.height), alpha ? PixelFormat::Argb32 : PixelFormat::Rgb24);

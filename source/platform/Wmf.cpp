@@ -5,7 +5,6 @@
 
 #include "EmfReader.h"
 #include "EmfRecords.h"
-#include "Metafile.h"
 
 namespace kw {
 
@@ -69,6 +68,7 @@ class Converter {
   void Points(std::uint32_t type, const EmfRecordView& p, std::size_t at, std::size_t count);
   void Text(const EmfRecordView& p, bool extended);
   void Dib(const EmfRecordView& p, std::uint16_t function);
+  void BrushBlit(const EmfRecordView& p, std::uint16_t function);
 
   EmfWriter& FOut;
   std::vector<bool> FSlots;
@@ -124,6 +124,22 @@ void Converter::Text(const EmfRecordView& p, bool extended) {
   while ((FOut.Data().size() % 4) != 0) FOut.Data().push_back(0);
   if (hasDx)
     for (std::size_t i = 0; i < count; ++i) FOut.U32(std::uint32_t(std::int32_t(p.I16(dxAt + 2 * i))));
+  FOut.End();
+}
+
+// A blit without a bitmap combines the selected brush with the destination: a source-less EMR_BITBLT.
+void Converter::BrushBlit(const EmfRecordView& p, std::uint16_t function) {
+  // PATBLT: rop, height, width, y, x. The bitmap-less blits put source fields and a reserved word first.
+  const std::size_t w = function == 0x061D ? 2 : (function >> 8) == 0x09 ? 5 : 7;
+  const std::int32_t dstH = S(p, w), dstW = S(p, w + 1), dstY = S(p, w + 2), dstX = S(p, w + 3);
+  FOut.Begin(emr::BITBLT);
+  for (int i = 0; i < 4; ++i) FOut.U32(0);
+  for (std::int32_t v : {dstX, dstY, dstW, dstH}) FOut.U32(std::uint32_t(v));
+  FOut.U32(p.U32(0));
+  FOut.U32(0);
+  FOut.U32(0);
+  for (std::uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u}) FOut.U32(v);  // identity transform
+  for (int i = 0; i < 6; ++i) FOut.U32(0);  // background, usage and no bitmap
   FOut.End();
 }
 
@@ -218,7 +234,13 @@ void Converter::Record(std::uint16_t function, const EmfRecordView& p) {
     }
     case 0x0521: Text(p, false); break;
     case 0x0A32: Text(p, true); break;
-    case 0x0940: case 0x0B41: case 0x0F43: Dib(p, function); break;
+    case 0x061D: BrushBlit(p, function); break;
+    case 0x0922: case 0x0940: case 0x0B23: case 0x0B41:
+      // The high byte of the function is the parameter word count of the form without a bitmap.
+      if (p.GetSize() == 2u * (function >> 8)) BrushBlit(p, function);
+      else if (function & 0x40) Dib(p, function);
+      break;
+    case 0x0F43: Dib(p, function); break;
     case 0x012D: {
       const std::uint16_t slot = p.U16(0);
       if (slot < FSlots.size() && FSlots[slot]) FOut.Record(emr::SELECTOBJECT, {slot + 1});

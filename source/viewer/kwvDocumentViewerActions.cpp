@@ -159,8 +159,14 @@ TkwDocumentViewerStdZoomAction::TkwDocumentViewerStdZoomAction(QObject* parent) 
 
 void TkwDocumentViewerStdZoomAction::UpdateLoaded(TkwDocumentViewer& viewer) {
   setEnabled(true);
-  const double percent = viewer.GetZoomPercentForZoomMode(GetZoomType());
-  SetChecked(std::nearbyint(percent) == viewer.GetZoom()->GetPercent());
+  const int percent = int(std::nearbyint(viewer.GetZoomPercentForZoomMode(GetZoomType())));
+  bool checked = percent == viewer.GetZoom()->GetPercent();
+  // Where two modes give the same percent (fit page and fit width of a wide page), the one chosen keeps it.
+  const TkwZoomMode chosen = viewer.GetStdZoomType();
+  if (checked && chosen != GetZoomType() && chosen != TkwZoomMode::zmCustom &&
+      int(std::nearbyint(viewer.GetZoomPercentForZoomMode(chosen))) == percent)
+    checked = false;
+  SetChecked(checked);
 }
 
 void TkwDocumentViewerStdZoomAction::ExecuteTarget(QObject* target) {

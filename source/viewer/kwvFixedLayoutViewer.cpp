@@ -124,7 +124,10 @@ void TkwFixedLayoutDocumentViewer::LoadFromFile(const UnicodeString& fileName) {
     FOwnedDocument->LoadFromFile(fileName, UnicodeString());
     CreatePlugins();
   }
-  if (FDocument != nullptr && FDocument->GetIsLoaded()) SetActive(true);
+  if (FDocument != nullptr && FDocument->GetIsLoaded()) {
+    FPageManager->CheckPageSizes();
+    SetActive(true);
+  }
 }
 
 void TkwFixedLayoutDocumentViewer::LoadFromStream(Stream* stream) {
@@ -134,6 +137,7 @@ void TkwFixedLayoutDocumentViewer::LoadFromStream(Stream* stream) {
   FOwnedDocument = FDocumentManager->LoadDocument(stream, false);
   FDocument = FOwnedDocument.get();
   if (FOwnedDocument) CreatePlugins();
+  if (FDocument != nullptr && FDocument->GetIsLoaded()) FPageManager->CheckPageSizes();
   SetActive(true);
 }
 
@@ -243,7 +247,8 @@ void TkwFixedLayoutDocumentViewer::RotateCounterClockwise() { Rotate(TurnCounter
 
 // Zoom
 
-int TkwFixedLayoutDocumentViewer::GetZoomPercent() { return RoundInt(FPageManager->GetZoom()); }
+// A zoom below one percent shows as 1, never as 0.
+int TkwFixedLayoutDocumentViewer::GetZoomPercent() { return std::max(1, RoundInt(FPageManager->GetZoom())); }
 
 double TkwFixedLayoutDocumentViewer::GetZoomPercentForZoomMode(TkwZoomMode zoomMode) {
   return FPageManager->GetStandardZoom(zoomMode);

@@ -157,6 +157,12 @@ double TkwPageLayout::GetStandardZoom(TkwZoomMode mode, int viewerWidth, int vie
   return FZoom;
 }
 
+bool TkwPageLayout::CanLayOut(const TkwPageSize& size) const noexcept {
+  const double limit = kMaxPanelSide / (FDpiX / double(kViewerScreenPixelsPerInch) * kMinZoom / 100);
+  const auto inRange = [&](double side) { return std::isfinite(side) && side >= 0 && side <= limit; };
+  return inRange(size.Width) && inRange(size.Height);
+}
+
 double TkwPageLayout::LimitZoom(double value) {
   if (std::isnan(value)) value = kMinZoom;
   return RoundTo2Decimals(std::clamp(value, kMinZoom, kMaxZoom));
@@ -168,7 +174,7 @@ double TkwPageLayout::CapZoom(double newZoom, double oldZoom) const {
   const double side100 =
       std::max(FActualMaxPageHeight, FActualMaxPageWidth) * FDpiX / double(kViewerScreenPixelsPerInch);
   if (side100 <= 0 || newZoom * side100 / 100 <= kMaxPanelSide) return newZoom;
-  return RoundTo2Decimals(kMaxPanelSide / side100 * 100);
+  return std::max(oldZoom, RoundTo2Decimals(kMaxPanelSide / side100 * 100));
 }
 
 TPoint TkwPageLayout::GetTransformedPoint(TPoint point, int page) const {

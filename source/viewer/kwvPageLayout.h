@@ -76,9 +76,13 @@ class TkwPageLayout {
   // The zoom percent of a mode for a viewer of the given outer size. The fit modes fit the largest page;
   // without a page of positive size they answer the current zoom.
   double GetStandardZoom(TkwZoomMode mode, int viewerWidth, int viewerHeight) const;
+  // Whether a page of this size (as SetActualSizes takes it) fits the column: both sides finite and not
+  // negative, and neither beyond kMaxPanelSide at kMinZoom.
+  bool CanLayOut(const TkwPageSize& size) const noexcept;
   // A requested zoom limited to [kMinZoom, kMaxZoom] and rounded to two decimals.
   static double LimitZoom(double value);
-  // newZoom lowered, when it grows from oldZoom, so that the largest page side stays within kMaxPanelSide.
+  // newZoom lowered, when it grows from oldZoom, so that the largest page side stays within kMaxPanelSide;
+  // never below oldZoom.
   double CapZoom(double newZoom, double oldZoom) const;
 
   // A point of page `page` (unrotated, zoom 100, 96 pixels per inch) in that page's panel pixels.

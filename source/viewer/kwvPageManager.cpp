@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "GraphicsExceptions.h"
 #include "Numbers.h"
 #include "kwvFixedLayoutViewer.h"
 
@@ -38,9 +39,7 @@ bool TkwPageManager::IsLaidOut() const {
   return FViewer.GetActive() && document != nullptr && document->GetIsLoaded();
 }
 
-void TkwPageManager::Activate() {
-  if (const TkwZoom* zoom = FViewer.GetZoom()) FZoomType = zoom->GetZoomMode();
-  FCachedPages.Clear();
+std::vector<TkwPageSize> TkwPageManager::ReadPageSizes() {
   TkwBaseDocument& document = *FViewer.GetDocument();
   document.SetMeasurementUnit(TkwMeasurementUnit::muInches);
   std::vector<TkwPageSize> sizes;
@@ -53,7 +52,18 @@ void TkwPageManager::Activate() {
   }
   if (const TkwViewerPreferences* preferences = FViewer.GetPreferences())
     FLayout.SetResolution(preferences->GetRendering().DPIX, preferences->GetRendering().DPIY);
-  FLayout.SetActualSizes(sizes);
+  return sizes;
+}
+
+void TkwPageManager::CheckPageSizes() {
+  for (const TkwPageSize& size : ReadPageSizes())
+    if (!FLayout.CanLayOut(size)) throw EImageTooLarge();
+}
+
+void TkwPageManager::Activate() {
+  if (const TkwZoom* zoom = FViewer.GetZoom()) FZoomType = zoom->GetZoomMode();
+  FCachedPages.Clear();
+  FLayout.SetActualSizes(ReadPageSizes());
 
   FCurrentPage = std::clamp(FCurrentPage, 1, std::max(FLayout.GetPageCount(), 1));
   {

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 #include "kwvPageLayout.h"
 #include "kwvViewerPage.h"
 
@@ -28,6 +30,8 @@ class TkwPageManager : public QObject {
   // The viewer became active: builds the column from the document, shows the current page, refits a fit
   // mode, and raises the zoom and page events.
   void Activate();
+  // Raises EImageTooLarge when a page of the viewer's document has a size the column cannot lay out.
+  void CheckPageSizes();
   // Frees the panels and empties both scroll ranges.
   void Deactivate();
   // Lays out again at the same zoom (a fit mode refits), keeping the current page in view.
@@ -65,6 +69,8 @@ class TkwPageManager : public QObject {
   TkwPageWindow GetPageWindow() const noexcept { return {FFirstPageIndex, FLastPageIndex}; }
 
  private:
+  // The document's page sizes in pixels at zoom 100 (96 per inch); takes the viewer's resolution.
+  std::vector<TkwPageSize> ReadPageSizes();
   // Where the view stood before a change of the column: the current page's scroll position, the vertical
   // position, and the horizontal position in percent of its range.
   struct TViewAnchor {

@@ -205,6 +205,24 @@ TEST(TkwImageHandlerTest, LoadFailures) {
   EXPECT_FALSE(document.GetIsLoaded());
 }
 
+TEST(TkwImageHandlerTest, ATIFFFrameTooLargeToDecodeFailsTheLoad) {
+  // One bilevel frame of 1000000 x 1000000 pixels: the header alone, a few hundred bytes.
+  test::Bytes tiff;
+  tiff.Raw({'I', 'I', 42, 0}).U32(8).U16(8);
+  const std::uint32_t entries[][3] = {{256, 4, 1000000}, {257, 4, 1000000}, {258, 3, 1}, {259, 3, 1},
+                                      {262, 3, 1},       {273, 4, 110},     {278, 4, 1000000}, {279, 4, 1}};
+  for (const auto& e : entries) tiff.U16(e[0]).U16(e[1]).U32(1).U32(e[2]);
+  tiff.U32(0).U8(0);
+  TkwTIFFHandler document;
+  try {
+    document.LoadFromStream(new MemoryStream(std::span<const std::uint8_t>(tiff.Data())), u"", true);
+    FAIL() << "no exception";
+  } catch (const EImageTooLarge& e) {
+    EXPECT_STREQ(e.what(), kMsgImageTooLarge);
+  }
+  EXPECT_FALSE(document.GetIsLoaded());
+}
+
 TEST(TkwImageHandlerTest, AFailedReloadKeepsTheLoadedDocument) {
   TkwTIFFHandler document;
   document.LoadFromFile(UTF8ToUnicode(DocumentFixture("frames3_le.tif")), u"");

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,9 +85,11 @@ void Append(TBytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.e
 
 TBytes PfbSegment(int type, std::span<const std::uint8_t> body) {
   const std::size_t n = body.size();
-  TBytes out{0x80, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-             static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
-  Append(out, body);
+  TBytes out(6 + n);
+  out[0] = 0x80;
+  out[1] = static_cast<std::uint8_t>(type);
+  for (int i = 0; i < 4; ++i) out[std::size_t(2 + i)] = static_cast<std::uint8_t>(n >> (8 * i));
+  std::copy(body.begin(), body.end(), out.begin() + 6);
   return out;
 }
 

@@ -140,6 +140,24 @@ TEST(ImageCodecsTest, IconPicksLargestAndDecodesBoth) {
   EXPECT_THROW((void)DecodeIcon(data, 2), EImageError);
 }
 
+TEST(ImageCodecsTest, SixteenBitPngsWithoutGammaAreSrgb) {
+  // ImageMagick's 8-bit decodings of the same files are the reference, within one level.
+  const std::pair<const char*, const char*> cases[] = {{"ramp16.png", "ramp16_ref8.png"},
+                                                       {"ramp16_alpha.png", "ramp16_alpha_ref8.png"}};
+  for (const auto& [name, reference] : cases) {
+    SCOPED_TRACE(name);
+    const Bitmap b = DecodePng(Fixture(name));
+    ExpectSamePixels(b, DecodePng(Fixture(reference)), 1);
+  }
+  ExpectColor(DecodePng(Fixture("ramp16.png")).GetPixel(0, 0), MakeArgb(255, 255, 165, 0), 1);
+  // An icon whose entry is such a PNG decodes the same way.
+  const auto png = Fixture("ramp16.png");
+  test::Bytes icon;
+  icon.U16(0).U16(1).U16(1).U8(4).U8(64).U8(0).U8(0).U16(1).U16(32).U32(std::uint32_t(png.size())).U32(22);
+  icon.Data().insert(icon.Data().end(), png.begin(), png.end());
+  ExpectSamePixels(DecodeIcon(icon).Image, DecodePng(Fixture("ramp16_ref8.png")).ConvertTo(PixelFormat::Argb32), 1);
+}
+
 TEST(ImageCodecsTest, CursorKeepsHotspot) {
   auto data = Fixture("icon2.ico");
   data[2] = 2;  // cursor

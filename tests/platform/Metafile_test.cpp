@@ -14,6 +14,7 @@
 #include "EmfRecorder.h"
 #include "EmfRecords.h"
 #include "Graphics.h"
+#include "ImageTestUtil.h"
 #include "Metafile.h"
 #include "RasterCanvas.h"
 #include "RectRegion.h"
@@ -406,6 +407,50 @@ TEST(WmfTest, PlaceableWmfConvertsWithSlotsAsIndices) {
   wmf.resize(wmf.size() - 10);
   m.LoadFromBytes(wmf);
   EXPECT_EQ(Inked(Render(m.GetBytes(), 96)), 0);
+}
+
+TEST(WmfTest, BlitsWithoutABitmapUseTheBrush) {
+  Metafile m;
+  m.LoadFromBytes(test::Fixture("brush_blits.wmf"));
+  ASSERT_EQ(m.GetWidth(), 100);
+  const Bitmap out = Render(m.GetBytes(), 100);
+  const struct {
+    int X, Y;
+    Argb Expected;
+  } probes[] = {
+      {20, 10, kRed},          // PATBLT, PATCOPY
+      {80, 10, 0xFF00FFFF},    // DSTINVERT over the red band
+      {25, 45, kBlue},         // DIBBITBLT without a bitmap, PATCOPY
+      {75, 45, 0xFF000000},    // DIBSTRETCHBLT without a bitmap, BLACKNESS
+      {50, 80, 0xFFFFFF00},    // PATBLT, PATINVERT of the blue brush over white
+      {50, 25, kWhite}, {5, 45, kWhite}, {50, 95, kWhite},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
+    EXPECT_EQ(out.GetPixel(p.X, p.Y), p.Expected);
+  }
+}
+
+TEST(WmfTest, TextIsDecodedByTheFontCharset) {
+  // Six lines, one per character set (Shift-JIS, GB2312, Hangul, Big5, Greek, Cyrillic), drawn from bytes of
+  // the set's code page with one Dx entry per byte, must match the same lines drawn from UTF-16 text.
+  const auto draw = [](const char* name) {
+    Metafile m;
+    m.LoadFromBytes(test::Fixture(name));
+    Bitmap target(m.GetWidth(), m.GetHeight(), PixelFormat::PArgb32);
+    Graphics graphics(target);
+    graphics.Clear(kWhite);
+    GraphicsDevice device(graphics, &target);
+    PlayEmf(m.GetBytes(), device, {0, 0, double(m.GetWidth()), double(m.GetHeight())});
+    return target;
+  };
+  const Bitmap reference = draw("charset_text_w.emf");
+  ASSERT_EQ(reference.GetWidth(), 480);
+  EXPECT_GT(Inked(reference), 2000);
+  for (const char* name : {"charset_text.wmf", "charset_text_a.emf"}) {
+    SCOPED_TRACE(name);
+    test::ExpectSamePixels(draw(name), reference);
+  }
 }
 
 TEST(WmfTest, CorpusFilesConvertAndDraw) {

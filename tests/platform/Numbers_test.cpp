@@ -64,5 +64,14 @@ TEST(NumbersTest, Parsing) {
   EXPECT_EQ(StrToFloatDef("2.5", 0), 2.5);
 }
 
+TEST(NumbersTest, MulDivRoundsHalfAwayFromZero) {
+  struct Case {
+    int A, B, C, Expected;
+  };
+  const Case cases[] = {{12, 96, 72, 16}, {10, 96, 72, 13}, {-11, 72, 96, -8}, {1, 1, 2, 1},
+                        {-1, 1, 2, -1},   {3, -1, 2, -2},   {5, 5, 0, -1},     {INT32_MAX, 4, 1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Expected) << c.A << ' ' << c.B << ' ' << c.C;
+}
+
 }  // namespace
 }  // namespace kw

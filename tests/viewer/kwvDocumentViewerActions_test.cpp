@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,27 @@ TEST_F(DocumentViewerActionsTest, ZoomModesTickWhileTheirPercentHolds) {
   // Triggering the ticked member of the group again keeps its tick.
   FActualSize.trigger();
   EXPECT_TRUE(FActualSize.isChecked());
+}
+
+TEST_F(DocumentViewerActionsTest, OfTwoModesWithTheSamePercentTheChosenOneIsTicked) {
+  // In a window taller than the landscape page, fit page and fit width give the same zoom.
+  FWindow.resize(400, 900);
+  Load(u"doc.one");
+  ASSERT_EQ(std::nearbyint(FViewer->GetZoomPercentForZoomMode(TkwZoomMode::zmFitPage)),
+            std::nearbyint(FViewer->GetZoomPercentForZoomMode(TkwZoomMode::zmFitWidth)));
+  for (TkwDocumentViewerStdZoomAction* chosen :
+       std::initializer_list<TkwDocumentViewerStdZoomAction*>{&FFitPage, &FFitWidth, &FFitPage}) {
+    SCOPED_TRACE(chosen->metaObject()->className());
+    chosen->trigger();
+    UpdateAll();
+    EXPECT_EQ(FFitPage.isChecked(), chosen == &FFitPage);
+    EXPECT_EQ(FFitWidth.isChecked(), chosen == &FFitWidth);
+  }
+  // A percent typed in that equals both ticks both: neither was chosen.
+  FViewer->ZoomTo(FViewer->GetZoomPercent());
+  UpdateAll();
+  EXPECT_TRUE(FFitPage.isChecked());
+  EXPECT_TRUE(FFitWidth.isChecked());
 }
 
 TEST_F(DocumentViewerActionsTest, ZoomStepsStopAtTheEndsOfTheTable) {

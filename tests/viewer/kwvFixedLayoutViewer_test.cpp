@@ -5,10 +5,12 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "GraphicsExceptions.h"
 #include "Numbers.h"
 #include "kwvViewerBuiltins.h"
 
@@ -295,6 +297,27 @@ TEST_F(FixedLayoutViewerTest, ZoomStepsEndAtTheSizeCap) {
   EXPECT_EQ(viewer.GetZoomSteps(), steps);
   viewer.ZoomTo(3200);
   EXPECT_DOUBLE_EQ(viewer.GetPageManager().GetZoom(), 1706.61);
+}
+
+TEST_F(FixedLayoutViewerTest, PagesTooLargeToLayOutFailTheLoad) {
+  const TPageSpec cases[] = {{1.7e6, 1.7e6}, {std::numeric_limits<double>::quiet_NaN(), 5}, {5, -2}};
+  for (const TPageSpec& page : cases) {
+    SCOPED_TRACE(testing::Message() << page.Width << " x " << page.Height);
+    gPages = {{5, 5}, page};
+    EXPECT_THROW(FViewer->LoadFromFile(u"doc.fake"), EImageTooLarge);
+    EXPECT_FALSE(FViewer->GetActive());
+  }
+}
+
+TEST_F(FixedLayoutViewerTest, LargestPagesShowAPercentAndZoomIn) {
+  // 100000 inches fit at the least zoom, 0.25 %, which the zoom box shows as 1; zooming in goes up to the cap.
+  TkwFixedLayoutDocumentViewer& viewer = Load({{1e5, 1e5}});
+  EXPECT_DOUBLE_EQ(viewer.GetPageManager().GetZoom(), 0.25);
+  EXPECT_EQ(viewer.GetZoomPercent(), 1);
+  viewer.ZoomIn(1);
+  EXPECT_DOUBLE_EQ(viewer.GetPageManager().GetZoom(), 0.34);
+  viewer.ZoomIn(1);
+  EXPECT_DOUBLE_EQ(viewer.GetPageManager().GetZoom(), 0.34);
 }
 
 TEST_F(FixedLayoutViewerTest, ZoomByRectangle) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace kw {
@@ -157,6 +158,23 @@ TEST(TkwPageLayoutTest, ZoomLimitsAndSizeCap) {
   struct TCap { double NewZoom, OldZoom, Expected; };
   const TCap caps[] = {{3200, 100, 2730.58}, {2000, 100, 2000}, {3200, 3300, 3200}, {2730.58, 100, 2730.58}};
   for (const TCap& c : caps) EXPECT_DOUBLE_EQ(layout.CapZoom(c.NewZoom, c.OldZoom), c.Expected) << c.NewZoom;
+  // Where the cap lies below the current zoom, zooming in keeps the zoom rather than lowering it.
+  const TkwPageLayout huge = MakeLayout({{1e7, 100}});
+  EXPECT_DOUBLE_EQ(huge.CapZoom(1, 0.25), 0.33);
+  EXPECT_DOUBLE_EQ(huge.CapZoom(1, 0.5), 0.5);
+}
+
+TEST(TkwPageLayoutTest, PagesBeyondTheColumnsRangeCannotBeLaidOut) {
+  // At kMinZoom a side of 13106800 pixels is 32767 on screen.
+  struct TCase { double Height, Width; bool Expected; };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const TCase cases[] = {{1056, 816, true}, {0, 0, true},          {13106800, 1, true}, {1, 13106801, false},
+                         {1.6e8, 1.6e8, false}, {nan, 816, false}, {1056, inf, false},  {-1, 816, false}};
+  TkwPageLayout layout;
+  for (const TCase& c : cases) EXPECT_EQ(layout.CanLayOut({c.Height, c.Width}), c.Expected) << c.Height << " x " << c.Width;
+  // At twice the resolution the range halves.
+  layout.SetResolution(192, 192);
+  EXPECT_FALSE(layout.CanLayOut({7e6, 1}));
 }
 
 TEST(TkwPageLayoutTest, PointTransformsRoundTrip) {

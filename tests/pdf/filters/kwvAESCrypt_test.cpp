@@ -85,11 +85,10 @@ TEST_F(TkwvAESCryptTest, DecryptRemovesVectorAndPadding) {
     Bytes expected;  // what decrypting answers
   };
   Bytes hello = ToBytes("hello");
-  Bytes helloPadded = hello;
-  helloPadded.insert(helloPadded.end(), 11, 11);
+  Bytes helloPadded = ToBytes("hello\x0B\x0B\x0B\x0B\x0B\x0B\x0B\x0B\x0B\x0B\x0B");
   Bytes sixteen = ToBytes("0123456789abcdef");
-  Bytes sixteenPadded = sixteen;
-  sixteenPadded.insert(sixteenPadded.end(), 16, 16);
+  Bytes sixteenPadded(32, 16);
+  std::copy(sixteen.begin(), sixteen.end(), sixteenPadded.begin());
   Bytes badPad = ToBytes("0123456789abcde");
   badPad.push_back(0);  // not a padding value: the data is kept as it stands
   Bytes unevenPad = ToBytes("0123456789abcd");
@@ -104,7 +103,7 @@ TEST_F(TkwvAESCryptTest, DecryptRemovesVectorAndPadding) {
   }
   // A trailing partial block is dropped.
   Bytes partial = Encrypt(helloPadded);
-  partial.insert(partial.end(), {1, 2, 3});
+  for (const std::uint8_t extra : {1, 2, 3}) partial.push_back(extra);
   TBytes out;
   TkwvAESCrypt::DecryptBytes(partial, out, FMaterial, 128, TkwvAESCipherMode::cmPDF);
   EXPECT_EQ(out, hello);
