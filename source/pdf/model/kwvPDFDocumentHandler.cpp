@@ -54,8 +54,11 @@ void TkwPDFDocumentHandler::LoadDocument(const AnsiString& fileName) {
   FFileName = fileName;
   std::unique_ptr<Stream> file;
   try {
-    file = std::make_unique<FileStream>(fileName, FileMode::OpenRead);
-  } catch (const EFileError&) {
+    // Read into memory unless very large: objects are fetched by seeking all over the file.
+    file = OpenPDFFile(fileName);
+  } catch (const kiln::ExFileNotFound&) {
+    throw ExFileNotFound();
+  } catch (const kiln::ExFileOpenError&) {
     throw ExFileOpenError();
   }
   LoadDocument(file.release(), true);
@@ -138,13 +141,17 @@ TkwPDDocInfo* TkwPDFDocumentHandler::GetDocInfo() {
   return FDocInfo.get();
 }
 
+TkwPDXRef* TkwPDFDocumentHandler::GetXRef() const noexcept {
+  return FBaseDoc != nullptr && FBaseDoc->GetReader() != nullptr ? FBaseDoc->GetReader()->GetXRef() : nullptr;
+}
+
 std::uint32_t TkwPDFDocumentHandler::GetLastObjectNumber() const noexcept {
-  const TkwPDXRef* xRef = FBaseDoc != nullptr && FBaseDoc->GetReader() != nullptr ? FBaseDoc->GetReader()->GetXRef() : nullptr;
+  const TkwPDXRef* xRef = GetXRef();
   return xRef != nullptr ? xRef->GetLastObjectNumber() : FLastObjectNumber;
 }
 
 void TkwPDFDocumentHandler::SetLastObjectNumber(std::uint32_t value) noexcept {
-  TkwPDXRef* xRef = FBaseDoc != nullptr && FBaseDoc->GetReader() != nullptr ? FBaseDoc->GetReader()->GetXRef() : nullptr;
+  TkwPDXRef* xRef = GetXRef();
   if (xRef != nullptr)
     xRef->SetLastObjectNumber(value);
   else

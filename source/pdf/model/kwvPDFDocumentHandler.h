@@ -16,6 +16,7 @@ class TkwPDBaseDoc;
 class TkwPDCatalog;
 class TkwPDDocInfo;
 class TkwPDPage;
+class TkwPDXRef;
 
 // The document-level face of one loaded PDF file: owns the object store, the catalog and the document
 // information view, loads a file or a stream with a password, hands out pages by 1-based number and
@@ -67,6 +68,8 @@ class TkwPDFDocumentHandler : public TkwObject {
   // The highest object number in use, kept by the store's cross-reference table.
   std::uint32_t GetLastObjectNumber() const noexcept;
   void SetLastObjectNumber(std::uint32_t value) noexcept;
+  // The store's cross-reference table; nullptr before a load.
+  TkwPDXRef* GetXRef() const noexcept;
   // Raises the last object number past every object the store holds and answers it.
   std::uint32_t NewObjectNumber();
 

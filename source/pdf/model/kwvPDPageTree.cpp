@@ -10,11 +10,36 @@
 #include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
 #include "kwvPDPage.h"
+#include "kwvPDXRef.h"
 
 namespace kw {
 namespace {
 
 constexpr const char* kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+
+// The nodes and pages a walk has met: indirect objects by number (the table's size bounds them), anything
+// else by address.
+class TVisited {
+ public:
+  explicit TVisited(const TkwPDFDocumentHandler* doc) {
+    const TkwPDXRef* xRef = doc != nullptr ? doc->GetXRef() : nullptr;
+    FNumbers.resize(xRef != nullptr ? xRef->GetSize() : 0);
+  }
+  // False when object was met before.
+  bool Insert(const TkwPDBaseObject* object) {
+    const std::uint32_t number = object->GetObjNumber();
+    if (object->IsIndirect() && number < FNumbers.size()) {
+      if (FNumbers[number]) return false;
+      FNumbers[number] = true;
+      return true;
+    }
+    return FOthers.insert(object).second;
+  }
+
+ private:
+  std::vector<bool> FNumbers;
+  std::unordered_set<const TkwPDBaseObject*> FOthers;
+};
 
 struct TFrame {
   std::shared_ptr<TkwPDInheritedProperty> Prop;
@@ -37,7 +62,6 @@ void TkwPDPageTree::AddPage(TkwPDDictionary* dict, std::shared_ptr<TkwPDInherite
   auto page = std::make_unique<TkwPDPage>(doc, this, dict);
   page->SetPageNum(++FPageNumber);
   page->SetInheritedProp(std::make_shared<TkwPDInheritedProperty>(doc, std::move(parent), dict));
-  if (dict->IsIndirect()) FPageIndex.emplace(dict->GetObjNumber(), FPageList.size());
   FPageRefs.push_back({dict->GetObjNumber(), dict->GetGenNumber()});
   FPageList.push_back(std::move(page));
 }
@@ -47,7 +71,8 @@ void TkwPDPageTree::BuildPageList() {
   FBuilt = true;
   auto* root = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
   if (root == nullptr) return;
-  std::unordered_set<const TkwPDBaseObject*> visited{root};
+  TVisited visited(static_cast<TkwPDFDocumentHandler*>(GetParentDoc()));
+  (void)visited.Insert(root);
   std::vector<TFrame> stack;
   auto rootProp = std::make_shared<TkwPDInheritedProperty>(GetParentDoc(), nullptr, root);
   if (TkwPDArray* kids = KidsOf(*root)) stack.push_back({std::move(rootProp), kids, 0});
@@ -58,7 +83,7 @@ void TkwPDPageTree::BuildPageList() {
       continue;
     }
     auto* kid = dynamic_cast<TkwPDDictionary*>(frame.Kids->Get(frame.Next++));
-    if (kid == nullptr || !visited.insert(kid).second) continue;
+    if (kid == nullptr || !visited.Insert(kid)) continue;
     if (kid->IsDict("Page")) {
       AddPage(kid, frame.Prop);
     } else if (kid->IsDict("Pages")) {
@@ -84,6 +109,9 @@ TkwPDPage* TkwPDPageTree::GetPage(int index) {
 TkwPDPage* TkwPDPageTree::GetPageByIndRef(const TkwPDBaseObject* pageRef) {
   if (pageRef == nullptr || !pageRef->IsIndirect()) return nullptr;
   if (!FBuilt) BuildPageList();
+  if (FPageIndex.empty())
+    for (std::size_t i = 0; i < FPageList.size(); ++i)
+      if (FPageRefs[i].ObjNumber != kPDDirectNumber) FPageIndex.emplace(FPageRefs[i].ObjNumber, i);
   const auto it = FPageIndex.find(pageRef->GetObjNumber());
   return it != FPageIndex.end() ? FPageList[it->second].get() : nullptr;
 }
@@ -103,7 +131,7 @@ void TkwPDPageTree::FlattenPage(TkwPDPage& page, TkwPDDictionary& root) {
     dict = static_cast<TkwPDDictionary*>(copy.get());
     doc->GetBaseDoc()->AddToCollection(std::move(copy));
     page.SetBaseObject(dict);
-    FPageIndex.emplace(dict->GetObjNumber(), static_cast<std::size_t>(page.GetPageNum() - 1));
+    FPageIndex.clear();
     FPageRefs[static_cast<std::size_t>(page.GetPageNum() - 1)] = {dict->GetObjNumber(), 0};
   }
   if (const TkwPDInheritedProperty* prop = page.GetInheritedProp()) {

@@ -51,7 +51,8 @@ class TkwPDPageTree : public TkwPDElement {
   bool FBuilt = false;
   std::vector<std::unique_ptr<TkwPDPage>> FPageList;
   std::vector<TPageRef> FPageRefs;
-  std::unordered_map<std::uint32_t, std::size_t> FPageIndex;  // object number -> index in FPageList
+  // Object number -> index in FPageList, made on the first look-up by reference.
+  std::unordered_map<std::uint32_t, std::size_t> FPageIndex;
   // Kids arrays the flattening replaced: direct page dictionaries inside them stay alive for the pages.
   std::vector<std::unique_ptr<TkwPDBaseObject>> FReplacedKids;
   int FPageNumber = 0;
