@@ -107,8 +107,14 @@ TEST(TkwPDFDocumentHandlerTest, PasswordRequiredThenRetried) {
   doc.LoadDocument(&stream, false);
   EXPECT_TRUE(doc.GetIsLoaded());
   EXPECT_GE(doc.GetPageCount(), 1);
-  const TkwPDPermissions& permissions = doc.GetPermissions();
-  EXPECT_TRUE(permissions.Print || permissions.CopyText || permissions.ModifyContents || !permissions.FillForms);
+  // /P -2072: modify, annotate, fill forms, accessibility and assembly; no print, copy or high-quality print.
+  const TkwPDPermissions& p = doc.GetPermissions();
+  const bool got[] = {p.Print, p.ModifyContents, p.CopyText, p.ModifyTextAnnots, p.FillForms, p.PrintToDigitalCopy,
+                      p.AssmbleDoc, p.PrintHighQuality};
+  const bool expected[] = {false, true, false, true, true, true, true, false};
+  for (std::size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], expected[i]) << i;
+  TModelDoc clear(kTwoPages);
+  EXPECT_FALSE(clear.Doc.GetPermissions().Print);  // only an encrypted document fills the record
 }
 
 TEST(TkwPDFDocumentHandlerTest, NewObjectNumbersPassTheStore) {

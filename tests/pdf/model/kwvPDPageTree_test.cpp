@@ -7,6 +7,7 @@
 #include "kwvPDCatalog.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDIndirectRef.h"
+#include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
@@ -161,6 +162,21 @@ TEST(TkwPDPageTreeTest, PageByReference) {
   EXPECT_EQ(tree->GetPageByIndRef(nullptr), nullptr);
   EXPECT_EQ(tree->GetPageBaseObject(1), m.Doc.GetPage(1)->GetDictionary());
   EXPECT_EQ(tree->GetPageBaseObject(3), nullptr);
+}
+
+TEST(TkwPDPageTreeTest, FieldTreeEntriesOfTheNodeOnly) {
+  const std::string bytes = BuildTree({"<< /Type /Pages /Kids [3 0 R] /FT /Tx /V (root) >>",
+                                       Page(2, "/T (name) /Ff 4 /DV (d)")});
+  TModelDoc m(bytes);
+  TkwPDInheritedProperty* prop = m.Doc.GetPage(1)->GetInheritedProp();
+  EXPECT_EQ(prop->GetFormFieldType(), nullptr);
+  EXPECT_EQ(prop->GetFormFieldValue(), nullptr);
+  EXPECT_EQ(IntOf(prop->GetFormFieldFlag()), 4);
+  ASSERT_NE(prop->GetFormFiledName(), nullptr);
+  EXPECT_TRUE(prop->GetFormFiledName()->IsString());
+  EXPECT_NE(prop->GetFormFieldDefaultValue(), nullptr);
+  ASSERT_NE(prop->GetParent(), nullptr);
+  EXPECT_NE(prop->GetParent()->GetFormFieldType(), nullptr);
 }
 
 // Each level holds a page and the next level: the walk, the inherited attributes and freeing the pages
