@@ -66,9 +66,12 @@ void TkwPDFDocumentHandler::LoadDocument(const AnsiString& fileName) {
 
 void TkwPDFDocumentHandler::LoadDocument(Stream* stream, bool freeStream) {
   ReleaseDocument();
-  if (stream != FStream) ReleaseStream();
-  FStream = stream;
-  FFreeStream = freeStream;
+  if (stream != FStream) {
+    ReleaseStream();
+    FStream = stream;
+  }
+  // Loading the stream it owns again (another password) leaves the facade its owner.
+  FFreeStream = FFreeStream || freeStream;
   FPermissions = TkwPDPermissions{};
   auto store = std::make_unique<TkwPDBaseDoc>();
   try {

@@ -12,6 +12,7 @@ namespace kw {
 class TkwPDBaseObject;
 class TkwPDDictionary;
 class TkwPDFDocumentHandler;
+class TkwPDInheritedProperty;
 class TkwPDPage;
 
 // The /Pages tree as a flat list of pages in document order, built completely on the first request for
@@ -45,7 +46,7 @@ class TkwPDPageTree : public TkwPDElement {
   };
 
   void BuildPageList();
-  void AddPage(TkwPDDictionary* dict, std::shared_ptr<class TkwPDInheritedProperty> parent);
+  void AddPage(TkwPDDictionary* dict, std::shared_ptr<TkwPDInheritedProperty> parent);
   void FlattenPage(TkwPDPage& page, TkwPDDictionary& root);
 
   bool FBuilt = false;
