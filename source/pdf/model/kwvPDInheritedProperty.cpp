@@ -13,15 +13,14 @@ namespace {
 constexpr std::array<std::string_view, 4> kKeys = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
 bool HasOwn(TkwPDDictionary& node, std::size_t key) {
-  const TkwPDBaseObject* value = node.LookUp(kKeys[key]);
+  const TkwPDBaseObject* stored = node.LookupRefObj(kKeys[key]);
+  if (stored == nullptr || stored->IsNull()) return false;
+  // Resources are taken as the node's own without fetching them: the walk stays clear of every page's
+  // resource dictionary.
+  if (static_cast<TkwPDInheritedKey>(key) == TkwPDInheritedKey::ikResources) return true;
+  const TkwPDBaseObject* value = stored->IsIndirectRef() ? node.LookUp(kKeys[key]) : stored;
   if (value == nullptr) return false;
-  switch (static_cast<TkwPDInheritedKey>(key)) {
-    case TkwPDInheritedKey::ikResources: return value->IsDict();
-    case TkwPDInheritedKey::ikMediaBox:
-    case TkwPDInheritedKey::ikCropBox: return value->IsArray();
-    case TkwPDInheritedKey::ikRotate: return value->IsInteger();
-  }
-  return false;
+  return static_cast<TkwPDInheritedKey>(key) == TkwPDInheritedKey::ikRotate ? value->IsInteger() : value->IsArray();
 }
 
 }  // namespace

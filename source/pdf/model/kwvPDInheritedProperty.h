@@ -32,8 +32,9 @@ class TkwPDInheritedProperty : public TkwPDElement {
   TkwPDRect* GetCropBox();
   // The node's own /Rotate when it is an integer, else the nearest integer /Rotate above, else 0.
   int GetRotate();
-  // The node that supplies the attribute: this node when it has its own entry of the right kind, else
-  // the nearest node above; nullptr when none.
+  // The node that supplies the attribute: this node when it has its own entry (for Resources any entry
+  // but null, for the boxes an array, for Rotate an integer), else the nearest node above; nullptr when
+  // none.
   TkwPDDictionary* GetSource(TkwPDInheritedKey key) const noexcept {
     return FSources[static_cast<std::size_t>(key)];
   }
