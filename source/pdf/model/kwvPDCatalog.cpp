@@ -1,0 +1,156 @@
+#include "kwvPDCatalog.h"
+
+#include <array>
+#include <string_view>
+
+#include "Streams.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDIndirectRef.h"
+#include "kwvPDInteger.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDName.h"
+#include "kwvPDPageTree.h"
+#include "kwvPDStream.h"
+#include "kwvPDViewerPreference.h"
+
+namespace kw {
+namespace {
+
+// Names by enumeration value; index 0 (lmNone, pmNone) is the empty name.
+constexpr std::array<std::string_view, 7> kLayoutNames = {
+    "", "SinglePage", "OneColumn", "TwoColumnLeft", "TwoColumnRight", "TwoPageLeft", "TwoPageRight"};
+constexpr std::array<std::string_view, 7> kModeNames = {
+    "", "UseNone", "UseThumb", "UseOutlines", "FullScreen", "UseOC", "UseAttachments"};
+
+// Decoded XMP beyond this is not copied: a small compressed stream can inflate without bound.
+constexpr std::size_t kMaxMetadataBytes = std::size_t{64} << 20;
+
+template <std::size_t N>
+int NameIndex(const TkwPDBaseObject* value, const std::array<std::string_view, N>& names) {
+  const auto* name = dynamic_cast<const TkwPDName*>(value);
+  if (name == nullptr) return 0;
+  for (std::size_t i = 1; i < N; ++i)
+    if (name->GetValue() == names[i]) return static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace
+
+TkwPDCatalog::TkwPDCatalog(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+    : TkwPDElement(baseObject, parentDoc, parentElement) {}
+
+TkwPDCatalog::~TkwPDCatalog() = default;
+
+TkwPDDictionary* TkwPDCatalog::GetDictionary() const noexcept { return dynamic_cast<TkwPDDictionary*>(GetBaseObject()); }
+
+TkwPDPageTree* TkwPDCatalog::GetPageTree() {
+  if (FPageTree == nullptr) {
+    TkwPDDictionary* dict = GetDictionary();
+    FPageTree = std::make_unique<TkwPDPageTree>(static_cast<TkwPDFDocumentHandler*>(GetParentDoc()), this,
+                                                dict != nullptr ? dict->LookUp("Pages") : nullptr);
+  }
+  return FPageTree.get();
+}
+
+TkwPDLayoutMode TkwPDCatalog::GetPageLayout() {
+  if (FPageLayout == TkwPDLayoutMode::lmNone)
+    if (TkwPDDictionary* dict = GetDictionary())
+      FPageLayout = static_cast<TkwPDLayoutMode>(NameIndex(dict->LookUp("PageLayout"), kLayoutNames));
+  return FPageLayout;
+}
+
+void TkwPDCatalog::SetPageLayout(TkwPDLayoutMode value) {
+  TkwPDDictionary* dict = GetDictionary();
+  if (dict == nullptr) return;
+  FPageLayout = value;
+  ReplaceEntry(*dict, "PageLayout", std::make_unique<TkwPDName>(kLayoutNames[static_cast<std::size_t>(value)]));
+}
+
+TkwPDPageMode TkwPDCatalog::GetPageMode() {
+  if (FPageMode == TkwPDPageMode::pmNone)
+    if (TkwPDDictionary* dict = GetDictionary())
+      FPageMode = static_cast<TkwPDPageMode>(NameIndex(dict->LookUp("PageMode"), kModeNames));
+  return FPageMode;
+}
+
+void TkwPDCatalog::SetPageMode(TkwPDPageMode value) {
+  TkwPDDictionary* dict = GetDictionary();
+  if (dict == nullptr) return;
+  FPageMode = value;
+  ReplaceEntry(*dict, "PageMode", std::make_unique<TkwPDName>(kModeNames[static_cast<std::size_t>(value)]));
+}
+
+TkwPDViewerPref* TkwPDCatalog::GetViewerPref() {
+  if (FViewerPref != nullptr) return FViewerPref.get();
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDBaseObject* prefs = nullptr;
+  if (dict != nullptr) {
+    prefs = dict->LookUp("ViewerPreferences");
+    if (prefs == nullptr || !prefs->IsDict()) {
+      auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+      auto created = std::make_unique<TkwPDDictionary>(doc != nullptr ? doc->GetBaseDoc() : nullptr);
+      prefs = created.get();
+      ReplaceEntry(*dict, "ViewerPreferences", std::move(created));
+    }
+  }
+  FViewerPref = std::make_unique<TkwPDViewerPref>(GetParentDoc(), this, prefs);
+  return FViewerPref.get();
+}
+
+MemoryStream* TkwPDCatalog::GetMetadata() {
+  if (FMetadata != nullptr) return FMetadata.get();
+  TkwPDDictionary* dict = GetDictionary();
+  auto* stream = dynamic_cast<TkwPDStream*>(dict != nullptr ? dict->LookUp("Metadata") : nullptr);
+  if (stream == nullptr) return nullptr;
+  FMetadata = std::make_unique<MemoryStream>(ReadDecodedData(*stream, kMaxMetadataBytes));
+  FMetadata->Seek(0, SeekOrigin::End);
+  return FMetadata.get();
+}
+
+void TkwPDCatalog::SetXMPMetadata(const AnsiString& metadata) {
+  TkwPDDictionary* dict = GetDictionary();
+  auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  if (dict == nullptr || doc == nullptr || doc->GetBaseDoc() == nullptr) return;
+  TkwPDBaseDoc* store = doc->GetBaseDoc();
+  auto streamDict = std::make_unique<TkwPDDictionary>(store);
+  streamDict->Add("Type", std::make_unique<TkwPDName>("Metadata"));
+  streamDict->Add("Subtype", std::make_unique<TkwPDName>("XML"));
+  streamDict->Add("Length", std::make_unique<TkwPDInteger>(static_cast<int>(metadata.size())));
+  const std::uint32_t number = doc->NewObjectNumber();
+  auto stream = std::make_unique<TkwPDStream>(MakeMemoryStreamData(metadata), std::move(streamDict), number, 0);
+  stream->SetIsChanged(true);
+  store->AddToCollection(std::move(stream));
+  ReplaceEntry(*dict, "Metadata", std::make_unique<TkwPDIndirectRef>(number, 0));
+  FMetadata.reset();
+}
+
+TkwPDBaseObject* TkwPDCatalog::GetNamesDict() {
+  TkwPDDictionary* dict = GetDictionary();
+  if (dict == nullptr) return nullptr;
+  if (TkwPDBaseObject* dests = dict->LookUp("Dests")) return dests;
+  auto* names = dynamic_cast<TkwPDDictionary*>(dict->LookUp("Names"));
+  return names != nullptr ? names->LookUp("Dests") : nullptr;
+}
+
+TkwPDDictionary* TkwPDCatalog::GetAcroFormField() {
+  if (!FAcroFormLooked) {
+    FAcroFormLooked = true;
+    TkwPDDictionary* dict = GetDictionary();
+    FAcroFormFields = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AcroForm")) : nullptr;
+  }
+  return FAcroFormFields;
+}
+
+void TkwPDCatalog::RemoveXFA() {
+  if (TkwPDDictionary* acroForm = GetAcroFormField())
+    while (acroForm->LookupRefObj("XFA") != nullptr) acroForm->Remove("XFA");
+}
+
+void TkwPDCatalog::Update() {
+  if (FPageTree != nullptr) FPageTree->Update();
+  if (FViewerPref != nullptr) FViewerPref->Update();
+}
+
+}  // namespace kw

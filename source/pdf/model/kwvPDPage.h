@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "kwClasses.h"
+#include "kwvPDElement.h"
+
+namespace kw {
+
+class TkwPDDictionary;
+class TkwPDFDocumentHandler;
+class TkwPDInheritedProperty;
+class TkwPDInteger;
+class TkwPDRect;
+
+// The document-level wrapper of one page dictionary: its geometry (boxes, rotation, size in the
+// document's measurement unit). Made by the page tree, which sets the page number and the inherited
+// property; the page owns its boxes and its share of the property chain. The dictionary belongs to the
+// object store. The box getters raise ExBadPDFPage for a box entry that is not an array. Not thread-safe.
+class TkwPDPage : public TkwPDElement {
+ public:
+  TkwPDPage(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  ~TkwPDPage() override;
+
+  void FreeResources();
+
+  // The page's own box, else the inherited one (then IsInheritedMediaBox/CropBox is set); nullptr when
+  // neither exists. Owned by the page or its inherited property.
+  TkwPDRect* GetMediabox();
+  TkwPDRect* GetCropbox();
+  // Not inherited: without an entry, a rectangle with all sides -1 that is not valid.
+  TkwPDRect* GetBleedbox();
+  TkwPDRect* GetTrimBox();
+  // As stored, not normalised: the own integer /Rotate, 0 for an own entry of another kind, else the
+  // inherited value, else 0.
+  int GetRotate();
+  // The crop box, or the media box without one, in the parent document's measurement unit.
+  TkwPageSize GetPageSize();
+  double GetPageWidth() { return GetPageSize().Width; }
+  double GetPageHeight() { return GetPageSize().Height; }
+
+  int GetPageNum() const noexcept { return FPageNum; }
+  void SetPageNum(int value) noexcept { FPageNum = value; }
+  bool GetIsInheritedCropBox() const noexcept { return FIsInheritedCropBox; }
+  bool GetIsInheritedMediaBox() const noexcept { return FIsInheritedMediaBox; }
+  TkwPDInheritedProperty* GetInheritedProp() const noexcept { return FInheritedProp.get(); }
+  void SetInheritedProp(std::shared_ptr<TkwPDInheritedProperty> value);
+  TkwPDDictionary* GetDictionary() const noexcept;
+
+ private:
+  TkwPDRect* OwnBox(const char* key, std::unique_ptr<TkwPDRect>& cache, bool& present);
+
+  std::unique_ptr<TkwPDRect> FMediaBox;
+  std::unique_ptr<TkwPDRect> FCropBox;
+  std::unique_ptr<TkwPDRect> FBleedBox;
+  std::unique_ptr<TkwPDRect> FTrimBox;
+  TkwPDInteger* FRotate = nullptr;  // the store's
+  int FPageNum = 0;
+  bool FIsInheritedCropBox = false;
+  bool FIsInheritedMediaBox = false;
+  std::shared_ptr<TkwPDInheritedProperty> FInheritedProp;
+};
+
+}  // namespace kw

@@ -1,0 +1,104 @@
+#include "kwvPDPage.h"
+
+#include <gtest/gtest.h>
+
+#include "ModelTestUtil.h"
+#include "kwExceptions.h"
+#include "kwvPDRect.h"
+
+namespace kw::test {
+namespace {
+
+struct TSides { double Left, Top, Right, Bottom; };
+
+void ExpectSides(const TkwPDRect* rect, TSides expected) {
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->GetLeft(), expected.Left);
+  EXPECT_EQ(rect->GetTop(), expected.Top);
+  EXPECT_EQ(rect->GetRight(), expected.Right);
+  EXPECT_EQ(rect->GetBottom(), expected.Bottom);
+}
+
+// Root: MediaBox [0 0 100 100], Rotate 90; node 3: MediaBox [0 0 200 300]; pages 4 to 8.
+const std::string kTree = BuildTree({
+    "<< /Type /Pages /Kids [3 0 R 7 0 R 8 0 R] /MediaBox [0 0 100 100] /Rotate 90 >>",
+    "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R 6 0 R] /MediaBox [0 0 200 300] /CropBox [10 20 110 220] >>",
+    Page(3),
+    Page(3, "/MediaBox [0 0 612 792] /CropBox [0 0 306 396] /Rotate -90 /BleedBox [1 2 3 4]"),
+    Page(3, "/Rotate 90.5 /CropBox /None"),
+    Page(2, "/Rotate 450 /MediaBox 9 0 R"),
+    Page(2, "/MediaBox (bad) /TrimBox 5"),
+    "[0 0 50 40]",
+});
+
+TEST(TkwPDPageTest, BoxesAreOwnOrInherited) {
+  TModelDoc m(kTree);
+  TkwPDPage* inherits = m.Doc.GetPage(1);
+  ExpectSides(inherits->GetMediabox(), {0, 0, 200, 300});
+  EXPECT_TRUE(inherits->GetIsInheritedMediaBox());
+  ExpectSides(inherits->GetCropbox(), {10, 20, 110, 220});
+  EXPECT_TRUE(inherits->GetIsInheritedCropBox());
+  EXPECT_TRUE(inherits->GetMediabox()->GetIsValid());  // a copy, not linked
+
+  TkwPDPage* own = m.Doc.GetPage(2);
+  ExpectSides(own->GetMediabox(), {0, 0, 612, 792});
+  EXPECT_FALSE(own->GetIsInheritedMediaBox());
+  EXPECT_FALSE(own->GetMediabox()->GetIsValid());
+  EXPECT_EQ(own->GetMediabox(), own->GetMediabox());
+  ExpectSides(own->GetBleedbox(), {1, 2, 3, 4});
+  ExpectSides(own->GetTrimBox(), {-1, -1, -1, -1});
+  EXPECT_FALSE(own->GetTrimBox()->GetIsValid());
+
+  ExpectSides(m.Doc.GetPage(4)->GetMediabox(), {0, 0, 50, 40});  // through a reference
+  EXPECT_EQ(m.Doc.GetPage(4)->GetCropbox(), nullptr);
+}
+
+TEST(TkwPDPageTest, BoxOfTheWrongKindRaises) {
+  TModelDoc m(kTree);
+  EXPECT_THROW(m.Doc.GetPage(3)->GetCropbox(), ExBadPDFPage);
+  EXPECT_THROW(m.Doc.GetPage(3)->GetPageSize(), ExBadPDFPage);
+  EXPECT_THROW(m.Doc.GetPage(5)->GetMediabox(), ExBadPDFPage);
+  EXPECT_THROW(m.Doc.GetPage(5)->GetTrimBox(), ExBadPDFPage);
+  ExpectSides(m.Doc.GetPage(5)->GetBleedbox(), {-1, -1, -1, -1});
+}
+
+TEST(TkwPDPageTest, RotateAsStoredOrInherited) {
+  TModelDoc m(kTree);
+  const int expected[] = {90, -90, 0, 450, 90};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(m.Doc.GetPage(i)->GetRotate(), expected[i - 1]) << i;
+}
+
+TEST(TkwPDPageTest, SizeFromCropBoxInTheDocumentUnit) {
+  TModelDoc m(kTree);
+  struct TCase { int Page; TkwMeasurementUnit Unit; double Width, Height; };
+  const TCase cases[] = {
+      {1, TkwMeasurementUnit::muPoints, 100, 200}, {2, TkwMeasurementUnit::muPoints, 306, 396},
+      {2, TkwMeasurementUnit::muPixels, 408, 528}, {2, TkwMeasurementUnit::muInches, 4.25, 5.5},
+      {4, TkwMeasurementUnit::muPoints, 50, 40},
+  };
+  for (const TCase& c : cases) {
+    m.Doc.SetMeasurementUnit(c.Unit);
+    const TkwPageSize size = m.Doc.GetPage(c.Page)->GetPageSize();
+    EXPECT_DOUBLE_EQ(size.Width, c.Width) << c.Page;
+    EXPECT_DOUBLE_EQ(size.Height, c.Height) << c.Page;
+  }
+}
+
+TEST(TkwPDPageTest, ReversedBoxHasPositiveSize) {
+  const std::string bytes = BuildTree({"<< /Type /Pages /Kids [3 0 R] >>", Page(2, "/MediaBox [612 792 0 0]")});
+  TModelDoc m(bytes);
+  EXPECT_EQ(m.Doc.GetPage(1)->GetPageWidth(), 612);
+  EXPECT_EQ(m.Doc.GetPage(1)->GetPageHeight(), 792);
+}
+
+TEST(TkwPDPageTest, FreeResourcesDropsCachedBoxes) {
+  TModelDoc m(kTree);
+  TkwPDPage* page = m.Doc.GetPage(2);
+  page->GetMediabox()->SetRight(700);
+  page->FreeResources();
+  EXPECT_EQ(page->GetInheritedProp(), nullptr);
+  ExpectSides(page->GetMediabox(), {0, 0, 700, 792});  // the linked array took the change
+}
+
+}  // namespace
+}  // namespace kw::test
