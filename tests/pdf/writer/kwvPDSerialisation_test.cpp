@@ -6,6 +6,7 @@
 #include "kwvMemoryStream.h"
 #include "kwvPDArray.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDError.h"
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
@@ -87,6 +88,12 @@ TEST(TkwPDSerialisationTest, ValuesWriteTheirText) {
   array.Add(std::make_unique<TkwPDReal>(2.5L));
   array.Add(std::make_unique<TkwPDString>("a", false));
   EXPECT_EQ(Written(array, context), "[ 1 2.5 (a) ]");
+
+  // A value the parser could not read keeps its key readable.
+  TkwPDDictionary dict(nullptr);
+  dict.Add("Im", std::make_unique<TkwPDError>());
+  dict.Add("N", std::make_unique<TkwPDInteger>(2));
+  EXPECT_EQ(Written(dict, context), "<</Im null /N 2 >>");
 }
 
 TEST(TkwPDSerialisationTest, IndirectCatalogIsFramedAndNumberedFromOne) {
