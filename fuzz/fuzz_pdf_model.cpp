@@ -1,7 +1,6 @@
 // The document model over arbitrary file bytes: a document that opens with the empty password answers
 // every page's geometry, its information, preferences, layout, mode and metadata, is saved to memory and
-// read back. (The page count may differ after the reload: the object layer writes a dictionary value it
-// could not parse as nothing, which makes that dictionary unreadable.)
+// read back with the same number of pages.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kw::ExkwException&) {
     return 0;
   }
+  if (readBack.GetPageCount() != doc.GetPageCount()) __builtin_trap();
   TouchDocument(readBack);
   return 0;
 }

@@ -163,6 +163,12 @@ void SaveContainerValue(TkwPDBaseObject& value, std::string_view key, bool conta
     WriteReference(stream, value, context);
     return;
   }
+  if (value.IsCommand() || value.IsError() || value.IsEOF()) {
+    // A value the parser could not read (a stray keyword or byte) goes out as null: writing nothing would
+    // leave the key without a value and make the whole container unreadable.
+    stream.Write("null");
+    return;
+  }
   if (value.IsString() && IsInfoTextKey(key) && context.IsEncrypted() && !context.GetSuspendEncryption()) {
     // Document information text goes out as UTF-16; converted in a copy so that saving again does not
     // convert twice.

@@ -12,6 +12,7 @@
 #include "kwvPDDictionary.h"
 #include "kwvPDDocInfo.h"
 #include "kwvPDPage.h"
+#include "kwvPDRect.h"
 
 namespace kw::test {
 namespace {
@@ -92,6 +93,24 @@ TEST(TkwPDFDocumentHandlerTest, DamagedFilesRaiseTheObjectLayersExceptions) {
   const std::string garbage = "not a pdf";
   MemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(garbage.data()), garbage.size()));
   EXPECT_THROW(doc.LoadDocument(&stream, false), EPDFKiln);
+}
+
+// A resource value the parser cannot read (a stray byte where a reference was) used to be written as nothing,
+// which made the page dictionary unreadable: the page was lost on save.
+TEST(TkwPDFDocumentHandlerTest, UnreadableValuesSurviveASave) {
+  const std::string file = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 399 400] "
+                                      "/Resources << /XObject << /Im \xd0 0 R >> >> >>"});
+  TkwPDFDocumentHandler doc;
+  doc.LoadDocument(new MemoryStream(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())),
+                   true);
+  ASSERT_EQ(doc.GetPageCount(), 1);
+  MemoryStream saved;
+  doc.SaveDocument(&saved);
+  TkwPDFDocumentHandler readBack;
+  readBack.LoadDocument(&saved, false);
+  ASSERT_EQ(readBack.GetPageCount(), 1);
+  EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetRight(), 399);
 }
 
 TEST(TkwPDFDocumentHandlerTest, PasswordRequiredThenRetried) {

@@ -5,6 +5,7 @@
 #include "Streams.h"
 #include "kwvMemoryStream.h"
 #include "kwvPDArray.h"
+#include "kwvPDCommand.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDError.h"
 #include "kwvPDIndirectRef.h"
@@ -92,8 +93,9 @@ TEST(TkwPDSerialisationTest, ValuesWriteTheirText) {
   // A value the parser could not read keeps its key readable.
   TkwPDDictionary dict(nullptr);
   dict.Add("Im", std::make_unique<TkwPDError>());
+  dict.Add("K", std::make_unique<TkwPDCommand>("\xd0"));
   dict.Add("N", std::make_unique<TkwPDInteger>(2));
-  EXPECT_EQ(Written(dict, context), "<</Im null /N 2 >>");
+  EXPECT_EQ(Written(dict, context), "<</Im null /K null /N 2 >>");
 }
 
 TEST(TkwPDSerialisationTest, IndirectCatalogIsFramedAndNumberedFromOne) {
