@@ -430,12 +430,9 @@ TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
   CheckFileIdentity(binaryReader);
   FFWhichTableStream = (ReadU16(binaryReader, 0x000A) & kFlagWhichTableStream) != 0 ? 1 : 0;
   const auto next = [&binaryReader] { return binaryReader.GetDecimalValue(4); };
-  const auto pair = [&binaryReader, &next](std::int64_t offset, std::int64_t& fc, std::int64_t& lcb) {
-    binaryReader.Seek(offset, TkwSeekOrigin::soBegin);
-    fc = next();
-    lcb = next();
-  };
-  pair(0x0018, FfcMin, FfcMac);
+  binaryReader.Seek(0x0018, TkwSeekOrigin::soBegin);
+  FfcMin = next();
+  FfcMac = next();
   binaryReader.Seek(0x004C, TkwSeekOrigin::soBegin);
   FccpText = next();
   FccpFtn = next();
@@ -445,19 +442,28 @@ TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
   FccpEdn = next();
   FccpTxbx = next();
   FccpHdrTxbx = next();
-  pair(0x00A2, FfcStshf, FlcbStshf);
-  pair(0x00CA, FfcPlcfSed, FlcbPlcfSed);
-  pair(0x00F2, FfcPlcfHdd, FlcbPlcfHdd);
-  pair(0x00FA, FfcPlcfBteChpx, FlcbPlcfBteChpx);
-  pair(0x0102, FfcPlcfBtePapx, FlcbPlcfBtePapx);
-  pair(0x0112, FfcSttbfFfn, FlcbSttbfFfn);
-  pair(0x0192, FfcDop, FlcbDop);
-  pair(0x01A2, FfcClx, FlcbClx);
-  pair(0x01DA, FfcPlcSpaMom, FlcbPlcSpaMom);
-  pair(0x022A, FfcDggInfo, FlcbDggInfo);
-  pair(0x025A, FfcPlcftxbxTxt, FlcbPlcftxbxTxt);
-  pair(0x02E2, FfcPlfLst, FlcbPlfLst);
-  pair(0x02EA, FfcPlfLfo, FlcbPlfLfo);
+  // The offset and length pairs of the table-stream structures, in FIB order.
+  using TField = std::int64_t TkwFIBBase::*;
+  static constexpr struct { std::int64_t Offset; TField Fc, Lcb; } kPairs[] = {
+      {0x00A2, &TkwFIBBase::FfcStshf, &TkwFIBBase::FlcbStshf},
+      {0x00CA, &TkwFIBBase::FfcPlcfSed, &TkwFIBBase::FlcbPlcfSed},
+      {0x00F2, &TkwFIBBase::FfcPlcfHdd, &TkwFIBBase::FlcbPlcfHdd},
+      {0x00FA, &TkwFIBBase::FfcPlcfBteChpx, &TkwFIBBase::FlcbPlcfBteChpx},
+      {0x0102, &TkwFIBBase::FfcPlcfBtePapx, &TkwFIBBase::FlcbPlcfBtePapx},
+      {0x0112, &TkwFIBBase::FfcSttbfFfn, &TkwFIBBase::FlcbSttbfFfn},
+      {0x0192, &TkwFIBBase::FfcDop, &TkwFIBBase::FlcbDop},
+      {0x01A2, &TkwFIBBase::FfcClx, &TkwFIBBase::FlcbClx},
+      {0x01DA, &TkwFIBBase::FfcPlcSpaMom, &TkwFIBBase::FlcbPlcSpaMom},
+      {0x022A, &TkwFIBBase::FfcDggInfo, &TkwFIBBase::FlcbDggInfo},
+      {0x025A, &TkwFIBBase::FfcPlcftxbxTxt, &TkwFIBBase::FlcbPlcftxbxTxt},
+      {0x02E2, &TkwFIBBase::FfcPlfLst, &TkwFIBBase::FlcbPlfLst},
+      {0x02EA, &TkwFIBBase::FfcPlfLfo, &TkwFIBBase::FlcbPlfLfo},
+  };
+  for (const auto& pair : kPairs) {
+    binaryReader.Seek(pair.Offset, TkwSeekOrigin::soBegin);
+    this->*pair.Fc = next();
+    this->*pair.Lcb = next();
+  }
 }
 
 }  // namespace kw::readers
