@@ -41,6 +41,16 @@ KW_DECLARE_EXCEPTION(ExCompressionError, ExkwException, kMsgCompressionError);
 KW_DECLARE_EXCEPTION(ExInvalidFileID, ExkwException, kMsgInvalidFileID);
 KW_DECLARE_EXCEPTION(ExInvalidKeyLen, ExkwException, kMsgInvalidKeyLen);
 
+// Load errors of the word-processing readers: files they cannot show, refused with one of these messages.
+class EDOCXExceptions : public ExkwException {
+ public:
+  using ExkwException::ExkwException;
+};
+
+inline constexpr const char* kMsgUnsupportedWordVersion = "unsupported Word version";
+inline constexpr const char* kMsgEncryptedDocument = "encrypted document";
+inline constexpr const char* kMsgNotAWordDocument = "not a Word document";
+
 // Reading outside a buffer; carries the position where the read was attempted.
 class ExInvalidBuffer : public ExkwException {
  public:

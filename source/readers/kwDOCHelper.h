@@ -1,0 +1,210 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Streams.h"
+#include "Strings.h"
+
+namespace kw::readers {
+
+enum class TkwSeekOrigin : std::uint8_t { soBegin, soCurrent, soEnd };
+
+// A cursor over its own copy of a stream's bytes: little-endian unsigned integers, byte strings and byte
+// blocks. Every read that would pass the end of the data (or start before it) raises ExInvalidBuffer with
+// the position of the read and moves nothing. Not thread-safe: one reader serves one load.
+class TkwBinaryReader {
+ public:
+  // Copies the whole stream, read from its start whatever its position.
+  explicit TkwBinaryReader(Stream& stream);
+  explicit TkwBinaryReader(std::span<const std::uint8_t> buffer);
+  explicit TkwBinaryReader(std::vector<std::uint8_t>&& buffer);
+  TkwBinaryReader(const TkwBinaryReader&) = delete;
+  TkwBinaryReader& operator=(const TkwBinaryReader&) = delete;
+
+  // Positions may be set past the end; only reads check them. A position below 0 raises ExInvalidBuffer.
+  void Seek(std::int64_t value, TkwSeekOrigin seekOrigin);
+  // The unsigned little-endian integer of the next `size` bytes (0 to 8).
+  std::int64_t GetDecimalValue(std::int64_t size);
+  // The next `size` bytes, each non-zero byte one character of that code, zero bytes left out.
+  UnicodeString GetStringValue(std::int64_t size);
+  // Copies the next `length` bytes to the start of `buffer`, which must hold them.
+  void CopyBytes(std::span<std::uint8_t> buffer, std::int64_t length);
+
+  std::int64_t GetLength() const noexcept { return FLength; }
+  std::int64_t GetOffset() const noexcept { return FOffset; }
+  std::span<const std::uint8_t> GetBuffer() const noexcept { return FBuffer; }
+
+ private:
+  // The next `count` bytes, after checking that they lie inside the data; the position is not moved.
+  std::span<const std::uint8_t> Peek(std::int64_t count) const;
+
+  std::vector<std::uint8_t> FBuffer;
+  std::int64_t FLength = 0;
+  std::int64_t FOffset = 0;
+};
+
+// One stream kept from the root storage of a compound file.
+class TkwDirectoryEntries {
+ public:
+  TkwDirectoryEntries(UnicodeString directoryName, std::int64_t startSector, std::int64_t length)
+      : FDirectoryname(std::move(directoryName)), FStartSector(startSector), FLength(length) {}
+
+  const UnicodeString& GetDirectoryname() const noexcept { return FDirectoryname; }
+  std::int64_t GetStartSector() const noexcept { return FStartSector; }
+  std::int64_t GetLength() const noexcept { return FLength; }
+
+ private:
+  UnicodeString FDirectoryname;
+  std::int64_t FStartSector;
+  std::int64_t FLength;
+};
+
+// The streams of a Word 97-2003 compound file (512- or 4096-byte sectors), copied into memory: WordDocument,
+// the table stream that the FIB names, Data and the two property-set streams. Only the root storage's own
+// streams are taken, never those of embedded objects. Sector chains end at the end mark, at any other special
+// sector number, at a sector already visited or at a sector outside the file, so damaged files give short
+// streams rather than endless ones. Raises EDOCXExceptions for files it cannot show (not a compound file, no
+// WordDocument or table stream, an older Word version, encryption); ExInvalidBuffer for a WordDocument stream
+// too short for the FIB's first fields. Not thread-safe.
+class TkwOLESSRoot {
+ public:
+  TkwOLESSRoot() = default;
+  TkwOLESSRoot(const TkwOLESSRoot&) = delete;
+  TkwOLESSRoot& operator=(const TkwOLESSRoot&) = delete;
+
+  // Reads the container held by the reader (whatever its position) and fills the streams. Answers the size
+  // of the last directory entry kept.
+  std::int64_t CreateDocumentpart(TkwBinaryReader& binaryReader);
+
+  MemoryStream& GetWordDocumentStream() noexcept { return FWordDocumentStream; }
+  MemoryStream& GetTableStream() noexcept { return FTableStream; }
+  MemoryStream& GetDataStream() noexcept { return FDataStream; }
+  MemoryStream& GetSummaryInformationStream() noexcept { return FSummaryInformationStream; }
+  MemoryStream& GetDocumentSummaryInformationStream() noexcept { return FDocumentSummaryInformationStream; }
+
+  // Byte offset of a stream's first sector: in the file for regular sectors, in the mini stream for mini
+  // sectors; -1 when the stream was not found. Start sectors are 0 when not found.
+  std::int64_t GetWordDocumentStreamOffset() const noexcept { return FWordDocumentStreamOffset; }
+  std::int64_t GetTableStreamOffset() const noexcept { return FTableStreamOffset; }
+  std::int64_t GetDataStreamOffset() const noexcept { return FDataStreamOffset; }
+  std::int64_t GetSummaryInformationStreamOffset() const noexcept { return FSummaryInformationStreamOffset; }
+  std::int64_t GetDocumentSummaryInformationStreamOffset() const noexcept {
+    return FDocumentSummaryInformationStreamOffset;
+  }
+  std::int64_t GetWordDocumentStreamStartSector() const noexcept { return FWordDocumentStreamStartSector; }
+  std::int64_t GetTableStreamStartSector() const noexcept { return FTableStreamStartSector; }
+  std::int64_t GetDataStreamStartSector() const noexcept { return FDataStreamStartSector; }
+  std::int64_t GetSummaryInformationStreamStartSector() const noexcept {
+    return FSummaryInformationStreamStartSector;
+  }
+  std::int64_t GetDocumentSummaryInformationStreamStartSector() const noexcept {
+    return FDocumentSummaryInformationStreamStartSector;
+  }
+
+  // The sector allocation tables as read from the file.
+  const std::vector<std::uint32_t>& GetFat() const noexcept { return FFat; }
+  const std::vector<std::uint32_t>& GetMiniFat() const noexcept { return FMiniFat; }
+
+ private:
+  struct TStreamSlot {
+    std::int64_t& Offset;
+    std::int64_t& StartSector;
+    MemoryStream& Stream;
+  };
+  class TContainer;
+
+  void CopyStream(const TContainer& container, const TkwDirectoryEntries& entry, TStreamSlot slot);
+  void CopyTableStream(const TContainer& container, const std::vector<TkwDirectoryEntries>& entries);
+
+  std::int64_t FWordDocumentStreamOffset = -1;
+  std::int64_t FTableStreamOffset = -1;
+  std::int64_t FDataStreamOffset = -1;
+  std::int64_t FSummaryInformationStreamOffset = -1;
+  std::int64_t FDocumentSummaryInformationStreamOffset = -1;
+  std::int64_t FWordDocumentStreamStartSector = 0;
+  std::int64_t FTableStreamStartSector = 0;
+  std::int64_t FDataStreamStartSector = 0;
+  std::int64_t FSummaryInformationStreamStartSector = 0;
+  std::int64_t FDocumentSummaryInformationStreamStartSector = 0;
+  std::vector<std::uint32_t> FFat;
+  std::vector<std::uint32_t> FMiniFat;
+  MemoryStream FWordDocumentStream;
+  MemoryStream FTableStream;
+  MemoryStream FDataStream;
+  MemoryStream FSummaryInformationStream;
+  MemoryStream FDocumentSummaryInformationStream;
+};
+
+// The fields of the File Information Block at the start of the WordDocument stream that the reader uses
+// (fc: offset in the table stream, lcb: length in bytes, ccp: count of characters). The constructor first
+// refuses files this reader cannot show (EDOCXExceptions, see CheckFileIdentity); a stream too short for a
+// field raises ExInvalidBuffer. The reader is only read, not kept.
+class TkwFIBBase {
+ public:
+  explicit TkwFIBBase(TkwBinaryReader& binaryReader);
+
+  // Raises EDOCXExceptions unless the FIB's first fields show an unencrypted Word 97 or later document:
+  // "not a Word document" for a foreign identification word, "unsupported Word version" for Word 6/95 and
+  // earlier files, "encrypted document" for encrypted or obfuscated ones.
+  static void CheckFileIdentity(TkwBinaryReader& binaryReader);
+
+  std::int64_t GetFWhichTableStream() const noexcept { return FFWhichTableStream; }
+  std::int64_t GetfcMin() const noexcept { return FfcMin; }
+  std::int64_t GetfcMac() const noexcept { return FfcMac; }
+  std::int64_t GetccpText() const noexcept { return FccpText; }
+  std::int64_t GetccpFtn() const noexcept { return FccpFtn; }
+  std::int64_t GetccpHdd() const noexcept { return FccpHdd; }
+  std::int64_t GetccpAtn() const noexcept { return FccpAtn; }
+  std::int64_t GetccpEdn() const noexcept { return FccpEdn; }
+  std::int64_t GetccpTxbx() const noexcept { return FccpTxbx; }
+  std::int64_t GetccpHdrTxbx() const noexcept { return FccpHdrTxbx; }
+  std::int64_t GetfcStshf() const noexcept { return FfcStshf; }
+  std::int64_t GetlcbStshf() const noexcept { return FlcbStshf; }
+  std::int64_t GetfcPlcfSed() const noexcept { return FfcPlcfSed; }
+  std::int64_t GetlcbPlcfSed() const noexcept { return FlcbPlcfSed; }
+  std::int64_t GetfcPlcfHdd() const noexcept { return FfcPlcfHdd; }
+  std::int64_t GetlcbPlcfHdd() const noexcept { return FlcbPlcfHdd; }
+  std::int64_t GetfcPlcfBteChpx() const noexcept { return FfcPlcfBteChpx; }
+  std::int64_t GetlcbPlcfBteChpx() const noexcept { return FlcbPlcfBteChpx; }
+  std::int64_t GetfcPlcfBtePapx() const noexcept { return FfcPlcfBtePapx; }
+  std::int64_t GetlcbPlcfBtePapx() const noexcept { return FlcbPlcfBtePapx; }
+  std::int64_t GetfcSttbfFfn() const noexcept { return FfcSttbfFfn; }
+  std::int64_t GetlcbSttbfFfn() const noexcept { return FlcbSttbfFfn; }
+  std::int64_t GetfcDop() const noexcept { return FfcDop; }
+  std::int64_t GetlcbDop() const noexcept { return FlcbDop; }
+  std::int64_t GetfcClx() const noexcept { return FfcClx; }
+  std::int64_t GetlcbClx() const noexcept { return FlcbClx; }
+  std::int64_t GetfcPlcSpaMom() const noexcept { return FfcPlcSpaMom; }
+  std::int64_t GetlcbPlcSpaMom() const noexcept { return FlcbPlcSpaMom; }
+  std::int64_t GetfcDggInfo() const noexcept { return FfcDggInfo; }
+  std::int64_t GetlcbDggInfo() const noexcept { return FlcbDggInfo; }
+  std::int64_t GetfcPlcftxbxTxt() const noexcept { return FfcPlcftxbxTxt; }
+  std::int64_t GetlcbPlcftxbxTxt() const noexcept { return FlcbPlcftxbxTxt; }
+  std::int64_t GetfcPlfLst() const noexcept { return FfcPlfLst; }
+  std::int64_t GetlcbPlfLst() const noexcept { return FlcbPlfLst; }
+  std::int64_t GetfcPlfLfo() const noexcept { return FfcPlfLfo; }
+  std::int64_t GetlcbPlfLfo() const noexcept { return FlcbPlfLfo; }
+
+ private:
+  std::int64_t FFWhichTableStream = 0;
+  std::int64_t FfcMin = 0, FfcMac = 0;
+  std::int64_t FccpText = 0, FccpFtn = 0, FccpHdd = 0;
+  std::int64_t FccpAtn = 0, FccpEdn = 0, FccpTxbx = 0, FccpHdrTxbx = 0;
+  std::int64_t FfcStshf = 0, FlcbStshf = 0;
+  std::int64_t FfcPlcfSed = 0, FlcbPlcfSed = 0;
+  std::int64_t FfcPlcfHdd = 0, FlcbPlcfHdd = 0;
+  std::int64_t FfcPlcfBteChpx = 0, FlcbPlcfBteChpx = 0;
+  std::int64_t FfcPlcfBtePapx = 0, FlcbPlcfBtePapx = 0;
+  std::int64_t FfcSttbfFfn = 0, FlcbSttbfFfn = 0;
+  std::int64_t FfcDop = 0, FlcbDop = 0;
+  std::int64_t FfcClx = 0, FlcbClx = 0;
+  std::int64_t FfcPlcSpaMom = 0, FlcbPlcSpaMom = 0;
+  std::int64_t FfcDggInfo = 0, FlcbDggInfo = 0;
+  std::int64_t FfcPlcftxbxTxt = 0, FlcbPlcftxbxTxt = 0;
+  std::int64_t FfcPlfLst = 0, FlcbPlfLst = 0;
+  std::int64_t FfcPlfLfo = 0, FlcbPlfLfo = 0;
+};
+
+}  // namespace kw::readers
