@@ -20,4 +20,20 @@ const T& CastItem(const TkwDocItem& item) {
   return *result;
 }
 
+// A copy made by the class's static Assign.
+template <typename T>
+std::unique_ptr<T> CloneByAssign(const T& source) {
+  auto copy = std::make_unique<T>();
+  T::Assign(source, *copy);
+  return copy;
+}
+
+// dest gets a copy of source's tag, which refers to dest; a source without a tag leaves dest's.
+inline void CopyTag(const TkwDocItem& source, TkwDocItem& dest) {
+  if (source.GetTag() == nullptr) return;
+  auto tag = source.GetTag()->Clone();
+  if (tag) tag->SetAssociatedItem(&dest);
+  dest.SetTag(std::move(tag));
+}
+
 }  // namespace kw

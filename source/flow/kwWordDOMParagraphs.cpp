@@ -7,14 +7,6 @@
 namespace kw {
 namespace {
 
-// dest gets a copy of source's tag, which refers to dest; a source without a tag leaves dest's.
-void CopyTag(const TkwDocItem& source, TkwDocItem& dest) {
-  if (source.GetTag() == nullptr) return;
-  auto tag = source.GetTag()->Clone();
-  if (tag) tag->SetAssociatedItem(&dest);
-  dest.SetTag(std::move(tag));
-}
-
 void DrawChildren(const TkwCompositeDocItem& item, TkwBaseCanvas& canvas) {
   for (TkwDocItem* child : item.GetItems())
     if (child != nullptr) child->Draw(canvas);
@@ -243,7 +235,11 @@ void TkwTextitem::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());
-  if (from.Fline) to.Fline = from.Fline->Clone();
+  if (from.Fline) {
+    auto line = std::make_unique<TkwLine>();
+    from.Fline->Assign(*from.Fline, *line);
+    to.Fline = std::move(line);
+  }
 }
 
 std::unique_ptr<TkwDocItem> TkwTextitem::Clone() const {

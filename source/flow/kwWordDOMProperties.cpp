@@ -1,5 +1,6 @@
 #include "kwWordDOMProperties.h"
 
+#include "ItemCast.h"
 #include "kwWordDOMStyles.h"
 
 namespace kw {
@@ -11,14 +12,6 @@ constexpr std::uint8_t kExplicitAlignment = 1;
 // dest's side becomes a copy of source's when source has that side.
 void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorder>& dest) {
   if (source) dest = source->Clone();
-}
-
-// A copy made by the class's static Assign.
-template <typename T>
-std::unique_ptr<T> CloneByAssign(const T& source) {
-  auto copy = std::make_unique<T>();
-  T::Assign(source, *copy);
-  return copy;
 }
 
 // The style, and from a style its id and name.

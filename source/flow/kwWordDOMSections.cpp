@@ -38,7 +38,7 @@ void TkwHeaderFooterElement::Assign(const TkwDocItem& source, TkwDocItem& dest) 
     if (auto copy = item->Clone()) layouted.Add(copies.Add(std::move(copy)));
   }
   to.FlayoutedElements = std::move(layouted);
-  to.FCopiedLayoutItems = std::move(copies);
+  to.FOwnedLayoutItems = std::move(copies);
   for (const auto& item : from.Felements) {
     if (item == nullptr) continue;
     if (auto copy = item->Clone()) to.Felements.Add(std::move(copy));

@@ -131,7 +131,7 @@ TEST(FlowModelTextitemDraw, HighlightBoxInTheBrushColour) {
 }
 
 // Notes whether it was drawn.
-class LineProbe : public TkwDocItem {
+class LineProbe : public TkwLine {
  public:
   explicit LineProbe(bool& drawn) : FDrawn(drawn) {}
   void Draw(TkwBaseCanvas&) override { FDrawn = true; }
