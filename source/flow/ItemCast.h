@@ -20,6 +20,22 @@ const T& CastItem(const TkwDocItem& item) {
   return *result;
 }
 
+// A copy of an item made by its class's Assign.
+template <typename T>
+std::unique_ptr<T> CloneItem(const T& item) {
+  auto copy = std::make_unique<T>();
+  item.Assign(item, *copy);
+  return copy;
+}
+
+// A copy of a pen, brush or font.
+template <typename T>
+std::unique_ptr<T> CopyAttribute(const T& source) {
+  auto copy = std::make_unique<T>();
+  copy->Assign(&source);
+  return copy;
+}
+
 // A copy made by the class's static Assign.
 template <typename T>
 std::unique_ptr<T> CloneByAssign(const T& source) {

@@ -43,20 +43,14 @@ void TkwVGraphics::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   auto& to = CastItem<TkwVGraphics>(dest);
   if (&from == &to) return;
   TkwDocItem::Assign(source, dest);
-  auto pen = std::make_unique<TkwPen>();
-  pen->Assign(from.Fpen.get());
-  to.Fpen = std::move(pen);
-  auto brush = std::make_unique<TkwBrush>();
-  brush->Assign(from.FBrush.get());
-  to.FBrush = std::move(brush);
+  to.Fpen = CopyAttribute(*from.Fpen);
+  to.FBrush = CopyAttribute(*from.FBrush);
   to.FIsFill = from.FIsFill;
   to.FIsStroke = from.FIsStroke;
 }
 
 std::unique_ptr<TkwDocItem> TkwVGraphics::Clone() const {
-  auto copy = std::make_unique<TkwVGraphics>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwLine
@@ -102,9 +96,7 @@ void TkwLine::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwLine::Clone() const {
-  auto copy = std::make_unique<TkwLine>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 }  // namespace kw

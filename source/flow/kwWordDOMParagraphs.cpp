@@ -74,9 +74,7 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwRun::Clone() const {
-  auto copy = std::make_unique<TkwRun>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwParagraph
@@ -161,9 +159,7 @@ void TkwParagraph::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwParagraph::Clone() const {
-  auto copy = std::make_unique<TkwParagraph>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwTextitem
@@ -235,17 +231,11 @@ void TkwTextitem::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());
-  if (from.Fline) {
-    auto line = std::make_unique<TkwLine>();
-    from.Fline->Assign(*from.Fline, *line);
-    to.Fline = std::move(line);
-  }
+  if (from.Fline) to.Fline = CloneItem(*from.Fline);
 }
 
 std::unique_ptr<TkwDocItem> TkwTextitem::Clone() const {
-  auto copy = std::make_unique<TkwTextitem>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwBreak

@@ -126,20 +126,13 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   dest.FAllCaps = source.FAllCaps;
   dest.FANSI = source.FANSI;
   dest.FASCII = source.FASCII;
-  auto brush = std::make_unique<TkwBrush>();
-  brush->Assign(source.FBrush.get());
-  dest.FBrush = std::move(brush);
+  dest.FBrush = CopyAttribute(*source.FBrush);
   dest.FCS = source.FCS;
   dest.FEastAsia = source.FEastAsia;
   dest.FExplicitlySetVal = source.FExplicitlySetVal;
   // A source without a font object gives a copy without one: an empty default font would draw the copy at
   // 8 points in no named face, where the source draws in its own name and size.
-  std::unique_ptr<TkwFont> font;
-  if (source.FFont) {
-    font = std::make_unique<TkwFont>();
-    font->Assign(source.FFont.get());
-  }
-  dest.FFont = std::move(font);
+  dest.FFont = source.FFont ? CopyAttribute(*source.FFont) : nullptr;
   dest.SetFontName(source.FFontName);
   dest.FFontPool = source.FFontPool;
   dest.FFontSize = source.FFontSize;

@@ -87,17 +87,7 @@ std::unique_ptr<TkwTableProperties> TkwTableProperties::Clone() const { return C
 // TkwTableRowProperties
 
 void TkwTableRowProperties::Assign(const TkwTableRowProperties& source, TkwTableRowProperties& dest) {
-  if (&source == &dest) return;
-  dest.FCantSplit = source.FCantSplit;
-  dest.FCellSpacing = source.FCellSpacing;
-  dest.FCellSpacingRule = source.FCellSpacingRule;
-  dest.FCnfStyles = source.FCnfStyles;
-  dest.FGridAfter = source.FGridAfter;
-  dest.FGridBefore = source.FGridBefore;
-  dest.FHeight = source.FHeight;
-  dest.FHeightSpacingRule = source.FHeightSpacingRule;
-  dest.FIsHeader = source.FIsHeader;
-  dest.FTableRowAlignment = source.FTableRowAlignment;
+  dest = source;  // every field is a value
 }
 
 std::unique_ptr<TkwTableRowProperties> TkwTableRowProperties::Clone() const { return CloneByAssign(*this); }
@@ -161,9 +151,7 @@ void TkwTableCell::InsertItem(std::unique_ptr<TkwDocItem> item) {
 void TkwTableCell::Assign(const TkwTableCell& source, TkwTableCell& dest) {
   if (&source == &dest) return;
   dest.FActCellWidth = source.FActCellWidth;
-  auto brush = std::make_unique<TkwBrush>();
-  brush->Assign(source.FBrush.get());
-  dest.FBrush = std::move(brush);
+  dest.FBrush = CopyAttribute(*source.FBrush);
   dest.FCellLeftmargin = source.FCellLeftmargin;
   dest.FCellTopMargin = source.FCellTopMargin;
   dest.FCellRightMargin = source.FCellRightMargin;
@@ -175,9 +163,7 @@ void TkwTableCell::Assign(const TkwTableCell& source, TkwTableCell& dest) {
   dest.FHeight = source.FHeight;
   dest.FItemIndex = source.FItemIndex;
   dest.FPageNumber = source.FPageNumber;
-  auto pen = std::make_unique<TkwPen>();
-  pen->Assign(source.Fpen.get());
-  dest.Fpen = std::move(pen);
+  dest.Fpen = CopyAttribute(*source.Fpen);
   dest.FRowIndex = source.FRowIndex;
   dest.FRunIndex = source.FRunIndex;
   dest.FRunItemIndex = source.FRunItemIndex;
@@ -296,9 +282,7 @@ void TkwTable::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwTable::Clone() const {
-  auto copy = std::make_unique<TkwTable>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 }  // namespace flow

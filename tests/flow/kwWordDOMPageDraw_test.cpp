@@ -11,6 +11,7 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "FlowTestItems.h"
 #include "EmfPlayer.h"
 #include "EmfRecorder.h"
 #include "Metafile.h"
@@ -102,12 +103,7 @@ int DifferentPixels(const Bitmap& a, const Bitmap& b) {
   return count;
 }
 
-int InkedPixels(const Bitmap& a) {
-  int count = 0;
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x) count += a.GetPixel(x, y) != kWhite;
-  return count;
-}
+using flowtest::InkedPixels;
 
 Metafile RecordPage(DrawnPage& page) {
   Metafile metafile;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "FlowTestItems.h"
 #include "kwWordDOMGraphics.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
@@ -31,17 +32,7 @@ class RecordingCanvas : public TkwBaseCanvas {
   std::vector<TLineCall> Lines;
 };
 
-// A drawable that notes each Draw in a shared log.
-class Probe : public TkwDocItem {
- public:
-  Probe(std::vector<int>& log, int id) : FLog(log), FId(id) {}
-  void Draw(TkwBaseCanvas&) override { FLog.push_back(FId); }
-  std::unique_ptr<TkwDocItem> Clone() const override { return std::make_unique<Probe>(FLog, FId + 100); }
-
- private:
-  std::vector<int>& FLog;
-  int FId;
-};
+using flowtest::Probe;
 
 TEST(FlowModelPage, CreationForms) {
   TkwPageMargins margins;
