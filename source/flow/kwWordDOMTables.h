@@ -225,7 +225,7 @@ class TkwTableCell : public TObject {
 
   int GetWidth() const noexcept { return FWidth; }
   void SetWidth(int value) noexcept { FWidth = value; }
-  // The height of the row the cell was put in.
+  // The Height of the row the cell was put in, as the row gives it.
   int GetHeight() const noexcept { return FHeight; }
   int GetCellLeftMargin() const noexcept { return FCellLeftmargin; }
   void SetCellLeftMargin(int value) noexcept { FCellLeftmargin = value; }

@@ -61,7 +61,8 @@ struct DrawnPage {
       TkwRGBColor color;
     } lines[] = {{{10, 80, 210, 80}, 1, MakeRGBColor(0, 0, 0)},
                  {{10, 100, 210, 100}, 3, MakeRGBColor(200, 0, 0)},
-                 {{110, 70, 110, 130}, 2, MakeRGBColor(0, 0, 220)}};
+                 {{110, 70, 110, 130}, 2, MakeRGBColor(0, 0, 220)},
+                 {{10, 120, 90, 120}, 0, MakeRGBColor(0, 150, 0)}};
     for (const auto& l : lines) {
       auto line = std::make_unique<TkwLine>(l.ends.Left, l.ends.Top, l.ends.Right, l.ends.Bottom);
       line->SetWidth(l.width);
@@ -136,6 +137,9 @@ TEST(FlowModelPageDraw, MetafileOfAPagePlaysBackLikeTheRasterPage) {
   EXPECT_EQ(played.GetPixel(195, 55), MakeArgb(255, 255, 230, 120));
   EXPECT_EQ(played.GetPixel(60, 100), MakeArgb(255, 200, 0, 0));
   EXPECT_EQ(played.GetPixel(110, 120), MakeArgb(255, 0, 0, 220));
+  // A line of width 0 still draws, one pixel wide.
+  EXPECT_EQ(direct.GetPixel(50, 120), MakeArgb(255, 0, 150, 0));
+  EXPECT_EQ(played.GetPixel(50, 120), MakeArgb(255, 0, 150, 0));
 }
 
 TEST(FlowModelPageDraw, OracleOpensThePageMetafile) {
