@@ -20,4 +20,36 @@ const T& CastItem(const TkwDocItem& item) {
   return *result;
 }
 
+// A copy of an item made by its class's Assign.
+template <typename T>
+std::unique_ptr<T> CloneItem(const T& item) {
+  auto copy = std::make_unique<T>();
+  item.Assign(item, *copy);
+  return copy;
+}
+
+// A copy of a pen, brush or font.
+template <typename T>
+std::unique_ptr<T> CopyAttribute(const T& source) {
+  auto copy = std::make_unique<T>();
+  copy->Assign(&source);
+  return copy;
+}
+
+// A copy made by the class's static Assign.
+template <typename T>
+std::unique_ptr<T> CloneByAssign(const T& source) {
+  auto copy = std::make_unique<T>();
+  T::Assign(source, *copy);
+  return copy;
+}
+
+// dest gets a copy of source's tag, which refers to dest; a source without a tag leaves dest's.
+inline void CopyTag(const TkwDocItem& source, TkwDocItem& dest) {
+  if (source.GetTag() == nullptr) return;
+  auto tag = source.GetTag()->Clone();
+  if (tag) tag->SetAssociatedItem(&dest);
+  dest.SetTag(std::move(tag));
+}
+
 }  // namespace kw

@@ -7,14 +7,6 @@
 namespace kw {
 namespace {
 
-// dest gets a copy of source's tag, which refers to dest; a source without a tag leaves dest's.
-void CopyTag(const TkwDocItem& source, TkwDocItem& dest) {
-  if (source.GetTag() == nullptr) return;
-  auto tag = source.GetTag()->Clone();
-  if (tag) tag->SetAssociatedItem(&dest);
-  dest.SetTag(std::move(tag));
-}
-
 void DrawChildren(const TkwCompositeDocItem& item, TkwBaseCanvas& canvas) {
   for (TkwDocItem* child : item.GetItems())
     if (child != nullptr) child->Draw(canvas);
@@ -82,9 +74,7 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwRun::Clone() const {
-  auto copy = std::make_unique<TkwRun>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwParagraph
@@ -169,9 +159,7 @@ void TkwParagraph::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwParagraph::Clone() const {
-  auto copy = std::make_unique<TkwParagraph>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwTextitem
@@ -243,13 +231,11 @@ void TkwTextitem::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());
-  if (from.Fline) to.Fline = from.Fline->Clone();
+  if (from.Fline) to.Fline = CloneItem(*from.Fline);
 }
 
 std::unique_ptr<TkwDocItem> TkwTextitem::Clone() const {
-  auto copy = std::make_unique<TkwTextitem>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 // TkwBreak

@@ -11,6 +11,7 @@
 #include "Strings.h"
 #include "kwClasses.h"
 #include "kwWordDOMClasses.h"
+#include "kwWordDOMGraphics.h"
 #include "kwWordDOMProperties.h"
 
 namespace kw {
@@ -123,8 +124,8 @@ class TkwTextitem : public TkwDocItem {
   // Refers to value; a copy the item owned is freed.
   void SetRunProperties(TkwRunProperties* value) noexcept;
   // The underline drawn as a separate line; owned.
-  TkwDocItem* GetUnderline() const noexcept { return Fline.get(); }
-  void SetUnderline(std::unique_ptr<TkwDocItem> value) noexcept { Fline = std::move(value); }
+  TkwLine* GetUnderline() const noexcept { return Fline.get(); }
+  void SetUnderline(std::unique_ptr<TkwLine> value) noexcept { Fline = std::move(value); }
 
   // In the pen colour of the run's text colour, over a box in the highlight colour when the run is
   // highlighted. A run without a font object gets one built from its font name, size and style ("Arial"
@@ -145,7 +146,7 @@ class TkwTextitem : public TkwDocItem {
   int FbaseLineOffset = 0;
   TkwRunProperties* FRunProperties = nullptr;  // the run's, or FOwnRunProperties
   std::unique_ptr<TkwRunProperties> FOwnRunProperties;
-  std::unique_ptr<TkwDocItem> Fline;
+  std::unique_ptr<TkwLine> Fline;
 };
 
 // A page, line, column or other break in the text.

@@ -1,5 +1,6 @@
 #include "kwWordDOMProperties.h"
 
+#include "ItemCast.h"
 #include "kwWordDOMStyles.h"
 
 namespace kw {
@@ -11,14 +12,6 @@ constexpr std::uint8_t kExplicitAlignment = 1;
 // dest's side becomes a copy of source's when source has that side.
 void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorder>& dest) {
   if (source) dest = source->Clone();
-}
-
-// A copy made by the class's static Assign.
-template <typename T>
-std::unique_ptr<T> CloneByAssign(const T& source) {
-  auto copy = std::make_unique<T>();
-  T::Assign(source, *copy);
-  return copy;
 }
 
 // The style, and from a style its id and name.
@@ -133,20 +126,13 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   dest.FAllCaps = source.FAllCaps;
   dest.FANSI = source.FANSI;
   dest.FASCII = source.FASCII;
-  auto brush = std::make_unique<TkwBrush>();
-  brush->Assign(source.FBrush.get());
-  dest.FBrush = std::move(brush);
+  dest.FBrush = CopyAttribute(*source.FBrush);
   dest.FCS = source.FCS;
   dest.FEastAsia = source.FEastAsia;
   dest.FExplicitlySetVal = source.FExplicitlySetVal;
   // A source without a font object gives a copy without one: an empty default font would draw the copy at
   // 8 points in no named face, where the source draws in its own name and size.
-  std::unique_ptr<TkwFont> font;
-  if (source.FFont) {
-    font = std::make_unique<TkwFont>();
-    font->Assign(source.FFont.get());
-  }
-  dest.FFont = std::move(font);
+  dest.FFont = source.FFont ? CopyAttribute(*source.FFont) : nullptr;
   dest.SetFontName(source.FFontName);
   dest.FFontPool = source.FFontPool;
   dest.FFontSize = source.FFontSize;

@@ -6,16 +6,6 @@
 #include "kwWordDOMParagraphs.h"
 
 namespace kw {
-namespace {
-
-template <typename T>
-std::unique_ptr<T> CloneElement(const T& element) {
-  auto copy = std::make_unique<T>();
-  element.Assign(element, *copy);
-  return copy;
-}
-
-}  // namespace
 
 // TkwHeaderFooterElement
 
@@ -38,16 +28,16 @@ void TkwHeaderFooterElement::Assign(const TkwDocItem& source, TkwDocItem& dest) 
     if (auto copy = item->Clone()) layouted.Add(copies.Add(std::move(copy)));
   }
   to.FlayoutedElements = std::move(layouted);
-  to.FCopiedLayoutItems = std::move(copies);
+  to.FOwnedLayoutItems = std::move(copies);
   for (const auto& item : from.Felements) {
     if (item == nullptr) continue;
     if (auto copy = item->Clone()) to.Felements.Add(std::move(copy));
   }
 }
 
-std::unique_ptr<TkwDocItem> TkwHeader::Clone() const { return CloneElement(*this); }
+std::unique_ptr<TkwDocItem> TkwHeader::Clone() const { return CloneItem(*this); }
 
-std::unique_ptr<TkwDocItem> TkwFooter::Clone() const { return CloneElement(*this); }
+std::unique_ptr<TkwDocItem> TkwFooter::Clone() const { return CloneItem(*this); }
 
 // TkwSection
 
@@ -71,12 +61,12 @@ void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
   dest.FBiDi = source.FBiDi;
   if (source.FPageBorder) dest.FPageBorder = source.FPageBorder->Clone();
   dest.FColumnsCount = source.FColumnsCount;
-  dest.FEvenPageFooter = CloneElement(*source.FEvenPageFooter);
-  dest.FEvenPageHeader = CloneElement(*source.FEvenPageHeader);
-  dest.FFirstPageFooter = CloneElement(*source.FFirstPageFooter);
-  dest.FFirstPageHeader = CloneElement(*source.FFirstPageHeader);
-  dest.FOddPageFooter = CloneElement(*source.FOddPageFooter);
-  dest.FOddPageHeader = CloneElement(*source.FOddPageHeader);
+  dest.FEvenPageFooter = CloneItem(*source.FEvenPageFooter);
+  dest.FEvenPageHeader = CloneItem(*source.FEvenPageHeader);
+  dest.FFirstPageFooter = CloneItem(*source.FFirstPageFooter);
+  dest.FFirstPageHeader = CloneItem(*source.FFirstPageHeader);
+  dest.FOddPageFooter = CloneItem(*source.FOddPageFooter);
+  dest.FOddPageHeader = CloneItem(*source.FOddPageHeader);
   dest.FIsEvenOddHeaders = source.FIsEvenOddHeaders;
   dest.FIsTitlePage = source.FIsTitlePage;
   dest.FOrientation = source.FOrientation;
@@ -105,9 +95,7 @@ void TkwSection::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 }
 
 std::unique_ptr<TkwDocItem> TkwSection::Clone() const {
-  auto copy = std::make_unique<TkwSection>();
-  Assign(*this, *copy);
-  return copy;
+  return CloneItem(*this);
 }
 
 std::unique_ptr<TkwSection> TkwSection::CloneSettings() const {

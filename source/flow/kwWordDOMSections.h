@@ -4,8 +4,9 @@
 // variants of a run of body elements.
 //
 // Ownership: a section owns its body children (as every composite does), page border, margins, columns and
-// headers and footers. A header or footer owns its content items and the copies its Assign made; its
-// laid-out list only refers to what the layout produced. Not thread-safe.
+// headers and footers. A header or footer owns its content items and the drawables of its latest layout
+// (or the copies its Assign made); its laid-out list also refers to model items it does not own. Not
+// thread-safe.
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "Object.h"
 #include "kwClasses.h"
 #include "kwWordDOMClasses.h"
+#include "kwWordDOMPage.h"
 #include "kwWordDOMProperties.h"
 
 namespace kw {
@@ -41,16 +43,24 @@ class TkwHeaderFooterElement : public TkwDocItem {
   void SetstartY(int value) noexcept { FstartY = value; }
   int GetendY() const noexcept { return FendY; }
   void SetendY(int value) noexcept { FendY = value; }
-  // Empty until the layout hands over its items; the items are not the element's.
+  // Empty until the layout hands over its items.
   const TkwDocItemList& GetlayoutedElements() const noexcept { return FlayoutedElements; }
-  void SetlayoutedElements(TkwDocItemList value) { FlayoutedElements = std::move(value); }
+  // A new layout: the list to draw, and the drawables made for it, which the element keeps until its next
+  // layout (those of the former one are freed, copies Assign made included). Model items in the list
+  // stay the model's.
+  void SetlayoutedElements(TkwDocItemList value, ObjectList<TkwDocItem> madeForIt = {}) {
+    FlayoutedElements = std::move(value);
+    FOwnedLayoutItems = std::move(madeForIt);
+  }
   // The paragraphs and tables as read, appended by the reader; owned.
   ObjectList<TkwDocItem>& Getelements() noexcept { return Felements; }
   const ObjectList<TkwDocItem>& Getelements() const noexcept { return Felements; }
   void Setelements(ObjectList<TkwDocItem> value) noexcept { Felements = std::move(value); }
   // The search text of the laid-out items; owned.
-  TObject* GetRawPageTextItems() const noexcept { return FrawPageSearchItems.get(); }
-  void SetRawPageTextItems(std::unique_ptr<TObject> value) noexcept { FrawPageSearchItems = std::move(value); }
+  TkwRawPageTextItems* GetRawPageTextItems() const noexcept { return FrawPageSearchItems.get(); }
+  void SetRawPageTextItems(std::unique_ptr<TkwRawPageTextItems> value) noexcept {
+    FrawPageSearchItems = std::move(value);
+  }
 
   void Draw(TkwBaseCanvas& canvas) override;
   // Source and dest must be of one class (EInvalidCast otherwise). dest's laid-out list becomes copies of
@@ -62,8 +72,8 @@ class TkwHeaderFooterElement : public TkwDocItem {
   TkwDocItemList FlayoutedElements;
   ObjectList<TkwDocItem> Felements;
   int FendY = 0;
-  std::unique_ptr<TObject> FrawPageSearchItems;
-  ObjectList<TkwDocItem> FCopiedLayoutItems;  // the laid-out copies Assign made
+  std::unique_ptr<TkwRawPageTextItems> FrawPageSearchItems;
+  ObjectList<TkwDocItem> FOwnedLayoutItems;  // drawables of the latest layout, or copies Assign made
 };
 
 class TkwHeader : public TkwHeaderFooterElement {

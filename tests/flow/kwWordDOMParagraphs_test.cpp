@@ -225,7 +225,7 @@ TEST(FlowModelParagraphs, TextItemCopyOwnsItsProperties) {
   source.SetPreserveSpaces(true);
   source.SetNeedRecalculation(false);
   source.SetbaseLineOffset(7);
-  source.SetUnderline(std::make_unique<TkwDocItem>());
+  source.SetUnderline(std::make_unique<TkwLine>(2, 18, 28, 18));
   source.SetTag(std::make_unique<TkwDocItem>());
 
   auto item = source.Clone();
@@ -240,6 +240,7 @@ TEST(FlowModelParagraphs, TextItemCopyOwnsItsProperties) {
   EXPECT_EQ(copy->GetbaseLineOffset(), 7);
   ASSERT_NE(copy->GetUnderline(), nullptr);
   EXPECT_NE(copy->GetUnderline(), source.GetUnderline());
+  EXPECT_EQ(copy->GetUnderline()->GetEndX(), 28);
   EXPECT_EQ(copy->GetTag()->GetAssociatedItem(), copy);
   ASSERT_NE(copy->GetRunProperties(), nullptr);
   EXPECT_NE(copy->GetRunProperties(), properties.get());

@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "FlowTestItems.h"
 #include "kwWordDOMParagraphs.h"
 
 namespace kw {
 namespace {
 
-// A drawable that notes each Draw call in a shared log.
-class Probe : public TkwDocItem {
- public:
-  Probe(std::vector<int>& log, int id) : FLog(log), FId(id) {}
-  void Draw(TkwBaseCanvas&) override { FLog.push_back(FId); }
-  std::unique_ptr<TkwDocItem> Clone() const override { return std::make_unique<Probe>(FLog, FId + 100); }
-
- private:
-  std::vector<int>& FLog;
-  int FId;
-};
+using flowtest::Probe;
 
 TEST(FlowModelSections, CreationValues) {
   const TkwSection section;

@@ -4,6 +4,7 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "FlowTestItems.h"
 #include "RasterCanvas.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwvCanvas.h"
@@ -47,12 +48,7 @@ int DifferentPixels(const Bitmap& a, const Bitmap& b) {
   return count;
 }
 
-int InkedPixels(const Bitmap& a) {
-  int count = 0;
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x) count += a.GetPixel(x, y) != kWhite;
-  return count;
-}
+using flowtest::InkedPixels;
 
 // Draws a text item over run properties onto a fresh page.
 struct DrawCase {
@@ -131,7 +127,7 @@ TEST(FlowModelTextitemDraw, HighlightBoxInTheBrushColour) {
 }
 
 // Notes whether it was drawn.
-class LineProbe : public TkwDocItem {
+class LineProbe : public TkwLine {
  public:
   explicit LineProbe(bool& drawn) : FDrawn(drawn) {}
   void Draw(TkwBaseCanvas&) override { FDrawn = true; }
