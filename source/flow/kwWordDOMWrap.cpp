@@ -1,6 +1,6 @@
 #include "kwWordDOMWrap.h"
 
-#include "ItemCast.h"
+#include <algorithm>
 
 namespace kw {
 
@@ -17,14 +17,6 @@ void TkwEffectExtentWrap::Assign(const TkwEffectExtentWrap& source, TkwEffectExt
   TkwGraphicsWrap::Assign(source, dest);
   dest.FEffectExtentRectangle = source.FEffectExtentRectangle;
 }
-
-std::unique_ptr<TkwGraphicsWrap> TkwWrapSquare::Clone() const { return CloneByAssign(*this); }
-
-std::unique_ptr<TkwGraphicsWrap> TkwWrapTopAndBottom::Clone() const { return CloneByAssign(*this); }
-
-std::unique_ptr<TkwGraphicsWrap> TkwWrapTight::Clone() const { return CloneByAssign(*this); }
-
-std::unique_ptr<TkwGraphicsWrap> TkwWrapThrough::Clone() const { return CloneByAssign(*this); }
 
 std::optional<TRect> WrapDistancesFromText(const TkwGraphicsWrap* wrap) noexcept {
   const auto* extentWrap = dynamic_cast<const TkwEffectExtentWrap*>(wrap);

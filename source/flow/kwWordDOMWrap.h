@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "ItemCast.h"
 #include "Lists.h"
 #include "Object.h"
 #include "kwClasses.h"
@@ -68,29 +69,21 @@ class TkwPolygonWrap : public TkwGraphicsWrap {
   ObjectList<TkwPoint> FPoints;
 };
 
+// A wrap class whose copies are objects of class T, filled by its Assign.
+template <typename T, typename TBase>
+class TkwWrapOfClass : public TBase {
+ public:
+  std::unique_ptr<TkwGraphicsWrap> Clone() const override { return CloneByAssign(static_cast<const T&>(*this)); }
+};
+
 // Text around the drawing's box.
-class TkwWrapSquare : public TkwEffectExtentWrap {
- public:
-  std::unique_ptr<TkwGraphicsWrap> Clone() const override;
-};
-
+class TkwWrapSquare : public TkwWrapOfClass<TkwWrapSquare, TkwEffectExtentWrap> {};
 // Text above and below the drawing only.
-class TkwWrapTopAndBottom : public TkwEffectExtentWrap {
- public:
-  std::unique_ptr<TkwGraphicsWrap> Clone() const override;
-};
-
+class TkwWrapTopAndBottom : public TkwWrapOfClass<TkwWrapTopAndBottom, TkwEffectExtentWrap> {};
 // Text close around the drawing's outline.
-class TkwWrapTight : public TkwPolygonWrap {
- public:
-  std::unique_ptr<TkwGraphicsWrap> Clone() const override;
-};
-
+class TkwWrapTight : public TkwWrapOfClass<TkwWrapTight, TkwPolygonWrap> {};
 // Text through the open parts of the drawing's outline.
-class TkwWrapThrough : public TkwPolygonWrap {
- public:
-  std::unique_ptr<TkwGraphicsWrap> Clone() const override;
-};
+class TkwWrapThrough : public TkwWrapOfClass<TkwWrapThrough, TkwPolygonWrap> {};
 
 // The distance a square or top-and-bottom wrap asks on each side: the larger of its distance and its effect
 // extent there. Nothing for other wraps or none.
