@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "Bitmap.h"
@@ -180,7 +181,8 @@ void CheckDistancesFromText(TDrawing& drawing) {
       wrap->SetDistL(8);
       wrap->SetDistR(2);
       wrap->SetDistB(-5);
-      if (auto* extent = dynamic_cast<TkwEffectExtentWrap*>(wrap.get())) extent->SetEffectExtentRectangle({2, 9, 1, -1});
+      if (auto* extent = dynamic_cast<TkwEffectExtentWrap*>(wrap.get()))
+        extent->SetEffectExtentRectangle({2, 9, 1, -1});
     }
     drawing.SetWrap(std::move(wrap));
     EXPECT_EQ(drawing.GetLeftDistFromText(), c.expected.Left);
@@ -213,8 +215,10 @@ TEST(FlowModelPictures, WrapCopiesKeepTheirClassAndSettings) {
     wrap->SetBehindDoc(true);
     wrap->SetDistT(3);
     wrap->SetDistB(4);
-    if (auto* extent = dynamic_cast<TkwEffectExtentWrap*>(wrap.get())) extent->SetEffectExtentRectangle({1, 2, 3, 4});
-    if (auto* polygon = dynamic_cast<TkwPolygonWrap*>(wrap.get())) polygon->GetPoints().Add(std::make_unique<TkwPoint>(1, 2));
+    if (auto* extent = dynamic_cast<TkwEffectExtentWrap*>(wrap.get()))
+      extent->SetEffectExtentRectangle({1, 2, 3, 4});
+    if (auto* polygon = dynamic_cast<TkwPolygonWrap*>(wrap.get()))
+      polygon->GetPoints().Add(std::make_unique<TkwPoint>(1, 2));
     const std::unique_ptr<TkwGraphicsWrap> copy = wrap->Clone();
     ASSERT_NE(copy.get(), wrap.get());
     EXPECT_EQ(typeid(*copy), typeid(*wrap));

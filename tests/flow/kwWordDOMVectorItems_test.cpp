@@ -63,7 +63,8 @@ TEST(FlowModelVectorItems, GraphicRectanglesArePlacedFilledAndTakeTheirPenAndBru
   brush->Color = MakeRGBColor(4, 5, 6);
   const TkwGraphicRect withAttributes(2, 3, 10, 20, std::move(pen), std::move(brush));
   const TkwClipRect clip(2, 3, 10, 20, TkwCombineMode::cmIntersect);
-  for (const TkwGraphicRect* rect : {&fromRect, &fromValues, &withAttributes, static_cast<const TkwGraphicRect*>(&clip)}) {
+  const TkwGraphicRect* const rects[] = {&fromRect, &fromValues, &withAttributes, &clip};
+  for (const TkwGraphicRect* rect : rects) {
     EXPECT_EQ(rect->GetBoundingRect(), (TRect{2, 3, 12, 23}));
     EXPECT_TRUE(rect->GetIsFill());
     EXPECT_FALSE(rect->GetIsStroke());
