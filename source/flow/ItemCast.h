@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "Lists.h"
 #include "kwClasses.h"
 
 namespace kw {
@@ -42,6 +43,15 @@ std::unique_ptr<T> CloneByAssign(const T& source) {
   auto copy = std::make_unique<T>();
   T::Assign(source, *copy);
   return copy;
+}
+
+// Copies of the items of source that make one, in order, into list (which refers to them) and owned (which
+// owns them).
+inline void CloneItemsInto(const TkwDocItemList& source, TkwDocItemList& list, ObjectList<TkwDocItem>& owned) {
+  for (TkwDocItem* item : source) {
+    if (item == nullptr) continue;
+    if (auto copy = item->Clone()) list.Add(owned.Add(std::move(copy)));
+  }
 }
 
 // dest gets a copy of source's tag, which refers to dest; a source without a tag leaves dest's.

@@ -1,5 +1,7 @@
 #include "kwWordDOMGraphics.h"
 
+#include <algorithm>
+
 #include "ItemCast.h"
 #include "Numbers.h"
 
@@ -97,6 +99,122 @@ void TkwLine::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 
 std::unique_ptr<TkwDocItem> TkwLine::Clone() const {
   return CloneItem(*this);
+}
+
+// TkwPath
+
+TkwPath::TkwPath() = default;
+
+TkwPath::~TkwPath() = default;
+
+void TkwPath::AddRectangle(const TRect& rect) { FPathItems.Add(std::make_unique<TkwGraphicRect>(rect)); }
+
+void TkwPath::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwPath>(source);
+  auto& to = CastItem<TkwPath>(dest);
+  if (&from == &to) return;
+  TkwVGraphics::Assign(source, dest);
+  to.FFillMode = from.FFillMode;
+  to.FPathItems.Clear();
+  for (const auto& item : from.FPathItems)
+    if (item != nullptr) to.FPathItems.Add(item->Clone());
+}
+
+std::unique_ptr<TkwDocItem> TkwPath::Clone() const {
+  return CloneItem(*this);
+}
+
+// TkwGraphicRect
+
+TkwGraphicRect::TkwGraphicRect() {
+  SetIsFill(true);
+  SetIsStroke(false);
+}
+
+TkwGraphicRect::TkwGraphicRect(const TRect& rectangle) : TkwGraphicRect() {
+  SetBoundingRect(rectangle);
+}
+
+TkwGraphicRect::TkwGraphicRect(int x, int y, int width, int height)
+    : TkwGraphicRect(TRect{x, y, x + width, y + height}) {}
+
+TkwGraphicRect::TkwGraphicRect(const TRect& rectangle, std::unique_ptr<TkwPen> pen,
+                               std::unique_ptr<TkwBrush> brush)
+    : TkwGraphicRect(rectangle) {
+  SetPen(std::move(pen));
+  SetBrush(std::move(brush));
+  SetIsFill(true);
+  SetIsStroke(false);
+}
+
+TkwGraphicRect::TkwGraphicRect(int x, int y, int width, int height, std::unique_ptr<TkwPen> pen,
+                               std::unique_ptr<TkwBrush> brush)
+    : TkwGraphicRect(TRect{x, y, x + width, y + height}, std::move(pen), std::move(brush)) {}
+
+void TkwGraphicRect::Draw(TkwBaseCanvas& canvas) {
+  TkwPen pen;
+  pen.Assign(&GetPen());
+  TkwBrush brush;
+  brush.Assign(&GetBrush());
+  const TCanvasAttributesGuard guard{canvas};
+  canvas.SetPen(&pen);
+  canvas.SetBrush(&brush);
+  canvas.DrawRect(GetBoundingRect(), GetIsFill(), GetIsStroke());
+}
+
+void TkwGraphicRect::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  CastItem<TkwGraphicRect>(source);
+  CastItem<TkwGraphicRect>(dest);
+  TkwVGraphics::Assign(source, dest);
+}
+
+std::unique_ptr<TkwDocItem> TkwGraphicRect::Clone() const {
+  return CloneItem(*this);
+}
+
+// TkwClipRect
+
+TkwClipRect::TkwClipRect(int x, int y, int width, int height, TkwCombineMode combineMode)
+    : TkwGraphicRect(x, y, width, height), FCombineMode(combineMode) {}
+
+void TkwClipRect::Draw(TkwBaseCanvas&) {}
+
+void TkwClipRect::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwClipRect>(source);
+  auto& to = CastItem<TkwClipRect>(dest);
+  TkwGraphicRect::Assign(source, dest);
+  to.FCombineMode = from.FCombineMode;
+}
+
+std::unique_ptr<TkwDocItem> TkwClipRect::Clone() const {
+  return CloneItem(*this);
+}
+
+// TkwResetClip
+
+std::unique_ptr<TkwDocItem> TkwResetClip::Clone() const {
+  return CloneItem(*this);
+}
+
+// Rectangle tests
+
+bool RectanglesOverlap(const TRect& rect1, const TRect& rect2) noexcept {
+  return rect1.Left <= rect2.Right && rect2.Left <= rect1.Right && rect1.Top <= rect2.Bottom &&
+         rect2.Top <= rect1.Bottom;
+}
+
+bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept {
+  bool any = false;
+  TRect box{};
+  for (const auto& item : path.GetPathItems()) {
+    if (item == nullptr) continue;
+    const TRect r = item->GetBoundingRect();
+    box = any ? TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
+                      std::max(box.Bottom, r.Bottom)}
+              : r;
+    any = true;
+  }
+  return any && RectanglesOverlap(box, rect);
 }
 
 }  // namespace kw

@@ -1,13 +1,15 @@
 #pragma once
 
-// Vector drawables of laid-out pages: the item with a pen and a brush, and the straight line the layout
-// uses for borders, rules and underlines. Coordinates are pixels of the page.
+// Vector drawables of laid-out pages: the item with a pen and a brush, the straight line the layout uses for
+// borders, rules and underlines, the path of rectangles that describes a wrap region, the filled rectangle,
+// and the clip markers. Coordinates are pixels of the page.
 //
-// Ownership: each item owns its pen and brush and nothing else. Whoever holds an item owns it as the page
-// or model list that holds it says. Not thread-safe.
+// Ownership: each item owns its pen and brush, and a path its figures. Whoever holds an item owns it as the
+// page or model list that holds it says. Not thread-safe.
 
 #include <memory>
 
+#include "Lists.h"
 #include "kwClasses.h"
 
 namespace kw {
@@ -75,5 +77,76 @@ class TkwLine : public TkwVGraphics {
   int FEndX = 0;
   int FendY = 0;
 };
+
+// A figure of rectangles, each a TkwGraphicRect it owns. The region around a floating drawing that text
+// keeps clear of; it draws nothing. Moving the path through TkwDocItem::ShiftByOffset leaves its figures.
+class TkwPath : public TkwVGraphics {
+ public:
+  TkwPath();
+  ~TkwPath() override;
+
+  TkwFillMode GetFillMode() const noexcept { return FFillMode; }
+  void SetFillMode(TkwFillMode value) noexcept { FFillMode = value; }
+  const ObjectList<TkwDocItem>& GetPathItems() const noexcept { return FPathItems; }
+  void AddRectangle(const TRect& rect);
+
+  // As for vector graphics, plus copies of the figures and the fill mode; dest must be a path
+  // (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+
+ private:
+  ObjectList<TkwDocItem> FPathItems;
+  TkwFillMode FFillMode = TkwFillMode::fmAlternate;
+};
+
+// The rectangle (X, Y, X + Width, Y + Height), filled with the item's brush and, when IsStroke, framed in
+// its pen. A new one is filled and not stroked.
+class TkwGraphicRect : public TkwVGraphics {
+ public:
+  TkwGraphicRect();
+  explicit TkwGraphicRect(const TRect& rectangle);
+  TkwGraphicRect(int x, int y, int width, int height);
+  // Takes pen and brush; a null one leaves the default.
+  TkwGraphicRect(const TRect& rectangle, std::unique_ptr<TkwPen> pen, std::unique_ptr<TkwBrush> brush);
+  TkwGraphicRect(int x, int y, int width, int height, std::unique_ptr<TkwPen> pen,
+                 std::unique_ptr<TkwBrush> brush);
+
+  // With copies of the item's pen and brush, both taken off the canvas again afterwards.
+  void Draw(TkwBaseCanvas& canvas) override;
+  // As for vector graphics; dest must be a graphic rectangle (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+};
+
+// Marks where drawing is cut to its rectangle, combined with the clip in force as CombineMode says, until
+// the next TkwResetClip. Draws nothing.
+class TkwClipRect : public TkwGraphicRect {
+ public:
+  TkwClipRect() = default;
+  TkwClipRect(int x, int y, int width, int height, TkwCombineMode combineMode);
+
+  TkwCombineMode GetCombineMode() const noexcept { return FCombineMode; }
+  void SetCombineMode(TkwCombineMode value) noexcept { FCombineMode = value; }
+
+  void Draw(TkwBaseCanvas& canvas) override;
+  // As for graphic rectangles, plus the combine mode; dest must be a clip rectangle (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+
+ private:
+  TkwCombineMode FCombineMode = TkwCombineMode::cmComplement;
+};
+
+// Ends the clip a TkwClipRect began. Draws nothing.
+class TkwResetClip : public TkwDocItem {
+ public:
+  std::unique_ptr<TkwDocItem> Clone() const override;
+};
+
+// Whether the rectangles share at least one point, edges included.
+bool RectanglesOverlap(const TRect& rect1, const TRect& rect2) noexcept;
+// Whether the bounding box of the path's rectangles overlaps rect; false for a path without rectangles.
+bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept;
 
 }  // namespace kw

@@ -23,10 +23,7 @@ void TkwHeaderFooterElement::Assign(const TkwDocItem& source, TkwDocItem& dest) 
   // A source not laid out yet has an empty list, and so has the copy.
   TkwDocItemList layouted;
   ObjectList<TkwDocItem> copies;
-  for (TkwDocItem* item : from.FlayoutedElements) {
-    if (item == nullptr) continue;
-    if (auto copy = item->Clone()) layouted.Add(copies.Add(std::move(copy)));
-  }
+  CloneItemsInto(from.FlayoutedElements, layouted, copies);
   to.FlayoutedElements = std::move(layouted);
   to.FOwnedLayoutItems = std::move(copies);
   for (const auto& item : from.Felements) {

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "Exceptions.h"
+#include "FlowTestItems.h"
+#include "RasterCanvas.h"
+#include "kwWordDOMGraphics.h"
+#include "kwvCanvas.h"
+
+namespace kw {
+namespace {
+
+TEST(FlowModelVectorItems, RectanglesOverlapOnAnyCommonPoint) {
+  const TRect first{0, 0, 10, 10};
+  struct TCase {
+    TRect other;
+    bool overlap;
+  };
+  const TCase cases[] = {
+      {{5, 5, 20, 20}, true},     // top-left corner inside
+      {{-5, -5, 5, 5}, true},     // bottom-right corner inside
+      {{-5, -5, 20, 20}, true},   // encloses the first: no corner inside
+      {{-5, 3, 20, 6}, true},     // crosses the first: no corner inside
+      {{3, 3, 4, 4}, true},       // inside
+      {{10, 0, 20, 10}, true},    // shares the right edge
+      {{10, 10, 12, 12}, true},   // shares a corner only
+      {{11, 0, 20, 10}, false},   // right of it
+      {{0, 11, 10, 20}, false},   // below it
+      {{-9, -9, -1, -1}, false},  // above and left
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.other.Left << "," << c.other.Top << "," << c.other.Right << ","
+                                    << c.other.Bottom);
+    EXPECT_EQ(RectanglesOverlap(first, c.other), c.overlap);
+    EXPECT_EQ(RectanglesOverlap(c.other, first), c.overlap);
+  }
+}
+
+TEST(FlowModelVectorItems, PathIntersectsByTheBoundingBoxOfItsRectangles) {
+  TkwPath empty;
+  EXPECT_FALSE(PathIntersectsRect(empty, {-100, -100, 100, 100}));
+
+  TkwPath path;
+  path.AddRectangle({0, 0, 10, 10});
+  path.AddRectangle({20, 20, 30, 30});
+  ASSERT_EQ(path.GetPathItems().GetCount(), 2);
+  EXPECT_NE(dynamic_cast<TkwGraphicRect*>(path.GetPathItems()[1]), nullptr);
+  EXPECT_EQ(path.GetPathItems()[1]->GetBoundingRect(), (TRect{20, 20, 30, 30}));
+  EXPECT_TRUE(PathIntersectsRect(path, {15, 15, 16, 16}));  // between the rectangles, inside the box
+  EXPECT_TRUE(PathIntersectsRect(path, {30, 30, 40, 40}));  // on the box's corner
+  EXPECT_FALSE(PathIntersectsRect(path, {31, 0, 40, 40}));
+}
+
+TEST(FlowModelVectorItems, GraphicRectanglesArePlacedFilledAndTakeTheirPenAndBrush) {
+  const TkwGraphicRect fromRect(TRect{2, 3, 12, 23});
+  const TkwGraphicRect fromValues(2, 3, 10, 20);
+  auto pen = std::make_unique<TkwPen>();
+  pen->Color = MakeRGBColor(1, 2, 3);
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Color = MakeRGBColor(4, 5, 6);
+  const TkwGraphicRect withAttributes(2, 3, 10, 20, std::move(pen), std::move(brush));
+  const TkwClipRect clip(2, 3, 10, 20, TkwCombineMode::cmIntersect);
+  const TkwGraphicRect* const rects[] = {&fromRect, &fromValues, &withAttributes, &clip};
+  for (const TkwGraphicRect* rect : rects) {
+    EXPECT_EQ(rect->GetBoundingRect(), (TRect{2, 3, 12, 23}));
+    EXPECT_TRUE(rect->GetIsFill());
+    EXPECT_FALSE(rect->GetIsStroke());
+  }
+  EXPECT_EQ(withAttributes.GetPen().Color, MakeRGBColor(1, 2, 3));
+  EXPECT_EQ(withAttributes.GetBrush().Color, MakeRGBColor(4, 5, 6));
+  EXPECT_EQ(clip.GetCombineMode(), TkwCombineMode::cmIntersect);
+}
+
+// Each copy is an object of its own class with the source's state; changing or freeing the copy leaves the
+// source alone.
+TEST(FlowModelVectorItems, CopiesAreNewObjects) {
+  TkwGraphicRect rect(1, 2, 3, 4);
+  rect.GetBrush().Color = MakeRGBColor(9, 9, 9);
+  rect.SetIsStroke(true);
+  auto rectCopy = rect.Clone();
+  ASSERT_NE(rectCopy.get(), &rect);
+  auto& typedRect = dynamic_cast<TkwGraphicRect&>(*rectCopy);
+  EXPECT_EQ(typedRect.GetBoundingRect(), rect.GetBoundingRect());
+  EXPECT_EQ(typedRect.GetBrush().Color, MakeRGBColor(9, 9, 9));
+  EXPECT_TRUE(typedRect.GetIsStroke());
+  typedRect.GetBrush().Color = MakeRGBColor(0, 0, 0);
+  EXPECT_EQ(rect.GetBrush().Color, MakeRGBColor(9, 9, 9));
+
+  const TkwClipRect clip(5, 6, 7, 8, TkwCombineMode::cmXor);
+  auto clipCopy = clip.Clone();
+  ASSERT_NE(clipCopy.get(), &clip);
+  EXPECT_EQ(dynamic_cast<TkwClipRect&>(*clipCopy).GetCombineMode(), TkwCombineMode::cmXor);
+  EXPECT_EQ(clipCopy->GetBoundingRect(), (TRect{5, 6, 12, 14}));
+
+  const TkwResetClip reset;
+  auto resetCopy = reset.Clone();
+  ASSERT_NE(resetCopy.get(), &reset);
+  EXPECT_NE(dynamic_cast<TkwResetClip*>(resetCopy.get()), nullptr);
+
+  auto path = std::make_unique<TkwPath>();
+  path->SetFillMode(TkwFillMode::fmWinding);
+  path->AddRectangle({0, 0, 10, 10});
+  auto pathCopy = path->Clone();
+  path.reset();
+  auto& typedPath = dynamic_cast<TkwPath&>(*pathCopy);
+  EXPECT_EQ(typedPath.GetFillMode(), TkwFillMode::fmWinding);
+  ASSERT_EQ(typedPath.GetPathItems().GetCount(), 1);
+  EXPECT_EQ(typedPath.GetPathItems()[0]->GetBoundingRect(), (TRect{0, 0, 10, 10}));
+
+  EXPECT_THROW(rect.Assign(rect, *resetCopy), EInvalidCast);
+}
+
+TEST(FlowModelVectorItems, GraphicRectangleDrawsInItsBrushAndClipMarkersDrawNothing) {
+  Bitmap bitmap(40, 30, PixelFormat::PArgb32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) bitmap.SetPixel(x, y, flowtest::kWhitePixel);
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(bitmap));
+    TkwVCLCanvas canvas(&surface);
+    TkwGraphicRect rect(10, 5, 20, 10);
+    rect.GetBrush().Color = MakeRGBColor(200, 40, 0);
+    rect.Draw(canvas);
+    EXPECT_EQ(canvas.GetPen(), nullptr);
+    EXPECT_EQ(canvas.GetBrush(), nullptr);
+    TkwClipRect(0, 0, 40, 30, TkwCombineMode::cmIntersect).Draw(canvas);
+    TkwResetClip().Draw(canvas);
+  }
+  EXPECT_EQ(bitmap.GetPixel(20, 10), MakeArgb(255, 200, 40, 0));
+  EXPECT_EQ(bitmap.GetPixel(29, 14), MakeArgb(255, 200, 40, 0));
+  EXPECT_EQ(bitmap.GetPixel(30, 10), flowtest::kWhitePixel);
+  EXPECT_EQ(bitmap.GetPixel(5, 5), flowtest::kWhitePixel);
+  EXPECT_EQ(flowtest::InkedPixels(bitmap), 200);
+}
+
+}  // namespace
+}  // namespace kw
