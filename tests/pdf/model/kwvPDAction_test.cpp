@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ModelTestUtil.h"
+#include "NavigationTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDDestination.h"
@@ -16,24 +16,6 @@
 
 namespace kw::test {
 namespace {
-
-// Pages 3, 4 and 5 under node 2, then the given objects from 6.
-std::string Actions(std::vector<std::string> more, std::string_view catalogExtra = {}) {
-  std::vector<std::string> bodies = {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", Page(2), Page(2),
-                                     Page(2)};
-  bodies.insert(bodies.end(), more.begin(), more.end());
-  return BuildTree(bodies, catalogExtra);
-}
-
-TkwPDBaseObject* Object(TkwPDFDocumentHandler& doc, std::uint32_t number) {
-  return doc.GetBaseDoc()->GetObject(number);
-}
-
-int PageNumber(TkwPDPage* page) { return page != nullptr ? page->GetPageNum() : 0; }
-
-std::array<double, 4> Sides(const TkwPDRect* rect) {
-  return {rect->GetLeft(), rect->GetTop(), rect->GetRight(), rect->GetBottom()};
-}
 
 TEST(TkwPDActionTest, TypeFromS) {
   using enum TkwPDActionType;
@@ -50,7 +32,7 @@ TEST(TkwPDActionTest, TypeFromS) {
   bodies.push_back("<< /Type /Action >>");
   bodies.push_back("<< /S (GoTo) >>");
   bodies.push_back("<< /S 99 0 R >>");
-  TModelDoc m(Actions(bodies));
+  TModelDoc m(ThreePages({}, bodies));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].first);
     TkwPDAction action(&m.Doc, nullptr, Object(m.Doc, static_cast<std::uint32_t>(6 + i)));
@@ -103,7 +85,7 @@ TEST(TkwPDActionTest, ExplicitDestination) {
   for (const TCase& c : cases) bodies.push_back("<< /S /GoTo /D " + std::string(c.D) + " >>");
   bodies.push_back("<< /S /GoTo /D 12 >>");
   bodies.push_back("<< /S /URI >>");
-  TModelDoc m(Actions(bodies));
+  TModelDoc m(ThreePages({}, bodies));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     SCOPED_TRACE(c.D);
@@ -121,7 +103,7 @@ TEST(TkwPDActionTest, ExplicitDestination) {
 }
 
 TEST(TkwPDActionTest, DestinationIsReadAgainIntoTheSameObject) {
-  TModelDoc m(Actions({"<< /S /GoTo /D [3 0 R /XYZ 1 2 3] >>"}));
+  TModelDoc m(ThreePages({}, {"<< /S /GoTo /D [3 0 R /XYZ 1 2 3] >>"}));
   auto* dict = static_cast<TkwPDDictionary*>(Object(m.Doc, 6));
   TkwPDAction action(&m.Doc, nullptr, dict);
   TkwvPDFDestination* first = action.GetDestination();
@@ -131,7 +113,7 @@ TEST(TkwPDActionTest, DestinationIsReadAgainIntoTheSameObject) {
   dict->Add("D", std::make_unique<TkwPDInteger>(1));
   EXPECT_EQ(action.GetDestination(), first);  // unusable: unchanged
   EXPECT_EQ(Sides(first->GetRect()), (std::array<double, 4>{1, 2, 3, 0}));
-  TModelDoc other(Actions({"<< /S /GoTo /D [5 0 R /FitV 9] >>"}));
+  TModelDoc other(ThreePages({}, {"<< /S /GoTo /D [5 0 R /FitV 9] >>"}));
   // The same action over a new dictionary updates its destination in place.
   action.SetBaseObject(Object(other.Doc, 6));
   action.SetParentDoc(&other.Doc);
@@ -143,12 +125,10 @@ TEST(TkwPDActionTest, DestinationIsReadAgainIntoTheSameObject) {
 
 TEST(TkwPDActionTest, NamedDestination) {
   // The name tree 10 has its pairs in the second kid, a dictionary value and an array value.
-  TModelDoc m(Actions({"<< /S /GoTo /D (intro) >>", "<< /S /GoTo /D /chapter >>", "<< /S /GoTo /D <6E6F6E65> >>",
-                       "<< /S /GoTo /D /Fit >>",
-                       "<< /Kids [11 0 R 12 0 R] >>",
-                       "<< /Names [(aaa) [3 0 R /Fit]] >>",
-                       "<< /Names [(chapter) [5 0 R /FitR 1 2 3 4] (intro) << /D [4 0 R /XYZ 5 6 0] >>] >>"},
-                      "/Names << /Dests 10 0 R >>"));
+  TModelDoc m(ThreePages("/Names << /Dests 10 0 R >>",
+                         {"<< /S /GoTo /D (intro) >>", "<< /S /GoTo /D /chapter >>", "<< /S /GoTo /D <6E6F6E65> >>",
+                          "<< /S /GoTo /D /Fit >>", "<< /Kids [11 0 R 12 0 R] >>", "<< /Names [(aaa) [3 0 R /Fit]] >>",
+                          "<< /Names [(chapter) [5 0 R /FitR 1 2 3 4] (intro) << /D [4 0 R /XYZ 5 6 0] >>] >>"}));
   TkwPDAction intro(&m.Doc, nullptr, Object(m.Doc, 6));
   ASSERT_NE(intro.GetDestination(), nullptr);
   EXPECT_EQ(PageNumber(intro.GetDestination()->GetPage()), 2);
@@ -190,7 +170,7 @@ std::vector<TkwPDActionType> NextTypes(TkwPDAction& action) {
 
 TEST(TkwPDActionTest, NextActions) {
   using enum TkwPDActionType;
-  TModelDoc m(Actions({
+  TModelDoc m(ThreePages({}, {
       "<< /S /GoTo /Next [<< /S /URI >> [<< /S /GoTo >>]] >>",  // 6
       "<< /S /GoTo /Next << /S /Named >> >>",                   // 7
       "<< /S /GoTo /Next 9 0 R >>",                             // 8

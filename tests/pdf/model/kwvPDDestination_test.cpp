@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ModelTestUtil.h"
+#include "NavigationTestUtil.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDCatalog.h"
@@ -14,24 +14,6 @@
 
 namespace kw::test {
 namespace {
-
-// Pages 3, 4 and 5 under node 2; the catalog's extra entries and further objects (6..) as given.
-std::string ThreePages(std::string_view catalogExtra = {}, std::vector<std::string> more = {}) {
-  std::vector<std::string> bodies = {"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", Page(2), Page(2),
-                                     Page(2)};
-  bodies.insert(bodies.end(), more.begin(), more.end());
-  return BuildTree(bodies, catalogExtra);
-}
-
-TkwPDBaseObject* Object(TkwPDFDocumentHandler& doc, std::uint32_t number) {
-  return doc.GetBaseDoc()->GetObject(number);
-}
-
-int PageNumber(TkwPDPage* page) { return page != nullptr ? page->GetPageNum() : 0; }
-
-std::array<double, 4> Sides(const TkwPDRect* rect) {
-  return {rect->GetLeft(), rect->GetTop(), rect->GetRight(), rect->GetBottom()};
-}
 
 TEST(TkwvPDFDestinationTest, ExplicitArrays) {
   using enum TkwPageDisplayOptions;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ModelTestUtil.h"
+#include "NavigationTestUtil.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDDictionary.h"
@@ -34,20 +34,6 @@ std::string Written(TkwPDBaseObject* spec, std::string_view key) {
   const auto* text = dynamic_cast<const TkwPDString*>(static_cast<TkwPDDictionary*>(spec)->LookUp(key));
   if (text == nullptr) return "<none>";
   return text->IsHexString() ? "<" + text->GetValue() + ">" : "(" + text->GetValue() + ")";
-}
-
-std::string ReadAll(TkwStream* stream) {
-  if (stream == nullptr) return "<nil>";
-  stream->Reset();
-  std::string out;
-  TBytes chunk;
-  while (true) {
-    chunk.clear();
-    const std::size_t got = stream->Read(chunk, 4096);
-    if (got == 0) break;
-    out.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-  }
-  return out;
 }
 
 TEST(TkwPDFileSpecTest, Reading) {

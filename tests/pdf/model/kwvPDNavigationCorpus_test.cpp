@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "ModelTestUtil.h"
+#include "NavigationTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDAction.h"
 #include "kwvPDArray.h"
@@ -172,20 +172,6 @@ void CompareNamed(const TRecord& r, TkwPDFDocumentHandler& doc) {
   }
 }
 
-std::string ReadAll(TkwStream* stream) {
-  std::string out;
-  if (stream == nullptr) return out;
-  stream->Reset();
-  TBytes chunk;
-  while (true) {
-    chunk.clear();
-    const std::size_t got = stream->Read(chunk, 65536);
-    if (got == 0) break;
-    out.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-  }
-  return out;
-}
-
 // Every file specification of the /EmbeddedFiles tree and of the pages' file-attachment annotations.
 void CollectNameTreeValues(TkwPDDictionary* node, int depth, std::vector<TkwPDBaseObject*>& out) {
   if (node == nullptr || depth > 32) return;
@@ -212,7 +198,8 @@ void CompareAttachments(const TRecord& r, TkwPDFDocumentHandler& doc) {
   std::vector<std::string> ours;
   for (TkwPDBaseObject* object : FileSpecs(doc)) {
     TkwPDFileSpec spec(object);
-    const std::string data = ReadAll(spec.GetEmbeddedFileStream());
+    TkwStream* stream = spec.GetEmbeddedFileStream();
+    const std::string data = stream != nullptr ? ReadAll(stream) : "";
     ours.push_back(std::to_string(data.size()) + " " +
                    std::to_string(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))) +
                    " " + spec.GetFileName());
