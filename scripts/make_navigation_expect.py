@@ -4,7 +4,8 @@ actions and destinations tests for every corpus PDF:
 
   file pdf/<name>
   date <object> <key> <year> <month> <day> <hour> <minute> <second> <raw text>
-        every well-formed /M, /CreationDate and /ModDate string of an indirect dictionary (qpdf --json)
+        every well-formed /M, /CreationDate and /ModDate string of an indirect dictionary (qpdf --json);
+        the fields a date leaves out read month and day 1, time 0
   outline <page from 1, 0 for none> <kind or -> <numbers of the view, null as 0>
         every outline item depth first, with the destination qpdf resolves ("dest", "destpageposfrom1")
   named <page> <kind> <numbers> <name>       every named destination (pdfinfo -dests)
@@ -23,7 +24,7 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "data", "pdf", "model", "navigation.expect")
 CORPUS = os.path.join(ROOT, "..", "shared", "corpus")
-DATE = re.compile(r"^D:(\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d)([Z+-].*)?$")
+DATE = re.compile(r"^D:(\d{4})(\d\d)?(\d\d)?(\d\d)?(\d\d)?(\d\d)?([Z+-].*)?$")
 DATE_KEYS = ("/M", "/CreationDate", "/ModDate")
 
 
@@ -51,7 +52,8 @@ def dates(objects):
                 continue
             match = DATE.match(text[2:])
             if match:
-                fields = [int(g) for g in match.groups()[:6]]
+                # A missing month or day is 1, a missing time 0.
+                fields = [int(g) if g else (1 if i in (1, 2) else 0) for i, g in enumerate(match.groups()[:6])]
                 lines.append("date %s %s %s %s" % (key[4:].split()[0], date_key[1:], " ".join(map(str, fields)), text[2:]))
     return lines
 
