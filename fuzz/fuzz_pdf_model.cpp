@@ -1,6 +1,7 @@
 // The document model over arbitrary file bytes: a document that opens with the empty password answers
-// every page's geometry, its information, preferences, layout, mode and metadata, is saved to memory and
-// read back with the same number of pages.
+// every page's geometry, its information, preferences, layout, mode and metadata, every action, destination,
+// file specification and date of its catalog, outline, pages and annotations, is saved to memory and read
+// back with the same number of pages.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,7 @@
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDPage.h"
 #include "kwvPDViewerPreference.h"
+#include "pdf_model_navigation.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ void TouchDocument(kw::TkwPDFDocumentHandler& doc) {
   (void)prefs.GetHideToolBar();
   (void)prefs.GetFitWindow();
   (void)prefs.GetDisplayDocTitle();
+  TouchNavigation(doc);
 }
 
 }  // namespace
