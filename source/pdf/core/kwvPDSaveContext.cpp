@@ -84,7 +84,10 @@ bool SaveReferencedObjects(const RefList<TkwPDBaseObject>& refs, TkwStream& stre
     const std::uint32_t number = refs[i]->GetObjNumber();
     if (context.IsVisited(number)) continue;
     TkwPDBaseObject* target = store->GetObject(number);
-    if (target == nullptr || target->IsNull() || target->GetObjNumber() != number) continue;
+    // An object whose whole value is a reference (to itself, in damaged files) has nothing of its own to
+    // write; written here it would land inside the container being saved.
+    if (target == nullptr || target->IsNull() || target->IsIndirectRef() || target->GetObjNumber() != number)
+      continue;
     if (context.GetDepth() >= kMaxWalkDepth) {
       context.Defer(*target);
       continue;

@@ -113,6 +113,24 @@ TEST(TkwPDFDocumentHandlerTest, UnreadableValuesSurviveASave) {
   EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetRight(), 399);
 }
 
+// An object whose value is a reference to itself was written into the middle of the dictionary that refers to
+// it, breaking that dictionary: the page was lost on save.
+TEST(TkwPDFDocumentHandlerTest, SelfReferencingObjectsSurviveASave) {
+  const std::string file = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] /AA << /C 4 0 R >> >>",
+                                      "4 0 R"});
+  TkwPDFDocumentHandler doc;
+  doc.LoadDocument(new MemoryStream(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())),
+                   true);
+  ASSERT_EQ(doc.GetPageCount(), 1);
+  MemoryStream saved;
+  doc.SaveDocument(&saved);
+  TkwPDFDocumentHandler readBack;
+  readBack.LoadDocument(&saved, false);
+  ASSERT_EQ(readBack.GetPageCount(), 1);
+  EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetBottom(), 20);
+}
+
 TEST(TkwPDFDocumentHandlerTest, PasswordRequiredThenRetried) {
   const std::string bytes = ReadBytes(std::string(KW_TEST_DATA_DIR) + "/pdf/crypt/rc4_128.pdf");
   ASSERT_FALSE(bytes.empty());
