@@ -425,14 +425,12 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
 
 void TkwDOCHelperFunctions::ApplyNestedSprms(TkwParagraph& paragraph, std::int64_t dataOffset,
                                              TkwDOCModifierSource* parser) const {
-  if (parser == nullptr) return;
-  const std::span<const std::uint8_t> data = parser->GetDataStream();
-  if (data.empty()) return;
-  TkwBinaryReader dataReader(data);
-  dataReader.Seek(dataOffset, TkwSeekOrigin::soBegin);
-  const std::int64_t cb = dataReader.GetDecimalValue(2);
-  const TkwPRLList list = GetPRLs(dataReader, cb);
-  ApplyPRLs(paragraph, list, parser, dataReader, true);
+  TkwBinaryReader* dataReader = parser != nullptr ? parser->GetDataStreamReader() : nullptr;
+  if (dataReader == nullptr || dataReader->GetLength() == 0) return;
+  dataReader->Seek(dataOffset, TkwSeekOrigin::soBegin);
+  const std::int64_t cb = dataReader->GetDecimalValue(2);
+  const TkwPRLList list = GetPRLs(*dataReader, cb);
+  ApplyPRLs(paragraph, list, parser, *dataReader, true);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 // to paragraphs, the tables of their per-run records and runs of the flow model.
 
 #include <cstdint>
-#include <span>
 
 #include "Strings.h"
 #include "kwClasses.h"
@@ -28,8 +27,9 @@ namespace kw::readers {
 class TkwDOCModifierSource {
  public:
   virtual ~TkwDOCModifierSource() = default;
-  // The Data stream's bytes; empty when the file has none.
-  virtual std::span<const std::uint8_t> GetDataStream() = 0;
+  // A reader over the Data stream, kept by the source; null or empty when the file has none. Its position is
+  // the interpreters' to move.
+  virtual TkwBinaryReader* GetDataStreamReader() = 0;
   // The name of font `index` of the font table, or the default font name when there is no such font.
   virtual UnicodeString GetFontName(int index) = 0;
 };

@@ -56,12 +56,16 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 class TFakeSource : public TkwDOCModifierSource {
  public:
-  std::span<const std::uint8_t> GetDataStream() override { return FData; }
+  TkwBinaryReader* GetDataStreamReader() override {
+    FReader = std::make_unique<TkwBinaryReader>(FData);
+    return FReader.get();
+  }
   UnicodeString GetFontName(int index) override {
     const auto it = FFonts.find(index);
     return it != FFonts.end() ? it->second : u"Default";
   }
   Bytes FData;
+  std::unique_ptr<TkwBinaryReader> FReader;
   std::map<int, UnicodeString> FFonts{{0, u"Times New Roman"}, {3, u"Arial"}};
 };
 
