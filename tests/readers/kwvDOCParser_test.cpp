@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CorpusTestUtil.h"
+#include "kwExceptions.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMTables.h"
@@ -828,5 +831,91 @@ TEST(TkwDocSpecificPropertiesTest, CopiesLeaveTheTableBehind) {
   EXPECT_EQ(TkwDocSpecificProperties().GetTableNestedLevel(), 1);
 }
 
+
+// ---------------------------------------------------------------------------------------------------------
+// Real files
+
+class TDataSource : public TkwDOCModifierSource {
+ public:
+  explicit TDataSource(MemoryStream& data) : FReader(data) {}
+  TkwBinaryReader* GetDataStreamReader() override { return &FReader; }
+  UnicodeString GetFontName(int) override { return u"Font"; }
+
+ private:
+  TkwBinaryReader FReader;
+};
+
+// Every paragraph grpprl of the file's paragraph property pages, with its position in the WordDocument stream.
+std::vector<std::pair<std::int64_t, std::int64_t>> ParagraphGrpprls(TkwOLESSRoot& root) {
+  TkwBinaryReader document(root.GetWordDocumentStream());
+  TkwBinaryReader table(root.GetTableStream());
+  const TkwFIBBase fib(document);
+  std::vector<std::pair<std::int64_t, std::int64_t>> grpprls;
+  const std::int64_t pages = (fib.GetlcbPlcfBtePapx() - 4) / 8;
+  for (std::int64_t i = 0; i < pages; ++i) {
+    table.Seek(fib.GetfcPlcfBtePapx() + (pages + 1) * 4 + i * 4, TkwSeekOrigin::soBegin);
+    const std::int64_t page = (table.GetDecimalValue(4) & 0x3FFFFF) * 512;
+    document.Seek(page + 511, TkwSeekOrigin::soBegin);
+    const std::int64_t runs = document.GetDecimalValue(1);
+    for (std::int64_t run = 0; run < runs; ++run) {
+      document.Seek(page + 4 * (runs + 1) + 13 * run, TkwSeekOrigin::soBegin);
+      const std::int64_t words = document.GetDecimalValue(1);
+      if (words == 0) continue;
+      document.Seek(page + 2 * words, TkwSeekOrigin::soBegin);
+      const std::int64_t cb = document.GetDecimalValue(1);
+      const std::int64_t length = cb != 0 ? 2 * cb - 3 : 2 * document.GetDecimalValue(1) - 2;
+      grpprls.emplace_back(document.GetOffset() + 2, length);
+    }
+  }
+  return grpprls;
+}
+
+TEST(TkwDOCHelperFunctionsTest, RealParagraphGrpprlsAreReadInStep) {
+  KW_SKIP_WITHOUT_CORPUS();
+  int files = 0;
+  int nestedGrpprls = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(test::CorpusFile("doc"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    TkwOLESSRoot root;
+    try {
+      FileStream file(entry.path().string(), FileMode::OpenRead);
+      TkwBinaryReader reader(file);
+      root.CreateDocumentpart(reader);
+      TkwBinaryReader fibReader(root.GetWordDocumentStream());
+      TkwFIBBase::CheckFileIdentity(fibReader);
+    } catch (const Exception&) {
+      continue;  // older, encrypted or broken files are not read this far
+    }
+    ++files;
+    TkwBinaryReader document(root.GetWordDocumentStream());
+    TDataSource source(root.GetDataStream());
+    TkwBinaryReader data(root.GetDataStream());
+    const TkwDOCHelperFunctions helper;
+    for (const auto& [start, length] : ParagraphGrpprls(root)) {
+      document.Seek(start, TkwSeekOrigin::soBegin);
+      const TkwPRLList list = helper.GetPRLs(document, length);
+      // Every modifier was whole: the last operand ends where the grpprl does.
+      const std::int64_t end = list.empty() ? start : list.back().GetOffset() + list.back().GetOperandSize();
+      EXPECT_EQ(end, start + length) << "at " << start;
+      auto paragraph = NewParagraph();
+      helper.ParseParagraphProperties(*paragraph, &list, &source, document);
+      // Grpprls kept in the Data stream are read in step as well.
+      for (const TkwPRL& prl : list) {
+        if (prl.GetSgc() != 1 || (prl.GetIspmd() != 70 && prl.GetIspmd() != 107)) continue;
+        document.Seek(prl.GetOffset(), TkwSeekOrigin::soBegin);
+        const std::int64_t offset = document.GetDecimalValue(4);
+        if (offset + 2 > data.GetLength()) continue;
+        data.Seek(offset, TkwSeekOrigin::soBegin);
+        const std::int64_t cb = data.GetDecimalValue(2);
+        const TkwPRLList nested = helper.GetPRLs(data, cb);
+        ASSERT_FALSE(nested.empty());
+        EXPECT_EQ(nested.back().GetOffset() + nested.back().GetOperandSize(), offset + 2 + cb);
+        ++nestedGrpprls;
+      }
+    }
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(nestedGrpprls, 3);
+}
 }  // namespace
 }  // namespace kw::readers
