@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CorpusTestUtil.h"
@@ -831,7 +833,6 @@ TEST(TkwDocSpecificPropertiesTest, CopiesLeaveTheTableBehind) {
   EXPECT_EQ(TkwDocSpecificProperties().GetTableNestedLevel(), 1);
 }
 
-
 // ---------------------------------------------------------------------------------------------------------
 // Real files
 
@@ -845,24 +846,34 @@ class TDataSource : public TkwDOCModifierSource {
   TkwBinaryReader FReader;
 };
 
-// Every paragraph grpprl of the file's paragraph property pages, with its position in the WordDocument stream.
-std::vector<std::pair<std::int64_t, std::int64_t>> ParagraphGrpprls(TkwOLESSRoot& root) {
+enum class TKind { Paragraph, Character };
+
+// The grpprls of the file's paragraph or character property pages: position in the WordDocument stream and
+// length.
+std::vector<std::pair<std::int64_t, std::int64_t>> Grpprls(TkwOLESSRoot& root, TKind kind) {
   TkwBinaryReader document(root.GetWordDocumentStream());
   TkwBinaryReader table(root.GetTableStream());
   const TkwFIBBase fib(document);
+  const bool paragraphs = kind == TKind::Paragraph;
+  const std::int64_t fc = paragraphs ? fib.GetfcPlcfBtePapx() : fib.GetfcPlcfBteChpx();
+  const std::int64_t pages = ((paragraphs ? fib.GetlcbPlcfBtePapx() : fib.GetlcbPlcfBteChpx()) - 4) / 8;
   std::vector<std::pair<std::int64_t, std::int64_t>> grpprls;
-  const std::int64_t pages = (fib.GetlcbPlcfBtePapx() - 4) / 8;
   for (std::int64_t i = 0; i < pages; ++i) {
-    table.Seek(fib.GetfcPlcfBtePapx() + (pages + 1) * 4 + i * 4, TkwSeekOrigin::soBegin);
+    table.Seek(fc + (pages + 1) * 4 + i * 4, TkwSeekOrigin::soBegin);
     const std::int64_t page = (table.GetDecimalValue(4) & 0x3FFFFF) * 512;
     document.Seek(page + 511, TkwSeekOrigin::soBegin);
     const std::int64_t runs = document.GetDecimalValue(1);
     for (std::int64_t run = 0; run < runs; ++run) {
-      document.Seek(page + 4 * (runs + 1) + 13 * run, TkwSeekOrigin::soBegin);
+      document.Seek(page + 4 * (runs + 1) + (paragraphs ? 13 : 1) * run, TkwSeekOrigin::soBegin);
       const std::int64_t words = document.GetDecimalValue(1);
       if (words == 0) continue;
       document.Seek(page + 2 * words, TkwSeekOrigin::soBegin);
       const std::int64_t cb = document.GetDecimalValue(1);
+      if (!paragraphs) {
+        grpprls.emplace_back(document.GetOffset(), cb);
+        continue;
+      }
+      // Past the paragraph's style index.
       const std::int64_t length = cb != 0 ? 2 * cb - 3 : 2 * document.GetDecimalValue(1) - 2;
       grpprls.emplace_back(document.GetOffset() + 2, length);
     }
@@ -870,33 +881,45 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ParagraphGrpprls(TkwOLESSRoot
   return grpprls;
 }
 
-TEST(TkwDOCHelperFunctionsTest, RealParagraphGrpprlsAreReadInStep) {
+// Opens a Word 97 or later file; null for older, encrypted or broken ones.
+std::unique_ptr<TkwOLESSRoot> OpenDoc(const std::string& path) {
+  auto root = std::make_unique<TkwOLESSRoot>();
+  try {
+    FileStream file(path, FileMode::OpenRead);
+    TkwBinaryReader reader(file);
+    root->CreateDocumentpart(reader);
+    TkwBinaryReader fibReader(root->GetWordDocumentStream());
+    TkwFIBBase::CheckFileIdentity(fibReader);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return root;
+}
+
+// Every modifier was whole: the last operand ends where the grpprl does.
+void ExpectInStep(const TkwPRLList& list, std::int64_t start, std::int64_t length) {
+  const std::int64_t end = list.empty() ? start : list.back().GetOffset() + list.back().GetOperandSize();
+  EXPECT_EQ(end, start + length) << "grpprl at " << start;
+}
+
+TEST(TkwDOCHelperFunctionsTest, RealGrpprlsAreReadInStep) {
   KW_SKIP_WITHOUT_CORPUS();
   int files = 0;
   int nestedGrpprls = 0;
   for (const auto& entry : std::filesystem::directory_iterator(test::CorpusFile("doc"))) {
     SCOPED_TRACE(entry.path().filename().string());
-    TkwOLESSRoot root;
-    try {
-      FileStream file(entry.path().string(), FileMode::OpenRead);
-      TkwBinaryReader reader(file);
-      root.CreateDocumentpart(reader);
-      TkwBinaryReader fibReader(root.GetWordDocumentStream());
-      TkwFIBBase::CheckFileIdentity(fibReader);
-    } catch (const Exception&) {
-      continue;  // older, encrypted or broken files are not read this far
-    }
+    const auto opened = OpenDoc(entry.path().string());
+    if (!opened) continue;
+    TkwOLESSRoot& root = *opened;
     ++files;
     TkwBinaryReader document(root.GetWordDocumentStream());
     TDataSource source(root.GetDataStream());
     TkwBinaryReader data(root.GetDataStream());
     const TkwDOCHelperFunctions helper;
-    for (const auto& [start, length] : ParagraphGrpprls(root)) {
+    for (const auto& [start, length] : Grpprls(root, TKind::Paragraph)) {
       document.Seek(start, TkwSeekOrigin::soBegin);
       const TkwPRLList list = helper.GetPRLs(document, length);
-      // Every modifier was whole: the last operand ends where the grpprl does.
-      const std::int64_t end = list.empty() ? start : list.back().GetOffset() + list.back().GetOperandSize();
-      EXPECT_EQ(end, start + length) << "at " << start;
+      ExpectInStep(list, start, length);
       auto paragraph = NewParagraph();
       helper.ParseParagraphProperties(*paragraph, &list, &source, document);
       // Grpprls kept in the Data stream are read in step as well.
@@ -907,15 +930,123 @@ TEST(TkwDOCHelperFunctionsTest, RealParagraphGrpprlsAreReadInStep) {
         if (offset + 2 > data.GetLength()) continue;
         data.Seek(offset, TkwSeekOrigin::soBegin);
         const std::int64_t cb = data.GetDecimalValue(2);
-        const TkwPRLList nested = helper.GetPRLs(data, cb);
-        ASSERT_FALSE(nested.empty());
-        EXPECT_EQ(nested.back().GetOffset() + nested.back().GetOperandSize(), offset + 2 + cb);
+        ExpectInStep(helper.GetPRLs(data, cb), offset + 2, cb);
         ++nestedGrpprls;
       }
+    }
+    for (const auto& [start, length] : Grpprls(root, TKind::Character)) {
+      document.Seek(start, TkwSeekOrigin::soBegin);
+      const TkwPRLList list = helper.GetPRLs(document, length);
+      ExpectInStep(list, start, length);
+      TkwRun run;
+      helper.ParseTextRunProperties(run, &list, &source, document);
     }
   }
   EXPECT_GT(files, 10);
   EXPECT_GT(nestedGrpprls, 3);
+}
+
+// Reference files written by scripts/make_word_references.sh: DOCX sources converted to DOC.
+std::string Reference(const std::string& name) { return std::string(KW_TEST_DATA_DIR) + "/readers/sprm/" + name; }
+
+// Applies each grpprl of one kind of the file to a fresh target and hands it to `visit`.
+template <typename TTarget>
+void ForEachApplied(const std::string& name, TKind kind, const std::function<void(TTarget&)>& prepare,
+                    const std::function<void(const TTarget&)>& visit) {
+  const auto root = OpenDoc(Reference(name));
+  ASSERT_NE(root, nullptr);
+  TkwBinaryReader document(root->GetWordDocumentStream());
+  TDataSource source(root->GetDataStream());
+  const TkwDOCHelperFunctions helper;
+  for (const auto& [start, length] : Grpprls(*root, kind)) {
+    document.Seek(start, TkwSeekOrigin::soBegin);
+    const TkwPRLList list = helper.GetPRLs(document, length);
+    ExpectInStep(list, start, length);
+    TTarget target;
+    prepare(target);
+    if constexpr (std::is_same_v<TTarget, TkwRun>)
+      helper.ParseTextRunProperties(target, &list, &source, document);
+    else
+      helper.ParseParagraphProperties(target, &list, &source, document);
+    visit(target);
+  }
+}
+
+void WithRecord(TkwParagraph& paragraph) {
+  paragraph.GetParagraphProperties()->SetAdditionalInfo(std::make_unique<TkwDocSpecificProperties>());
+}
+
+TEST(TkwDOCHelperFunctionsTest, ReferenceRunsSwitchStyleTogglesOff) {
+  // The runs start as their bold, italic, underlined paragraph style makes them.
+  int plain = 0;
+  ForEachApplied<TkwRun>(
+      "toggles.doc", TKind::Character,
+      [](TkwRun& run) {
+        run.GetRunProperties()->SetFontStyle(
+            TkwFontStyles{TkwFontStyle::fsBold, TkwFontStyle::fsItalic, TkwFontStyle::fsUnderline});
+      },
+      [&](const TkwRun& run) {
+        const TkwRunProperties& p = *run.GetRunProperties();
+        if (Marked(p, 1) && Marked(p, 2) && Marked(p, 4) && p.GetFontStyle().IsEmpty()) ++plain;
+      });
+  EXPECT_GE(plain, 1);
+}
+
+TEST(TkwDOCHelperFunctionsTest, ReferenceLineSpacing) {
+  std::vector<std::pair<TkwSpacingRule, int>> found;
+  ForEachApplied<TkwParagraph>("spacing.doc", TKind::Paragraph, WithRecord, [&](const TkwParagraph& paragraph) {
+    const TkwParagraphProperties& p = *paragraph.GetParagraphProperties();
+    if (p.GetLineSpacing() != kUnset) found.emplace_back(p.GetLineSpacingRule(), p.GetLineSpacing());
+  });
+  // As the DOCX source states them: w:line 240 exact, 360 at least, 480 auto.
+  const std::vector<std::pair<TkwSpacingRule, int>> expected = {
+      {TkwSpacingRule::srExact, 240}, {TkwSpacingRule::srAtleast, 360}, {TkwSpacingRule::srAuto, 480}};
+  for (const auto& e : expected)
+    EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << static_cast<int>(e.first) << " " << e.second;
+}
+
+TEST(TkwDOCHelperFunctionsTest, ReferenceParagraphBorders) {
+  int bordered = 0;
+  ForEachApplied<TkwParagraph>("borders.doc", TKind::Paragraph, WithRecord, [&](const TkwParagraph& paragraph) {
+    const TkwParaBorder* border = paragraph.GetParagraphProperties()->GetParaBorder();
+    if (border == nullptr || border->GetTop() == nullptr || border->GetBottom() == nullptr) return;
+    ++bordered;
+    // w:sz 4 and 24 (eighths of a point) as the DOCX reader makes them: 2 and 4 pixels.
+    EXPECT_NEAR(border->GetTop()->GetBorderWidth(), 2, 1);
+    EXPECT_NEAR(border->GetBottom()->GetBorderWidth(), 4, 1);
+    EXPECT_EQ(border->GetTop()->GetColor(), (TkwRGBColor{255, 0, 0}));
+    EXPECT_EQ(border->GetTop()->Getspace(), 1);
+  });
+  EXPECT_EQ(bordered, 1);
+}
+
+TEST(TkwDOCHelperFunctionsTest, ReferenceThirteenColumnTable) {
+  int rows = 0;
+  ForEachApplied<TkwParagraph>(
+      "table13.doc", TKind::Paragraph,
+      [](TkwParagraph& paragraph) {
+        WithRecord(paragraph);
+        RecordOf(paragraph).EnsureTable().InsertRow(std::make_unique<TkwTableRow>(0, 13));
+      },
+      [&](const TkwParagraph& paragraph) {
+        const TkwTableRow& row = LastRow(paragraph);
+        if (row.GetCells()[12]->GetWidth() == 0) return;
+        ++rows;
+        // w:tcW 600 twips: 40 pixels.
+        for (int n = 0; n < 13; ++n) EXPECT_NEAR(row.GetCells()[n]->GetWidth(), 40, 1) << n;
+      });
+  EXPECT_GE(rows, 2);
+}
+
+TEST(TkwDOCHelperFunctionsTest, ReferencePercentageTableWidth) {
+  int tables = 0;
+  ForEachApplied<TkwParagraph>("percent.doc", TKind::Paragraph, WithRecord, [&](const TkwParagraph& paragraph) {
+    const flow::TkwTable* table = RecordOf(paragraph).GetTable();
+    if (table == nullptr || table->GetTableProperties().GetWidthType() != TkwWidthType::wtPercent) return;
+    ++tables;
+    EXPECT_EQ(table->GetTableProperties().GetTableWidth(), 2500);
+  });
+  EXPECT_GE(tables, 1);
 }
 }  // namespace
 }  // namespace kw::readers
