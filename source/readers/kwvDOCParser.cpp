@@ -142,19 +142,26 @@ struct TBorderValues {
   TkwRGBColor Color{};
   bool HasColor = true;
   int Width = 0;
+  int BrcType = 0;
   int Space = 0;
 };
+
+TkwRGBColor ReadRGB(TOperand& operand) {
+  const int red = operand.Byte();
+  const int green = operand.Byte();
+  const int blue = operand.Byte();
+  return MakeRGBColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                      static_cast<std::uint8_t>(blue));
+}
 
 // The 8-byte border: colour (red, green, blue, automatic), width, type, space, one unused byte.
 TBorderValues ReadBorder(TOperand& operand) {
   TBorderValues values;
-  values.Color.Red = static_cast<std::uint8_t>(operand.Byte());
-  values.Color.Green = static_cast<std::uint8_t>(operand.Byte());
-  values.Color.Blue = static_cast<std::uint8_t>(operand.Byte());
+  values.Color = ReadRGB(operand);
   values.HasColor = operand.Byte() != 0xFF;
   const int width = operand.Byte();
-  const int brcType = operand.Byte();
-  values.Width = BorderWidthToPixels(width, brcType);
+  values.BrcType = operand.Byte();
+  values.Width = BorderWidthToPixels(width, values.BrcType);
   values.Space = operand.Byte() & 0x1F;
   operand.Skip(1);
   return values;
@@ -164,9 +171,9 @@ TBorderValues ReadBorder(TOperand& operand) {
 TBorderValues ReadBorder80(TOperand& operand) {
   TBorderValues values;
   const int width = operand.Byte();
-  const int brcType = operand.Byte();
+  values.BrcType = operand.Byte();
   values.Color = TkwDOCHelperFunctions::GetColorFromIco(operand.Byte());
-  values.Width = BorderWidthToPixels(width, brcType);
+  values.Width = BorderWidthToPixels(width, values.BrcType);
   values.Space = operand.Byte() & 0x1F;
   return values;
 }
@@ -246,6 +253,172 @@ std::int64_t ChgTabsSize(TkwBinaryReader& reader, std::int64_t available) {
 
 TkwDocSpecificProperties* RecordOf(TObject* additionalInfo) {
   return dynamic_cast<TkwDocSpecificProperties*>(additionalInfo);
+}
+
+// sprmPDyaLine: a height below zero is exact; a positive one is in 240ths of a line (auto) or a minimum.
+void SetLineSpacing(TkwParagraphProperties& properties, TOperand& operand) {
+  const int dyaLine = operand.Word();
+  const int multiple = operand.Word();
+  if (dyaLine >= 33856) {
+    properties.SetLineSpacing(65536 - dyaLine);
+    properties.SetLineSpacingRule(TkwSpacingRule::srExact);
+  } else if (dyaLine <= 31680 && (multiple == 0 || multiple == 1)) {
+    properties.SetLineSpacing(dyaLine);
+    properties.SetLineSpacingRule(multiple == 1 ? TkwSpacingRule::srAuto : TkwSpacingRule::srAtleast);
+  }
+}
+
+void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand& operand) {
+  const TBorderValues values = ReadBorder(operand);
+  auto border = std::make_unique<TkwBorder>();
+  ApplyBorder(*border, values);
+  border->SetPenStyle(PenStyleOf(values.BrcType));
+  if (properties.GetParaBorder() == nullptr) properties.SetParaBorder(std::make_unique<TkwParaBorder>());
+  TkwParaBorder& paraBorder = *properties.GetParaBorder();
+  switch (ispmd) {
+    case 78: paraBorder.SetTop(std::move(border)); break;
+    case 79: paraBorder.SetLeft(std::move(border)); break;
+    case 80: paraBorder.SetBottom(std::move(border)); break;
+    default: paraBorder.SetRight(std::move(border)); break;
+  }
+}
+
+// sprmTDyaRowHeight: above zero a minimum, below zero an exact height, zero automatic; twips.
+void SetRowHeight(TkwTableRow& row, TOperand& operand) {
+  const int value = operand.SignedWord();
+  const TkwSpacingRule rule = value > 0   ? TkwSpacingRule::srAtleast
+                              : value < 0 ? TkwSpacingRule::srExact
+                                          : TkwSpacingRule::srAuto;
+  row.GetTableRowProperties().SetHeightSpacingRule(rule);
+  row.GetTableRowProperties().SetHeight(std::abs(value));
+  row.SetActRowHeight(std::abs(value));
+}
+
+// sprmTDefTable: the cell boundaries give the widths of cells that have none yet; the cell descriptions
+// after them are not read.
+void DefineCellWidths(TkwTableRow& row, TOperand& operand) {
+  const int itcMac = operand.Byte();
+  std::vector<int> boundaries;
+  boundaries.reserve(static_cast<std::size_t>(itcMac) + 1);
+  for (int n = 0; n <= itcMac; ++n) boundaries.push_back(operand.SignedWord());
+  const int count = std::min(itcMac, row.GetCells().GetCount());
+  for (int n = 0; n < count; ++n) {
+    TkwTableCell& cell = *row.GetCells()[n];
+    if (cell.GetWidth() != 0) continue;
+    cell.SetWidth(PxRound(std::abs(boundaries[n + 1] - boundaries[n])));
+    cell.SetActCellWidth(cell.GetWidth());
+  }
+}
+
+// Shading records of 10 bytes from cell 0: foreground, background (red, green, blue, automatic), pattern.
+void ShadeCells(TkwTableRow& row, TOperand& operand) {
+  ForCells(row, 0, static_cast<int>(operand.GetSize() / 10), [&](TkwTableCell& cell) {
+    operand.Skip(4);
+    const TkwRGBColor color = ReadRGB(operand);
+    const bool automatic = operand.Byte() == 0xFF;
+    operand.Skip(2);
+    TkwTableCellProperties& properties = EnsureCellProperties(cell);
+    if (automatic)
+      properties.SetShadeApplied(false);
+    else
+      properties.SetFillColor(color);
+  });
+}
+
+void SetColumnWidth(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int width = PxRound(operand.SignedWord());
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    cell.SetWidth(width);
+    cell.SetActCellWidth(width);
+    EnsureCellProperties(cell).SetWidth(width);
+  });
+}
+
+void MergeCell(TkwTableRow& row, TOperand& operand) {
+  const int itc = operand.Byte();
+  const int flags = operand.Byte();
+  const TkwMergeCellsOption option = flags == 1   ? TkwMergeCellsOption::mcoContinue
+                                     : flags == 3 ? TkwMergeCellsOption::mcoRestart
+                                                  : TkwMergeCellsOption::mcoNone;
+  ForCells(row, itc, itc + 1, [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetVMergeCells(option); });
+}
+
+void AlignCells(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int value = operand.Byte();
+  const TkwVAlignment alignment = value == 1   ? TkwVAlignment::vaCenter
+                                  : value == 2 ? TkwVAlignment::vaBottom
+                                               : TkwVAlignment::vaTop;
+  ForCells(row, first, lim,
+           [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetCellVerticalAlignment(alignment); });
+}
+
+// sprmTSetBrc: a cell range, a side mask (1 top, 2 left, 4 bottom, 8 right) and one border.
+void SetCellBorders(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int mask = operand.Byte();
+  const TBorderValues values = ReadBorder(operand);
+  static constexpr struct {
+    int Bit;
+    TkwBorderType Side;
+  } kSides[] = {
+      {1, TkwBorderType::Top}, {2, TkwBorderType::Left}, {4, TkwBorderType::Bottom}, {8, TkwBorderType::Right}};
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    for (const auto& side : kSides)
+      if ((mask & side.Bit) != 0) ApplyBorder(EnsureBorder(EnsureCellProperties(cell), side.Side), values);
+  });
+}
+
+// sprmTCellPadding(Default): every cell of the row, whatever the range; the margins object holds only the
+// sides of the latest modifier, the cell's own margins all sides set so far.
+void SetCellPadding(TkwTableRow& row, TOperand& operand) {
+  operand.Skip(2);
+  const int mask = operand.Byte();
+  operand.Skip(1);
+  const int width = PxRound(operand.Word());
+  ForCells(row, 0, row.GetCells().GetCount(), [&](TkwTableCell& cell) {
+    auto margins = std::make_unique<TkwMargin>();
+    if ((mask & 1) != 0) {
+      cell.SetCellTopMargin(width);
+      margins->SetTop(width);
+    }
+    if ((mask & 2) != 0) {
+      cell.SetCellLeftMargin(width);
+      margins->SetLeft(width);
+    }
+    if ((mask & 4) != 0) {
+      cell.SetCellBottomMargin(width);
+      margins->SetBottom(width);
+    }
+    if ((mask & 8) != 0) {
+      cell.SetCellRightMargin(width);
+      margins->SetRight(width);
+    }
+    EnsureCellProperties(cell).SetCellMargins(std::move(margins));
+  });
+}
+
+// sprmTCellWidth: the width type of each cell in the range, and the width of those that have none yet.
+void SetCellWidths(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int fts = operand.Byte();
+  const int width = operand.Word();
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    TkwTableCellProperties& properties = EnsureCellProperties(cell);
+    properties.SetWidthType(WidthTypeOfCell(fts, properties.GetWidthType()));
+    cell.SetWidthType(properties.GetWidthType());
+    if (cell.GetWidth() == 0) {
+      const int value = WidthOf(properties.GetWidthType(), width);
+      cell.SetWidth(value);
+      cell.SetActCellWidth(value);
+      properties.SetWidth(value);
+    }
+  });
 }
 
 }  // namespace
@@ -353,19 +526,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 96: properties.SetFirstLineIndent(PxFloor(operand.SignedWord())); break;
     case 19: properties.SetSpaceBefore(PxFloor(operand.SignedWord())); break;
     case 20: properties.SetSpaceAfter(PxFloor(operand.SignedWord())); break;
-    case 18: {
-      const int dyaLine = operand.Word();
-      const int multiple = operand.Word();
-      if (dyaLine >= 33856) {
-        // A negative height is an exact one.
-        properties.SetLineSpacing(65536 - dyaLine);
-        properties.SetLineSpacingRule(TkwSpacingRule::srExact);
-      } else if (dyaLine <= 31680 && (multiple == 0 || multiple == 1)) {
-        properties.SetLineSpacing(dyaLine);
-        properties.SetLineSpacingRule(multiple == 1 ? TkwSpacingRule::srAuto : TkwSpacingRule::srAtleast);
-      }
-      break;
-    }
+    case 18: SetLineSpacing(properties, operand); break;
     case 22: {
       const int value = operand.Byte();
       if (record != nullptr) record->SetIsParaInTable(value != 0);
@@ -397,28 +558,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 78:
     case 79:
     case 80:
-    case 81: {
-      const TkwRGBColor color{static_cast<std::uint8_t>(operand.Byte()), static_cast<std::uint8_t>(operand.Byte()),
-                              static_cast<std::uint8_t>(operand.Byte())};
-      operand.Skip(1);
-      const int width = operand.Byte();
-      const int brcType = operand.Byte();
-      const int space = operand.Byte() & 0x1F;
-      auto border = std::make_unique<TkwBorder>();
-      border->SetColor(color);
-      border->SetBorderWidth(BorderWidthToPixels(width, brcType));
-      border->SetPenStyle(PenStyleOf(brcType));
-      border->Setspace(space);
-      if (properties.GetParaBorder() == nullptr) properties.SetParaBorder(std::make_unique<TkwParaBorder>());
-      TkwParaBorder& paraBorder = *properties.GetParaBorder();
-      switch (prl.GetIspmd()) {
-        case 78: paraBorder.SetTop(std::move(border)); break;
-        case 79: paraBorder.SetLeft(std::move(border)); break;
-        case 80: paraBorder.SetBottom(std::move(border)); break;
-        default: paraBorder.SetRight(std::move(border)); break;
-      }
-      break;
-    }
+    case 81: SetParagraphBorder(properties, prl.GetIspmd(), operand); break;
     default: break;
   }
 }
@@ -464,143 +604,17 @@ void TkwDOCHelperFunctions::ApplyRowSprm(TkwTableRow& row, TkwBinaryReader& bina
   TOperand operand(binaryReader, prl);
   switch (prl.GetIspmd()) {
     case 4: row.GetTableRowProperties().SetIsHeader(operand.Byte() != 0); break;
-    case 7: {
-      int height = operand.SignedWord();
-      TkwSpacingRule rule = TkwSpacingRule::srAuto;
-      if (height > 0) rule = TkwSpacingRule::srAtleast;
-      if (height < 0) {
-        rule = TkwSpacingRule::srExact;
-        height = -height;
-      }
-      row.GetTableRowProperties().SetHeightSpacingRule(rule);
-      row.GetTableRowProperties().SetHeight(height);
-      row.SetActRowHeight(height);
-      break;
-    }
-    case 8: {
-      const int itcMac = operand.Byte();
-      std::vector<int> boundaries;
-      boundaries.reserve(static_cast<std::size_t>(itcMac) + 1);
-      for (int n = 0; n <= itcMac; ++n) boundaries.push_back(operand.SignedWord());
-      const int count = std::min(itcMac, row.GetCells().GetCount());
-      for (int n = 0; n < count; ++n) {
-        TkwTableCell& cell = *row.GetCells()[n];
-        if (cell.GetWidth() != 0) continue;
-        cell.SetWidth(PxRound(std::abs(boundaries[n + 1] - boundaries[n])));
-        cell.SetActCellWidth(cell.GetWidth());
-      }
-      break;
-    }
+    case 7: SetRowHeight(row, operand); break;
+    case 8: DefineCellWidths(row, operand); break;
     case 18:
-    case 112: {
-      const int count = static_cast<int>(operand.GetSize() / 10);
-      ForCells(row, 0, count, [&](TkwTableCell& cell) {
-        operand.Skip(4);
-        const TkwRGBColor color{static_cast<std::uint8_t>(operand.Byte()), static_cast<std::uint8_t>(operand.Byte()),
-                                static_cast<std::uint8_t>(operand.Byte())};
-        const bool automatic = operand.Byte() == 0xFF;
-        operand.Skip(2);
-        TkwTableCellProperties& properties = EnsureCellProperties(cell);
-        if (automatic)
-          properties.SetShadeApplied(false);
-        else
-          properties.SetFillColor(color);
-      });
-      break;
-    }
-    case 35: {
-      const int first = operand.Byte();
-      const int lim = operand.Byte();
-      const int width = PxRound(operand.SignedWord());
-      ForCells(row, first, lim, [&](TkwTableCell& cell) {
-        cell.SetWidth(width);
-        cell.SetActCellWidth(width);
-        EnsureCellProperties(cell).SetWidth(width);
-      });
-      break;
-    }
-    case 43: {
-      const int itc = operand.Byte();
-      const int flags = operand.Byte();
-      const TkwMergeCellsOption option = flags == 1   ? TkwMergeCellsOption::mcoContinue
-                                         : flags == 3 ? TkwMergeCellsOption::mcoRestart
-                                                      : TkwMergeCellsOption::mcoNone;
-      ForCells(row, itc, itc + 1, [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetVMergeCells(option); });
-      break;
-    }
-    case 44: {
-      const int first = operand.Byte();
-      const int lim = operand.Byte();
-      const int value = operand.Byte();
-      const TkwVAlignment alignment = value == 1   ? TkwVAlignment::vaCenter
-                                      : value == 2 ? TkwVAlignment::vaBottom
-                                                   : TkwVAlignment::vaTop;
-      ForCells(row, first, lim,
-               [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetCellVerticalAlignment(alignment); });
-      break;
-    }
-    case 47: {
-      const int first = operand.Byte();
-      const int lim = operand.Byte();
-      const int mask = operand.Byte();
-      const TBorderValues values = ReadBorder(operand);
-      static constexpr struct {
-        int Bit;
-        TkwBorderType Side;
-      } kSides[] = {
-          {1, TkwBorderType::Top}, {2, TkwBorderType::Left}, {4, TkwBorderType::Bottom}, {8, TkwBorderType::Right}};
-      ForCells(row, first, lim, [&](TkwTableCell& cell) {
-        for (const auto& side : kSides)
-          if ((mask & side.Bit) != 0) ApplyBorder(EnsureBorder(EnsureCellProperties(cell), side.Side), values);
-      });
-      break;
-    }
+    case 112: ShadeCells(row, operand); break;
+    case 35: SetColumnWidth(row, operand); break;
+    case 43: MergeCell(row, operand); break;
+    case 44: AlignCells(row, operand); break;
+    case 47: SetCellBorders(row, operand); break;
     case 50:
-    case 52: {
-      operand.Skip(2);
-      const int mask = operand.Byte();
-      operand.Skip(1);
-      const int width = PxRound(operand.Word());
-      ForCells(row, 0, row.GetCells().GetCount(), [&](TkwTableCell& cell) {
-        auto margins = std::make_unique<TkwMargin>();
-        if ((mask & 1) != 0) {
-          cell.SetCellTopMargin(width);
-          margins->SetTop(width);
-        }
-        if ((mask & 2) != 0) {
-          cell.SetCellLeftMargin(width);
-          margins->SetLeft(width);
-        }
-        if ((mask & 4) != 0) {
-          cell.SetCellBottomMargin(width);
-          margins->SetBottom(width);
-        }
-        if ((mask & 8) != 0) {
-          cell.SetCellRightMargin(width);
-          margins->SetRight(width);
-        }
-        EnsureCellProperties(cell).SetCellMargins(std::move(margins));
-      });
-      break;
-    }
-    case 53: {
-      const int first = operand.Byte();
-      const int lim = operand.Byte();
-      const int fts = operand.Byte();
-      const int width = operand.Word();
-      ForCells(row, first, lim, [&](TkwTableCell& cell) {
-        TkwTableCellProperties& properties = EnsureCellProperties(cell);
-        properties.SetWidthType(WidthTypeOfCell(fts, properties.GetWidthType()));
-        cell.SetWidthType(properties.GetWidthType());
-        if (cell.GetWidth() == 0) {
-          const int value = WidthOf(properties.GetWidthType(), width);
-          cell.SetWidth(value);
-          cell.SetActCellWidth(value);
-          properties.SetWidth(value);
-        }
-      });
-      break;
-    }
+    case 52: SetCellPadding(row, operand); break;
+    case 53: SetCellWidths(row, operand); break;
     default: break;
   }
 }
@@ -686,9 +700,7 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
       IncludeRunMark(properties, kSetColor);
       break;
     case 112: {
-      const TkwRGBColor color{static_cast<std::uint8_t>(operand.Byte()), static_cast<std::uint8_t>(operand.Byte()),
-                              static_cast<std::uint8_t>(operand.Byte())};
-      properties.GetBrush().Color = color;
+      properties.GetBrush().Color = ReadRGB(operand);
       IncludeRunMark(properties, kSetColor);
       break;
     }
