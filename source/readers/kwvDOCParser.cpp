@@ -283,6 +283,15 @@ void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand&
   }
 }
 
+// sprmCSymbol: the font index and the character.
+void SetSymbol(TkwDocSpecificProperties& record, TOperand& operand) {
+  const int fontIndex = operand.Word();
+  const int character = operand.Word();
+  record.SetIsSymbol(true);
+  record.SetSymbolFontIndex(fontIndex);
+  record.SetSymbolChar(static_cast<char16_t>(character));
+}
+
 // sprmTDyaRowHeight: above zero a minimum, below zero an exact height, zero automatic; twips.
 void SetRowHeight(TkwTableRow& row, TOperand& operand) {
   const int value = operand.SignedWord();
@@ -527,27 +536,19 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 19: properties.SetSpaceBefore(PxFloor(operand.SignedWord())); break;
     case 20: properties.SetSpaceAfter(PxFloor(operand.SignedWord())); break;
     case 18: SetLineSpacing(properties, operand); break;
-    case 22: {
-      const int value = operand.Byte();
-      if (record != nullptr) record->SetIsParaInTable(value != 0);
+    case 22:
+      if (record != nullptr) record->SetIsParaInTable(operand.Byte() != 0);
       break;
-    }
     case 23:
-    case 76: {
-      const int value = operand.Byte();
-      if (record != nullptr) record->SetLastParaOfRow(value != 0);
+    case 76:
+      if (record != nullptr) record->SetLastParaOfRow(operand.Byte() != 0);
       break;
-    }
-    case 75: {
-      const int value = operand.Byte();
-      if (record != nullptr) record->SetLastParaOfCell(value != 0);
+    case 75:
+      if (record != nullptr) record->SetLastParaOfCell(operand.Byte() != 0);
       break;
-    }
-    case 73: {
-      const auto value = static_cast<std::int32_t>(operand.Long());
-      if (record != nullptr) record->SetTableNestedLevel(value);
+    case 73:
+      if (record != nullptr) record->SetTableNestedLevel(static_cast<std::int32_t>(operand.Long()));
       break;
-    }
     case 70:
     case 107: {
       const std::int64_t dataOffset = operand.Long();
@@ -655,37 +656,22 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
       if (operand.Byte() != 0) properties.SetHidden(true);
       break;
     case 60: properties.SetHidden(Toggle(operand.Byte(), properties.GetHidden())); break;
-    case 3: {
-      const std::int64_t location = operand.Long();
-      if (record != nullptr) record->SetLocationOffset(location);
+    case 3:
+      if (record != nullptr) record->SetLocationOffset(operand.Long());
       break;
-    }
-    case 6: {
-      const int value = operand.Byte();
-      if (record != nullptr && value == 1) record->SetIsBinaryData(true);
+    case 6:
+      if (record != nullptr && operand.Byte() == 1) record->SetIsBinaryData(true);
       break;
-    }
-    case 9: {
-      const int fontIndex = operand.Word();
-      const int character = operand.Word();
-      if (record != nullptr) {
-        record->SetIsSymbol(true);
-        record->SetSymbolFontIndex(fontIndex);
-        record->SetSymbolChar(static_cast<char16_t>(character));
-      }
+    case 9:
+      if (record != nullptr) SetSymbol(*record, operand);
       break;
-    }
     case 10:
-    case 86: {
-      const int value = operand.Byte();
-      if (record != nullptr && value != 0) record->SetIsEmbeddedObject(true);
+    case 86:
+      if (record != nullptr && operand.Byte() != 0) record->SetIsEmbeddedObject(true);
       break;
-    }
-    case 85: {
-      const int value = operand.Byte();
-      if (record != nullptr) record->SetIsSpecial(value != 0);
+    case 85:
+      if (record != nullptr) record->SetIsSpecial(operand.Byte() != 0);
       break;
-    }
     case 12: {
       const int ico = operand.Byte();
       // Index 0 is "no highlight".
@@ -699,11 +685,10 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
       properties.GetBrush().Color = GetColorFromIco(operand.Byte());
       IncludeRunMark(properties, kSetColor);
       break;
-    case 112: {
+    case 112:
       properties.GetBrush().Color = ReadRGB(operand);
       IncludeRunMark(properties, kSetColor);
       break;
-    }
     case 48: properties.SetStyleID(AnsiToUnicode(IntToStr(operand.Word()))); break;
     case 53: ToggleFontStyle(properties, TkwFontStyle::fsBold, operand.Byte(), kSetBold); break;
     case 54: ToggleFontStyle(properties, TkwFontStyle::fsItalic, operand.Byte(), kSetItalic); break;
