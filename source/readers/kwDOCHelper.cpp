@@ -8,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "kwExceptions.h"
+#include "kwWordDOMTables.h"
 
 namespace kw::readers {
 
@@ -464,6 +465,50 @@ TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
     this->*pair.Fc = next();
     this->*pair.Lcb = next();
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwDocSpecificProperties
+
+TkwDocSpecificProperties::TkwDocSpecificProperties() = default;
+TkwDocSpecificProperties::~TkwDocSpecificProperties() = default;
+
+flow::TkwTable& TkwDocSpecificProperties::EnsureTable() {
+  if (FTable == nullptr) SetTable(std::make_unique<flow::TkwTable>());
+  return *FTable;
+}
+
+void TkwDocSpecificProperties::SetTable(std::unique_ptr<flow::TkwTable> value) noexcept {
+  FOwnTable = std::move(value);
+  FTable = FOwnTable.get();
+  FDeleteTable = true;
+}
+
+void TkwDocSpecificProperties::ShareTable(flow::TkwTable* value) noexcept {
+  FOwnTable.reset();
+  FTable = value;
+  FDeleteTable = false;
+}
+
+void TkwDocSpecificProperties::Assign(const TkwDocSpecificProperties& source,
+                                      TkwDocSpecificProperties& dest) noexcept {
+  dest.FLocationOffset = source.FLocationOffset;
+  dest.FIsBinaryData = source.FIsBinaryData;
+  dest.FIsSpecial = source.FIsSpecial;
+  dest.FIsSymbol = source.FIsSymbol;
+  dest.FIsParaInTable = source.FIsParaInTable;
+  dest.FLastParaOfCell = source.FLastParaOfCell;
+  dest.FLastParaOfRow = source.FLastParaOfRow;
+  dest.FIsEmbeddedObject = source.FIsEmbeddedObject;
+  dest.FSymbolFontIndex = source.FSymbolFontIndex;
+  dest.FTableNestedLevel = source.FTableNestedLevel;
+  dest.FSymbolChar = source.FSymbolChar;
+}
+
+std::unique_ptr<TkwDocSpecificProperties> TkwDocSpecificProperties::Clone() const {
+  auto copy = std::make_unique<TkwDocSpecificProperties>();
+  Assign(*this, *copy);
+  return copy;
 }
 
 }  // namespace kw::readers

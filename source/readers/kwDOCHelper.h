@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "Object.h"
 #include "Streams.h"
 #include "Strings.h"
+
+namespace kw::flow {
+class TkwTable;
+}
 
 namespace kw::readers {
 
@@ -205,6 +211,108 @@ class TkwFIBBase {
   std::int64_t FfcPlcftxbxTxt = 0, FlcbPlcftxbxTxt = 0;
   std::int64_t FfcPlfLst = 0, FlcbPlfLst = 0;
   std::int64_t FfcPlfLfo = 0, FlcbPlfLfo = 0;
+};
+
+// One property modifier of a grpprl: the parts of its sprm code and where its operand lies. A value.
+class TkwPRL {
+ public:
+  TkwPRL() = default;
+  TkwPRL(int ispmd, int sgc, int spra, int operandSize, std::int64_t offset) noexcept
+      : FIspmd(ispmd), FSgc(sgc), FSpra(spra), FOperandSize(operandSize), FOffset(offset) {}
+
+  // The operation within its group (bits 0-8 of the sprm).
+  int GetIspmd() const noexcept { return FIspmd; }
+  void SetIspmd(int value) noexcept { FIspmd = value; }
+  // The group (bits 10-12): 1 paragraph, 2 character, 3 picture, 4 section, 5 table.
+  int GetSgc() const noexcept { return FSgc; }
+  void SetSgc(int value) noexcept { FSgc = value; }
+  // The operand size class (bits 13-15).
+  int GetSpra() const noexcept { return FSpra; }
+  void SetSpra(int value) noexcept { FSpra = value; }
+  int GetOperandSize() const noexcept { return FOperandSize; }
+  void SetOperandSize(int value) noexcept { FOperandSize = value; }
+  // Position of the operand in the data of the reader the modifiers are applied with.
+  std::int64_t GetOffset() const noexcept { return FOffset; }
+  void SetOffset(std::int64_t value) noexcept { FOffset = value; }
+
+ private:
+  int FIspmd = 0;
+  int FSgc = 0;
+  int FSpra = 0;
+  int FOperandSize = 0;
+  std::int64_t FOffset = 0;
+};
+
+using TkwPRLList = std::vector<TkwPRL>;
+
+// What the reader records per paragraph or run beside the flow model's formatting; hung on AdditionalInfo
+// of paragraph and run properties. The table that table modifiers write to is made on first use and owned
+// (DeleteTable) unless a table open in the document is shared in, which must then outlive the record.
+// Not thread-safe.
+class TkwDocSpecificProperties : public TObject {
+ public:
+  TkwDocSpecificProperties();
+  TkwDocSpecificProperties(const TkwDocSpecificProperties&) = delete;
+  TkwDocSpecificProperties& operator=(const TkwDocSpecificProperties&) = delete;
+  ~TkwDocSpecificProperties() override;
+
+  // Picture location in the Data stream.
+  std::int64_t GetLocationOffset() const noexcept { return FLocationOffset; }
+  void SetLocationOffset(std::int64_t value) noexcept { FLocationOffset = value; }
+  // The run's data lies in the Data stream.
+  bool GetIsBinaryData() const noexcept { return FIsBinaryData; }
+  void SetIsBinaryData(bool value) noexcept { FIsBinaryData = value; }
+  bool GetIsSpecial() const noexcept { return FIsSpecial; }
+  void SetIsSpecial(bool value) noexcept { FIsSpecial = value; }
+  bool GetIsSymbol() const noexcept { return FIsSymbol; }
+  void SetIsSymbol(bool value) noexcept { FIsSymbol = value; }
+  bool GetIsParaInTable() const noexcept { return FIsParaInTable; }
+  void SetIsParaInTable(bool value) noexcept { FIsParaInTable = value; }
+  // Ends a cell of an inner table.
+  bool GetLastParaOfCell() const noexcept { return FLastParaOfCell; }
+  void SetLastParaOfCell(bool value) noexcept { FLastParaOfCell = value; }
+  // Ends a table row.
+  bool GetLastParaOfRow() const noexcept { return FLastParaOfRow; }
+  void SetLastParaOfRow(bool value) noexcept { FLastParaOfRow = value; }
+  bool GetIsEmbeddedObject() const noexcept { return FIsEmbeddedObject; }
+  void SetIsEmbeddedObject(bool value) noexcept { FIsEmbeddedObject = value; }
+  int GetSymbolFontIndex() const noexcept { return FSymbolFontIndex; }
+  void SetSymbolFontIndex(int value) noexcept { FSymbolFontIndex = value; }
+  // Table depth, 1 for a table in the body.
+  int GetTableNestedLevel() const noexcept { return FTableNestedLevel; }
+  void SetTableNestedLevel(int value) noexcept { FTableNestedLevel = value; }
+  char16_t GetSymbolChar() const noexcept { return FSymbolChar; }
+  void SetSymbolChar(char16_t value) noexcept { FSymbolChar = value; }
+
+  // Null until a table is shared in or made.
+  flow::TkwTable* GetTable() const noexcept { return FTable; }
+  // The table, made (and owned) when there is none yet.
+  flow::TkwTable& EnsureTable();
+  // Takes the table (null: none, until the next EnsureTable); DeleteTable becomes true.
+  void SetTable(std::unique_ptr<flow::TkwTable> value) noexcept;
+  // Refers to a table owned elsewhere; DeleteTable becomes false.
+  void ShareTable(flow::TkwTable* value) noexcept;
+  bool GetDeleteTable() const noexcept { return FDeleteTable; }
+
+  // Copies every field but the table and its ownership.
+  static void Assign(const TkwDocSpecificProperties& source, TkwDocSpecificProperties& dest) noexcept;
+  std::unique_ptr<TkwDocSpecificProperties> Clone() const;
+
+ private:
+  std::int64_t FLocationOffset = 0;
+  bool FIsBinaryData = false;
+  bool FIsSpecial = false;
+  bool FIsSymbol = false;
+  bool FIsParaInTable = false;
+  bool FLastParaOfCell = false;
+  bool FLastParaOfRow = false;
+  bool FIsEmbeddedObject = false;
+  int FSymbolFontIndex = 0;
+  int FTableNestedLevel = 1;
+  char16_t FSymbolChar = 0;
+  flow::TkwTable* FTable = nullptr;  // FOwnTable or a shared table
+  std::unique_ptr<flow::TkwTable> FOwnTable;
+  bool FDeleteTable = true;
 };
 
 }  // namespace kw::readers

@@ -1,0 +1,731 @@
+#include "kwvDOCParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Numbers.h"
+#include "kwExceptions.h"
+#include "kwUtils.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMProperties.h"
+#include "kwWordDOMTables.h"
+
+namespace kw::readers {
+namespace {
+
+constexpr int kGroupParagraph = 1;
+constexpr int kGroupCharacter = 2;
+constexpr int kGroupTable = 5;
+
+constexpr std::int64_t kSprmTDefTable = 0xD608;
+constexpr std::int64_t kSprmPChgTabs = 0xC615;
+constexpr std::int64_t kSizeFromContents = 255;
+
+// Elements of the explicitly-set sets.
+constexpr std::uint8_t kSetBold = 1;
+constexpr std::uint8_t kSetItalic = 2;
+constexpr std::uint8_t kSetUnderline = 4;
+constexpr std::uint8_t kSetColor = 8;
+constexpr std::uint8_t kSetFontSize = 16;
+constexpr std::uint8_t kSetStrikeOut = 32;
+constexpr std::uint8_t kSetNumberLevel = 4;
+constexpr std::uint8_t kSetNumberID = 8;
+
+// One operand, read through the checked reader and never past the operand's own size; either overrun
+// raises ExInvalidBuffer, which drops the modifier.
+class TOperand {
+ public:
+  TOperand(TkwBinaryReader& reader, const TkwPRL& prl) : FReader(reader), FLeft(prl.GetOperandSize()), FSize(FLeft) {
+    reader.Seek(prl.GetOffset(), TkwSeekOrigin::soBegin);
+  }
+  int Byte() { return static_cast<int>(Read(1)); }
+  int Word() { return static_cast<int>(Read(2)); }
+  int SignedWord() { return static_cast<std::int16_t>(Read(2)); }
+  std::int64_t Long() { return Read(4); }
+  void Skip(std::int64_t count) {
+    Need(count);
+    FReader.Seek(count, TkwSeekOrigin::soCurrent);
+  }
+  std::int64_t GetSize() const noexcept { return FSize; }
+
+ private:
+  std::int64_t Read(std::int64_t size) {
+    Need(size);
+    return FReader.GetDecimalValue(size);
+  }
+  void Need(std::int64_t count) {
+    if (count > FLeft) throw ExInvalidBuffer(static_cast<std::uint64_t>(FReader.GetOffset()));
+    FLeft -= count;
+  }
+
+  TkwBinaryReader& FReader;
+  std::int64_t FLeft;
+  const std::int64_t FSize;
+};
+
+long double TwipsToPixels(long double twips) {
+  return ConvertUnit(TkwMeasurementUnit::muTwips, TkwMeasurementUnit::muPixels, twips);
+}
+int PxFloor(int twips) { return static_cast<int>(std::floor(TwipsToPixels(twips))); }
+int PxRound(int twips) { return RoundInt(static_cast<double>(TwipsToPixels(twips))); }
+
+// A line width in eighths of a point as whole pixels: up to whole points first, then up to whole pixels.
+// The nil border (width or type 255) and the type "none" (0) draw nothing.
+int BorderWidthToPixels(int eighths, int brcType) {
+  if (eighths == 0xFF || brcType == 0xFF || brcType == 0) return 0;
+  const int points = (eighths + 7) / 8;
+  return (points * 96 + 71) / 72;
+}
+
+// An on/off operand: 0 off, 0x80 as it stands, 0x81 the opposite, anything else on.
+bool Toggle(int operand, bool current) {
+  switch (operand) {
+    case 0: return false;
+    case 0x80: return current;
+    case 0x81: return !current;
+    default: return true;
+  }
+}
+
+TkwHAlignment AlignmentOf(int jc) {
+  switch (jc) {
+    case 1: return TkwHAlignment::haCenter;
+    case 2: return TkwHAlignment::haRight;
+    case 3: return TkwHAlignment::haJustify;
+    default: return TkwHAlignment::haLeft;
+  }
+}
+
+TkwDashStyle PenStyleOf(int brcType) {
+  switch (brcType) {
+    case 6: return TkwDashStyle::dsDot;
+    case 7: return TkwDashStyle::dsDash;
+    case 8: return TkwDashStyle::dsDashDot;
+    case 9: return TkwDashStyle::dsDashDotDot;
+    default: return TkwDashStyle::dsSolid;
+  }
+}
+
+void IncludeRunMark(TkwRunProperties& properties, std::uint8_t element) {
+  TkwExplicitlySetValues marks = properties.GetExplicitlySetVal();
+  marks.Include(element);
+  properties.SetExplicitlySetVal(marks);
+}
+
+void IncludeParaMark(TkwParagraphProperties& properties, std::uint8_t element) {
+  TkwExplicitlySetParaProperties marks = properties.GetExplicitlySetParaProperties();
+  marks.Include(element);
+  properties.SetExplicitlySetParaProperties(marks);
+}
+
+void SetFontStyle(TkwRunProperties& properties, TkwFontStyle style, bool on, std::uint8_t mark) {
+  TkwFontStyles styles = properties.GetFontStyle();
+  if (on)
+    styles.Include(style);
+  else
+    styles.Exclude(style);
+  properties.SetFontStyle(styles);
+  IncludeRunMark(properties, mark);
+}
+
+void ToggleFontStyle(TkwRunProperties& properties, TkwFontStyle style, int operand, std::uint8_t mark) {
+  SetFontStyle(properties, style, Toggle(operand, properties.GetFontStyle().Contains(style)), mark);
+}
+
+// A border line as read, before it is put on a side.
+struct TBorderValues {
+  TkwRGBColor Color{};
+  bool HasColor = true;
+  int Width = 0;
+  int BrcType = 0;
+  int Space = 0;
+};
+
+TkwRGBColor ReadRGB(TOperand& operand) {
+  const int red = operand.Byte();
+  const int green = operand.Byte();
+  const int blue = operand.Byte();
+  return MakeRGBColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                      static_cast<std::uint8_t>(blue));
+}
+
+// The 8-byte border: colour (red, green, blue, automatic), width, type, space, one unused byte.
+TBorderValues ReadBorder(TOperand& operand) {
+  TBorderValues values;
+  values.Color = ReadRGB(operand);
+  values.HasColor = operand.Byte() != 0xFF;
+  const int width = operand.Byte();
+  values.BrcType = operand.Byte();
+  values.Width = BorderWidthToPixels(width, values.BrcType);
+  values.Space = operand.Byte() & 0x1F;
+  operand.Skip(1);
+  return values;
+}
+
+// The 4-byte border of older files: width, type, colour index, space.
+TBorderValues ReadBorder80(TOperand& operand) {
+  TBorderValues values;
+  const int width = operand.Byte();
+  values.BrcType = operand.Byte();
+  values.Color = TkwDOCHelperFunctions::GetColorFromIco(operand.Byte());
+  values.Width = BorderWidthToPixels(width, values.BrcType);
+  values.Space = operand.Byte() & 0x1F;
+  return values;
+}
+
+void ApplyBorder(TkwBorder& border, const TBorderValues& values) {
+  if (values.HasColor) border.SetColor(values.Color);
+  border.SetBorderWidth(values.Width);
+  border.Setspace(values.Space);
+}
+
+constexpr std::array<TkwBorderType, 6> kTableSides = {TkwBorderType::Top,     TkwBorderType::Left,
+                                                      TkwBorderType::Bottom,  TkwBorderType::Right,
+                                                      TkwBorderType::InsideH, TkwBorderType::InsideV};
+
+template <typename TProperties>
+TkwBorder& EnsureBorder(TProperties& properties, TkwBorderType side) {
+  if (properties.GetBorder(side) == nullptr) properties.SetBorder(side, std::make_unique<TkwBorder>());
+  return *properties.GetBorder(side);
+}
+
+void ApplyTableBorders(flow::TkwTable& table, TOperand& operand, TBorderValues (*readBorder)(TOperand&)) {
+  std::array<TBorderValues, kTableSides.size()> values;
+  for (TBorderValues& value : values) value = readBorder(operand);
+  for (std::size_t i = 0; i < kTableSides.size(); ++i)
+    ApplyBorder(EnsureBorder(table.GetTableProperties(), kTableSides[i]), values[i]);
+}
+
+TkwTableCellProperties& EnsureCellProperties(TkwTableCell& cell) {
+  if (cell.GetTableCellProperties() == nullptr) cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  return *cell.GetTableCellProperties();
+}
+
+// Calls f for the cells first to lim - 1 of the row that exist.
+template <typename F>
+void ForCells(const TkwTableRow& row, int first, int lim, F f) {
+  const int end = std::min(lim, row.GetCells().GetCount());
+  for (int i = std::max(first, 0); i < end; ++i) f(*row.GetCells()[i]);
+}
+
+TkwWidthType WidthTypeOfTable(int fts, TkwWidthType current) {
+  switch (fts) {
+    case 1: return TkwWidthType::wtAuto;
+    case 2: return TkwWidthType::wtPercent;
+    case 3: return TkwWidthType::wtUnits;
+    default: return current;
+  }
+}
+
+TkwWidthType WidthTypeOfCell(int fts, TkwWidthType current) {
+  switch (fts) {
+    case 1: return TkwWidthType::wtAuto;
+    case 2: return TkwWidthType::wtPercent;
+    case 3: return TkwWidthType::wtFixed;
+    case 19: return TkwWidthType::wtUnits;
+    default: return current;
+  }
+}
+
+// A width for its type: fiftieths of a percent stay as they are, lengths become pixels.
+int WidthOf(TkwWidthType type, int width) { return type == TkwWidthType::wtPercent ? width : PxRound(width); }
+
+// The operand length of a tab-stop change whose size byte leaves it to the contents: a count of deleted
+// stops (4 bytes each), then a count of added ones (3 bytes each). -1 when the counts pass `available`.
+std::int64_t ChgTabsSize(TkwBinaryReader& reader, std::int64_t available) {
+  const std::int64_t start = reader.GetOffset();
+  std::int64_t size = -1;
+  if (available >= 1) {
+    const std::int64_t addedAt = 1 + 4 * reader.GetDecimalValue(1);
+    if (addedAt < available) {
+      reader.Seek(start + addedAt, TkwSeekOrigin::soBegin);
+      size = addedAt + 1 + 3 * reader.GetDecimalValue(1);
+    }
+  }
+  reader.Seek(start, TkwSeekOrigin::soBegin);
+  return size;
+}
+
+TkwDocSpecificProperties* RecordOf(TObject* additionalInfo) {
+  return dynamic_cast<TkwDocSpecificProperties*>(additionalInfo);
+}
+
+// sprmPDyaLine: a height below zero is exact; a positive one is in 240ths of a line (auto) or a minimum.
+void SetLineSpacing(TkwParagraphProperties& properties, TOperand& operand) {
+  const int dyaLine = operand.Word();
+  const int multiple = operand.Word();
+  if (dyaLine >= 33856) {
+    properties.SetLineSpacing(65536 - dyaLine);
+    properties.SetLineSpacingRule(TkwSpacingRule::srExact);
+  } else if (dyaLine <= 31680 && (multiple == 0 || multiple == 1)) {
+    properties.SetLineSpacing(dyaLine);
+    properties.SetLineSpacingRule(multiple == 1 ? TkwSpacingRule::srAuto : TkwSpacingRule::srAtleast);
+  }
+}
+
+void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand& operand) {
+  const TBorderValues values = ReadBorder(operand);
+  auto border = std::make_unique<TkwBorder>();
+  ApplyBorder(*border, values);
+  border->SetPenStyle(PenStyleOf(values.BrcType));
+  if (properties.GetParaBorder() == nullptr) properties.SetParaBorder(std::make_unique<TkwParaBorder>());
+  TkwParaBorder& paraBorder = *properties.GetParaBorder();
+  switch (ispmd) {
+    case 78: paraBorder.SetTop(std::move(border)); break;
+    case 79: paraBorder.SetLeft(std::move(border)); break;
+    case 80: paraBorder.SetBottom(std::move(border)); break;
+    default: paraBorder.SetRight(std::move(border)); break;
+  }
+}
+
+// sprmCSymbol: the font index and the character.
+void SetSymbol(TkwDocSpecificProperties& record, TOperand& operand) {
+  const int fontIndex = operand.Word();
+  const int character = operand.Word();
+  record.SetIsSymbol(true);
+  record.SetSymbolFontIndex(fontIndex);
+  record.SetSymbolChar(static_cast<char16_t>(character));
+}
+
+// sprmTDyaRowHeight: above zero a minimum, below zero an exact height, zero automatic; twips.
+void SetRowHeight(TkwTableRow& row, TOperand& operand) {
+  const int value = operand.SignedWord();
+  const TkwSpacingRule rule = value > 0   ? TkwSpacingRule::srAtleast
+                              : value < 0 ? TkwSpacingRule::srExact
+                                          : TkwSpacingRule::srAuto;
+  row.GetTableRowProperties().SetHeightSpacingRule(rule);
+  row.GetTableRowProperties().SetHeight(std::abs(value));
+  row.SetActRowHeight(std::abs(value));
+}
+
+// sprmTDefTable: the cell boundaries give the widths of cells that have none yet; the cell descriptions
+// after them are not read.
+void DefineCellWidths(TkwTableRow& row, TOperand& operand) {
+  const int itcMac = operand.Byte();
+  std::vector<int> boundaries;
+  boundaries.reserve(static_cast<std::size_t>(itcMac) + 1);
+  for (int n = 0; n <= itcMac; ++n) boundaries.push_back(operand.SignedWord());
+  const int count = std::min(itcMac, row.GetCells().GetCount());
+  for (int n = 0; n < count; ++n) {
+    TkwTableCell& cell = *row.GetCells()[n];
+    if (cell.GetWidth() != 0) continue;
+    cell.SetWidth(PxRound(std::abs(boundaries[n + 1] - boundaries[n])));
+    cell.SetActCellWidth(cell.GetWidth());
+  }
+}
+
+// Shading records of 10 bytes from cell 0: foreground, background (red, green, blue, automatic), pattern.
+void ShadeCells(TkwTableRow& row, TOperand& operand) {
+  ForCells(row, 0, static_cast<int>(operand.GetSize() / 10), [&](TkwTableCell& cell) {
+    operand.Skip(4);
+    const TkwRGBColor color = ReadRGB(operand);
+    const bool automatic = operand.Byte() == 0xFF;
+    operand.Skip(2);
+    TkwTableCellProperties& properties = EnsureCellProperties(cell);
+    if (automatic)
+      properties.SetShadeApplied(false);
+    else
+      properties.SetFillColor(color);
+  });
+}
+
+void SetColumnWidth(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int width = PxRound(operand.SignedWord());
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    cell.SetWidth(width);
+    cell.SetActCellWidth(width);
+    EnsureCellProperties(cell).SetWidth(width);
+  });
+}
+
+void MergeCell(TkwTableRow& row, TOperand& operand) {
+  const int itc = operand.Byte();
+  const int flags = operand.Byte();
+  const TkwMergeCellsOption option = flags == 1   ? TkwMergeCellsOption::mcoContinue
+                                     : flags == 3 ? TkwMergeCellsOption::mcoRestart
+                                                  : TkwMergeCellsOption::mcoNone;
+  ForCells(row, itc, itc + 1, [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetVMergeCells(option); });
+}
+
+void AlignCells(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int value = operand.Byte();
+  const TkwVAlignment alignment = value == 1   ? TkwVAlignment::vaCenter
+                                  : value == 2 ? TkwVAlignment::vaBottom
+                                               : TkwVAlignment::vaTop;
+  ForCells(row, first, lim,
+           [&](TkwTableCell& cell) { EnsureCellProperties(cell).SetCellVerticalAlignment(alignment); });
+}
+
+// sprmTSetBrc: a cell range, a side mask (1 top, 2 left, 4 bottom, 8 right) and one border.
+void SetCellBorders(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int mask = operand.Byte();
+  const TBorderValues values = ReadBorder(operand);
+  static constexpr struct {
+    int Bit;
+    TkwBorderType Side;
+  } kSides[] = {
+      {1, TkwBorderType::Top}, {2, TkwBorderType::Left}, {4, TkwBorderType::Bottom}, {8, TkwBorderType::Right}};
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    for (const auto& side : kSides)
+      if ((mask & side.Bit) != 0) ApplyBorder(EnsureBorder(EnsureCellProperties(cell), side.Side), values);
+  });
+}
+
+// sprmTCellPadding(Default): every cell of the row, whatever the range; the margins object holds only the
+// sides of the latest modifier, the cell's own margins all sides set so far.
+void SetCellPadding(TkwTableRow& row, TOperand& operand) {
+  operand.Skip(2);
+  const int mask = operand.Byte();
+  operand.Skip(1);
+  const int width = PxRound(operand.Word());
+  ForCells(row, 0, row.GetCells().GetCount(), [&](TkwTableCell& cell) {
+    auto margins = std::make_unique<TkwMargin>();
+    if ((mask & 1) != 0) {
+      cell.SetCellTopMargin(width);
+      margins->SetTop(width);
+    }
+    if ((mask & 2) != 0) {
+      cell.SetCellLeftMargin(width);
+      margins->SetLeft(width);
+    }
+    if ((mask & 4) != 0) {
+      cell.SetCellBottomMargin(width);
+      margins->SetBottom(width);
+    }
+    if ((mask & 8) != 0) {
+      cell.SetCellRightMargin(width);
+      margins->SetRight(width);
+    }
+    EnsureCellProperties(cell).SetCellMargins(std::move(margins));
+  });
+}
+
+// sprmTCellWidth: the width type of each cell in the range, and the width of those that have none yet.
+void SetCellWidths(TkwTableRow& row, TOperand& operand) {
+  const int first = operand.Byte();
+  const int lim = operand.Byte();
+  const int fts = operand.Byte();
+  const int width = operand.Word();
+  ForCells(row, first, lim, [&](TkwTableCell& cell) {
+    TkwTableCellProperties& properties = EnsureCellProperties(cell);
+    properties.SetWidthType(WidthTypeOfCell(fts, properties.GetWidthType()));
+    cell.SetWidthType(properties.GetWidthType());
+    if (cell.GetWidth() == 0) {
+      const int value = WidthOf(properties.GetWidthType(), width);
+      cell.SetWidth(value);
+      cell.SetActCellWidth(value);
+      properties.SetWidth(value);
+    }
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Cutting
+
+TkwPRLList TkwDOCHelperFunctions::GetPRLs(TkwBinaryReader& binaryReader, std::int64_t length) const {
+  TkwPRLList list;
+  const std::int64_t start = binaryReader.GetOffset();
+  if (length <= 0) return list;
+  const std::int64_t limit = std::min(length, std::max<std::int64_t>(binaryReader.GetLength() - start, 0));
+  std::int64_t consumed = 0;
+  // The next `size` bytes of the grpprl as a number, or -1 when they would pass the limit.
+  const auto next = [&](std::int64_t size) -> std::int64_t {
+    if (size > limit - consumed) return -1;
+    consumed += size;
+    return binaryReader.GetDecimalValue(size);
+  };
+  while (consumed < length) {
+    const std::int64_t sprm = next(2);
+    if (sprm < 0) break;
+    std::int64_t size = 0;
+    switch (sprm >> 13) {
+      case 0:
+      case 1: size = 1; break;
+      case 2:
+      case 4:
+      case 5: size = 2; break;
+      case 3: size = 4; break;
+      case 7: size = 3; break;
+      default:
+        if (sprm == kSprmTDefTable) {
+          // A two-byte length that counts itself less one byte.
+          const std::int64_t cb = next(2);
+          size = cb < 0 ? -1 : std::max<std::int64_t>(cb - 1, 0);
+        } else {
+          size = next(1);
+          if (sprm == kSprmPChgTabs && size == kSizeFromContents) size = ChgTabsSize(binaryReader, limit - consumed);
+        }
+        break;
+    }
+    if (size < 0 || size > limit - consumed) break;
+    const int sprmValue = static_cast<int>(sprm);
+    list.emplace_back(sprmValue & 0x1FF, (sprmValue >> 10) & 7, sprmValue >> 13, static_cast<int>(size),
+                      binaryReader.GetOffset());
+    binaryReader.Seek(size, TkwSeekOrigin::soCurrent);
+    consumed += size;
+  }
+  if (consumed < length)
+    binaryReader.Seek(start + std::min(length, std::numeric_limits<std::int64_t>::max() - start),
+                      TkwSeekOrigin::soBegin);
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraphs
+
+TkwParagraphProperties* TkwDOCHelperFunctions::ParseParagraphProperties(TkwParagraph& currentParagraph,
+                                                                        const TkwPRLList* list,
+                                                                        TkwDOCModifierSource* parser,
+                                                                        TkwBinaryReader& binaryReader) const {
+  if (list != nullptr) ApplyPRLs(currentParagraph, *list, parser, binaryReader, false);
+  return nullptr;
+}
+
+void TkwDOCHelperFunctions::ApplyPRLs(TkwParagraph& paragraph, const TkwPRLList& list, TkwDOCModifierSource* parser,
+                                      TkwBinaryReader& binaryReader, bool nested) const {
+  if (paragraph.GetParagraphProperties() == nullptr)
+    paragraph.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+  for (const TkwPRL& prl : list) {
+    try {
+      if (prl.GetSgc() == kGroupTable)
+        ApplyTableSprm(paragraph, binaryReader, prl);
+      else
+        ApplyParagraphSprm(paragraph, binaryReader, parser, prl, nested);
+    } catch (const ExInvalidBuffer&) {
+      // The operand is cut short or lies outside the data: this modifier is dropped.
+    }
+  }
+}
+
+void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinaryReader& binaryReader,
+                                               TkwDOCModifierSource* parser, const TkwPRL& prl, bool nested) const {
+  if (prl.GetSgc() != kGroupParagraph) return;
+  TkwParagraphProperties& properties = *paragraph.GetParagraphProperties();
+  TkwDocSpecificProperties* record = RecordOf(properties.GetAdditionalInfo());
+  TOperand operand(binaryReader, prl);
+  switch (prl.GetIspmd()) {
+    case 3:
+    case 97: properties.SetHAlignment(AlignmentOf(operand.Byte())); break;
+    case 10:
+      properties.SetNumberLevel(operand.Byte());
+      IncludeParaMark(properties, kSetNumberLevel);
+      break;
+    case 11:
+      properties.SetNumberID(operand.Word());
+      IncludeParaMark(properties, kSetNumberID);
+      break;
+    case 14:
+    case 93: properties.SetRightIndent(PxFloor(operand.SignedWord())); break;
+    case 15:
+    case 94: properties.SetLeftIndent(PxFloor(operand.SignedWord())); break;
+    case 17:
+    case 96: properties.SetFirstLineIndent(PxFloor(operand.SignedWord())); break;
+    case 19: properties.SetSpaceBefore(PxFloor(operand.SignedWord())); break;
+    case 20: properties.SetSpaceAfter(PxFloor(operand.SignedWord())); break;
+    case 18: SetLineSpacing(properties, operand); break;
+    case 22:
+      if (record != nullptr) record->SetIsParaInTable(operand.Byte() != 0);
+      break;
+    case 23:
+    case 76:
+      if (record != nullptr) record->SetLastParaOfRow(operand.Byte() != 0);
+      break;
+    case 75:
+      if (record != nullptr) record->SetLastParaOfCell(operand.Byte() != 0);
+      break;
+    case 73:
+      if (record != nullptr) record->SetTableNestedLevel(static_cast<std::int32_t>(operand.Long()));
+      break;
+    case 70:
+    case 107: {
+      const std::int64_t dataOffset = operand.Long();
+      // Modifiers kept in the Data stream are applied there once; ones nested in them are ignored.
+      if (!nested) ApplyNestedSprms(paragraph, dataOffset, parser);
+      break;
+    }
+    case 78:
+    case 79:
+    case 80:
+    case 81: SetParagraphBorder(properties, prl.GetIspmd(), operand); break;
+    default: break;
+  }
+}
+
+void TkwDOCHelperFunctions::ApplyNestedSprms(TkwParagraph& paragraph, std::int64_t dataOffset,
+                                             TkwDOCModifierSource* parser) const {
+  TkwBinaryReader* dataReader = parser != nullptr ? parser->GetDataStreamReader() : nullptr;
+  if (dataReader == nullptr || dataReader->GetLength() == 0) return;
+  dataReader->Seek(dataOffset, TkwSeekOrigin::soBegin);
+  const std::int64_t cb = dataReader->GetDecimalValue(2);
+  const TkwPRLList list = GetPRLs(*dataReader, cb);
+  ApplyPRLs(paragraph, list, parser, *dataReader, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tables
+
+void TkwDOCHelperFunctions::ApplyTableSprm(TkwParagraph& paragraph, TkwBinaryReader& binaryReader,
+                                           const TkwPRL& prl) const {
+  TkwDocSpecificProperties* record = RecordOf(paragraph.GetParagraphProperties()->GetAdditionalInfo());
+  if (record == nullptr) return;
+  flow::TkwTable& table = record->EnsureTable();
+  TOperand operand(binaryReader, prl);
+  switch (prl.GetIspmd()) {
+    case 5: ApplyTableBorders(table, operand, ReadBorder80); break;
+    case 19: ApplyTableBorders(table, operand, ReadBorder); break;
+    case 20: {
+      const int fts = operand.Byte();
+      const int width = operand.Word();
+      TkwTableProperties& properties = table.GetTableProperties();
+      properties.SetWidthType(WidthTypeOfTable(fts, properties.GetWidthType()));
+      if (width != 0) properties.SetTableWidth(WidthOf(properties.GetWidthType(), width));
+      break;
+    }
+    case 58: table.GetTableProperties().SetStyleID(AnsiToUnicode(IntToStr(operand.Word()))); break;
+    default:
+      if (!table.GetRows().IsEmpty()) ApplyRowSprm(*table.GetRows()[table.GetRows().GetCount() - 1], binaryReader, prl);
+      break;
+  }
+}
+
+void TkwDOCHelperFunctions::ApplyRowSprm(TkwTableRow& row, TkwBinaryReader& binaryReader, const TkwPRL& prl) const {
+  TOperand operand(binaryReader, prl);
+  switch (prl.GetIspmd()) {
+    case 4: row.GetTableRowProperties().SetIsHeader(operand.Byte() != 0); break;
+    case 7: SetRowHeight(row, operand); break;
+    case 8: DefineCellWidths(row, operand); break;
+    case 18:
+    case 112: ShadeCells(row, operand); break;
+    case 35: SetColumnWidth(row, operand); break;
+    case 43: MergeCell(row, operand); break;
+    case 44: AlignCells(row, operand); break;
+    case 47: SetCellBorders(row, operand); break;
+    case 50:
+    case 52: SetCellPadding(row, operand); break;
+    case 53: SetCellWidths(row, operand); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Runs
+
+TkwRunProperties* TkwDOCHelperFunctions::ParseTextRunProperties(TkwRun& currentTextRun, const TkwPRLList* list,
+                                                                TkwDOCModifierSource* parser,
+                                                                TkwBinaryReader& binaryReader) const {
+  if (list == nullptr) return nullptr;
+  for (const TkwPRL& prl : *list) {
+    try {
+      ApplyCharacterSprm(currentTextRun, binaryReader, parser, prl);
+    } catch (const ExInvalidBuffer&) {
+      // The operand is cut short or lies outside the data: this modifier is dropped.
+    }
+  }
+  return nullptr;
+}
+
+void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& binaryReader, TkwDOCModifierSource* parser,
+                                               const TkwPRL& prl) const {
+  if (run.GetRunProperties() == nullptr) {
+    auto properties = std::make_unique<TkwRunProperties>();
+    properties->SetAdditionalInfo(std::make_unique<TkwDocSpecificProperties>());
+    run.SetRunProperties(std::move(properties));
+  }
+  if (prl.GetSgc() != kGroupCharacter) return;
+  TkwRunProperties& properties = *run.GetRunProperties();
+  TkwDocSpecificProperties* record = RecordOf(properties.GetAdditionalInfo());
+  TOperand operand(binaryReader, prl);
+  switch (prl.GetIspmd()) {
+    case 2:
+    case 24:
+    case 144:
+      // These mark hidden text of their own kind; 0 leaves any other hiding alone.
+      if (operand.Byte() != 0) properties.SetHidden(true);
+      break;
+    case 60: properties.SetHidden(Toggle(operand.Byte(), properties.GetHidden())); break;
+    case 3:
+      if (record != nullptr) record->SetLocationOffset(operand.Long());
+      break;
+    case 6:
+      if (record != nullptr && operand.Byte() == 1) record->SetIsBinaryData(true);
+      break;
+    case 9:
+      if (record != nullptr) SetSymbol(*record, operand);
+      break;
+    case 10:
+    case 86:
+      if (record != nullptr && operand.Byte() != 0) record->SetIsEmbeddedObject(true);
+      break;
+    case 85:
+      if (record != nullptr) record->SetIsSpecial(operand.Byte() != 0);
+      break;
+    case 12: {
+      const int ico = operand.Byte();
+      // Index 0 is "no highlight".
+      if (ico == 0)
+        properties.SetIsHighLightColor(false);
+      else
+        properties.SetHighLightColor(GetColorFromIco(ico));
+      break;
+    }
+    case 66:
+      properties.GetBrush().Color = GetColorFromIco(operand.Byte());
+      IncludeRunMark(properties, kSetColor);
+      break;
+    case 112:
+      properties.GetBrush().Color = ReadRGB(operand);
+      IncludeRunMark(properties, kSetColor);
+      break;
+    case 48: properties.SetStyleID(AnsiToUnicode(IntToStr(operand.Word()))); break;
+    case 53: ToggleFontStyle(properties, TkwFontStyle::fsBold, operand.Byte(), kSetBold); break;
+    case 54: ToggleFontStyle(properties, TkwFontStyle::fsItalic, operand.Byte(), kSetItalic); break;
+    case 55: ToggleFontStyle(properties, TkwFontStyle::fsStrikeOut, operand.Byte(), kSetStrikeOut); break;
+    case 62: SetFontStyle(properties, TkwFontStyle::fsUnderline, operand.Byte() != 0, kSetUnderline); break;
+    case 59: properties.SetCaps(Toggle(operand.Byte(), properties.GetCaps())); break;
+    case 64: properties.SetWordSpace(PxRound(operand.SignedWord())); break;
+    case 67:
+    case 97:
+      properties.SetFontSize(RoundInt(operand.Word() / 2.0));
+      IncludeRunMark(properties, kSetFontSize);
+      break;
+    case 72: {
+      const int iss = operand.Byte();
+      properties.SetTextAlignment(iss == 1   ? TkwTextAlignment::taSuperscript
+                                  : iss == 2 ? TkwTextAlignment::taSubscript
+                                             : TkwTextAlignment::taBaseline);
+      break;
+    }
+    case 79:
+    case 80:
+    case 81: {
+      const int fontIndex = operand.Word();
+      if (parser != nullptr) properties.SetFontName(parser->GetFontName(fontIndex));
+      break;
+    }
+    default: break;
+  }
+}
+
+TkwRGBColor TkwDOCHelperFunctions::GetColorFromIco(int ico) noexcept {
+  static constexpr TkwRGBColor kColors[] = {
+      {0, 0, 0},     {0, 0, 0},     {0, 0, 255},     {0, 255, 255},   {0, 255, 0},    {255, 0, 255},
+      {255, 0, 0},   {255, 255, 0}, {255, 255, 255}, {0, 0, 128},     {0, 128, 128},  {0, 128, 0},
+      {128, 0, 128}, {128, 0, 0},   {128, 128, 0},   {128, 128, 128}, {192, 192, 192}};
+  if (ico < 0) return kColors[0];
+  return ico < static_cast<int>(std::size(kColors)) ? kColors[ico] : kColors[16];
+}
+
+}  // namespace kw::readers
