@@ -54,6 +54,8 @@ class TkwPDResource : public TkwPDElement {
   // A name made of the type's prefix and a pseudo-random number that is no key of the type's
   // sub-dictionary.
   AnsiString GetResourceName(TkwPDResourceType resourceType);
+  // Makes the names of GetResourceName repeatable.
+  void SetRandomSeed(std::uint32_t seed) { FRandom.seed(seed); }
 
   // Colour spaces are made again from the dictionary on the next look-up.
   void Update() override;
