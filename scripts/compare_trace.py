@@ -12,6 +12,7 @@ library does not draw yet, or draws otherwise by design, is reported as an expec
   - shadings ("sh" and shading patterns) and tiling-pattern cells: not painted yet; a fill in a Pattern
     space is matched only by its path;
   - soft masks and blend-mode groups: their content is not drawn as a group;
+  - the page's clip to a crop box inherited from the page tree, which mutool does not trace;
   - colours of other spaces than DeviceGray and DeviceRGB (CMYK, Lab, ICC, Separation, DeviceN): converted
     by other formulas, so only the paths are compared.
 Exit status 0 when only expected differences remain.
@@ -49,6 +50,8 @@ class Event:
         self.pattern = pattern
         self.exact_colour = exact_colour
         self.context = context  # mutool structure the event sits in, "" at the top
+        self.shade_area = False  # mutool: a clip just before a shading
+        self.page_clip = False  # ours: the clip to the crop box before the content
 
     def key(self):
         return (self.kind, tuple(len(p) for p in self.paths), bool(self.context))
@@ -86,7 +89,8 @@ def mutool_pages(path, pages, bounds):
         if not tag:
             continue
         closing, name = tag.group(1) == "/", tag.group(2)
-        opens_area = name in ("begin_tile", "group", "begin_group", "fill_shade") and not closing
+        opens_area = name in ("begin_tile", "group", "begin_group", "fill_shade", "fill_image",
+                              "fill_image_mask") and not closing
         if name == "clip_path" and (closing or line.endswith("/>")):
             after_clip = True
         elif name not in ("clip_path", "moveto", "lineto", "curveto", "closepath") and not opens_area:
@@ -98,14 +102,20 @@ def mutool_pages(path, pages, bounds):
             result[number] = events
             box = bounds.get(number) or [float(v) for v in attrs["mediabox"].split()]
             left, top = box[0], box[3]
-        elif name in ("begin_tile", "begin_softmask", "group", "begin_group", "fill_shade") and not closing:
+        elif name in ("begin_tile", "begin_softmask", "group", "begin_group", "fill_shade", "fill_image",
+                      "fill_image_mask") and not closing:
             # A clip just before a tile, group or shading is the area a pattern or "sh" paints.
             if after_clip and events and events[-1].kind in ("clip", "eoclip"):
-                events[-1].kind = "patternfill"
+                # Before a shading or an image the clip may be the content's own ("W n ... sh"): it keeps
+                # its kind.
+                if name.startswith("fill_"):
+                    events[-1].shade_area = True
+                else:
+                    events[-1].kind = "patternfill"
             after_clip = False
             if name == "group" and not events and not stack:
                 stack.append("page group")
-            elif name != "fill_shade":
+            elif not name.startswith("fill_"):
                 stack.append(name)
         elif name in ("end_tile", "end_softmask", "end_group") or (name == "group" and closing):
             if stack:
@@ -115,7 +125,7 @@ def mutool_pages(path, pages, bounds):
             winding = attrs.get("winding", "nonzero")
             kind = {"fill_path": "fill", "stroke_path": "stroke", "clip_path": "clip",
                     "clip_stroke_path": "clipstroke"}[name]
-            if winding == "evenodd" and kind in ("fill", "clip"):
+            if winding in ("evenodd", "eofill") and kind in ("fill", "clip"):
                 kind = "eo" + kind
             space = attrs.get("colorspace", "")
             rgb, exact = None, True
@@ -170,11 +180,16 @@ def kw_pages(tool, path, pages):
                           text=True, errors="replace").stdout
     result = {}
     events = None
+    before_streams = False
     for line in text.splitlines():
         if line.startswith("page "):
             events = []
             result[int(line.split()[1])] = events
             continue
+        if line.startswith("StartPage"):
+            before_streams = True
+        elif line.startswith("SetDefaultCTM"):
+            before_streams = False
         m = LINE.match(line)
         if not m or events is None:
             continue
@@ -185,6 +200,8 @@ def kw_pages(tool, path, pages):
             kind = "patternfill"
         rgb = [float(m.group(i)) for i in (4, 5, 6)] if m.group(3) else None
         events.append(Event(kind, normalise(parse_path(m.group(2))), rgb, pattern))
+        # The page's own clip to a crop box handed down by the page tree, which mutool does not trace.
+        events[-1].page_clip = before_streams
     return result
 
 
@@ -226,7 +243,8 @@ def compare_page(number, ours, theirs, verbose):
             for a, b in zip(ours[i1:i2], theirs[j1:j2]):
                 where = "page %d %s" % (number, a.kind)
                 if not same_points(a, b):
-                    (expected if b.context else unexpected).append(where + ": points differ")
+                    (expected if b.context else unexpected).append(
+                        "%s: points differ: %s against %s" % (where, a.paths[:2], b.paths[:2]))
                 elif a.rgb and b.rgb and not a.pattern:
                     if any(abs(x - y) > COLOUR_TOLERANCE for x, y in zip(a.rgb, b.rgb)):
                         unexpected.append("%s: colour %s against %s" % (where, a.rgb, [round(v) for v in b.rgb]))
@@ -234,13 +252,15 @@ def compare_page(number, ours, theirs, verbose):
                     expected.append(where + ": colour of another space than gray or RGB")
             continue
         for a in ours[i1:i2]:
-            reason = "pattern fill" if a.pattern else None
+            reason = "pattern fill" if a.pattern else "crop-box clip" if a.page_clip else None
+            if reason is None and any(b.context and b.kind == a.kind and same_points(a, b) for b in theirs):
+                reason = "drawn inside a group"
             if a.kind == "clip" and any(b.kind == "patternfill" for b in theirs[j1:j2]):
                 reason = None
             (expected if reason else unexpected).append(
                 "page %d: only ours: %s %s" % (number, a.kind, reason or a.paths[:1]))
         for b in theirs[j1:j2]:
-            reason = b.context or None
+            reason = b.context or ("shading, image or pattern area" if b.shade_area else None)
             (expected if reason else unexpected).append(
                 "page %d: only mutool: %s %s" % (number, b.kind, reason or b.paths[:1]))
     return expected, unexpected
@@ -263,8 +283,12 @@ def main(argv):
         copy = os.path.join(tmp, "copy.pdf")
         with open(script, "w") as f:
             f.write(PREPARE_JS)
-        prepared = subprocess.run(["mutool", "run", script, args[0], copy, "0" if keep_xobjects else "1"],
-                                  check=True, capture_output=True, text=True).stdout
+        run = subprocess.run(["mutool", "run", script, args[0], copy, "0" if keep_xobjects else "1"],
+                             capture_output=True, text=True, errors="replace")
+        prepared = run.stdout
+        if run.returncode != 0:
+            print("note: mutool could not write a copy; comparing the file as it is")
+            copy = args[0]
         bounds = {}
         for line in prepared.splitlines():
             if line.startswith("bounds "):
