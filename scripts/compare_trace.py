@@ -75,7 +75,7 @@ ATTR = re.compile(r'(\w+)="([^"]*)"')
 
 
 def mutool_pages(path, pages, bounds):
-    text = subprocess.run(["mutool", "trace", path] + ([pages] if pages else []), check=True,
+    text = subprocess.run(["mutool", "trace", path] + ([pages] if pages else []), check=False,
                           capture_output=True, text=True, errors="replace").stdout
     result = {}
     events = None
@@ -176,7 +176,7 @@ LINE = re.compile(r"^(Fill|EvenOddFill|Stroke|Clip|EvenOddClip) (.*?)(?: (fill|s
 
 
 def kw_pages(tool, path, pages):
-    text = subprocess.run([tool, path] + ([pages] if pages else []), check=True, capture_output=True,
+    text = subprocess.run([tool, path] + ([pages] if pages else []), check=False, capture_output=True,
                           text=True, errors="replace").stdout
     result = {}
     events = None
