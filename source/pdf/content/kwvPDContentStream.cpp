@@ -452,6 +452,28 @@ void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
 
 // ---- Colour
 
+void TkwPDContentStream::SetSideColorSpace(bool fill, std::shared_ptr<const TkwPDColorSpace> space, bool owned) {
+  if (fill) {
+    FState->SetFillColorSpace(std::move(space));
+    FState->SetFillCSOwned(owned);
+    FExportDev->UpdateFillColorSpace(*FState);
+  } else {
+    FState->SetStrokeColorSpace(std::move(space));
+    FState->SetStrokeCSOwned(owned);
+    FExportDev->UpdateStrokeColorSpace(*FState);
+  }
+}
+
+void TkwPDContentStream::SetSideColor(bool fill, const TkwColorComp& color) {
+  if (fill) {
+    FState->SetFillColor(color);
+    FExportDev->UpdateFillColor(*FState);
+  } else {
+    FState->SetStrokeColor(color);
+    FExportDev->UpdateStrokeColor(*FState);
+  }
+}
+
 void TkwPDContentStream::SetDeviceColor(bool fill, int kind, TArgs& args, int count) {
   std::shared_ptr<const TkwPDColorSpace> space;
   if (kind == 1)
@@ -460,21 +482,8 @@ void TkwPDContentStream::SetDeviceColor(bool fill, int kind, TArgs& args, int co
     space = std::make_shared<TkwPDDeviceRGBColorSpace>();
   else
     space = std::make_shared<TkwPDDeviceCMYKColorSpace>();
-  TkwColorComp color;
-  for (int i = 0; i < count; ++i) color.Comps[static_cast<std::size_t>(i)] = Fixed(args[static_cast<std::size_t>(i)].get());
-  if (fill) {
-    FState->SetFillColorSpace(std::move(space));
-    FState->SetFillCSOwned(true);
-    FExportDev->UpdateFillColorSpace(*FState);
-    FState->SetFillColor(color);
-    FExportDev->UpdateFillColor(*FState);
-  } else {
-    FState->SetStrokeColorSpace(std::move(space));
-    FState->SetStrokeCSOwned(true);
-    FExportDev->UpdateStrokeColorSpace(*FState);
-    FState->SetStrokeColor(color);
-    FExportDev->UpdateStrokeColor(*FState);
-  }
+  SetSideColorSpace(fill, std::move(space), true);
+  SetColor(fill, args, count);
 }
 
 void TkwPDContentStream::OpSetFillGray(TArgs& args, int count) { SetDeviceColor(true, 1, args, count); }
@@ -503,21 +512,10 @@ void TkwPDContentStream::SetColorSpace(bool fill, std::string_view name) {
   }
   TkwColorComp color;
   space->GetDefaultColor(color);
-  const bool isPattern = space->GetMode() == TkwColorSpaceMode::csPattern;
-  if (fill) {
-    FState->SetFillColorSpace(std::move(space));
-    FState->SetFillCSOwned(owned);
-    FExportDev->UpdateFillColorSpace(*FState);
-    if (isPattern) return;
-    FState->SetFillColor(color);
-    FExportDev->UpdateFillColor(*FState);
-  } else {
-    FState->SetStrokeColorSpace(std::move(space));
-    FState->SetStrokeCSOwned(owned);
-    FExportDev->UpdateStrokeColorSpace(*FState);
-    FState->SetStrokeColor(color);
-    FExportDev->UpdateStrokeColor(*FState);
-  }
+  // A pattern fill gets its colour from the pattern.
+  const bool keepColor = fill && space->GetMode() == TkwColorSpaceMode::csPattern;
+  SetSideColorSpace(fill, std::move(space), owned);
+  if (!keepColor) SetSideColor(fill, color);
 }
 
 void TkwPDContentStream::OpSetFillColorSpace(TArgs& args, int) { SetColorSpace(true, NameOf(args[0].get())); }
@@ -526,13 +524,7 @@ void TkwPDContentStream::OpSetStrokeColorSpace(TArgs& args, int) { SetColorSpace
 void TkwPDContentStream::SetColor(bool fill, TArgs& args, int count) {
   TkwColorComp color;
   for (int i = 0; i < count; ++i) color.Comps[static_cast<std::size_t>(i)] = Fixed(args[static_cast<std::size_t>(i)].get());
-  if (fill) {
-    FState->SetFillColor(color);
-    FExportDev->UpdateFillColor(*FState);
-  } else {
-    FState->SetStrokeColor(color);
-    FExportDev->UpdateStrokeColor(*FState);
-  }
+  SetSideColor(fill, color);
 }
 
 void TkwPDContentStream::OpSetFillColor(TArgs& args, int count) { SetColor(true, args, count); }

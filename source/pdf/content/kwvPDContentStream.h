@@ -10,6 +10,8 @@
 namespace kw {
 
 class TkwPDBaseObject;
+class TkwPDColorSpace;
+struct TkwColorComp;
 class TkwPDDictionary;
 class TkwPDExportDevice;
 class TkwPDParser;
@@ -124,6 +126,8 @@ class TkwPDContentStream : public TkwPDElement {
   void OpSetStrokeColor(TArgs& args, int count);
   void OpSetFillColorN(TArgs& args, int count);
   void OpSetStrokeColorN(TArgs& args, int count);
+  void SetSideColorSpace(bool fill, std::shared_ptr<const TkwPDColorSpace> space, bool owned);
+  void SetSideColor(bool fill, const TkwColorComp& color);
   void SetDeviceColor(bool fill, int kind, TArgs& args, int count);
   void SetColorSpace(bool fill, std::string_view name);
   void SetColor(bool fill, TArgs& args, int count);
