@@ -32,7 +32,7 @@ const std::string& LargeFile() {
   static const std::string path = [] {
     const std::string block =
         "q 1 0 0 1 0.5 0.25 cm 0.2 0.4 0.6 rg 10.5 20.25 m 30 40 l 50.125 60 70 80 90 100 c h f\n"
-        "0 0 1 RG 2 w [3 1] 0 d 100 200 50.5 25 re S Q /DeviceGray cs 0.5 sc 1 1 m 2 2 l 3 3 l W n\n";
+        "0 0 1 RG 2 w [3 1] 0 d 100 200 50.5 25 re S Q q /DeviceGray cs 0.5 sc 1 1 m 2 2 l 3 3 l W n Q\n";
     std::string content;
     content.reserve(20 * 1024 * 1024 + block.size());
     while (content.size() < 20 * 1024 * 1024) content += block;

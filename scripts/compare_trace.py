@@ -15,7 +15,7 @@ library does not draw yet, or draws otherwise by design, is reported as an expec
   - the page's clip to a crop box inherited from the page tree, which mutool does not trace;
   - colours of other spaces than DeviceGray and DeviceRGB (CMYK, Lab, ICC, Separation, DeviceN): converted
     by other formulas, so only the paths are compared.
-Exit status 0 when only expected differences remain.
+Exit status 0 when only expected differences remain, 77 when FILE does not exist.
 """
 import os
 import re
@@ -278,6 +278,9 @@ def main(argv):
         print(__doc__)
         return 2
     pages = args[1] if len(args) > 1 else None
+    if not os.path.exists(args[0]):
+        print("skipped: no " + args[0])
+        return 77
     with tempfile.TemporaryDirectory() as tmp:
         script = os.path.join(tmp, "prepare.js")
         copy = os.path.join(tmp, "copy.pdf")

@@ -88,6 +88,18 @@ TEST(TkwPDContentStreamTest, StateSaveRestoreAndText) {
   ExpectCalls(std::begin(cases), std::end(cases));
 }
 
+TEST(TkwPDContentStreamTest, UnknownFontChangesNeitherFontNorSize) {
+  TModelDoc m(OnePage({"/F1 12 Tf 3 Tc"}, "/Font << /F1 << /Type /Font >> >>"));
+  TkwPDPage* page = m.Doc.GetPage(1);
+  TRecordingDevice device;
+  page->Display(device, 72, 72, 0, false, false, false, false);
+  const TkwPDState* state = page->GetContents()->GetStream(0)->GetCurrentState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->GetFont(), nullptr);
+  EXPECT_EQ(state->GetFontSize(), 0.0);
+  EXPECT_EQ(state->GetCharSpace(), 3.0);
+}
+
 // The fill colour's first raw component as a device reads it.
 class TColorDevice : public TRecordingDevice {
  public:
