@@ -253,6 +253,15 @@ void TkwPDContentStream::Display(TkwPDExportDevice& exportDev, double hDPI, doub
 void TkwPDContentStream::DispalyObject(TkwPDExportDevice& exportDev, std::shared_ptr<TkwPDState> state,
                                        TkwPDResource* resources) {
   if (state == nullptr || tNesting >= kMaxNesting) return;
+  if (FRunning) {
+    // Asked again while running (a form drawing itself through its cached wrapper): a fresh wrapper keeps
+    // this run's parser, state and operands intact.
+    const std::unique_ptr<TkwPDContentStream> again = Clone();
+    again->SetIsNestedCall(true);
+    again->SetIsPatternStream(FIsPatternStream);
+    again->DispalyObject(exportDev, std::move(state), resources);
+    return;
+  }
   const TNestingGuard nesting;
   FPageResource = resources;
   FState = std::move(state);
@@ -273,6 +282,11 @@ void TkwPDContentStream::RunLoop() {
                                           std::make_unique<TkwPDLexer>(stream->GetStream(), false), false);
   FUpdateLevel = 0;
   FClip = TkwClip::clipNone;
+  FRunning = true;
+  struct TRunning {
+    bool& Flag;
+    ~TRunning() { Flag = false; }
+  } const running{FRunning};
   for (;;) {
     std::unique_ptr<TkwPDBaseObject> object = FParser->GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
     if (object->IsEOF()) break;

@@ -25,7 +25,8 @@ enum class TkwClip : std::uint8_t { clipNone, clipNormal, clipEO };
 // each operator up and, when its operands pass the checks, updates the graphics state and drives the
 // output device at once. Display runs a page's stream (exceptions end the run silently); DispalyObject
 // runs a form, pattern cell or glyph procedure over a caller's state and resources (exceptions reach the
-// caller). Nested runs deeper than kMaxNesting draw nothing.
+// caller). Nested runs deeper than kMaxNesting draw nothing; a wrapper asked to run while it runs hands the
+// nested run to a fresh wrapper.
 // The stream object, the resources and the device belong to others and outlive a run; the state is shared
 // with whoever handed it in. Operands left after the last operator stay pending for the page's next stream.
 // Not thread-safe.
@@ -172,6 +173,7 @@ class TkwPDContentStream : public TkwPDElement {
   int FIgnoreUndef = 0;
   bool FIsNestedCall = false;
   bool FIsPatternStream = false;
+  bool FRunning = false;
   bool FFontChanged = false;
   TArgs FArgs;
   int FNumArgs = 0;

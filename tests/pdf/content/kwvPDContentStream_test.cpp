@@ -201,12 +201,15 @@ TEST(TkwPDContentStreamTest, InlineImageDataIsSkipped) {
   ExpectCalls(std::begin(cases), std::end(cases));
 }
 
-// Runs the stream of every Fill again as a nested run, as a form drawing itself would.
+// Runs the stream of every Fill again as a nested run, as a form drawing itself would: through a new
+// wrapper, or through the very wrapper that is running.
 class TRecursiveDevice : public TRecordingDevice {
  public:
-  TRecursiveDevice(TkwPDContentStream& stream, TkwPDResource* resources) : FStream(stream), FResources(resources) {}
+  TRecursiveDevice(TkwPDContentStream& stream, TkwPDResource* resources, bool sameWrapper)
+      : FStream(stream), FResources(resources), FSameWrapper(sameWrapper) {}
   void Fill(TkwPDState& state) override {
     ++Fills;
+    if (FSameWrapper) return FStream.DispalyObject(*this, state.Copy(), FResources);
     auto nested = FStream.Clone();
     nested->SetIsNestedCall(true);
     nested->DispalyObject(*this, state.Copy(), FResources);
@@ -216,14 +219,22 @@ class TRecursiveDevice : public TRecordingDevice {
  private:
   TkwPDContentStream& FStream;
   TkwPDResource* FResources;
+  bool FSameWrapper;
 };
 
 TEST(TkwPDContentStreamTest, NestedRunsAreBounded) {
-  TModelDoc m(OnePage({"0 0 1 1 re f"}));
-  TkwPDPage* page = m.Doc.GetPage(1);
-  TRecursiveDevice device(*page->GetContents()->GetStream(0), page->GetResource());
-  page->Display(device, 72, 72, 0, false, false, false, false);
-  EXPECT_EQ(device.Fills, 1 + TkwPDContentStream::kMaxNesting);
+  for (const bool sameWrapper : {false, true}) {
+    SCOPED_TRACE(sameWrapper ? "same wrapper" : "new wrapper");
+    TModelDoc m(OnePage({"0 0 1 1 re f 0 0 2 2 re f"}));
+    TkwPDPage* page = m.Doc.GetPage(1);
+    TkwPDContentStream& stream = *page->GetContents()->GetStream(0);
+    TRecursiveDevice device(stream, page->GetResource(), sameWrapper);
+    page->Display(device, 72, 72, 0, false, false, false, false);
+    // Each level's first fill goes one level deeper; the innermost run leaves the shared data at its end,
+    // so the outer levels stop there.
+    EXPECT_EQ(device.Fills, 1 + TkwPDContentStream::kMaxNesting + 1);
+    EXPECT_EQ(device.GetLog().back(), "EndPage");
+  }
 }
 
 // Raises on the first fill.
