@@ -1,7 +1,7 @@
 // The document model over arbitrary file bytes: a document that opens with the empty password answers
 // every page's geometry, its information, preferences, layout, mode and metadata, every action, destination,
-// file specification and date of its catalog, outline, pages and annotations, is saved to memory and read
-// back with the same number of pages.
+// file specification and date of its catalog, outline, pages and annotations, draws every page through the
+// content interpreter, is saved to memory and read back with the same number of pages.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +11,7 @@
 #include "kwvPDBaseExceptions.h"
 #include "kwvPDCatalog.h"
 #include "kwvPDDocInfo.h"
+#include "kwvPDExportDevice.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDPage.h"
 #include "kwvPDViewerPreference.h"
@@ -25,6 +26,8 @@ void TouchPage(kw::TkwPDPage& page) {
     (void)page.GetBleedbox();
     (void)page.GetTrimBox();
     (void)page.GetPageSize();
+    kw::TkwPDExportDevice device;
+    page.Display(device, 72, 72, 0, false, false, false, false);
   } catch (const kw::ExBadPDFPage&) {
   }
   (void)page.GetRotate();

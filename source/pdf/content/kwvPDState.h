@@ -183,6 +183,7 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   const TkwPDMatrix* GetPatternParentTransform() const noexcept { return FPatternParentTransform; }
   void SetPatternParentTransform(const TkwPDMatrix* value) noexcept { FPatternParentTransform = value; }
   int GetPageNumber() const noexcept { return FPageNumber; }
+  void SetPageNumber(int value) noexcept { FPageNumber = value; }
 
  private:
   TkwPDState(const TkwPDState& other);

@@ -6,6 +6,7 @@
 #include "kwvPDDictionary.h"
 #include "kwvPDInteger.h"
 #include "kwvPDRect.h"
+#include "kwvPDResource.h"
 
 namespace kw {
 namespace {
@@ -65,6 +66,22 @@ TkwPDRect* TkwPDInheritedProperty::BoxOf(TkwPDInheritedKey key, std::unique_ptr<
 TkwPDRect* TkwPDInheritedProperty::GetMediaBox() { return BoxOf(TkwPDInheritedKey::ikMediaBox, FMediaBox); }
 
 TkwPDRect* TkwPDInheritedProperty::GetCropBox() { return BoxOf(TkwPDInheritedKey::ikCropBox, FCropBox); }
+
+TkwPDResource* TkwPDInheritedProperty::GetResources() {
+  if (FResources != nullptr) return FResources.get();
+  TkwPDDictionary* source = GetSource(TkwPDInheritedKey::ikResources);
+  if (source == nullptr) return nullptr;
+  if (source != GetNode()) {
+    // Some node above supplies them: the first property in the chain that has that node as its own wraps them.
+    for (TkwPDInheritedProperty* above = FParent.get(); above != nullptr; above = above->FParent.get())
+      if (above->GetNode() == source) return above->GetResources();
+    return nullptr;
+  }
+  TkwPDBaseObject* value = source->LookUp(kKeys[static_cast<std::size_t>(TkwPDInheritedKey::ikResources)]);
+  if (value == nullptr || value->IsNull()) return nullptr;
+  FResources = std::make_unique<TkwPDResource>(GetParentDoc(), this, value);
+  return FResources.get();
+}
 
 int TkwPDInheritedProperty::GetRotate() {
   TkwPDDictionary* node = GetNode();

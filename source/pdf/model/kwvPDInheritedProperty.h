@@ -11,6 +11,7 @@ namespace kw {
 class TkwPDBaseObject;
 class TkwPDDictionary;
 class TkwPDRect;
+class TkwPDResource;
 
 // The attributes a page-tree node inherits, in the order of TkwPDInheritedProperty::GetSource.
 enum class TkwPDInheritedKey : std::uint8_t { ikResources, ikMediaBox, ikCropBox, ikRotate };
@@ -30,6 +31,9 @@ class TkwPDInheritedProperty : public TkwPDElement {
   // nullptr when no node has one. Owned by the property.
   TkwPDRect* GetMediaBox();
   TkwPDRect* GetCropBox();
+  // The resources of the node that supplies them, wrapped once by that node's property; nullptr when no
+  // node has any.
+  TkwPDResource* GetResources();
   // The node's own /Rotate when it is an integer, else the nearest integer /Rotate above, else 0.
   int GetRotate();
   // The node that supplies the attribute: this node when it has its own entry (for Resources any entry
@@ -55,6 +59,7 @@ class TkwPDInheritedProperty : public TkwPDElement {
   std::array<TkwPDDictionary*, 4> FSources{};
   std::unique_ptr<TkwPDRect> FMediaBox;
   std::unique_ptr<TkwPDRect> FCropBox;
+  std::unique_ptr<TkwPDResource> FResources;
   TkwPDBaseObject* FFormFieldValue = nullptr;
   TkwPDBaseObject* FFormFieldDefaultValu = nullptr;
   TkwPDBaseObject* FFormFieldName = nullptr;

@@ -5,11 +5,14 @@
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwvPDArray.h"
+#include "kwvPDContents.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDExportDevice.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
 #include "kwvPDRect.h"
+#include "kwvPDResource.h"
 
 namespace kw {
 
@@ -19,6 +22,8 @@ TkwPDPage::TkwPDPage(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentEleme
 TkwPDPage::~TkwPDPage() { FreeResources(); }
 
 void TkwPDPage::FreeResources() {
+  FContents.reset();
+  FResource.reset();
   FMediaBox.reset();
   FCropBox.reset();
   FBleedBox.reset();
@@ -101,6 +106,92 @@ TkwPageSize TkwPDPage::GetPageSize() {
   size.Width = PointsToUnit(unit, std::fabs(box->GetRight() - box->GetLeft()));
   size.Height = PointsToUnit(unit, std::fabs(box->GetBottom() - box->GetTop()));
   return size;
+}
+
+TkwPDResource* TkwPDPage::GetResource() {
+  if (FResource != nullptr) return FResource.get();
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDBaseObject* own = dict != nullptr ? dict->LookUp("Resources") : nullptr;
+  if (own != nullptr && !own->IsNull()) {
+    FResource = std::make_unique<TkwPDResource>(GetParentDoc(), this, own);
+    return FResource.get();
+  }
+  return FInheritedProp != nullptr ? FInheritedProp->GetResources() : nullptr;
+}
+
+TkwPDContents* TkwPDPage::GetContents() {
+  if (FContents != nullptr) return FContents.get();
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDBaseObject* contents = dict != nullptr ? dict->LookUp("Contents") : nullptr;
+  if (contents == nullptr) return nullptr;
+  FContents = std::make_unique<TkwPDContents>(GetParentDoc(), this, contents);
+  return FContents.get();
+}
+
+void TkwPDPage::Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
+                        bool printing, bool renderAnnots) {
+  DisplaySlice(outDev, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, renderAnnots);
+}
+
+void TkwPDPage::DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                             bool crop, double sliceX, double sliceY, double sliceW, double sliceH, bool printing,
+                             bool renderAnnots) {
+  if (!outDev.CheckPageSlice(this, hDPI, vDPI, rotate, useMediaBox, crop, sliceX, sliceY, sliceW, sliceH)) return;
+  // Reduced modulo 360 whatever the page stores (a /Rotate of 630 is 270).
+  rotate = (rotate % 360 + GetRotate() % 360) % 360;
+  if (rotate < 0) rotate += 360;
+  TkwPDRect box;
+  bool localCrop = crop;
+  MakeBox(hDPI, vDPI, rotate, useMediaBox, outDev.GetUpsideDown(), sliceX, sliceY, sliceW, sliceH, box, localCrop);
+  TkwPDContents* contents = GetContents();
+  if (contents == nullptr) return;
+  const TkwPDRect* cropBox = GetCropbox();
+  if (cropBox == nullptr) cropBox = GetMediabox();
+  contents->Display(outDev, hDPI, vDPI, GetPageNum(), rotate, &box, cropBox, renderAnnots);
+}
+
+void TkwPDPage::MakeBox(double hDPI, double vDPI, int rotate, bool useMediaBox, bool upsideDown, double sliceX,
+                        double sliceY, double sliceW, double sliceH, TkwPDRect& box, bool& crop) {
+  if (sliceW < 0 || sliceH < 0) {
+    const TkwPDRect* whole = useMediaBox ? GetMediabox() : GetCropbox();
+    if (!useMediaBox) crop = true;
+    if (whole != nullptr) box.Assign(*whole);
+    return;
+  }
+  const TkwPDRect* r = useMediaBox ? GetMediabox() : GetCropbox();
+  if (r == nullptr) return;
+  const double hf = 72.0 / hDPI;
+  const double vf = 72.0 / vDPI;
+  const double x0 = sliceX * hf;
+  const double x1 = (sliceX + sliceW) * hf;
+  const double y0 = sliceY * vf;
+  const double y1 = (sliceY + sliceH) * vf;
+  switch (rotate) {
+    case 90:
+      if (upsideDown)
+        box.SetValues(r->GetLeft() + y0, r->GetTop() + x0, r->GetLeft() + y1, r->GetTop() + x1);
+      else
+        box.SetValues(r->GetRight() - y1, r->GetTop() + x0, r->GetRight() - y0, r->GetTop() + x1);
+      break;
+    case 180:
+      if (upsideDown)
+        box.SetValues(r->GetRight() - x1, r->GetTop() + y0, r->GetRight() - x0, r->GetTop() + y1);
+      else
+        box.SetValues(r->GetRight() - x1, r->GetBottom() - y1, r->GetRight() - x0, r->GetBottom() - y0);
+      break;
+    case 270:
+      if (upsideDown)
+        box.SetValues(r->GetRight() - y1, r->GetBottom() - x1, r->GetRight() - y0, r->GetBottom() - x0);
+      else
+        box.SetValues(r->GetLeft() + y0, r->GetBottom() - x1, r->GetLeft() + y1, r->GetBottom() - x0);
+      break;
+    default:
+      if (upsideDown)
+        box.SetValues(r->GetLeft() + x0, r->GetBottom() - y1, r->GetLeft() + x1, r->GetBottom() - y0);
+      else
+        box.SetValues(r->GetLeft() + x0, r->GetTop() + y0, r->GetLeft() + x1, r->GetTop() + y1);
+      break;
+  }
 }
 
 }  // namespace kw

@@ -7,11 +7,14 @@
 
 namespace kw {
 
+class TkwPDContents;
 class TkwPDDictionary;
+class TkwPDExportDevice;
 class TkwPDFDocumentHandler;
 class TkwPDInheritedProperty;
 class TkwPDInteger;
 class TkwPDRect;
+class TkwPDResource;
 
 // The document-level wrapper of one page dictionary: its geometry (boxes, rotation, size in the
 // document's measurement unit). Made by the page tree, which sets the page number and the inherited
@@ -39,6 +42,25 @@ class TkwPDPage : public TkwPDElement {
   double GetPageWidth() { return GetPageSize().Width; }
   double GetPageHeight() { return GetPageSize().Height; }
 
+  // The page's own /Resources (wrapped once), else the inherited ones; nullptr when neither exists.
+  TkwPDResource* GetResource();
+  // Made once over /Contents; nullptr without the entry.
+  TkwPDContents* GetContents();
+
+  // DisplaySlice without a slice.
+  void Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
+               bool printing, bool renderAnnots);
+  // Runs the page's content streams against outDev at rotate plus the page's /Rotate (modulo 360), after
+  // the device's CheckPageSlice agrees. printing is not read.
+  void DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
+                    double sliceX, double sliceY, double sliceW, double sliceH, bool printing, bool renderAnnots);
+  // The rectangle of default user space that the slice covers (the whole media or crop box without a
+  // slice, which also sets crop when the crop box is taken).
+  void MakeBox(double hDPI, double vDPI, int rotate, bool useMediaBox, bool upsideDown, double sliceX, double sliceY,
+               double sliceW, double sliceH, TkwPDRect& box, bool& crop);
+  // Annotations are drawn by their own Display: nothing here.
+  void RenderAnnots(TkwPDExportDevice& outDev, double hDPI, double vDPI, const TkwPDRect* pageRect) {}
+
   int GetPageNum() const noexcept { return FPageNum; }
   void SetPageNum(int value) noexcept { FPageNum = value; }
   bool GetIsInheritedCropBox() const noexcept { return FIsInheritedCropBox; }
@@ -59,6 +81,8 @@ class TkwPDPage : public TkwPDElement {
   bool FIsInheritedCropBox = false;
   bool FIsInheritedMediaBox = false;
   std::shared_ptr<TkwPDInheritedProperty> FInheritedProp;
+  std::unique_ptr<TkwPDContents> FContents;
+  std::unique_ptr<TkwPDResource> FResource;
 };
 
 }  // namespace kw

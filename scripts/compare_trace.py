@@ -1,0 +1,319 @@
+#!/usr/bin/env python3
+"""Compares kw_pdftrace with mutool trace on a copy of a PDF without /Annots (mutool draws annotations).
+
+usage: compare_trace.py FILE [PAGES] [--kw=PATH] [--verbose] [--keep-xobjects]
+
+Both traces are reduced to their fills, strokes and clips with the path in device space at 72 dpi (origin
+at the lower-left corner of the page, y up). The events are aligned in order; matched events must agree
+on their points within 0.01 pt and, for DeviceGray and DeviceRGB colours, on RGB within 1/255. What the
+library does not draw yet, or draws otherwise by design, is reported as an expected difference:
+  - text (glyphs, text clips): not drawn yet;
+  - XObjects (forms and images): not drawn yet, so the copy has none unless --keep-xobjects is given;
+  - shadings ("sh" and shading patterns) and tiling-pattern cells: not painted yet; a fill in a Pattern
+    space is matched only by its path;
+  - soft masks and blend-mode groups: their content is not drawn as a group;
+  - the page's clip to a crop box inherited from the page tree, which mutool does not trace;
+  - colours of other spaces than DeviceGray and DeviceRGB (CMYK, Lab, ICC, Separation, DeviceN): converted
+    by other formulas, so only the paths are compared.
+Exit status 0 when only expected differences remain, 77 when FILE does not exist.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TOLERANCE = 0.01
+COLOUR_TOLERANCE = 1.0
+# Writes the copy; with "1" as third argument also without XObjects (forms and images are not drawn yet).
+# Prints each page's bounds, which place mutool's device space.
+PREPARE_JS = """var doc = new PDFDocument(scriptArgs[0]);
+for (var i = 0; i < doc.countPages(); ++i) {
+  var page = doc.findPage(i);
+  page.delete("Annots");
+  if (scriptArgs[2] == "1")
+    for (var node = page, depth = 0; node && node.isDictionary() && depth < 64; node = node.get("Parent"), ++depth) {
+      var res = node.get("Resources");
+      if (res && res.isDictionary()) res.delete("XObject");
+    }
+  print("bounds " + (i + 1) + " " + doc.loadPage(i).bound());
+}
+doc.save(scriptArgs[1], "");
+"""
+
+
+class Event:
+    def __init__(self, kind, paths, rgb=None, pattern=False, exact_colour=True, context=""):
+        self.kind = kind  # fill, eofill, stroke, clip, eoclip
+        self.paths = paths  # list of sub-paths, each a list of (x, y)
+        self.rgb = rgb
+        self.pattern = pattern
+        self.exact_colour = exact_colour
+        self.context = context  # mutool structure the event sits in, "" at the top
+        self.shade_area = False  # mutool: a clip just before a shading
+        self.page_clip = False  # ours: the clip to the crop box before the content
+
+    def key(self):
+        return (self.kind, tuple(len(p) for p in self.paths), bool(self.context))
+
+
+def normalise(subpaths):
+    out = []
+    for points, closed in subpaths:
+        if closed and len(points) > 1 and close(points[0], points[-1]):
+            points = points[:-1]
+        if len(points) > 1:
+            out.append(points)
+    return out
+
+
+def close(a, b):
+    return abs(a[0] - b[0]) <= TOLERANCE and abs(a[1] - b[1]) <= TOLERANCE
+
+
+ATTR = re.compile(r'(\w+)="([^"]*)"')
+
+
+def mutool_pages(path, pages, bounds):
+    text = subprocess.run(["mutool", "trace", path] + ([pages] if pages else []), check=False,
+                          capture_output=True, text=True, errors="replace").stdout
+    result = {}
+    events = None
+    height = 0.0
+    stack = []  # open structures: tile, softmask, group
+    current = None
+    after_clip = False
+    for line in text.splitlines():
+        line = line.strip()
+        tag = re.match(r"<(/?)(\w+)", line)
+        if not tag:
+            continue
+        closing, name = tag.group(1) == "/", tag.group(2)
+        opens_area = name in ("begin_tile", "group", "begin_group", "fill_shade", "fill_image",
+                              "fill_image_mask") and not closing
+        if name == "clip_path" and (closing or line.endswith("/>")):
+            after_clip = True
+        elif name not in ("clip_path", "moveto", "lineto", "curveto", "closepath") and not opens_area:
+            after_clip = False
+        attrs = dict(ATTR.findall(line))
+        if name == "page" and not closing:
+            events = []
+            number = int(attrs["number"])
+            result[number] = events
+            box = bounds.get(number) or [float(v) for v in attrs["mediabox"].split()]
+            left, top = box[0], box[3]
+        elif name in ("begin_tile", "begin_softmask", "group", "begin_group", "fill_shade", "fill_image",
+                      "fill_image_mask") and not closing:
+            # A clip just before a tile, group or shading is the area a pattern or "sh" paints.
+            if after_clip and events and events[-1].kind in ("clip", "eoclip"):
+                # Before a shading or an image the clip may be the content's own ("W n ... sh"): it keeps
+                # its kind.
+                if name.startswith("fill_"):
+                    events[-1].shade_area = True
+                else:
+                    events[-1].kind = "patternfill"
+            after_clip = False
+            if name == "group" and not events and not stack:
+                stack.append("page group")
+            elif not name.startswith("fill_"):
+                stack.append(name)
+        elif name in ("end_tile", "end_softmask", "end_group") or (name == "group" and closing):
+            if stack:
+                stack.pop()
+        elif name in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path") and not closing:
+            m = [float(v) for v in attrs.get("transform", "1 0 0 1 0 0").split()]
+            winding = attrs.get("winding", "nonzero")
+            kind = {"fill_path": "fill", "stroke_path": "stroke", "clip_path": "clip",
+                    "clip_stroke_path": "clipstroke"}[name]
+            if winding in ("evenodd", "eofill") and kind in ("fill", "clip"):
+                kind = "eo" + kind
+            space = attrs.get("colorspace", "")
+            rgb, exact = None, True
+            values = [float(v) for v in attrs.get("color", "").split()] if "color" in attrs else []
+            if space == "DeviceGray" and values:
+                rgb = [values[0] * 255] * 3
+            elif space == "DeviceRGB" and len(values) >= 3:
+                rgb = [v * 255 for v in values[:3]]
+            elif kind in ("fill", "eofill", "stroke"):
+                exact = False
+            context = "/".join(s for s in stack if s != "page group")
+            current = {"event": Event(kind, [], rgb, False, exact, context), "m": m, "subs": [],
+                       "left": left, "top": top}
+            if line.endswith("/>"):
+                finish(current, events)
+                current = None
+        elif current is not None and name in ("moveto", "lineto", "curveto", "closepath"):
+            m = current["m"]
+
+            def dev(x, y):
+                dx = m[0] * x + m[2] * y + m[4]
+                dy = m[1] * x + m[3] * y + m[5]
+                return (dx - current["left"], current["top"] - dy)
+            if name == "moveto":
+                current["subs"].append([[dev(float(attrs["x"]), float(attrs["y"]))], False])
+            elif name == "lineto" and current["subs"]:
+                current["subs"][-1][0].append(dev(float(attrs["x"]), float(attrs["y"])))
+            elif name == "curveto" and current["subs"]:
+                for i in (1, 2, 3):
+                    current["subs"][-1][0].append(dev(float(attrs["x%d" % i]), float(attrs["y%d" % i])))
+            elif name == "closepath" and current["subs"]:
+                current["subs"][-1][1] = True
+        elif closing and current is not None and name in ("fill_path", "stroke_path", "clip_path",
+                                                          "clip_stroke_path"):
+            finish(current, events)
+            current = None
+    return result
+
+
+def finish(current, events):
+    event = current["event"]
+    event.paths = normalise(current["subs"])
+    if event.kind != "clipstroke":
+        events.append(event)
+
+
+LINE = re.compile(r"^(Fill|EvenOddFill|Stroke|Clip|EvenOddClip) (.*?)(?: (fill|stroke)=(\d+),(\d+),(\d+).*)?$")
+
+
+def kw_pages(tool, path, pages):
+    text = subprocess.run([tool, path] + ([pages] if pages else []), check=False, capture_output=True,
+                          text=True, errors="replace").stdout
+    result = {}
+    events = None
+    before_streams = False
+    for line in text.splitlines():
+        if line.startswith("page "):
+            events = []
+            result[int(line.split()[1])] = events
+            continue
+        if line.startswith("StartPage"):
+            before_streams = True
+        elif line.startswith("SetDefaultCTM"):
+            before_streams = False
+        m = LINE.match(line)
+        if not m or events is None:
+            continue
+        kind = {"Fill": "fill", "EvenOddFill": "eofill", "Stroke": "stroke", "Clip": "clip",
+                "EvenOddClip": "eoclip"}[m.group(1)]
+        pattern = line.endswith(" cs=Pattern")
+        if pattern:
+            kind = "patternfill"
+        rgb = [float(m.group(i)) for i in (4, 5, 6)] if m.group(3) else None
+        events.append(Event(kind, normalise(parse_path(m.group(2))), rgb, pattern))
+        # The page's own clip to a crop box handed down by the page tree, which mutool does not trace.
+        events[-1].page_clip = before_streams
+    return result
+
+
+def parse_path(text):
+    subs = []
+    tokens = text.split()
+    i = 0
+    while i < len(tokens):
+        op = tokens[i]
+        if op == "m":
+            subs.append([[(float(tokens[i + 1]), float(tokens[i + 2]))], False])
+            i += 3
+        elif op == "l":
+            subs[-1][0].append((float(tokens[i + 1]), float(tokens[i + 2])))
+            i += 3
+        elif op == "c":
+            for k in range(3):
+                subs[-1][0].append((float(tokens[i + 1 + 2 * k]), float(tokens[i + 2 + 2 * k])))
+            i += 7
+        elif op == "h":
+            subs[-1][1] = True
+            i += 1
+        else:
+            break
+    return subs
+
+
+def same_points(a, b):
+    return len(a.paths) == len(b.paths) and all(
+        len(p) == len(q) and all(close(u, v) for u, v in zip(p, q)) for p, q in zip(a.paths, b.paths))
+
+
+def compare_page(number, ours, theirs, verbose):
+    import difflib
+    expected, unexpected = [], []
+    matcher = difflib.SequenceMatcher(None, [e.key() for e in ours], [e.key() for e in theirs], autojunk=False)
+    for op, i1, i2, j1, j2 in matcher.get_opcodes():
+        if op == "equal":
+            for a, b in zip(ours[i1:i2], theirs[j1:j2]):
+                where = "page %d %s" % (number, a.kind)
+                if not same_points(a, b):
+                    (expected if b.context else unexpected).append(
+                        "%s: points differ: %s against %s" % (where, a.paths[:2], b.paths[:2]))
+                elif a.rgb and b.rgb and not a.pattern:
+                    if any(abs(x - y) > COLOUR_TOLERANCE for x, y in zip(a.rgb, b.rgb)):
+                        unexpected.append("%s: colour %s against %s" % (where, a.rgb, [round(v) for v in b.rgb]))
+                elif a.kind in ("fill", "eofill", "stroke") and not b.exact_colour:
+                    expected.append(where + ": colour of another space than gray or RGB")
+            continue
+        for a in ours[i1:i2]:
+            reason = "pattern fill" if a.pattern else "crop-box clip" if a.page_clip else None
+            if reason is None and any(b.context and b.kind == a.kind and same_points(a, b) for b in theirs):
+                reason = "drawn inside a group"
+            if a.kind == "clip" and any(b.kind == "patternfill" for b in theirs[j1:j2]):
+                reason = None
+            (expected if reason else unexpected).append(
+                "page %d: only ours: %s %s" % (number, a.kind, reason or a.paths[:1]))
+        for b in theirs[j1:j2]:
+            reason = b.context or ("shading, image or pattern area" if b.shade_area else None)
+            (expected if reason else unexpected).append(
+                "page %d: only mutool: %s %s" % (number, b.kind, reason or b.paths[:1]))
+    return expected, unexpected
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith("--")]
+    tool = "build/asan/tests/pdf/tools/kw_pdftrace"
+    for a in argv[1:]:
+        if a.startswith("--kw="):
+            tool = a[5:]
+    verbose = "--verbose" in argv
+    keep_xobjects = "--keep-xobjects" in argv
+    if not args:
+        print(__doc__)
+        return 2
+    pages = args[1] if len(args) > 1 else None
+    if not os.path.exists(args[0]):
+        print("skipped: no " + args[0])
+        return 77
+    with tempfile.TemporaryDirectory() as tmp:
+        script = os.path.join(tmp, "prepare.js")
+        copy = os.path.join(tmp, "copy.pdf")
+        with open(script, "w") as f:
+            f.write(PREPARE_JS)
+        run = subprocess.run(["mutool", "run", script, args[0], copy, "0" if keep_xobjects else "1"],
+                             capture_output=True, text=True, errors="replace")
+        prepared = run.stdout
+        if run.returncode != 0:
+            print("note: mutool could not write a copy; comparing the file as it is")
+            copy = args[0]
+        bounds = {}
+        for line in prepared.splitlines():
+            if line.startswith("bounds "):
+                _, number, box = line.split(" ", 2)
+                bounds[int(number)] = [float(v) for v in box.split(",")]
+        theirs = mutool_pages(copy, pages, bounds)
+        ours = kw_pages(tool, copy, pages)
+    total_expected, total_unexpected = 0, 0
+    for number in sorted(set(theirs) | set(ours)):
+        expected, unexpected = compare_page(number, ours.get(number, []), theirs.get(number, []), verbose)
+        total_expected += len(expected)
+        total_unexpected += len(unexpected)
+        for line in unexpected:
+            print("DIFF " + line)
+        if verbose:
+            for line in expected:
+                print("expected " + line)
+    matched = sum(len(v) for v in ours.values())
+    print("%s: %d events of ours, %d expected differences, %d unexpected" %
+          (args[0], matched, total_expected, total_unexpected))
+    return 0 if total_unexpected == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

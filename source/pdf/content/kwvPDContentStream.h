@@ -1,0 +1,182 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "kwvPDElement.h"
+
+namespace kw {
+
+class TkwPDBaseObject;
+class TkwPDColorSpace;
+struct TkwColorComp;
+class TkwPDDictionary;
+class TkwPDExportDevice;
+class TkwPDParser;
+class TkwPDRect;
+class TkwPDResource;
+class TkwPDState;
+
+enum class TkwClip : std::uint8_t { clipNone, clipNormal, clipEO };
+
+// Interprets one content stream: reads its objects through the parser, collects up to 32 operands, looks
+// each operator up and, when its operands pass the checks, updates the graphics state and drives the
+// output device at once. Display runs a page's stream (exceptions end the run silently); DispalyObject
+// runs a form, pattern cell or glyph procedure over a caller's state and resources (exceptions reach the
+// caller). Nested runs deeper than kMaxNesting draw nothing; a wrapper asked to run while it runs hands the
+// nested run to a fresh wrapper.
+// The stream object, the resources and the device belong to others and outlive a run; the state is shared
+// with whoever handed it in. Operands left after the last operator stay pending for the page's next stream.
+// Not thread-safe.
+class TkwPDContentStream : public TkwPDElement {
+ public:
+  static constexpr int kMaxArgs = 32;
+  static constexpr int kMaxNesting = 32;
+
+  TkwPDContentStream(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  ~TkwPDContentStream() override;
+  TkwPDContentStream(const TkwPDContentStream&) = delete;
+  TkwPDContentStream& operator=(const TkwPDContentStream&) = delete;
+
+  // A new wrapper over the same stream object, without state.
+  [[nodiscard]] std::unique_ptr<TkwPDContentStream> Clone() const;
+
+  // A page run; box and cropBox may be nullptr. Takes the resources of page pageNum of the parent document.
+  void Display(TkwPDExportDevice& exportDev, double hDPI, double vDPI, int pageNum, int rotate,
+               const TkwPDRect* box, const TkwPDRect* cropBox);
+  // A nested run over state and resources (either may be nullptr: no run without a state).
+  void DispalyObject(TkwPDExportDevice& exportDev, std::shared_ptr<TkwPDState> state, TkwPDResource* resources);
+
+  // "q" and "Q": the device sees the state before the save and after the restore.
+  void SaveState();
+  void RestoreState();
+
+  TkwPDState* GetCurrentState() const noexcept { return FState.get(); }
+  const std::shared_ptr<TkwPDState>& GetState() const noexcept { return FState; }
+  void SetState(std::shared_ptr<TkwPDState> value) noexcept { FState = std::move(value); }
+  bool GetIsNestedCall() const noexcept { return FIsNestedCall; }
+  void SetIsNestedCall(bool value) noexcept { FIsNestedCall = value; }
+  bool GetIsPatternStream() const noexcept { return FIsPatternStream; }
+  void SetIsPatternStream(bool value) noexcept { FIsPatternStream = value; }
+  bool GetFontChanged() const noexcept { return FFontChanged; }
+  void SetFontChanged(bool value) noexcept { FFontChanged = value; }
+  TkwPDResource* GetPageResource() const noexcept { return FPageResource; }
+
+  // Operands read after the last operator of the previous run, oldest first.
+  int GetNumArgs() const noexcept { return FNumArgs; }
+  const TkwPDBaseObject* GetArg(int index) const noexcept;
+  // Moves this stream's pending operands to the end of next's (next keeps at most kMaxArgs).
+  void MovePendingOperands(TkwPDContentStream& next);
+  void ClearArgs() noexcept;
+
+ private:
+  using TArgs = std::array<std::unique_ptr<TkwPDBaseObject>, kMaxArgs + 1>;
+  using THandler = void (TkwPDContentStream::*)(TArgs& args, int count);
+  struct TkwOperator;
+
+  static const TkwOperator* FindOperator(std::string_view name) noexcept;
+  static bool CheckArgs(const TkwOperator& op, const TArgs& args, int count) noexcept;
+  void RunLoop();
+  void Dispatch(std::string_view name);
+  void PushArg(std::unique_ptr<TkwPDBaseObject> object);
+
+  // Path construction and painting.
+  void OpMoveTo(TArgs& args, int count);
+  void OpLineTo(TArgs& args, int count);
+  void OpCurveTo(TArgs& args, int count);
+  void OpCurveToV(TArgs& args, int count);
+  void OpCurveToY(TArgs& args, int count);
+  void OpRectangle(TArgs& args, int count);
+  void OpClosePath(TArgs& args, int count);
+  void OpEndPath(TArgs& args, int count);
+  void OpFill(TArgs& args, int count);
+  void OpEOFill(TArgs& args, int count);
+  void OpStroke(TArgs& args, int count);
+  void OpCloseStroke(TArgs& args, int count);
+  void OpFillStroke(TArgs& args, int count);
+  void OpEOFillStroke(TArgs& args, int count);
+  void OpCloseFillStroke(TArgs& args, int count);
+  void OpCloseEOFillStroke(TArgs& args, int count);
+  void OpClip(TArgs& args, int count);
+  void OpEOClip(TArgs& args, int count);
+  void Paint(bool close, bool fill, bool evenOdd, bool stroke);
+  void EndPath();
+  // Graphics state.
+  void OpSave(TArgs& args, int count);
+  void OpRestore(TArgs& args, int count);
+  void OpConcat(TArgs& args, int count);
+  void OpSetDash(TArgs& args, int count);
+  void OpSetFlat(TArgs& args, int count);
+  void OpSetLineJoin(TArgs& args, int count);
+  void OpSetLineCap(TArgs& args, int count);
+  void OpSetMiterLimit(TArgs& args, int count);
+  void OpSetLineWidth(TArgs& args, int count);
+  void OpSetExtGState(TArgs& args, int count);
+  // Colour.
+  void OpSetFillGray(TArgs& args, int count);
+  void OpSetStrokeGray(TArgs& args, int count);
+  void OpSetFillRGB(TArgs& args, int count);
+  void OpSetStrokeRGB(TArgs& args, int count);
+  void OpSetFillCMYK(TArgs& args, int count);
+  void OpSetStrokeCMYK(TArgs& args, int count);
+  void OpSetFillColorSpace(TArgs& args, int count);
+  void OpSetStrokeColorSpace(TArgs& args, int count);
+  void OpSetFillColor(TArgs& args, int count);
+  void OpSetStrokeColor(TArgs& args, int count);
+  void OpSetFillColorN(TArgs& args, int count);
+  void OpSetStrokeColorN(TArgs& args, int count);
+  void SetSideColorSpace(bool fill, std::shared_ptr<const TkwPDColorSpace> space, bool owned);
+  void SetSideColor(bool fill, const TkwColorComp& color);
+  void SetDeviceColor(bool fill, int kind, TArgs& args, int count);
+  void SetColorSpace(bool fill, std::string_view name);
+  void SetColor(bool fill, TArgs& args, int count);
+  // Text.
+  void OpBeginText(TArgs& args, int count);
+  void OpEndText(TArgs& args, int count);
+  void OpSetTextMatrix(TArgs& args, int count);
+  void OpTextMove(TArgs& args, int count);
+  void OpTextMoveSet(TArgs& args, int count);
+  void OpTextNextLine(TArgs& args, int count);
+  void OpSetCharSpacing(TArgs& args, int count);
+  void OpSetWordSpacing(TArgs& args, int count);
+  void OpSetHorizScaling(TArgs& args, int count);
+  void OpSetTextLeading(TArgs& args, int count);
+  void OpSetFont(TArgs& args, int count);
+  void OpSetTextRender(TArgs& args, int count);
+  void OpSetTextRise(TArgs& args, int count);
+  void OpShowText(TArgs& args, int count);
+  void OpShowSpaceText(TArgs& args, int count);
+  void OpMoveShowText(TArgs& args, int count);
+  void OpMoveSetShowText(TArgs& args, int count);
+  // XObjects, inline images, compatibility sections and operators without effect.
+  void OpXObject(TArgs& args, int count);
+  void OpBeginImage(TArgs& args, int count);
+  void OpBeginIgnoreUndef(TArgs& args, int count);
+  void OpEndIgnoreUndef(TArgs& args, int count);
+  void OpNothing(TArgs& args, int count);
+  void SkipInlineData(TkwPDDictionary& dict);
+
+  TkwPDExportDevice* FExportDev = nullptr;
+  std::shared_ptr<TkwPDState> FState;
+  double FhDPI = 0.0;
+  double FvDPI = 0.0;
+  int FRotate = 0;
+  const TkwPDRect* FBox = nullptr;
+  const TkwPDRect* FCropBox = nullptr;
+  int FPageNum = 0;
+  std::unique_ptr<TkwPDParser> FParser;
+  std::uint32_t FUpdateLevel = 0;
+  TkwPDResource* FPageResource = nullptr;
+  TkwClip FClip = TkwClip::clipNone;
+  int FIgnoreUndef = 0;
+  bool FIsNestedCall = false;
+  bool FIsPatternStream = false;
+  bool FRunning = false;
+  bool FFontChanged = false;
+  TArgs FArgs;
+  int FNumArgs = 0;
+};
+
+}  // namespace kw

@@ -1,0 +1,97 @@
+#include "kwvPDResource.h"
+
+#include <array>
+#include <string>
+
+#include "kwvPDColorSpace.h"
+#include "kwvPDDictionary.h"
+
+namespace kw {
+namespace {
+
+struct TResourceKind {
+  const char* Key;
+  const char* Prefix;
+};
+
+constexpr std::array<TResourceKind, 8> kKinds = {{{"ExtGState", "KNGS"},
+                                                  {"ColorSpace", "KNCS"},
+                                                  {"Pattern", "KNPtrn"},
+                                                  {"Shading", "KNShd"},
+                                                  {"XObject", "KNXbj"},
+                                                  {"Font", "KNFnt"},
+                                                  {"ProcSet", "KNProS"},
+                                                  {"Properties", "KNProp"}}};
+
+const std::shared_ptr<const TkwPDColorSpace> kNoSpace;
+
+}  // namespace
+
+TkwPDResource::TkwPDResource(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+    : TkwPDElement(baseObject, parentDoc, parentElement), FRandom(std::random_device{}()) {}
+
+TkwPDResource::~TkwPDResource() = default;
+
+TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
+  return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
+}
+
+// TODO: fonts, XObjects, graphics states and patterns are made here once their model classes exist.
+TkwPDFont* TkwPDResource::LookUpFont(std::string_view) { return nullptr; }
+TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view) { return nullptr; }
+TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
+TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
+
+void TkwPDResource::BuildColorSpaces() {
+  FColorSpaceList = std::make_unique<std::vector<std::shared_ptr<const TkwPDColorSpace>>>();
+  TkwPDDictionary* dict = GetDictionary();
+  auto* spaces = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("ColorSpace")) : nullptr;
+  if (spaces == nullptr) return;
+  const int count = spaces->GetLength();
+  FColorSpaceList->reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    FColorSpaceList->push_back(TkwPDColorSpace::MakeColorSpace(spaces->GetValue(i), spaces->GetKey(i)));
+}
+
+const std::shared_ptr<const TkwPDColorSpace>& TkwPDResource::LookUpColorSpace(std::string_view name) {
+  if (FColorSpaceList == nullptr) BuildColorSpaces();
+  if (name.empty()) return kNoSpace;
+  for (const auto& space : *FColorSpaceList)
+    if (space != nullptr && space->IsName(name)) return space;
+  return kNoSpace;
+}
+
+const std::shared_ptr<const TkwPDColorSpace>& TkwPDResource::GetColorSpace(int index) {
+  if (FColorSpaceList == nullptr) BuildColorSpaces();
+  if (index < 0 || index >= static_cast<int>(FColorSpaceList->size())) return kNoSpace;
+  return (*FColorSpaceList)[static_cast<std::size_t>(index)];
+}
+
+int TkwPDResource::GetColorSpaceCount() {
+  if (FColorSpaceList == nullptr) BuildColorSpaces();
+  return static_cast<int>(FColorSpaceList->size());
+}
+
+int TkwPDResource::AddColorSpace(std::shared_ptr<const TkwPDColorSpace> space) {
+  if (FColorSpaceList == nullptr)
+    FColorSpaceList = std::make_unique<std::vector<std::shared_ptr<const TkwPDColorSpace>>>();
+  FColorSpaceList->push_back(std::move(space));
+  return static_cast<int>(FColorSpaceList->size()) - 1;
+}
+
+AnsiString TkwPDResource::GetResourceName(TkwPDResourceType resourceType) {
+  const TResourceKind& kind = kKinds[static_cast<std::size_t>(resourceType)];
+  TkwPDDictionary* dict = GetDictionary();
+  auto* keys = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp(kind.Key)) : nullptr;
+  std::uniform_int_distribution<int> draw(0, 2147483646);
+  // A name already in the sub-dictionary would be overwritten by the caller: draw again.
+  for (;;) {
+    AnsiString name = kind.Prefix + std::to_string(draw(FRandom));
+    if (keys == nullptr || keys->LookupRefObj(name) == nullptr) return name;
+  }
+}
+
+// Colour spaces are read-only, so there is nothing to write back before the list is dropped.
+void TkwPDResource::Update() { FColorSpaceList.reset(); }
+
+}  // namespace kw

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "Strings.h"
+#include "kwvPDElement.h"
+
+namespace kw {
+
+class TkwPDColorSpace;
+class TkwPDDictionary;
+class TkwPDFont;
+class TkwPDGState;
+class TkwPDPattern;
+class TkwPDXObject;
+
+enum class TkwPDResourceType : std::uint8_t {
+  resExtGState,
+  resColorSpace,
+  resPattern,
+  resShading,
+  resXObject,
+  resFont,
+  resProcSet,
+  resProperties
+};
+
+// One resource dictionary (of a page, form, pattern or Type 3 font) turned into model objects category by
+// category on first look-up; later look-ups search the lists. Colour spaces are held by shared_ptr so that
+// a graphics state which selected one keeps it alive after the resource drops or rebuilds its list.
+// Fonts, XObjects, graphics states and patterns are not made yet: their look-ups answer nullptr.
+// A /ColorSpace entry that is no dictionary counts as absent. Raises nothing. Not thread-safe.
+class TkwPDResource : public TkwPDElement {
+ public:
+  TkwPDResource(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  ~TkwPDResource() override;
+
+  // Each nullptr when nothing matches; an empty name only builds the list.
+  TkwPDFont* LookUpFont(std::string_view name);
+  TkwPDXObject* LookUpXObject(std::string_view name);
+  TkwPDGState* LookUpGState(std::string_view name);
+  TkwPDPattern* LookUpPattern(std::string_view name);
+  const std::shared_ptr<const TkwPDColorSpace>& LookUpColorSpace(std::string_view name);
+
+  // Entries that could not be made are nullptr slots and still counted.
+  const std::shared_ptr<const TkwPDColorSpace>& GetColorSpace(int index);
+  int GetColorSpaceCount();
+  int AddColorSpace(std::shared_ptr<const TkwPDColorSpace> space);
+
+  // A name made of the type's prefix and a pseudo-random number that is no key of the type's
+  // sub-dictionary.
+  AnsiString GetResourceName(TkwPDResourceType resourceType);
+  // Makes the names of GetResourceName repeatable.
+  void SetRandomSeed(std::uint32_t seed) { FRandom.seed(seed); }
+
+  // Colour spaces are made again from the dictionary on the next look-up.
+  void Update() override;
+
+  TkwPDDictionary* GetDictionary() const noexcept;
+
+ private:
+  void BuildColorSpaces();
+
+  std::unique_ptr<std::vector<std::shared_ptr<const TkwPDColorSpace>>> FColorSpaceList;
+  std::minstd_rand FRandom;
+};
+
+}  // namespace kw
