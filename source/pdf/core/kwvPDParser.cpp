@@ -39,14 +39,18 @@ bool IsCommandToken(const TkwPDToken& token, std::string_view command) noexcept 
 // Absolute position of the first "endstream" at or after from, or of "endobj" where that comes first (a stream
 // whose keyword is missing ends with its object); nothing when neither follows.
 std::optional<std::int64_t> FindStreamEnd(TkwStream& stream, std::int64_t from) {
-  constexpr std::size_t kChunk = 65536;
+  // The keyword is usually a few bytes away: chunks start small and grow.
+  constexpr std::size_t kFirstChunk = 256;
+  constexpr std::size_t kMaxChunk = 65536;
   // A keyword cut by a chunk border is found once the next chunk joins what is kept of this one.
   constexpr std::size_t kKeep = kEndStream.size() - 1;
   std::string window;
-  std::string buffer(kChunk, '\0');
+  std::string buffer(kMaxChunk, '\0');
   std::int64_t windowStart = from;
+  std::size_t chunk = kFirstChunk;
   stream.SetPosition(from, SeekOrigin::Begin);
-  while (const std::size_t got = stream.Read(buffer, kChunk)) {
+  while (const std::size_t got = stream.Read(buffer, chunk)) {
+    chunk = std::min(chunk * 2, kMaxChunk);
     window.append(buffer, 0, got);
     const std::size_t hit = std::min(window.find(kEndStream), window.find(kEndObj));
     if (hit != std::string::npos) return windowStart + static_cast<std::int64_t>(hit);
