@@ -1,8 +1,5 @@
 #include "kwWordDOMMediator.h"
 
-#include "kwWordDOMResources.h"
-#include "kwWordDOMStyles.h"
-
 namespace kw {
 namespace {
 

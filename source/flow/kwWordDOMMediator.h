@@ -18,12 +18,12 @@
 #include "kwClasses.h"
 #include "kwWordDOMNumbering.h"
 #include "kwWordDOMProperties.h"
+#include "kwWordDOMResources.h"
+#include "kwWordDOMStyles.h"
 
 namespace kw {
 
 class TkwBaseDocumentHandler;
-class TkwResourceCollection;
-class TkwWordStyles;
 
 // One font of a theme's major or minor font group.
 struct TkwThemeFont {
