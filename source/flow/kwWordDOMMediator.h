@@ -54,6 +54,7 @@ class TkwDOMCollection : public TObject {
   TkwDocItemList FItemList;
 };
 
+// The context one document handler creates per loaded document and its Word parser fills.
 class TkwDocumentMediator : public TObject {
  public:
   // document: the handler that loads the document; may be null.

@@ -5,6 +5,8 @@
 // properties (all lengths 0, font size 10 unless given, a font object of that size); every text item on
 // its run's final properties; pictures registered in the context's resource collection.
 //
+// TODO: layout tags on paragraphs, text items and tables, and fields, once their classes exist.
+//
 // The builder owns what it builds until TakeSections and TakeBody hand it over; items it returns stay
 // valid while the builder or the new owner keeps them.
 
