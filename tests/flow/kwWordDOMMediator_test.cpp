@@ -14,8 +14,8 @@
 namespace kw {
 namespace {
 
-// A context with something in every table it owns: styles with document defaults, a picture, an abstract
-// and a concrete list sharing a level, theme fonts, pooled fonts and field entries.
+// A context with something in every table it owns: styles with document defaults and a table style with
+// its formatting, a picture, an abstract and a concrete list sharing a level, theme fonts and field entries.
 void Fill(TkwDocumentMediator& mediator, TkwParagraph& field) {
   TkwWordStyles& styles = mediator.GetWordStyles();
   styles.SetDocDefaultParagraphProperty(std::make_unique<TkwParagraphProperties>());
@@ -27,6 +27,16 @@ void Fill(TkwDocumentMediator& mediator, TkwParagraph& field) {
   styles.Add(std::move(normal));
   TkwStyle* bullets = styles.Add(std::make_unique<TkwStyle>(u"Bullets"));
   styles.Add(std::make_unique<TkwStyle>(u"Normal"));  // a duplicate the sheet keeps
+  auto grid = std::make_unique<TkwTableStyle>(u"Grid");
+  grid->SetTableProperties(std::make_unique<TkwTableProperties>());
+  grid->SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  auto regions = std::make_unique<TkwConditionalStyles>();
+  auto firstRow = std::make_unique<TkwConditionalTableStyle>();
+  firstRow->SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+  firstRow->SetTableRowProperties(std::make_unique<TkwTableRowProperties>());
+  regions->emplace(TkwTableRegions::trFirstRow, std::move(firstRow));
+  grid->SetConditionalStyles(std::move(regions));
+  styles.Add(std::move(grid));
 
   auto resource = std::make_unique<TkwImageResource>(u"image1.png");
   resource->SetResourceStream(std::make_unique<MemoryStream>(std::vector<std::uint8_t>{1, 2, 3}));
