@@ -71,20 +71,6 @@ int CountOf(TkwPDFDocumentHandler& doc, std::uint32_t number) {
   return count != nullptr ? count->GetValue() : 999;
 }
 
-// A new indirect dictionary in the store, titled, wrapped as an item outside the outline.
-struct TNewItem {
-  TNewItem(TkwPDFDocumentHandler& doc, std::string_view title) {
-    const std::uint32_t number = doc.NewObjectNumber();
-    auto dict = std::make_unique<TkwPDDictionary>(number, 0, doc.GetBaseDoc());
-    Dict = dict.get();
-    doc.GetBaseDoc()->AddToCollection(std::move(dict));
-    Item = std::make_unique<TkwPDFBookmark>(&doc, nullptr, Dict);
-    Item->SetTitle(U(title));
-  }
-  TkwPDDictionary* Dict;
-  std::unique_ptr<TkwPDFBookmark> Item;
-};
-
 TEST(TkwPDFBookmarkTest, WalksTheTree) {
   TModelDoc m(Book());
   TkwPDFBookmark* root = m.Doc.GetBookmarkRoot();
@@ -476,7 +462,7 @@ TEST(TkwPDFBookmarkTest, AddPrevAndNextLinkBothWays) {
   TkwPDFBookmark* root = m.Doc.GetBookmarkRoot();
   TkwPDFBookmark* chapter1 = root->GetChild(0);
   TkwPDFBookmark* chapter2 = root->GetChild(1);
-  TNewItem x(m.Doc, "X");
+  TNewOutlineItem x(m.Doc, "X");
   chapter2->AddPrev(*x.Item);
   EXPECT_EQ(Forward(root->GetDictionary()), "Chapter 1,X,Chapter 2,Chapter 3");
   EXPECT_EQ(Backward(root->GetDictionary()), "Chapter 3,Chapter 2,X,Chapter 1");
@@ -487,19 +473,19 @@ TEST(TkwPDFBookmarkTest, AddPrevAndNextLinkBothWays) {
   EXPECT_EQ(chapter2->GetBookmarkIndex(), 2);
   EXPECT_EQ(chapter2->GetPrev(), chapter1->GetNext());
 
-  TNewItem y(m.Doc, "Y");
+  TNewOutlineItem y(m.Doc, "Y");
   root->GetLastChild()->AddNext(*y.Item);
   EXPECT_EQ(Backward(root->GetDictionary()), "Y,Chapter 3,Chapter 2,X,Chapter 1");
   EXPECT_TRUE(y.Dict->LookupRefObj("Next")->IsNull());
   EXPECT_EQ(Utf8(root->GetLastChild()->GetTitle()), "Y");
 
   // Under the open chapter, both chapter and root count it; under the closed one only the chapter.
-  TNewItem z(m.Doc, "Z");
+  TNewOutlineItem z(m.Doc, "Z");
   chapter1->GetFirstChild()->AddPrev(*z.Item);
   EXPECT_EQ(Forward(chapter1->GetDictionary()), "Z,Section 1.1,Section 1.2");
   EXPECT_EQ(CountOf(m.Doc, 7), 3);
   EXPECT_EQ(CountOf(m.Doc, 6), 8);
-  TNewItem w(m.Doc, "W");
+  TNewOutlineItem w(m.Doc, "W");
   root->GetChild(3)->GetFirstChild()->AddNext(*w.Item);
   EXPECT_EQ(Forward(dynamic_cast<TkwPDDictionary*>(Object(m.Doc, 9))), "Appendix,W");
   EXPECT_EQ(CountOf(m.Doc, 9), -2);
