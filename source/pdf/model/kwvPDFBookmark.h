@@ -76,6 +76,7 @@ class TkwPDFBookmark : public TkwPDElement {
   TkwPDFBookmark* GetChild(int index);
   bool HasChildren() { return GetFirstChild() != nullptr; }
   TkwPDFBookmark* GetParent();
+  // Siblings in the parent's child list; nullptr for the root and for an item outside that list.
   TkwPDFBookmark* GetNext();
   TkwPDFBookmark* GetPrev();
   int GetIndent() const noexcept { return FLevel; }
