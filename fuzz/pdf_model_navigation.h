@@ -1,8 +1,8 @@
 #pragma once
 
 // Every action (with its /Next chain), destination (explicit and named), file specification and date that
-// the catalog, the outline, the pages and their annotations hold, each asked for everything it answers.
-// Walks are bounded, so hostile files end quickly.
+// the catalog, the outline, the pages and their annotations hold, each asked for everything it answers; the
+// outline walked, searched and edited through its items. Walks are bounded, so hostile files end quickly.
 #include <string>
 #include <unordered_set>
 
@@ -14,6 +14,7 @@
 #include "kwvPDDate.h"
 #include "kwvPDDestination.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFBookmark.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFileSpec.h"
 #include "kwvPDName.h"
@@ -112,6 +113,46 @@ void TouchEmbeddedFiles(kw::TkwPDDictionary* node, int depth, int& count) {
       TouchEmbeddedFiles(dynamic_cast<kw::TkwPDDictionary*>(kids->Get(i)), depth + 1, count);
 }
 
+void TouchBookmarks(kw::TkwPDFBookmark* item, int& count) {
+  for (; item != nullptr && count < kMaxItems; item = item->GetNext(), ++count) {
+    (void)item->GetTitle();
+    (void)item->GetFlags();
+    kw::TkwPDColorValue color;
+    (void)item->GetColor(color);
+    (void)item->GetCount();
+    (void)item->GetPrev();
+    TouchDestination(item->GetDestination());
+    if (kw::TkwPDAction* action = item->GetAction()) TouchAction(*action, 0);
+    TouchBookmarks(item->GetFirstChild(), count);
+  }
+}
+
+// Searches, deletes and adds items, retitles one and points another at page 1, as an outline panel would.
+void EditBookmarks(kw::TkwPDFDocumentHandler& doc) {
+  kw::TkwPDFBookmark* root = doc.GetBookmarkRoot();
+  if (root == nullptr) return;
+  int count = 0;
+  TouchBookmarks(root->GetFirstChild(), count);
+  for (const auto depth : {kw::TkwOutlineTraversalDepth::otdSiblingsOnly, kw::TkwOutlineTraversalDepth::otdChildrenOnly,
+                           kw::TkwOutlineTraversalDepth::otdFullSubtree})
+    (void)root->GetByTitle("\xC3\xA9", kw::TkwOutlineTaversalType::ottDepthFirst, depth);
+  (void)root->GetChild(3);
+  (void)root->DeleteChild(1);
+  kw::TkwPDFBookmark* first = root->GetFirstChild();
+  if (first == nullptr) return;
+  first->SetTitle(u"\u0394 \u65E5");
+  (void)first->DeletePrev();
+  if (kw::TkwPDFBookmark* child = first->GetFirstChild()) (void)child->DeleteNext();
+  const std::uint32_t number = doc.NewObjectNumber();
+  auto dict = std::make_unique<kw::TkwPDDictionary>(number, 0, doc.GetBaseDoc());
+  kw::TkwPDFBookmark added(&doc, nullptr, dict.get());
+  doc.GetBaseDoc()->AddToCollection(std::move(dict));
+  first->AddNext(added);
+  if (doc.GetPageCount() > 0)
+    first->SetDestination(std::make_unique<kw::TkwvPDFDestination>(&doc, doc.GetPage(1),
+                                                                   kw::TkwPageDisplayOptions::FitAll, nullptr));
+}
+
 void TouchNavigation(kw::TkwPDFDocumentHandler& doc) {
   kw::TkwPDDictionary* root = doc.GetBaseDoc()->GetDocRoot();
   if (root == nullptr) return;
@@ -135,6 +176,7 @@ void TouchNavigation(kw::TkwPDFDocumentHandler& doc) {
       for (int a = 0; a < annots->GetLength() && a < kMaxItems; ++a)
         if (auto* annot = dynamic_cast<kw::TkwPDDictionary*>(annots->Get(a))) TouchHolder(doc, *annot);
   }
+  EditBookmarks(doc);
   if (kw::TkwPDDictionary* info = doc.GetBaseDoc()->GetDocInfo())
     for (const char* key : {"CreationDate", "ModDate"})
       if (const kw::TkwPDBaseObject* date = info->LookUp(key)) (void)kw::TkwPDDate(kw::PDFStringToUTF8(date)).ToString();

@@ -8,6 +8,8 @@ actions and destinations tests for every corpus PDF:
         the fields a date leaves out read month and day 1, time 0
   outline <page from 1, 0 for none> <kind or -> <numbers of the view, null as 0>
         every outline item depth first, with the destination qpdf resolves ("dest", "destpageposfrom1")
+  bookmark <level from 1> <1 open, 0 closed> <title>
+        the same items in the same order: depth, open state from /Count and title (UTF-8, to the line end)
   named <page> <kind> <numbers> <name>       every named destination (pdfinfo -dests)
   attach <size> <crc32> <name>               every embedded file (pdfdetach -list, -save)
   end
@@ -58,7 +60,7 @@ def dates(objects):
     return lines
 
 
-def outlines(items, lines):
+def outlines(items, lines, level=1):
     for item in items:
         dest = item.get("dest")
         if isinstance(dest, list) and len(dest) > 1 and isinstance(dest[1], str):
@@ -66,7 +68,9 @@ def outlines(items, lines):
             lines.append("outline %d %s %s" % (page, dest[1][1:], " ".join(number(v) for v in dest[2:])))
         else:
             lines.append("outline 0 -")
-        outlines(item.get("kids", []), lines)
+        title = item.get("title", "").replace("\r", " ").replace("\n", " ")
+        lines.append("bookmark %d %d %s" % (level, 1 if item.get("open") else 0, title))
+        outlines(item.get("kids", []), lines, level + 1)
 
 
 def named(path):

@@ -6,6 +6,7 @@
 #include "Streams.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFBookmark.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
@@ -146,6 +147,22 @@ TkwPDDictionary* TkwPDCatalog::GetAcroFormField() {
 void TkwPDCatalog::RemoveXFA() {
   if (TkwPDDictionary* acroForm = GetAcroFormField())
     while (acroForm->LookupRefObj("XFA") != nullptr) acroForm->Remove("XFA");
+}
+
+TkwPDFBookmark* TkwPDCatalog::GetBookmarkRoot() {
+  if (FBookmarkRoot != nullptr) return FBookmarkRoot.get();
+  auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDBaseObject* outlines = dict != nullptr ? dict->LookUp("Outlines") : nullptr;
+  if (outlines == nullptr && dict != nullptr && doc != nullptr && doc->GetBaseDoc() != nullptr) {
+    const std::uint32_t number = doc->NewObjectNumber();
+    auto created = std::make_unique<TkwPDDictionary>(number, 0, doc->GetBaseDoc());
+    outlines = created.get();
+    doc->GetBaseDoc()->AddToCollection(std::move(created));
+    ReplaceEntry(*dict, "Outlines", std::make_unique<TkwPDIndirectRef>(number, 0));
+  }
+  FBookmarkRoot = std::make_unique<TkwPDFBookmark>(doc, nullptr, outlines);
+  return FBookmarkRoot.get();
 }
 
 void TkwPDCatalog::Update() {

@@ -11,12 +11,13 @@ namespace kw {
 class MemoryStream;
 class TkwPDBaseObject;
 class TkwPDDictionary;
+class TkwPDFBookmark;
 class TkwPDFDocumentHandler;
 class TkwPDPageTree;
 class TkwPDViewerPref;
 
 // The document catalog (/Root): page tree, page layout and mode, viewer preferences, XMP metadata, the
-// AcroForm dictionary and the named-destination tree. Elements are made on first use and owned until the
+// AcroForm dictionary, the named-destination tree and the outline root. Elements are made on first use and owned until the
 // catalog is freed; the dictionaries belong to the object store. Not thread-safe.
 class TkwPDCatalog : public TkwPDElement {
  public:
@@ -39,6 +40,8 @@ class TkwPDCatalog : public TkwPDElement {
   // The /AcroForm dictionary, looked up once; nullptr when absent.
   TkwPDDictionary* GetAcroFormField();
   void RemoveXFA();
+  // The outline root over /Outlines; a document without one gets a new empty indirect dictionary there.
+  TkwPDFBookmark* GetBookmarkRoot();
   // Updates the page tree and the viewer preferences when they were made.
   void Update() override;
 
@@ -52,6 +55,7 @@ class TkwPDCatalog : public TkwPDElement {
   std::unique_ptr<TkwPDViewerPref> FViewerPref;
   TkwPDDictionary* FAcroFormFields = nullptr;
   bool FAcroFormLooked = false;
+  std::unique_ptr<TkwPDFBookmark> FBookmarkRoot;
 };
 
 }  // namespace kw

@@ -134,6 +134,10 @@ TkwPDPage* TkwPDFDocumentHandler::GetPage(int index) {
 
 int TkwPDFDocumentHandler::GetPageCount() { return FCatalog != nullptr ? FCatalog->GetPageTree()->GetCount() : 0; }
 
+TkwPDFBookmark* TkwPDFDocumentHandler::GetBookmarkRoot() {
+  return FCatalog != nullptr ? FCatalog->GetBookmarkRoot() : nullptr;
+}
+
 std::vector<AnsiString> TkwPDFDocumentHandler::GetFonts() const {
   if (!FFontList.empty()) return FFontList;
   return {"Arial"};

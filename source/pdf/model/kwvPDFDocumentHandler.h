@@ -15,6 +15,7 @@ class Stream;
 class TkwPDBaseDoc;
 class TkwPDCatalog;
 class TkwPDDocInfo;
+class TkwPDFBookmark;
 class TkwPDPage;
 class TkwPDXRef;
 
@@ -44,6 +45,8 @@ class TkwPDFDocumentHandler : public TkwObject {
 
   TkwPDPage* GetPage(int index);
   TkwPDPage* GetPageObject(int index) { return GetPage(index); }
+  // The catalog's outline root; nullptr without a catalog.
+  TkwPDFBookmark* GetBookmarkRoot();
   // The number of pages the page tree holds; 0 without a catalog.
   int GetPageCount();
   // The font list, or the one name "Arial" when it is empty.

@@ -34,15 +34,7 @@ AnsiString TkwPDFileSpec::GetFileName() {
 void TkwPDFileSpec::WriteText(const char* key, const AnsiString& value) {
   TkwPDDictionary* dict = GetDictionary();
   if (dict == nullptr) return;
-  const AnsiString bytes = UTF8ToPDFText(value);
-  auto* existing = dynamic_cast<TkwPDString*>(dict->LookUp(key));
-  if (existing != nullptr && !existing->IsHexString()) {
-    existing->SetValue(bytes);
-    dict->SetIsChanged(true);
-    existing->SetIsChanged(true);
-  } else {
-    ReplaceEntry(*dict, key, std::make_unique<TkwPDString>(StrToHex(bytes), true));
-  }
+  WriteTextString(*dict, key, value);
 }
 
 void TkwPDFileSpec::SetFileName(const AnsiString& value) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "kwvPDDictionary.h"
+#include "kwvPDModelUtils.h"
 #include "kwvPDString.h"
 #include "kwvPDUtils.h"
 
@@ -80,6 +82,18 @@ AnsiString UTF8ToPDFText(std::string_view text) {
     out.push_back(static_cast<char>(c & 0xFF));
   }
   return out;
+}
+
+void WriteTextString(TkwPDDictionary& dict, std::string_view key, std::string_view text) {
+  const AnsiString bytes = UTF8ToPDFText(text);
+  auto* existing = dynamic_cast<TkwPDString*>(dict.LookUp(key));
+  if (existing != nullptr && !existing->IsHexString()) {
+    existing->SetValue(bytes);
+    dict.SetIsChanged(true);
+    existing->SetIsChanged(true);
+  } else {
+    ReplaceEntry(dict, key, std::make_unique<TkwPDString>(StrToHex(bytes), true));
+  }
 }
 
 AnsiString PasswordToPDFBytes(std::string_view text) {

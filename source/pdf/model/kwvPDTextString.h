@@ -11,6 +11,7 @@
 namespace kw {
 
 class TkwPDBaseObject;
+class TkwPDDictionary;
 
 // The bytes of a string object (hex digits decoded); empty for anything else.
 [[nodiscard]] AnsiString PDFStringBytes(const TkwPDBaseObject* value);
@@ -18,6 +19,9 @@ class TkwPDBaseObject;
 [[nodiscard]] AnsiString PDFStringToUTF8(const TkwPDBaseObject* value);
 [[nodiscard]] AnsiString PDFTextToUTF8(std::string_view bytes);
 [[nodiscard]] AnsiString UTF8ToPDFText(std::string_view text);
+// Writes UTF-8 text under key: a literal string already there keeps its form, any other value becomes a
+// hexadecimal string.
+void WriteTextString(TkwPDDictionary& dict, std::string_view key, std::string_view text);
 // The bytes a security handler compares: PDFDocEncoding when every character fits, else the UTF-8 itself.
 [[nodiscard]] AnsiString PasswordToPDFBytes(std::string_view text);
 

@@ -7,6 +7,8 @@
 
 #include "ModelTestUtil.h"
 #include "kwvPDBaseDoc.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFBookmark.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
 #include "kwvStream.h"
@@ -46,5 +48,19 @@ inline std::string ReadAll(TkwStream* stream) {
   }
   return out;
 }
+
+// A new indirect dictionary in the store, titled, wrapped as an outline item outside the outline.
+struct TNewOutlineItem {
+  TNewOutlineItem(TkwPDFDocumentHandler& doc, std::string_view title) {
+    const std::uint32_t number = doc.NewObjectNumber();
+    auto dict = std::make_unique<TkwPDDictionary>(number, 0, doc.GetBaseDoc());
+    Dict = dict.get();
+    doc.GetBaseDoc()->AddToCollection(std::move(dict));
+    Item = std::make_unique<TkwPDFBookmark>(&doc, nullptr, Dict);
+    Item->SetTitle(UTF8ToUnicode(title));
+  }
+  TkwPDDictionary* Dict;
+  std::unique_ptr<TkwPDFBookmark> Item;
+};
 
 }  // namespace kw::test

@@ -1,7 +1,7 @@
-// Dates, destinations, actions and file specifications of every corpus PDF against the oracles that
-// scripts/make_navigation_expect.py recorded: the raw date strings of qpdf --json, the outline destinations
-// qpdf resolves, pdfinfo -dests and the embedded files of pdfdetach. A Cyrillic attachment name set here is
-// read back by pdfdetach.
+// Dates, destinations, actions, file specifications and outlines of every corpus PDF against the oracles
+// that scripts/make_navigation_expect.py recorded: the raw date strings of qpdf --json, the outline tree and
+// destinations qpdf resolves, pdfinfo -dests and the embedded files of pdfdetach. A Cyrillic attachment name
+// set here is read back by pdfdetach; an outline edited here, with Greek and Japanese titles, by qpdf.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -22,6 +22,7 @@
 #include "kwvPDDate.h"
 #include "kwvPDDestination.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFBookmark.h"
 #include "kwvPDFileSpec.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 struct TRecord {
   std::string File;
-  std::vector<std::string> Dates, Outlines, Named, Attachments;
+  std::vector<std::string> Dates, Outlines, Bookmarks, Named, Attachments;
 };
 
 std::vector<TRecord> ReadRecords() {
@@ -53,6 +54,7 @@ std::vector<TRecord> ReadRecords() {
     TRecord& r = records.back();
     if (tag == "date") r.Dates.push_back(rest);
     if (tag == "outline") r.Outlines.push_back(rest);
+    if (tag == "bookmark") r.Bookmarks.push_back(rest);
     if (tag == "named") r.Named.push_back(rest);
     if (tag == "attach") r.Attachments.push_back(rest);
   }
@@ -139,6 +141,33 @@ void CompareOutlines(const TRecord& r, TkwPDFDocumentHandler& doc) {
   std::vector<TView> views;
   std::unordered_set<const void*> seen;
   if (outlines != nullptr) WalkOutline(doc, dynamic_cast<TkwPDDictionary*>(outlines->LookUp("First")), seen, views);
+  ASSERT_EQ(views.size(), r.Outlines.size());
+  for (std::size_t i = 0; i < views.size(); ++i) ExpectSameView(views[i], ParseView(r.Outlines[i]), r.Outlines[i], 0.001);
+}
+
+// An outline item's view as the outline panel finds it: its destination, else its GoTo action's.
+TView BookmarkView(TkwPDFBookmark& item) {
+  if (TkwvPDFDestination* dest = item.GetDestination()) return ViewOf(dest, false);
+  TkwPDAction* action = item.GetAction();
+  if (action == nullptr || action->GetActionType() != TkwPDActionType::actionGoTo) return {};
+  return ViewOf(action->GetDestination(), true);
+}
+
+// "<level> <1 open, 0 closed> <title>" of every item below item, depth first, with its view.
+void WalkBookmarks(TkwPDFBookmark* item, std::vector<std::string>& lines, std::vector<TView>& views) {
+  for (; item != nullptr; item = item->GetNext()) {
+    lines.push_back(std::to_string(item->GetLevel()) + (item->GetCount() >= 0 ? " 1 " : " 0 ") +
+                    UnicodeToUTF8(item->GetTitle()));
+    views.push_back(BookmarkView(*item));
+    WalkBookmarks(item->GetFirstChild(), lines, views);
+  }
+}
+
+void CompareBookmarks(const TRecord& r, TkwPDFDocumentHandler& doc) {
+  std::vector<std::string> lines;
+  std::vector<TView> views;
+  WalkBookmarks(doc.GetBookmarkRoot()->GetFirstChild(), lines, views);
+  EXPECT_EQ(lines, r.Bookmarks);
   ASSERT_EQ(views.size(), r.Outlines.size());
   for (std::size_t i = 0; i < views.size(); ++i) ExpectSameView(views[i], ParseView(r.Outlines[i]), r.Outlines[i], 0.001);
 }
@@ -244,11 +273,13 @@ TEST(TkwPDNavigationCorpusTest, AgainstOracles) {
     try {
       doc.LoadDocument(path.string());
     } catch (const Exception&) {
-      EXPECT_TRUE(r.Dates.empty() && r.Outlines.empty() && r.Named.empty() && r.Attachments.empty());
+      EXPECT_TRUE(r.Dates.empty() && r.Outlines.empty() && r.Bookmarks.empty() && r.Named.empty() &&
+                  r.Attachments.empty());
       continue;
     }
     CompareDates(r, doc);
     CompareOutlines(r, doc);
+    CompareBookmarks(r, doc);
     CompareNamed(r, doc);
     CompareAttachments(r, doc);
   }
@@ -286,6 +317,73 @@ TEST(TkwPDNavigationCorpusTest, CyrillicAttachmentNameReadByPeer) {
   TkwPDFileSpec spec(FileSpecs(reloaded).at(0));
   EXPECT_EQ(spec.GetFileName(), name);
   EXPECT_EQ(ReadAll(spec.GetEmbeddedFileStream()), "bar baz \n");
+  fs::remove(target);
+}
+
+// "<level> <1 open, 0 closed> <page> <title>" of every outline item, depth first, as qpdf reads the file.
+std::vector<std::string> PeerOutline(const fs::path& file) {
+  const std::string flatten =
+      "import json,sys\n"
+      "def walk(items, level):\n"
+      "  for i in items:\n"
+      "    print(level, int(i['open']), i['destpageposfrom1'] or 0, i['title'])\n"
+      "    walk(i['kids'], level + 1)\n"
+      "walk(json.load(sys.stdin)['outlines'], 1)\n";
+  std::istringstream in(RunTool("qpdf --json --json-key=outlines '" + file.string() +
+                                "' | PYTHONIOENCODING=utf-8 python3 -c \"" + flatten + "\""));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> OurOutline(TkwPDFDocumentHandler& doc) {
+  std::vector<std::string> lines, out;
+  std::vector<TView> views;
+  WalkBookmarks(doc.GetBookmarkRoot()->GetFirstChild(), lines, views);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t open = lines[i].find(' ') + 2;
+    out.push_back(lines[i].substr(0, open) + " " + std::to_string(views[i].Page) + lines[i].substr(open));
+  }
+  return out;
+}
+
+TEST(TkwPDNavigationCorpusTest, EditedOutlineReadByPeer) {
+  const fs::path source = fs::path(KW_CORPUS_DIR) / "pdf" / "nested_outline.pdf";
+  if (!fs::exists(source)) GTEST_SKIP() << "corpus not found at " << KW_CORPUS_DIR << "; nothing to compare";
+  if (RunTool("command -v qpdf").empty()) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path target = fs::temp_directory_path() / ("kw_edited_outline_" + std::to_string(::getpid()) + ".pdf");
+  const std::string greek = "\xCE\x95\xCE\xB9\xCF\x83\xCE\xB1\xCE\xB3\xCF\x89\xCE\xB3\xCE\xAE";  // Εισαγωγή
+  const std::string japanese = "\xE8\x83\x8C\xE6\x99\xAF";                                                  // 背景
+  const std::string summary = "\xE7\xB5\x90\xE8\xAB\x96 (\xC3\xA9t\xC3\xA9)";                         // 結論 (été)
+  {
+    TkwPDFDocumentHandler doc;
+    doc.LoadDocument(source.string());
+    TkwPDFBookmark* root = doc.GetBookmarkRoot();
+    root->GetFirstChild()->SetTitle(UTF8ToUnicode(greek));
+    root->GetFirstChild()->GetFirstChild()->SetTitle(UTF8ToUnicode(japanese));
+    TkwPDFBookmark* conclusion = root->GetLastChild();
+    ASSERT_TRUE(conclusion->DeleteChild(1));
+    TNewOutlineItem added(doc, summary);
+    conclusion->AddNext(*added.Item);
+    TkwPDRect rect;
+    rect.SetValues(10, 20, 300, 400);
+    root->GetLastChild()->SetDestination(
+        std::make_unique<TkwvPDFDestination>(&doc, doc.GetPage(2), TkwPageDisplayOptions::FitRect, &rect));
+    doc.SaveDocument(target.string());
+  }
+  const std::vector<std::string> expected = {
+      "1 1 1 " + greek,         "2 1 2 " + japanese,    "2 1 3 1.2 Motivation", "1 1 4 2. Main Content",
+      "2 1 5 2.1 First Topic", "2 1 6 2.2 Second Topic", "1 1 7 3. Conclusion", "2 1 8 3.1 Summary",
+      "1 1 2 " + summary};
+  EXPECT_EQ(PeerOutline(target), expected);
+  EXPECT_EQ(std::system(("qpdf --check '" + target.string() + "' >/dev/null 2>&1").c_str()), 0);
+  TkwPDFDocumentHandler reloaded;
+  reloaded.LoadDocument(target.string());
+  EXPECT_EQ(OurOutline(reloaded), expected);
+  TkwPDFBookmark* root = reloaded.GetBookmarkRoot();
+  EXPECT_EQ(root->GetCount(), 3);
+  EXPECT_EQ(root->GetChild(2)->GetCount(), 1);
+  EXPECT_EQ(Sides(root->GetLastChild()->GetDestination()->GetRect()), (std::array<double, 4>{10, 20, 300, 400}));
   fs::remove(target);
 }
 
