@@ -14,8 +14,8 @@
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwWordDOMParagraphs.h"
-#include "kwWordDOMStyles.h"
 #include "kwWordDOMProperties.h"
+#include "kwWordDOMStyles.h"
 #include "kwWordDOMTables.h"
 
 namespace kw::readers {
@@ -739,12 +739,11 @@ namespace {
 constexpr std::int64_t kFfnFixedSize = 40;  // cbFfnM1 .. font signature, before the names
 
 // The `length` bytes at `offset` as a reader of their own; null when they do not lie inside it.
-std::unique_ptr<TkwBinaryReader> Window(std::span<const std::uint8_t> bytes, std::int64_t offset,
-                                        std::int64_t length) {
+std::unique_ptr<TkwBinaryReader> Window(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length) {
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (offset < 0 || length <= 0 || offset > size || length > size - offset) return nullptr;
-  return std::make_unique<TkwBinaryReader>(bytes.subspan(static_cast<std::size_t>(offset),
-                                                         static_cast<std::size_t>(length)));
+  return std::make_unique<TkwBinaryReader>(
+      bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
 }
 
 // UTF-16 characters up to a 0 character or the end of the data; the reader ends past the 0.
@@ -772,8 +771,8 @@ std::vector<UnicodeString> ReadFontTable(TkwDOCPackage& package) {
     if (entrySize > table->GetLength() - position) break;
     UnicodeString name;
     if (entrySize >= kFfnFixedSize) {
-      TkwBinaryReader entry(table->GetBuffer().subspan(static_cast<std::size_t>(position),
-                                                       static_cast<std::size_t>(entrySize)));
+      TkwBinaryReader entry(
+          table->GetBuffer().subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(entrySize)));
       entry.Seek(5, TkwSeekOrigin::soBegin);
       const std::int64_t ixchSzAlt = entry.GetDecimalValue(1);
       entry.Seek(kFfnFixedSize, TkwSeekOrigin::soBegin);
@@ -903,7 +902,7 @@ ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
   const std::int64_t cbSTDBaseInFile = sheet->GetDecimalValue(2);
   if (cbStshi >= 20 && sheet->GetLength() >= 22) {
     sheet->Seek(18, TkwSeekOrigin::soBegin);
-    std::int64_t ftc = sheet->GetDecimalValue(2);  // ftcOther
+    std::int64_t ftc = sheet->GetDecimalValue(2);   // ftcOther
     if (ftc == 0) ftc = sheet->GetDecimalValue(2);  // ftcBi
     FHelperFunctions.SetDefaultFontName(FHelperFunctions.GetFontName(static_cast<int>(ftc), FParser));
   }
@@ -915,8 +914,8 @@ ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
     const std::int64_t cbStd = sheet->GetDecimalValue(2);
     if (cbStd > sheet->GetLength() - position - 2) break;
     if (cbStd != 0) {
-      TkwBinaryReader slot(sheet->GetBuffer().subspan(static_cast<std::size_t>(position + 2),
-                                                      static_cast<std::size_t>(cbStd)));
+      TkwBinaryReader slot(
+          sheet->GetBuffer().subspan(static_cast<std::size_t>(position + 2), static_cast<std::size_t>(cbStd)));
       try {
         if (auto style = ReadSlot(slot, static_cast<int>(istd), cbSTDBaseInFile)) styles.Add(std::move(style));
       } catch (const ExInvalidBuffer&) {
@@ -928,8 +927,7 @@ ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
   return styles;
 }
 
-std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int istd,
-                                                      std::int64_t cbSTDBaseInFile) {
+std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile) {
   slot.Seek(2, TkwSeekOrigin::soBegin);  // sti and flags
   const std::int64_t kindAndBase = slot.GetDecimalValue(2);
   const std::int64_t nextField = slot.GetDecimalValue(2);
