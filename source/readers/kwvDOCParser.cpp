@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "Numbers.h"
@@ -13,6 +15,7 @@
 #include "kwUtils.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMProperties.h"
+#include "kwWordDOMStyles.h"
 #include "kwWordDOMTables.h"
 
 namespace kw::readers {
@@ -726,6 +729,273 @@ TkwRGBColor TkwDOCHelperFunctions::GetColorFromIco(int ico) noexcept {
       {128, 0, 128}, {128, 0, 0},   {128, 128, 0},   {128, 128, 128}, {192, 192, 192}};
   if (ico < 0) return kColors[0];
   return ico < static_cast<int>(std::size(kColors)) ? kColors[ico] : kColors[16];
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Font table
+
+namespace {
+
+constexpr std::int64_t kFfnFixedSize = 40;  // cbFfnM1 .. font signature, before the names
+
+// The `length` bytes at `offset` as a reader of their own; null when they do not lie inside it.
+std::unique_ptr<TkwBinaryReader> Window(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t length) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (offset < 0 || length <= 0 || offset > size || length > size - offset) return nullptr;
+  return std::make_unique<TkwBinaryReader>(
+      bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+}
+
+// UTF-16 characters up to a 0 character or the end of the data; the reader ends past the 0.
+UnicodeString ReadZeroTerminated(TkwBinaryReader& reader) {
+  UnicodeString text;
+  while (reader.GetLength() - reader.GetOffset() >= 2) {
+    const auto c = static_cast<char16_t>(reader.GetDecimalValue(2));
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+// The names of the font table: one per entry, stepped by the entry's own length, empty for an entry without
+// a name. With an alternate name present, the entry gives the alternate name.
+std::vector<UnicodeString> ReadFontTable(TkwDOCPackage& package) {
+  std::vector<UnicodeString> names;
+  const TkwFIBBase& fib = package.GetFIBBase();
+  auto table = Window(package.GetOLESSRoot().GetTableStream().GetBytes(), fib.GetfcSttbfFfn(), fib.GetlcbSttbfFfn());
+  if (table == nullptr) return names;
+  std::int64_t position = 4;  // past the count and the extra-data size
+  while (table->GetLength() - position > 0) {
+    table->Seek(position, TkwSeekOrigin::soBegin);
+    const std::int64_t entrySize = table->GetDecimalValue(1) + 1;
+    if (entrySize > table->GetLength() - position) break;
+    UnicodeString name;
+    if (entrySize >= kFfnFixedSize) {
+      TkwBinaryReader entry(
+          table->GetBuffer().subspan(static_cast<std::size_t>(position), static_cast<std::size_t>(entrySize)));
+      entry.Seek(5, TkwSeekOrigin::soBegin);
+      const std::int64_t ixchSzAlt = entry.GetDecimalValue(1);
+      entry.Seek(kFfnFixedSize, TkwSeekOrigin::soBegin);
+      name = ReadZeroTerminated(entry);
+      if (ixchSzAlt != 0 && !name.empty()) {
+        UnicodeString alternate = ReadZeroTerminated(entry);
+        if (!alternate.empty()) name = std::move(alternate);
+      }
+    }
+    names.push_back(std::move(name));
+    position += entrySize;
+  }
+  return names;
+}
+
+}  // namespace
+
+UnicodeString TkwDOCHelperFunctions::GetFontName(int index, TkwDOCParser& parser) {
+  if (!FFontTable) FFontTable = ReadFontTable(parser.GetPackage());
+  if (index < 0 || index >= static_cast<int>(FFontTable->size())) return FDefaultFontName;
+  const UnicodeString& name = (*FFontTable)[static_cast<std::size_t>(index)];
+  return name.empty() ? FDefaultFontName : name;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Package
+
+TkwDOCPackage::TkwDOCPackage(Stream& stream, const UnicodeString& /*password*/) : FStream(&stream) { Open(); }
+
+TkwDOCPackage::TkwDOCPackage(const std::string& fileName, const UnicodeString& /*password*/)
+    : FOwnStream(std::make_unique<FileStream>(fileName, FileMode::OpenRead)), FStream(FOwnStream.get()) {
+  Open();
+}
+
+TkwDOCPackage::~TkwDOCPackage() = default;
+
+void TkwDOCPackage::Open() {
+  FFunctions = std::make_unique<TkwDOCHelperFunctions>();
+  FBinaryReader = std::make_unique<TkwBinaryReader>(*FStream);
+  FOLESSRoot = std::make_unique<TkwOLESSRoot>();
+  FOLESSRoot->CreateDocumentpart(*FBinaryReader);
+  TkwBinaryReader wordDocument(FOLESSRoot->GetWordDocumentStream().GetBytes());
+  FFIBBase = std::make_unique<TkwFIBBase>(wordDocument);
+}
+
+void TkwDOCPackage::Close() noexcept {
+  FBinaryReader.reset();
+  FFIBBase.reset();
+  FOLESSRoot.reset();
+  FFunctions.reset();
+  FStream = nullptr;
+  FOwnStream.reset();
+}
+
+namespace {
+template <class T>
+T& Opened(const std::unique_ptr<T>& member) {
+  if (member == nullptr) throw EDOCXExceptions("the document package is closed");
+  return *member;
+}
+}  // namespace
+
+TkwBinaryReader& TkwDOCPackage::GetBinaryReader() const { return Opened(FBinaryReader); }
+TkwFIBBase& TkwDOCPackage::GetFIBBase() const { return Opened(FFIBBase); }
+TkwOLESSRoot& TkwDOCPackage::GetOLESSRoot() const { return Opened(FOLESSRoot); }
+TkwDOCHelperFunctions& TkwDOCPackage::GetFunctions() const { return Opened(FFunctions); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Parser set
+
+TkwDOCParser::TkwDOCParser(TkwDOCPackage& docPackage, TkwDocumentMediator& documentMediator)
+    : TkwWordParser(documentMediator),
+      FPackage(docPackage),
+      FDataStreamReader(std::make_unique<TkwBinaryReader>(docPackage.GetOLESSRoot().GetDataStream().GetBytes())) {
+  FStyleParser = std::make_unique<TkwDOCStyleParser>(*this, documentMediator);
+  FDocumentParser = std::make_unique<TkwDOCMainDocumentParser>(*this, documentMediator);
+}
+
+TkwDOCParser::~TkwDOCParser() = default;
+
+TkwStyleParser* TkwDOCParser::GetStylesParser() { return FStyleParser.get(); }
+TkwMainDocumentParser* TkwDOCParser::GetDocumentParser() { return FDocumentParser.get(); }
+
+UnicodeString TkwDOCParser::GetFontName(int index) { return FPackage.GetFunctions().GetFontName(index, *this); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Style sheet
+
+namespace {
+
+constexpr std::int64_t kNoBase = 4095;
+constexpr int kStkParagraph = 1;
+constexpr int kStkCharacter = 2;
+constexpr int kStkNumbering = 4;
+
+UnicodeString Decimal(std::int64_t value) { return UTF8ToUnicode(std::to_string(value)); }
+
+std::int64_t Remaining(const TkwBinaryReader& reader) noexcept { return reader.GetLength() - reader.GetOffset(); }
+
+// A UPX's length, cut to what the slot still holds.
+std::int64_t ReadUpxLength(TkwBinaryReader& slot) {
+  if (Remaining(slot) < 2) return 0;
+  return std::min(slot.GetDecimalValue(2), Remaining(slot));
+}
+
+// Moves past a UPX of `length` bytes that began at `start`, with its pad byte when the length is odd.
+void SkipUpx(TkwBinaryReader& slot, std::int64_t start, std::int64_t length) {
+  const std::int64_t end = start + length + (length % 2);
+  slot.Seek(std::min(end, slot.GetLength()), TkwSeekOrigin::soBegin);
+}
+
+}  // namespace
+
+TkwDOCStyleParser::TkwDOCStyleParser(TkwDOCParser& docParser, TkwDocumentMediator& /*mediator*/)
+    : FParser(docParser),
+      FPackage(docParser.GetPackage()),
+      FBinaryReader(FPackage.GetOLESSRoot().GetTableStream().GetBytes()),
+      FHelperFunctions(FPackage.GetFunctions()) {}
+
+ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
+  ObjectList<TkwStyle> styles;
+  const TkwFIBBase& fib = FPackage.GetFIBBase();
+  auto sheet = Window(FBinaryReader.GetBuffer(), fib.GetfcStshf(), fib.GetlcbStshf());
+  if (sheet == nullptr || sheet->GetLength() < 6) return styles;
+  const std::int64_t cbStshi = sheet->GetDecimalValue(2);
+  const std::int64_t cstd = sheet->GetDecimalValue(2);
+  const std::int64_t cbSTDBaseInFile = sheet->GetDecimalValue(2);
+  if (cbStshi >= 20 && sheet->GetLength() >= 22) {
+    sheet->Seek(18, TkwSeekOrigin::soBegin);
+    std::int64_t ftc = sheet->GetDecimalValue(2);   // ftcOther
+    if (ftc == 0) ftc = sheet->GetDecimalValue(2);  // ftcBi
+    FHelperFunctions.SetDefaultFontName(FHelperFunctions.GetFontName(static_cast<int>(ftc), FParser));
+  }
+  // Each slot: its 2-byte size, then that many bytes; the next slot follows at once.
+  std::int64_t position = 2 + cbStshi;
+  for (std::int64_t istd = 0; istd < cstd; ++istd) {
+    if (sheet->GetLength() - position < 2) break;
+    sheet->Seek(position, TkwSeekOrigin::soBegin);
+    const std::int64_t cbStd = sheet->GetDecimalValue(2);
+    if (cbStd > sheet->GetLength() - position - 2) break;
+    if (cbStd != 0) {
+      TkwBinaryReader slot(
+          sheet->GetBuffer().subspan(static_cast<std::size_t>(position + 2), static_cast<std::size_t>(cbStd)));
+      try {
+        if (auto style = ReadSlot(slot, static_cast<int>(istd), cbSTDBaseInFile)) styles.Add(std::move(style));
+      } catch (const ExInvalidBuffer&) {
+        // The slot is too short for its fixed part: no style.
+      }
+    }
+    position += 2 + cbStd;
+  }
+  return styles;
+}
+
+std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile) {
+  slot.Seek(2, TkwSeekOrigin::soBegin);  // sti and flags
+  const std::int64_t kindAndBase = slot.GetDecimalValue(2);
+  const std::int64_t nextField = slot.GetDecimalValue(2);
+  const int stk = static_cast<int>(kindAndBase & 0xF);
+  const std::int64_t istdBase = kindAndBase >> 4;
+  const std::int64_t istdNext = nextField >> 4;
+  // The name follows the fixed part and its 2-byte length; it is read to its 0 character.
+  slot.Seek(cbSTDBaseInFile + 2, TkwSeekOrigin::soBegin);
+  const UnicodeString name = ReadZeroTerminated(slot);
+
+  auto style = std::make_unique<TkwStyle>(Decimal(istd));
+  style->SetStyleName(name);
+  style->SetNext(Decimal(istdNext));
+  const bool noBase = istdBase == kNoBase;
+  if (!noBase) style->SetBasedOn(Decimal(istdBase));
+  style->SetDefaultStyle(noBase);
+  if (stk == kStkParagraph) style->SetStyleType(TkwStyleType::stParagraph);
+  if (stk == kStkCharacter) style->SetStyleType(TkwStyleType::stCharecter);
+  if (stk == kStkNumbering) style->SetStyleType(TkwStyleType::stLinked);
+
+  if (stk == kStkParagraph || stk == kStkNumbering) {
+    const std::int64_t cbUpx = ReadUpxLength(slot);
+    const std::int64_t start = slot.GetOffset();
+    if (cbUpx >= 2) {
+      slot.Seek(2, TkwSeekOrigin::soCurrent);  // istd
+      style->SetParagraphProperties(GetStyleParagraphProperties(slot, noBase, cbUpx));
+    }
+    SkipUpx(slot, start, cbUpx);
+  }
+  if (stk == kStkParagraph || stk == kStkCharacter) {
+    const std::int64_t cbUpx = ReadUpxLength(slot);
+    const std::int64_t start = slot.GetOffset();
+    style->SetRunProperties(GetStyleRunProperties(slot, cbUpx));
+    SkipUpx(slot, start, cbUpx);
+    if (style->GetParagraphProperties() != nullptr)
+      style->GetParagraphProperties()->SetRunProperties(style->GetRunProperties()->Clone());
+  }
+  if (noBase && FHelperFunctions.GetDefaultFontName().empty() && style->GetRunProperties() != nullptr)
+    FHelperFunctions.SetDefaultFontName(style->GetRunProperties()->GetFontName());
+  return style;
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwDOCStyleParser::GetStyleParagraphProperties(TkwBinaryReader& reader,
+                                                                                       bool noBase,
+                                                                                       std::int64_t length) {
+  TkwParagraph paragraph;
+  TkwParagraphProperties& properties = *paragraph.GetParagraphProperties();
+  if (noBase) {
+    properties.SetFirstLineIndent(0);
+    properties.SetHanging(0);
+    properties.SetLeftIndent(0);
+    properties.SetLineSpacing(0);
+    properties.SetRightIndent(0);
+    properties.SetSpaceAfter(0);
+    properties.SetSpaceBefore(0);
+  }
+  const TkwPRLList list = FHelperFunctions.GetPRLs(reader, length - 2);
+  FHelperFunctions.ParseParagraphProperties(paragraph, &list, &FParser, reader);
+  return paragraph.GetParagraphProperties()->Clone();
+}
+
+std::unique_ptr<TkwRunProperties> TkwDOCStyleParser::GetStyleRunProperties(TkwBinaryReader& reader,
+                                                                           std::int64_t length) {
+  TkwRun run;
+  run.GetRunProperties()->SetAdditionalInfo(std::make_unique<TkwDocSpecificProperties>());
+  const TkwPRLList list = FHelperFunctions.GetPRLs(reader, length);
+  FHelperFunctions.ParseTextRunProperties(run, &list, &FParser, reader);
+  return run.GetRunProperties()->Clone();
 }
 
 }  // namespace kw::readers

@@ -1,13 +1,21 @@
 #pragma once
 
-// The Word 97-2003 reader's property modifiers: grpprls cut into TkwPRL records and applied, in file order,
-// to paragraphs, the tables of their per-run records and runs of the flow model.
+// The Word 97-2003 reader: the opened file (TkwDOCPackage), the parser set over the document context
+// (TkwDOCParser with its style-sheet reader), the font table and the property modifiers: grpprls cut into
+// TkwPRL records and applied, in file order, to paragraphs, the tables of their per-run records and runs of
+// the flow model.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "Streams.h"
 #include "Strings.h"
 #include "kwClasses.h"
 #include "kwDOCHelper.h"
+#include "kwvWordParser.h"
 
 namespace kw {
 class TkwParagraph;
@@ -21,6 +29,8 @@ class TkwTable;
 }  // namespace kw
 
 namespace kw::readers {
+
+class TkwDOCParser;
 
 // What the modifier interpreters read from the document beyond the grpprl itself: the Data stream (for
 // paragraph modifiers kept there) and the font table. The parser of the document implements it.
@@ -37,9 +47,18 @@ class TkwDOCModifierSource {
 // Cuts grpprls into modifiers and applies them. On/off operands follow the file format: 0 off, 1 on, 0x80
 // the value the target has so far, 0x81 its opposite. A modifier whose operand is cut short, or whose
 // bytes are not in the reader's data, is dropped and the next one applied; nothing here raises for
-// malformed operands. Modifiers of a group other than the interpreter's do nothing. Keeps no state.
+// malformed operands. Modifiers of a group other than the interpreter's do nothing. The only state is the
+// font table and the default font name of one document.
 class TkwDOCHelperFunctions {
  public:
+  // The name of font `index` of the document's font table, or the default font name when the table has no
+  // such font or the entry has no name. The first call reads the table from the parser's package; a table
+  // that does not lie inside the table stream reads as empty.
+  UnicodeString GetFontName(int index, TkwDOCParser& parser);
+  // Empty until the style sheet names the document's default font.
+  const UnicodeString& GetDefaultFontName() const noexcept { return FDefaultFontName; }
+  void SetDefaultFontName(UnicodeString value) { FDefaultFontName = std::move(value); }
+
   // Reads modifiers from the reader's position until `length` bytes are consumed. A modifier that would run
   // past `length` or past the data is dropped and ends the list; the reader is then left `length` bytes
   // after where it started, otherwise past the last operand.
@@ -68,6 +87,117 @@ class TkwDOCHelperFunctions {
   void ApplyRowSprm(TkwTableRow& row, TkwBinaryReader& binaryReader, const TkwPRL& prl) const;
   void ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& binaryReader, TkwDOCModifierSource* parser,
                           const TkwPRL& prl) const;
+
+  std::optional<std::vector<UnicodeString>> FFontTable;  // read on the first look-up
+  UnicodeString FDefaultFontName;
+};
+
+// An opened Word 97-2003 file: the input copied, the streams taken out of the compound file, the FIB read,
+// and the font table and modifier decoder that the parsers share. The password is ignored: nothing is
+// decrypted. Opening raises what the compound-file reader and the FIB raise (EDOCXExceptions for files that
+// cannot be shown, ExInvalidBuffer for damaged ones); opening a file by name also raises EFOpenError. After
+// Close the getters raise EDOCXExceptions. Not thread-safe.
+class TkwDOCPackage {
+ public:
+  // The stream stays the caller's and is read from its start whatever its position.
+  TkwDOCPackage(Stream& stream, const UnicodeString& password);
+  // Opens the file read-only; it is closed again when opening fails.
+  TkwDOCPackage(const std::string& fileName, const UnicodeString& password);
+  TkwDOCPackage(const TkwDOCPackage&) = delete;
+  TkwDOCPackage& operator=(const TkwDOCPackage&) = delete;
+  ~TkwDOCPackage();
+
+  // Frees the copies, the streams and the shared decoder, and the file the package opened itself.
+  void Close() noexcept;
+
+  TkwBinaryReader& GetBinaryReader() const;
+  TkwFIBBase& GetFIBBase() const;
+  TkwOLESSRoot& GetOLESSRoot() const;
+  TkwDOCHelperFunctions& GetFunctions() const;
+
+ private:
+  void Open();
+
+  std::unique_ptr<Stream> FOwnStream;  // set when the package opened the file itself
+  Stream* FStream = nullptr;
+  std::unique_ptr<TkwBinaryReader> FBinaryReader;
+  std::unique_ptr<TkwFIBBase> FFIBBase;
+  std::unique_ptr<TkwOLESSRoot> FOLESSRoot;
+  std::unique_ptr<TkwDOCHelperFunctions> FFunctions;
+};
+
+class TkwDOCStyleParser;
+
+// The main-document parser of a Word 97-2003 file. Does not read the text yet: its operations are the
+// model's defaults.
+class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
+ public:
+  TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
+      : FParser(docParser), FMediator(mediator) {}
+
+ private:
+  [[maybe_unused]] TkwDOCParser& FParser;
+  [[maybe_unused]] TkwDocumentMediator& FMediator;
+};
+
+// A Word 97-2003 file has no separate numbering, theme or settings parts to parse: these are never created.
+class TkwDOCNumberParser : public TkwNumberParser {};
+class TkwDOCThemeParser : public TkwThemeParser {};
+class TkwDOCSettingsParser : public TkwSettingsParser {};
+
+// The parser set of a Word 97-2003 file over the document context: the style-sheet reader and the
+// main-document parser, created by the constructor (whose failures propagate); no numbering, theme or
+// settings parser. Serves the modifier interpreters with the Data stream and the font table. The package
+// and the context must outlive the parser.
+class TkwDOCParser : public TkwWordParser, public TkwDOCModifierSource {
+ public:
+  TkwDOCParser(TkwDOCPackage& docPackage, TkwDocumentMediator& documentMediator);
+  ~TkwDOCParser() override;
+
+  TkwStyleParser* GetStylesParser() override;
+  TkwMainDocumentParser* GetDocumentParser() override;
+  TkwNumberParser* GetNumberParser() override { return nullptr; }
+  TkwThemeParser* GetThemeParser() override { return nullptr; }
+  TkwSettingsParser* GetSettingsParser() override { return nullptr; }
+
+  TkwBinaryReader* GetDataStreamReader() override { return FDataStreamReader.get(); }
+  UnicodeString GetFontName(int index) override;
+
+  TkwDOCPackage& GetPackage() const noexcept { return FPackage; }
+
+ private:
+  TkwDOCPackage& FPackage;
+  std::unique_ptr<TkwBinaryReader> FDataStreamReader;
+  std::unique_ptr<TkwDOCStyleParser> FStyleParser;
+  std::unique_ptr<TkwDOCMainDocumentParser> FDocumentParser;
+};
+
+// Reads the style sheet: one TkwStyle per non-empty slot, its id the slot index, with the paragraph and
+// run properties of its property lists. Sets the package's default font name. A style sheet that does not
+// lie inside the table stream reads as empty; a slot that does not fit in the style sheet ends the
+// reading, and nothing of a slot is read from outside it.
+class TkwDOCStyleParser : public TkwStyleParser {
+ public:
+  TkwDOCStyleParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator);
+
+  // The styles of the file, the caller's; each call reads the style sheet again.
+  ObjectList<TkwStyle> GetEnumerator() override;
+  // A Word 97-2003 file keeps its defaults in its base styles: none here.
+  std::unique_ptr<TkwParagraphProperties> GetDocDefaultParagraphStyle() override { return nullptr; }
+  std::unique_ptr<TkwRunProperties> GetDocDefaultRunStyle() override { return nullptr; }
+
+ private:
+  std::unique_ptr<TkwStyle> ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile);
+  // The properties of the `length` bytes of modifiers at the reader's position. A style without base gets
+  // 0 for the spacing and indents it does not set.
+  std::unique_ptr<TkwParagraphProperties> GetStyleParagraphProperties(TkwBinaryReader& reader, bool noBase,
+                                                                      std::int64_t length);
+  std::unique_ptr<TkwRunProperties> GetStyleRunProperties(TkwBinaryReader& reader, std::int64_t length);
+
+  TkwDOCParser& FParser;
+  TkwDOCPackage& FPackage;
+  TkwBinaryReader FBinaryReader;  // the table stream
+  TkwDOCHelperFunctions& FHelperFunctions;
 };
 
 }  // namespace kw::readers
