@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -300,7 +301,8 @@ TEST(TkwPDExportDeviceTest, UpdateAllOrder) {
 TEST(TkwPDStateTest, DefaultCTMAgreesWithMutool) {
   if (std::system("command -v mutool >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool not available";
   const TBox boxes[] = {{100, -50, 400, 250}, {0, 0, 612, 792}, {-20, 30, 200, 500}};
-  const std::string path = ::testing::TempDir() + "kw_state_ctm.pdf";
+  // Named by process: the same test may run in several builds at once.
+  const std::string path = ::testing::TempDir() + "kw_state_ctm_" + std::to_string(getpid()) + ".pdf";
   for (const TBox& box : boxes) {
     char mediaBox[128];
     std::snprintf(mediaBox, sizeof mediaBox, "[%g %g %g %g]", box.Left, box.Top, box.Right, box.Bottom);

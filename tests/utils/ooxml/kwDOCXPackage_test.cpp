@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "CorpusTestUtil.h"
 #include "XmlDocument.h"
@@ -202,7 +203,7 @@ TEST(kwDOCXPackageTest, FixturesAgreeWithTheOracleScript) {
   std::vector<std::string> paths;
   for (const std::string name : {"resolved_targets", "upper_case", "two_main", "incomplete_rels", "root_main",
                                  "utf16_rels", "no_rels"}) {
-    const std::string path = testing::TempDir() + "kw_oracle_" + name + ".docx";
+    const std::string path = testing::TempDir() + "kw_oracle_" + std::to_string(getpid()) + "_" + name + ".docx";
     WriteFileBytes(path, MakePackageFixture(name));
     paths.push_back(path);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "XmlDocument.h"
 #include "ZipArchive.h"
@@ -114,7 +115,7 @@ TEST(kwOOXMLPackageTest, PartOutlivesItsPackage) {
 
 TEST(kwOOXMLPackageTest, FilePathForm) {
   const std::vector<std::uint8_t> bytes = MakePackageFixture("full");
-  const std::string path = testing::TempDir() + "kw_ooxml_full.docx";
+  const std::string path = testing::TempDir() + "kw_ooxml_full_" + std::to_string(getpid()) + ".docx";
   WriteFileBytes(path, bytes);
   const TkwZipPackage package(path, TkwFileMode::tfOpened);
   std::remove(path.c_str());
