@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Brush.h"
+#include "Pen.h"
+#include "RecordedGraphics.h"
+#include "kwvPDExportDevice.h"
+#include "kwvPDTypes.h"
+
+namespace kw {
+
+class Stream;
+
+// The device that draws a PDF page for the screen. Between StartPage and EndPage it records every call
+// into a display list (recorded graphics) framed by the page size in device pixels; EndPage appends that
+// recording to the caller's stream, which then replays it at any scale without interpreting the page
+// again. Points go to the recorder as (x, -y) and the world transform is the PDF transform conjugated by
+// that flip, so a user-space point lands at (x', PageHeight - y') of its device-space image. One pen
+// serves every stroke (its dashes and caps follow the state) and one solid brush every fill; opacities are
+// kept on the 0..255 scale. Text, images, form XObjects, tiling patterns and Type 3 glyphs are not drawn
+// yet: a fill with a pattern paints nothing. Not thread-safe; the stream and the state outlive the device.
+class TkwPDImageDevice : public TkwPDExportDevice {
+ public:
+  // image: the stream each finished page is appended to (not owned; nullptr keeps nothing). useGDI has no
+  // effect; useDualEMFPlus is kept and changes nothing in the recording.
+  TkwPDImageDevice(Stream* image, bool allowAntiAlias, bool useGDI, bool useDualEMFPlus);
+  ~TkwPDImageDevice() override;
+  TkwPDImageDevice(const TkwPDImageDevice&) = delete;
+  TkwPDImageDevice& operator=(const TkwPDImageDevice&) = delete;
+
+  // True: the page is not painted white first.
+  bool GetTransparantBackground() const noexcept { return FTransparantBackground; }
+  void SetTransparantBackground(bool value) noexcept { FTransparantBackground = value; }
+
+  bool CheckPageSlice(TkwObject* page, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
+                      double sliceX, double sliceY, double sliceW, double sliceH) override;
+  // Takes the page size from the state (a negative width or height is made positive there too).
+  void StartPage(int nPage, TkwPDState& state) override;
+  void EndPage() override;
+  void SaveState(TkwPDState& state) override;
+  // Brings back the last saved transform and clip, then re-applies pen, brush and opacities of state,
+  // also when nothing was saved.
+  void RestoreState(TkwPDState& state) override;
+  // The first call of a page sets the page transform from ctm; later ones prepend ctm. ctm is not changed.
+  void UpdateCTM(TkwPDState& state, const TkwPDMatrix& ctm) override;
+  void UpdateLineJoin(TkwPDState& state) override;
+  void UpdateLineCap(TkwPDState& state) override;
+  void UpdateMiterLimit(TkwPDState& state) override;
+  void UpdateLineWidth(TkwPDState& state) override;
+  void UpdateFillColor(TkwPDState& state) override;
+  void UpdateStrokeColor(TkwPDState& state) override;
+  void UpdateFillOpacity(TkwPDState& state) override;
+  void UpdateStrokeOpacity(TkwPDState& state) override;
+  void Stroke(TkwPDState& state) override;
+  void Fill(TkwPDState& state) override;
+  void EvenOddFill(TkwPDState& state) override;
+  void Clip(TkwPDState& state) override;
+  void EvenOddClip(TkwPDState& state) override;
+  // Strokes the path, then makes the path itself the whole clip.
+  void ClipToStrokePath(TkwPDState& state) override;
+  // Restores every open saved state.
+  void ResetDevice(TkwPDState& state) override;
+
+  // The smallest x and the largest y of the path's points; (2147483647, -2147483648) for an empty path.
+  static TPointF GetPathMinXMaxY(const Path& path) noexcept;
+  // m with m12, m21 and dy negated.
+  static Matrix FlipMatrix(const Matrix& m) noexcept;
+
+  // The pen and the brush as the state last set them; the recorder while a page is open, else nullptr.
+  const Pen& GetPen() const noexcept { return FPen; }
+  const Brush& GetBrush() const noexcept { return FBrush; }
+  GraphicsTarget* GetGraphics() const noexcept { return FGraphics.get(); }
+
+ private:
+  // The state's path as (x, -y) figures; every closed subpath is closed as a figure.
+  static Path BuildPath(const TkwPDState& state, FillMode fillMode);
+  void ApplyLineDash(const TkwPDState& state);
+  void FillPathWith(TkwPDState& state, FillMode fillMode);
+  Argb MakeColor(const TkwRGB& rgb, double alpha) const noexcept;
+
+  Stream* FImage;
+  std::unique_ptr<RecordedGraphics> FTempImage;
+  bool FAllowAntiAlias;
+  std::unique_ptr<TkwPDMatrix> FCurrentMatrix;
+  Pen FPen;
+  Brush FBrush;
+  std::vector<GraphicsState> FStateStack;
+  double FFillOpacity = 255;
+  double FStrokeOpacity = 255;
+  std::unique_ptr<GraphicsRecorder> FGraphics;
+  double FWidth = 0;
+  double FPageHeight = 0;
+  bool FUseDualEMFPLus;
+  bool FTransparantBackground = false;
+};
+
+}  // namespace kw

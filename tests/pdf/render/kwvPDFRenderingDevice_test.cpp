@@ -1,0 +1,354 @@
+#include "kwvPDFRenderingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+#include "ModelTestUtil.h"
+#include "Streams.h"
+#include "kwvPDPage.h"
+#include "kwvPDRect.h"
+#include "kwvPDState.h"
+
+namespace kw {
+namespace {
+
+using test::BuildTree;
+using test::TModelDoc;
+
+constexpr Argb kWhite = MakeArgb(255, 255, 255, 255);
+constexpr Argb kBlack = MakeArgb(255, 0, 0, 0);
+constexpr Argb kRed = MakeArgb(255, 255, 0, 0);
+constexpr Argb kGreen = MakeArgb(255, 0, 255, 0);
+constexpr Argb kBlue = MakeArgb(255, 0, 0, 255);
+
+// A one-page file with the given content; pageExtra goes into the page dictionary (default a 100 pt square).
+std::string OnePage(const std::string& content, const std::string& pageExtra = "/MediaBox [0 0 100 100]") {
+  return BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R " + pageExtra + " /Contents 4 0 R >>",
+                    "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+// Replays one recording from the stream onto a bitmap of the recording's size times scale.
+Bitmap ReplayNext(Stream& stream, double scale = 1, Argb background = MakeArgb(0, 0, 0, 0)) {
+  RecordedGraphics recording;
+  recording.LoadFromStream(stream);
+  const TRectF& bounds = recording.GetBounds();
+  Bitmap bitmap(static_cast<int>(std::lround(bounds.Width() * scale)),
+                static_cast<int>(std::lround(bounds.Height() * scale)), PixelFormat::PArgb32);
+  Graphics graphics(bitmap);
+  graphics.Clear(background);
+  recording.Replay(graphics, Matrix(scale, 0, 0, scale, 0, 0));
+  return bitmap;
+}
+
+// Records page 1 of the file at dpi and replays it at replayScale.
+Bitmap Render(const std::string& file, double dpi = 72, double replayScale = 1) {
+  TModelDoc doc(file);
+  MemoryStream out;
+  {
+    TkwPDImageDevice device(&out, true, false, true);
+    doc.Doc.GetPage(1)->Display(device, dpi, dpi, 0, true, false, true, true);
+  }
+  out.SetPosition(0);
+  return ReplayNext(out, replayScale);
+}
+
+bool IsDark(Argb c) { return AlphaOf(c) > 128 && RedOf(c) < 128 && GreenOf(c) < 128 && BlueOf(c) < 128; }
+
+// Whether any pixel of column x between rows y0 and y1 (inclusive) is dark: thin lines fall on either row.
+bool DarkInColumn(const Bitmap& b, int x, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    if (IsDark(b.GetPixel(x, y))) return true;
+  return false;
+}
+
+TEST(TkwPDImageDevice, FillsInPdfColoursWithTheYAxisFlipped) {
+  const Bitmap b = Render(OnePage("1 0 0 rg 10 10 20 20 re f 0 0 1 RG 4 w 60 60 m 90 60 l S"));
+  ASSERT_EQ(b.GetWidth(), 100);
+  ASSERT_EQ(b.GetHeight(), 100);
+  EXPECT_EQ(b.GetPixel(15, 85), kRed);
+  EXPECT_EQ(b.GetPixel(15, 15), kWhite);
+  EXPECT_EQ(b.GetPixel(75, 40), kBlue);
+}
+
+TEST(TkwPDImageDevice, SaveRestoreBringsBackTransformAndPenAndBrush) {
+  // The square after Q is drawn untranslated, green and with the restored colour.
+  const Bitmap b = Render(OnePage("0 1 0 rg q 1 0 0 1 50 0 cm 1 0 0 rg 0 50 10 10 re f Q 0 0 10 10 re f"));
+  EXPECT_EQ(b.GetPixel(55, 45), kRed);
+  EXPECT_EQ(b.GetPixel(5, 95), kGreen);
+  EXPECT_EQ(b.GetPixel(55, 95), kWhite);
+}
+
+TEST(TkwPDImageDevice, RecordingReplaysAtAnyScale) {
+  const std::string file = OnePage("10 10 20 20 re f");
+  const Bitmap b = Render(file, 72, 3);
+  ASSERT_EQ(b.GetWidth(), 300);
+  EXPECT_EQ(b.GetPixel(45, 255), kBlack);
+  EXPECT_EQ(b.GetPixel(95, 255), kWhite);
+  // Recording at a resolution scales the frame itself.
+  const Bitmap hi = Render(file, 144);
+  ASSERT_EQ(hi.GetWidth(), 200);
+  EXPECT_EQ(hi.GetPixel(30, 170), kBlack);
+}
+
+TEST(TkwPDImageDevice, FillRulesAndClips) {
+  struct Case {
+    const char* Content;
+    int X, Y;
+    Argb Expected;
+  };
+  const Case cases[] = {
+      // Two rectangles wound alike: nonzero fills the hole, even-odd leaves it.
+      {"10 10 80 80 re 30 30 40 40 re f", 50, 50, kBlack},
+      {"10 10 80 80 re 30 30 40 40 re f*", 50, 50, kWhite},
+      {"10 10 80 80 re 30 30 40 40 re f*", 20, 50, kBlack},
+      // A clip keeps what is inside and drops the rest.
+      {"20 20 20 20 re W n 0 0 100 100 re f", 30, 70, kBlack},
+      {"20 20 20 20 re W n 0 0 100 100 re f", 60, 50, kWhite},
+      // Nested clips intersect, also across q/Q the outer one stays.
+      {"10 10 50 50 re W n q 40 40 50 50 re W n 0 0 100 100 re f Q", 50, 50, kBlack},
+      {"10 10 50 50 re W n q 40 40 50 50 re W n 0 0 100 100 re f Q", 20, 80, kWhite},
+      {"10 10 50 50 re W n q 40 40 50 50 re W n Q 0 0 100 100 re f", 20, 80, kBlack},
+      {"10 10 50 50 re W n q 40 40 50 50 re W n Q 0 0 100 100 re f", 80, 20, kWhite},
+      // Even-odd clip with a hole.
+      {"10 10 80 80 re 30 30 40 40 re W* n 0 0 100 100 re f", 50, 50, kWhite},
+      {"10 10 80 80 re 30 30 40 40 re W* n 0 0 100 100 re f", 20, 50, kBlack},
+  };
+  for (const Case& c : cases) {
+    const Bitmap b = Render(OnePage(c.Content));
+    EXPECT_EQ(b.GetPixel(c.X, c.Y), c.Expected) << c.Content << " at " << c.X << "," << c.Y;
+  }
+}
+
+TEST(TkwPDImageDevice, DashesAreUserSpaceLengthsAtEveryWidth) {
+  // A horizontal line at y = 50 from x = 0; probes along it, in device pixels.
+  struct Case {
+    const char* Setup;
+    double Dpi;
+    std::vector<std::pair<int, bool>> Probes;  // (x, dark)
+  };
+  const Case cases[] = {
+      {"4 w [8 4] 0 d", 72, {{4, true}, {10, false}, {16, true}}},
+      {"1 w [3] 0 d", 288, {{6, true}, {18, false}, {30, true}}},
+      // Phase is a length like the entries: [3 3] phase 3 starts with the gap.
+      {"1 w [3 3] 3 d", 288, {{3, false}, {14, true}, {26, false}}},
+      // Below width 1 the entries still count in user units.
+      {"0.5 w [4 4] 0 d", 288, {{12, true}, {20, false}, {36, true}, {52, false}}},
+      // Width 0: one device pixel wide, dashes scaled by the transform.
+      {"0 w [3 3] 0 d", 288, {{6, true}, {18, false}, {30, true}}},
+      // A zero entry becomes a sliver, not a stall: [0 2] draws almost nothing.
+      {"2 w [0 2] 0 d", 288, {{4, false}, {12, false}}},
+  };
+  for (const Case& c : cases) {
+    const Bitmap b = Render(OnePage(std::string(c.Setup) + " 0 50 m 100 50 l S"), c.Dpi);
+    const int row = static_cast<int>(std::lround(50 * c.Dpi / 72));
+    for (const auto& [x, dark] : c.Probes)
+      EXPECT_EQ(DarkInColumn(b, x, row - 1, row), dark) << c.Setup << " at x " << x;
+  }
+}
+
+TEST(TkwPDImageDevice, CapsJoinsAndMiterLimit) {
+  struct Case {
+    const char* Content;
+    int X, Y;
+    bool Dark;
+  };
+  const Case cases[] = {
+      {"10 w 0 J 20 50 m 80 50 l S", 17, 50, false},
+      {"10 w 2 J 20 50 m 80 50 l S", 17, 50, true},
+      {"10 w 1 J 20 50 m 80 50 l S", 17, 50, true},
+      {"10 w 1 J 20 50 m 80 50 l S", 15, 45, false},
+      {"10 w 2 J 20 50 m 80 50 l S", 15, 45, true},
+      // Square caps also end the dashes.
+      {"10 w 2 J [10 20] 0 d 20 50 m 80 50 l S", 33, 50, true},
+      {"10 w 0 J [10 20] 0 d 20 50 m 80 50 l S", 33, 50, false},
+      // The apex at (50, 80): the miter reaches y 91; limit 2 bevels it.
+      {"10 w 10 M 20 20 m 50 80 l 80 20 l S", 50, 12, true},
+      {"10 w 2 M 20 20 m 50 80 l 80 20 l S", 50, 12, false},
+      {"10 w 1 j 20 20 m 50 80 l 80 20 l S", 50, 12, false},
+      // Every closed subpath closes as a figure: the start corner of the first rectangle is joined too.
+      {"10 w 20 20 30 30 re 60 60 30 30 re S", 16, 84, true},
+      {"10 w 20 20 30 30 re 60 60 30 30 re S", 56, 44, true},
+  };
+  for (const Case& c : cases) {
+    const Bitmap b = Render(OnePage(c.Content));
+    EXPECT_EQ(IsDark(b.GetPixel(c.X, c.Y)), c.Dark) << c.Content << " at " << c.X << "," << c.Y;
+  }
+}
+
+TEST(TkwPDImageDevice, PageBoxes) {
+  struct Case {
+    const char* Page;
+    const char* Content;
+    int Width, Height;
+    int X, Y;
+    Argb Expected;
+  };
+  const Case cases[] = {
+      // A crop box off the origin: its corner is the picture's corner and outside it nothing shows.
+      {"/MediaBox [0 0 200 200] /CropBox [50 50 150 150]", "50 50 10 10 re f", 100, 100, 5, 95, kBlack},
+      {"/MediaBox [0 0 200 200] /CropBox [50 50 150 150]", "0 0 200 200 re f 1 0 0 rg 0 0 55 55 re f", 100, 100,
+       2, 97, kRed},
+      // A quarter turn: the lower left corner goes to the top left, the upper left one to the top right.
+      {"/MediaBox [0 0 200 100] /Rotate 90", "0 0 10 10 re f", 100, 200, 5, 5, kBlack},
+      {"/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 90 10 10 re f", 100, 200, 95, 5, kRed},
+      // A box wholly below y = 0: a translation is drawn where it points, the page top is y = -10.
+      {"/MediaBox [0 -100 100 -10]", "1 0 0 1 0 -50 cm 0 0 20 20 re f", 100, 90, 10, 25, kBlack},
+      {"/MediaBox [0 -100 100 -10]", "1 0 0 1 0 -50 cm 0 0 20 20 re f", 100, 90, 10, 15, kWhite},
+  };
+  for (const Case& c : cases) {
+    const Bitmap b = Render(OnePage(c.Content, c.Page));
+    ASSERT_EQ(b.GetWidth(), c.Width) << c.Page;
+    ASSERT_EQ(b.GetHeight(), c.Height) << c.Page;
+    EXPECT_EQ(b.GetPixel(c.X, c.Y), c.Expected) << c.Page << " " << c.Content;
+  }
+}
+
+TEST(TkwPDImageDevice, PatternFillPaintsNothingYet) {
+  const Bitmap b = Render(OnePage("/Pattern cs /P0 scn 0 0 50 50 re f 0 0 1 rg 60 60 10 10 re f",
+                                  "/MediaBox [0 0 100 100] /Resources << /Pattern << >> >>"));
+  EXPECT_EQ(b.GetPixel(25, 75), kWhite);
+  EXPECT_EQ(b.GetPixel(65, 35), kBlue);
+}
+
+// Drives the device directly with a state made for a 100 x 100 pt page at 72 dpi.
+class DeviceFixture : public ::testing::Test {
+ protected:
+  DeviceFixture() : Box(0, 0, 100, 100), State(std::make_shared<TkwPDState>(72, 72, 0, &Box)) {}
+
+  void Rect(double x, double y, double w, double h) {
+    State->MoveTo(x, y);
+    State->LineTo(x + w, y);
+    State->LineTo(x + w, y + h);
+    State->LineTo(x, y + h);
+    State->ClosePath();
+  }
+  void SetFill(int r, int g, int b) {
+    TkwColorComp c;
+    c.Comps[0] = r, c.Comps[1] = g, c.Comps[2] = b;
+    State->SetFillColorSpace(nullptr);
+    State->SetFillColor(c);
+  }
+  Bitmap Next(Argb background = MakeArgb(0, 0, 0, 0)) { return ReplayNext(Out, 1, background); }
+
+  TkwPDRect Box;
+  std::shared_ptr<TkwPDState> State;
+  MemoryStream Out;
+};
+
+TEST_F(DeviceFixture, FillOpacityBlendsOverThePage) {
+  TkwPDImageDevice device(&Out, true, false, true);
+  device.StartPage(1, *State);
+  SetFill(65536, 0, 0);
+  State->SetFillOpacity(0.5);
+  device.UpdateFillColor(*State);
+  device.UpdateFillOpacity(*State);
+  EXPECT_EQ(AlphaOf(device.GetBrush().GetColor()), 128);
+  Rect(0, 0, 50, 50);
+  device.Fill(*State);
+  device.EndPage();
+  Out.SetPosition(0);
+  const Argb c = Next().GetPixel(25, 75);
+  EXPECT_EQ(RedOf(c), 255);
+  EXPECT_NEAR(GreenOf(c), 127, 2);
+  EXPECT_NEAR(BlueOf(c), 127, 2);
+}
+
+TEST_F(DeviceFixture, RestoreWithoutSaveReappliesPenAndBrush) {
+  TkwPDImageDevice device(&Out, true, false, true);
+  device.StartPage(1, *State);
+  const Matrix before = device.GetGraphics()->GetTransform();
+  SetFill(0, 65536, 0);
+  State->SetLineWidth(7);
+  State->SetLineCap(2);
+  device.RestoreState(*State);
+  EXPECT_EQ(device.GetGraphics()->GetTransform(), before);
+  EXPECT_EQ(device.GetBrush().GetColor(), kGreen);
+  EXPECT_EQ(device.GetPen().GetWidth(), 7);
+  EXPECT_EQ(device.GetPen().GetStartCap(), LineCap::Square);
+  EXPECT_EQ(device.GetPen().GetEndCap(), LineCap::Square);
+  device.EndPage();
+}
+
+TEST_F(DeviceFixture, ResetDeviceClosesEverySave) {
+  TkwPDImageDevice device(&Out, true, false, true);
+  device.StartPage(1, *State);
+  const Matrix page = device.GetGraphics()->GetTransform();
+  device.SaveState(*State);
+  device.UpdateCTM(*State, TkwPDMatrix(2, 0, 0, 2, 5, 5));
+  device.SaveState(*State);
+  device.UpdateCTM(*State, TkwPDMatrix(1, 0, 0, 1, 5, 5));
+  device.ResetDevice(*State);
+  EXPECT_EQ(device.GetGraphics()->GetTransform(), page);
+  device.EndPage();
+}
+
+TEST_F(DeviceFixture, ClipToStrokePathStrokesThenReplacesTheClip) {
+  TkwPDImageDevice device(&Out, true, false, true);
+  device.StartPage(1, *State);
+  State->SetLineWidth(2);
+  device.UpdateAll(*State);
+  Rect(20, 20, 40, 40);
+  device.ClipToStrokePath(*State);
+  State->ClearPath();
+  SetFill(65536, 0, 0);
+  device.UpdateFillColor(*State);
+  Rect(0, 0, 100, 100);
+  device.Fill(*State);
+  device.EndPage();
+  Out.SetPosition(0);
+  const Bitmap b = Next();
+  EXPECT_EQ(b.GetPixel(40, 60), kRed);
+  EXPECT_EQ(b.GetPixel(10, 90), kWhite);
+  EXPECT_EQ(b.GetPixel(80, 20), kWhite);
+}
+
+TEST_F(DeviceFixture, PageFrameBackgroundAndSuccessivePages) {
+  // A state with negative sizes records the positive frame; a transparent page is not painted white.
+  State->SetPageWidth(-100);
+  State->SetPageHeight(-100);
+  TkwPDImageDevice device(&Out, true, false, true);
+  device.StartPage(1, *State);
+  EXPECT_EQ(State->GetPageHeight(), 100);
+  EXPECT_EQ(State->GetPageWidth(), 100);
+  Rect(0, 0, 10, 10);
+  device.Fill(*State);  // the brush is the white of the background until a colour is set
+  device.UpdateFillColor(*State);
+  device.Fill(*State);
+  device.EndPage();
+  State->ClearPath();
+  device.SetTransparantBackground(true);
+  device.StartPage(2, *State);
+  device.EndPage();
+  EXPECT_EQ(device.GetGraphics(), nullptr);
+
+  Out.SetPosition(0);
+  const Bitmap first = Next();
+  EXPECT_EQ(first.GetWidth(), 100);
+  EXPECT_EQ(first.GetPixel(5, 95), kBlack);
+  EXPECT_EQ(first.GetPixel(50, 50), kWhite);
+  const Bitmap second = Next();
+  EXPECT_EQ(AlphaOf(second.GetPixel(50, 50)), 0);
+  EXPECT_EQ(Out.GetPosition(), Out.GetSize());
+}
+
+TEST(TkwPDImageDevice, Helpers) {
+  EXPECT_EQ(TkwPDImageDevice::FlipMatrix(Matrix(1, 2, 3, 4, 5, 6)), Matrix(1, -2, -3, 4, 5, -6));
+  const TPointF empty = TkwPDImageDevice::GetPathMinXMaxY(Path());
+  EXPECT_EQ(empty.X, 2147483647.0);
+  EXPECT_EQ(empty.Y, -2147483648.0);
+  Path path;
+  path.AddLine({3, -4}, {-2, 9});
+  path.AddLine({7, 1}, {5, 2});
+  const TPointF p = TkwPDImageDevice::GetPathMinXMaxY(path);
+  EXPECT_EQ(p.X, -2);
+  EXPECT_EQ(p.Y, 9);
+}
+
+}  // namespace
+}  // namespace kw

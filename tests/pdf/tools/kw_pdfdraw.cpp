@@ -1,0 +1,63 @@
+// kw_pdfdraw FILE PAGE WIDTH HEIGHT OUT.png: records the page (1-based) through the screen device at 72 dpi and
+// replays the recording at WIDTH x HEIGHT pixels into a PNG. Exit code 1 for bad arguments, 2 when
+// the file or page cannot be read.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "Graphics.h"
+#include "PngCodec.h"
+#include "RecordedGraphics.h"
+#include "Streams.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDFRenderingDevice.h"
+#include "kwvPDPage.h"
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: kw_pdfdraw FILE PAGE WIDTH HEIGHT OUT.png\n");
+    return 1;
+  }
+  const int pageNumber = std::atoi(argv[2]);
+  const int width = std::atoi(argv[3]);
+  const int height = std::atoi(argv[4]);
+  if (pageNumber < 1 || width < 1 || height < 1) {
+    std::fprintf(stderr, "kw_pdfdraw: page, width and height must be positive\n");
+    return 1;
+  }
+  try {
+    kw::TkwPDFDocumentHandler doc;
+    doc.LoadDocument(kw::AnsiString(argv[1]));
+    kw::TkwPDPage* page = doc.GetPage(pageNumber);
+    if (page == nullptr) {
+      std::fprintf(stderr, "kw_pdfdraw: no page %d\n", pageNumber);
+      return 2;
+    }
+    kw::MemoryStream recorded;
+    {
+      kw::TkwPDImageDevice device(&recorded, true, false, true);
+      page->Display(device, 72, 72, 0, true, false, true, true);
+    }
+    recorded.SetPosition(0);
+    kw::RecordedGraphics recording;
+    recording.LoadFromStream(recorded);
+    const kw::TRectF& bounds = recording.GetBounds();
+    kw::Bitmap bitmap(width, height, kw::PixelFormat::PArgb32);
+    kw::Graphics graphics(bitmap);
+    graphics.Clear(kw::MakeArgb(255, 255, 255, 255));
+    double sx = bounds.Width() > 0 ? width / bounds.Width() : 1;
+    double sy = bounds.Height() > 0 ? height / bounds.Height() : 1;
+    // A size that a whole resolution gives when rounded is drawn at that resolution, as rasterisers do.
+    const double dpi = std::nearbyint(sx * 72);
+    if (std::lround(bounds.Width() * dpi / 72) == width && std::lround(bounds.Height() * dpi / 72) == height)
+      sx = sy = dpi / 72;
+    recording.Replay(graphics, kw::Matrix(sx, 0, 0, sy, 0, 0));
+    kw::FileStream out(argv[5], kw::FileMode::Create);
+    kw::EncodePng(bitmap, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kw_pdfdraw: %s\n", e.what());
+    return 2;
+  }
+  return 0;
+}
