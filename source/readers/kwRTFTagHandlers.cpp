@@ -1,0 +1,161 @@
+#include "kwRTFTagHandlers.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace kw::readers {
+
+namespace {
+
+// Saves the character formatting and the code page at a group start and restores them at its end.
+class TGroupStateGuard {
+ public:
+  TGroupStateGuard(std::unique_ptr<TkwRunProperties>& runProperties, int& codePage)
+      : FRunProperties(runProperties),
+        FSavedRunProperties(runProperties ? runProperties->Clone() : nullptr),
+        FCodePage(codePage),
+        FSavedCodePage(codePage) {}
+  TGroupStateGuard(const TGroupStateGuard&) = delete;
+  TGroupStateGuard& operator=(const TGroupStateGuard&) = delete;
+  ~TGroupStateGuard() {
+    FRunProperties = std::move(FSavedRunProperties);
+    FCodePage = FSavedCodePage;
+  }
+
+ private:
+  std::unique_ptr<TkwRunProperties>& FRunProperties;
+  std::unique_ptr<TkwRunProperties> FSavedRunProperties;
+  int& FCodePage;
+  int FSavedCodePage;
+};
+
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(int& depth) noexcept : FDepth(depth) { ++FDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  ~TDepthGuard() { --FDepth; }
+
+ private:
+  int& FDepth;
+};
+
+constexpr std::string_view kStar = "\\*";
+
+}  // namespace
+
+TkwRTFTagHandler::TkwRTFTagHandler(TkwDocumentMediator& mediator) : FMediator(mediator) { BuildTables(); }
+
+TkwRTFTagHandler::~TkwRTFTagHandler() = default;
+
+void TkwRTFTagHandler::BuildTables() {
+  // The groups these words open hold nothing the reader shows; they are skipped. The duplicates are harmless.
+  FGroupsToNegelect = {"\\generator", "\\xmlnstbl",    "\\wgrffmtfilter", "\\ftnsep",     "\\ftnsepc",
+                       "\\aftnsep",   "\\aftnsepc",    "\\pnseclvl",      "\\stylesheet", "\\mmathPr",
+                       "\\nonshppict", "\\shprslt",    "\\blipuid",       "\\nonesttables", "\\listtable",
+                       "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
+                       "\\aftnsep",   "\\aftnsepc",    "\\listtext",      "\\userprops",  "\\template",
+                       "\\svb"};
+}
+
+void TkwRTFTagHandler::AddTagHandler(std::string word, TkwRTFControlStringHandler handler) {
+  FTagHandlers.insert_or_assign(std::move(word), std::move(handler));
+}
+
+void TkwRTFTagHandler::AddGroupTagHandler(std::string word, TkwRTFGroupHandler handler) {
+  FGroupTagHandlers.insert_or_assign(std::move(word), std::move(handler));
+}
+
+void TkwRTFTagHandler::SetDefaultCharProperty(std::unique_ptr<TkwRunProperties> value) noexcept {
+  FDefaultCharProperties = std::move(value);
+}
+
+void TkwRTFTagHandler::SetDefaultParaProperty(std::unique_ptr<TkwParagraphProperties> value) noexcept {
+  FDefaultParaProperties = std::move(value);
+}
+
+// TODO: text runs of the current paragraph through the document's code page.
+void TkwRTFTagHandler::AddTextRun(std::string_view text) {}
+
+// TODO: hexadecimal picture data into the picture being read.
+void TkwRTFTagHandler::ReadPictureData(std::string_view data) {}
+
+void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
+  FTokenizer = &tokenizer;
+  ParseTokens(tokenizer);
+  if (FSection) FSections.Add(std::move(FSection));
+}
+
+bool TkwRTFTagHandler::IsNeglected(std::string_view word) const noexcept {
+  for (const std::string_view neglected : FGroupsToNegelect)
+    if (neglected == word) return true;
+  return false;
+}
+
+bool TkwRTFTagHandler::DispatchControlWord(TkwRTFTokenizer& tokenizer, const TkwRTFElement& element, bool starred) {
+  // A word that opens no group (one at the top level) is only ignored.
+  if (IsNeglected(element.RTFString)) return !tokenizer.IsGroup();
+  if (const auto group = FGroupTagHandlers.find(element.RTFString); group != FGroupTagHandlers.end()) {
+    group->second(tokenizer);
+    return true;
+  }
+  if (const auto tag = FTagHandlers.find(element.RTFString); tag != FTagHandlers.end()) {
+    tag->second(element.Arguement);
+    return true;
+  }
+  // A "\*" destination that no table knows is one the reader may skip whole.
+  return !(starred && tokenizer.IsGroup());
+}
+
+void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
+  if (FDepth >= kMaxGroupDepth) return;
+  const TDepthGuard depth(FDepth);
+  bool starred = false;
+  for (;;) {
+    const TkwRTFElement element = tokenizer.Get();
+    if (element.RTFString.empty()) return;
+    const bool wasStarred = std::exchange(starred, false);
+    switch (element.ReturnElementType) {
+      case TkwRTFElementType::rtfetControlString:
+        if (element.RTFString == kStar) {
+          starred = true;
+        } else if (!DispatchControlWord(tokenizer, element, wasStarred)) {
+          return;
+        }
+        break;
+      case TkwRTFElementType::rtfetText:
+        if (FPictureData) {
+          ReadPictureData(element.RTFString);
+        } else {
+          AddTextRun(element.RTFString);
+        }
+        break;
+      case TkwRTFElementType::rtfetGroup:
+        ParseGroupString(element.RTFString);
+        break;
+      default:  // binary data outside a picture
+        break;
+    }
+  }
+}
+
+void TkwRTFTagHandler::ParseGroupString(std::string_view groupString) {
+  const TGroupStateGuard state(FRunProperties, FCodePage);
+  TkwRTFTokenizer tokenizer(groupString, true);
+  ParseTokens(tokenizer);
+}
+
+std::optional<int> TkwRTFTagHandler::ArgumentToInt(std::string_view arguement) noexcept {
+  int value = 0;
+  const char* const end = arguement.data() + arguement.size();
+  const auto result = std::from_chars(arguement.data(), end, value);
+  if (arguement.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+int TkwRTFTagHandler::TwipsToPixels(int twips) noexcept {
+  return static_cast<int>(std::nearbyint(static_cast<long double>(twips) / 15.0L));
+}
+
+}  // namespace kw::readers
