@@ -322,8 +322,8 @@ void TkwDOCXHelperFunctions::ReadFonts(PXMLNode fontsElement, const TkwDocumentM
   const UnicodeString eastAsiaThemeFont = eastAsiaTheme ? ThemeTypeface(*eastAsiaTheme, mediator) : UnicodeString();
   const UnicodeString eastAsia = slot("w:eastAsiaTheme", "w:eastAsia");
 
-  // The east-Asian theme font wins over the high-ANSI font, which wins over the ASCII font; SetFontName also
-  // names the ASCII and ANSI slots, so the slots' own names are set after it.
+  // The east-Asian theme font wins over the high-ANSI font, which wins over the ASCII font. SetFontName also
+  // names the ASCII and ANSI slots: a slot the element names gets its own name back.
   const UnicodeString& fontName = !eastAsiaThemeFont.empty() ? eastAsiaThemeFont : !ansi.empty() ? ansi : ascii;
   if (!fontName.empty()) p.SetFontName(fontName);
   if (!ascii.empty()) p.SetASCII(ascii);
