@@ -1,5 +1,6 @@
-// OOXML package over arbitrary bytes: the six parts of a DOCX package, each related part and each parsed;
-// the bytes are also read as a relationships part, since inflated parts rarely survive mutation.
+// OOXML package over arbitrary bytes: the six parts of a DOCX package, each related part and each parsed,
+// then the DOCX parser set filling a document context; the bytes are also read as a relationships part, since
+// inflated parts rarely survive mutation.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "Streams.h"
 #include "kwDOCXPackage.h"
 #include "kwXMLParser.h"
+#include "kwvDOCXParser.h"
 
 namespace {
 
@@ -25,6 +27,27 @@ void Parse(std::unique_ptr<kw::MemoryStream> stream) {
   }
 }
 
+// The bytes as one part: every property element below the root through the DOCX readers.
+void ReadProperties(const std::uint8_t* data, std::size_t size) {
+  try {
+    kw::TXMLDocument document;
+    document.LoadFromBytes({data, size});
+    static constexpr std::string_view kTags[] = {"w:pPr", "w:rPr", "w:tcMar", "w:cnfStyle", "w:pBdr"};
+    std::vector<kw::PXMLNode> nodes;
+    kw::TkwDOCXHelperFunctions::GetNodes(document.GetDocumentElement(), kTags, nodes);
+    const kw::TkwDocumentMediator mediator(nullptr);
+    const kw::TkwDOCXHelperFunctions helper;
+    kw::TkwConditionalFormat regions;
+    for (const kw::PXMLNode node : nodes) {
+      helper.GetParagraphProperties(node, mediator);
+      helper.GetRunProperties(node, mediator);
+      kw::TkwDOCXHelperFunctions::GetMargins(node);
+      kw::TkwDOCXHelperFunctions::ReadConditionalFormat(node, regions);
+    }
+  } catch (const kw::Exception&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < relations.GetCount(); ++i) relations.GetRelationship(relations.GetItem(i).GetId());
   } catch (const kw::Exception&) {
   }
+
+  ReadProperties(data, size);
 
   kw::MemoryStream input(std::span<const std::uint8_t>(data, size));
   try {
@@ -52,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto part = package.GetPackagePart(id)) Parse(package.GetPartStream(*part));
       }
     }
+    kw::TkwDocumentMediator mediator(nullptr);
+    kw::TkwDOCXParser parser(package, mediator);
+    parser.GetDOCXDocumentParser()->Initialize();
   } catch (const kw::Exception&) {
   }
   return 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes one OOXML package fixture: make_ooxml_fixtures.py NAME OUTPUT.
+"""Writes one OOXML package fixture: make_ooxml_fixtures.py NAME OUTPUT, or the files of a folder under their
+relative names: make_ooxml_fixtures.py --folder FOLDER OUTPUT.
 
 The package tests call this at test time; nothing it makes is committed (the deflate bomb inflates to 300 MiB).
 """
+import os
 import sys
 import zipfile
 
@@ -110,8 +112,19 @@ def write_bad_crc(output):
     open(output, "wb").write(bytes(data))
 
 
+def write_folder(folder, output):
+    with zipfile.ZipFile(output, "w", zipfile.ZIP_DEFLATED) as z:
+        for base, _, files in os.walk(folder):
+            for name in files:
+                path = os.path.join(base, name)
+                z.write(path, os.path.relpath(path, folder))
+
+
 def main():
     name, output = sys.argv[1], sys.argv[2]
+    if name == "--folder":
+        write_folder(sys.argv[2], sys.argv[3])
+        return
     if name == "bad_crc":
         write_bad_crc(output)
         return

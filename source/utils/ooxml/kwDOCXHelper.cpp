@@ -1,0 +1,424 @@
+#include "kwDOCXHelper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Exceptions.h"
+#include "Numbers.h"
+#include "kwUtils.h"
+
+namespace kw {
+namespace {
+
+// Word's limits: 22 inches for lengths, 1638 points for font sizes.
+constexpr long double kMaxTwips = 31680;
+constexpr long double kMaxPoints = kMaxTwips / 20;
+constexpr long double kMaxHalfPoints = 3276;
+// Spacing in "...Lines" attributes is in hundredths of a 12-point line.
+constexpr long double kTwipsPerLine = 240;
+
+int RoundHalfEven(long double value) noexcept { return static_cast<int>(std::nearbyintl(value)); }
+
+bool IsPrChange(std::string_view name) noexcept { return name.ends_with("PrChange"); }
+
+bool Matches(PXMLNode node, std::span<const std::string_view> keyWords) noexcept {
+  return node.IsElement() &&
+         (keyWords.empty() || std::find(keyWords.begin(), keyWords.end(), node.GetNodeName()) != keyWords.end());
+}
+
+// Pre-order walk by sibling and parent links, so depth costs no stack.
+void Walk(PXMLNode start, std::span<const std::string_view> keyWords, bool descendIntoMatches,
+          std::vector<PXMLNode>& returnList) {
+  if (!start) return;
+  if (Matches(start, keyWords)) {
+    returnList.push_back(start);
+    if (!descendIntoMatches) return;
+  }
+  PXMLNode current = start.GetFirstChild();
+  while (current) {
+    bool descend = false;
+    if (current.IsElement() && !IsPrChange(current.GetNodeName())) {
+      const bool matched = Matches(current, keyWords);
+      if (matched) returnList.push_back(current);
+      descend = !matched || descendIntoMatches;
+    }
+    PXMLNode next = descend ? current.GetFirstChild() : PXMLNode();
+    while (!next && current != start) {
+      next = current.GetNextSibling();
+      if (!next) current = current.GetParent();
+    }
+    current = next;
+  }
+}
+
+int LinesToPixels(long double hundredthsOfLine) noexcept {
+  return DOCXTwipsToPixels(hundredthsOfLine / 100 * kTwipsPerLine);
+}
+
+std::optional<TkwHAlignment> ParagraphAlignment(std::string_view value) noexcept {
+  if (value == "both" || value == "distribute") return TkwHAlignment::haJustify;
+  if (value == "center") return TkwHAlignment::haCenter;
+  if (value == "end" || value == "right") return TkwHAlignment::haRight;
+  if (value == "numTab" || value == "start" || value == "left") return TkwHAlignment::haLeft;
+  return std::nullopt;
+}
+
+// Each of these items ends at its first error; what it read stays.
+template <typename F>
+void Guarded(F&& read) {
+  try {
+    read();
+  } catch (const EConvertError&) {
+  }
+}
+
+void ReadIndents(PXMLNode ind, TkwParagraphProperties& properties) {
+  if (const auto v = DOCXAttr(ind, "w:start")) properties.SetLeftIndent(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(ind, "w:left")) properties.SetLeftIndent(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(ind, "w:end")) properties.SetRightIndent(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(ind, "w:right")) properties.SetRightIndent(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(ind, "w:hanging")) properties.SetHanging(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(ind, "w:firstLine")) properties.SetFirstLineIndent(DOCXTwipsToPixels(StrToInt(*v)));
+}
+
+void ReadSpacing(PXMLNode spacing, TkwParagraphProperties& properties) {
+  if (const auto v = DOCXAttr(spacing, "w:after")) properties.SetSpaceAfter(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:afterLines")) properties.SetSpaceAfter(LinesToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:before")) properties.SetSpaceBefore(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:beforeLines")) properties.SetSpaceBefore(LinesToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:line")) {
+    properties.SetLineSpacing(static_cast<int>(std::clamp<long double>(StrToInt(*v), -kMaxTwips, kMaxTwips)));
+  }
+  if (const auto v = DOCXAttr(spacing, "w:lineRule")) {
+    if (*v == "auto") properties.SetLineSpacingRule(TkwSpacingRule::srAuto);
+    if (*v == "exact") properties.SetLineSpacingRule(TkwSpacingRule::srExact);
+    if (*v == "atLeast") properties.SetLineSpacingRule(TkwSpacingRule::srAtleast);
+  }
+}
+
+void ReadNumbering(PXMLNode numPr, TkwParagraphProperties& properties) {
+  TkwExplicitlySetParaProperties set = properties.GetExplicitlySetParaProperties();
+  if (const auto v = DOCXChildVal(numPr, "w:ilvl")) {
+    properties.SetNumberLevel(StrToInt(*v));
+    set.Include(kExplicitParaLevel);
+    properties.SetExplicitlySetParaProperties(set);
+  }
+  if (const auto v = DOCXChildVal(numPr, "w:numId")) {
+    properties.SetNumberID(StrToInt(*v));
+    set.Include(kExplicitParaNumId);
+    properties.SetExplicitlySetParaProperties(set);
+  }
+}
+
+std::unique_ptr<TkwParaBorder> ReadParaBorder(PXMLNode pBdr) {
+  auto border = std::make_unique<TkwParaBorder>();
+  border->SetTop(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:top")));
+  border->SetBottom(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:bottom")));
+  border->SetLeft(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:left")));
+  border->SetRight(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:right")));
+  border->SetBar(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:bar")));
+  border->SetBetween(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:between")));
+  return border;
+}
+
+bool IsOff(std::string_view value) noexcept { return value == "none" || value == "false" || value == "0"; }
+
+// "w:b", "w:u", "w:strike", "w:i": present and not switched off adds the style; either way it is marked.
+void ReadToggle(PXMLNode rPr, std::string_view name, TkwFontStyle style, std::uint8_t flag,
+                TkwRunProperties& properties) {
+  const PXMLNode element = rPr.FindChild(name);
+  if (!element) return;
+  const auto value = DOCXAttr(element, "w:val");
+  if (!value || !IsOff(*value)) {
+    TkwFontStyles styles = properties.GetFontStyle();
+    styles.Include(style);
+    properties.SetFontStyle(styles);
+  }
+  TkwExplicitlySetValues set = properties.GetExplicitlySetVal();
+  set.Include(flag);
+  properties.SetExplicitlySetVal(set);
+}
+
+void MarkRun(TkwRunProperties& properties, std::uint8_t flag) {
+  TkwExplicitlySetValues set = properties.GetExplicitlySetVal();
+  set.Include(flag);
+  properties.SetExplicitlySetVal(set);
+}
+
+void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwDocumentMediator& mediator,
+                  TkwRunProperties& properties) {
+  if (const PXMLNode bdr = rPr.FindChild("w:bdr")) properties.SetRunBorder(TkwDOCXHelperFunctions::GetBorder(bdr));
+  if (const auto v = DOCXChildVal(rPr, "w:vertAlign"); v && !v->empty()) {
+    properties.SetTextAlignment(*v == "superscript" ? TkwTextAlignment::taSuperscript
+                                : *v == "subscript" ? TkwTextAlignment::taSubscript
+                                                    : TkwTextAlignment::taBaseline);
+  }
+  if (rPr.FindChild("w:tab")) properties.SetTab(true);
+  if (const auto v = DOCXChildVal(rPr, "w:sz"); v && !v->empty()) {
+    properties.SetFontSize(DOCXHalfPointsToFontSize(StrToInt(*v)));
+    MarkRun(properties, kExplicitFontSize);
+  }
+  if (rPr.FindChild("w:caps")) properties.SetCaps(true);
+  ReadToggle(rPr, "w:b", TkwFontStyle::fsBold, kExplicitBold, properties);
+  ReadToggle(rPr, "w:u", TkwFontStyle::fsUnderline, kExplicitUnderline, properties);
+  ReadToggle(rPr, "w:strike", TkwFontStyle::fsStrikeOut, kExplicitStrikeOut, properties);
+  ReadToggle(rPr, "w:i", TkwFontStyle::fsItalic, kExplicitItalic, properties);
+  if (const PXMLNode fonts = rPr.FindChild("w:rFonts")) TkwDOCXHelperFunctions::ReadFonts(fonts, mediator, properties);
+  if (const auto v = DOCXChildVal(rPr, "w:color"); v && !v->empty()) {
+    // "auto" and anything that is no colour leave the text colour to the resolver.
+    if (const auto color = DOCXColor(UTF8ToUnicode(*v))) properties.GetBrush().Color = *color;
+    MarkRun(properties, kExplicitColor);
+  }
+  if (const auto v = DOCXChildVal(rPr, "w:highlight")) {
+    const auto found = helper.GetHighLightColorMap().find(UTF8ToUnicode(*v));
+    if (found != helper.GetHighLightColorMap().end()) properties.SetHighLightColor(found->second);
+  }
+  if (const auto v = DOCXChildVal(rPr, "w:rStyle")) properties.SetStyleID(UTF8ToUnicode(*v));
+}
+
+// The typeface a theme value selects; empty for values other than the two latin slots.
+UnicodeString ThemeTypeface(std::string_view theme, const TkwDocumentMediator& mediator) {
+  const TkwThemeFontGroup* group = theme == "majorHAnsi"   ? &mediator.GetMajorFontGroup()
+                                   : theme == "minorHAnsi" ? &mediator.GetMinorFontGroup()
+                                                           : nullptr;
+  if (group == nullptr) return {};
+  const auto found = group->find(u"latin");
+  return found == group->end() ? UnicodeString() : found->second.Typeface;
+}
+
+}  // namespace
+
+int DOCXTwipsToPixels(long double twips) noexcept {
+  return RoundHalfEven(std::clamp(twips, -kMaxTwips, kMaxTwips) * 96 / 1440);
+}
+
+int DOCXPointsToPixels(long double points) noexcept {
+  return RoundHalfEven(std::clamp(points, -kMaxPoints, kMaxPoints) * 96 / 72);
+}
+
+int DOCXHalfPointsToFontSize(long double halfPoints) noexcept {
+  return RoundHalfEven(std::clamp<long double>(halfPoints, 2, kMaxHalfPoints) / 2);
+}
+
+std::optional<TkwRGBColor> DOCXColor(std::u16string_view text) noexcept {
+  if (text.size() != 6) return std::nullopt;
+  std::uint8_t rgb[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::u16string_view pair = text.substr(static_cast<std::size_t>(i) * 2, 2);
+    if (!IsHexText(pair) || HexStrToByte(pair, rgb[i])) return std::nullopt;
+  }
+  return MakeRGBColor(rgb[0], rgb[1], rgb[2]);
+}
+
+std::optional<std::string_view> DOCXAttr(PXMLNode element, std::string_view name) noexcept {
+  std::string_view value;
+  if (!element || !element.FindAttributeValue(name, value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string_view> DOCXChildVal(PXMLNode element, std::string_view name) noexcept {
+  return DOCXAttr(element.FindChild(name), "w:val");
+}
+
+int DOCXIntAttr(PXMLNode element, std::string_view name, int fallback) {
+  const auto value = DOCXAttr(element, name);
+  return value ? StrToInt(*value) : fallback;
+}
+
+TkwDOCXHelperFunctions::TkwDOCXHelperFunctions()
+    : FHighLightColorMap{
+          {u"black", MakeRGBColor(0, 0, 0)},         {u"blue", MakeRGBColor(0, 0, 255)},
+          {u"cyan", MakeRGBColor(0, 255, 255)},      {u"darkBlue", MakeRGBColor(0, 0, 139)},
+          {u"darkCyan", MakeRGBColor(0, 139, 139)},  {u"darkGray", MakeRGBColor(169, 169, 169)},
+          {u"darkGreen", MakeRGBColor(0, 100, 0)},   {u"darkMagenta", MakeRGBColor(128, 0, 128)},
+          {u"darkRed", MakeRGBColor(139, 0, 0)},     {u"darkYellow", MakeRGBColor(128, 128, 0)},
+          {u"green", MakeRGBColor(0, 255, 0)},       {u"lightGray", MakeRGBColor(211, 211, 211)},
+          {u"magenta", MakeRGBColor(255, 0, 255)},   {u"red", MakeRGBColor(255, 0, 0)},
+          {u"white", MakeRGBColor(255, 255, 255)},   {u"yellow", MakeRGBColor(255, 255, 0)}} {}
+
+std::vector<PXMLNode> TkwDOCXHelperFunctions::GetElements(PXMLNode element, std::string_view tag) {
+  std::vector<PXMLNode> elements;
+  if (!element) return elements;
+  for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (child.IsElement() && child.GetNodeName() == tag) elements.push_back(child);
+  }
+  return elements;
+}
+
+void TkwDOCXHelperFunctions::GetDescendants(PXMLNode node, std::span<const std::string_view> keyWords,
+                                            std::vector<PXMLNode>& returnList) {
+  Walk(node, keyWords, true, returnList);
+}
+
+void TkwDOCXHelperFunctions::GetNodes(PXMLNode node, std::span<const std::string_view> keyWords,
+                                      std::vector<PXMLNode>& returnList) {
+  Walk(node, keyWords, false, returnList);
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProperties(
+    PXMLNode paraElement, const TkwDocumentMediator& mediator) const {
+  if (!paraElement) return nullptr;
+  auto properties = std::make_unique<TkwParagraphProperties>();
+  TkwParagraphProperties& p = *properties;
+
+  if (const PXMLNode element = paraElement.FindChild("w:pageBreakBefore")) {
+    const auto v = DOCXAttr(element, "w:val");
+    p.SetPageBreakBefore(!v || (*v != "false" && *v != "0"));
+  }
+  Guarded([&] {
+    if (const auto v = DOCXChildVal(paraElement, "w:pStyle")) p.SetStyleID(UTF8ToUnicode(*v));
+  });
+  Guarded([&] {
+    if (const PXMLNode ind = paraElement.FindChild("w:ind")) ReadIndents(ind, p);
+  });
+  if (const auto v = DOCXChildVal(paraElement, "w:jc"); v && !v->empty()) {
+    if (const auto alignment = ParagraphAlignment(*v)) p.SetHAlignment(*alignment);
+    TkwExplicitlySetParaProperties set = p.GetExplicitlySetParaProperties();
+    set.Include(kExplicitParaAlignment);
+    p.SetExplicitlySetParaProperties(set);
+  }
+  p.SetContextualSpace(static_cast<bool>(paraElement.FindChild("w:contextualSpacing")));
+  Guarded([&] {
+    if (const PXMLNode spacing = paraElement.FindChild("w:spacing")) ReadSpacing(spacing, p);
+  });
+  if (paraElement.FindChild("w:keepLines")) p.SetKeepLinesTogetherInSamePage(true);
+  Guarded([&] {
+    if (const PXMLNode numPr = paraElement.FindChild("w:numPr")) ReadNumbering(numPr, p);
+  });
+  if (const PXMLNode rPr = paraElement.FindChild("w:rPr")) p.SetRunProperties(GetRunProperties(rPr, mediator));
+
+  std::vector<PXMLNode> tabsElements;
+  static constexpr std::string_view kTabs[] = {"w:tabs"};
+  GetDescendants(paraElement, kTabs, tabsElements);
+  for (const PXMLNode tabs : tabsElements) {
+    for (const PXMLNode tab : GetElements(tabs, "w:tab")) p.GetTabs().push_back(*GetTab(tab));
+  }
+  if (const PXMLNode pBdr = paraElement.FindChild("w:pBdr")) p.SetParaBorder(ReadParaBorder(pBdr));
+  return properties;
+}
+
+std::unique_ptr<TkwRunProperties> TkwDOCXHelperFunctions::GetRunProperties(PXMLNode runElement,
+                                                                           const TkwDocumentMediator& mediator) const {
+  if (!runElement) return nullptr;
+  auto properties = std::make_unique<TkwRunProperties>();
+  Guarded([&] { ReadRunItems(runElement, *this, mediator, *properties); });
+  return properties;
+}
+
+void TkwDOCXHelperFunctions::ReadFonts(PXMLNode fontsElement, const TkwDocumentMediator& mediator,
+                                       TkwRunProperties& p) {
+  if (!fontsElement) return;
+  // A slot's theme font when the theme selects one, otherwise its plain name.
+  const auto slot = [&](std::string_view themeName, std::string_view plainName) {
+    UnicodeString name;
+    if (const auto v = DOCXAttr(fontsElement, themeName)) name = ThemeTypeface(*v, mediator);
+    if (name.empty()) name = fontsElement.GetAttribute(plainName);
+    return name;
+  };
+  const UnicodeString cs = slot("w:cstheme", "w:cs");
+  const UnicodeString ascii = slot("w:asciiTheme", "w:ascii");
+  const UnicodeString ansi = slot("w:hAnsiTheme", "w:hAnsi");
+  const auto eastAsiaTheme = DOCXAttr(fontsElement, "w:eastAsiaTheme");
+  const UnicodeString eastAsiaThemeFont = eastAsiaTheme ? ThemeTypeface(*eastAsiaTheme, mediator) : UnicodeString();
+  const UnicodeString eastAsia = slot("w:eastAsiaTheme", "w:eastAsia");
+
+  // The east-Asian theme font wins over the high-ANSI font, which wins over the ASCII font. SetFontName also
+  // names the ASCII and ANSI slots: a slot the element names gets its own name back.
+  const UnicodeString& fontName = !eastAsiaThemeFont.empty() ? eastAsiaThemeFont : !ansi.empty() ? ansi : ascii;
+  if (!fontName.empty()) p.SetFontName(fontName);
+  if (!ascii.empty()) p.SetASCII(ascii);
+  if (!ansi.empty()) p.SetANSI(ansi);
+  if (!cs.empty()) p.SetCS(cs);
+  if (!eastAsia.empty()) p.SetEastAsia(eastAsia);
+}
+
+std::unique_ptr<TkwBorder> TkwDOCXHelperFunctions::GetBorder(PXMLNode borderElement) {
+  if (!borderElement) return nullptr;
+  auto border = std::make_unique<TkwBorder>();
+  Guarded([&] {
+    if (const auto v = DOCXAttr(borderElement, "w:color"); v && !v->empty()) {
+      if (*v == "auto") {
+        border->SetColor(MakeRGBColor(0, 0, 0));
+      } else if (const auto color = DOCXColor(UTF8ToUnicode(*v))) {
+        border->SetColor(*color);
+      }
+    }
+    if (const auto v = DOCXAttr(borderElement, "w:sz")) {
+      // Eighths of a point, up to whole points and then up to whole pixels.
+      const long double eighths = std::clamp<long double>(StrToInt(*v), 0, kMaxPoints * 8);
+      border->SetBorderWidth(static_cast<int>(std::ceil(std::ceil(eighths / 8) * 96 / 72)));
+    }
+    if (const auto v = DOCXAttr(borderElement, "w:space")) border->Setspace(DOCXPointsToPixels(StrToInt(*v)));
+    if (const auto v = DOCXAttr(borderElement, "w:shadow")) {
+      if (*v == "true" || *v == "1" || *v == "TRUE") border->SetShadow(true);
+      if (*v == "false" || *v == "0" || *v == "False") border->SetShadow(false);
+    }
+    if (const auto v = DOCXAttr(borderElement, "w:val"); v && *v == "none") border->SetBorderWidth(0);
+  });
+  return border;
+}
+
+std::unique_ptr<TkwTab> TkwDOCXHelperFunctions::GetTab(PXMLNode tabElement) {
+  if (!tabElement) return nullptr;
+  auto tab = std::make_unique<TkwTab>();
+  Guarded([&] {
+    if (const auto v = DOCXAttr(tabElement, "w:val")) {
+      static constexpr std::pair<std::string_view, TkwTabStopValue> kValues[] = {
+          {"center", TkwTabStopValue::tsvCenter}, {"bar", TkwTabStopValue::tsvBar},
+          {"clear", TkwTabStopValue::tsvClear},   {"decimal", TkwTabStopValue::tsvDecimal},
+          {"end", TkwTabStopValue::tsvEnd},       {"right", TkwTabStopValue::tsvEnd},
+          {"num", TkwTabStopValue::tsvNum},       {"start", TkwTabStopValue::tsvStart},
+          {"left", TkwTabStopValue::tsvStart}};
+      for (const auto& [name, value] : kValues) {
+        if (*v == name) tab->SetTabStopValue(value);
+      }
+    }
+    if (const auto v = DOCXAttr(tabElement, "w:pos")) tab->SetPosition(DOCXTwipsToPixels(StrToInt(*v)));
+    if (const auto v = DOCXAttr(tabElement, "w:leader")) {
+      static constexpr std::pair<std::string_view, TkwTabStopChar> kLeaders[] = {
+          {"dot", TkwTabStopChar::tscDot},         {"heavy", TkwTabStopChar::tscHeavy},
+          {"hyphen", TkwTabStopChar::tscHyphen},   {"middleDot", TkwTabStopChar::tscMiddleDot},
+          {"none", TkwTabStopChar::tscNone},       {"underscore", TkwTabStopChar::tscUnderscore}};
+      for (const auto& [name, value] : kLeaders) {
+        if (*v == name) tab->SetLeadingChar(value);
+      }
+    }
+  });
+  return tab;
+}
+
+std::unique_ptr<TkwMargin> TkwDOCXHelperFunctions::GetMargins(PXMLNode marginElement) {
+  if (!marginElement) return nullptr;
+  auto margin = std::make_unique<TkwMargin>();
+  for (PXMLNode child = marginElement.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    int width = 0;
+    Guarded([&] {
+      if (const auto v = DOCXAttr(child, "w:w")) width = DOCXTwipsToPixels(StrToInt(*v));
+    });
+    const std::string_view name = child.GetNodeName();
+    if (name == "w:top") margin->SetTop(width);
+    if (name == "w:left") margin->SetLeft(width);
+    if (name == "w:bottom") margin->SetBottom(width);
+    if (name == "w:right") margin->SetRight(width);
+  }
+  return margin;
+}
+
+void TkwDOCXHelperFunctions::ReadConditionalFormat(PXMLNode cnfStyleElement, TkwConditionalFormat& regions) {
+  static constexpr std::pair<std::string_view, TkwTableRegions> kRegions[] = {
+      {"w:evenHBand", TkwTableRegions::trEvenRowBanding},   {"w:evenVBand", TkwTableRegions::trEvenColumnBanding},
+      {"w:firstColumn", TkwTableRegions::trFirstColumn},    {"w:firstRow", TkwTableRegions::trFirstRow},
+      {"w:firstRowFirstColumn", TkwTableRegions::trTopLeft}, {"w:firstRowLastColumn", TkwTableRegions::trTopRight},
+      {"w:lastColumn", TkwTableRegions::trLastColumn},      {"w:lastRow", TkwTableRegions::trLastRow},
+      {"w:lastRowFirstColumn", TkwTableRegions::trBottomLeft},
+      {"w:lastRowLastColumn", TkwTableRegions::trBottomRight},
+      {"w:oddHBand", TkwTableRegions::trBandedRows},        {"w:oddVBand", TkwTableRegions::trBandedColumns}};
+  if (!cnfStyleElement) return;
+  for (const auto& [name, region] : kRegions) {
+    const auto v = DOCXAttr(cnfStyleElement, name);
+    if (v && (*v == "true" || *v == "1")) regions[region] = true;
+  }
+}
+
+}  // namespace kw

@@ -1,0 +1,92 @@
+#pragma once
+
+// The WordprocessingML element readers shared by the DOCX style, numbering and main-document parsers: they
+// turn "w:pPr", "w:rPr" and their pieces (fonts, borders, tabs, cell margins, conditional-format flags) into
+// the flow model's property objects, recording only what the element says and marking the values it states.
+//
+// Units: twips, points and eighths of a point become pixels at 96 per inch, rounded to the nearest integer
+// with halves to even; values are first kept within the limits of the format (font sizes 1 to 1638 points,
+// lengths within +-31680 twips), so no hostile value reaches the layout. Colours are six hexadecimal digits;
+// any other text leaves the colour unset.
+//
+// Walks below an element skip the old formatting that tracked changes keep ("w:pPrChange" and the other
+// "...PrChange" elements). Every reader answers a new object owned by the caller; nodes are the caller's
+// document's. The readers absorb the conversion errors of their guarded items and change no state of this
+// object; not thread-safe.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kwClasses.h"
+#include "kwWordDOMClasses.h"
+#include "kwWordDOMMediator.h"
+#include "kwWordDOMProperties.h"
+#include "kwXMLParser.h"
+
+namespace kw {
+
+// Region flags of a "w:cnfStyle" element.
+using TkwConditionalFormat = std::map<TkwTableRegions, bool>;
+
+// Members of TkwExplicitlySetValues and TkwExplicitlySetParaProperties the readers mark.
+inline constexpr std::uint8_t kExplicitBold = 1;
+inline constexpr std::uint8_t kExplicitItalic = 2;
+inline constexpr std::uint8_t kExplicitUnderline = 4;
+inline constexpr std::uint8_t kExplicitColor = 8;
+inline constexpr std::uint8_t kExplicitFontSize = 16;
+inline constexpr std::uint8_t kExplicitStrikeOut = 32;
+inline constexpr std::uint8_t kExplicitParaAlignment = 1;
+inline constexpr std::uint8_t kExplicitParaLevel = 4;
+inline constexpr std::uint8_t kExplicitParaNumId = 8;
+
+class TkwDOCXHelperFunctions {
+ public:
+  TkwDOCXHelperFunctions();
+
+  // The direct child elements named tag, in order; empty when none matches.
+  static std::vector<PXMLNode> GetElements(PXMLNode element, std::string_view tag);
+  // Appends, depth first in document order, the node and every element below it whose name is in keyWords
+  // (every element when keyWords is empty), descending into matches too.
+  static void GetDescendants(PXMLNode node, std::span<const std::string_view> keyWords,
+                             std::vector<PXMLNode>& returnList);
+  // As GetDescendants, but a match is not descended into.
+  static void GetNodes(PXMLNode node, std::span<const std::string_view> keyWords, std::vector<PXMLNode>& returnList);
+
+  // Null for a nil element.
+  std::unique_ptr<TkwParagraphProperties> GetParagraphProperties(PXMLNode paraElement,
+                                                                 const TkwDocumentMediator& mediator) const;
+  std::unique_ptr<TkwRunProperties> GetRunProperties(PXMLNode runElement, const TkwDocumentMediator& mediator) const;
+  static std::unique_ptr<TkwBorder> GetBorder(PXMLNode borderElement);
+  static std::unique_ptr<TkwTab> GetTab(PXMLNode tabElement);
+  // Reads "w:rFonts" into runProperties; the theme values take the mediator's theme fonts.
+  static void ReadFonts(PXMLNode fontsElement, const TkwDocumentMediator& mediator, TkwRunProperties& runProperties);
+  // "w:tblCellMar" or "w:tcMar"; null for a nil element.
+  static std::unique_ptr<TkwMargin> GetMargins(PXMLNode marginElement);
+  // Sets the regions whose "w:cnfStyle" attribute is "true" or "1".
+  static void ReadConditionalFormat(PXMLNode cnfStyleElement, TkwConditionalFormat& regions);
+
+  const std::map<UnicodeString, TkwRGBColor>& GetHighLightColorMap() const noexcept { return FHighLightColorMap; }
+
+ private:
+  std::map<UnicodeString, TkwRGBColor> FHighLightColorMap;
+};
+
+// Conversions of the readers, kept within the format's limits.
+int DOCXTwipsToPixels(long double twips) noexcept;
+int DOCXPointsToPixels(long double points) noexcept;
+// Half-points to whole points within 1 to 1638.
+int DOCXHalfPointsToFontSize(long double halfPoints) noexcept;
+// Six hexadecimal digits, red first; nothing for any other text.
+std::optional<TkwRGBColor> DOCXColor(std::u16string_view text) noexcept;
+// The attribute's raw UTF-8 value; nothing when the element or the attribute is absent.
+std::optional<std::string_view> DOCXAttr(PXMLNode element, std::string_view name) noexcept;
+// The "w:val" of the child named name; nothing when the child or the attribute is absent.
+std::optional<std::string_view> DOCXChildVal(PXMLNode element, std::string_view name) noexcept;
+// The attribute as a 32-bit integer; fallback when absent, EConvertError for other text.
+int DOCXIntAttr(PXMLNode element, std::string_view name, int fallback);
+
+}  // namespace kw
