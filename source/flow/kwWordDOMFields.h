@@ -139,30 +139,30 @@ class TkwField : public TkwDocItem {
   DateTimeClock FClock;
 };
 
-// The current page number; the layout hands it the text item that shows the number.
-class TkwPageField : public TkwField {
+// A field whose number the layout shows in a text item it hands over: page number or page count.
+class TkwLayoutNumberField : public TkwField {
  public:
   using TkwField::TkwField;
   // Belongs to the layout.
   TkwTextitem* GetTextItem() const noexcept { return FTextItem; }
   void SetTextItem(TkwTextitem* value) noexcept { FTextItem = value; }
-  std::unique_ptr<TkwDocItem> Clone() const override;
 
  private:
   TkwTextitem* FTextItem = nullptr;
 };
 
-// The page count; the layout hands it the text item that shows the count.
-class TkwNumPages : public TkwField {
+// The current page number.
+class TkwPageField : public TkwLayoutNumberField {
  public:
-  using TkwField::TkwField;
-  // Belongs to the layout.
-  TkwTextitem* GetTextItem() const noexcept { return FTextItem; }
-  void SetTextItem(TkwTextitem* value) noexcept { FTextItem = value; }
+  using TkwLayoutNumberField::TkwLayoutNumberField;
   std::unique_ptr<TkwDocItem> Clone() const override;
+};
 
- private:
-  TkwTextitem* FTextItem = nullptr;
+// The page count.
+class TkwNumPages : public TkwLayoutNumberField {
+ public:
+  using TkwLayoutNumberField::TkwLayoutNumberField;
+  std::unique_ptr<TkwDocItem> Clone() const override;
 };
 
 // The page-count field the factory makes for NUMPAGES and the layout tracks.
