@@ -2,6 +2,7 @@
 
 #include "Streams.h"
 #include "kwWordDOMResources.h"
+#include "kwvWordHelperFunctions.h"
 
 namespace kw::flowtest {
 namespace {
@@ -99,6 +100,26 @@ TkwRun& FlowDocumentBuilder::Run(TkwParagraph& paragraph, UnicodeString text, in
   result.Add(new TkwTextitem(std::move(text), result.GetFinalRunProperties()));
   paragraph.Add(run.release());
   return result;
+}
+
+TkwField& FlowDocumentBuilder::Field(TkwParagraph& paragraph, const UnicodeString& code,
+                                     UnicodeString resultText) {
+  auto fieldCode = std::make_unique<TkwFieldCode>();
+  fieldCode->SetCode(code);
+  ObjectList<TkwRun> result;
+  if (!resultText.empty()) {
+    auto run = NewFinalRun();
+    run->Add(new TkwTextitem(std::move(resultText), run->GetFinalRunProperties()));
+    result.Add(std::move(run));
+  }
+  std::unique_ptr<TkwField> field =
+      TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(fieldCode), std::move(result), false);
+  TkwField& added = *field;
+  added.SetParent(&paragraph);
+  paragraph.Add(field.release());
+  FMediator.GetFields().Insert(&added);
+  if (added.GetFieldCode().GetIsMergeRelatedField()) FMediator.GetMergeFields().Insert(&added);
+  return added;
 }
 
 TkwBreak& FlowDocumentBuilder::Break(TkwParagraph& paragraph, TkwBreakType breakType) {

@@ -5,7 +5,7 @@
 // properties (all lengths 0, font size 10 unless given, a font object of that size); every text item on
 // its run's final properties; pictures registered in the context's resource collection.
 //
-// TODO: layout tags on paragraphs, text items and tables, and fields, once their classes exist.
+// TODO: layout tags on paragraphs, text items and tables, once their classes exist.
 //
 // The builder owns what it builds until TakeSections and TakeBody hand it over; items it returns stay
 // valid while the builder or the new owner keeps them.
@@ -16,6 +16,7 @@
 
 #include "Lists.h"
 #include "kwClasses.h"
+#include "kwWordDOMFields.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMParagraphs.h"
@@ -41,6 +42,10 @@ class FlowDocumentBuilder {
   TkwParagraph& Paragraph(TkwTextBox& box);
   // A run of paragraph holding one text item; fontSize in points.
   TkwRun& Run(TkwParagraph& paragraph, UnicodeString text, int fontSize = 10);
+  // A field made by the readers' factory from code for the context's document, its parent set to paragraph,
+  // recorded in the context's fields (and merge fields when merge related); its result is one run holding
+  // resultText, or no run when resultText is empty.
+  TkwField& Field(TkwParagraph& paragraph, const UnicodeString& code, UnicodeString resultText = {});
   // A break in a run of its own.
   TkwBreak& Break(TkwParagraph& paragraph, TkwBreakType breakType);
   // A body table of rows x columns cells of cellWidth pixels, rows rowHeight twips high; each cell holds

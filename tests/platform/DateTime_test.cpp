@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "Exceptions.h"
 
@@ -54,6 +55,65 @@ TEST(DateTimeTest, OutOfRangeRaises) {
   EXPECT_THROW(DecodeDateTime(1e300), EConvertError);
   EXPECT_THROW(DecodeDateTime(-1e9), EConvertError);
   EXPECT_THROW(DecodeDateTime(2958466.5), EConvertError);
+}
+
+TEST(DateTimeTest, FieldPictures) {
+  const DateTimeParts morning{2009, 3, 4, 0, 7, 9, 0};  // a Wednesday, just after midnight
+  const DateTimeParts evening{1999, 12, 31, 23, 59, 58, 0};
+  struct Case { const char16_t* picture; DateTimeParts parts; const char16_t* expected; };
+  const Case cases[] = {
+      {u"d dd ddd dddd ddddd", morning, u"4 04 Wed Wednesday Wednesday"},
+      {u"M MM MMM MMMM", morning, u"3 03 Mar March"},
+      {u"y yy yyy yyyy", morning, u"09 09 2009 2009"},
+      {u"h hh H HH", morning, u"12 12 0 00"},
+      {u"h hh H HH", evening, u"11 11 23 23"},
+      {u"m mm s ss", morning, u"7 07 9 09"},
+      {u"h:mm AM/PM|am/pm|Am/Pm|tt", morning, u"12:07 AM|AM|AM|AM"},
+      {u"h:mm AM/PM|am/pm|tt", evening, u"11:59 PM|PM|PM"},
+      {u"'d, M and y' d", morning, u"d, M and y 4"},
+      {u"yyyy-MM-dd'T'HH", evening, u"1999-12-31T23"},
+      {u"'unclosed dd", morning, u"unclosed dd"},
+      {u"", morning, u""},
+      {u"x/.:,-", morning, u"x/.:,-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(c.picture)));
+    EXPECT_EQ(FormatDateTimePicture(c.picture, c.parts), c.expected);
+  }
+}
+
+TEST(DateTimeTest, IsoDatesReadLeniently) {
+  struct Case { const char16_t* text; std::optional<DateTimeParts> expected; };
+  const Case cases[] = {
+      {u"2006-01-02T15:04:05Z", DateTimeParts{2006, 1, 2, 15, 4, 5, 0}},
+      {u"2006-01-02T15:04:05", DateTimeParts{2006, 1, 2, 15, 4, 5, 0}},
+      {u"2006-01-02T15:04Z", DateTimeParts{2006, 1, 2, 15, 4, 0, 0}},
+      {u"2006-01-02 15:04:05.25+02:00", DateTimeParts{2006, 1, 2, 15, 4, 5, 250}},
+      {u"2006-01-02", DateTimeParts{2006, 1, 2, 0, 0, 0, 0}},
+      {u"2006-01", DateTimeParts{2006, 1, 1, 0, 0, 0, 0}},
+      {u"2006", DateTimeParts{2006, 1, 1, 0, 0, 0, 0}},
+      {u"", std::nullopt},
+      {u"junk", std::nullopt},
+      {u"2006-1-2", std::nullopt},
+      {u"2006-02-30", std::nullopt},
+      {u"2006-01-02T25:00", std::nullopt},
+      {u"2006-01-02T15", std::nullopt},
+      {u"2006-01-02T15:04:05.", std::nullopt},
+      {u"2006-01-02T15:04:05 trailing", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+    const auto parsed = ParseIsoDateTime(c.text);
+    ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->Year, c.expected->Year);
+    EXPECT_EQ(parsed->Month, c.expected->Month);
+    EXPECT_EQ(parsed->Day, c.expected->Day);
+    EXPECT_EQ(parsed->Hour, c.expected->Hour);
+    EXPECT_EQ(parsed->Minute, c.expected->Minute);
+    EXPECT_EQ(parsed->Second, c.expected->Second);
+    EXPECT_EQ(parsed->Millisecond, c.expected->Millisecond);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// The field factory of the readers: the field class for a field code's instruction.
+
+#include <memory>
+
+#include "Lists.h"
+#include "kwClasses.h"
+#include "kwWordDOMFields.h"
+
+namespace kw {
+
+class TkwWordHelperFunctions {
+ public:
+  // A field for fieldCode (MERGEFIELD, DATE, MERGEREC, MERGESEQ, PAGE and NUMPAGES have their own classes,
+  // any other instruction makes a plain field) that takes over the code and the result runs; null for the
+  // form-field instructions FORMCHECKBOX, FORMDROPDOWN and FORMTEXT when isFormField. document: not owned.
+  [[nodiscard]] static std::unique_ptr<TkwField> GetField(TkwBaseDocumentHandler* document,
+                                                          std::unique_ptr<TkwFieldCode> fieldCode,
+                                                          ObjectList<TkwRun> result, bool isFormField);
+};
+
+}  // namespace kw
