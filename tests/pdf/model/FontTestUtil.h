@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ class TFontDoc {
 inline std::string StreamBody(std::string_view data, std::string_view extraDict = {}) {
   return "<< /Length " + std::to_string(data.size()) + " " + std::string(extraDict) + " >>\nstream\n" +
          std::string(data) + "\nendstream";
+}
+
+// Output of a shell command, empty when it cannot run.
+inline std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return out;
 }
 
 }  // namespace kw::test

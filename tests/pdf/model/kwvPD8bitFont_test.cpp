@@ -9,7 +9,6 @@
 #include "kwvPDIndirectRef.h"
 #include "kwvPDMatrix.h"
 
-#include <cstdio>
 #include <fstream>
 
 namespace kw::test {
@@ -285,17 +284,6 @@ TEST(TkwPD8bitFontTest, CloneReadsTheSameDictionary) {
   EXPECT_EQ(copy->GetName(), "Arial");
   EXPECT_EQ(copy->GetEncodingName(), "WinAnsiEncoding");
   EXPECT_DOUBLE_EQ(copy->GetWidth(65), font->GetWidth(65));
-}
-
-// Output of a command, empty when it cannot run.
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 TEST(TkwPD8bitFontTest, NewFontsAreWrittenAndReadBack) {
