@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFont.h"
+#include "kwvPDPage.h"
+#include "kwvPDResource.h"
 
 namespace kw::test {
 namespace {
@@ -117,8 +121,9 @@ TEST(TkwPDFontCorpusTest, SimpleFontsAgreeWithPdffonts) {
       ++checked;
       EXPECT_EQ(KindName(font->GetFontType()), listed.Type);
       // pdffonts counts a Type 3 font's glyph procedures as embedded; the model records no program for them.
-      if (font->GetFontType() != TkwPDFontType::Type3)
+      if (font->GetFontType() != TkwPDFontType::Type3) {
         EXPECT_EQ(font->GetEmbeddingType() != TkwPDFFontEmbeddingType::etNone, listed.Embedded);
+      }
       EXPECT_EQ(font->GetEmbeddingType() == TkwPDFFontEmbeddingType::etSubset, listed.Subset);
       ExpectProgramAsQpdf(*font, path);
       if (named.contains(listed.Encoding) && EncodingWord(font->GetEncodingName()) != listed.Encoding)
@@ -128,6 +133,110 @@ TEST(TkwPDFontCorpusTest, SimpleFontsAgreeWithPdffonts) {
   }
   EXPECT_GT(checked, 50);
   for (const std::string& d : encodingDifferences) ADD_FAILURE() << d;
+}
+
+struct TTracedGlyph {
+  std::string Font, Glyph, Unicode;
+  double Adv = 0;
+};
+
+// An attribute's value with the character references of the trace decoded to UTF-8.
+std::string Attribute(const std::string& line, const std::string& key) {
+  const std::size_t at = line.find(" " + key + "=\"");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + key.size() + 3;
+  const std::string raw = line.substr(start, line.find('"', start) - start);
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, text] : kEntities)
+    if (raw == entity) return text;
+  if (raw.rfind("&#x", 0) == 0) {
+    const std::u16string unit(1, static_cast<char16_t>(std::strtoul(raw.c_str() + 3, nullptr, 16)));
+    return UnicodeToUTF8(unit);
+  }
+  return raw;
+}
+
+// The glyphs mutool draws on one page, each with the font name of its span.
+std::vector<TTracedGlyph> TraceGlyphs(const std::string& path, int page) {
+  std::istringstream lines(RunCommand("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null"));
+  std::vector<TTracedGlyph> glyphs;
+  std::string line, font;
+  while (std::getline(lines, line)) {
+    if (line.find("<span ") != std::string::npos) font = Attribute(line, "font");
+    if (line.find("<g ") == std::string::npos) continue;
+    glyphs.push_back({font, Attribute(line, "glyph"), Attribute(line, "unicode"),
+                      std::strtod(Attribute(line, "adv").c_str(), nullptr)});
+  }
+  return glyphs;
+}
+
+std::string WithoutSubsetPrefix(const std::string& name) {
+  return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+}
+
+// A code of font that has the glyph, with its advance and shown code, when any; Dx agrees with mutool's advance,
+// and Code with its Unicode text where the font has no ToUnicode map.
+bool GlyphAgrees(TkwPD8bitFont& font, const TTracedGlyph& glyph, std::string& why) {
+  for (int c = 0; c < 256; ++c) {
+    if (font.GetEncoding()[static_cast<std::size_t>(c)] != glyph.Glyph) continue;
+    const std::u16string str(1, static_cast<char16_t>(c));
+    int processed = 0;
+    std::uint16_t code = 0;
+    AnsiString name;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    font.GetNextChar(str, 1, processed, code, name, dx, dy, ox, oy);
+    if (std::abs(dx - glyph.Adv) > 0.0015) {
+      why = "adv " + std::to_string(dx) + " / " + std::to_string(glyph.Adv);
+      continue;
+    }
+    const std::u16string unicode = UTF8ToUnicode(glyph.Unicode);
+    // Accepted: Symbol and ZapfDingbats show codes of their own fonts, where mutool reports the byte.
+    const bool ownCodes = font.GetStandardName() == "Symbol" || font.GetStandardName() == "ZapfDingbats";
+    if (font.GetToUnicode() == nullptr && !ownCodes && unicode.size() == 1 && unicode[0] != code) {
+      why = "code " + std::to_string(code) + " / " + std::to_string(unicode[0]);
+      continue;
+    }
+    return true;
+  }
+  if (why.empty()) why = "no code";
+  return false;
+}
+
+TEST(TkwPDFontCorpusTest, SimpleFontGlyphsAgreeWithMutool) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (RunCommand("command -v mutool").empty()) GTEST_SKIP() << "mutool is not installed";
+  int checked = 0;
+  std::map<std::string, int> differences;  // file, font and reason -> glyphs
+  for (const char* file : {"tracemonkey.pdf", "standard_fonts.pdf", "mixedfonts.pdf", "mmtype1.pdf",
+                           "issue9972-1.pdf", "TrueType_without_cmap.pdf", "openoffice.pdf"}) {
+    const std::string path = CorpusFile(std::string("pdf/") + file);
+    TkwPDFDocumentHandler doc;
+    doc.LoadDocument(path);
+    for (int page = 1; page <= doc.GetPageCount(); ++page) {
+      TkwPDResource* resources = doc.GetPage(page)->GetResource();
+      if (resources == nullptr) continue;
+      for (const TTracedGlyph& glyph : TraceGlyphs(path, page)) {
+        std::vector<TkwPD8bitFont*> candidates;
+        for (int i = 0; i < resources->GetFontCount(); ++i)
+          if (auto* font = dynamic_cast<TkwPD8bitFont*>(resources->GetFont(i));
+              font != nullptr && WithoutSubsetPrefix(font->GetOrginalName()) == glyph.Font)
+            candidates.push_back(font);
+        // Accepted: codes without a glyph name have no glyph in the model's encodings, where mutool draws .notdef;
+        // the built-in Symbol and ZapfDingbats encodings leave 240 and 128..141 without a name.
+        static const std::set<std::string> kUnnamed = {".notdef", "apple", "a85", "a86", "a87", "a88", "a89",
+                                                       "a90", "a91", "a92", "a93", "a94", "a95", "a96", "a205", "a206"};
+        if (candidates.empty() || glyph.Glyph.empty() || kUnnamed.contains(glyph.Glyph)) continue;
+        ++checked;
+        std::string why;
+        bool agrees = false;
+        for (TkwPD8bitFont* font : candidates) agrees = agrees || GlyphAgrees(*font, glyph, why);
+        if (!agrees) ++differences[std::string(file) + " " + glyph.Font + " " + glyph.Glyph + ": " + why];
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  for (const auto& [where, count] : differences) ADD_FAILURE() << where << " (" << count << " glyphs)";
 }
 
 }  // namespace
