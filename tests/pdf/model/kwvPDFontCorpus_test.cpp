@@ -131,6 +131,7 @@ TEST(TkwPDFontCorpusTest, SimpleFontsAgreeWithPdffonts) {
                                       " / " + font->GetEncodingName());
     }
   }
+  RecordProperty("fonts", checked);
   EXPECT_GT(checked, 50);
   for (const std::string& d : encodingDifferences) ADD_FAILURE() << d;
 }
@@ -235,6 +236,7 @@ TEST(TkwPDFontCorpusTest, SimpleFontGlyphsAgreeWithMutool) {
       }
     }
   }
+  RecordProperty("glyphs", checked);
   EXPECT_GT(checked, 1000);
   for (const auto& [where, count] : differences) ADD_FAILURE() << where << " (" << count << " glyphs)";
 }
