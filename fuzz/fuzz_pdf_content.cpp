@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "../tests/pdf/content/ContentTestUtil.h"
+#include "fuzz_object_texts.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDFunction.h"
 #include "kwvPDIndexedColorSpace.h"
 #include "kwvPDPatternColorSpace.h"
 
 namespace {
-
-constexpr std::size_t kMaxObjects = 32;
-
-std::vector<std::string> SplitObjects(std::string_view text) {
-  std::vector<std::string> bodies;
-  while (bodies.size() < kMaxObjects) {
-    const std::size_t end = text.find("\n%%\n");
-    bodies.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 4);
-  }
-  return bodies;
-}
 
 void Evaluate(const kw::TkwPDFunction& function) {
   const double inputs[] = {
@@ -71,7 +59,7 @@ void Exercise(const kw::TkwPDColorSpace& space) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> bodies = SplitObjects(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> bodies = kw::fuzz::SplitObjects(std::string_view(reinterpret_cast<const char*>(data), size));
   kw::test::ObjectFile file(bodies);
   for (std::uint32_t n = 1; n <= bodies.size(); ++n) {
     kw::TkwPDBaseObject* object = file.Get(n);

@@ -5,6 +5,7 @@
 
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFont.h"
 
 namespace kw {
 namespace {
@@ -36,11 +37,61 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// TODO: fonts, XObjects, graphics states and patterns are made here once their model classes exist.
-TkwPDFont* TkwPDResource::LookUpFont(std::string_view) { return nullptr; }
+// TODO: XObjects, graphics states and patterns are made here once their model classes exist.
 TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view) { return nullptr; }
 TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
 TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
+
+// Without /Font no list is made, so the next look-up reads the dictionary again.
+TkwPDFont* TkwPDResource::BuildFonts(std::string_view wanted) {
+  TkwPDDictionary* dict = GetDictionary();
+  auto* fonts = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("Font")) : nullptr;
+  if (fonts == nullptr) return nullptr;
+  FFontList = std::make_unique<std::vector<std::unique_ptr<TkwPDFont>>>();
+  TkwPDFont* found = nullptr;
+  for (int i = 0; i < fonts->GetLength(); ++i) {
+    std::unique_ptr<TkwPDFont> font = TkwPDFont::MakeFont(GetParentDoc(), this, fonts->GetKey(i), fonts->GetValue(i));
+    if (font == nullptr) continue;
+    if (found == nullptr && font->Matches(wanted)) found = font.get();
+    FFontList->push_back(std::move(font));
+  }
+  return found;
+}
+
+TkwPDFont* TkwPDResource::LookUpFont(std::string_view name) {
+  if (FFontList == nullptr) return BuildFonts(name);
+  if (name.empty()) return nullptr;
+  for (const auto& font : *FFontList)
+    if (font->Matches(name)) return font.get();
+  return nullptr;
+}
+
+TkwPDFont* TkwPDResource::GetFont(int index) {
+  if (FFontList == nullptr) BuildFonts({});
+  if (FFontList == nullptr || index < 0 || index >= static_cast<int>(FFontList->size())) return nullptr;
+  return (*FFontList)[static_cast<std::size_t>(index)].get();
+}
+
+int TkwPDResource::GetFontCount() {
+  if (FFontList == nullptr) BuildFonts({});
+  return FFontList != nullptr ? static_cast<int>(FFontList->size()) : 0;
+}
+
+TkwPDFont* TkwPDResource::GetFontByName(std::string_view postScriptName) {
+  if (GetDictionary() == nullptr) return nullptr;
+  if (FFontList == nullptr) BuildFonts({});
+  if (FFontList == nullptr) return nullptr;
+  for (const auto& font : *FFontList)
+    if (font->GetName() == postScriptName) return font.get();
+  return nullptr;
+}
+
+int TkwPDResource::AddFont(std::unique_ptr<TkwPDFont> font) {
+  if (font == nullptr) return -1;
+  if (FFontList == nullptr) FFontList = std::make_unique<std::vector<std::unique_ptr<TkwPDFont>>>();
+  FFontList->push_back(std::move(font));
+  return static_cast<int>(FFontList->size()) - 1;
+}
 
 void TkwPDResource::BuildColorSpaces() {
   FColorSpaceList = std::make_unique<std::vector<std::shared_ptr<const TkwPDColorSpace>>>();
@@ -92,6 +143,11 @@ AnsiString TkwPDResource::GetResourceName(TkwPDResourceType resourceType) {
 }
 
 // Colour spaces are read-only, so there is nothing to write back before the list is dropped.
-void TkwPDResource::Update() { FColorSpaceList.reset(); }
+void TkwPDResource::Update() {
+  if (FFontList != nullptr)
+    for (const auto& font : *FFontList) font->Update();
+  FFontList.reset();
+  FColorSpaceList.reset();
+}
 
 }  // namespace kw

@@ -32,7 +32,8 @@ enum class TkwPDResourceType : std::uint8_t {
 // One resource dictionary (of a page, form, pattern or Type 3 font) turned into model objects category by
 // category on first look-up; later look-ups search the lists. Colour spaces are held by shared_ptr so that
 // a graphics state which selected one keeps it alive after the resource drops or rebuilds its list.
-// Fonts, XObjects, graphics states and patterns are not made yet: their look-ups answer nullptr.
+// Fonts are owned by the resource: a font found by LookUpFont stays valid until Update or destruction.
+// XObjects, graphics states and patterns are not made yet: their look-ups answer nullptr.
 // A /ColorSpace entry that is no dictionary counts as absent. Raises nothing. Not thread-safe.
 class TkwPDResource : public TkwPDElement {
  public:
@@ -46,6 +47,14 @@ class TkwPDResource : public TkwPDElement {
   TkwPDPattern* LookUpPattern(std::string_view name);
   const std::shared_ptr<const TkwPDColorSpace>& LookUpColorSpace(std::string_view name);
 
+  // Fonts that could not be made are skipped; GetFont is nullptr outside 0..count-1.
+  TkwPDFont* GetFont(int index);
+  int GetFontCount();
+  // The first font whose name equals postScriptName.
+  TkwPDFont* GetFontByName(std::string_view postScriptName);
+  // -1 for nullptr.
+  int AddFont(std::unique_ptr<TkwPDFont> font);
+
   // Entries that could not be made are nullptr slots and still counted.
   const std::shared_ptr<const TkwPDColorSpace>& GetColorSpace(int index);
   int GetColorSpaceCount();
@@ -57,13 +66,16 @@ class TkwPDResource : public TkwPDElement {
   // Makes the names of GetResourceName repeatable.
   void SetRandomSeed(std::uint32_t seed) { FRandom.seed(seed); }
 
-  // Colour spaces are made again from the dictionary on the next look-up.
+  // Fonts and colour spaces are made again from the dictionary on the next look-up.
   void Update() override;
 
   TkwPDDictionary* GetDictionary() const noexcept;
 
  private:
   void BuildColorSpaces();
+  TkwPDFont* BuildFonts(std::string_view wanted);
+
+  std::unique_ptr<std::vector<std::unique_ptr<TkwPDFont>>> FFontList;
 
   std::unique_ptr<std::vector<std::shared_ptr<const TkwPDColorSpace>>> FColorSpaceList;
   std::minstd_rand FRandom;

@@ -6,6 +6,7 @@
 
 #include "InterpreterTestUtil.h"
 #include "kwvPDContents.h"
+#include "kwvPDFont.h"
 #include "kwvPDResource.h"
 #include "kwvPDState.h"
 
@@ -98,6 +99,19 @@ TEST(TkwPDContentStreamTest, UnknownFontChangesNeitherFontNorSize) {
   EXPECT_EQ(state->GetFont(), nullptr);
   EXPECT_EQ(state->GetFontSize(), 0.0);
   EXPECT_EQ(state->GetCharSpace(), 3.0);
+}
+
+TEST(TkwPDContentStreamTest, FontOfTheResourcesIsSelected) {
+  TModelDoc m(OnePage({"/F1 12 Tf /F9 20 Tf"}, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"));
+  TkwPDPage* page = m.Doc.GetPage(1);
+  TRecordingDevice device;
+  page->Display(device, 72, 72, 0, false, false, false, false);
+  const TkwPDState* state = page->GetContents()->GetStream(0)->GetCurrentState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->GetFont(), nullptr);
+  EXPECT_EQ(state->GetFont()->GetTag(), "F1");
+  EXPECT_EQ(state->GetFont(), page->GetResource()->LookUpFont("F1"));
+  EXPECT_EQ(state->GetFontSize(), 12.0);
 }
 
 // The fill colour's first raw component as a device reads it.

@@ -5,6 +5,7 @@
 #include "ModelTestUtil.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFont.h"
 #include "kwvPDPage.h"
 
 namespace kw::test {
@@ -31,6 +32,34 @@ TEST(TkwPDResourceTest, ColourSpacesAreMadeOnceAndKeptByTheirUsers) {
   EXPECT_NE(res.LookUpColorSpace("A"), gray);
   EXPECT_EQ(res.AddColorSpace(gray), 3);
   EXPECT_EQ(res.GetColorSpace(3), gray);
+}
+
+TEST(TkwPDResourceTest, FontsAreMadeTogetherAndFoundByTag) {
+  TModelDoc m(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         Page(2, "/Resources << /Font << /F1 4 0 R /NoSub << /Type /Font >> /F2 5 0 R "
+                                 "/Bad (x) >> >>"),
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                         "<< /Type /Font /Subtype /TrueType /BaseFont /Foo >>"}));
+  TkwPDResource& res = *m.Doc.GetPage(1)->GetResource();
+  TkwPDFont* second = res.LookUpFont("F2");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetTag(), "F2");
+  // Entries that make no font are skipped.
+  EXPECT_EQ(res.GetFontCount(), 2);
+  EXPECT_EQ(res.GetFont(1), second);
+  EXPECT_EQ(res.GetFont(2), nullptr);
+  EXPECT_EQ(res.GetFont(-1), nullptr);
+  EXPECT_EQ(res.LookUpFont("NoSub"), nullptr);
+  EXPECT_EQ(res.LookUpFont(""), nullptr);
+  EXPECT_EQ(res.GetFontByName("Arial"), res.LookUpFont("F1"));
+  EXPECT_EQ(res.GetFontByName("Helvetica"), nullptr);
+  EXPECT_EQ(res.AddFont(nullptr), -1);
+  // Update makes new font objects on the next look-up.
+  res.Update();
+  TkwPDFont* again = res.LookUpFont("F2");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetTag(), "F2");
+  EXPECT_EQ(res.GetFontCount(), 2);
 }
 
 TEST(TkwPDResourceTest, MissingOrMistypedCategoriesFindNothing) {

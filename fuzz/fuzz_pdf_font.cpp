@@ -1,0 +1,63 @@
+// Fonts from arbitrary objects: the input holds object texts separated by lines of "%%", written into a file
+// with a table so that references resolve (descriptors, programs, ToUnicode maps, widths). Every object goes
+// through MakeFont, and every font made decodes all 256 codes, reads its program, its ToUnicode map and the
+// fonts of its own resources.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tests/pdf/store/StoreTestUtil.h"
+#include "fuzz_object_texts.h"
+#include "Streams.h"
+#include "kwExceptions.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDBaseExceptions.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDFont.h"
+#include "kwvPDResource.h"
+
+namespace {
+
+void Exercise(kw::TkwPDFont& font, int depth) {
+  std::u16string codes;
+  for (char16_t c = 0; c < 256; ++c) codes.push_back(c);
+  codes.push_back(0xFFFF);
+  for (int index = 0; index <= static_cast<int>(codes.size()) + 1; ++index) {
+    int processed = 0;
+    std::uint16_t code = 0;
+    kw::AnsiString name;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    (void)font.GetNextChar(codes, index, processed, code, name, dx, dy, ox, oy);
+    (void)font.GetCharWidth(code);
+  }
+  if (kw::Stream* program = font.GetEmbeddedFontStream()) (void)program->GetSize();
+  (void)font.GetToUnicode();
+  (void)font.IsBold();
+  if (kw::TkwPDResource* resources = font.GetResources(); resources != nullptr && depth < 2)
+    for (int i = 0; i < resources->GetFontCount(); ++i) Exercise(*resources->GetFont(i), depth + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> bodies = kw::fuzz::SplitObjects(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string bytes = kw::test::BuildPdf(bodies, "");
+  kw::MemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  auto store = std::make_unique<kw::TkwPDBaseDoc>();
+  try {
+    store->LoadDocument(&stream, "");
+  } catch (const kw::EPDFKiln&) {
+    return 0;
+  } catch (const kw::ExkwException&) {
+    return 0;
+  }
+  kw::TkwPDFDocumentHandler doc(std::move(store));
+  for (std::uint32_t n = 1; n <= bodies.size(); ++n)
+    if (const auto font = kw::TkwPDFont::MakeFont(&doc, nullptr, "F", doc.GetBaseDoc()->GetObject(n)))
+      Exercise(*font, 0);
+  return 0;
+}
