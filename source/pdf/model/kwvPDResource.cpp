@@ -5,6 +5,7 @@
 
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDXObject.h"
 
 namespace kw {
 namespace {
@@ -36,11 +37,29 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// TODO: fonts, XObjects, graphics states and patterns are made here once their model classes exist.
+// TODO: fonts, graphics states and patterns are made here once their model classes exist.
 TkwPDFont* TkwPDResource::LookUpFont(std::string_view) { return nullptr; }
-TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view) { return nullptr; }
 TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
 TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
+
+// Entries that make no XObject are left out.
+void TkwPDResource::BuildXObjects() {
+  FXObjectList = std::make_unique<std::vector<std::unique_ptr<TkwPDXObject>>>();
+  TkwPDDictionary* dict = GetDictionary();
+  auto* xObjects = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("XObject")) : nullptr;
+  if (xObjects == nullptr) return;
+  for (int i = 0; i < xObjects->GetLength(); ++i)
+    if (auto made = TkwPDXObject::MakeXObject(GetParentDoc(), this, xObjects->GetValue(i), xObjects->GetKey(i)))
+      FXObjectList->push_back(std::move(made));
+}
+
+TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view name) {
+  if (FXObjectList == nullptr) BuildXObjects();
+  if (name.empty()) return nullptr;
+  for (const auto& xObject : *FXObjectList)
+    if (xObject->IsName(name)) return xObject.get();
+  return nullptr;
+}
 
 void TkwPDResource::BuildColorSpaces() {
   FColorSpaceList = std::make_unique<std::vector<std::shared_ptr<const TkwPDColorSpace>>>();

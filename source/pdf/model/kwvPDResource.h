@@ -32,7 +32,8 @@ enum class TkwPDResourceType : std::uint8_t {
 // One resource dictionary (of a page, form, pattern or Type 3 font) turned into model objects category by
 // category on first look-up; later look-ups search the lists. Colour spaces are held by shared_ptr so that
 // a graphics state which selected one keeps it alive after the resource drops or rebuilds its list.
-// Fonts, XObjects, graphics states and patterns are not made yet: their look-ups answer nullptr.
+// XObjects are made all at once on the first look-up and kept for the resource's life.
+// Fonts, graphics states and patterns are not made yet: their look-ups answer nullptr.
 // A /ColorSpace entry that is no dictionary counts as absent. Raises nothing. Not thread-safe.
 class TkwPDResource : public TkwPDElement {
  public:
@@ -64,8 +65,10 @@ class TkwPDResource : public TkwPDElement {
 
  private:
   void BuildColorSpaces();
+  void BuildXObjects();
 
   std::unique_ptr<std::vector<std::shared_ptr<const TkwPDColorSpace>>> FColorSpaceList;
+  std::unique_ptr<std::vector<std::unique_ptr<TkwPDXObject>>> FXObjectList;
   std::minstd_rand FRandom;
 };
 
