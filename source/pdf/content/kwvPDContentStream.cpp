@@ -713,6 +713,14 @@ std::uint64_t InlineDataSize(TkwPDDictionary& dict, TkwPDResource* resources) {
   return rowBytes * static_cast<std::uint64_t>(height);
 }
 
+void RestartData(TkwStream* data) noexcept {
+  try {
+    if (data != nullptr) data->Reset();
+  } catch (const std::exception&) {
+    // A decoder that cannot restart serves what is left.
+  }
+}
+
 // The inline image's data as the device reads it, counted so that the rest can be skipped after the
 // device is done. Holds one reference of the decoded stream; reports its kind.
 class TkwInlineData : public TkwStream {
@@ -833,6 +841,9 @@ void TkwPDContentStream::OpXObject(TArgs& args, int) {
   if (FPageResource == nullptr || FExportDev == nullptr || FState == nullptr) return;
   TkwPDXObject* xObject = FPageResource->LookUpXObject(NameOf(args[0].get()));
   if (auto* image = dynamic_cast<TkwPDImage*>(xObject)) {
+    // An image drawn before, here or through another resource over the same stream, was read to its end.
+    RestartData(image->GetImageStream());
+    if (TkwPDImage* softMask = image->GetSoftMask()) RestartData(softMask->GetImageStream());
     image->SetState(FState.get());
     FExportDev->DrawImage(*FState, *image);
   } else if (auto* form = dynamic_cast<TkwPDForm*>(xObject)) {
