@@ -24,35 +24,47 @@ struct TReadImage {
   int Height = 0;
   int Bits = 0;
   int Comps = 0;
-  bool Mask = false;
+  bool Stencil = false;
   bool Inline = false;
   bool MapOk = false;
   TkwStreamType Type = TkwStreamType::stWeird;
+  std::string Color;  // the space's family as image listings name it; "-" for a stencil mask
   std::vector<std::uint8_t> Pixels;
+  std::shared_ptr<TReadImage> Mask;      // a /Mask image
+  std::shared_ptr<TReadImage> SoftMask;  // an /SMask image
 };
 
-inline TReadImage ReadImage(TkwPDImage& image) {
-  TReadImage read;
-  read.Width = image.GetWidth();
-  read.Height = image.GetHeight();
-  read.Bits = image.GetBitsPerComponent();
-  read.Mask = image.GetImageMask();
-  read.Inline = image.GetIsInlineImage();
-  read.Type = image.GetImageType();
-  const TkwPDColorSpace* space = read.Mask ? nullptr : image.GetColorSpace();
-  read.Comps = space != nullptr ? space->GetNoOfComps() : 1;
+inline std::string ColorFamily(const TkwPDColorSpace* space) {
+  if (space == nullptr) return "?";
+  switch (space->GetMode()) {
+    case TkwColorSpaceMode::csDeviceGray:
+    case TkwColorSpaceMode::csCalGray: return "gray";
+    case TkwColorSpaceMode::csDeviceRGB:
+    case TkwColorSpaceMode::csCalRGB: return "rgb";
+    case TkwColorSpaceMode::csDeviceCMYK: return "cmyk";
+    case TkwColorSpaceMode::csLab: return "lab";
+    case TkwColorSpaceMode::csICCBased: return "icc";
+    case TkwColorSpaceMode::csIndexed: return "index";
+    case TkwColorSpaceMode::csSeparation: return "sep";
+    case TkwColorSpaceMode::csDeviceN: return "devn";
+    case TkwColorSpaceMode::csPattern: return "pattern";
+  }
+  return "?";
+}
+
+inline void ReadPixels(TkwPDImage& image, TReadImage& read) {
   TkwPDImageColorMap* map = image.GetColorMap();
   read.MapOk = map != nullptr && map->IsOk();
   if (!read.MapOk || read.Width <= 0 || read.Height <= 0 ||
       static_cast<std::int64_t>(read.Width) * read.Height > (std::int64_t{1} << 26))
-    return read;
+    return;
   TkwPDImageStream samples(image.GetImageStream(), read.Width, read.Comps, read.Bits);
-  read.Pixels.reserve(static_cast<std::size_t>(read.Width) * read.Height * (read.Mask ? 1 : 3));
+  read.Pixels.reserve(static_cast<std::size_t>(read.Width) * read.Height * (read.Stencil ? 1 : 3));
   for (int y = 0; y < read.Height; ++y) {
     const TBytes& line = samples.GetLine();
     if (line.empty()) break;
     for (int x = 0; x < read.Width; ++x) {
-      if (read.Mask) {
+      if (read.Stencil) {
         int gray = 0;
         map->GetGray(line, x, gray);
         read.Pixels.push_back(static_cast<std::uint8_t>(ColorCompToByte(gray)));
@@ -63,6 +75,25 @@ inline TReadImage ReadImage(TkwPDImage& image) {
       }
     }
   }
+}
+
+// What a device reads of image, and of its /Mask and /SMask images (not of theirs).
+inline TReadImage ReadImage(TkwPDImage& image, bool withMasks = true) {
+  TReadImage read;
+  read.Width = image.GetWidth();
+  read.Height = image.GetHeight();
+  read.Bits = image.GetBitsPerComponent();
+  read.Stencil = image.GetImageMask();
+  read.Inline = image.GetIsInlineImage();
+  read.Type = image.GetImageType();
+  const TkwPDColorSpace* space = read.Stencil ? nullptr : image.GetColorSpace();
+  read.Comps = space != nullptr ? space->GetNoOfComps() : 1;
+  read.Color = read.Stencil ? "-" : ColorFamily(space);
+  ReadPixels(image, read);
+  if (!withMasks) return read;
+  if (TkwPDImage* mask = image.GetMask()) read.Mask = std::make_shared<TReadImage>(ReadImage(*mask, false));
+  if (TkwPDImage* softMask = image.GetSoftMask())
+    read.SoftMask = std::make_shared<TReadImage>(ReadImage(*softMask, false));
   return read;
 }
 
