@@ -7,23 +7,16 @@
 #include "kwvPDBoolean.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFunction.h"
 #include "kwvPDImageColorMap.h"
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
-#include "kwvPDReal.h"
 #include "kwvPDResource.h"
 #include "kwvPDStream.h"
 
 namespace kw {
 namespace {
-
-double NumberOf(const TkwPDBaseObject* object) noexcept {
-  if (object == nullptr) return 0.0;
-  if (object->IsInteger()) return static_cast<const TkwPDInteger*>(object)->GetValue();
-  if (object->IsReal()) return static_cast<double>(static_cast<const TkwPDReal*>(object)->GetValue());
-  return 0.0;
-}
 
 TkwStream* DataOf(TkwPDBaseObject* object) noexcept {
   return object != nullptr && object->IsStream() ? static_cast<TkwPDStream*>(object)->GetStream() : nullptr;
@@ -120,8 +113,8 @@ TkwPDImage* TkwPDImage::GetMask() {
     auto* ranges = static_cast<TkwPDArray*>(mask);
     FHasColorKeyMask = true;
     for (int i = 0; i < 4 && 2 * i + 1 < ranges->GetLength(); ++i) {
-      FColorKeyRange.MinRange[static_cast<std::size_t>(i)] = NumberOf(ranges->Get(2 * i));
-      FColorKeyRange.MaxRange[static_cast<std::size_t>(i)] = NumberOf(ranges->Get(2 * i + 1));
+      FColorKeyRange.MinRange[static_cast<std::size_t>(i)] = PDNumberValue(ranges->Get(2 * i));
+      FColorKeyRange.MaxRange[static_cast<std::size_t>(i)] = PDNumberValue(ranges->Get(2 * i + 1));
     }
   }
   return FMask.get();

@@ -4,22 +4,11 @@
 
 #include "kwvPDArray.h"
 #include "kwvPDColorSpace.h"
-#include "kwvPDInteger.h"
+#include "kwvPDFunction.h"
 #include "kwvPDIndexedColorSpace.h"
-#include "kwvPDReal.h"
 #include "kwvPDSeparationColorSpace.h"
 
 namespace kw {
-namespace {
-
-double NumberOf(const TkwPDBaseObject* object) noexcept {
-  if (object == nullptr) return 0.0;
-  if (object->IsInteger()) return static_cast<const TkwPDInteger*>(object)->GetValue();
-  if (object->IsReal()) return static_cast<double>(static_cast<const TkwPDReal*>(object)->GetValue());
-  return 0.0;
-}
-
-}  // namespace
 
 TkwPDImageColorMap::TkwPDImageColorMap(int bits, TkwPDBaseObject* decodeArray, const TkwPDColorSpace* colorSpace)
     : FColorSpace(colorSpace) {
@@ -41,9 +30,9 @@ TkwPDImageColorMap::TkwPDImageColorMap(int bits, TkwPDBaseObject* decodeArray, c
     FNComps = decode->GetLength() / 2;
     if (FNComps != spaceComps) return;
     for (int i = 0; i < FNComps; ++i) {
-      const double low = NumberOf(decode->Get(2 * i));
+      const double low = PDNumberValue(decode->Get(2 * i));
       FDecodeLow[static_cast<std::size_t>(i)] = low;
-      FDecodeRange[static_cast<std::size_t>(i)] = NumberOf(decode->Get(2 * i + 1)) - low;
+      FDecodeRange[static_cast<std::size_t>(i)] = PDNumberValue(decode->Get(2 * i + 1)) - low;
     }
   }
   FOk = true;
@@ -125,32 +114,22 @@ void TkwPDImageColorMap::GetGray(std::span<const std::uint8_t> x, int currentInd
   gray = 0;
   if (!FOk) return;
   const TkwColorComp color = Components(x, currentIndex);
-  if (FColorSpace2 != nullptr)
-    FColorSpace2->GetGray(color, gray);
-  else if (FColorSpace != nullptr)
-    FColorSpace->GetGray(color, gray);
+  if (const TkwPDColorSpace* space = Converter())
+    space->GetGray(color, gray);
   else
     gray = color.Comps[0];
 }
 
 void TkwPDImageColorMap::GetRGB(std::span<const std::uint8_t> x, int currentIndex, TkwRGB& rgb) const {
   rgb = TkwRGB{};
-  if (!FOk) return;
-  const TkwColorComp color = Components(x, currentIndex);
-  if (FColorSpace2 != nullptr)
-    FColorSpace2->GetRGB(color, rgb);
-  else if (FColorSpace != nullptr)
-    FColorSpace->GetRGB(color, rgb);
+  const TkwPDColorSpace* space = Converter();
+  if (FOk && space != nullptr) space->GetRGB(Components(x, currentIndex), rgb);
 }
 
 void TkwPDImageColorMap::GetCMYK(std::span<const std::uint8_t> x, int currentIndex, TkwCMYK& cmyk) const {
   cmyk = TkwCMYK{};
-  if (!FOk) return;
-  const TkwColorComp color = Components(x, currentIndex);
-  if (FColorSpace2 != nullptr)
-    FColorSpace2->GetCMYK(color, cmyk);
-  else if (FColorSpace != nullptr)
-    FColorSpace->GetCMYK(color, cmyk);
+  const TkwPDColorSpace* space = Converter();
+  if (FOk && space != nullptr) space->GetCMYK(Components(x, currentIndex), cmyk);
 }
 
 double TkwPDImageColorMap::GetDecodeLow(int i) const noexcept {

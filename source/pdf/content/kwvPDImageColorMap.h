@@ -44,6 +44,8 @@ class TkwPDImageColorMap : public TkwObject {
   // The components of the pixel in the space that converts it (the second space when there is one).
   TkwColorComp Components(std::span<const std::uint8_t> x, int currentIndex) const;
   void BuildTables();
+  // The space whose components the tables hold.
+  const TkwPDColorSpace* Converter() const noexcept { return FColorSpace2 != nullptr ? FColorSpace2 : FColorSpace; }
 
   int FBits = 1;
   const TkwPDColorSpace* FColorSpace;

@@ -6,7 +6,7 @@ namespace kw {
 
 TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int noBits)
     : FStream(stream), FWidth(width), FNoComps(noComp), FNoBits(noBits) {
-  if (width <= 0 || noComp <= 0 || noBits <= 0 || noBits > 32) return;
+  if (width <= 0 || noComp <= 0 || noBits <= 0 || noBits > 16) return;
   const std::int64_t values = static_cast<std::int64_t>(width) * noComp;
   if (values > kMaxValues) return;
   FNoVals = values;

@@ -8,12 +8,13 @@
 namespace kw {
 
 // Reads an image's samples row by row, one byte per value. Depths 1, 2, 4 and 8 give the values as they
-// are; 16-bit samples give their high byte. Every row starts at a byte boundary. Rows wider than
-// kMaxValues values, or shapes that are not positive, make an empty row and GetPixel answers false.
-// Other depths read the row's bytes and give 0 values. Does not own the stream. Raises nothing.
+// are; 16-bit samples give their high byte; the other depths up to 16 read the row's bytes and give 0
+// values. Every row starts at a byte boundary. Rows of more than kMaxValues values, depths above 16 and
+// shapes that are not positive make an empty row, and GetPixel answers false. Does not own the stream.
+// Raises nothing.
 class TkwPDImageStream : public TkwObject {
  public:
-  static constexpr std::int64_t kMaxValues = std::int64_t{1} << 27;
+  static constexpr std::int64_t kMaxValues = std::int64_t{1} << 24;
 
   TkwPDImageStream(TkwStream* stream, int width, int noComp, int noBits);
 

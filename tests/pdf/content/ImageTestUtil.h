@@ -52,11 +52,11 @@ inline std::string ColorFamily(const TkwPDColorSpace* space) {
   return "?";
 }
 
-inline void ReadPixels(TkwPDImage& image, TReadImage& read) {
+inline void ReadPixels(TkwPDImage& image, TReadImage& read, std::int64_t maxPixels) {
   TkwPDImageColorMap* map = image.GetColorMap();
   read.MapOk = map != nullptr && map->IsOk();
   if (!read.MapOk || read.Width <= 0 || read.Height <= 0 ||
-      static_cast<std::int64_t>(read.Width) * read.Height > (std::int64_t{1} << 26))
+      static_cast<std::int64_t>(read.Width) * read.Height > maxPixels)
     return;
   TkwPDImageStream samples(image.GetImageStream(), read.Width, read.Comps, read.Bits);
   read.Pixels.reserve(static_cast<std::size_t>(read.Width) * read.Height * (read.Stencil ? 1 : 3));
@@ -77,8 +77,9 @@ inline void ReadPixels(TkwPDImage& image, TReadImage& read) {
   }
 }
 
-// What a device reads of image, and of its /Mask and /SMask images (not of theirs).
-inline TReadImage ReadImage(TkwPDImage& image, bool withMasks = true) {
+// What a device reads of image, and of its /Mask and /SMask images (not of theirs). Images of more than
+// maxPixels pixels are left unread.
+inline TReadImage ReadImage(TkwPDImage& image, bool withMasks = true, std::int64_t maxPixels = std::int64_t{1} << 26) {
   TReadImage read;
   read.Width = image.GetWidth();
   read.Height = image.GetHeight();
@@ -89,11 +90,11 @@ inline TReadImage ReadImage(TkwPDImage& image, bool withMasks = true) {
   const TkwPDColorSpace* space = read.Stencil ? nullptr : image.GetColorSpace();
   read.Comps = space != nullptr ? space->GetNoOfComps() : 1;
   read.Color = read.Stencil ? "-" : ColorFamily(space);
-  ReadPixels(image, read);
+  ReadPixels(image, read, maxPixels);
   if (!withMasks) return read;
-  if (TkwPDImage* mask = image.GetMask()) read.Mask = std::make_shared<TReadImage>(ReadImage(*mask, false));
+  if (TkwPDImage* mask = image.GetMask()) read.Mask = std::make_shared<TReadImage>(ReadImage(*mask, false, maxPixels));
   if (TkwPDImage* softMask = image.GetSoftMask())
-    read.SoftMask = std::make_shared<TReadImage>(ReadImage(*softMask, false));
+    read.SoftMask = std::make_shared<TReadImage>(ReadImage(*softMask, false, maxPixels));
   return read;
 }
 
@@ -101,12 +102,14 @@ inline TReadImage ReadImage(TkwPDImage& image, bool withMasks = true) {
 // matrix joins the CTM and their content runs with their resources.
 class TImageDevice : public TRecordingDevice {
  public:
+  explicit TImageDevice(std::int64_t maxPixels = std::int64_t{1} << 26) : FMaxPixels(maxPixels) {}
+
   std::vector<TReadImage> Images;
   std::vector<std::string> Forms;  // matrix and box of each form drawn
 
   void DrawImage(TkwPDState& state, TkwPDImage& image) override {
     TRecordingDevice::DrawImage(state, image);
-    Images.push_back(ReadImage(image));
+    Images.push_back(ReadImage(image, true, FMaxPixels));
   }
   void DrawFormXObject(TkwPDState& state, TkwPDForm& form) override {
     TRecordingDevice::DrawFormXObject(state, form);
@@ -121,6 +124,9 @@ class TImageDevice : public TRecordingDevice {
     content.SetIsNestedCall(true);
     content.DispalyObject(*this, nested, form.GetResources());
   }
+
+ private:
+  std::int64_t FMaxPixels;
 };
 
 }  // namespace kw::test

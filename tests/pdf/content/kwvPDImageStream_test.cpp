@@ -73,7 +73,7 @@ TEST(TkwPDImageStreamTest, UnusableShapesMakeNoRow) {
   struct TCase {
     int Width, Comps, Bits;
   };
-  const TCase cases[] = {{0, 1, 8}, {-5, 1, 8}, {10, 0, 8}, {2147483647, 32, 8}, {1 << 20, 1 << 10, 1}, {4, 1, 0}};
+  const TCase cases[] = {{0, 1, 8}, {-5, 1, 8}, {10, 0, 8}, {2147483647, 32, 8}, {1 << 20, 1 << 10, 1}, {4, 1, 0}, {4, 1, 32}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Comps) + "@" + std::to_string(c.Bits));
     TkwStreamRef source(Source({1, 2, 3}));
