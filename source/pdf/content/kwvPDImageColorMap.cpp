@@ -37,6 +37,9 @@ TkwPDImageColorMap::TkwPDImageColorMap(int bits, TkwPDBaseObject* decodeArray, c
   }
   FOk = true;
   BuildTables();
+  BuildPixelCache();
+  FDirectRGB = FColorSpace2 == nullptr && FColorSpace != nullptr &&
+               FColorSpace->GetMode() == TkwColorSpaceMode::csDeviceRGB && FNComps == 3;
 }
 
 void TkwPDImageColorMap::BuildTables() {
@@ -94,25 +97,40 @@ void TkwPDImageColorMap::BuildTables() {
 
 TkwColorComp TkwPDImageColorMap::Components(std::span<const std::uint8_t> x, int currentIndex) const {
   TkwColorComp color;
-  const int maxValue = (1 << FBits) - 1;
-  const auto sample = [&](int offset) -> std::size_t {
-    const std::int64_t at = static_cast<std::int64_t>(currentIndex) + offset;
-    if (at < 0 || at >= static_cast<std::int64_t>(x.size())) return 0;
-    return static_cast<std::size_t>(std::min<int>(x[static_cast<std::size_t>(at)], maxValue));
-  };
   if (FColorSpace2 != nullptr) {
-    const std::size_t s = sample(0);
+    const std::size_t s = SampleAt(x, currentIndex, 0);
     for (int c = 0; c < FNComps2; ++c) color.Comps[c] = FLookUp[c][s];
   } else {
     for (int c = 0; c < FNComps && c < 32; ++c)
-      if (!FLookUp[c].empty()) color.Comps[c] = FLookUp[c][sample(c)];
+      if (!FLookUp[c].empty()) color.Comps[c] = FLookUp[c][SampleAt(x, currentIndex, c)];
   }
   return color;
 }
 
-void TkwPDImageColorMap::GetGray(std::span<const std::uint8_t> x, int currentIndex, int& gray) const {
+// Images with one sample per pixel convert each sample value once.
+void TkwPDImageColorMap::BuildPixelCache() {
+  if (FColorSpace2 == nullptr && FNComps != 1) return;
+  const int count = 1 << FBits;
+  FGrayBySample.resize(static_cast<std::size_t>(count));
+  FRGBBySample.resize(static_cast<std::size_t>(count));
+  FCMYKBySample.resize(static_cast<std::size_t>(count));
+  for (int s = 0; s < count; ++s) {
+    const std::uint8_t sample[1] = {static_cast<std::uint8_t>(s)};
+    const auto at = static_cast<std::size_t>(s);
+    ConvertGray(sample, 0, FGrayBySample[at]);
+    ConvertRGB(sample, 0, FRGBBySample[at]);
+    ConvertCMYK(sample, 0, FCMYKBySample[at]);
+  }
+}
+
+std::size_t TkwPDImageColorMap::SampleAt(std::span<const std::uint8_t> x, int currentIndex, int offset) const noexcept {
+  const std::int64_t at = static_cast<std::int64_t>(currentIndex) + offset;
+  if (at < 0 || at >= static_cast<std::int64_t>(x.size())) return 0;
+  return std::min<std::size_t>(x[static_cast<std::size_t>(at)], static_cast<std::size_t>((1 << FBits) - 1));
+}
+
+void TkwPDImageColorMap::ConvertGray(std::span<const std::uint8_t> x, int currentIndex, int& gray) const {
   gray = 0;
-  if (!FOk) return;
   const TkwColorComp color = Components(x, currentIndex);
   if (const TkwPDColorSpace* space = Converter())
     space->GetGray(color, gray);
@@ -120,16 +138,47 @@ void TkwPDImageColorMap::GetGray(std::span<const std::uint8_t> x, int currentInd
     gray = color.Comps[0];
 }
 
-void TkwPDImageColorMap::GetRGB(std::span<const std::uint8_t> x, int currentIndex, TkwRGB& rgb) const {
+void TkwPDImageColorMap::ConvertRGB(std::span<const std::uint8_t> x, int currentIndex, TkwRGB& rgb) const {
   rgb = TkwRGB{};
-  const TkwPDColorSpace* space = Converter();
-  if (FOk && space != nullptr) space->GetRGB(Components(x, currentIndex), rgb);
+  if (const TkwPDColorSpace* space = Converter()) space->GetRGB(Components(x, currentIndex), rgb);
+}
+
+void TkwPDImageColorMap::ConvertCMYK(std::span<const std::uint8_t> x, int currentIndex, TkwCMYK& cmyk) const {
+  cmyk = TkwCMYK{};
+  if (const TkwPDColorSpace* space = Converter()) space->GetCMYK(Components(x, currentIndex), cmyk);
+}
+
+void TkwPDImageColorMap::GetGray(std::span<const std::uint8_t> x, int currentIndex, int& gray) const {
+  if (!FGrayBySample.empty())
+    gray = FGrayBySample[SampleAt(x, currentIndex, 0)];
+  else if (FOk)
+    ConvertGray(x, currentIndex, gray);
+  else
+    gray = 0;
+}
+
+void TkwPDImageColorMap::GetRGB(std::span<const std::uint8_t> x, int currentIndex, TkwRGB& rgb) const {
+  if (!FRGBBySample.empty()) {
+    rgb = FRGBBySample[SampleAt(x, currentIndex, 0)];
+  } else if (FDirectRGB) {
+    // What the RGB space makes of the three components.
+    rgb = {TkwPDColorSpace::Clamp(FLookUp[0][SampleAt(x, currentIndex, 0)]),
+           TkwPDColorSpace::Clamp(FLookUp[1][SampleAt(x, currentIndex, 1)]),
+           TkwPDColorSpace::Clamp(FLookUp[2][SampleAt(x, currentIndex, 2)])};
+  } else if (FOk) {
+    ConvertRGB(x, currentIndex, rgb);
+  } else {
+    rgb = TkwRGB{};
+  }
 }
 
 void TkwPDImageColorMap::GetCMYK(std::span<const std::uint8_t> x, int currentIndex, TkwCMYK& cmyk) const {
-  cmyk = TkwCMYK{};
-  const TkwPDColorSpace* space = Converter();
-  if (FOk && space != nullptr) space->GetCMYK(Components(x, currentIndex), cmyk);
+  if (!FCMYKBySample.empty())
+    cmyk = FCMYKBySample[SampleAt(x, currentIndex, 0)];
+  else if (FOk)
+    ConvertCMYK(x, currentIndex, cmyk);
+  else
+    cmyk = TkwCMYK{};
 }
 
 double TkwPDImageColorMap::GetDecodeLow(int i) const noexcept {

@@ -23,7 +23,8 @@ constexpr int ColorCompToByte(int v) noexcept {
 // array and the colour space. Indexed and Separation spaces get tables of their base or alternate space,
 // so a pixel costs one look-up per component. Depths 1, 2, 4 and 8 are kept; 16 is read as 8 (the sample
 // stream hands out high bytes); any other depth, or a decode array that does not fit the space, leaves
-// the map not OK and without tables. The spaces are not owned and must outlive the map. Raises nothing.
+// the map not OK and without tables. Images with one sample per pixel have every sample value converted
+// once, at creation. The spaces are not owned and must outlive the map. Raises nothing.
 class TkwPDImageColorMap : public TkwObject {
  public:
   TkwPDImageColorMap(int bits, TkwPDBaseObject* decodeArray, const TkwPDColorSpace* colorSpace);
@@ -44,6 +45,12 @@ class TkwPDImageColorMap : public TkwObject {
   // The components of the pixel in the space that converts it (the second space when there is one).
   TkwColorComp Components(std::span<const std::uint8_t> x, int currentIndex) const;
   void BuildTables();
+  void BuildPixelCache();
+  // The value at x[currentIndex + offset] within the tables; 0 outside x.
+  std::size_t SampleAt(std::span<const std::uint8_t> x, int currentIndex, int offset) const noexcept;
+  void ConvertGray(std::span<const std::uint8_t> x, int currentIndex, int& gray) const;
+  void ConvertRGB(std::span<const std::uint8_t> x, int currentIndex, TkwRGB& rgb) const;
+  void ConvertCMYK(std::span<const std::uint8_t> x, int currentIndex, TkwCMYK& cmyk) const;
   // The space whose components the tables hold.
   const TkwPDColorSpace* Converter() const noexcept { return FColorSpace2 != nullptr ? FColorSpace2 : FColorSpace; }
 
@@ -56,6 +63,10 @@ class TkwPDImageColorMap : public TkwObject {
   TkwImageDecodeArray FDecodeLow{};
   TkwImageDecodeArray FDecodeRange{};
   bool FOk = false;
+  bool FDirectRGB = false;
+  std::vector<int> FGrayBySample;
+  std::vector<TkwRGB> FRGBBySample;
+  std::vector<TkwCMYK> FCMYKBySample;
 };
 
 }  // namespace kw

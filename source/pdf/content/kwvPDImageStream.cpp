@@ -19,7 +19,8 @@ TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int
 
 const TBytes& TkwPDImageStream::GetLine() {
   if (FNoVals == 0 || FStream == nullptr) return FImageLine;
-  std::size_t got = 0;
+  // Decoders hand out whole blocks; windows that cannot read in blocks answer 0 and go byte by byte.
+  std::size_t got = FStream->Read(FRaw, FRaw.size());
   for (; got < FRaw.size(); ++got) {
     const int c = FStream->GetChar();
     if (c < 0) break;
