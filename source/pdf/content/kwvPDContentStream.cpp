@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "kwvEmbededStream.h"
 #include "kwvPDArray.h"
@@ -46,6 +47,17 @@ constexpr char kNumOrName = '7';
 // Depth of nested runs on this thread: a form drawing itself, a pattern cell using its own pattern or a
 // Type 3 glyph using its font would otherwise recurse without end.
 thread_local int tNesting = 0;
+
+// The data streams of the runs in progress on this thread, outermost first.
+thread_local std::vector<const TkwStream*> tRunStreams;
+
+class TRunStreamGuard {
+ public:
+  explicit TRunStreamGuard(const TkwStream* stream) { tRunStreams.push_back(stream); }
+  ~TRunStreamGuard() { tRunStreams.pop_back(); }
+  TRunStreamGuard(const TRunStreamGuard&) = delete;
+  TRunStreamGuard& operator=(const TRunStreamGuard&) = delete;
+};
 
 class TNestingGuard {
  public:
@@ -282,6 +294,7 @@ void TkwPDContentStream::RunLoop() {
   auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
   FParser = std::make_unique<TkwPDParser>(doc != nullptr ? doc->GetXRef() : nullptr,
                                           std::make_unique<TkwPDLexer>(stream->GetStream(), false), false);
+  const TRunStreamGuard runStream(stream->GetStream());
   FUpdateLevel = 0;
   FClip = TkwClip::clipNone;
   FRunning = true;
@@ -713,9 +726,12 @@ std::uint64_t InlineDataSize(TkwPDDictionary& dict, TkwPDResource* resources) {
   return rowBytes * static_cast<std::uint64_t>(height);
 }
 
+// Restarts an image's data, unless a run in progress reads it (an image made of a content stream would
+// otherwise restart that run at every drawing, without end).
 void RestartData(TkwStream* data) noexcept {
+  if (data == nullptr || std::find(tRunStreams.begin(), tRunStreams.end(), data) != tRunStreams.end()) return;
   try {
-    if (data != nullptr) data->Reset();
+    data->Reset();
   } catch (const std::exception&) {
     // A decoder that cannot restart serves what is left.
   }

@@ -123,6 +123,20 @@ TEST(TkwPDXObjectTest, DoDrawsImagesAndNestedForms) {
       << calls;
 }
 
+// An image whose soft mask is the content stream being run: restarting the mask's data before drawing
+// must not restart the run, which would then draw the image again without end.
+TEST(TkwPDXObjectTest, ImageMadeOfTheRunningContentEnds) {
+  const std::string bytes = OnePage(
+      {"/Im0 Do 0 0 5 5 re f"}, "/XObject << /Im0 5 0 R >>", {},
+      {StreamObject("/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 4 0 R",
+                    "\x80")});
+  TImageDevice device;
+  const std::string calls = Draw(bytes, device);
+  EXPECT_GE(device.Images.size(), 1U);
+  EXPECT_LE(device.Images.size(), 2U);
+  EXPECT_NE(calls.find("Fill"), std::string::npos) << calls;
+}
+
 // Inline images: the abbreviated keys and filters, data read through the decoder chain, the operators
 // after "EI" still run.
 TEST(TkwPDXObjectTest, InlineImagesAreDrawnFromTheirData) {
