@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "kwvEmbededStream.h"
 #include "kwvPDArray.h"
@@ -17,6 +18,8 @@
 #include "kwvPDFilterManager.h"
 #include "kwvPDCommand.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDForm.h"
+#include "kwvPDImage.h"
 #include "kwvPDInteger.h"
 #include "kwvPDLexer.h"
 #include "kwvPDName.h"
@@ -44,6 +47,17 @@ constexpr char kNumOrName = '7';
 // Depth of nested runs on this thread: a form drawing itself, a pattern cell using its own pattern or a
 // Type 3 glyph using its font would otherwise recurse without end.
 thread_local int tNesting = 0;
+
+// The data streams of the runs in progress on this thread, outermost first.
+thread_local std::vector<const TkwStream*> tRunStreams;
+
+class TRunStreamGuard {
+ public:
+  explicit TRunStreamGuard(const TkwStream* stream) { tRunStreams.push_back(stream); }
+  ~TRunStreamGuard() { tRunStreams.pop_back(); }
+  TRunStreamGuard(const TRunStreamGuard&) = delete;
+  TRunStreamGuard& operator=(const TRunStreamGuard&) = delete;
+};
 
 class TNestingGuard {
  public:
@@ -280,6 +294,7 @@ void TkwPDContentStream::RunLoop() {
   auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
   FParser = std::make_unique<TkwPDParser>(doc != nullptr ? doc->GetXRef() : nullptr,
                                           std::make_unique<TkwPDLexer>(stream->GetStream(), false), false);
+  const TRunStreamGuard runStream(stream->GetStream());
   FUpdateLevel = 0;
   FClip = TkwClip::clipNone;
   FRunning = true;
@@ -711,16 +726,65 @@ std::uint64_t InlineDataSize(TkwPDDictionary& dict, TkwPDResource* resources) {
   return rowBytes * static_cast<std::uint64_t>(height);
 }
 
+// Restarts an image's data, unless a run in progress reads it (an image made of a content stream would
+// otherwise restart that run at every drawing, without end).
+void RestartData(TkwStream* data) noexcept {
+  if (data == nullptr || std::find(tRunStreams.begin(), tRunStreams.end(), data) != tRunStreams.end()) return;
+  try {
+    data->Reset();
+  } catch (const std::exception&) {
+    // A decoder that cannot restart serves what is left.
+  }
+}
+
+// The inline image's data as the device reads it, counted so that the rest can be skipped after the
+// device is done. Holds one reference of the decoded stream; reports its kind.
+class TkwInlineData : public TkwStream {
+ public:
+  explicit TkwInlineData(TkwStream* inner) : FInner(inner) { FInner->IncRef(); }
+  ~TkwInlineData() override { TkwStream::Release(FInner); }
+  TkwInlineData(const TkwInlineData&) = delete;
+  TkwInlineData& operator=(const TkwInlineData&) = delete;
+
+  using TkwStream::Read;
+  using TkwStream::Write;
+  std::size_t Write(std::span<const std::uint8_t>, std::size_t) override { return 0; }
+  int LookChar() override { return FInner->LookChar(); }
+  int GetChar() override {
+    const int c = FInner->GetChar();
+    if (c >= 0) ++FCount;
+    return c;
+  }
+  std::size_t Read(TBytes& buffer, std::size_t count) override {
+    const std::size_t done = FInner->Read(buffer, count);
+    FCount += done;
+    return done;
+  }
+  std::int64_t GetPosition() override { return FInner->GetPosition(); }
+  TkwStream* GetBaseStream() override { return FInner->GetBaseStream(); }
+  TkwStream* GetUndecodedStream() override { return FInner->GetUndecodedStream(); }
+  std::int64_t GetSize() override { return FInner->GetSize(); }
+  // The data cannot be read twice: it comes straight from the content stream.
+  void Reset() override {}
+  void SetPosition(std::int64_t, SeekOrigin) override {}
+  TkwStreamType GetType() override { return FInner->GetType(); }
+  std::uint64_t GetCount() const noexcept { return FCount; }
+
+ private:
+  TkwStream* FInner;
+  std::uint64_t FCount = 0;
+};
+
 }  // namespace
 
-// The dictionary up to "ID", then the data skipped (the device gets no image yet).
+// The dictionary up to "ID", the image drawn from the data that follows, then the data skipped.
 void TkwPDContentStream::OpBeginImage(TArgs&, int) {
   auto dict = std::make_unique<TkwPDDictionary>(nullptr);
   for (;;) {
     std::unique_ptr<TkwPDBaseObject> key = FParser->GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
     if (key->IsEOF()) return;
     if (key->IsCommand("ID")) break;
-    // Without "ID" the parser is not at the data: nothing to skip.
+    // Without "ID" the parser is not at the data: nothing to draw or skip.
     if (key->IsError()) return;
     if (!key->IsName()) continue;
     std::unique_ptr<TkwPDBaseObject> value = FParser->GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
@@ -729,32 +793,48 @@ void TkwPDContentStream::OpBeginImage(TArgs&, int) {
     if (value->IsError()) return;
     dict->Add(static_cast<const TkwPDName&>(*key).GetValue(), std::move(value));
   }
-  SkipInlineData(*dict);
+  DrawInlineImage(std::move(dict));
 }
 
-// Skips the samples (the exact size of unfiltered data, or what the decoder consumes of filtered data),
-// then up to and including an "EI" that stands between white space and white space, a delimiter or the
-// end, so binary data holding "EI" is not run as operators.
-void TkwPDContentStream::SkipInlineData(TkwPDDictionary& dict) {
+// The data is read through the decoder chain the dictionary names, over a window on the content stream.
+// After the device, the rest of the samples is skipped (the exact size of unfiltered data, or what the
+// decoder consumes of filtered data), then up to and including an "EI" that stands between white space
+// and white space, a delimiter or the end, so binary data holding "EI" is not run as operators.
+void TkwPDContentStream::DrawInlineImage(std::unique_ptr<TkwPDDictionary> dict) {
   TkwStream* raw = FParser->GetStream();
   if (raw == nullptr) return;
-  const std::uint64_t size = InlineDataSize(dict, FPageResource);
+  const std::uint64_t size = InlineDataSize(*dict, FPageResource);
+  const bool filtered = Entry(*dict, "Filter", "F") != nullptr;
+  std::unique_ptr<TkwPDStream> decoded;
+  try {
+    decoded = TkwPDFilterManager::GetFilter(dict->Clone(), new TkwEmbededStream(raw, 0, false));
+  } catch (const std::exception&) {
+    // No decoder chain: nothing is drawn and the data is scanned for "EI".
+  }
+  std::unique_ptr<TkwPDStream> data;
+  TkwInlineData* counter = nullptr;
+  if (decoded != nullptr && decoded->GetStream() != nullptr) {
+    counter = new TkwInlineData(decoded->GetStream());
+    data = std::make_unique<TkwPDStream>(counter, std::move(dict));
+  }
+  if (data != nullptr && FExportDev != nullptr && FState != nullptr) {
+    TkwPDImage image(GetParentDoc(), data.get(), FPageResource);
+    image.SetIsInlineImage(true);
+    image.SetState(FState.get());
+    FExportDev->DrawImage(*FState, image);
+  }
+  std::uint64_t read = counter != nullptr ? counter->GetCount() : 0;
   bool atDataEnd = false;
-  if (Entry(dict, "Filter", "F") == nullptr) {
+  if (!filtered) {
     if (size > 0) {
-      std::uint64_t skipped = 0;
-      while (skipped < size && raw->GetChar() >= 0) ++skipped;
-      atDataEnd = skipped == size;
+      while (read < size && raw->GetChar() >= 0) ++read;
+      atDataEnd = read == size;
     }
   } else {
-    auto* window = new TkwEmbededStream(raw, 0, false);
     try {
-      std::unique_ptr<TkwPDStream> decoded = TkwPDFilterManager::GetFilter(dict.Clone(), window);
-      TkwStream* data = decoded != nullptr ? decoded->GetStream() : nullptr;
-      std::uint64_t read = 0;
       // Unknown sizes drain the decoder to its end; known ones stop there, before a decoder without an
       // end marker runs on into the operators.
-      while (data != nullptr && (size == 0 || read < size) && data->GetChar() >= 0) ++read;
+      while (counter != nullptr && (size == 0 || read < size) && counter->GetChar() >= 0) ++read;
     } catch (const std::exception&) {
       // A decoder that fails leaves the data where it stopped.
     }
@@ -773,9 +853,18 @@ void TkwPDContentStream::SkipInlineData(TkwPDDictionary& dict) {
 
 // ---- XObjects, compatibility sections, operators without effect
 
-// TODO: images and forms go to the device once the resources make XObjects.
 void TkwPDContentStream::OpXObject(TArgs& args, int) {
-  if (FPageResource != nullptr) FPageResource->LookUpXObject(NameOf(args[0].get()));
+  if (FPageResource == nullptr || FExportDev == nullptr || FState == nullptr) return;
+  TkwPDXObject* xObject = FPageResource->LookUpXObject(NameOf(args[0].get()));
+  if (auto* image = dynamic_cast<TkwPDImage*>(xObject)) {
+    // An image drawn before, here or through another resource over the same stream, was read to its end.
+    RestartData(image->GetImageStream());
+    if (TkwPDImage* softMask = image->GetSoftMask()) RestartData(softMask->GetImageStream());
+    image->SetState(FState.get());
+    FExportDev->DrawImage(*FState, *image);
+  } else if (auto* form = dynamic_cast<TkwPDForm*>(xObject)) {
+    FExportDev->DrawFormXObject(*FState, *form);
+  }
 }
 
 void TkwPDContentStream::OpBeginIgnoreUndef(TArgs&, int) { ++FIgnoreUndef; }

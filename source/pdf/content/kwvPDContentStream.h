@@ -156,7 +156,7 @@ class TkwPDContentStream : public TkwPDElement {
   void OpBeginIgnoreUndef(TArgs& args, int count);
   void OpEndIgnoreUndef(TArgs& args, int count);
   void OpNothing(TArgs& args, int count);
-  void SkipInlineData(TkwPDDictionary& dict);
+  void DrawInlineImage(std::unique_ptr<TkwPDDictionary> dict);
 
   TkwPDExportDevice* FExportDev = nullptr;
   std::shared_ptr<TkwPDState> FState;

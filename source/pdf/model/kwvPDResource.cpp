@@ -6,6 +6,7 @@
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFont.h"
+#include "kwvPDXObject.h"
 
 namespace kw {
 namespace {
@@ -37,8 +38,7 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// TODO: XObjects, graphics states and patterns are made here once their model classes exist.
-TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view) { return nullptr; }
+// TODO: graphics states and patterns are made here once their model classes exist.
 TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
 TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
 
@@ -91,6 +91,26 @@ int TkwPDResource::AddFont(std::unique_ptr<TkwPDFont> font) {
   if (FFontList == nullptr) FFontList = std::make_unique<std::vector<std::unique_ptr<TkwPDFont>>>();
   FFontList->push_back(std::move(font));
   return static_cast<int>(FFontList->size()) - 1;
+}
+
+
+// Entries that make no XObject are left out.
+void TkwPDResource::BuildXObjects() {
+  FXObjectList = std::make_unique<std::vector<std::unique_ptr<TkwPDXObject>>>();
+  TkwPDDictionary* dict = GetDictionary();
+  auto* xObjects = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("XObject")) : nullptr;
+  if (xObjects == nullptr) return;
+  for (int i = 0; i < xObjects->GetLength(); ++i)
+    if (auto made = TkwPDXObject::MakeXObject(GetParentDoc(), this, xObjects->GetValue(i), xObjects->GetKey(i)))
+      FXObjectList->push_back(std::move(made));
+}
+
+TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view name) {
+  if (FXObjectList == nullptr) BuildXObjects();
+  if (name.empty()) return nullptr;
+  for (const auto& xObject : *FXObjectList)
+    if (xObject->IsName(name)) return xObject.get();
+  return nullptr;
 }
 
 void TkwPDResource::BuildColorSpaces() {

@@ -33,7 +33,8 @@ enum class TkwPDResourceType : std::uint8_t {
 // category on first look-up; later look-ups search the lists. Colour spaces are held by shared_ptr so that
 // a graphics state which selected one keeps it alive after the resource drops or rebuilds its list.
 // Fonts are owned by the resource: a font found by LookUpFont stays valid until Update or destruction.
-// XObjects, graphics states and patterns are not made yet: their look-ups answer nullptr.
+// XObjects are made all at once on the first look-up and kept for the resource's life.
+// Graphics states and patterns are not made yet: their look-ups answer nullptr.
 // A /ColorSpace entry that is no dictionary counts as absent. Raises nothing. Not thread-safe.
 class TkwPDResource : public TkwPDElement {
  public:
@@ -74,10 +75,12 @@ class TkwPDResource : public TkwPDElement {
  private:
   void BuildColorSpaces();
   TkwPDFont* BuildFonts(std::string_view wanted);
+  void BuildXObjects();
 
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDFont>>> FFontList;
 
   std::unique_ptr<std::vector<std::shared_ptr<const TkwPDColorSpace>>> FColorSpaceList;
+  std::unique_ptr<std::vector<std::unique_ptr<TkwPDXObject>>> FXObjectList;
   std::minstd_rand FRandom;
 };
 

@@ -195,22 +195,22 @@ TEST(TkwPDContentStreamTest, StreamsOfAPageRunAsOne) {
   }
 }
 
-TEST(TkwPDContentStreamTest, InlineImageDataIsSkipped) {
+TEST(TkwPDContentStreamTest, InlineImageIsDrawnAndItsDataSkipped) {
   const TCase cases[] = {
       // Unfiltered: the exact sample count, though the samples hold " EI ".
-      {"BI /W 4 /H 1 /BPC 8 /CS /G ID E\nEI\nE\nEI\n0 0 5 5 re f", "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
-      {"BI /W 4 /H 1 /BPC 8 /CS /G ID \n EI EI 0 0 5 5 re f", "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+      {"BI /W 4 /H 1 /BPC 8 /CS /G ID E\nEI\nE\nEI\n0 0 5 5 re f", "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+      {"BI /W 4 /H 1 /BPC 8 /CS /G ID \n EI EI 0 0 5 5 re f", "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
       // Filtered: what the decoder reads (ASCII85 data may hold " EI ").
       {"BI /W 7 /H 1 /BPC 8 /CS /G /F /A85 ID !!!!! EI !!~> EI 0 0 5 5 re f",
-       "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+       "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
       // Unknown size: "EI" counts only between white space and white space or a delimiter.
-      {"BI /W 4 /CS /G ID aEIb EIx\nEI% note\n0 0 5 5 re f", "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
-      {"BI /W 4 /CS /G ID aEIb EIx\nEI 0 0 5 5 re f", "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+      {"BI /W 4 /CS /G ID aEIb EIx\nEI% note\n0 0 5 5 re f", "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+      {"BI /W 4 /CS /G ID aEIb EIx\nEI 0 0 5 5 re f", "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
       {"BI /IM true /W 9 /H 2 ID \xff\xff\xff\xff EI 0 0 5 5 re f",
-       "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
-      // Cut off: nothing further runs.
+       "DrawImage ctm=[1 0 0 1 0 0]\n" "Fill m 0 0 l 5 0 l 5 5 l 0 5 l 0 0 h fill=0,0,0\n"},
+      // Cut off before "ID": nothing is drawn; in the data: the image is drawn from what there is.
       {"BI /W 4 /H", ""},
-      {"BI /W 4 /H 1 /BPC 8 ID ab", ""},
+      {"BI /W 4 /H 1 /BPC 8 ID ab", "DrawImage ctm=[1 0 0 1 0 0]\n"},
   };
   ExpectCalls(std::begin(cases), std::end(cases));
 }
