@@ -8,8 +8,10 @@
 
 #include "FixedWidthCanvas.h"
 #include "FlowDocumentBuilder.h"
+#include "Fonts.h"
 #include "ItemCast.h"
 #include "Numbers.h"
+#include "kwvCanvas.h"
 
 namespace kw {
 namespace {
@@ -262,6 +264,26 @@ TEST_F(FlowModelLayoutTags, MissingTagsAreCreated) {
   auto pieces = TextItemTagOf(bare).BreakTextItemsAsPerWindowSize(TRect{0, 0, 13, 10}, nullptr, FCanvas);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0]->GetText(), u"ab");
+}
+
+TEST(FlowModelMeasuring, PlatformCanvasGivesTheFaceExtent) {
+  TkwVCLCanvas canvas;
+  canvas.CreateCanvas();
+  struct Case {
+    TkwTextAlignment Alignment;
+    int Ppem;  // 12 points, or round(12 / 1.5) = 8 points for raised and lowered text
+  };
+  for (const Case& c : {Case{TkwTextAlignment::taBaseline, 16}, Case{TkwTextAlignment::taSubscript, 11}}) {
+    TkwRunProperties properties;
+    properties.SetFontName(u"Liberation Serif");
+    properties.SetFontSize(12);
+    properties.SetTextAlignment(c.Alignment);
+    TkwTextitem item(u"Word  ", &properties);
+    TextItemTagOf(item).Measure(kWideRegion, properties, canvas);
+    const TSize expected = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem)->GetTextExtent(u"Word  ");
+    EXPECT_EQ(item.GetWidth(), expected.cx) << "trailing blanks included";
+    EXPECT_EQ(item.GetHeight(), expected.cy);
+  }
 }
 
 TEST(FlowModelParagraphTag, IntersectsWhenACornerTouches) {
