@@ -39,10 +39,16 @@ std::size_t CharLength(const UnicodeString& text, std::size_t i) noexcept {
 }  // namespace
 
 void SetMeasureFont(TkwBaseCanvas& canvas, const TkwRunProperties& properties, TkwFont& font) {
-  font.Name = properties.GetFontName().empty() ? UnicodeString(u"Arial") : properties.GetFontName();
-  const int size = properties.GetFontSize() == kUnset ? 10 : properties.GetFontSize();
+  // The font text items draw in: the run's font object, else the one they would build from the properties.
+  if (properties.GetFont() != nullptr) {
+    font.Assign(properties.GetFont());
+  } else {
+    font.Name = properties.GetFontName().empty() ? UnicodeString(u"Arial") : properties.GetFontName();
+    font.Size = properties.GetFontSize() == kUnset ? 10 : properties.GetFontSize();
+    font.Style = properties.GetFontStyle();
+  }
+  const int size = font.Size;
   font.Size = properties.GetTextAlignment() != TkwTextAlignment::taBaseline ? RoundInt(size / 1.5) : size;
-  font.Style = properties.GetFontStyle();
   canvas.SetFont(&font);
 }
 

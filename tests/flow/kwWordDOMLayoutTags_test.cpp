@@ -126,6 +126,11 @@ TEST_F(FlowModelLayoutTags, MeasuringSetsSizesAndKeepsCapitalsAsWritten) {
   EXPECT_EQ(first.GetWidth(), 4 * kCharWidth);
   EXPECT_EQ(first.GetHeight(), kCharHeight);
   EXPECT_EQ(run.GetWidth(), 6 * kCharWidth);
+  first.Draw(FCanvas);
+  ASSERT_EQ(FCanvas.GetDrawnStrings().size(), 1u);
+  EXPECT_EQ(FCanvas.GetDrawnStrings()[0].Text, u"ABC ") << "drawn as measured";
+  EXPECT_EQ(first.GetText(), u"abc ");
+  FCanvas.SetFont(nullptr);
   // Superscript at round(10 / 1.5) = 7 points: 9 pixels per em, 4 pixels a character (halves to even).
   auto& lifted = CastItem<TkwTextitem>(*small.GetItem(0));
   EXPECT_EQ(lifted.GetWidth(), 2 * RoundInt(FixedWidthCanvas::Ppem(7) / 2.0));
