@@ -206,7 +206,9 @@ void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
   const bool liftUnderline = FDrawUnderlineAsALine && font.Style.Contains(TkwFontStyle::fsUnderline);
   if (liftUnderline) font.Style.Exclude(TkwFontStyle::fsUnderline);
 
-  canvas.DrawString(FText, left, top, properties.GetIsHighLightColor());
+  // Capitals are drawn as measured; the text keeps its casing.
+  canvas.DrawString(properties.GetCaps() ? UpperCaseUnicode(FText) : FText, left, top,
+                    properties.GetIsHighLightColor());
   if (FDrawUnderlineAsALine && Fline) Fline->Draw(canvas);
 
   if (liftUnderline) font.Style.Include(TkwFontStyle::fsUnderline);

@@ -28,6 +28,12 @@ void AddInOwnRun(TkwParagraph& paragraph, TkwDocItem* item) {
 
 }  // namespace
 
+TkwTextitem* NewTaggedTextItem(UnicodeString text, TkwRunProperties* properties) {
+  auto* item = new TkwTextitem(std::move(text), properties);
+  item->SetTag(std::make_unique<TkwTextItemTag>(item));
+  return item;
+}
+
 std::unique_ptr<TkwParagraph> NewFinalParagraph(TkwHAlignment alignment) {
   auto paragraph = std::make_unique<TkwParagraph>();
   TkwParagraphProperties& properties = *paragraph->GetParagraphProperties();
@@ -41,6 +47,7 @@ std::unique_ptr<TkwParagraph> NewFinalParagraph(TkwHAlignment alignment) {
   properties.SetHAlignment(alignment);
   SetFinalFont(*properties.GetRunProperties(), 10);
   paragraph->UseParagraphPropertiesAsFinal();
+  paragraph->SetTag(std::make_unique<TkwparagraphTag>(paragraph.get()));
   return paragraph;
 }
 
@@ -97,7 +104,7 @@ TkwParagraph& FlowDocumentBuilder::Paragraph(TkwTextBox& box) {
 TkwRun& FlowDocumentBuilder::Run(TkwParagraph& paragraph, UnicodeString text, int fontSize) {
   auto run = NewFinalRun(fontSize);
   TkwRun& result = *run;
-  result.Add(new TkwTextitem(std::move(text), result.GetFinalRunProperties()));
+  result.Add(NewTaggedTextItem(std::move(text), result.GetFinalRunProperties()));
   paragraph.Add(run.release());
   return result;
 }
@@ -109,7 +116,7 @@ TkwField& FlowDocumentBuilder::Field(TkwParagraph& paragraph, const UnicodeStrin
   ObjectList<TkwRun> result;
   if (!resultText.empty()) {
     auto run = NewFinalRun();
-    run->Add(new TkwTextitem(std::move(resultText), run->GetFinalRunProperties()));
+    run->Add(NewTaggedTextItem(std::move(resultText), run->GetFinalRunProperties()));
     result.Add(std::move(run));
   }
   std::unique_ptr<TkwField> field =
@@ -131,6 +138,7 @@ TkwBreak& FlowDocumentBuilder::Break(TkwParagraph& paragraph, TkwBreakType break
 flow::TkwTable& FlowDocumentBuilder::Table(int rows, int columns, int cellWidth, int rowHeight) {
   CurrentSection();
   auto table = std::make_unique<flow::TkwTable>(rows, columns, rowHeight);
+  table->SetTag(std::make_unique<TkwTableTag>(table.get()));
   table->GetGridColumnWidths().assign(static_cast<std::size_t>(columns), cellWidth);
   table->GetTableProperties().SetTableWidth(columns * cellWidth);
   for (const auto& row : table->GetRows())

@@ -3,9 +3,8 @@
 // Builds a flow document in code the way a reader hands it to the layout: sections in document order with
 // the last paragraph of every section but the last marked as its end; every paragraph and run with final
 // properties (all lengths 0, font size 10 unless given, a font object of that size); every text item on
-// its run's final properties; pictures registered in the context's resource collection.
-//
-// TODO: layout tags on paragraphs, text items and tables, once their classes exist.
+// its run's final properties; a layout tag on every paragraph, text item and table; pictures registered in
+// the context's resource collection.
 //
 // The builder owns what it builds until TakeSections and TakeBody hand it over; items it returns stay
 // valid while the builder or the new owner keeps them.
@@ -18,6 +17,7 @@
 #include "kwClasses.h"
 #include "kwWordDOMFields.h"
 #include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
@@ -72,7 +72,9 @@ class FlowDocumentBuilder {
   int FSectionStart = 0;  // index in FBody of the current section's first element
 };
 
-// A paragraph with final properties: its own, with every length 0 and a run font of 10 points.
+// A text item on properties (not owned) with its layout tag; the caller owns it.
+TkwTextitem* NewTaggedTextItem(UnicodeString text, TkwRunProperties* properties);
+// A paragraph with final properties and a layout tag: its own, with every length 0 and a run font of 10 points.
 std::unique_ptr<TkwParagraph> NewFinalParagraph(TkwHAlignment alignment = TkwHAlignment::haLeft);
 // A run whose final properties are its own: font size fontSize with a font object of that size.
 std::unique_ptr<TkwRun> NewFinalRun(int fontSize = 10);
