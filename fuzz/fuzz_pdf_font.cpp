@@ -1,7 +1,8 @@
 // Fonts from arbitrary objects: the input holds object texts separated by lines of "%%", written into a file
 // with a table so that references resolve (descriptors, programs, ToUnicode maps, widths). Every object goes
 // through MakeFont, and every font made decodes all 256 codes, reads its program, its ToUnicode map and the
-// fonts of its own resources.
+// fonts of its own resources. Type0 fonts take /W, /W2, /DW2, /CIDToGIDMap and embedded /Encoding CMaps from
+// the fuzzed objects.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "kwExceptions.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDBaseExceptions.h"
+#include "kwvPDCIDFont.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFont.h"
 #include "kwvPDResource.h"
@@ -33,6 +35,10 @@ void Exercise(kw::TkwPDFont& font, int depth) {
     double dx = 0, dy = 0, ox = 0, oy = 0;
     (void)font.GetNextChar(codes, index, processed, code, name, dx, dy, ox, oy);
     (void)font.GetCharWidth(code);
+  }
+  if (auto* composite = dynamic_cast<kw::TkwPDCIDFont*>(&font)) {
+    for (std::uint32_t cid = 0; cid < 65536; cid += 257) (void)composite->GetCharHeight(static_cast<std::uint16_t>(cid));
+    (void)composite->WritingMode();
   }
   if (kw::Stream* program = font.GetEmbeddedFontStream()) (void)program->GetSize();
   (void)font.GetToUnicode();

@@ -7,6 +7,7 @@
 #include "Strings.h"
 #include "kwClasses.h"
 #include "kwvObject.h"
+#include "kwvPDCMap.h"
 #include "kwvPDTypes.h"
 
 namespace kw {
@@ -84,7 +85,7 @@ class TkwPDFDocumentHandler : public TkwObject {
   std::unique_ptr<TkwPDBaseDoc> FBaseDoc;
   std::unique_ptr<TkwPDCatalog> FCatalog;
   std::unique_ptr<TkwPDDocInfo> FDocInfo;
-  AnsiString FCMapPath = ".\\CMap\\";
+  AnsiString FCMapPath = TkwPDCMap::DefaultCMapPath();
   AnsiString FFileName;
   Stream* FStream = nullptr;  // owned when FFreeStream
   bool FFreeStream = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kwvPD8bitFont.h"
+#include "kwvPDCIDFont.h"
 #include "kwvPDArray.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDDictionary.h"
@@ -32,10 +33,9 @@ std::string_view NameValue(const TkwPDBaseObject* object) noexcept {
   return name != nullptr ? std::string_view(name->GetValue()) : std::string_view();
 }
 
-// A composite font; made by its own kind once composite fonts exist.
-std::unique_ptr<TkwPDFont> MakeCompositeFont(TkwObject*, TkwPDElement*, const AnsiString&, TkwPDDictionary&,
-                                             const AnsiString&) {
-  return nullptr;
+std::unique_ptr<TkwPDFont> MakeCompositeFont(TkwObject* parentDoc, TkwPDElement* resource, const AnsiString& tag,
+                                             TkwPDDictionary& dict, const AnsiString& name) {
+  return std::make_unique<TkwPDCIDFont>(parentDoc, resource, &dict, tag, name);
 }
 
 // The kind a /FontFile3 program's /Subtype gives, or false when the subtype is not one of the known ones.

@@ -30,7 +30,8 @@ TEST(TkwPDFDocumentHandlerTest, Defaults) {
   EXPECT_EQ(doc.GetPageCount(), 0);
   EXPECT_EQ(doc.GetPage(1), nullptr);
   EXPECT_EQ(doc.GetDocInfo(), nullptr);
-  EXPECT_EQ(doc.GetCMapPath(), ".\\CMap\\");
+  // The folder of the predefined CMaps this build links, so that composite fonts find them.
+  EXPECT_EQ(doc.GetCMapPath(), TkwPDCMap::DefaultCMapPath());
   EXPECT_EQ(doc.GetMeasurementUnit(), TkwMeasurementUnit::muPixels);
   EXPECT_EQ(doc.GetPermissions().Level, TkwEncryptionLevel::el128Bits);
   EXPECT_FALSE(doc.GetPermissions().Enable);

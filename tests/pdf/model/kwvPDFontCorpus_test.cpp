@@ -13,6 +13,7 @@
 #include "FontTestUtil.h"
 #include "Exceptions.h"
 #include "kwvPDBaseDoc.h"
+#include "kwvPDCIDFont.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFont.h"
@@ -248,6 +249,96 @@ TEST(TkwPDFontCorpusTest, SimpleFontGlyphsAgreeWithMutool) {
     for (const char* prefix : kAccepted) accepted = accepted || where.rfind(prefix, 0) == 0;
     if (!accepted) ADD_FAILURE() << where << " (" << count << " glyphs)";
   }
+}
+
+// What a composite font answers for every one- and two-byte code: shown code -> advances (in 1/1000).
+std::map<std::uint16_t, std::set<long>> CompositeAnswers(TkwPDCIDFont& font) {
+  std::map<std::uint16_t, std::set<long>> answers;
+  const bool vertical = font.WritingMode() == TkwWritingMode::wmVertical;
+  const auto show = [&](std::u16string_view str) {
+    int processed = 0;
+    std::uint16_t code = 0;
+    AnsiString name;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    if (font.GetNextChar(str, 1, processed, code, name, dx, dy, ox, oy) == 1 &&
+        processed == static_cast<int>(str.size()))
+      answers[code].insert(std::lround((vertical ? dy : dx) * 1000));
+  };
+  for (char16_t b = 0; b < 256; ++b) show(std::u16string(1, b));
+  for (std::uint32_t c = 0; c < 65536; ++c)
+    show(std::u16string{static_cast<char16_t>(c >> 8), static_cast<char16_t>(c & 0xFF)});
+  return answers;
+}
+
+// mutool's glyph index (TrueType programs) or Unicode text (fonts without a program) and advance are among the
+// answers of some code of the font; CFF programs and named glyphs are checked by advance only.
+TEST(TkwPDFontCorpusTest, CompositeFontGlyphsAgreeWithMutool) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (RunCommand("command -v mutool").empty()) GTEST_SKIP() << "mutool is not installed";
+  int checked = 0;
+  std::map<std::string, int> differences;
+  for (const char* file : {"ArabicCIDTrueType.pdf", "bug900822.pdf", "cid_cff.pdf", "complex_ttf_font.pdf",
+                           "issue17069.pdf", "outlines_se.pdf", "noembed-sjis.pdf", "mixedfonts.pdf", "vertical.pdf"}) {
+    const std::string path = CorpusFile(std::string("pdf/") + file);
+    TkwPDFDocumentHandler doc;
+    doc.LoadDocument(path);
+    std::map<TkwPDCIDFont*, std::map<std::uint16_t, std::set<long>>> answers;
+    for (int page = 1; page <= doc.GetPageCount(); ++page) {
+      TkwPDResource* resources = doc.GetPage(page)->GetResource();
+      if (resources == nullptr) continue;
+      for (const TTracedGlyph& glyph : TraceGlyphs(path, page)) {
+        // The font of that exact name, else one whose name without subset prefix begins with it.
+        // The span names the descendant; a Type0 name may add the CMap's name to it.
+        const std::string traced = WithoutSubsetPrefix(glyph.Font);
+        TkwPDFont* named = nullptr;
+        for (const int pass : {0, 1, 2})
+          for (int i = 0; i < resources->GetFontCount() && named == nullptr; ++i) {
+            TkwPDFont* candidate = resources->GetFont(i);
+            if (candidate == nullptr) continue;
+            const std::string name = candidate->GetOrginalName();
+            if (pass == 0 ? name == glyph.Font
+                : pass == 1 ? WithoutSubsetPrefix(name) == traced
+                            : candidate->IsCIDFont() && WithoutSubsetPrefix(name).find(traced) == 0)
+              named = candidate;
+          }
+        auto* font = dynamic_cast<TkwPDCIDFont*>(named);
+        if (font == nullptr) continue;
+        ++checked;
+        const std::string where = std::string(file) + " " + glyph.Font + " ";
+        if (font->GetCMap() == nullptr) {
+          ++differences[where + "no CMap"];
+          continue;
+        }
+        if (!answers.contains(font)) answers[font] = CompositeAnswers(*font);
+        const auto& table = answers[font];
+        const bool program = font->GetEmbeddedFontStream() != nullptr;
+        const bool trueType = font->GetFontType() == TkwPDFontType::CIDType2;
+        // Advances agree within 1.5 / 1000: mutool may take them from the program's own metrics.
+        const long adv = std::lround(glyph.Adv * 1000);
+        const auto near = [adv](const std::set<long>& advs) {
+          return advs.lower_bound(adv - 2) != advs.upper_bound(adv + 2);
+        };
+        bool agrees = false;
+        // mutool names the glyph when the program has glyph names: then the advance alone is compared.
+        const bool numbered = !glyph.Glyph.empty() && glyph.Glyph.find_first_not_of("0123456789") == std::string::npos;
+        if (program && (!trueType || !numbered)) {
+          for (const auto& [code, advs] : table) agrees = agrees || near(advs);
+        } else {
+          const std::u16string unicode = UTF8ToUnicode(glyph.Unicode);
+          const long key = program ? std::strtol(glyph.Glyph.c_str(), nullptr, 10)
+                                   : (unicode.size() == 1 ? unicode[0] : -1);
+          const auto found = key >= 0 && key < 65536 ? table.find(static_cast<std::uint16_t>(key)) : table.end();
+          agrees = found != table.end() && near(found->second);
+        }
+        if (!agrees) ++differences[where + glyph.Glyph + " adv " + std::to_string(adv)];
+      }
+    }
+  }
+  RecordProperty("glyphs", checked);
+  EXPECT_GT(checked, 100);
+  // Accepted: for this unembedded font mutool takes advances from its substitute font, not from /W.
+  for (const auto& [where, count] : differences)
+    if (where.rfind("mixedfonts.pdf ArialUnicodeMS ", 0) != 0) ADD_FAILURE() << where << " (" << count << " glyphs)";
 }
 
 }  // namespace

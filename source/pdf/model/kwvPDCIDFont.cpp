@@ -1,0 +1,262 @@
+#include "kwvPDCIDFont.h"
+
+#include <cmath>
+
+#include "kwvPDArray.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDFunction.h"
+#include "kwvPDInteger.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDName.h"
+#include "kwvPDStream.h"
+#include "kwvPDString.h"
+
+namespace kw {
+namespace {
+
+// CIDToGIDMap streams larger than this are cut off (two bytes for each of 65536 CIDs).
+constexpr std::size_t kMaxCIDToGIDMap = std::size_t{2} << 16;
+
+std::string_view NameValue(const TkwPDBaseObject* object) noexcept {
+  const auto* name = dynamic_cast<const TkwPDName*>(object);
+  return name != nullptr ? std::string_view(name->GetValue()) : std::string_view();
+}
+
+bool IsIntegerAt(const TkwPDArray& array, int index) {
+  const TkwPDBaseObject* value = array.Get(index);
+  return value != nullptr && value->IsInteger();
+}
+
+bool IsNumberAt(const TkwPDArray& array, int index) {
+  const TkwPDBaseObject* value = array.Get(index);
+  return value != nullptr && value->IsNumber();
+}
+
+double NumberAt(const TkwPDArray& array, int index) { return PDNumberValue(array.Get(index)); }
+
+// A CID from an array element, clamped to the 16-bit CID space.
+std::uint32_t CIDAt(const TkwPDArray& array, int index) {
+  const double value = NumberAt(array, index);
+  if (!(value > 0)) return 0;
+  return value >= 65535 ? 65535 : static_cast<std::uint32_t>(value);
+}
+
+// The text of a string object with parentheses removed, empty for anything else.
+AnsiString StringText(const TkwPDBaseObject* object) {
+  const auto* text = dynamic_cast<const TkwPDString*>(object);
+  if (text == nullptr) return {};
+  AnsiString result;
+  for (const char c : text->GetValue())
+    if (c != '(' && c != ')') result += c;
+  return result;
+}
+
+}  // namespace
+
+void TkwPDCIDFont::TRangeIndex::Add(std::uint32_t first, std::uint32_t last, std::size_t entry) {
+  if (first > last) return;
+  std::uint32_t start = first;
+  auto it = Ranges.upper_bound(start);
+  if (it != Ranges.begin()) {
+    const auto before = std::prev(it);
+    if (before->second.first >= start) {
+      if (before->second.first >= last) return;
+      start = before->second.first + 1;
+    }
+  }
+  // Fill the gaps of first..last that no earlier entry holds.
+  while (start <= last) {
+    it = Ranges.lower_bound(start);
+    if (it == Ranges.end() || it->first > last) {
+      Ranges.emplace(start, std::make_pair(last, entry));
+      return;
+    }
+    if (it->first > start) Ranges.emplace(start, std::make_pair(it->first - 1, entry));
+    start = it->second.first + 1;
+    if (it->second.first >= last) return;
+  }
+}
+
+long TkwPDCIDFont::TRangeIndex::Find(std::uint32_t cid) const {
+  auto it = Ranges.upper_bound(cid);
+  if (it == Ranges.begin()) return -1;
+  --it;
+  return cid <= it->second.first ? static_cast<long>(it->second.second) : -1;
+}
+
+TkwPDCIDFont::TkwPDCIDFont(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject,
+                           AnsiString tag, AnsiString name)
+    : TkwPDFont(std::move(tag), std::move(name)) {
+  SetBaseObject(baseObject);
+  SetParentDoc(parentDoc);
+  SetParentElement(parentElement);
+  SetAscent(0.95);
+  SetDescent(-0.35);
+
+  auto* dict = dynamic_cast<TkwPDDictionary*>(baseObject);
+  if (dict == nullptr) return;
+  auto* kids = dynamic_cast<TkwPDArray*>(dict->LookUp("DescendantFonts"));
+  auto* cidFont = kids != nullptr ? dynamic_cast<TkwPDDictionary*>(kids->Get(0)) : nullptr;
+  if (cidFont == nullptr) return;
+  const std::string_view subtype = NameValue(cidFont->LookUp("Subtype"));
+  if (subtype == "CIDFontType0") SetFontType(TkwPDFontType::CIDType0);
+  else if (subtype == "CIDFontType2") SetFontType(TkwPDFontType::CIDType2);
+  else return;
+  ReadFontDescriptor(cidFont);
+
+  // An unreadable collection leaves the font without a CID-to-Unicode companion, not without its CMap.
+  AnsiString collection;
+  if (auto* info = dynamic_cast<TkwPDDictionary*>(cidFont->LookUp("CIDSystemInfo"))) {
+    const AnsiString registry = StringText(info->LookUp("Registry"));
+    const AnsiString ordering = StringText(info->LookUp("Ordering"));
+    if (!registry.empty() && !ordering.empty()) collection = registry + "-" + ordering + "-UCS2";
+  }
+
+  TkwPDBaseObject* encoding = dict->LookUp("Encoding");
+  if (auto* stream = dynamic_cast<TkwPDStream*>(encoding); stream != nullptr && stream->GetStream() != nullptr) {
+    SetEncodingName("Custom");
+    FCMap = TkwPDCMap::MakeCMapFromStream(*stream->GetStream(), collection, "Custom");
+  } else if (encoding != nullptr && encoding->IsName()) {
+    SetEncodingName(AnsiString(NameValue(encoding)));
+    const auto* facade = dynamic_cast<TkwPDFDocumentHandler*>(parentDoc);
+    FCMap = TkwPDCMap::MakeCMap(collection, GetEncodingName(),
+                                facade != nullptr ? facade->GetCMapPath() : TkwPDCMap::DefaultCMapPath());
+  }
+  if (FCMap == nullptr) return;
+
+  ReadWidths(*cidFont);
+  ReadVerticalMetrics(*cidFont);
+  ReadCIDToGIDMap(*cidFont);
+  ReadToUnicode(*dict);
+}
+
+TkwPDCIDFont::~TkwPDCIDFont() = default;
+
+void TkwPDCIDFont::ReadWidths(TkwPDDictionary& cidFont) {
+  if (const TkwPDBaseObject* dw = cidFont.LookUp("DW"); dw != nullptr && dw->IsNumber())
+    FWidths.DefWidth = PDNumberValue(dw) * 0.001;
+  auto* w = dynamic_cast<TkwPDArray*>(cidFont.LookUp("W"));
+  if (w == nullptr) return;
+  const int length = w->GetLength();
+  const auto add = [&](std::uint32_t first, std::uint32_t last, double width) {
+    FWidths.Exceps.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last), width * 0.001});
+    FWidthIndex.Add(first, last, FWidths.Exceps.size() - 1);
+  };
+  int at = 0;
+  while (length - at >= 2) {
+    if (IsIntegerAt(*w, at) && IsIntegerAt(*w, at + 1) && at + 2 < length) {
+      if (IsNumberAt(*w, at + 2)) add(CIDAt(*w, at), CIDAt(*w, at + 1), NumberAt(*w, at + 2));
+      at += 3;
+    } else if (IsIntegerAt(*w, at) && dynamic_cast<TkwPDArray*>(w->Get(at + 1)) != nullptr) {
+      const auto& list = *static_cast<TkwPDArray*>(w->Get(at + 1));
+      std::uint32_t cid = CIDAt(*w, at);
+      for (int k = 0; k < list.GetLength() && cid <= 65535; ++k)
+        if (IsNumberAt(list, k)) add(cid, cid, NumberAt(list, k)), ++cid;
+      at += 2;
+    } else {
+      ++at;
+    }
+  }
+}
+
+void TkwPDCIDFont::ReadVerticalMetrics(TkwPDDictionary& cidFont) {
+  if (auto* dw2 = dynamic_cast<TkwPDArray*>(cidFont.LookUp("DW2"));
+      dw2 != nullptr && dw2->GetLength() >= 2 && IsNumberAt(*dw2, 0) && IsNumberAt(*dw2, 1)) {
+    FWidths.DefVY = NumberAt(*dw2, 0) * 0.001;
+    FWidths.DefHeight = -NumberAt(*dw2, 1) * 0.001;
+  }
+  auto* w2 = dynamic_cast<TkwPDArray*>(cidFont.LookUp("W2"));
+  if (w2 == nullptr) return;
+  const int length = w2->GetLength();
+  const auto add = [&](std::uint32_t first, std::uint32_t last, const TkwPDArray& array, int at) {
+    FWidths.ExcepsV.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+                               -NumberAt(array, at) * 0.001, NumberAt(array, at + 1) * 0.001,
+                               NumberAt(array, at + 2) * 0.001});
+    FHeightIndex.Add(first, last, FWidths.ExcepsV.size() - 1);
+  };
+  int at = 0;
+  while (length - at >= 2) {
+    if (IsIntegerAt(*w2, at) && IsIntegerAt(*w2, at + 1) && at + 4 < length) {
+      if (IsNumberAt(*w2, at + 2) && IsNumberAt(*w2, at + 3) && IsNumberAt(*w2, at + 4))
+        add(CIDAt(*w2, at), CIDAt(*w2, at + 1), *w2, at + 2);
+      at += 5;
+    } else if (IsIntegerAt(*w2, at) && dynamic_cast<TkwPDArray*>(w2->Get(at + 1)) != nullptr) {
+      const auto& list = *static_cast<TkwPDArray*>(w2->Get(at + 1));
+      std::uint32_t cid = CIDAt(*w2, at);
+      for (int k = 0; k + 2 < list.GetLength() && cid <= 65535; k += 3, ++cid)
+        if (IsNumberAt(list, k) && IsNumberAt(list, k + 1) && IsNumberAt(list, k + 2)) add(cid, cid, list, k);
+      at += 2;
+    } else {
+      ++at;
+    }
+  }
+}
+
+void TkwPDCIDFont::ReadCIDToGIDMap(TkwPDDictionary& cidFont) {
+  auto* stream = dynamic_cast<TkwPDStream*>(cidFont.LookUp("CIDToGIDMap"));
+  if (stream == nullptr) return;
+  const std::vector<std::uint8_t> data = ReadDecodedData(*stream, kMaxCIDToGIDMap);
+  if (data.size() < 2) return;
+  FCIDToGID = std::make_unique<std::vector<int>>();
+  FCIDToGID->reserve(data.size() / 2);
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) FCIDToGID->push_back((data[i] << 8) | data[i + 1]);
+}
+
+TkwWritingMode TkwPDCIDFont::WritingMode() const {
+  return FCMap != nullptr ? FCMap->GetWMode() : TkwWritingMode::wmHorizontal;
+}
+
+double TkwPDCIDFont::HorizontalWidth(std::uint16_t cid) const {
+  const long entry = FWidthIndex.Find(cid);
+  return entry >= 0 ? FWidths.Exceps[static_cast<std::size_t>(entry)].Width : FWidths.DefWidth;
+}
+
+double TkwPDCIDFont::GetCharHeight(std::uint16_t cid) const {
+  const long entry = FHeightIndex.Find(cid);
+  return entry >= 0 ? FWidths.ExcepsV[static_cast<std::size_t>(entry)].Height : FWidths.DefHeight;
+}
+
+double TkwPDCIDFont::GetCharWidth(std::uint16_t charCode) const {
+  if (FCMap == nullptr || FCMap->GetWMode() == TkwWritingMode::wmVertical) return 0.0;
+  return HorizontalWidth(charCode);
+}
+
+int TkwPDCIDFont::GetNextChar(std::u16string_view str, int index, int& processed, std::uint16_t& code,
+                              AnsiString& charName, double& dx, double& dy, double& ox, double& oy) {
+  charName.clear();
+  ox = 0.0;
+  oy = 0.0;
+  if (FCMap == nullptr) {
+    code = 0;
+    dx = 0.0;
+    dy = 0.0;
+    processed = 1;
+    return 0;
+  }
+  const bool embedded = GetEmbeddedFontStream() != nullptr;
+  const std::uint16_t cid = FCMap->GetCID(str, index, processed, embedded);
+  code = cid;
+  if (FCMap->GetWMode() == TkwWritingMode::wmVertical) {
+    dx = 0.0;
+    dy = GetCharHeight(cid);
+  } else {
+    dx = HorizontalWidth(cid);
+    dy = 0.0;
+  }
+  if (GetFontType() == TkwPDFontType::CIDType2 && FCIDToGID != nullptr) {
+    code = cid < FCIDToGID->size() ? static_cast<std::uint16_t>((*FCIDToGID)[cid]) : 0;
+  } else if (!embedded && GetToUnicode() != nullptr) {
+    // ToUnicode maps the character code itself, not the CID it stands for.
+    std::uint32_t raw = 0;
+    const int first = index - 1;
+    for (int i = 0; i < processed && first + i >= 0 && static_cast<std::size_t>(first + i) < str.size(); ++i)
+      raw = (raw << 8) | (str[static_cast<std::size_t>(first + i)] & 0xFFu);
+    const int unicode = GetToUnicode()->MapCode(static_cast<int>(raw));
+    code = unicode < 0 ? 65535 : static_cast<std::uint16_t>(unicode);
+  }
+  return 1;
+}
+
+}  // namespace kw
