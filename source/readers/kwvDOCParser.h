@@ -20,6 +20,7 @@
 
 namespace kw {
 class TkwParagraph;
+class TkwSection;
 class TkwParagraphProperties;
 class TkwRun;
 class TkwRunProperties;
@@ -182,7 +183,16 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // Reads everything the later steps use. Structures that do not lie in their streams read as empty.
   void Initialize();
 
-  // Story names in file order with their lengths from the FIB.
+  // One section per section descriptor with its page setup and columns; the section boundaries (main
+  // document positions) are kept. Needs Initialize.
+  std::optional<ObjectList<TkwSection>> Sections() override;
+  const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
+
+  // Sets the file format's page defaults on the section, then applies the section modifiers at the reader's
+  // position (a 2-byte length, then the modifiers). Modifiers cut short by the data end the list.
+  static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
+
+  // Story names in file order.
   static const std::array<const char16_t*, 7>& StoryNames() noexcept;
 
   // The text of a story; empty for an unknown name.
@@ -215,6 +225,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::vector<TkwDocPropertyRun> FParagraphs;
   std::vector<TkwDocPropertyRun> FCharacters;
   std::array<TStory, 7> FStories;
+  std::vector<std::int64_t> FSectionOffsets;
 };
 
 // A Word 97-2003 file has no separate numbering, theme or settings parts to parse: these are never created.

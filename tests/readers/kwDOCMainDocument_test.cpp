@@ -9,6 +9,7 @@
 
 #include "CorpusTestUtil.h"
 #include "kwExceptions.h"
+#include "kwWordDOMSections.h"
 #include "kwWordDOMMediator.h"
 #include "kwvDOCParser.h"
 
@@ -228,6 +229,113 @@ TEST(TkwDOCMainDocumentTest, StoryRunsFollowThePieces) {
   MapDocStoryRuns(pieces, paragraphRuns, characterRuns, 26, 0, paragraphs, characters);
   EXPECT_TRUE(paragraphs.empty());
   EXPECT_TRUE(characters.empty());
+}
+
+// A section property list: the 2-byte length, then the modifiers.
+Bytes Sepx(const Bytes& sprms) {
+  Bytes bytes;
+  Put16(bytes, 0, static_cast<std::int64_t>(sprms.size()));
+  bytes.insert(bytes.end(), sprms.begin(), sprms.end());
+  return bytes;
+}
+
+std::unique_ptr<TkwSection> ReadSection(const Bytes& sprms) {
+  auto section = std::make_unique<TkwSection>();
+  TkwBinaryReader reader(Sepx(sprms));
+  TkwDOCMainDocumentParser::ReadSectionProperties(*section, reader);
+  return section;
+}
+
+TEST(TkwDOCMainDocumentTest, SectionDefaultsAreTheFileFormats) {
+  // Word leaves out modifiers equal to these: letter page, 1.25-inch side and 1-inch top and bottom margins.
+  const auto section = ReadSection({});
+  EXPECT_EQ(section->GetPageWidth(), 816);
+  EXPECT_EQ(section->GetPageHeight(), 1056);
+  EXPECT_EQ(section->GetPageMargin().GetLeft(), 120);
+  EXPECT_EQ(section->GetPageMargin().GetRight(), 120);
+  EXPECT_EQ(section->GetPageMargin().GetTop(), 96);
+  EXPECT_EQ(section->GetPageMargin().GetBottom(), 96);
+  EXPECT_EQ(section->GetPageMargin().GetHeader(), 48);
+  EXPECT_EQ(section->GetPageMargin().GetFooter(), 48);
+  EXPECT_EQ(section->GetSpaceBetweenColumns(), 48);
+  EXPECT_FALSE(section->GetIsTitlePage());
+}
+
+TEST(TkwDOCMainDocumentTest, SectionModifiers) {
+  // Three evenly spaced columns on 816 px with margins 96 and space 48: (816 - 192 - 96) / 3 = 176.
+  const auto three = ReadSection({0x21, 0xB0, 0xA0, 0x05,   // left 1440
+                                  0x22, 0xB0, 0xA0, 0x05,   // right 1440
+                                  0x0B, 0x50, 0x02, 0x00,   // three columns
+                                  0x0C, 0x90, 0xD0, 0x02,   // space 720
+                                  0x23, 0x90, 0x60, 0xFA,   // top -1440 (raw 64096)
+                                  0x0A, 0x30, 0x01,         // title page
+                                  0x10, 0xB0, 0x00, 0x00,   // obsolete modifier: does not clear the title page
+                                  0x1D, 0x30, 0x02,         // landscape
+                                  0x09, 0x30, 0x00});       // continuous
+  ASSERT_EQ(three->GetColumns().GetCount(), 3);
+  EXPECT_EQ(three->GetColumnsCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(three->GetColumns()[i]->GetWidth(), 176);
+    EXPECT_EQ(three->GetColumns()[i]->Getspace(), 48);
+  }
+  EXPECT_EQ(three->GetPageMargin().GetTop(), 96);
+  EXPECT_TRUE(three->GetIsTitlePage());
+  EXPECT_EQ(three->GetOrientation(), TkwOrientation::oLandscape);
+  EXPECT_EQ(three->GetSectionType(), TkwSectionType::stContinuous);
+
+  // Uneven columns take their own widths, in turn.
+  const auto uneven = ReadSection({0x0B, 0x50, 0x01, 0x00, 0x05, 0x30, 0x00,  //
+                                   0x03, 0xF2, 0x00, 0xA0, 0x05, 0x03, 0xF2, 0x01, 0xD0, 0x02});
+  ASSERT_EQ(uneven->GetColumns().GetCount(), 2);
+  EXPECT_EQ(uneven->GetColumns()[0]->GetWidth(), 96);
+  EXPECT_EQ(uneven->GetColumns()[1]->GetWidth(), 48);
+
+  // 65,536 columns are cut to 64, and equal widths stay at least one pixel.
+  const auto many = ReadSection({0x0B, 0x50, 0xFF, 0xFF});
+  ASSERT_EQ(many->GetColumns().GetCount(), 64);
+  EXPECT_EQ(many->GetColumnsCount(), 64);
+  EXPECT_GE(many->GetColumns()[63]->GetWidth(), 1);
+
+  // A list length past the data ends at the data; an operand cut short is dropped.
+  auto section = std::make_unique<TkwSection>();
+  Bytes cut = {0x40, 0x00, 0x1F, 0xB0, 0x10, 0x27, 0x20, 0xB0, 0x10};
+  TkwBinaryReader reader(cut);
+  TkwDOCMainDocumentParser::ReadSectionProperties(*section, reader);
+  EXPECT_EQ(section->GetPageWidth(), 667);
+  EXPECT_EQ(section->GetPageHeight(), 1056);
+}
+
+TEST(TkwDOCMainDocumentTest, CorpusSections) {
+  KW_SKIP_WITHOUT_CORPUS();
+  struct TCase {
+    const char* File;
+    bool TitlePage;
+    int PageWidth, Left, Top;
+  };
+  const TCase cases[] = {{"57603-seven_columns.doc", false, 794, 72, 96},
+                         {"ThreeColHeadFoot.doc", false, 816, 96, 96},
+                         {"DiffFirstPageHeadFoot.doc", true, 816, 96, 96}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / c.File;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
+    TkwDOCPackage package(path.string(), u"");
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    ASSERT_GE(sections->GetCount(), 1);
+    ASSERT_EQ(main.GetSectionOffsets().size(), static_cast<std::size_t>(sections->GetCount()) + 1);
+    EXPECT_EQ(main.GetSectionOffsets().front(), 0);
+    EXPECT_GE(main.GetSectionOffsets().back(), package.GetFIBBase().GetccpText());
+    const TkwSection& first = *(*sections)[0];
+    EXPECT_EQ(first.GetIsTitlePage(), c.TitlePage);
+    EXPECT_EQ(first.GetPageWidth(), c.PageWidth);
+    EXPECT_EQ(first.GetPageMargin().GetLeft(), c.Left);
+    EXPECT_EQ(first.GetPageMargin().GetTop(), c.Top);
+  }
 }
 
 // Every corpus document that loads: each story as long as its FIB count, runs in story order.
