@@ -1362,7 +1362,9 @@ void TkwDOCMainDocumentParser::ReadStories() {
                                               fib.GetccpHdrTxbx()};
   std::int64_t cp = 0;
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    const std::int64_t count = std::max<std::int64_t>(counts[i], 0);
+    // Every character takes at least one byte of the WordDocument stream: larger counts are damage.
+    const std::int64_t room = std::max<std::int64_t>(FWordDocument->GetLength() - cp, 0);
+    const std::int64_t count = std::clamp<std::int64_t>(counts[i], 0, room);
     TStory& story = FStories[i];
     story = TStory{};
     story.Text = ReadDocText(*FWordDocument, FPieces, cp, count);

@@ -180,7 +180,8 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
       : FParser(docParser), FMediator(mediator) {}
 
-  // Reads everything the later steps use. Structures that do not lie in their streams read as empty.
+  // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
+  // lengths beyond the WordDocument stream's length are cut to it.
   void Initialize();
 
   // One section per section descriptor with its page setup and columns; the section boundaries (main

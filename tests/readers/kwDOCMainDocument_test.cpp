@@ -66,6 +66,8 @@ TEST(TkwDOCMainDocumentTest, PieceTable) {
       {"property records first", Clx(two, {1, 3, 0, 0x01, 0x02, 0x03, 1, 1, 0, 0x09}), 2},
       // A Pcdt length past the Clx is cut to the Clx: only the descriptors inside it count.
       {"length past the Clx", Clx(two, {}, 12), 2},
+      // Positions going backwards end the table.
+      {"positions going backwards", Clx({{0, 5, 1024, true}, {5, 9, 2048, false}, {9, 3, 4096, false}}), 2},
       {"unknown record type", Bytes{7, 0, 0, 0, 0}, 0},
       {"cut short", Bytes{1, 9}, 0},
   };
@@ -336,6 +338,33 @@ TEST(TkwDOCMainDocumentTest, CorpusSections) {
     EXPECT_EQ(first.GetPageMargin().GetLeft(), c.Left);
     EXPECT_EQ(first.GetPageMargin().GetTop(), c.Top);
   }
+}
+
+// A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
+TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / "simple.doc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
+  std::int64_t fibOffset = 0;
+  Bytes file;
+  {
+    TkwDOCPackage package(path.string(), u"");
+    fibOffset = package.GetOLESSRoot().GetWordDocumentStreamOffset();
+    const auto bytes = package.GetBinaryReader().GetBuffer();
+    file.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_GT(fibOffset, 0);
+  Put32(file, static_cast<std::size_t>(fibOffset) + 76, 0x7FFFFFFF);  // ccpText
+  MemoryStream stream(file);
+  TkwDOCPackage package(stream, u"");
+  ASSERT_EQ(package.GetFIBBase().GetccpText(), 0x7FFFFFFF);
+  TkwDocumentMediator mediator(nullptr);
+  TkwDOCParser parser(package, mediator);
+  auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+  main.Initialize();
+  const auto length = static_cast<std::int64_t>(main.GetStoryText(u"MainDocument").size());
+  EXPECT_EQ(length, static_cast<std::int64_t>(package.GetOLESSRoot().GetWordDocumentStream().GetBytes().size()));
+  EXPECT_TRUE(main.GetStoryText(u"FootNote").empty());
 }
 
 // Every corpus document that loads: each story as long as its FIB count, runs in story order.
