@@ -245,6 +245,20 @@ class TkwPRL {
 
 using TkwPRLList = std::vector<TkwPRL>;
 
+// One paragraph run of a story: where it begins (a character position in its story), its paragraph style
+// and its modifiers, shared with the other runs of the same property record.
+struct TkwDocParagraph {
+  std::int64_t CP = 0;
+  std::int64_t ISTD = 0;
+  std::shared_ptr<const TkwPRLList> PRL;
+};
+
+// One character run of a story: where it begins in its story and its modifiers.
+struct TkwDocCharacter {
+  std::int64_t CP = 0;
+  std::shared_ptr<const TkwPRLList> PRL;
+};
+
 // What the reader records per paragraph or run beside the flow model's formatting; hung on AdditionalInfo
 // of paragraph and run properties. The table that table modifiers write to is made on first use and owned
 // (DeleteTable) unless a table open in the document is shared in, which must then outlive the record.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMStyles.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMMediator.h"
+#include "kwWordDOMClasses.h"
+#include "kwWordDOMSections.h"
 
 namespace kw::readers {
 namespace {
@@ -996,6 +1000,401 @@ std::unique_ptr<TkwRunProperties> TkwDOCStyleParser::GetStyleRunProperties(TkwBi
   const TkwPRLList list = FHelperFunctions.GetPRLs(reader, length);
   FHelperFunctions.ParseTextRunProperties(run, &list, &FParser, reader);
   return run.GetRunProperties()->Clone();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Main document: piece table, property runs and story texts
+
+namespace {
+
+constexpr std::int64_t kPageSize = 512;
+
+// True when [offset, offset + length) lies inside the reader's data.
+bool Inside(const TkwBinaryReader& reader, std::int64_t offset, std::int64_t length) noexcept {
+  return offset >= 0 && length >= 0 && offset <= reader.GetLength() && length <= reader.GetLength() - offset;
+}
+
+std::int64_t U32(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept {
+  return static_cast<std::int64_t>(bytes[at]) | static_cast<std::int64_t>(bytes[at + 1]) << 8 |
+         static_cast<std::int64_t>(bytes[at + 2]) << 16 | static_cast<std::int64_t>(bytes[at + 3]) << 24;
+}
+
+std::int64_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept {
+  return static_cast<std::int64_t>(bytes[at]) | static_cast<std::int64_t>(bytes[at + 1]) << 8;
+}
+
+// The modifiers of the `length` bytes at `offset` of the WordDocument stream; empty when they do not lie in it.
+std::shared_ptr<const TkwPRLList> ReadRecord(TkwBinaryReader& wordDocument, const TkwDOCHelperFunctions& functions,
+                                             std::int64_t offset, std::int64_t length) {
+  if (length <= 0 || !Inside(wordDocument, offset, length)) return std::make_shared<const TkwPRLList>();
+  wordDocument.Seek(offset, TkwSeekOrigin::soBegin);
+  return std::make_shared<const TkwPRLList>(functions.GetPRLs(wordDocument, length));
+}
+
+}  // namespace
+
+std::vector<TkwDocPiece> ReadDocPieceTable(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb) {
+  std::vector<TkwDocPiece> pieces;
+  if (!Inside(tableStream, fc, lcb)) return pieces;
+  const auto bytes = tableStream.GetBuffer();
+  std::int64_t at = fc;
+  const std::int64_t end = fc + lcb;
+  // Property records (type 1) may come before the piece table (type 2).
+  while (at < end && bytes[at] == 1) {
+    if (end - at < 3) return pieces;
+    at += 3 + U16(bytes, at + 1);
+  }
+  if (at >= end || bytes[at] != 2 || end - at < 5) return pieces;
+  const std::int64_t pcdtLength = std::min(U32(bytes, at + 1), end - at - 5);
+  at += 5;
+  if (pcdtLength < 4) return pieces;
+  const std::int64_t count = (pcdtLength - 4) / 12;
+  const std::int64_t descriptors = at + (count + 1) * 4;
+  pieces.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t cpStart = U32(bytes, at + i * 4);
+    const std::int64_t cpEnd = U32(bytes, at + (i + 1) * 4);
+    if (cpEnd < cpStart) break;
+    std::int64_t fcValue = U32(bytes, descriptors + i * 8 + 2);
+    const bool compressed = (fcValue & 0x40000000) != 0;
+    fcValue &= 0x3FFFFFFF;
+    if (compressed) fcValue /= 2;
+    pieces.push_back({cpStart, cpEnd, fcValue, compressed});
+  }
+  return pieces;
+}
+
+std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream, TkwBinaryReader& wordDocument,
+                                                   std::int64_t fc, std::int64_t lcb, bool paragraphs,
+                                                   const TkwDOCHelperFunctions& functions) {
+  std::vector<TkwDocPropertyRun> runs;
+  if (lcb < 4 || !Inside(tableStream, fc, lcb)) return runs;
+  const auto table = tableStream.GetBuffer();
+  const auto document = wordDocument.GetBuffer();
+  const std::int64_t pageCount = (lcb - 4) / 8;
+  const std::int64_t pageNumbers = fc + (pageCount + 1) * 4;
+  for (std::int64_t i = 0; i < pageCount; ++i) {
+    const std::int64_t page = (U32(table, pageNumbers + i * 4) & 0x3FFFFF) * kPageSize;
+    if (!Inside(wordDocument, page, kPageSize)) continue;
+    const std::int64_t runCount = document[page + kPageSize - 1];
+    const std::int64_t entrySize = paragraphs ? 13 : 1;
+    if ((runCount + 1) * 4 + runCount * entrySize > kPageSize - 1) continue;
+    std::map<std::int64_t, std::pair<std::int64_t, std::shared_ptr<const TkwPRLList>>> records;
+    for (std::int64_t j = 0; j < runCount; ++j) {
+      const std::int64_t offset = 2 * document[page + (runCount + 1) * 4 + j * entrySize];
+      auto record = records.find(offset);
+      if (record == records.end()) {
+        std::int64_t istd = 0;
+        std::shared_ptr<const TkwPRLList> list;
+        if (offset == 0 || offset >= kPageSize - 1) {
+          list = std::make_shared<const TkwPRLList>();
+        } else if (paragraphs) {
+          std::int64_t at = page + offset;
+          std::int64_t length = 2 * document[at] - 1;
+          ++at;
+          if (length < 0) {
+            length = 2 * document[at];
+            ++at;
+          }
+          length = std::min(length, page + kPageSize - 1 - at);
+          if (length >= 2) {
+            istd = U16(document, at);
+            list = ReadRecord(wordDocument, functions, at + 2, length - 2);
+          } else {
+            list = std::make_shared<const TkwPRLList>();
+          }
+        } else {
+          const std::int64_t at = page + offset + 1;
+          const std::int64_t length = std::min<std::int64_t>(document[page + offset], page + kPageSize - 1 - at);
+          list = ReadRecord(wordDocument, functions, at, length);
+        }
+        record = records.emplace(offset, std::make_pair(istd, std::move(list))).first;
+      }
+      const std::int64_t start = U32(document, page + j * 4);
+      const std::int64_t end = U32(document, page + (j + 1) * 4);
+      if (end <= start) continue;
+      runs.push_back({start, end, record->second.first, record->second.second});
+    }
+  }
+  return runs;
+}
+
+UnicodeString ReadDocText(const TkwBinaryReader& wordDocument, const std::vector<TkwDocPiece>& pieces,
+                          std::int64_t cpStart, std::int64_t count) {
+  UnicodeString text(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), u' ');
+  const auto bytes = wordDocument.GetBuffer();
+  const std::int64_t cpEnd = cpStart + count;
+  for (const TkwDocPiece& piece : pieces) {
+    const std::int64_t from = std::max(piece.CPStart, cpStart);
+    const std::int64_t to = std::min(piece.CPEnd, cpEnd);
+    const std::int64_t width = piece.Compressed ? 1 : 2;
+    for (std::int64_t cp = from; cp < to; ++cp) {
+      const std::int64_t at = piece.FC + (cp - piece.CPStart) * width;
+      if (!Inside(wordDocument, at, width)) break;
+      text[static_cast<std::size_t>(cp - cpStart)] =
+          piece.Compressed ? AnsiCharToWide(bytes[at]) : static_cast<char16_t>(U16(bytes, at));
+    }
+  }
+  return text;
+}
+
+void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<TkwDocPropertyRun>& paragraphRuns,
+                     const std::vector<TkwDocPropertyRun>& characterRuns, std::int64_t cpStart, std::int64_t count,
+                     std::vector<TkwDocParagraph>& paragraphs, std::vector<TkwDocCharacter>& characters) {
+  if (count <= 0) return;
+  const std::int64_t cpEnd = cpStart + count;
+  std::int64_t paragraphStart = 0;
+  const TkwDocPropertyRun* lastParagraphRun = nullptr;
+  // Visits the runs overlapping the bytes of each piece segment of the story, in story order.
+  auto forEachOverlap = [&](const std::vector<TkwDocPropertyRun>& runs, auto&& visit) {
+    for (const TkwDocPiece& piece : pieces) {
+      const std::int64_t from = std::max(piece.CPStart, cpStart);
+      const std::int64_t to = std::min(piece.CPEnd, cpEnd);
+      if (from >= to) continue;
+      const std::int64_t width = piece.Compressed ? 1 : 2;
+      const std::int64_t fcFrom = piece.FC + (from - piece.CPStart) * width;
+      const std::int64_t fcTo = piece.FC + (to - piece.CPStart) * width;
+      for (const TkwDocPropertyRun& run : runs) {
+        const std::int64_t start = std::max(run.FCStart, fcFrom);
+        const std::int64_t end = std::min(run.FCEnd, fcTo);
+        if (start >= end) continue;
+        visit(run, from - cpStart + (start - fcFrom) / width, from - cpStart + (end - fcFrom + width - 1) / width,
+              end == run.FCEnd);
+      }
+    }
+  };
+  forEachOverlap(paragraphRuns, [&](const TkwDocPropertyRun& run, std::int64_t, std::int64_t end, bool ends) {
+    lastParagraphRun = &run;
+    if (!ends || end <= paragraphStart) return;
+    paragraphs.push_back({paragraphStart, run.ISTD, run.PRL});
+    paragraphStart = end;
+  });
+  if (paragraphStart < count) {
+    paragraphs.push_back({paragraphStart, lastParagraphRun != nullptr ? lastParagraphRun->ISTD : 0,
+                          lastParagraphRun != nullptr ? lastParagraphRun->PRL
+                                                      : std::make_shared<const TkwPRLList>()});
+  }
+  forEachOverlap(characterRuns, [&](const TkwDocPropertyRun& run, std::int64_t start, std::int64_t, bool) {
+    if (!characters.empty() && characters.back().PRL == run.PRL) return;
+    characters.push_back({characters.empty() ? 0 : start, run.PRL});
+  });
+  if (characters.empty()) characters.push_back({0, std::make_shared<const TkwPRLList>()});
+}
+
+namespace {
+
+// Column counts beyond this are cut to it.
+constexpr int kMaxColumns = 64;
+
+int SectionLength(std::int64_t raw) { return PxRound(static_cast<int>(raw)); }
+
+// A vertical margin stored as a signed 16-bit value; negative ones (fixed margins) keep their size.
+int SectionVerticalMargin(std::int64_t raw) { return SectionLength(raw >= 31680 ? 65536 - raw : raw); }
+
+}  // namespace
+
+void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader) {
+  // Word leaves out every modifier equal to these defaults.
+  section.SetPageWidth(SectionLength(12240));
+  section.SetPageHeight(SectionLength(15840));
+  TkwPageMargins& margins = section.GetPageMargin();
+  margins.SetLeft(SectionLength(1800));
+  margins.SetRight(SectionLength(1800));
+  margins.SetTop(SectionLength(1440));
+  margins.SetBottom(SectionLength(1440));
+  margins.SetHeader(SectionLength(720));
+  margins.SetFooter(SectionLength(720));
+  section.SetSpaceBetweenColumns(SectionLength(720));
+  section.SetEqualWidthColumns(true);
+
+  const std::int64_t cb = reader.GetDecimalValue(2);
+  const std::int64_t end = reader.GetOffset() + cb;
+  const auto bytes = reader.GetBuffer();
+  int widthColumn = 0;
+  int spaceColumn = 0;
+  while (reader.GetOffset() + 2 <= std::min(end, reader.GetLength())) {
+    const std::int64_t sprm = reader.GetDecimalValue(2);
+    const int spra = static_cast<int>(sprm >> 13) & 7;
+    std::int64_t at = reader.GetOffset();
+    std::int64_t size = 0;
+    switch (spra) {
+      case 0: case 1: size = 1; break;
+      case 2: case 4: case 5: size = 2; break;
+      case 3: size = 4; break;
+      case 7: size = 3; break;
+      default:
+        if (!Inside(reader, at, 1)) return;
+        size = bytes[at];
+        ++at;
+        break;
+    }
+    if (!Inside(reader, at, size) || at + size > end) return;
+    reader.Seek(at + size, TkwSeekOrigin::soBegin);
+    const std::int64_t value = size >= 2 ? U16(bytes, at) : (size == 1 ? bytes[at] : 0);
+    auto& columns = section.GetColumns();
+    switch (sprm) {
+      case 0xF203:
+        if (widthColumn < columns.GetCount()) columns[widthColumn]->SetWidth(SectionLength(U16(bytes, at + 1)));
+        ++widthColumn;
+        break;
+      case 0xF204:
+        if (spaceColumn < columns.GetCount()) columns[spaceColumn]->Setspace(SectionLength(U16(bytes, at + 1)));
+        ++spaceColumn;
+        break;
+      case 0x3005: section.SetEqualWidthColumns(value == 1); break;
+      case 0x3009:
+        switch (value) {
+          case 0: section.SetSectionType(TkwSectionType::stContinuous); break;
+          case 1: section.SetSectionType(TkwSectionType::stColumnSection); break;
+          case 2: section.SetSectionType(TkwSectionType::stNextPage); break;
+          case 3: section.SetSectionType(TkwSectionType::stEvenPageSection); break;
+          case 4: section.SetSectionType(TkwSectionType::stOddPageSection); break;
+          default: break;
+        }
+        break;
+      case 0x300A: section.SetIsTitlePage(true); break;
+      case 0x500B: {
+        const int count = static_cast<int>(std::min<std::int64_t>(value + 1, kMaxColumns));
+        section.SetColumnsCount(count);
+        for (int i = 0; i < count; ++i) columns.Add(std::make_unique<TkwWordColumn>());
+        break;
+      }
+      case 0x900C: section.SetSpaceBetweenColumns(SectionLength(value)); break;
+      case 0xB017: margins.SetHeader(SectionLength(value)); break;
+      case 0xB018: margins.SetFooter(SectionLength(value)); break;
+      case 0xB021: margins.SetLeft(SectionLength(value)); break;
+      case 0xB022: margins.SetRight(SectionLength(value)); break;
+      case 0xB025: margins.SetGutter(SectionLength(value)); break;
+      case 0x9023: margins.SetTop(SectionVerticalMargin(value)); break;
+      case 0x9024: margins.SetBottom(SectionVerticalMargin(value)); break;
+      case 0x301D: section.SetOrientation(value == 1 ? TkwOrientation::oPortrait : TkwOrientation::oLandscape); break;
+      case 0xB01F: section.SetPageWidth(SectionLength(value)); break;
+      case 0xB020: section.SetPageHeight(SectionLength(value)); break;
+      case 0x3228: section.SetBiDi(value == 1); break;
+      default: break;  // 0xB010 among them: it would clear a title page set before it
+    }
+  }
+  if (section.GetEqualWidthColumns() && section.GetColumnsCount() > 0) {
+    const int count = section.GetColumnsCount();
+    const int space = section.GetSpaceBetweenColumns();
+    const double width = static_cast<double>(section.GetPageWidth() - margins.GetLeft() - margins.GetRight() -
+                                             static_cast<double>(space) * (count - 1)) /
+                         count;
+    for (int i = 0; i < std::min(count, section.GetColumns().GetCount()); ++i) {
+      section.GetColumns()[i]->Setspace(space);
+      section.GetColumns()[i]->SetWidth(std::max(1, RoundInt(width)));
+    }
+  }
+}
+
+std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
+  ObjectList<TkwSection> result;
+  FSectionOffsets.clear();
+  if (FTableStream == nullptr || FWordDocument == nullptr) return result;
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  const std::int64_t fc = fib.GetfcPlcfSed();
+  const std::int64_t lcb = fib.GetlcbPlcfSed();
+  if (lcb < 4 || !Inside(*FTableStream, fc, lcb)) return result;
+  const auto table = FTableStream->GetBuffer();
+  const std::int64_t count = (lcb - 4) / 16;
+  for (std::int64_t i = 0; i <= count; ++i) FSectionOffsets.push_back(U32(table, fc + i * 4));
+  const std::int64_t descriptors = fc + (count + 1) * 4;
+  for (std::int64_t k = 0; k < count; ++k) {
+    auto section = std::make_unique<TkwSection>();
+    const std::int64_t fcSepx = U32(table, descriptors + k * 12 + 2);
+    if (fcSepx != 0xFFFFFFFF && Inside(*FWordDocument, fcSepx, 2)) {
+      FWordDocument->Seek(fcSepx, TkwSeekOrigin::soBegin);
+      ReadSectionProperties(*section, *FWordDocument);
+    } else {
+      TkwBinaryReader none(std::vector<std::uint8_t>{0, 0});
+      ReadSectionProperties(*section, none);
+    }
+    section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
+    result.Add(std::move(section));
+  }
+  return result;
+}
+
+const std::array<const char16_t*, 7>& TkwDOCMainDocumentParser::StoryNames() noexcept {
+  static const std::array<const char16_t*, 7> names = {u"MainDocument", u"FootNote",   u"Header",       u"Annotations",
+                                                       u"EndNote",      u"TextBox",    u"HeaderTextBox"};
+  return names;
+}
+
+void TkwDOCMainDocumentParser::Initialize() {
+  TkwOLESSRoot& root = FParser.GetPackage().GetOLESSRoot();
+  FWordDocument = std::make_unique<TkwBinaryReader>(root.GetWordDocumentStream().GetBytes());
+  FTableStream = std::make_unique<TkwBinaryReader>(root.GetTableStream().GetBytes());
+  ReadDop();
+  ReadPieceTable();
+  ReadParagraphRuns();
+  ReadCharacterRuns();
+  ReadStories();
+}
+
+void TkwDOCMainDocumentParser::ReadDop() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  if (fib.GetlcbDop() < 1 || !Inside(*FTableStream, fib.GetfcDop(), 1)) return;
+  FMediator.SetEvenOddHeaders((FTableStream->GetBuffer()[fib.GetfcDop()] & 1) != 0);
+}
+
+void TkwDOCMainDocumentParser::ReadPieceTable() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FPieces = ReadDocPieceTable(*FTableStream, fib.GetfcClx(), fib.GetlcbClx());
+}
+
+void TkwDOCMainDocumentParser::ReadParagraphRuns() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FParagraphs = ReadDocPropertyRuns(*FTableStream, *FWordDocument, fib.GetfcPlcfBtePapx(), fib.GetlcbPlcfBtePapx(),
+                                    true, FParser.GetPackage().GetFunctions());
+}
+
+void TkwDOCMainDocumentParser::ReadCharacterRuns() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FCharacters = ReadDocPropertyRuns(*FTableStream, *FWordDocument, fib.GetfcPlcfBteChpx(), fib.GetlcbPlcfBteChpx(),
+                                    false, FParser.GetPackage().GetFunctions());
+}
+
+void TkwDOCMainDocumentParser::ReadStories() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  const std::array<std::int64_t, 7> counts = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),
+                                              fib.GetccpAtn(),  fib.GetccpEdn(),  fib.GetccpTxbx(),
+                                              fib.GetccpHdrTxbx()};
+  std::int64_t cp = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    // Every character takes at least one byte of the WordDocument stream: larger counts are damage.
+    const std::int64_t room = std::max<std::int64_t>(FWordDocument->GetLength() - cp, 0);
+    const std::int64_t count = std::clamp<std::int64_t>(counts[i], 0, room);
+    TStory& story = FStories[i];
+    story = TStory{};
+    story.Text = ReadDocText(*FWordDocument, FPieces, cp, count);
+    MapDocStoryRuns(FPieces, FParagraphs, FCharacters, cp, count, story.Paragraphs, story.Characters);
+    cp += count;
+  }
+}
+
+const TkwDOCMainDocumentParser::TStory* TkwDOCMainDocumentParser::FindStory(const UnicodeString& story) const {
+  for (std::size_t i = 0; i < FStories.size(); ++i) {
+    if (story == StoryNames()[i]) return &FStories[i];
+  }
+  return nullptr;
+}
+
+UnicodeString TkwDOCMainDocumentParser::GetStoryText(const UnicodeString& story) const {
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Text : UnicodeString();
+}
+
+const std::vector<TkwDocParagraph>& TkwDOCMainDocumentParser::GetStoryParagraphs(const UnicodeString& story) const {
+  static const std::vector<TkwDocParagraph> none;
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Paragraphs : none;
+}
+
+const std::vector<TkwDocCharacter>& TkwDOCMainDocumentParser::GetStoryCharacters(const UnicodeString& story) const {
+  static const std::vector<TkwDocCharacter> none;
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Characters : none;
 }
 
 }  // namespace kw::readers

@@ -5,6 +5,7 @@
 // TkwPRL records and applied, in file order, to paragraphs, the tables of their per-run records and runs of
 // the flow model.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 namespace kw {
 class TkwParagraph;
+class TkwSection;
 class TkwParagraphProperties;
 class TkwRun;
 class TkwRunProperties;
@@ -128,16 +130,103 @@ class TkwDOCPackage {
 
 class TkwDOCStyleParser;
 
-// The main-document parser of a Word 97-2003 file. Does not read the text yet: its operations are the
-// model's defaults.
+// A piece of the document's text: the character positions [CPStart, CPEnd) and the byte position of the
+// first of them in the WordDocument stream; compressed pieces store one code page 1252 byte per character,
+// the others two bytes.
+struct TkwDocPiece {
+  std::int64_t CPStart = 0;
+  std::int64_t CPEnd = 0;
+  std::int64_t FC = 0;
+  bool Compressed = false;
+};
+
+// A paragraph or character property run of the WordDocument stream: the bytes [FCStart, FCEnd), the
+// paragraph style (0 for character runs) and the modifiers, whose operand offsets point into the
+// WordDocument stream. Runs of the same property record share one list.
+struct TkwDocPropertyRun {
+  std::int64_t FCStart = 0;
+  std::int64_t FCEnd = 0;
+  std::int64_t ISTD = 0;
+  std::shared_ptr<const TkwPRLList> PRL;
+};
+
+// The piece table of the Clx at `fc` (`lcb` bytes) of the table stream. Property records before the piece
+// table are skipped. Pieces that do not lie inside the Clx or whose positions go backwards end the table.
+std::vector<TkwDocPiece> ReadDocPieceTable(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb);
+
+// The paragraph (or character) runs of the bin table at `fc` (`lcb` bytes) of the table stream, in file
+// order. Counts come from the lengths and the property pages' own run counts; pages outside the
+// WordDocument stream and records outside their page are skipped.
+std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream, TkwBinaryReader& wordDocument,
+                                                   std::int64_t fc, std::int64_t lcb, bool paragraphs,
+                                                   const TkwDOCHelperFunctions& functions);
+
+// The text of the `count` characters from `cpStart`, through the piece table; characters outside the
+// pieces or the stream read as spaces.
+UnicodeString ReadDocText(const TkwBinaryReader& wordDocument, const std::vector<TkwDocPiece>& pieces,
+                          std::int64_t cpStart, std::int64_t count);
+
+// The paragraph and character runs of the story [cpStart, cpStart + count), with story positions. A
+// paragraph ends where a paragraph run ends and takes that run's style and modifiers; text after the last
+// paragraph end makes one more paragraph. Neighbouring character runs with one property record are joined.
+void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<TkwDocPropertyRun>& paragraphRuns,
+                     const std::vector<TkwDocPropertyRun>& characterRuns, std::int64_t cpStart, std::int64_t count,
+                     std::vector<TkwDocParagraph>& paragraphs, std::vector<TkwDocCharacter>& characters);
+
+// The main-document parser of a Word 97-2003 file. Initialize reads the document settings, the piece table,
+// the property runs and the seven story texts with their runs.
 class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
  public:
   TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
       : FParser(docParser), FMediator(mediator) {}
 
+  // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
+  // lengths beyond the WordDocument stream's length are cut to it.
+  void Initialize();
+
+  // One section per section descriptor with its page setup and columns; the section boundaries (main
+  // document positions) are kept. Needs Initialize.
+  std::optional<ObjectList<TkwSection>> Sections() override;
+  const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
+
+  // Sets the file format's page defaults on the section, then applies the section modifiers at the reader's
+  // position (a 2-byte length, then the modifiers). Modifiers cut short by the data end the list.
+  static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
+
+  // Story names in file order.
+  static const std::array<const char16_t*, 7>& StoryNames() noexcept;
+
+  // The text of a story; empty for an unknown name.
+  UnicodeString GetStoryText(const UnicodeString& story) const;
+  const std::vector<TkwDocParagraph>& GetStoryParagraphs(const UnicodeString& story) const;
+  const std::vector<TkwDocCharacter>& GetStoryCharacters(const UnicodeString& story) const;
+  const std::vector<TkwDocPiece>& GetPieces() const noexcept { return FPieces; }
+  // The WordDocument stream, the reader the runs' modifiers are applied with.
+  TkwBinaryReader* GetWordDocumentReader() const noexcept { return FWordDocument.get(); }
+
  private:
-  [[maybe_unused]] TkwDOCParser& FParser;
-  [[maybe_unused]] TkwDocumentMediator& FMediator;
+  struct TStory {
+    UnicodeString Text;
+    std::vector<TkwDocParagraph> Paragraphs;
+    std::vector<TkwDocCharacter> Characters;
+  };
+
+  void ReadDop();
+  void ReadPieceTable();
+  void ReadParagraphRuns();
+  void ReadCharacterRuns();
+  void ReadStories();
+  const TStory* FindStory(const UnicodeString& story) const;
+
+  TkwDOCParser& FParser;
+  TkwDocumentMediator& FMediator;
+  std::unique_ptr<TkwBinaryReader> FWordDocument;
+  std::unique_ptr<TkwBinaryReader> FTableStream;
+  std::vector<TkwDocPiece> FPieces;
+  std::vector<TkwDocPropertyRun> FParagraphs;
+  std::vector<TkwDocPropertyRun> FCharacters;
+  std::array<TStory, 7> FStories;
+  std::vector<std::int64_t> FSectionOffsets;
 };
 
 // A Word 97-2003 file has no separate numbering, theme or settings parts to parse: these are never created.

@@ -1,0 +1,423 @@
+// Piece table, property runs and story texts of the Word 97-2003 main-document parser.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "kwExceptions.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMMediator.h"
+#include "kwvDOCParser.h"
+
+namespace kw::readers {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& bytes, std::size_t at, std::int64_t value) {
+  if (bytes.size() < at + 2) bytes.resize(at + 2);
+  bytes[at] = static_cast<std::uint8_t>(value);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(Bytes& bytes, std::size_t at, std::int64_t value) {
+  Put16(bytes, at, value & 0xFFFF);
+  Put16(bytes, at + 2, (value >> 16) & 0xFFFF);
+}
+
+struct TPieceSpec {
+  std::int64_t CPStart, CPEnd, FC;
+  bool Compressed;
+};
+
+// A Pcdt (type 2) for the pieces, preceded by `prefix`.
+Bytes Clx(const std::vector<TPieceSpec>& pieces, const Bytes& prefix = {}, std::int64_t lcbDelta = 0) {
+  Bytes clx = prefix;
+  const std::size_t start = clx.size();
+  clx.push_back(2);
+  const std::int64_t lcb = static_cast<std::int64_t>(pieces.size() + 1) * 4 + static_cast<std::int64_t>(pieces.size()) * 8;
+  Put32(clx, start + 1, lcb + lcbDelta);
+  std::size_t at = start + 5;
+  for (const TPieceSpec& piece : pieces) Put32(clx, (at += 4) - 4, piece.CPStart);
+  Put32(clx, (at += 4) - 4, pieces.empty() ? 0 : pieces.back().CPEnd);
+  for (const TPieceSpec& piece : pieces) {
+    Put16(clx, at, 0);
+    Put32(clx, at + 2, piece.Compressed ? (piece.FC * 2) | 0x40000000 : piece.FC);
+    Put16(clx, at + 6, 0);
+    at += 8;
+  }
+  return clx;
+}
+
+TEST(TkwDOCMainDocumentTest, PieceTable) {
+  const std::vector<TPieceSpec> two = {{0, 5, 1024, true}, {5, 9, 2048, false}};
+  struct TCase {
+    const char* Name;
+    Bytes Data;
+    std::size_t Expected;
+  };
+  const TCase cases[] = {
+      {"plain", Clx(two), 2},
+      // Property records (type 1, 2-byte length) come before the piece table.
+      {"property records first", Clx(two, {1, 3, 0, 0x01, 0x02, 0x03, 1, 1, 0, 0x09}), 2},
+      // A Pcdt length past the Clx is cut to the Clx: only the descriptors inside it count.
+      {"length past the Clx", Clx(two, {}, 12), 2},
+      // Positions going backwards end the table.
+      {"positions going backwards", Clx({{0, 5, 1024, true}, {5, 9, 2048, false}, {9, 3, 4096, false}}), 2},
+      {"unknown record type", Bytes{7, 0, 0, 0, 0}, 0},
+      {"cut short", Bytes{1, 9}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes table(16, 0xEE);
+    table.insert(table.end(), c.Data.begin(), c.Data.end());
+    TkwBinaryReader reader(table);
+    const auto pieces = ReadDocPieceTable(reader, 16, static_cast<std::int64_t>(c.Data.size()));
+    ASSERT_EQ(pieces.size(), c.Expected);
+    if (c.Expected == 2) {
+      EXPECT_EQ(pieces[0].CPEnd, 5);
+      EXPECT_EQ(pieces[0].FC, 1024);
+      EXPECT_TRUE(pieces[0].Compressed);
+      EXPECT_EQ(pieces[1].CPStart, 5);
+      EXPECT_EQ(pieces[1].FC, 2048);
+      EXPECT_FALSE(pieces[1].Compressed);
+    }
+  }
+  // A Clx that does not lie in the table stream reads as empty.
+  Bytes small(8);
+  TkwBinaryReader reader(small);
+  EXPECT_TRUE(ReadDocPieceTable(reader, 4, 100).empty());
+}
+
+TEST(TkwDOCMainDocumentTest, TextThroughThePieces) {
+  Bytes document(64, 0);
+  // An 8-bit piece with curly quotes, a dash and an apostrophe of code page 1252.
+  const Bytes ansi = {0x93, 'a', 0x94, 0x96, 0x92};
+  std::copy(ansi.begin(), ansi.end(), document.begin() + 8);
+  // A 16-bit piece.
+  Put16(document, 20, u'\u00E9');
+  Put16(document, 22, u'\u4E2D');
+  const TkwBinaryReader reader(document);
+  const std::vector<TkwDocPiece> pieces = {{0, 5, 8, true}, {5, 7, 20, false}, {7, 9, 62, false}};
+  EXPECT_EQ(ReadDocText(reader, pieces, 0, 5), u"\u201Ca\u201D\u2013\u2019");
+  EXPECT_EQ(ReadDocText(reader, pieces, 3, 4), u"\u2013\u2019\u00E9\u4E2D");
+  // The last piece's second character lies past the stream; characters without a piece read as spaces.
+  EXPECT_EQ(ReadDocText(reader, pieces, 7, 4), UnicodeString(1, u'\0') + u"   ");
+}
+
+// A WordDocument stream with property pages: page 1 holds paragraph runs, page 2 character runs.
+struct TPages {
+  TPages() : Document(3 * 512, 0) {
+    // Paragraph page: runs [1024, 1030), [1030, 1040), [1040, 1050); the first and last share a record.
+    const std::size_t p = 512;
+    Document[p + 511] = 3;
+    Put32(Document, p + 0, 1024);
+    Put32(Document, p + 4, 1030);
+    Put32(Document, p + 8, 1040);
+    Put32(Document, p + 12, 1050);
+    const std::size_t bx = p + 16;
+    Document[bx] = 200;        // offset 400
+    Document[bx + 13] = 210;   // offset 420
+    Document[bx + 26] = 200;
+    // cb = 3: 2 * 3 - 1 = 5 bytes: istd 7 and sprmPJc80 (0x2403) with operand 1.
+    Document[p + 400] = 3;
+    Put16(Document, p + 401, 7);
+    Put16(Document, p + 403, 0x2403);
+    Document[p + 405] = 1;
+    // cb = 0, cb' = 2: 4 bytes: istd 9 and an empty modifier list.
+    Document[p + 420] = 0;
+    Document[p + 421] = 2;
+    Put16(Document, p + 422, 9);
+    // Character page: runs [1024, 1035) default and [1035, 1050) with sprmCFBold.
+    const std::size_t c = 1024;
+    Document[c + 511] = 2;
+    Put32(Document, c + 0, 1024);
+    Put32(Document, c + 4, 1035);
+    Put32(Document, c + 8, 1050);
+    Document[c + 12] = 0;
+    Document[c + 13] = 220;
+    Document[c + 440] = 3;
+    Put16(Document, c + 441, 0x0835);
+    Document[c + 443] = 1;
+  }
+
+  // A bin table naming `pages` for one FC range each.
+  static Bytes BinTable(const std::vector<std::int64_t>& pages) {
+    Bytes table;
+    for (std::size_t i = 0; i <= pages.size(); ++i) Put32(table, i * 4, 1024 + static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < pages.size(); ++i) Put32(table, (pages.size() + 1 + i) * 4, pages[i]);
+    return table;
+  }
+
+  Bytes Document;
+};
+
+TEST(TkwDOCMainDocumentTest, PropertyRuns) {
+  TPages pages;
+  TkwBinaryReader document(pages.Document);
+  TkwDOCHelperFunctions functions;
+  // Page 9 lies past the stream and is skipped; the next page is still read.
+  const Bytes papxTable = TPages::BinTable({9, 1});
+  TkwBinaryReader papxReader(papxTable);
+  const auto paragraphs = ReadDocPropertyRuns(papxReader, document, 0, static_cast<std::int64_t>(papxTable.size()),
+                                              true, functions);
+  ASSERT_EQ(paragraphs.size(), 3u);
+  EXPECT_EQ(paragraphs[0].FCStart, 1024);
+  EXPECT_EQ(paragraphs[2].FCEnd, 1050);
+  EXPECT_EQ(paragraphs[0].ISTD, 7);
+  EXPECT_EQ(paragraphs[1].ISTD, 9);
+  EXPECT_EQ(paragraphs[0].PRL, paragraphs[2].PRL);  // one record, one list
+  ASSERT_EQ(paragraphs[0].PRL->size(), 1u);
+  EXPECT_EQ((*paragraphs[0].PRL)[0].GetOffset(), 512 + 405);  // operand offset in the WordDocument stream
+  EXPECT_TRUE(paragraphs[1].PRL->empty());
+
+  const Bytes chpxTable = TPages::BinTable({2});
+  TkwBinaryReader chpxReader(chpxTable);
+  const auto characters = ReadDocPropertyRuns(chpxReader, document, 0, static_cast<std::int64_t>(chpxTable.size()),
+                                               false, functions);
+  ASSERT_EQ(characters.size(), 2u);
+  EXPECT_TRUE(characters[0].PRL->empty());
+  ASSERT_EQ(characters[1].PRL->size(), 1u);
+  EXPECT_EQ((*characters[1].PRL)[0].GetOffset(), 1024 + 443);
+
+  // A bin table length past the table stream, or too short for one page, gives no runs.
+  EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 4096, true, functions).empty());
+  EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 3, true, functions).empty());
+}
+
+TEST(TkwDOCMainDocumentTest, StoryRunsFollowThePieces) {
+  TPages pages;
+  TkwBinaryReader document(pages.Document);
+  TkwDOCHelperFunctions functions;
+  const Bytes papxTable = TPages::BinTable({1});
+  const Bytes chpxTable = TPages::BinTable({2});
+  TkwBinaryReader papxReader(papxTable);
+  TkwBinaryReader chpxReader(chpxTable);
+  const auto paragraphRuns = ReadDocPropertyRuns(papxReader, document, 0, static_cast<std::int64_t>(papxTable.size()),
+                                                 true, functions);
+  const auto characterRuns = ReadDocPropertyRuns(chpxReader, document, 0, static_cast<std::int64_t>(chpxTable.size()),
+                                                 false, functions);
+  // Text bytes [1024, 1050) as two 8-bit pieces stored out of order: story positions 0-13 come from
+  // bytes 1037-1050 and 13-25 from bytes 1024-1037.
+  const std::vector<TkwDocPiece> pieces = {{0, 13, 1037, true}, {13, 26, 1024, true}};
+  std::vector<TkwDocParagraph> paragraphs;
+  std::vector<TkwDocCharacter> characters;
+  MapDocStoryRuns(pieces, paragraphRuns, characterRuns, 0, 26, paragraphs, characters);
+  // A paragraph ends where its run ends inside a piece and takes that run's style; the text of run
+  // [1030, 1040) in the second piece has no paragraph end and makes a last paragraph of its own.
+  struct TExpected {
+    std::int64_t CP, ISTD;
+  };
+  const TExpected expected[] = {{0, 9}, {3, 7}, {13, 7}, {19, 9}};
+  ASSERT_EQ(paragraphs.size(), std::size(expected));
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    EXPECT_EQ(paragraphs[i].CP, expected[i].CP) << i;
+    EXPECT_EQ(paragraphs[i].ISTD, expected[i].ISTD) << i;
+  }
+  ASSERT_EQ(characters.size(), 3u);
+  EXPECT_EQ(characters[0].CP, 0);
+  EXPECT_FALSE(characters[0].PRL->empty());  // bold bytes 1037-1050
+  EXPECT_EQ(characters[1].CP, 13);
+  EXPECT_TRUE(characters[1].PRL->empty());
+  EXPECT_EQ(characters[2].CP, 24);
+
+  // An empty story has no runs.
+  paragraphs.clear();
+  characters.clear();
+  MapDocStoryRuns(pieces, paragraphRuns, characterRuns, 26, 0, paragraphs, characters);
+  EXPECT_TRUE(paragraphs.empty());
+  EXPECT_TRUE(characters.empty());
+}
+
+// A section property list: the 2-byte length, then the modifiers.
+Bytes Sepx(const Bytes& sprms) {
+  Bytes bytes;
+  Put16(bytes, 0, static_cast<std::int64_t>(sprms.size()));
+  bytes.insert(bytes.end(), sprms.begin(), sprms.end());
+  return bytes;
+}
+
+std::unique_ptr<TkwSection> ReadSection(const Bytes& sprms) {
+  auto section = std::make_unique<TkwSection>();
+  TkwBinaryReader reader(Sepx(sprms));
+  TkwDOCMainDocumentParser::ReadSectionProperties(*section, reader);
+  return section;
+}
+
+TEST(TkwDOCMainDocumentTest, SectionDefaultsAreTheFileFormats) {
+  // Word leaves out modifiers equal to these: letter page, 1.25-inch side and 1-inch top and bottom margins.
+  const auto section = ReadSection({});
+  EXPECT_EQ(section->GetPageWidth(), 816);
+  EXPECT_EQ(section->GetPageHeight(), 1056);
+  EXPECT_EQ(section->GetPageMargin().GetLeft(), 120);
+  EXPECT_EQ(section->GetPageMargin().GetRight(), 120);
+  EXPECT_EQ(section->GetPageMargin().GetTop(), 96);
+  EXPECT_EQ(section->GetPageMargin().GetBottom(), 96);
+  EXPECT_EQ(section->GetPageMargin().GetHeader(), 48);
+  EXPECT_EQ(section->GetPageMargin().GetFooter(), 48);
+  EXPECT_EQ(section->GetSpaceBetweenColumns(), 48);
+  EXPECT_FALSE(section->GetIsTitlePage());
+}
+
+TEST(TkwDOCMainDocumentTest, SectionModifiers) {
+  // Three evenly spaced columns on 816 px with margins 96 and space 48: (816 - 192 - 96) / 3 = 176.
+  const auto three = ReadSection({0x21, 0xB0, 0xA0, 0x05,   // left 1440
+                                  0x22, 0xB0, 0xA0, 0x05,   // right 1440
+                                  0x0B, 0x50, 0x02, 0x00,   // three columns
+                                  0x0C, 0x90, 0xD0, 0x02,   // space 720
+                                  0x23, 0x90, 0x60, 0xFA,   // top -1440 (raw 64096)
+                                  0x0A, 0x30, 0x01,         // title page
+                                  0x10, 0xB0, 0x00, 0x00,   // obsolete modifier: does not clear the title page
+                                  0x1D, 0x30, 0x02,         // landscape
+                                  0x09, 0x30, 0x00});       // continuous
+  ASSERT_EQ(three->GetColumns().GetCount(), 3);
+  EXPECT_EQ(three->GetColumnsCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(three->GetColumns()[i]->GetWidth(), 176);
+    EXPECT_EQ(three->GetColumns()[i]->Getspace(), 48);
+  }
+  EXPECT_EQ(three->GetPageMargin().GetTop(), 96);
+  EXPECT_TRUE(three->GetIsTitlePage());
+  EXPECT_EQ(three->GetOrientation(), TkwOrientation::oLandscape);
+  EXPECT_EQ(three->GetSectionType(), TkwSectionType::stContinuous);
+
+  // Uneven columns take their own widths, in turn.
+  const auto uneven = ReadSection({0x0B, 0x50, 0x01, 0x00, 0x05, 0x30, 0x00,  //
+                                   0x03, 0xF2, 0x00, 0xA0, 0x05, 0x03, 0xF2, 0x01, 0xD0, 0x02});
+  ASSERT_EQ(uneven->GetColumns().GetCount(), 2);
+  EXPECT_EQ(uneven->GetColumns()[0]->GetWidth(), 96);
+  EXPECT_EQ(uneven->GetColumns()[1]->GetWidth(), 48);
+
+  // 65,536 columns are cut to 64, and equal widths stay at least one pixel.
+  const auto many = ReadSection({0x0B, 0x50, 0xFF, 0xFF});
+  ASSERT_EQ(many->GetColumns().GetCount(), 64);
+  EXPECT_EQ(many->GetColumnsCount(), 64);
+  EXPECT_GE(many->GetColumns()[63]->GetWidth(), 1);
+
+  // A list length past the data ends at the data; an operand cut short is dropped.
+  auto section = std::make_unique<TkwSection>();
+  Bytes cut = {0x40, 0x00, 0x1F, 0xB0, 0x10, 0x27, 0x20, 0xB0, 0x10};
+  TkwBinaryReader reader(cut);
+  TkwDOCMainDocumentParser::ReadSectionProperties(*section, reader);
+  EXPECT_EQ(section->GetPageWidth(), 667);
+  EXPECT_EQ(section->GetPageHeight(), 1056);
+}
+
+TEST(TkwDOCMainDocumentTest, CorpusSections) {
+  KW_SKIP_WITHOUT_CORPUS();
+  struct TCase {
+    const char* File;
+    bool TitlePage;
+    int PageWidth, Left, Top;
+  };
+  const TCase cases[] = {{"57603-seven_columns.doc", false, 794, 72, 96},
+                         {"ThreeColHeadFoot.doc", false, 816, 96, 96},
+                         {"DiffFirstPageHeadFoot.doc", true, 816, 96, 96}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / c.File;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
+    TkwDOCPackage package(path.string(), u"");
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    ASSERT_GE(sections->GetCount(), 1);
+    ASSERT_EQ(main.GetSectionOffsets().size(), static_cast<std::size_t>(sections->GetCount()) + 1);
+    EXPECT_EQ(main.GetSectionOffsets().front(), 0);
+    EXPECT_GE(main.GetSectionOffsets().back(), package.GetFIBBase().GetccpText());
+    const TkwSection& first = *(*sections)[0];
+    EXPECT_EQ(first.GetIsTitlePage(), c.TitlePage);
+    EXPECT_EQ(first.GetPageWidth(), c.PageWidth);
+    EXPECT_EQ(first.GetPageMargin().GetLeft(), c.Left);
+    EXPECT_EQ(first.GetPageMargin().GetTop(), c.Top);
+  }
+}
+
+// A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
+TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / "simple.doc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
+  std::int64_t fibOffset = 0;
+  Bytes file;
+  {
+    TkwDOCPackage package(path.string(), u"");
+    fibOffset = package.GetOLESSRoot().GetWordDocumentStreamOffset();
+    const auto bytes = package.GetBinaryReader().GetBuffer();
+    file.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_GT(fibOffset, 0);
+  Put32(file, static_cast<std::size_t>(fibOffset) + 76, 0x7FFFFFFF);  // ccpText
+  MemoryStream stream(file);
+  TkwDOCPackage package(stream, u"");
+  ASSERT_EQ(package.GetFIBBase().GetccpText(), 0x7FFFFFFF);
+  TkwDocumentMediator mediator(nullptr);
+  TkwDOCParser parser(package, mediator);
+  auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+  main.Initialize();
+  const auto length = static_cast<std::int64_t>(main.GetStoryText(u"MainDocument").size());
+  EXPECT_EQ(length, static_cast<std::int64_t>(package.GetOLESSRoot().GetWordDocumentStream().GetBytes().size()));
+  EXPECT_TRUE(main.GetStoryText(u"FootNote").empty());
+}
+
+// Every corpus document that loads: each story as long as its FIB count, runs in story order.
+TEST(TkwDOCMainDocumentTest, CorpusStories) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no DOC corpus at " << dir;
+  int loaded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".doc") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::unique_ptr<TkwDOCPackage> package;
+    try {
+      package = std::make_unique<TkwDOCPackage>(entry.path().string(), u"");
+    } catch (const std::exception&) {
+      continue;  // encrypted, older versions, damaged containers
+    }
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(*package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    ++loaded;
+    const TkwFIBBase& fib = package->GetFIBBase();
+    const std::int64_t counts[] = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),    fib.GetccpAtn(),
+                                   fib.GetccpEdn(),  fib.GetccpTxbx(), fib.GetccpHdrTxbx()};
+    for (std::size_t i = 0; i < 7; ++i) {
+      const UnicodeString name = TkwDOCMainDocumentParser::StoryNames()[i];
+      const std::int64_t count = std::max<std::int64_t>(counts[i], 0);
+      EXPECT_EQ(static_cast<std::int64_t>(main.GetStoryText(name).size()), count);
+      std::int64_t previous = -1;
+      for (const TkwDocParagraph& paragraph : main.GetStoryParagraphs(name)) {
+        EXPECT_GT(paragraph.CP, previous);
+        EXPECT_LT(paragraph.CP, count);
+        previous = paragraph.CP;
+      }
+      if (count > 0) {
+        ASSERT_FALSE(main.GetStoryParagraphs(name).empty());
+        EXPECT_EQ(main.GetStoryParagraphs(name).front().CP, 0);
+        ASSERT_FALSE(main.GetStoryCharacters(name).empty());
+        EXPECT_EQ(main.GetStoryCharacters(name).front().CP, 0);
+      }
+    }
+    // The main story ends with a paragraph mark.
+    const UnicodeString text = main.GetStoryText(u"MainDocument");
+    if (!text.empty()) {
+      EXPECT_EQ(text.back(), u'\r');
+    }
+    if (entry.path().filename() == "simple.doc") {
+      EXPECT_NE(text.find(u"This is a simple file created with Word"), UnicodeString::npos);
+    }
+  }
+  EXPECT_GT(loaded, 0);
+}
+
+}  // namespace
+}  // namespace kw::readers
