@@ -1,6 +1,6 @@
 // The document model over arbitrary file bytes: a document that opens with the empty password answers
 // every page's geometry, its information, preferences, layout, mode and metadata, every action, destination,
-// file specification and date of its catalog, outline, pages and annotations, draws every page through the
+// file spec and date of its catalog, outline, pages and annotations, draws every page through the
 // content interpreter, is saved to memory and read back with the same number of pages.
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Every action (with its /Next chain), destination (explicit and named), file specification and date that
+// Every action (with its /Next chain), destination (explicit and named), file spec and date that
 // the catalog, the outline, the pages and their annotations hold, each asked for everything it answers; the
 // outline walked, searched and edited through its items. Walks are bounded, so hostile files end quickly.
 #include <string>

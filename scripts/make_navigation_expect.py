@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes tests/data/pdf/model/navigation.expect, the oracle expectations of the dates, file specifications,
+"""Writes tests/data/pdf/model/navigation.expect, the oracle expectations of the dates, file specs,
 actions and destinations tests for every corpus PDF:
 
   file pdf/<name>

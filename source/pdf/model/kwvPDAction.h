@@ -24,7 +24,7 @@ class TkwPDAction;
 using TkwPDActionList = std::vector<std::unique_ptr<TkwPDAction>>;
 
 // An action dictionary: its type (/S), its destination (/D, explicit or named) and the actions of /Next.
-// Owns the next actions, its destination and the file specification given to it; the dictionary belongs
+// Owns the next actions, its destination and the file spec given to it; the dictionary belongs
 // to the object store and the parent document (the facade) outlives the action. GetActionType raises
 // ExBadPDFAction when /S is not a name. Not thread-safe.
 class TkwPDAction : public TkwPDElement {

@@ -12,11 +12,11 @@ class TkwStream;
 
 enum class TkwPDFileSystem : std::uint8_t { fsNone, fsURL };
 
-// A view over a file specification: a dictionary, or a bare string that is the file name. Name and
+// A view over a file spec: a dictionary, or a bare string that is the file name. Name and
 // description are UTF-8, read from PDFDocEncoding or UTF-16BE (hexadecimal strings decoded first) and
 // written as PDFDocEncoding when every character fits, else as UTF-16BE. Writes go straight into the
 // dictionary; a view over a string or over nothing only keeps what it is given. Owns nothing: the
-// specification object and the embedded file's data stream belong to the object store. Raises nothing.
+// file spec object and the embedded file's data stream belong to the object store. Raises nothing.
 // Not thread-safe.
 class TkwPDFileSpec : public TkwPDElement {
  public:

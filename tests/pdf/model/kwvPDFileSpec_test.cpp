@@ -13,7 +13,7 @@
 namespace kw::test {
 namespace {
 
-// Catalog 1 lists the specifications 4.. in /Specs, so they survive a save.
+// Catalog 1 lists the file specs 4.. in /Specs, so they survive a save.
 std::string SpecDocument(const std::vector<std::string>& specs) {
   std::vector<std::string> bodies = {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2)};
   std::string list = "/Specs [";
@@ -152,7 +152,7 @@ TEST(TkwPDFileSpecTest, WithoutObjectKeepsValues) {
   EXPECT_TRUE(spec.GetIsVolatile());
   EXPECT_EQ(spec.GetFileSystem(), TkwPDFileSystem::fsURL);
   EXPECT_FALSE(spec.GetIsEmbedded());
-  // A string specification is never written.
+  // A string file spec is never written.
   TkwPDString text("a.pdf", false);
   TkwPDFileSpec overString(&text);
   overString.SetFileName("b.pdf");

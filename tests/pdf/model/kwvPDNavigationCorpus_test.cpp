@@ -1,4 +1,4 @@
-// Dates, destinations, actions, file specifications and outlines of every corpus PDF against the oracles
+// Dates, destinations, actions, file specs and outlines of every corpus PDF against the oracles
 // that scripts/make_navigation_expect.py recorded: the raw date strings of qpdf --json, the outline tree and
 // destinations qpdf resolves, pdfinfo -dests and the embedded files of pdfdetach. A Cyrillic attachment name
 // set here is read back by pdfdetach; an outline edited here, with Greek and Japanese titles, by qpdf.
@@ -201,7 +201,7 @@ void CompareNamed(const TRecord& r, TkwPDFDocumentHandler& doc) {
   }
 }
 
-// Every file specification of the /EmbeddedFiles tree and of the pages' file-attachment annotations.
+// Every file spec of the /EmbeddedFiles tree and of the pages' file-attachment annotations.
 void CollectNameTreeValues(TkwPDDictionary* node, int depth, std::vector<TkwPDBaseObject*>& out) {
   if (node == nullptr || depth > 32) return;
   if (auto* names = dynamic_cast<TkwPDArray*>(node->LookUp("Names")))
