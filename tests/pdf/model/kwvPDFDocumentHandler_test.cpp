@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ModelTestUtil.h"
 #include "kwExceptions.h"
@@ -96,40 +98,36 @@ TEST(TkwPDFDocumentHandlerTest, DamagedFilesRaiseTheObjectLayersExceptions) {
   EXPECT_THROW(doc.LoadDocument(&stream, false), EPDFKiln);
 }
 
-// A resource value the parser cannot read (a stray byte where a reference was) used to be written as nothing,
-// which made the page dictionary unreadable: the page was lost on save.
-TEST(TkwPDFDocumentHandlerTest, UnreadableValuesSurviveASave) {
-  const std::string file = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 399 400] "
-                                      "/Resources << /XObject << /Im \xd0 0 R >> >> >>"});
-  TkwPDFDocumentHandler doc;
-  doc.LoadDocument(new MemoryStream(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())),
-                   true);
-  ASSERT_EQ(doc.GetPageCount(), 1);
-  MemoryStream saved;
-  doc.SaveDocument(&saved);
-  TkwPDFDocumentHandler readBack;
-  readBack.LoadDocument(&saved, false);
-  ASSERT_EQ(readBack.GetPageCount(), 1);
-  EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetRight(), 399);
-}
-
-// An object whose value is a reference to itself was written into the middle of the dictionary that refers to
-// it, breaking that dictionary: the page was lost on save.
-TEST(TkwPDFDocumentHandlerTest, SelfReferencingObjectsSurviveASave) {
-  const std::string file = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] /AA << /C 4 0 R >> >>",
-                                      "4 0 R"});
-  TkwPDFDocumentHandler doc;
-  doc.LoadDocument(new MemoryStream(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())),
-                   true);
-  ASSERT_EQ(doc.GetPageCount(), 1);
-  MemoryStream saved;
-  doc.SaveDocument(&saved);
-  TkwPDFDocumentHandler readBack;
-  readBack.LoadDocument(&saved, false);
-  ASSERT_EQ(readBack.GetPageCount(), 1);
-  EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetBottom(), 20);
+// Damaged values that once broke the dictionary holding them on save, so the page was lost: a stray byte
+// where a reference was (written as nothing), and an object whose value is a reference to itself (written
+// into the middle of the dictionary that refers to it).
+TEST(TkwPDFDocumentHandlerTest, DamagedValuesSurviveASave) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Bodies;
+  };
+  const TCase cases[] = {
+      {"unreadable value",
+       {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] /Resources << /XObject << /Im \xd0 0 R >> >> >>"}},
+      {"self reference",
+       {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] /AA << /C 4 0 R >> >>", "4 0 R"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = BuildTree(c.Bodies);
+    TkwPDFDocumentHandler doc;
+    doc.LoadDocument(new MemoryStream(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size())),
+                     true);
+    ASSERT_EQ(doc.GetPageCount(), 1);
+    MemoryStream saved;
+    doc.SaveDocument(&saved);
+    TkwPDFDocumentHandler readBack;
+    readBack.LoadDocument(&saved, false);
+    ASSERT_EQ(readBack.GetPageCount(), 1);
+    EXPECT_EQ(readBack.GetPage(1)->GetMediabox()->GetBottom(), 20);
+  }
 }
 
 TEST(TkwPDFDocumentHandlerTest, PasswordRequiredThenRetried) {
