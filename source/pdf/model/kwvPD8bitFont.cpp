@@ -285,13 +285,7 @@ TkwPD8bitFont::TkwPD8bitFont(TkwObject* parentDoc, TkwPDElement* parentElement, 
   SetParentDoc(parentDoc);
   SetParentElement(parentElement);
   SetFontType(TkwPDFontType::TrueType);
-  if (!description.GetFileName().empty()) {
-    MemoryStream program;
-    program.LoadFromFile(description.GetFileName());
-    SetEmbeddedFontStream(&program);
-  } else if (description.GetStream() != nullptr) {
-    SetEmbeddedFontStream(description.GetStream());
-  }
+  TakeFontProgram(description);
   FFontEncoding = kEncodingNames[static_cast<int>(description.GetEncoding())];
   const AnsiString& name = description.GetName();
   SetName(name);
@@ -318,26 +312,7 @@ void TkwPD8bitFont::CreateFontDict() {
   if (GetBaseObject() != nullptr || doc == nullptr || doc->GetBaseDoc() == nullptr) return;
   TkwPDBaseDoc* store = doc->GetBaseDoc();
 
-  auto descriptor = std::make_unique<TkwPDDictionary>(store);
-  descriptor->Add("Type", std::make_unique<TkwPDName>("FontDescriptor"));
-  descriptor->Add("FontName", std::make_unique<TkwPDName>(GetName()));
-  descriptor->Add("Flags", std::make_unique<TkwPDInteger>(GetFlags()));
-  auto box = std::make_unique<TkwPDArray>(store);
-  for (const double side : {GetFontBox().GetLeft(), GetFontBox().GetTop(), GetFontBox().GetRight(),
-                            GetFontBox().GetBottom()})
-    box->Add(std::make_unique<TkwPDReal>(side));
-  descriptor->Add("FontBBox", std::move(box));
-  descriptor->Add("ItalicAngle", std::make_unique<TkwPDInteger>(GetItalicAngle()));
-  descriptor->Add("Ascent", std::make_unique<TkwPDReal>(GetAscent()));
-  descriptor->Add("Descent", std::make_unique<TkwPDReal>(GetDescent()));
-  descriptor->Add("StemV", std::make_unique<TkwPDReal>(FStemV));
-  descriptor->Add("MissingWidth", std::make_unique<TkwPDInteger>(GetMissingWidth()));
-  if (Stream* program = GetEmbeddedFontStream(); program != nullptr && program->GetSize() > 0)
-    EmbedFontFile(*descriptor, *program);
-  const std::uint32_t descriptorNumber = doc->NewObjectNumber();
-  descriptor->SetObjNumber(descriptorNumber);
-  descriptor->SetGenNumber(0);
-  store->AddToCollection(std::move(descriptor));
+  const std::uint32_t descriptorNumber = AddNewObject(*doc, NewFontDescriptor(*doc, FStemV));
 
   const bool trueType = GetFontType() == TkwPDFontType::TrueType;
   auto font = std::make_unique<TkwPDDictionary>(store);
@@ -358,32 +333,11 @@ void TkwPD8bitFont::CreateFontDict() {
     }
   }
   if (trueType) font->Add("FontDescriptor", std::make_unique<TkwPDIndirectRef>(descriptorNumber, 0));
-  const std::uint32_t fontNumber = doc->NewObjectNumber();
-  font->SetObjNumber(fontNumber);
-  font->SetGenNumber(0);
   TkwPDDictionary* fontDict = font.get();
-  store->AddToCollection(std::move(font));
+  AddNewObject(*doc, std::move(font));
   SetBaseObject(fontDict);
 }
 
-void TkwPD8bitFont::EmbedFontFile(TkwPDDictionary& fdDict, Stream& stream) {
-  auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
-  if (doc == nullptr || doc->GetBaseDoc() == nullptr) return;
-  TkwPDBaseDoc* store = doc->GetBaseDoc();
-  stream.SetPosition(0);
-  const std::vector<std::uint8_t> bytes = stream.ReadRemaining();
-  stream.SetPosition(0);
-  const int size = static_cast<int>(bytes.size());
-  auto streamDict = std::make_unique<TkwPDDictionary>(store);
-  streamDict->Add("Length1", std::make_unique<TkwPDInteger>(size));
-  streamDict->Add("Length", std::make_unique<TkwPDInteger>(size));
-  const std::uint32_t number = doc->NewObjectNumber();
-  auto program = std::make_unique<TkwPDStream>(
-      MakeMemoryStreamData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-      std::move(streamDict), number, 0);
-  program->SetIsChanged(true);
-  store->AddToCollection(std::move(program));
-  ReplaceEntry(fdDict, "FontFile2", std::make_unique<TkwPDIndirectRef>(number, 0));
-}
+void TkwPD8bitFont::EmbedFontFile(TkwPDDictionary& fdDict, Stream& stream) { AddFontFile2(fdDict, stream); }
 
 }  // namespace kw

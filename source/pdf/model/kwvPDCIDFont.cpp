@@ -1,15 +1,21 @@
 #include "kwvPDCIDFont.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "kwvFont.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseDoc.h"
+#include "kwvPDBuiltInFontMap.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFunction.h"
+#include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDModelUtils.h"
 #include "kwvPDName.h"
+#include "kwvPDReal.h"
+#include "kwvPDRect.h"
 #include "kwvPDStream.h"
 #include "kwvPDString.h"
 
@@ -51,6 +57,45 @@ AnsiString StringText(const TkwPDBaseObject* object) {
   for (const char c : text->GetValue())
     if (c != '(' && c != ')') result += c;
   return result;
+}
+
+// Glyphs of a new font are addressed by index, not through a standard character set.
+constexpr int kFlagSymbolic = 4;
+// The default advance of a new font's glyphs that /W does not list.
+constexpr int kNewFontDefaultWidth = 3240;
+constexpr double kNewFontStemV = 0.0;
+
+// At least four uppercase hexadecimal digits.
+AnsiString Hex4(std::uint32_t value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
+  return digits;
+}
+
+// The UTF-16 code units of a character as hexadecimal digits: a surrogate pair past the BMP, the replacement
+// character for values that are no character.
+AnsiString UTF16Hex(char32_t c) {
+  if (c > 0x10FFFF) return Hex4(0xFFFD);
+  if (c < 0x10000) return Hex4(c);
+  const std::uint32_t v = c - 0x10000;
+  return Hex4(0xD800 + (v >> 10)) + Hex4(0xDC00 + (v & 0x3FF));
+}
+
+// The ToUnicode CMap of glyphs (a non-empty map by glyph index) and the characters they show.
+template <typename TGlyphs>
+AnsiString ToUnicodeText(const TGlyphs& glyphs) {
+  const std::uint32_t low = glyphs.begin()->first;
+  const std::uint32_t high = glyphs.rbegin()->first;
+  AnsiString text =
+      "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+      "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
+      "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def";
+  text += "\r\n1 begincodespacerange\r\n<" + Hex4(low) + "><" + Hex4(high) + ">\r\nendcodespacerange\r\n";
+  text += std::to_string(glyphs.size()) + " beginbfrange\r\n";
+  for (const auto& [glyph, used] : glyphs)
+    text += "<" + Hex4(glyph) + "><" + Hex4(glyph) + "><" + UTF16Hex(used.CharCode) + ">\r\n";
+  text += "endbfrange\r\nendcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend end\r\n";
+  return text;
 }
 
 }  // namespace
@@ -257,6 +302,128 @@ int TkwPDCIDFont::GetNextChar(std::u16string_view str, int index, int& processed
     code = unicode < 0 ? 65535 : static_cast<std::uint16_t>(unicode);
   }
   return 1;
+}
+
+// ---- New fonts
+
+TkwPDCIDFont::TkwPDCIDFont(TkwObject* parentDoc, TkwPDElement* parentElement, const pdf::TkwFont& description)
+    : TkwPDFont(AnsiString(), AnsiString()), FIsNewFont(true) {
+  SetParentDoc(parentDoc);
+  SetParentElement(parentElement);
+  SetFontType(TkwPDFontType::TrueType);
+  TakeFontProgram(description);
+  const AnsiString& name = description.GetName();
+  SetName(name);
+  SetFlags(kFlagSymbolic);
+  SetFontBox(TkwPDRect(0, 0, 0, 0));
+  if (const std::unique_ptr<TkwBuiltInFont> metrics = TkwBuiltInFont::MakeBuiltInFont(name)) {
+    SetFlags(0);
+    SetFontBox(metrics->GetBBox());
+    SetAscent(metrics->GetAscent());
+    SetDescent(metrics->GetDescent());
+  }
+}
+
+void TkwPDCIDFont::CreateFontDict() {
+  TkwPDFDocumentHandler* doc = Facade();
+  if (GetBaseObject() != nullptr || doc == nullptr) return;
+  TkwPDBaseDoc* store = doc->GetBaseDoc();
+
+  auto toUnicode = std::make_unique<TkwPDStream>(MakeMemoryStreamData({}), std::make_unique<TkwPDDictionary>(store));
+  toUnicode->SetIsChanged(true);
+  const std::uint32_t toUnicodeNumber = AddNewObject(*doc, std::move(toUnicode));
+
+  auto font = std::make_unique<TkwPDDictionary>(store);
+  font->Add("Type", std::make_unique<TkwPDName>("Font"));
+  font->Add("Subtype", std::make_unique<TkwPDName>("Type0"));
+  if (!GetTag().empty()) font->Add("Name", std::make_unique<TkwPDName>(GetTag()));
+  font->Add("BaseFont", std::make_unique<TkwPDName>(GetName()));
+  font->Add("Encoding", std::make_unique<TkwPDName>("Identity-H"));
+  auto kids = std::make_unique<TkwPDArray>(store);
+  kids->Add(WriteDescendentDict());
+  font->Add("DescendantFonts", std::move(kids));
+  font->Add("ToUnicode", std::make_unique<TkwPDIndirectRef>(toUnicodeNumber, 0));
+  TkwPDDictionary* fontDict = font.get();
+  AddNewObject(*doc, std::move(font));
+  SetBaseObject(fontDict);
+}
+
+TkwPDFDocumentHandler* TkwPDCIDFont::Facade() const {
+  auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  return doc != nullptr && doc->GetBaseDoc() != nullptr ? doc : nullptr;
+}
+
+std::unique_ptr<TkwPDIndirectRef> TkwPDCIDFont::WriteDescendentDict() {
+  TkwPDFDocumentHandler* doc = Facade();
+  if (doc == nullptr) return nullptr;
+  TkwPDBaseDoc* store = doc->GetBaseDoc();
+  auto descendant = std::make_unique<TkwPDDictionary>(store);
+  descendant->Add("Type", std::make_unique<TkwPDName>("Font"));
+  descendant->Add("Subtype", std::make_unique<TkwPDName>("CIDFontType2"));
+  descendant->Add("BaseFont", std::make_unique<TkwPDName>(GetName()));
+  descendant->Add("W", std::make_unique<TkwPDArray>(store));
+  descendant->Add("DW", std::make_unique<TkwPDInteger>(kNewFontDefaultWidth));
+  descendant->Add("CIDToGIDMap", std::make_unique<TkwPDName>("Identity"));
+  auto info = std::make_unique<TkwPDDictionary>(store);
+  info->Add("Registry", std::make_unique<TkwPDString>("Adobe", false));
+  info->Add("Ordering", std::make_unique<TkwPDString>("Identity", false));
+  info->Add("Supplement", std::make_unique<TkwPDInteger>(0));
+  descendant->Add("CIDSystemInfo", std::move(info));
+  descendant->Add("FontDescriptor", WriteFontDescriptor());
+  return std::make_unique<TkwPDIndirectRef>(AddNewObject(*doc, std::move(descendant)), 0);
+}
+
+std::unique_ptr<TkwPDIndirectRef> TkwPDCIDFont::WriteFontDescriptor() {
+  TkwPDFDocumentHandler* doc = Facade();
+  if (doc == nullptr) return nullptr;
+  return std::make_unique<TkwPDIndirectRef>(AddNewObject(*doc, NewFontDescriptor(*doc, kNewFontStemV)), 0);
+}
+
+void TkwPDCIDFont::Update() {
+  TkwPDFont::Update();
+  UpdateCIDFontDict();
+}
+
+void TkwPDCIDFont::AddUsedGlyph(int glyphIndex, double width, char32_t charCode) {
+  if (!FIsNewFont || glyphIndex < 0 || glyphIndex > 0xFFFF) return;
+  if (FUsedGlyphs == nullptr) FUsedGlyphs = std::make_unique<std::map<std::uint16_t, TUsedGlyph>>();
+  FUsedGlyphs->try_emplace(static_cast<std::uint16_t>(glyphIndex), TUsedGlyph{width, charCode});
+}
+
+void TkwPDCIDFont::FreeUnicribeList() { FUsedGlyphs.reset(); }
+
+void TkwPDCIDFont::UpdateCIDFontDict() {
+  auto* font = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
+  if (!FIsNewFont || FUsedGlyphs == nullptr || FUsedGlyphs->empty() || font == nullptr) return;
+  auto* kids = dynamic_cast<TkwPDArray*>(font->LookUp("DescendantFonts"));
+  auto* descendant = kids != nullptr ? dynamic_cast<TkwPDDictionary*>(kids->Get(0)) : nullptr;
+  auto* toUnicode = dynamic_cast<TkwPDStream*>(font->LookUp("ToUnicode"));
+  if (descendant == nullptr || toUnicode == nullptr) return;
+  TkwPDParentDoc* store = font->GetParentDoc();
+
+  const AnsiString text = ToUnicodeText(*FUsedGlyphs);
+  auto streamDict = std::make_unique<TkwPDDictionary>(store);
+  streamDict->Add("Length", std::make_unique<TkwPDInteger>(static_cast<int>(text.size())));
+  const TkwPDStream replacement(MakeMemoryStreamData(text), std::move(streamDict), toUnicode->GetObjNumber(),
+                                toUnicode->GetGenNumber());
+  toUnicode->Assign(replacement);
+  toUnicode->SetIsChanged(true);
+
+  // Runs of consecutive glyph indices share one width list: first [w1 w2 ...].
+  auto widths = std::make_unique<TkwPDArray>(store);
+  TkwPDArray* run = nullptr;
+  long previous = -2;
+  for (const auto& [glyph, used] : *FUsedGlyphs) {
+    if (glyph != previous + 1) {
+      widths->Add(std::make_unique<TkwPDInteger>(glyph));
+      auto next = std::make_unique<TkwPDArray>(store);
+      run = next.get();
+      widths->Add(std::move(next));
+    }
+    run->Add(std::make_unique<TkwPDReal>(used.Width));
+    previous = glyph;
+  }
+  ReplaceEntry(*descendant, "W", std::move(widths));
 }
 
 }  // namespace kw

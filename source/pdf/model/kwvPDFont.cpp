@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kwvFont.h"
 #include "kwvPD8bitFont.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDArray.h"
@@ -10,10 +11,12 @@
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDBaseDoc.h"
 #include "kwvPDFunction.h"
+#include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDMatrix.h"
 #include "kwvPDModelUtils.h"
 #include "kwvPDName.h"
+#include "kwvPDReal.h"
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
 #include "kwvPDStream.h"
@@ -194,6 +197,64 @@ void TkwPDFont::SetFontMatrix(std::unique_ptr<TkwPDMatrix> value) { FFontMatrix 
 
 void TkwPDFont::SetFontBox(const TkwPDRect& value) {
   FFontBox = std::make_unique<TkwPDRect>(value.GetLeft(), value.GetTop(), value.GetRight(), value.GetBottom());
+}
+
+// ---- New fonts
+
+void TkwPDFont::TakeFontProgram(const pdf::TkwFont& description) {
+  if (!description.GetFileName().empty()) {
+    MemoryStream program;
+    program.LoadFromFile(description.GetFileName());
+    SetEmbeddedFontStream(&program);
+  } else if (description.GetStream() != nullptr) {
+    SetEmbeddedFontStream(description.GetStream());
+  }
+}
+
+std::unique_ptr<TkwPDDictionary> TkwPDFont::NewFontDescriptor(TkwPDFDocumentHandler& doc, double stemV) {
+  TkwPDBaseDoc* store = doc.GetBaseDoc();
+  auto descriptor = std::make_unique<TkwPDDictionary>(store);
+  descriptor->Add("Type", std::make_unique<TkwPDName>("FontDescriptor"));
+  descriptor->Add("FontName", std::make_unique<TkwPDName>(FName));
+  descriptor->Add("Flags", std::make_unique<TkwPDInteger>(FFlags));
+  auto box = std::make_unique<TkwPDArray>(store);
+  for (const double side : {FFontBox->GetLeft(), FFontBox->GetTop(), FFontBox->GetRight(), FFontBox->GetBottom()})
+    box->Add(std::make_unique<TkwPDReal>(side));
+  descriptor->Add("FontBBox", std::move(box));
+  descriptor->Add("ItalicAngle", std::make_unique<TkwPDInteger>(FItalicAngle));
+  descriptor->Add("Ascent", std::make_unique<TkwPDReal>(FAscent));
+  descriptor->Add("Descent", std::make_unique<TkwPDReal>(FDescent));
+  descriptor->Add("StemV", std::make_unique<TkwPDReal>(stemV));
+  descriptor->Add("MissingWidth", std::make_unique<TkwPDInteger>(FMissingWidth));
+  if (Stream* program = GetEmbeddedFontStream(); program != nullptr && program->GetSize() > 0)
+    AddFontFile2(*descriptor, *program);
+  return descriptor;
+}
+
+void TkwPDFont::AddFontFile2(TkwPDDictionary& fdDict, Stream& program) {
+  auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  if (doc == nullptr || doc->GetBaseDoc() == nullptr) return;
+  program.SetPosition(0);
+  const std::vector<std::uint8_t> bytes = program.ReadRemaining();
+  program.SetPosition(0);
+  const int size = static_cast<int>(bytes.size());
+  auto streamDict = std::make_unique<TkwPDDictionary>(doc->GetBaseDoc());
+  streamDict->Add("Length1", std::make_unique<TkwPDInteger>(size));
+  streamDict->Add("Length", std::make_unique<TkwPDInteger>(size));
+  auto stream = std::make_unique<TkwPDStream>(
+      MakeMemoryStreamData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+      std::move(streamDict));
+  stream->SetIsChanged(true);
+  const std::uint32_t number = AddNewObject(*doc, std::move(stream));
+  ReplaceEntry(fdDict, "FontFile2", std::make_unique<TkwPDIndirectRef>(number, 0));
+}
+
+std::uint32_t TkwPDFont::AddNewObject(TkwPDFDocumentHandler& doc, std::unique_ptr<TkwPDBaseObject> value) {
+  const std::uint32_t number = doc.NewObjectNumber();
+  value->SetObjNumber(number);
+  value->SetGenNumber(0);
+  doc.GetBaseDoc()->AddToCollection(std::move(value));
+  return number;
 }
 
 }  // namespace kw

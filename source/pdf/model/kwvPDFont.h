@@ -15,9 +15,13 @@ namespace kw {
 class TkwPDBaseObject;
 class TkwPDCMapParser;
 class TkwPDDictionary;
+class TkwPDFDocumentHandler;
 class TkwPDMatrix;
 class TkwPDRect;
 class TkwPDResource;
+namespace pdf {
+class TkwFont;
+}
 
 enum class TkwPDFontType : std::uint8_t {
   UnknowType,
@@ -116,6 +120,18 @@ class TkwPDFont : public TkwPDElement {
   void SetEmbeddedFontName(AnsiString value) { FEmbeddedFontName = std::move(value); }
   void SetStyle(bool bold, bool italic) noexcept { FIsBold = bold, FIsItalic = italic; }
   int GetItalicAngle() const noexcept { return FItalicAngle; }
+
+  // ---- New fonts
+  // The description's font file, loaded, or else its stream becomes the embedded program. Raises what
+  // loading the file raises.
+  void TakeFontProgram(const pdf::TkwFont& description);
+  // A new descriptor: name, flags, box, italic angle, ascent, descent, stemV and missing width, and the
+  // embedded program, when there is one, as /FontFile2 (a new stream object of doc's store).
+  [[nodiscard]] std::unique_ptr<TkwPDDictionary> NewFontDescriptor(TkwPDFDocumentHandler& doc, double stemV);
+  // Adds a TrueType program as a new stream object and refers to it from the descriptor as /FontFile2.
+  void AddFontFile2(TkwPDDictionary& fdDict, Stream& program);
+  // Hands value to doc's store under the next object number and answers that number.
+  static std::uint32_t AddNewObject(TkwPDFDocumentHandler& doc, std::unique_ptr<TkwPDBaseObject> value);
 
  private:
   AnsiString FBaseEncoding;

@@ -2,8 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <tuple>
+
 #include "FontTestUtil.h"
+#include "kwvFont.h"
+#include "kwvPDArray.h"
 #include "kwvPDCMapParser.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDIndirectRef.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDRect.h"
+#include "kwvPDStream.h"
+#include "kwvTrueTypeHandler.h"
 
 namespace kw::test {
 namespace {
@@ -211,6 +224,183 @@ TEST(TkwPDCIDFontTest, UnreadableFontsDecodeNothing) {
     EXPECT_EQ(font->GetCharWidth(1), 0);
     EXPECT_EQ(font->WritingMode(), TkwWritingMode::wmHorizontal);
   }
+}
+
+// Adds a new font to the page's /Font resources under tag.
+void AddToPage(TkwPDResource& resource, TkwPDCIDFont& font, const char* tag) {
+  auto* fonts = dynamic_cast<TkwPDDictionary*>(resource.GetDictionary()->LookUp("Font"));
+  ASSERT_NE(fonts, nullptr);
+  fonts->Add(tag, std::make_unique<TkwPDIndirectRef>(font.GetBaseObject()->GetObjNumber(), 0));
+}
+
+std::string Hex4(unsigned value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04X", value);
+  return digits;
+}
+
+std::string StreamText(TkwPDBaseObject* object) {
+  auto* stream = dynamic_cast<TkwPDStream*>(object);
+  if (stream == nullptr) return "(no stream)";
+  const std::vector<std::uint8_t> data = ReadDecodedData(*stream, 1 << 20);
+  return std::string(data.begin(), data.end());
+}
+
+TEST(TkwPDCIDFontTest, NewFontsAreWrittenAndReadBack) {
+  TFontDoc doc(Type0("/Identity-H"), {Descendant("CIDFontType2", "/W [1 [100]]")});
+  const std::vector<std::uint8_t> programBytes = {0, 1, 0, 0, 'k', 'w'};
+  MemoryStream program(programBytes);
+  pdf::TkwFont face("Face Sans", 12, {}, u"clBlack");
+  face.SetStream(&program);
+  TkwPDCIDFont font(&doc.Doc(), &doc.Resource(), face);
+  font.SetTag("F2");
+  font.Update();  // nothing to write before the dictionaries exist
+  font.CreateFontDict();
+  ASSERT_NE(font.GetBaseObject(), nullptr);
+  const TkwPDBaseObject* made = font.GetBaseObject();
+  font.CreateFontDict();
+  EXPECT_EQ(font.GetBaseObject(), made);
+  // Out of glyph order; a glyph recorded twice keeps its first values.
+  font.AddUsedGlyph(5, 600, U'B');
+  font.AddUsedGlyph(3, 500, U'A');
+  font.AddUsedGlyph(300, 700, U'\U0001D400');
+  font.AddUsedGlyph(4, 550, U'x');
+  font.AddUsedGlyph(3, 999, U'Z');
+  font.AddUsedGlyph(70000, 1, U'?');
+  font.Update();
+  AddToPage(doc.Resource(), font, "F2");
+
+  pdf::TkwFont courier;
+  courier.SetName("Courier-Bold");
+  TkwPDCIDFont standard(&doc.Doc(), &doc.Resource(), courier);
+  standard.SetTag("F3");
+  standard.CreateFontDict();
+  AddToPage(doc.Resource(), standard, "F3");
+
+  // A font read from the file keeps its dictionaries.
+  TkwPDCIDFont* read = CIDFont(doc);
+  ASSERT_NE(read, nullptr);
+  read->AddUsedGlyph(1, 900, U'Q');
+  read->Update();
+  EXPECT_DOUBLE_EQ(read->GetCharWidth(1), 0.1);
+
+  auto* type0 = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  ASSERT_NE(type0, nullptr);
+  EXPECT_EQ(StreamText(type0->LookUp("ToUnicode")),
+            "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+            "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
+            "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
+            "1 begincodespacerange\r\n<0003><012C>\r\nendcodespacerange\r\n"
+            "4 beginbfrange\r\n<0003><0003><0041>\r\n<0004><0004><0078>\r\n<0005><0005><0042>\r\n"
+            "<012C><012C><D835DC00>\r\nendbfrange\r\nendcmap\r\n"
+            "CMapName currentdict /CMap defineresource pop\r\nend end\r\n");
+
+  const std::string saved = SaveToBytes(doc.Doc());
+  TModelDoc reread(saved);
+  TkwPDResource& res = *reread.Doc.GetPage(1)->GetResource();
+  auto* mine = dynamic_cast<TkwPDCIDFont*>(res.LookUpFont("F2"));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->GetFontType(), TkwPDFontType::CIDType2);
+  EXPECT_EQ(mine->GetName(), "Face Sans");
+  EXPECT_EQ(mine->GetEmbeddedFontName(), "Face Sans");
+  EXPECT_EQ(mine->GetFlags(), 4);
+  EXPECT_EQ(mine->GetCIDToGID(), nullptr);
+  ASSERT_NE(mine->GetEmbeddedFontStream(), nullptr);
+  EXPECT_EQ(mine->GetEmbeddedFontStream()->ReadRemaining(), programBytes);
+  // /W [3 [500 550 600] 300 [700]] and /DW 3240.
+  const std::pair<std::uint16_t, double> advances[] = {{3, 0.5}, {4, 0.55}, {5, 0.6}, {300, 0.7}, {6, 3.24}};
+  for (const auto& [cid, advance] : advances) {
+    SCOPED_TRACE(cid);
+    const TShown s = Show(*mine, Code2(cid));
+    EXPECT_EQ(s.Code, cid);
+    EXPECT_DOUBLE_EQ(s.Dx, advance);
+  }
+  ASSERT_NE(mine->GetToUnicode(), nullptr);
+  EXPECT_EQ(mine->GetToUnicode()->MapCode(3), 'A');
+  EXPECT_EQ(mine->GetToUnicode()->MapCode(5), 'B');
+  EXPECT_EQ(mine->GetToUnicode()->MapCode(6), -1);
+
+  auto* bold = dynamic_cast<TkwPDCIDFont*>(res.LookUpFont("F3"));
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(bold->GetName(), "Courier-Bold");
+  EXPECT_EQ(bold->GetFlags(), 0);
+  EXPECT_EQ(bold->GetEmbeddedFontStream(), nullptr);
+  EXPECT_DOUBLE_EQ(bold->GetFontBox().GetLeft(), -113);
+  EXPECT_DOUBLE_EQ(bold->GetAscent(), 0.629);
+}
+
+// The glyph of a character in a TrueType face with its advance in thousandths of the em; glyph 0 when the
+// face lacks it.
+struct TFaceGlyphs {
+  explicit TFaceGlyphs(const std::string& fileName) {
+    Program.LoadFromFile(fileName);
+    Valid = Handler.Check(Program) && Handler.GetHeadTable() != nullptr && Handler.GetHmtxTable() != nullptr;
+  }
+  std::pair<int, double> Glyph(char32_t c) {
+    int glyph = Handler.GetGlyphID(static_cast<int>(c), EncodingType::Microsoft_Unicode_BMPonly);
+    // Characters past the BMP by their glyph name (the reader maps only the BMP subtables).
+    if (glyph == 0) {
+      const std::string name = "u" + Hex4(static_cast<unsigned>(c));
+      glyph = Handler.GetGlyphID(UnicodeString(name.begin(), name.end()));
+    }
+    const auto& metrics = Handler.GetHmtxTable()->HMetrics;
+    if (glyph <= 0 || metrics.empty()) return {0, 0.0};
+    // Glyphs past the last metric share its advance.
+    const std::size_t metric = std::min<std::size_t>(static_cast<std::size_t>(glyph), metrics.size() - 1);
+    const int advance = metrics[metric].AdvanceWidth;
+    return {glyph, advance * 1000.0 / Handler.GetHeadTable()->UnitsPerEm};
+  }
+  MemoryStream Program;
+  TkwTrueTypeHandler Handler;
+  bool Valid = false;
+};
+
+TEST(TkwPDCIDFontTest, NewTrueTypeFontPassesTheOracles) {
+  const std::string faceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+  if (!std::ifstream(faceFile).good()) GTEST_SKIP() << faceFile << " is not installed";
+  if (RunCommand("command -v qpdf").empty() || RunCommand("command -v pdffonts").empty() ||
+      RunCommand("command -v pdftotext").empty())
+    GTEST_SKIP() << "qpdf, pdffonts or pdftotext is not installed";
+  TFaceGlyphs face(faceFile);
+  ASSERT_TRUE(face.Valid);
+
+  // Hello in Latin, Greek and Cyrillic, and a character past the BMP.
+  const std::u32string text =
+      U"Hello, W\u00F6rld \u0393\u03B5\u03B9\u03AC \u041F\u0440\u0438\u0432\u0435\u0442 \U0001D400";
+  std::string shown;
+  std::vector<std::tuple<int, double, char32_t>> used;
+  for (const char32_t c : text) {
+    const auto [glyph, width] = face.Glyph(c);
+    ASSERT_NE(glyph, 0) << "no glyph for U+" << std::hex << static_cast<unsigned>(c);
+    shown += Hex4(static_cast<unsigned>(glyph));
+    used.emplace_back(glyph, width, c);
+  }
+  TModelDoc doc(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           Page(2, "/MediaBox [0 0 612 792] /Resources << /Font << >> >> /Contents 4 0 R"),
+                           StreamBody("BT /F1 20 Tf 40 700 Td <" + shown + "> Tj ET")}));
+  pdf::TkwFont description;
+  description.SetName("DejaVuSerif-Bold");
+  description.SetFileName(faceFile);
+  TkwPDCIDFont font(&doc.Doc, doc.Doc.GetPage(1)->GetResource(), description);
+  font.SetTag("F1");
+  font.CreateFontDict();
+  for (const auto& [glyph, width, c] : used) font.AddUsedGlyph(glyph, width, c);
+  font.Update();
+  AddToPage(*doc.Doc.GetPage(1)->GetResource(), font, "F1");
+
+  const std::string path = ::testing::TempDir() + "kw_new_cid_font_" + std::to_string(::getpid()) + ".pdf";
+  std::ofstream(path, std::ios::binary) << SaveToBytes(doc.Doc);
+  const std::string checked = RunCommand("qpdf --check '" + path + "' 2>&1");
+  EXPECT_NE(checked.find("No syntax or stream encoding errors"), std::string::npos) << checked;
+  // name, type, encoding, emb, sub, uni
+  const std::string listed = RunCommand("pdffonts '" + path + "' 2>&1");
+  EXPECT_NE(listed.find("DejaVuSerif-Bold"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("CID TrueType"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Identity-H"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("yes no  yes"), std::string::npos) << listed;
+  const std::string extracted = RunCommand("pdftotext -enc UTF-8 '" + path + "' - 2>&1");
+  EXPECT_NE(extracted.find("Hello, Wörld Γειά Привет \U0001D400"), std::string::npos) << extracted;
+  std::remove(path.c_str());
 }
 
 }  // namespace
