@@ -1,5 +1,6 @@
 #include "kwvPDCIDFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -81,20 +82,30 @@ AnsiString UTF16Hex(char32_t c) {
   return Hex4(0xD800 + (v >> 10)) + Hex4(0xDC00 + (v & 0x3FF));
 }
 
-// The ToUnicode CMap of glyphs (a non-empty map by glyph index) and the characters they show.
+// The ToUnicode CMap of glyphs (a non-empty map by glyph index) and the characters they show. The codes are
+// Identity-H's two-byte codes, so the codespace is all of them: a range from the lowest to the highest used glyph
+// would, read byte by byte, leave out codes in between (<0003><012C> excludes <0050>). Blocks hold at most 100
+// mappings, the limit readers may enforce.
 template <typename TGlyphs>
 AnsiString ToUnicodeText(const TGlyphs& glyphs) {
-  const std::uint32_t low = glyphs.begin()->first;
-  const std::uint32_t high = glyphs.rbegin()->first;
+  constexpr std::size_t kBlockSize = 100;
   AnsiString text =
       "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
       "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
       "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def";
-  text += "\r\n1 begincodespacerange\r\n<" + Hex4(low) + "><" + Hex4(high) + ">\r\nendcodespacerange\r\n";
-  text += std::to_string(glyphs.size()) + " beginbfrange\r\n";
-  for (const auto& [glyph, used] : glyphs)
+  text += "\r\n1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n";
+  std::size_t left = glyphs.size();
+  std::size_t inBlock = 0;
+  for (const auto& [glyph, used] : glyphs) {
+    if (inBlock == 0) text += std::to_string(std::min(left, kBlockSize)) + " beginbfrange\r\n";
     text += "<" + Hex4(glyph) + "><" + Hex4(glyph) + "><" + UTF16Hex(used.CharCode) + ">\r\n";
-  text += "endbfrange\r\nendcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend end\r\n";
+    --left;
+    if (++inBlock == kBlockSize || left == 0) {
+      text += "endbfrange\r\n";
+      inBlock = 0;
+    }
+  }
+  text += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend end\r\n";
   return text;
 }
 

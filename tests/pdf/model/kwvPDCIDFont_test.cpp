@@ -290,10 +290,22 @@ TEST(TkwPDCIDFontTest, NewFontsAreWrittenAndReadBack) {
             "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
             "/CIDSystemInfo <</Registry (Adobe)/Ordering (UCS)/Supplement 0>> def\r\n"
             "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
-            "1 begincodespacerange\r\n<0003><012C>\r\nendcodespacerange\r\n"
+            "1 begincodespacerange\r\n<0000><FFFF>\r\nendcodespacerange\r\n"
             "4 beginbfrange\r\n<0003><0003><0041>\r\n<0004><0004><0078>\r\n<0005><0005><0042>\r\n"
             "<012C><012C><D835DC00>\r\nendbfrange\r\nendcmap\r\n"
             "CMapName currentdict /CMap defineresource pop\r\nend end\r\n");
+
+  // Every two-byte code lies in the codespace, and no block holds more than 100 mappings.
+  {
+    TkwPDCIDFont many(&doc.Doc(), &doc.Resource(), face);
+    many.CreateFontDict();
+    for (std::uint16_t glyph = 10; glyph < 160; ++glyph) many.AddUsedGlyph(glyph, 500, U'a' + glyph % 26);
+    many.Update();
+    const std::string text = StreamText(dynamic_cast<TkwPDDictionary*>(many.GetBaseObject())->LookUp("ToUnicode"));
+    EXPECT_NE(text.find("100 beginbfrange\r\n<000A>"), std::string::npos);
+    EXPECT_NE(text.find("endbfrange\r\n50 beginbfrange\r\n<006E>"), std::string::npos);
+    EXPECT_NE(text.find("<009F><009F><0064>\r\nendbfrange\r\nendcmap"), std::string::npos);
+  }
 
   const std::string saved = SaveToBytes(doc.Doc());
   TModelDoc reread(saved);
