@@ -6,9 +6,6 @@
 namespace kw {
 namespace {
 
-// The element of TkwExplicitlySetParaProperties that the alignment setter marks.
-constexpr std::uint8_t kExplicitAlignment = 1;
-
 // dest's side becomes a copy of source's when source has that side.
 void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorder>& dest) {
   if (source) dest = source->Clone();
@@ -162,7 +159,7 @@ TkwParagraphProperties::~TkwParagraphProperties() = default;
 
 void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
   FHAlignment = value;
-  FExplicitlySetParaProperties.Include(kExplicitAlignment);
+  FExplicitlySetParaProperties.Include(kExplicitParaAlignment);
 }
 
 void TkwParagraphProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
