@@ -171,7 +171,9 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   dest.FDefaultTabStop = source.FDefaultTabStop;
   dest.FExplicitlySetParaProperties = source.FExplicitlySetParaProperties;
   dest.FFirstLineIndent = source.FFirstLineIndent;
-  dest.SetHAlignment(source.FHAlignment);
+  // The copy states what the source states: marking the alignment here would make a copied layer override
+  // an alignment it never stated.
+  dest.FHAlignment = source.FHAlignment;
   dest.FHanging = source.FHanging;
   dest.FKeepLines = source.FKeepLines;
   dest.FLeftIndent = source.FLeftIndent;

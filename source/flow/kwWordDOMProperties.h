@@ -361,8 +361,8 @@ class TkwParagraphProperties : public TObject {
   int GetFontreference() const noexcept { return FFontreference; }
   void SetFontreference(int value) noexcept { FFontreference = value; }
 
-  // Copies the formatting with copies of the border, run properties and tab stops (the tab stops only when
-  // source has some). Style, AdditionalInfo and the references are not copied.
+  // Copies the formatting and the explicitly-set marks with copies of the border, run properties and tab
+  // stops (the tab stops only when source has some). Style, AdditionalInfo and the references are not copied.
   static void Assign(const TkwParagraphProperties& source, TkwParagraphProperties& dest);
   std::unique_ptr<TkwParagraphProperties> Clone() const;
 
