@@ -6,9 +6,14 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
 
   scripts/flow_oracle.py field_dates     # CREATEDATE pictures -> tests/data/flow/field_dates.txt
                                          # (picture TAB text, one a line; created 2006-01-08T15:04:05)
+  scripts/flow_oracle.py style_resolution
+                                         # style layers -> tests/data/flow/style_resolution.txt
+                                         # (word TAB centred|left TAB bold|regular, one a line)
 """
 import datetime
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,8 +38,9 @@ def ensure_tools():
     if shutil.which("soffice") is None:
         subprocess.run(["sudo", "apt-get", "install", "-y", "--no-install-recommends",
                         "libreoffice-writer-nogui"], check=True)
-    if shutil.which("pdftotext") is None:
-        sys.exit("pdftotext missing: run scripts/setup.sh")
+    for tool in ("pdftotext", "pdfinfo", "mutool"):
+        if shutil.which(tool) is None:
+            sys.exit("%s missing: run scripts/setup.sh" % tool)
 
 
 def add_field(paragraph, instruction):
@@ -71,10 +77,101 @@ def field_dates(work):
     return path
 
 
-def convert(docx_path, work, pictures):
+# Words of style_resolution, each alone in its line: the paragraph (or table cell) it stands for.
+STYLE_WORDS = ["heading", "headingitalic", "child", "normal", "stressed", "header", "body"]
+
+
+def add_table_style(document):
+    """A table style whose first row is centred and bold (python-docx makes no table styles)."""
+    from docx.oxml import parse_xml
+    xml = (
+        '<w:style xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+        'w:type="table" w:styleId="HeaderGrid"><w:name w:val="Header Grid"/>'
+        '<w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/>'
+        '</w:tblBorders></w:tblPr>'
+        '<w:tblStylePr w:type="firstRow"><w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/></w:rPr>'
+        '</w:tblStylePr></w:style>')
+    document.styles.element.append(parse_xml(xml))
+
+
+def style_resolution(work):
+    """Each layer of the style resolver once: a centred bold heading style based on another, a child style
+    that states no alignment, direct formatting that leaves bold alone, a character style and a table style
+    with first-row formatting. The test builds the same case through the harness."""
+    import docx
+    from docx.enum.style import WD_STYLE_TYPE
+    from docx.enum.text import WD_ALIGN_PARAGRAPH
+    from docx.oxml import parse_xml
+    from docx.shared import Inches, Pt
+    document = docx.Document()
+    for section in document.sections:
+        section.left_margin = section.right_margin = Inches(1)
+    styles = document.styles
+    base = styles.add_style("Base Heading", WD_STYLE_TYPE.PARAGRAPH)
+    base.font.size = Pt(14)
+    heading = styles.add_style("Centred Heading", WD_STYLE_TYPE.PARAGRAPH)
+    heading.base_style = base
+    heading.font.bold = True
+    heading.paragraph_format.alignment = WD_ALIGN_PARAGRAPH.CENTER
+    child = styles.add_style("Child Heading", WD_STYLE_TYPE.PARAGRAPH)
+    child.base_style = heading
+    child.font.italic = True
+    stress = styles.add_style("Stress", WD_STYLE_TYPE.CHARACTER)
+    stress.font.bold = True
+    add_table_style(document)
+
+    document.add_paragraph("heading", style="Centred Heading")
+    paragraph = document.add_paragraph(style="Centred Heading")
+    paragraph.add_run("headingitalic").italic = True
+    document.add_paragraph("child", style="Child Heading")
+    document.add_paragraph("normal")
+    paragraph = document.add_paragraph()
+    paragraph.add_run("stressed", style="Stress")
+    table = document.add_table(rows=2, cols=1)
+    table._tbl.tblPr.append(parse_xml(
+        '<w:tblStyle xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" w:val="HeaderGrid"/>'))
+    table.cell(0, 0).text = "header"
+    table.cell(1, 0).text = "body"
+    path = os.path.join(work, "style_resolution.docx")
+    document.save(path)
+    return path
+
+
+def style_resolution_reference(pdf):
+    """Each word of STYLE_WORDS: centred (its line's middle within 10 points of the text area's middle, the
+    margins being an inch each; table cells sit a cell margin further left) and bold (a bold face in mutool's
+    structured text)."""
+    info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+    width = float(re.search(r"Page size:\s+([0-9.]+)", info).group(1))
+    middle = width / 2
+    data = json.loads(subprocess.run(["mutool", "draw", "-q", "-F", "stext.json", "-o", "-", pdf, "1"],
+                                     check=True, capture_output=True, text=True).stdout)
+    page = data["pages"][0]
+    found = {}
+    for block in page["blocks"]:
+        for line in block.get("lines", []):
+            word = line["text"].strip()
+            if word not in STYLE_WORDS:
+                continue
+            box = line["bbox"]
+            centre = box["x"] + box["w"] / 2
+            font = line["font"]
+            bold = font.get("weight") == "bold" or "bold" in font["name"].lower()
+            found[word] = ("centred" if abs(centre - middle) < 10 else "left", "bold" if bold else "regular")
+    missing = [w for w in STYLE_WORDS if w not in found]
+    if missing:
+        sys.exit("words not found in the reference: %s" % ", ".join(missing))
+    return "".join("%s\t%s\t%s\n" % (w, *found[w]) for w in STYLE_WORDS)
+
+
+def to_pdf(docx_path, work):
     subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", work, docx_path],
                    check=True, stdout=subprocess.DEVNULL)
-    pdf = os.path.splitext(docx_path)[0] + ".pdf"
+    return os.path.splitext(docx_path)[0] + ".pdf"
+
+
+def convert(docx_path, work, pictures):
+    pdf = to_pdf(docx_path, work)
     text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
     # Narrow words lose their blanks in the extracted text, so the n-th "=" line is read as the n-th picture.
     results = [line.split("=", 1)[1].strip() for line in text.splitlines() if "=" in line]
@@ -83,7 +180,10 @@ def convert(docx_path, work, pictures):
     return "".join("%s\t%s\n" % pair for pair in zip(pictures, results))
 
 
-BUILDERS = {"field_dates": field_dates}
+BUILDERS = {
+    "field_dates": lambda work: convert(field_dates(work), work, PICTURES),
+    "style_resolution": lambda work: style_resolution_reference(to_pdf(style_resolution(work), work)),
+}
 
 
 def main():
@@ -92,7 +192,7 @@ def main():
     os.makedirs(DATA, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         for name in names:
-            text = convert(BUILDERS[name](work), work, PICTURES)
+            text = BUILDERS[name](work)
             with open(os.path.join(DATA, name + ".txt"), "w", encoding="utf-8") as out:
                 out.write(text)
             print(name, "->", os.path.join(DATA, name + ".txt"))

@@ -6,8 +6,8 @@
 // resolver and the pictures read it; it must live as long as the laid-out pages may be drawn.
 //
 // Ownership: the context owns its style sheet, resource collection, lists, theme font groups and field
-// collections; the font pools and field collections refer to objects they do not own. The document handler
-// is referred to. Not thread-safe.
+// collections; the GDI font pool and the field collections refer to objects they do not own. The document
+// handler is referred to. Not thread-safe.
 
 #include <map>
 #include <memory>
@@ -31,6 +31,10 @@ struct TkwThemeFont {
   UnicodeString Script;
   friend bool operator==(const TkwThemeFont&, const TkwThemeFont&) = default;
 };
+
+// Font names of resolved runs by pool key (font name and size); names are kept by value, so the pool never
+// refers to a font a run owns.
+using TkwFontNamePool = std::map<UnicodeString, UnicodeString>;
 
 // Theme fonts by script name.
 using TkwThemeFontGroup = std::map<UnicodeString, TkwThemeFont>;
@@ -87,10 +91,10 @@ class TkwDocumentMediator : public TObject {
   TkwThemeFontGroup& GetMajorFontGroup() noexcept { return FMajorFontGroup; }
   const TkwThemeFontGroup& GetMajorFontGroup() const noexcept { return FMajorFontGroup; }
   void SetMajorFontGroup(TkwThemeFontGroup value) noexcept { FMajorFontGroup = std::move(value); }
-  // Fonts by name and size, filled by the style resolver; the pool refers to them.
-  TkwFontPool& GetFontPool() noexcept { return FFontPool; }
-  const TkwFontPool& GetFontPool() const noexcept { return FFontPool; }
-  void SetFontPool(TkwFontPool value) { FFontPool = std::move(value); }
+  // Font names by name and size, filled by the style resolver.
+  TkwFontNamePool& GetFontPool() noexcept { return FFontPool; }
+  const TkwFontNamePool& GetFontPool() const noexcept { return FFontPool; }
+  void SetFontPool(TkwFontNamePool value) { FFontPool = std::move(value); }
   // Every field of the document, and those that are merge related.
   TkwDOMCollection& GetFields() noexcept { return FFields; }
   TkwDOMCollection& GetMergeFields() noexcept { return FMergeFields; }
@@ -110,7 +114,7 @@ class TkwDocumentMediator : public TObject {
   TkwNumberDictionary FAbstractNumbers;
   TkwThemeFontGroup FMinorFontGroup;
   TkwThemeFontGroup FMajorFontGroup;
-  TkwFontPool FFontPool;
+  TkwFontNamePool FFontPool;
   TkwDOMCollection FFields;
   TkwDOMCollection FMergeFields;
 };

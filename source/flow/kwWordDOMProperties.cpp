@@ -6,9 +6,6 @@
 namespace kw {
 namespace {
 
-// The element of TkwExplicitlySetParaProperties that the alignment setter marks.
-constexpr std::uint8_t kExplicitAlignment = 1;
-
 // dest's side becomes a copy of source's when source has that side.
 void CopySide(const std::unique_ptr<TkwBorder>& source, std::unique_ptr<TkwBorder>& dest) {
   if (source) dest = source->Clone();
@@ -162,7 +159,7 @@ TkwParagraphProperties::~TkwParagraphProperties() = default;
 
 void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
   FHAlignment = value;
-  FExplicitlySetParaProperties.Include(kExplicitAlignment);
+  FExplicitlySetParaProperties.Include(kExplicitParaAlignment);
 }
 
 void TkwParagraphProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
@@ -174,7 +171,9 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   dest.FDefaultTabStop = source.FDefaultTabStop;
   dest.FExplicitlySetParaProperties = source.FExplicitlySetParaProperties;
   dest.FFirstLineIndent = source.FFirstLineIndent;
-  dest.SetHAlignment(source.FHAlignment);
+  // The copy states what the source states: marking the alignment here would make a copied layer override
+  // an alignment it never stated.
+  dest.FHAlignment = source.FHAlignment;
   dest.FHanging = source.FHanging;
   dest.FKeepLines = source.FKeepLines;
   dest.FLeftIndent = source.FLeftIndent;

@@ -26,6 +26,18 @@ class TkwStyle;
 // The value of a number not given at this level.
 inline constexpr int kUnset = 2147483647;
 
+// Elements of TkwExplicitlySetValues and TkwExplicitlySetParaProperties: the values a source states. The
+// style resolver overlays a toggle, the colour, the font size and the alignment only where they are marked.
+inline constexpr std::uint8_t kExplicitBold = 1;
+inline constexpr std::uint8_t kExplicitItalic = 2;
+inline constexpr std::uint8_t kExplicitUnderline = 4;
+inline constexpr std::uint8_t kExplicitColor = 8;
+inline constexpr std::uint8_t kExplicitFontSize = 16;
+inline constexpr std::uint8_t kExplicitStrikeOut = 32;
+inline constexpr std::uint8_t kExplicitParaAlignment = 1;
+inline constexpr std::uint8_t kExplicitParaLevel = 4;
+inline constexpr std::uint8_t kExplicitParaNumId = 8;
+
 // Fonts by name and size, shared by the run properties of one document; it does not own the fonts.
 using TkwFontPool = std::map<UnicodeString, TkwFont*>;
 
@@ -349,8 +361,8 @@ class TkwParagraphProperties : public TObject {
   int GetFontreference() const noexcept { return FFontreference; }
   void SetFontreference(int value) noexcept { FFontreference = value; }
 
-  // Copies the formatting with copies of the border, run properties and tab stops (the tab stops only when
-  // source has some). Style, AdditionalInfo and the references are not copied.
+  // Copies the formatting and the explicitly-set marks with copies of the border, run properties and tab
+  // stops (the tab stops only when source has some). Style, AdditionalInfo and the references are not copied.
   static void Assign(const TkwParagraphProperties& source, TkwParagraphProperties& dest);
   std::unique_ptr<TkwParagraphProperties> Clone() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kwWordDOMStyleResolver.h"
 #include "kwvDocumentFramework.h"
 
 namespace kw {
@@ -166,7 +167,7 @@ void TkwStyles::ClearRegistry() noexcept {
 
 // TkwWordStyles
 
-TkwWordStyles::TkwWordStyles() = default;
+TkwWordStyles::TkwWordStyles() : FstylesPropertyUpdater(std::make_unique<TkwStylePropertyUpdater>(*this)) {}
 
 TkwWordStyles::~TkwWordStyles() = default;
 

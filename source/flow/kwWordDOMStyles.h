@@ -22,6 +22,8 @@
 
 namespace kw {
 
+class TkwStylePropertyUpdater;
+
 // A named formatting of paragraphs, characters, lists or tables, possibly based on another style.
 class TkwStyle : public TObject {
  public:
@@ -207,7 +209,8 @@ class TkwStyles : public TObject {
 
 // The style sheet of a document: styles by id, by type (paragraph, character, numbering, table; linked
 // styles are in none), the default style of each type, the first style id of each name and the document
-// defaults for paragraphs and runs. Every style in a type dictionary or a default slot is registered.
+// defaults for paragraphs and runs. Every style in a type dictionary or a default slot is registered. The
+// sheet owns the style resolver that serves it.
 class TkwWordStyles : public TkwStyles {
  public:
   TkwWordStyles();
@@ -229,8 +232,8 @@ class TkwWordStyles : public TkwStyles {
   // defaults stay.
   void ClearAllStyles() noexcept;
   // A sheet of its own: copies of the registered styles under the same ids, dictionaries and default slots
-  // that refer to the copies, the name map, and copies of the document defaults. Resolved forms are not
-  // copied.
+  // that refer to the copies, the name map, copies of the document defaults and a resolver of its own.
+  // Resolved forms are not copied.
   std::unique_ptr<TkwWordStyles> Clone() const;
 
   const TkwStyleDictionary& GetParagraphStyles() const noexcept { return FParagraphStyles; }
@@ -253,6 +256,7 @@ class TkwWordStyles : public TkwStyles {
   void SetDocDefaultRunProperty(std::unique_ptr<TkwRunProperties> value) noexcept {
     FdocDefaultRunProp = std::move(value);
   }
+  TkwStylePropertyUpdater& GetStylePropertyUpdater() const noexcept { return *FstylesPropertyUpdater; }
 
  private:
   // Null for linked styles.
@@ -270,6 +274,7 @@ class TkwWordStyles : public TkwStyles {
   std::map<UnicodeString, UnicodeString> FPrimaryStyleNameToIDMapping;
   std::unique_ptr<TkwParagraphProperties> FDocDefaultParagraphProp;
   std::unique_ptr<TkwRunProperties> FdocDefaultRunProp;
+  std::unique_ptr<TkwStylePropertyUpdater> FstylesPropertyUpdater;
 };
 
 }  // namespace kw

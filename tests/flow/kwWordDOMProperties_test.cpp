@@ -208,8 +208,12 @@ TEST(FlowModelProperties, ParagraphPropertiesCopy) {
   EXPECT_EQ(copy->GetStyleName(), u"List");
   EXPECT_EQ(copy->GetVAlignment(), TkwVAlignment::vaBottom);
   EXPECT_EQ(copy->GetColorReference(), -1);
-  // The alignment goes through its setter, which marks it.
-  EXPECT_TRUE(copy->GetExplicitlySetParaProperties().Contains(1));
+  // The copy states no alignment where the source states none.
+  EXPECT_FALSE(copy->GetExplicitlySetParaProperties().Contains(kExplicitParaAlignment));
+  source.SetHAlignment(TkwHAlignment::haRight);
+  const auto aligned = source.Clone();
+  EXPECT_EQ(aligned->GetHAlignment(), TkwHAlignment::haRight);
+  EXPECT_TRUE(aligned->GetExplicitlySetParaProperties().Contains(kExplicitParaAlignment));
   ASSERT_EQ(copy->GetTabs().size(), 1u);
   EXPECT_EQ(copy->GetTabs()[0].GetTabStopValue(), TkwTabStopValue::tsvDecimal);
   ASSERT_NE(copy->GetParaBorder(), nullptr);

@@ -13,6 +13,7 @@
 #include "CorpusTestUtil.h"
 #include "kwExceptions.h"
 #include "kwWordDOMMediator.h"
+#include "kwWordDOMStyleResolver.h"
 #include "kwWordDOMStyles.h"
 #include "kwvDOCParser.h"
 
@@ -190,6 +191,30 @@ TEST(TkwDOCStyleParserTest, PropertiesOfTheStyles) {
   EXPECT_TRUE(Has(doc.Style("3")->GetRunProperties(), TkwFontStyle::fsItalic));
   EXPECT_EQ(doc.Style("5")->GetParagraphProperties()->GetLeftIndent(), 48);  // 720 twips
   EXPECT_EQ(Utf8(doc.Style("6")->GetRunProperties()->GetFontName()), "Wingdings");
+}
+
+// The style sheet as the document handler registers it, resolved along BasedOn: what the modifiers mark
+// reaches the derived styles.
+TEST(TkwDOCStyleParserTest, RegisteredStylesResolveAlongTheirBase) {
+  TLoaded doc(Fixture("word97.doc"));
+  TkwWordStyles& sheet = doc.Mediator.GetWordStyles();
+  while (!doc.Styles.IsEmpty()) sheet.Add(doc.Styles.Extract(0));
+  TkwStylePropertyUpdater& resolver = sheet.GetStylePropertyUpdater();
+
+  const TkwStyle* heading = resolver.ConstructStyles(u"1", {});
+  ASSERT_NE(heading, nullptr);
+  const TkwParagraphProperties& paragraph = *heading->GetParagraphProperties();
+  EXPECT_EQ(paragraph.GetHAlignment(), TkwHAlignment::haCenter);
+  EXPECT_EQ(paragraph.GetSpaceBefore(), 16);
+  EXPECT_EQ(paragraph.GetSpaceAfter(), 0);
+  EXPECT_TRUE(Has(heading->GetRunProperties(), TkwFontStyle::fsBold));
+  EXPECT_EQ(heading->GetRunProperties()->GetFontSize(), 12);
+  EXPECT_EQ(Utf8(heading->GetRunProperties()->GetFontName()), "Helvetica");
+
+  const TkwStyle* quote = resolver.ConstructStyles({}, u"Quote");
+  ASSERT_NE(quote, nullptr);
+  EXPECT_TRUE(Has(quote->GetRunProperties(), TkwFontStyle::fsItalic));
+  EXPECT_EQ(Utf8(quote->GetRunProperties()->GetFontName()), "Wingdings");
 }
 
 // A property list longer than its slot stops at the slot's end: the next slot is read as a slot.

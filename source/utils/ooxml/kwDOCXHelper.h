@@ -32,17 +32,6 @@ namespace kw {
 // Region flags of a "w:cnfStyle" element.
 using TkwConditionalFormat = std::map<TkwTableRegions, bool>;
 
-// Members of TkwExplicitlySetValues and TkwExplicitlySetParaProperties the readers mark.
-inline constexpr std::uint8_t kExplicitBold = 1;
-inline constexpr std::uint8_t kExplicitItalic = 2;
-inline constexpr std::uint8_t kExplicitUnderline = 4;
-inline constexpr std::uint8_t kExplicitColor = 8;
-inline constexpr std::uint8_t kExplicitFontSize = 16;
-inline constexpr std::uint8_t kExplicitStrikeOut = 32;
-inline constexpr std::uint8_t kExplicitParaAlignment = 1;
-inline constexpr std::uint8_t kExplicitParaLevel = 4;
-inline constexpr std::uint8_t kExplicitParaNumId = 8;
-
 class TkwDOCXHelperFunctions {
  public:
   TkwDOCXHelperFunctions();

@@ -12,6 +12,8 @@
 
 #include "CorpusTestUtil.h"
 #include "kwUtils.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMStyleResolver.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {
@@ -129,6 +131,58 @@ TEST(kwvDOCXParserTest, StylesAndDocumentDefaults) {
   EXPECT_EQ(styles.GetDocDefaultRunProperty()->GetFontSize(), 11);
   ASSERT_NE(styles.GetDocDefaultParagraphProperty(), nullptr);
   EXPECT_EQ(styles.GetDocDefaultParagraphProperty()->GetSpaceAfter(), 11);  // 10.67 px
+}
+
+// What the style and property readers mark decides what the resolver takes from each layer: a heading style
+// stays centred and bold under direct formatting that does not state them.
+TEST(kwvDOCXParserTest, StylesResolveWithTheValuesTheReadersMark) {
+  TLoaded loaded({{"styles.xml", Part("w:styles", R"(
+      <w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/></w:rPr></w:rPrDefault>
+        <w:pPrDefault><w:pPr><w:spacing w:after="160"/></w:pPr></w:pPrDefault></w:docDefaults>
+      <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+      <w:style w:type="paragraph" w:styleId="Base"><w:rPr><w:sz w:val="28"/></w:rPr></w:style>
+      <w:style w:type="paragraph" w:styleId="Centred"><w:basedOn w:val="Base"/>
+        <w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>
+      <w:style w:type="paragraph" w:styleId="Child"><w:basedOn w:val="Centred"/><w:rPr><w:i/></w:rPr></w:style>)")}});
+  const struct {
+    std::string_view pPr, rPr;
+    TkwHAlignment alignment;
+    bool bold, italic;
+    int size, spaceAfter;
+  } cases[] = {
+      {R"(<w:pPr><w:pStyle w:val="Centred"/></w:pPr>)", R"(<w:rPr><w:i/></w:rPr>)", TkwHAlignment::haCenter, true,
+       true, 14, 11},
+      {R"(<w:pPr><w:pStyle w:val="Child"/></w:pPr>)", "", TkwHAlignment::haCenter, true, true, 14, 11},
+      {R"(<w:pPr><w:pStyle w:val="Centred"/><w:jc w:val="left"/></w:pPr>)", R"(<w:rPr><w:b w:val="0"/></w:rPr>)",
+       TkwHAlignment::haLeft, false, false, 14, 11},
+      {"", "", TkwHAlignment::haLeft, false, false, 11, 11},
+  };
+  TkwDOCXHelperFunctions helper;
+  const auto read = [](std::string_view xml, TXMLDocument& document) {
+    if (xml.empty()) return PXMLNode();
+    const std::string text = "<w:root " + std::string(kNs) + ">" + std::string(xml) + "</w:root>";
+    document.LoadFromBytes(test::Bytes(text));
+    return document.GetDocumentElement().GetFirstChild();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pPr) + std::string(c.rPr));
+    TXMLDocument pDoc, rDoc;
+    TkwParagraph paragraph;
+    paragraph.SetParagraphProperties(helper.GetParagraphProperties(read(c.pPr, pDoc), loaded.Mediator));
+    auto* run = new TkwRun();
+    if (auto runProperties = helper.GetRunProperties(read(c.rPr, rDoc), loaded.Mediator))
+      run->SetRunProperties(std::move(runProperties));
+    paragraph.Add(run);
+    loaded.Mediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(paragraph, loaded.Mediator, nullptr,
+                                                                                   nullptr, nullptr);
+    const TkwParagraphProperties& resolved = *paragraph.GetFinalParagraphProperties();
+    EXPECT_EQ(resolved.GetHAlignment(), c.alignment);
+    EXPECT_EQ(resolved.GetSpaceAfter(), c.spaceAfter);
+    const TkwRunProperties& runResolved = *run->GetFinalRunProperties();
+    EXPECT_EQ(runResolved.GetFontStyle().Contains(TkwFontStyle::fsBold), c.bold);
+    EXPECT_EQ(runResolved.GetFontStyle().Contains(TkwFontStyle::fsItalic), c.italic);
+    EXPECT_EQ(runResolved.GetFontSize(), c.size);
+  }
 }
 
 TEST(kwvDOCXParserTest, ThemeFontsKeepTheFirstOfAScript) {

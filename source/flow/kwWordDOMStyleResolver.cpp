@@ -1,0 +1,491 @@
+#include "kwWordDOMStyleResolver.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Numbers.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMMediator.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMStyles.h"
+
+namespace kw {
+namespace {
+
+// A margin side of this value is not stated.
+constexpr int kNoMargin = INT_MIN;
+// Size of a run whose layers never state one, in points.
+constexpr int kDefaultFontSize = 10;
+constexpr const char16_t* kDefaultFontKey = u"defaultFont";
+constexpr const char16_t* kDefaultFontName = u"Times New Roman";
+
+bool Marked(const TkwExplicitlySetValues& marks, std::uint8_t element) { return marks.Contains(element); }
+
+// marks with element added.
+template <typename TMarks>
+TMarks With(TMarks marks, std::uint8_t element) {
+  marks.Include(element);
+  return marks;
+}
+
+void Mark(TkwRunProperties& properties, std::uint8_t element) {
+  properties.SetExplicitlySetVal(With(properties.GetExplicitlySetVal(), element));
+}
+
+void MarkPara(TkwParagraphProperties& properties, std::uint8_t element) {
+  properties.SetExplicitlySetParaProperties(With(properties.GetExplicitlySetParaProperties(), element));
+}
+
+// The toggle of style, copied on or off where from marks it; to gets the mark.
+void CopyToggle(const TkwRunProperties& from, TkwRunProperties& to, TkwFontStyle style, std::uint8_t element) {
+  if (!Marked(from.GetExplicitlySetVal(), element)) return;
+  TkwFontStyles styles = to.GetFontStyle();
+  if (from.GetFontStyle().Contains(style))
+    styles.Include(style);
+  else
+    styles.Exclude(style);
+  to.SetFontStyle(styles);
+  Mark(to, element);
+}
+
+// A clear stop removes the stops at its position; any other stop takes the place of those.
+void OverlayTabs(const TkwTabList& from, TkwTabList& to) {
+  for (const TkwTab& tab : from) {
+    std::erase_if(to, [&tab](const TkwTab& stop) { return stop.GetPosition() == tab.GetPosition(); });
+    if (tab.GetTabStopValue() != TkwTabStopValue::tsvClear) to.push_back(tab);
+  }
+}
+
+void OverlayMargins(const TkwMargin& from, TkwMargin& to) {
+  if (from.GetLeft() != kNoMargin) to.SetLeft(from.GetLeft());
+  if (from.GetTop() != kNoMargin) to.SetTop(from.GetTop());
+  if (from.GetRight() != kNoMargin) to.SetRight(from.GetRight());
+  if (from.GetBottom() != kNoMargin) to.SetBottom(from.GetBottom());
+}
+
+void OverlayRegions(const TkwTableLook& from, TkwTableLook& to) {
+  for (const auto& [region, value] : from) to[region] = value;
+}
+
+template <typename TProperties>
+void OverlayBorders(const TProperties& from, TProperties& to) {
+  for (const auto& [side, border] : from.GetBorders())
+    if (border) to.SetBorder(side, border->Clone());
+}
+
+// Every text item of the run refers to the run's final properties.
+void PointTextItemsToFinal(const TkwRun& run) {
+  for (TkwDocItem* item : run.GetItems())
+    if (auto* text = dynamic_cast<TkwTextitem*>(item)) text->SetRunProperties(run.GetFinalRunProperties());
+}
+
+template <typename Visit>
+void ForEachRun(const TkwParagraph& para, int first, Visit&& visit) {
+  for (int index = first; index < para.GetCount(); ++index) {
+    TkwDocItem* item = para.GetItem(index);
+    if (auto* run = dynamic_cast<TkwRun*>(item)) {
+      visit(*run);
+    } else if (auto* field = dynamic_cast<TkwField*>(item)) {
+      for (const auto& resultRun : field->GetResult()) visit(*resultRun);
+    }
+  }
+}
+
+// The first child is the list label the numbering added; it keeps its own formatting.
+int FirstResolvedChild(const TkwParagraph& para) {
+  const auto* tag = dynamic_cast<const TkwparagraphTag*>(para.GetTag());
+  return tag != nullptr && tag->GetIsNumParagraph() && tag->GetIsNumRunAdded() ? 1 : 0;
+}
+
+// A font object for the final run properties, its name shared through the pool by name and size.
+std::unique_ptr<TkwFont> PooledFont(const TkwRunProperties& properties, TkwFontNamePool& pool) {
+  const UnicodeString& name = properties.GetFontName();
+  const UnicodeString key =
+      name.empty() ? UnicodeString(kDefaultFontKey) : name + UTF8ToUnicode(IntToStr(properties.GetFontSize()));
+  const auto [entry, added] = pool.try_emplace(key, name.empty() ? UnicodeString(kDefaultFontName) : name);
+  auto font = std::make_unique<TkwFont>();
+  font->Name = entry->second;
+  font->Size = properties.GetFontSize();
+  font->Style = properties.GetFontStyle();
+  return font;
+}
+
+void ZeroUnset(TkwParagraphProperties& p) {
+  if (p.GetHanging() == kUnset) p.SetHanging(0);
+  if (p.GetLeftIndent() == kUnset) p.SetLeftIndent(0);
+  if (p.GetSpaceAfter() == kUnset) p.SetSpaceAfter(0);
+  if (p.GetSpaceBefore() == kUnset) p.SetSpaceBefore(0);
+  if (p.GetRightIndent() == kUnset) p.SetRightIndent(0);
+  if (p.GetFirstLineIndent() == kUnset) p.SetFirstLineIndent(0);
+  if (p.GetLineSpacing() == kUnset) p.SetLineSpacing(0);
+}
+
+TkwRunProperties* RunPropertiesOf(const TkwStyle* style) { return style ? style->GetRunProperties() : nullptr; }
+TkwParagraphProperties* ParagraphPropertiesOf(const TkwStyle* style) {
+  return style ? style->GetParagraphProperties() : nullptr;
+}
+
+}  // namespace
+
+TkwStylePropertyUpdater::~TkwStylePropertyUpdater() = default;
+
+// ---------------------------------------------------------------------------------------------------------
+// Overlays
+
+void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const TkwParagraphProperties* f) const {
+  if (a == nullptr || f == nullptr) return;
+  if (f->GetExplicitlySetParaProperties().Contains(kExplicitParaAlignment)) a->SetHAlignment(f->GetHAlignment());
+  if (f->GetSpaceAfter() != kUnset) a->SetSpaceAfter(f->GetSpaceAfter());
+  if (f->GetSpaceBefore() != kUnset) a->SetSpaceBefore(f->GetSpaceBefore());
+  if (f->GetLineSpacing() != kUnset) a->SetLineSpacing(f->GetLineSpacing());
+  if (f->GetLineSpacingRule() != TkwSpacingRule::srAuto) a->SetLineSpacingRule(f->GetLineSpacingRule());
+  if (f->GetFirstLineIndent() != kUnset) a->SetFirstLineIndent(f->GetFirstLineIndent());
+  if (f->GetLeftIndent() != kUnset) a->SetLeftIndent(f->GetLeftIndent());
+  if (f->GetRightIndent() != kUnset) a->SetRightIndent(f->GetRightIndent());
+  if (f->GetHanging() != kUnset) a->SetHanging(f->GetHanging());
+  if (f->GetNumberLevel() != -1) {
+    a->SetNumberLevel(f->GetNumberLevel());
+    MarkPara(*a, kExplicitParaLevel);
+  }
+  if (f->GetNumberID() != -1) {
+    a->SetNumberID(f->GetNumberID());
+    MarkPara(*a, kExplicitParaNumId);
+  }
+  if (f->GetContextualSpace()) a->SetContextualSpace(true);
+  if (f->GetPageBreakBefore()) a->SetPageBreakBefore(true);
+  OverlayTabs(f->GetTabs(), a->GetTabs());
+}
+
+void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunProperties* f) const {
+  if (a == nullptr || f == nullptr) return;
+  if (f->GetTextAlignment() != TkwTextAlignment::taBaseline) a->SetTextAlignment(f->GetTextAlignment());
+  if (Marked(f->GetExplicitlySetVal(), kExplicitColor)) {
+    a->GetBrush().Color = f->GetBrush().Color;
+    Mark(*a, kExplicitColor);
+  }
+  if (!f->GetFontName().empty()) a->SetFontName(f->GetFontName());
+  if (!f->GetCS().empty()) a->SetCS(f->GetCS());
+  if (!f->GetEastAsia().empty()) a->SetEastAsia(f->GetEastAsia());
+  if (!f->GetANSI().empty()) a->SetANSI(f->GetANSI());
+  if (!f->GetASCII().empty()) a->SetASCII(f->GetASCII());
+  if (Marked(f->GetExplicitlySetVal(), kExplicitFontSize)) {
+    a->SetFontSize(f->GetFontSize());
+    Mark(*a, kExplicitFontSize);
+  }
+  if (f->GetInterCharSpace() != 0) a->SetInterCharSpace(f->GetInterCharSpace());
+  CopyToggle(*f, *a, TkwFontStyle::fsBold, kExplicitBold);
+  if (f->GetIsHighLightColor()) a->SetHighLightColor(f->GetHighLightColor());
+  CopyToggle(*f, *a, TkwFontStyle::fsItalic, kExplicitItalic);
+  CopyToggle(*f, *a, TkwFontStyle::fsStrikeOut, kExplicitStrikeOut);
+  CopyToggle(*f, *a, TkwFontStyle::fsUnderline, kExplicitUnderline);
+  if (f->GetWordSpace() != 0) a->SetWordSpace(f->GetWordSpace());
+  if (f->GetCaps()) a->SetCaps(true);
+}
+
+void TkwStylePropertyUpdater::UpdateTableProp(TkwTableProperties* a, const TkwTableProperties* f) const {
+  if (a == nullptr || f == nullptr) return;
+  OverlayBorders(*f, *a);
+  if (f->GetShadeApplied()) a->SetFillColor(f->GetFillColor());
+  OverlayMargins(f->GetMargins(), a->GetMargins());
+  if (!f->GetStyleID().empty()) a->SetStyleID(f->GetStyleID());
+  OverlayRegions(f->GetLook(), a->GetLook());
+  if (!f->GetTableCaption().empty()) a->SetTableCaption(f->GetTableCaption());
+  if (f->GetTableAlignment() != TkwHAlignment::haLeft) a->SetTableAlignment(f->GetTableAlignment());
+  if (f->GetTableWidth() != 0) {
+    a->SetTableWidth(f->GetTableWidth());
+    a->SetWidthType(f->GetWidthType());
+  }
+  if (f->GetIndent() != 0) a->SetIndent(f->GetIndent());
+  if (f->GetIsFloatingTable()) {
+    a->SetIsFloatingTable(true);
+    a->SetHorizontalAnchor(f->GetHorizontalAnchor());
+    a->SetVerticalAnchor(f->GetVerticalAnchor());
+    a->SetXPos(f->GetXPos());
+    a->SetYPos(f->GetYPos());
+  }
+}
+
+void TkwStylePropertyUpdater::UpdateTableRowProp(TkwTableRowProperties* a, const TkwTableRowProperties* f) const {
+  if (a == nullptr || f == nullptr) return;
+  if (f->GetHeight() > 0) {
+    a->SetHeight(f->GetHeight());
+    a->SetHeightSpacingRule(f->GetHeightSpacingRule());
+  }
+  if (f->GetCantSplit()) a->SetCantSplit(true);
+  if (f->GetGridBefore() > 0) a->SetGridBefore(f->GetGridBefore());
+  if (f->GetGridAfter() > 0) a->SetGridAfter(f->GetGridAfter());
+  if (f->GetTableRowAlignment() != TkwHAlignment::haLeft) a->SetTableRowAlignment(f->GetTableRowAlignment());
+  if (f->GetCellSpacing() > 0) {
+    a->SetCellSpacing(f->GetCellSpacing());
+    a->SetCellSpacingRule(f->GetCellSpacingRule());
+  }
+  if (f->GetIsHeader()) a->SetIsHeader(true);
+  OverlayRegions(f->GetCnfStyles(), a->GetCnfStyles());
+}
+
+void TkwStylePropertyUpdater::UpdateTableCellProp(TkwTableCellProperties* a, const TkwTableCellProperties* f) const {
+  if (a == nullptr || f == nullptr) return;
+  if (f->GetWidth() != 0) {
+    a->SetWidth(f->GetWidth());
+    a->SetWidthType(f->GetWidthType());
+  }
+  if (f->GetTextDirection() != TkwTextDirection::tdLeftToRight) a->SetTextDirection(f->GetTextDirection());
+  if (f->GetCellVerticalAlignment() != TkwVAlignment::vaTop) a->SetCellVerticalAlignment(f->GetCellVerticalAlignment());
+  if (f->GetVMergeCells() != TkwMergeCellsOption::mcoNone) a->SetVMergeCells(f->GetVMergeCells());
+  if (f->GetGridSpan() != 1) a->SetGridSpan(f->GetGridSpan());
+  if (f->GetFitWidth()) a->SetFitWidth(true);
+  if (f->GetNowrap()) a->SetNowrap(true);
+  OverlayRegions(f->GetCnfStyles(), a->GetCnfStyles());
+  if (f->GetShadeApplied()) a->SetFillColor(f->GetFillColor());
+  if (const TkwMargin* margins = f->GetCellMargins()) {
+    if (a->GetCellMargins() == nullptr) a->SetCellMargins(std::make_unique<TkwMargin>());
+    OverlayMargins(*margins, *a->GetCellMargins());
+  }
+  OverlayBorders(*f, *a);
+}
+
+void TkwStylePropertyUpdater::UpdateTableStyle(TkwTableStyle* a, const TkwTableStyle* f) const {
+  if (a == nullptr || f == nullptr) return;
+  if (const TkwTableProperties* from = f->GetTableProperties()) {
+    if (a->GetTableProperties() == nullptr) a->SetTableProperties(std::make_unique<TkwTableProperties>());
+    UpdateTableProp(a->GetTableProperties(), from);
+  }
+  if (const TkwTableRowProperties* from = f->GetTableRowProperties()) {
+    if (a->GetTableRowProperties() == nullptr) a->SetTableRowProperties(std::make_unique<TkwTableRowProperties>());
+    UpdateTableRowProp(a->GetTableRowProperties(), from);
+  }
+  if (const TkwTableCellProperties* from = f->GetTableCellProperties()) {
+    if (a->GetTableCellProperties() == nullptr) a->SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    UpdateTableCellProp(a->GetTableCellProperties(), from);
+  }
+  if (const TkwConditionalStyles* from = f->GetConditionalStyles()) {
+    if (a->GetConditionalStyles() == nullptr) a->SetConditionalStyles(std::make_unique<TkwConditionalStyles>());
+    for (const auto& [region, style] : *from)
+      if (style) (*a->GetConditionalStyles())[region] = style->Clone();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Styles
+
+void TkwStylePropertyUpdater::CopyStyleProp(TkwStyle* style, const TkwStyle* fromStyle) const {
+  if (style == nullptr || fromStyle == nullptr) return;
+  UpdateParaProp(style->GetParagraphProperties(), fromStyle->GetParagraphProperties());
+  UpdateRunProp(style->GetRunProperties(), fromStyle->GetRunProperties());
+  UpdateTableStyle(dynamic_cast<TkwTableStyle*>(style), dynamic_cast<const TkwTableStyle*>(fromStyle));
+}
+
+void TkwStylePropertyUpdater::UpdateStyles(TkwStyle* style, const TkwStyle* basedOnStyle) const {
+  if (style == nullptr) return;
+  // Walked iteratively: a chain may be long, and one that loops ends at the first style met again.
+  std::vector<const TkwStyle*> chain;
+  std::set<const TkwStyle*> visited;
+  for (const TkwStyle* link = basedOnStyle; link != nullptr && visited.insert(link).second;) {
+    chain.push_back(link);
+    link = link->GetBasedOn().empty() ? nullptr : FWordStyles.GetStyle(link->GetBasedOn());
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) CopyStyleProp(style, *it);
+}
+
+TkwStyle* TkwStylePropertyUpdater::ConstructStyles(UnicodeString styleID, const UnicodeString& styleName) {
+  if (styleID.empty()) {
+    const auto& names = FWordStyles.GetPrimaryStyleNameToIDMapping();
+    if (const auto it = names.find(styleName); it != names.end()) styleID = it->second;
+  }
+  if (styleID.empty()) return nullptr;
+  TkwStyle* base = FWordStyles.GetStyle(styleID);
+  if (base == nullptr) return nullptr;
+  if (base->GetConstructedStyle() == nullptr) {
+    auto constructed = std::make_unique<TkwStyle>(styleID);
+    constructed->SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+    constructed->SetRunProperties(std::make_unique<TkwRunProperties>());
+    UpdateStyles(constructed.get(), base);
+    base->SetConstructedStyle(std::move(constructed));
+  }
+  return base->GetConstructedStyle();
+}
+
+TkwTableStyle* TkwStylePropertyUpdater::ConstructTableStyle(const UnicodeString& styleID) {
+  if (styleID.empty()) return nullptr;
+  auto* base = dynamic_cast<TkwTableStyle*>(FWordStyles.GetStyle(styleID));
+  if (base == nullptr) return nullptr;
+  if (base->GetConstructedStyle() == nullptr) {
+    auto constructed = std::make_unique<TkwTableStyle>(styleID);
+    constructed->SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+    constructed->SetRunProperties(std::make_unique<TkwRunProperties>());
+    constructed->SetTableProperties(std::make_unique<TkwTableProperties>());
+    UpdateStyles(constructed.get(), base);
+    base->SetConstructedStyle(std::move(constructed));
+  }
+  return dynamic_cast<TkwTableStyle*>(base->GetConstructedStyle());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraphs and runs
+
+std::unique_ptr<TkwParagraphProperties> TkwStylePropertyUpdater::ApplyNumbering(TkwParagraph& /*para*/,
+                                                                                const TkwParagraphProperties* /*asRead*/,
+                                                                                TkwParagraphProperties& /*resolved*/,
+                                                                                TkwDocumentMediator& /*mediator*/) {
+  // TODO: list numbering: find the paragraph's list and level, advance the counters, insert the label run
+  // and answer the level's paragraph properties.
+  return nullptr;
+}
+
+void TkwStylePropertyUpdater::ApplyStyleHierarchy(TkwParagraph& para, TkwDocumentMediator& mediator,
+                                                  flow::TkwTable* tbl, TkwTableRow* currentRow,
+                                                  TkwTableCell* currentCell) {
+  auto resolved = std::make_unique<TkwParagraphProperties>();
+  try {
+    ApplyParagraphLayers(para, mediator, tbl, currentRow, currentCell, *resolved);
+  } catch (const Exception&) {
+    // A failing layer (a damaged list definition, say) ends the layering; what was built stays.
+  }
+  ResolveRuns(para, mediator, *resolved);
+
+  TkwParagraphProperties* asRead = para.GetParagraphProperties();
+  if (asRead != nullptr) resolved->SetStyleID(asRead->GetStyleID());
+  resolved->SetDefaultTabStop(mediator.GetDefaultTabStop());
+  ZeroUnset(*resolved);
+  para.SetFinalParagraphProperties(std::move(resolved));
+
+  if (asRead != nullptr && !asRead->GetStyleID().empty()) {
+    if (const TkwStyle* style = FWordStyles.GetStyle(asRead->GetStyleID())) asRead->SetStyleName(style->GetStyleName());
+  }
+  ForEachRun(para, 0, PointTextItemsToFinal);
+}
+
+void TkwStylePropertyUpdater::ApplyParagraphLayers(TkwParagraph& para, TkwDocumentMediator& mediator,
+                                                   flow::TkwTable* tbl, TkwTableRow* currentRow,
+                                                   TkwTableCell* currentCell, TkwParagraphProperties& resolved) {
+  TkwWordStyles& styles = mediator.GetWordStyles();
+  TkwParagraphProperties* asRead = para.GetParagraphProperties();
+  UpdateParaProp(&resolved, styles.GetDocDefaultParagraphProperty());
+  const TkwStyle* defaultParagraph = styles.GetDefaultStyle(TkwStyleType::stParagraph);
+  if (defaultParagraph != nullptr &&
+      (asRead == nullptr || (asRead->GetStyleID().empty() && asRead->GetStyleName().empty()))) {
+    UpdateParaProp(&resolved, defaultParagraph->GetParagraphProperties());
+    UpdateRunProp(resolved.GetRunProperties(), defaultParagraph->GetRunProperties());
+  }
+  if (tbl != nullptr) {
+    try {
+      ApplyTableStyle(*tbl, currentRow, currentCell, resolved);
+    } catch (const Exception&) {
+      // The table style contributes what it gave before the failure.
+    }
+  }
+  if (asRead != nullptr) {
+    asRead->SetStyle(ConstructStyles(asRead->GetStyleID(), asRead->GetStyleName()));
+    UpdateParaProp(&resolved, ParagraphPropertiesOf(asRead->GetStyle()));
+    UpdateRunProp(resolved.GetRunProperties(), RunPropertiesOf(asRead->GetStyle()));
+  }
+  const std::unique_ptr<TkwParagraphProperties> numbering = ApplyNumbering(para, asRead, resolved, mediator);
+  UpdateParaProp(&resolved, numbering.get());
+  UpdateParaProp(&resolved, asRead);
+  if (asRead != nullptr) UpdateRunProp(resolved.GetRunProperties(), asRead->GetRunProperties());
+}
+
+void TkwStylePropertyUpdater::ApplyTableStyle(flow::TkwTable& tbl, TkwTableRow* currentRow, TkwTableCell* currentCell,
+                                              TkwParagraphProperties& resolved) {
+  TkwTableProperties& tableProperties = tbl.GetTableProperties();
+  if (tableProperties.GetStyleID().empty() && !tableProperties.GetStyleName().empty()) {
+    const auto& names = FWordStyles.GetPrimaryStyleNameToIDMapping();
+    if (const auto it = names.find(tableProperties.GetStyleName()); it != names.end())
+      tableProperties.SetStyleID(it->second);
+  }
+  const UnicodeString styleID = tableProperties.GetStyleID();
+  if (styleID.empty() || !FWordStyles.StyleExists(styleID)) return;
+  const auto* registered = dynamic_cast<const TkwTableStyle*>(FWordStyles.GetStyle(styleID));
+  if (registered == nullptr) return;
+  const TkwTableStyle* constructed = ConstructTableStyle(styleID);
+  if (constructed == nullptr) return;
+
+  auto merged = std::make_unique<TkwTableProperties>();
+  UpdateTableProp(merged.get(), constructed->GetTableProperties());
+  UpdateTableProp(merged.get(), &tableProperties);
+  tbl.SetTableProperties(std::move(merged));
+
+  TkwTableCellProperties* cellProperties = currentCell ? currentCell->GetTableCellProperties() : nullptr;
+  if (registered->GetConditionalStyles() != nullptr) {
+    UpdateParaProp(&resolved, constructed->GetParagraphProperties());
+    UpdateRunProp(resolved.GetRunProperties(), constructed->GetRunProperties());
+    auto cellResult = std::make_unique<TkwTableCellProperties>();
+    const TkwTableRowProperties* rowProperties = currentRow ? &currentRow->GetTableRowProperties() : nullptr;
+    for (int region = static_cast<int>(TkwTableRegions::trBandedColumns);
+         region <= static_cast<int>(TkwTableRegions::trBottomRight); ++region) {
+      UpdateParaPropFromTable(static_cast<TkwTableRegions>(region), resolved, tbl, rowProperties, currentCell,
+                              cellResult.get(), constructed);
+    }
+    if (currentCell != nullptr && (cellProperties == nullptr || !cellProperties->GetIsPropertyUpdated())) {
+      UpdateTableCellProp(cellResult.get(), cellProperties);
+      currentCell->SetTableCellProperties(std::move(cellResult));
+      cellProperties = currentCell->GetTableCellProperties();
+    }
+  }
+  if (cellProperties != nullptr) cellProperties->SetIsPropertyUpdated(true);
+}
+
+bool TkwStylePropertyUpdater::UpdateParaPropFromTable(TkwTableRegions region, TkwParagraphProperties& pp,
+                                                      const flow::TkwTable& tbl,
+                                                      const TkwTableRowProperties* rowProp,
+                                                      const TkwTableCell* cell, TkwTableCellProperties* cellProp,
+                                                      const TkwTableStyle* tblStyle) const {
+  const TkwTableLook& look = tbl.GetTableProperties().GetLook();
+  if (const auto it = look.find(region); it == look.end() || !it->second) return false;
+  if (tblStyle == nullptr || tblStyle->GetConditionalStyles() == nullptr) return false;
+  const auto found = tblStyle->GetConditionalStyles()->find(region);
+  if (found == tblStyle->GetConditionalStyles()->end() || !found->second) return false;
+  const TkwTableCellProperties* ownCell = cell ? cell->GetTableCellProperties() : nullptr;
+  const bool inRow = rowProp != nullptr && rowProp->GetCnfStyles().contains(region);
+  const bool inCell = cellProp != nullptr && ownCell != nullptr && ownCell->GetCnfStyles().contains(region);
+  if (!inRow && !inCell) return false;
+  const TkwConditionalTableStyle& conditional = *found->second;
+  UpdateParaProp(&pp, conditional.GetParagraphProperties());
+  UpdateRunProp(pp.GetRunProperties(), conditional.GetRunProperties());
+  if (ownCell == nullptr || !ownCell->GetIsPropertyUpdated())
+    UpdateTableCellProp(cellProp, conditional.GetTableCellProperties());
+  return true;
+}
+
+void TkwStylePropertyUpdater::ResolveRuns(TkwParagraph& para, TkwDocumentMediator& mediator,
+                                          TkwParagraphProperties& resolved) {
+  TkwWordStyles& styles = mediator.GetWordStyles();
+  if (para.GetCount() == 0) {
+    TkwRunProperties* mark = resolved.GetRunProperties();
+    UpdateRunProp(mark, styles.GetDocDefaultRunProperty());
+    UpdateRunProp(mark, RunPropertiesOf(styles.GetDefaultStyle(TkwStyleType::stParagraph)));
+    UpdateRunProp(mark, RunPropertiesOf(styles.GetDefaultStyle(TkwStyleType::stCharecter)));
+    return;
+  }
+  ForEachRun(para, FirstResolvedChild(para), [&](TkwRun& run) { ApplyPropertiesToRun(mediator, resolved, &run); });
+}
+
+TkwRunProperties* TkwStylePropertyUpdater::ApplyPropertiesToRun(TkwDocumentMediator& mediator,
+                                                                const TkwParagraphProperties& pp, TkwRun* run) {
+  if (run == nullptr) return nullptr;
+  TkwWordStyles& styles = mediator.GetWordStyles();
+  TkwRunProperties* asRead = run->GetRunProperties();
+  auto resolved = std::make_unique<TkwRunProperties>();
+  UpdateRunProp(resolved.get(), styles.GetDocDefaultRunProperty());
+  if (asRead == nullptr || asRead->GetStyleID().empty())
+    UpdateRunProp(resolved.get(), RunPropertiesOf(styles.GetDefaultStyle(TkwStyleType::stCharecter)));
+  UpdateRunProp(resolved.get(), pp.GetRunProperties());
+  if (asRead != nullptr && !asRead->GetStyleID().empty()) {
+    // The character style found once stays on the as-read properties, so a later resolution applies it too.
+    if (asRead->GetStyle() == nullptr) asRead->SetStyle(ConstructStyles(asRead->GetStyleID(), asRead->GetStyleName()));
+    UpdateRunProp(resolved.get(), RunPropertiesOf(asRead->GetStyle()));
+  }
+  UpdateRunProp(resolved.get(), asRead);
+  resolved->SetFontPool(&mediator.GetGDIFontPool());
+  if (resolved->GetFontSize() == kUnset) resolved->SetFontSize(kDefaultFontSize);
+  resolved->SetFont(PooledFont(*resolved, mediator.GetFontPool()));
+  run->SetFinalRunProperties(std::move(resolved));
+  PointTextItemsToFinal(*run);
+  return run->GetFinalRunProperties();
+}
+
+}  // namespace kw

@@ -1,0 +1,98 @@
+#pragma once
+
+// The style resolver: turns the formatting layers of a word-processing document (document defaults, default
+// styles, table styles with their conditional regions, paragraph and character styles along their BasedOn
+// chains, list numbering and direct formatting) into the final paragraph and run properties that layout and
+// drawing read.
+//
+// Overlays copy a value from one layer onto another only where the layer states it: numbers that are not
+// kUnset (or not the type's neutral value), names that are not empty, and the alignment, the four toggles
+// (bold, italic, underline, strike-out), the colour and the font size only where they are marked explicitly
+// set. So a later layer that is silent on a value leaves what an earlier layer gave.
+//
+// Ownership: the style sheet owns its resolver and outlives it; resolved styles are cached on the registered
+// styles and live as long as the sheet. Overlays copy: no border, conditional style or tab stop is shared
+// between layers. Every overlay does nothing when either argument is null. Resolving a paragraph raises
+// nothing. Not thread-safe.
+
+#include <memory>
+
+#include "Object.h"
+#include "Strings.h"
+#include "kwClasses.h"
+#include "kwWordDOMProperties.h"
+#include "kwWordDOMTables.h"
+
+namespace kw {
+
+class TkwDocumentMediator;
+class TkwParagraph;
+class TkwRun;
+class TkwStyle;
+class TkwTableStyle;
+class TkwWordStyles;
+
+class TkwStylePropertyUpdater : public TObject {
+ public:
+  // wordStyles: the sheet this resolver serves.
+  explicit TkwStylePropertyUpdater(TkwWordStyles& wordStyles) noexcept : FWordStyles(wordStyles) {}
+  TkwStylePropertyUpdater(const TkwStylePropertyUpdater&) = delete;
+  TkwStylePropertyUpdater& operator=(const TkwStylePropertyUpdater&) = delete;
+  ~TkwStylePropertyUpdater() override;
+
+  // Overlays fromParaProp onto paraProp. A clear tab stop removes paraProp's stop at its position; any other
+  // stop replaces the one at its position or is added.
+  void UpdateParaProp(TkwParagraphProperties* paraProp, const TkwParagraphProperties* fromParaProp) const;
+  void UpdateRunProp(TkwRunProperties* runProp, const TkwRunProperties* fromRunProp) const;
+  void UpdateTableProp(TkwTableProperties* tblProp, const TkwTableProperties* fromTblProp) const;
+  void UpdateTableRowProp(TkwTableRowProperties* tblRowProp, const TkwTableRowProperties* fromTblRowProp) const;
+  void UpdateTableCellProp(TkwTableCellProperties* tblCellProp, const TkwTableCellProperties* fromTblCellProp) const;
+  // The whole-table, row and cell formatting and copies of the conditional styles.
+  void UpdateTableStyle(TkwTableStyle* tblStyle, const TkwTableStyle* fromTblStyle) const;
+  // Paragraph and run properties, and the table parts when both are table styles.
+  void CopyStyleProp(TkwStyle* style, const TkwStyle* fromStyle) const;
+  // Overlays basedOnStyle and its registered ancestors onto style, the root first. The chain ends at a
+  // style met before, so a loop in BasedOn stops.
+  void UpdateStyles(TkwStyle* style, const TkwStyle* basedOnStyle) const;
+
+  // The resolved form of the style registered under styleID (or, for an empty id, under the id the name
+  // maps to), built on first use and cached on the style; null when none is registered.
+  TkwStyle* ConstructStyles(UnicodeString styleID, const UnicodeString& styleName);
+  // The resolved form of the table style registered under styleID; null when the id names no table style.
+  TkwTableStyle* ConstructTableStyle(const UnicodeString& styleID);
+
+  // Gives the paragraph new final properties and its runs (and the runs of its fields' results) new final
+  // run properties, from every layer. Paragraph values still unset end as 0, font sizes as 10. A layer
+  // that fails ends the layering; the paragraph still gets what was built and its runs are resolved.
+  void ApplyStyleHierarchy(TkwParagraph& para, TkwDocumentMediator& mediator, flow::TkwTable* tbl,
+                           TkwTableRow* currentRow, TkwTableCell* currentCell);
+  // Gives the run new final run properties over the paragraph's final properties pp and answers them;
+  // null for a null run. The run's text items are moved onto the new properties.
+  TkwRunProperties* ApplyPropertiesToRun(TkwDocumentMediator& mediator, const TkwParagraphProperties& pp,
+                                         TkwRun* run);
+  // Applies one conditional region of the resolved table style tblStyle to pp and, while the cell is not
+  // yet updated, to cellProp; true when the region applies to the row or the cell.
+  bool UpdateParaPropFromTable(TkwTableRegions region, TkwParagraphProperties& pp, const flow::TkwTable& tbl,
+                               const TkwTableRowProperties* rowProp, const TkwTableCell* cell,
+                               TkwTableCellProperties* cellProp, const TkwTableStyle* tblStyle) const;
+
+ protected:
+  // The list numbering of a paragraph: marks its tag, advances the counters, may insert the label run and
+  // answers the numbering paragraph properties, or null when the paragraph is not numbered.
+  virtual std::unique_ptr<TkwParagraphProperties> ApplyNumbering(TkwParagraph& para,
+                                                                 const TkwParagraphProperties* asRead,
+                                                                 TkwParagraphProperties& resolved,
+                                                                 TkwDocumentMediator& mediator);
+
+ private:
+  // Steps that build the paragraph properties, in layer order.
+  void ApplyParagraphLayers(TkwParagraph& para, TkwDocumentMediator& mediator, flow::TkwTable* tbl,
+                            TkwTableRow* currentRow, TkwTableCell* currentCell, TkwParagraphProperties& resolved);
+  void ApplyTableStyle(flow::TkwTable& tbl, TkwTableRow* currentRow, TkwTableCell* currentCell,
+                       TkwParagraphProperties& resolved);
+  void ResolveRuns(TkwParagraph& para, TkwDocumentMediator& mediator, TkwParagraphProperties& resolved);
+
+  TkwWordStyles& FWordStyles;
+};
+
+}  // namespace kw
