@@ -1,6 +1,7 @@
-// The viewer's page drawing of tracemonkey.pdf: every page's first Draw at 100 % (recording and replay), a
-// second Draw of every page at 200 % (replay only), and mutool draw -r 96 of the whole file in the same run
-// (as a process). Sizes are those the viewer asks for: pixels at 96 per inch, content recorded at 72.
+// The viewer's page drawing of tracemonkey.pdf: every page's first Draw (recording and replay) at 100 % and at
+// 200 %, a second Draw of every page at 200 % (replay only), and mutool draw -r 96 of the whole file in the same
+// run (as a process). Sizes are those the viewer asks for: pixels at 96 per inch, content recorded at 72; the
+// target bitmaps are made outside the timing.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,14 +26,24 @@ const std::string& File() {
   return file;
 }
 
-void DrawAt(TkwPage& page, double zoom) {
-  const TkwPageSize size = page.GetPageSize();
-  const int width = std::max(1, int(std::lround(size.Width * zoom)));
-  const int height = std::max(1, int(std::lround(size.Height * zoom)));
-  Bitmap bitmap(width, height, PixelFormat::PArgb32);
-  Canvas canvas(std::make_unique<RasterCanvasBackend>(bitmap));
-  dynamic_cast<TkwBasePage&>(page).Draw(canvas, width, height, 72, 72, 0);
-  benchmark::DoNotOptimize(bitmap.GetPixel(0, 0));
+// Targets of every page at a zoom, made before timing so that only the drawing is measured.
+std::vector<Bitmap> Targets(TkwvPDFDocument& document, double zoom) {
+  std::vector<Bitmap> targets;
+  for (int n = 1; n <= document.GetPageCount(); ++n) {
+    const TkwPageSize size = document.GetPage(n)->GetPageSize();
+    targets.emplace_back(std::max(1, int(std::lround(size.Width * zoom))),
+                         std::max(1, int(std::lround(size.Height * zoom))), PixelFormat::PArgb32);
+  }
+  return targets;
+}
+
+void DrawAll(TkwvPDFDocument& document, std::vector<Bitmap>& targets) {
+  for (int n = 1; n <= document.GetPageCount(); ++n) {
+    Bitmap& bitmap = targets[std::size_t(n - 1)];
+    Canvas canvas(std::make_unique<RasterCanvasBackend>(bitmap));
+    dynamic_cast<TkwBasePage&>(*document.GetPage(n)).Draw(canvas, bitmap.GetWidth(), bitmap.GetHeight(), 72, 72, 0);
+    benchmark::DoNotOptimize(bitmap.GetPixel(0, 0));
+  }
 }
 
 std::unique_ptr<TkwvPDFDocument> Open() {
@@ -42,27 +53,31 @@ std::unique_ptr<TkwvPDFDocument> Open() {
   return document;
 }
 
-void BM_FirstDraw100(benchmark::State& state) {
+// The first Draw of every page of a freshly loaded document: recording, then replay.
+void BM_FirstDraw(benchmark::State& state) {
   if (!std::filesystem::exists(File())) return state.SkipWithError("no corpus");
+  const double zoom = double(state.range(0)) / 100;
   int pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto document = Open();
     pages = document->GetPageCount();
+    std::vector<Bitmap> targets = Targets(*document, zoom);
     state.ResumeTiming();
-    for (int n = 1; n <= pages; ++n) DrawAt(*document->GetPage(n), 1);
+    DrawAll(*document, targets);
   }
   state.counters["pages"] = pages;
 }
 
-void BM_SecondDraw200(benchmark::State& state) {
+// A later Draw of every page, after a first one at 100 %: replay only.
+void BM_SecondDraw(benchmark::State& state) {
   if (!std::filesystem::exists(File())) return state.SkipWithError("no corpus");
   auto document = Open();
-  const int pages = document->GetPageCount();
-  for (int n = 1; n <= pages; ++n) DrawAt(*document->GetPage(n), 1);
-  for (auto _ : state)
-    for (int n = 1; n <= pages; ++n) DrawAt(*document->GetPage(n), 2);
-  state.counters["pages"] = pages;
+  std::vector<Bitmap> first = Targets(*document, 1);
+  DrawAll(*document, first);
+  std::vector<Bitmap> targets = Targets(*document, double(state.range(0)) / 100);
+  for (auto _ : state) DrawAll(*document, targets);
+  state.counters["pages"] = document->GetPageCount();
 }
 
 void BM_MutoolDraw96(benchmark::State& state) {
@@ -72,8 +87,8 @@ void BM_MutoolDraw96(benchmark::State& state) {
         std::system(("mutool draw -q -r 96 -F pam -o /dev/null '" + File() + "' >/dev/null 2>&1").c_str()));
 }
 
-BENCHMARK(BM_FirstDraw100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SecondDraw200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstDraw)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SecondDraw)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MutoolDraw96)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -81,9 +81,8 @@ TkwPageSize TkwvPDFPage::GetPageSize() {
 void TkwvPDFPage::Record(int xDPI, int yDPI) {
   MemoryStream stream;
   {
-    std::unique_ptr<TkwPDImageDevice> device =
-        FDocument != nullptr ? FDocument->CreateRenderingDevice(stream)
-                             : std::make_unique<TkwPDImageDevice>(&stream, true, false, true);
+    std::unique_ptr<TkwPDImageDevice> device = FDocument != nullptr ? FDocument->CreateRenderingDevice(stream)
+                                                                    : TkwvPDFDocument::MakeRenderingDevice(stream);
     const double hDPI = xDPI > 0 ? xDPI : kDefaultRecordingDPI;
     const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
@@ -218,7 +217,14 @@ bool TkwvPDFDocument::SaveToStream(Stream& stream) {
 }
 
 std::unique_ptr<TkwPDImageDevice> TkwvPDFDocument::CreateRenderingDevice(Stream& stream) {
-  return std::make_unique<TkwPDImageDevice>(&stream, true, false, true);
+  return MakeRenderingDevice(stream);
+}
+
+std::unique_ptr<TkwPDImageDevice> TkwvPDFDocument::MakeRenderingDevice(Stream& stream) {
+  auto device = std::make_unique<TkwPDImageDevice>(&stream, true, false, true);
+  // Draw paints the page white before each replay; a white page in the recording would be painted twice.
+  device->SetTransparantBackground(true);
+  return device;
 }
 
 void TkwvPDFDocument::ReleasePages() noexcept {

@@ -115,6 +115,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
  protected:
   // The device a page records through; the recording is appended to stream.
   virtual std::unique_ptr<TkwPDImageDevice> CreateRenderingDevice(Stream& stream);
+  static std::unique_ptr<TkwPDImageDevice> MakeRenderingDevice(Stream& stream);
 
  private:
   friend class TkwvPDFPage;
