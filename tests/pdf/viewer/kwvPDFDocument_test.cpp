@@ -17,6 +17,7 @@
 #include "Metafile.h"
 #include "Streams.h"
 #include "documents/DocumentTestUtil.h"
+#include "pdf/model/ModelTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
@@ -42,35 +43,20 @@ struct TPageSource {
   std::string Content;
 };
 
-// A PDF file of the given pages with a correct cross-reference table.
+// A PDF file of the given pages.
 std::vector<std::uint8_t> BuildPdf(const std::vector<TPageSource>& pages) {
-  std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::vector<std::string> bodies{""};
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const int pageObject = int(3 + 2 * i);
+    const std::size_t pageObject = 3 + 2 * i;
     kids += std::to_string(pageObject) + " 0 R ";
-    bodies.push_back("<< /Type /Page /Parent 2 0 R " + pages[i].Entries + " /Contents " +
-                     std::to_string(pageObject + 1) + " 0 R >>");
+    bodies.push_back(test::Page(2, pages[i].Entries + " /Contents " + std::to_string(pageObject + 1) + " 0 R"));
     bodies.push_back("<< /Length " + std::to_string(pages[i].Content.size()) + " >>\nstream\n" + pages[i].Content +
                      "\nendstream");
   }
-  bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
+  bodies[0] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  const std::string file = test::BuildTree(std::move(bodies));
+  return {file.begin(), file.end()};
 }
 
 // A page filled with one colour ("1 0 0" is red).
