@@ -1,5 +1,7 @@
 #include "kwvPDFDocument.h"
 
+#include <algorithm>
+
 #include "EmfPlayer.h"
 #include "Metafile.h"
 #include "PageRotation.h"
@@ -66,7 +68,8 @@ void TkwvPDFPage::SetMetafile(std::unique_ptr<Metafile> value) { FPageMetafile =
 
 TkwPageSize TkwvPDFPage::GetPageSize() {
   if (FPDFPage == nullptr) {
-    const TkwMeasurementUnit unit = FDocument != nullptr ? FDocument->GetMeasurementUnit() : TkwMeasurementUnit::muPixels;
+    const TkwMeasurementUnit unit =
+        FDocument != nullptr ? FDocument->GetMeasurementUnit() : TkwMeasurementUnit::muPixels;
     return {PointsToUnit(unit, FPageSize.Height), PointsToUnit(unit, FPageSize.Width)};
   }
   const TkwMeasurementUnit unit =
@@ -113,8 +116,9 @@ void TkwvPDFPage::Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI
   if (FDocument != nullptr) FDocument->PageDrawn(*this);
   const RecordedGraphics& recording = *FPageEMF;
   const TRectF& bounds = recording.GetBounds();
+  const Matrix toOrigin(1, 0, 0, 1, -bounds.Left, -bounds.Top);
   DrawRotatedAndFitted(canvas, width, height, rotation, bounds.Width(), bounds.Height(),
-                       [&](DrawingDevice& device) { recording.Replay(device, Matrix(1, 0, 0, 1, -bounds.Left, -bounds.Top)); });
+                       [&](DrawingDevice& device) { recording.Replay(device, toOrigin); });
 }
 
 // Played as the metafile document type plays its pages, so that the metafile's frame fills the page; an empty
