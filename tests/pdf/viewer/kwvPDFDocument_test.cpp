@@ -173,10 +173,13 @@ TEST(TkwvPDFDocumentTest, AttemptsCountOnAcrossLoadsAndStreamsRetry) {
   EXPECT_TRUE(document.GetIsLoaded());
 }
 
+// A failed load leaves nothing loaded, also after an earlier successful load (whose file the facade has let go).
 TEST(TkwvPDFDocumentTest, OtherLoadErrorsRaise) {
   TkwvPDFDocument document;
   int requests = 0;
   document.SetOnNeedPassword([&](TObject&, TkwNeedPasswordEventArgs&) { ++requests; });
+  document.LoadFromFile(UTF8ToUnicode(ViewerFixture("quadrants.pdf")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
   EXPECT_THROW(document.LoadFromFile(u"/nonexistent/file.pdf", u""), ExFileNotFound);
   const std::string junk = "%PDF-1.4\nthis is no PDF at all";
   EXPECT_ANY_THROW(document.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(junk.begin(), junk.end())),
@@ -184,6 +187,8 @@ TEST(TkwvPDFDocumentTest, OtherLoadErrorsRaise) {
   EXPECT_THROW(document.LoadFromStream(nullptr, u"", false), ExInvalidStream);
   EXPECT_EQ(requests, 0);
   EXPECT_FALSE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 0);
+  EXPECT_EQ(document.GetPage(1), nullptr);
 }
 
 // File names are UTF-8 on Linux: a name outside any 8-bit code page must still open.
