@@ -18,6 +18,7 @@
 #include "Streams.h"
 #include "documents/DocumentTestUtil.h"
 #include "pdf/model/ModelTestUtil.h"
+#include "platform/ImageTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
@@ -74,11 +75,8 @@ std::unique_ptr<TkwvPDFDocument> LoadBytes(std::vector<std::uint8_t> bytes) {
   return document;
 }
 
-void ExpectColor(Argb actual, Argb expected) {
-  EXPECT_NEAR(RedOf(actual), RedOf(expected), 8);
-  EXPECT_NEAR(GreenOf(actual), GreenOf(expected), 8);
-  EXPECT_NEAR(BlueOf(actual), BlueOf(expected), 8);
-}
+// Edges and colour conversion may shift a channel a little.
+void ExpectColor(Argb actual, Argb expected) { test::ExpectColor(actual, expected, 8); }
 
 // Colours at the middle of the four quadrants of a drawing: top left, top right, bottom left, bottom right.
 void ExpectQuadrants(const Bitmap& drawn, Argb topLeft, Argb topRight, Argb bottomLeft, Argb bottomRight) {
