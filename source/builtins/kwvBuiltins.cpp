@@ -10,6 +10,7 @@
 #include "kwTIFFHandler.h"
 #include "kwvCanvas.h"
 #include "kwvDocumentFramework.h"
+#include "kwvPDFDocument.h"
 
 namespace kw {
 
@@ -36,6 +37,7 @@ void RegisterImageDocuments(TkwBrevoFramework& framework) {
 void RegisterBuiltins(TkwBrevoFramework& framework) {
   // One line per document unit, in unit order (PDF, DOCX, TIFF, metafiles, JPEG, PNG, bitmap, icon/GIF/cursor,
   // RTF, DOC, text), added as each document type joins the build.
+  framework.RegisterDocument(DocumentClassOf<TkwvPDFDocument>(), u".pdf", u"Portable Document Format");
   RegisterImageDocuments(framework);
 }
 

@@ -189,5 +189,35 @@ TEST_F(MainFormTest, DropOpensLongNamesWhole) {
   EXPECT_EQ(PagesShown(form), 3);
 }
 
+// A PDF file opens through the viewer's password dialog with a password outside ASCII; a damaged one reports
+// its error and opens nothing.
+TEST_F(MainFormTest, PdfFilesOpenThroughThePasswordDialog) {
+  TForm1 form({"lector"});
+  TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
+  std::vector<UnicodeString> answers{u"wrong", u"clé"};
+  int dialogs = 0;
+  viewer.SetAskPassword([&](QWidget*, UnicodeString& password) {
+    ++dialogs;
+    if (answers.empty()) return false;
+    password = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  });
+  viewer.LoadFromFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/quadrants-password.pdf").toStdU16String());
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(PagesShown(form), 1);
+  EXPECT_TRUE(FErrors.empty());
+
+  const QString damaged = FFolder.filePath("damaged.pdf");
+  {
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\nnothing else");
+  }
+  TForm1 other({"lector", damaged});
+  EXPECT_EQ(PagesShown(other), 0);
+  EXPECT_EQ(FErrors.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kw

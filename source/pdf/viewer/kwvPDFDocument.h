@@ -1,0 +1,140 @@
+#pragma once
+
+// The PDF document type of the document framework and its page: a PDF file opened through the model's
+// facade, its pages drawn for the viewer from a recording of their content.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "kwvClasses.h"
+
+namespace kw {
+
+class Metafile;
+class RecordedGraphics;
+class Stream;
+class TkwPDFDocumentHandler;
+class TkwPDImageDevice;
+class TkwPDPage;
+class TkwvPDFDocument;
+
+// One page of a PDF document. A page over a model page records the page's content once, on its first Draw,
+// and replays that recording turned and stretched on every Draw; its owning document may drop the recording
+// to keep memory within a budget, and the next Draw records again. A page made from a metafile (by taking
+// pages from another document) draws that metafile. The model page and the facade belong to the document's
+// facade and outlive the page. Not thread-safe.
+class TkwvPDFPage : public TkwBasePage {
+ public:
+  // An empty page.
+  TkwvPDFPage();
+  // Over a model page; the size in points is read now, whatever the facade's unit.
+  TkwvPDFPage(TkwPDPage* page, TkwPDFDocumentHandler* handler);
+  // From a metafile; pageSize is in pixels at 96 per inch. The caller sets the document.
+  TkwvPDFPage(std::unique_ptr<Metafile> pageEMF, const TkwPageSize& pageSize);
+  ~TkwvPDFPage() override;
+
+  // A model page: in the facade's unit, width and height exchanged for a quarter-turned page. A page from a
+  // metafile: in the document's unit (pixels without a document).
+  TkwPageSize GetPageSize() override;
+  // Fills (0, 0, width, height) white and draws the page turned clockwise by rotation and fitted to it; a
+  // rotation other than the seven page rotations leaves it white. A model page is recorded at xDPI by yDPI
+  // the first time (72 when not positive); a failing recording raises and is tried again next time.
+  using TkwBasePage::Draw;
+  void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
+
+  TkwPDPage* GetPDFPage() const noexcept { return FPDFPage; }
+  TkwvPDFDocument* GetDocument() const noexcept { return FDocument; }
+  void SetDocument(TkwvPDFDocument* value) noexcept { FDocument = value; }
+  // The metafile the page was made from; owned by the page, null for a model page.
+  Metafile* GetMetafile() const noexcept { return FPageMetafile.get(); }
+  void SetMetafile(std::unique_ptr<Metafile> value);
+
+  bool HasRecording() const noexcept { return FPageEMF != nullptr; }
+  // The bytes the recording takes (its serialised size, which holds images at 4 bytes a pixel); 0 without.
+  std::size_t GetRecordingSize() const noexcept { return FRecordingSize; }
+  // Frees the recording; the next Draw records the page again.
+  void DropRecording() noexcept;
+
+ private:
+  friend class TkwvPDFDocument;
+
+  void Record(int xDPI, int yDPI);
+  void DrawMetafile(Canvas& canvas, int width, int height, int rotation);
+
+  TkwPDPage* FPDFPage = nullptr;
+  TkwPageSize FPageSize{};  // points
+  TkwPDFDocumentHandler* FPDFDocumentHandler = nullptr;
+  TkwvPDFDocument* FDocument = nullptr;
+  std::unique_ptr<RecordedGraphics> FPageEMF;
+  std::size_t FRecordingSize = 0;
+  std::uint64_t FLastDrawn = 0;  // the owner's draw tick of the latest Draw
+  std::unique_ptr<Metafile> FPageMetafile;
+};
+
+// The PDF document type: loads a file or stream through the facade, asking for a password through
+// OnNeedPassword until the file opens or the handler cancels, hands out pages (cached by 1-based number)
+// and saves the loaded file. A new load replaces every page. Page recordings are kept within a budget:
+// once they take more bytes than it allows, those of the least recently drawn pages are dropped, never that
+// of the page being drawn. Raises what the facade raises, except password requests. Not thread-safe.
+class TkwvPDFDocument : public TkwBaseDocument {
+ public:
+  static constexpr std::size_t kDefaultRecordingBudget = std::size_t{256} << 20;
+  static constexpr std::size_t kNoRecordingBudget = std::numeric_limits<std::size_t>::max();
+
+  TkwvPDFDocument();
+  ~TkwvPDFDocument() override;
+
+  static TkwEngineCapabilities GetEngineCapabilities() {
+    return {TkwEngineCapability::ecOpen, TkwEngineCapability::ecSave};
+  }
+  static TkwDocumentType GetDocumentType() { return TkwDocumentType::dtFixed; }
+
+  // Also the unit model pages report sizes in.
+  void SetMeasurementUnit(TkwMeasurementUnit value) override;
+  // Null when there is no such page.
+  TkwPage* GetPage(int index) override;
+  // The facade's page count; without a facade the pages held.
+  int GetPageCount() override;
+  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
+  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
+  // Write the loaded file; false without a facade (nothing written).
+  bool SaveToFile(const UnicodeString& fileName) override;
+  bool SaveToStream(Stream& stream) override;
+
+  TkwPDFDocumentHandler* GetPDFDocumentHandler() const noexcept { return FPDFDocumentHandler.get(); }
+  // Bytes; kNoRecordingBudget keeps every recording.
+  std::size_t GetRecordingBudget() const noexcept { return FRecordingBudget; }
+  void SetRecordingBudget(std::size_t value) noexcept { FRecordingBudget = value; }
+  // The bytes the pages' recordings take now.
+  std::size_t GetRecordedBytes() const noexcept { return FRecordedBytes; }
+
+ protected:
+  // The device a page records through; the recording is appended to stream.
+  virtual std::unique_ptr<TkwPDImageDevice> CreateRenderingDevice(Stream& stream);
+  static std::unique_ptr<TkwPDImageDevice> MakeRenderingDevice(Stream& stream);
+
+ private:
+  friend class TkwvPDFPage;
+
+  void Load(const UnicodeString& password, const std::function<void(TkwPDFDocumentHandler&)>& load);
+  bool AskPassword();
+  void ReleasePages() noexcept;
+  // Called by a page on each Draw, after it recorded when it did.
+  void PageDrawn(TkwvPDFPage& page);
+  void PageDropped(const TkwvPDFPage& page) noexcept;
+  void KeepWithinBudget(const TkwvPDFPage& shown) noexcept;
+
+  UnicodeString FPassword;
+  std::unique_ptr<TkwPDFDocumentHandler> FPDFDocumentHandler;
+  std::unique_ptr<TkwNeedPasswordEventArgs> FPasswordEventArg;
+  std::map<int, std::unique_ptr<TkwvPDFPage>> FPageCollection;
+  std::size_t FRecordingBudget = kDefaultRecordingBudget;
+  std::size_t FRecordedBytes = 0;
+  std::uint64_t FDrawTick = 0;
+};
+
+}  // namespace kw
