@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwvPDArray.h"
 #include "kwvPDContents.h"
@@ -36,18 +35,17 @@ void TkwPDPage::SetInheritedProp(std::shared_ptr<TkwPDInheritedProperty> value) 
 TkwPDDictionary* TkwPDPage::GetDictionary() const noexcept { return dynamic_cast<TkwPDDictionary*>(GetBaseObject()); }
 
 // The page's own box entry as a cached rectangle linked to its array; present tells whether the page has
-// the entry at all.
+// a usable entry. An entry that is no array (a damaged /CropBox /None) counts as absent, so the page falls back
+// to the inherited box instead of failing the whole document.
 TkwPDRect* TkwPDPage::OwnBox(const char* key, std::unique_ptr<TkwPDRect>& cache, bool& present) {
   present = true;
   if (cache != nullptr) return cache.get();
   TkwPDDictionary* dict = GetDictionary();
-  TkwPDBaseObject* value = dict != nullptr ? dict->LookUp(key) : nullptr;
-  if (value == nullptr) {
+  auto* array = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp(key)) : nullptr;
+  if (array == nullptr) {
     present = false;
     return nullptr;
   }
-  auto* array = dynamic_cast<TkwPDArray*>(value);
-  if (array == nullptr) throw ExBadPDFPage();
   cache = std::make_unique<TkwPDRect>(array);
   return cache.get();
 }

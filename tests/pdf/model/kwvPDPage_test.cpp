@@ -53,13 +53,19 @@ TEST(TkwPDPageTest, BoxesAreOwnOrInherited) {
   EXPECT_EQ(m.Doc.GetPage(4)->GetCropbox(), nullptr);
 }
 
-TEST(TkwPDPageTest, BoxOfTheWrongKindRaises) {
+// A damaged box entry must not make the page (and with it the document) unreadable: it counts as absent.
+TEST(TkwPDPageTest, BoxOfTheWrongKindCountsAsAbsent) {
   TModelDoc m(kTree);
-  EXPECT_THROW(m.Doc.GetPage(3)->GetCropbox(), ExBadPDFPage);
-  EXPECT_THROW(m.Doc.GetPage(3)->GetPageSize(), ExBadPDFPage);
-  EXPECT_THROW(m.Doc.GetPage(5)->GetMediabox(), ExBadPDFPage);
-  EXPECT_THROW(m.Doc.GetPage(5)->GetTrimBox(), ExBadPDFPage);
-  ExpectSides(m.Doc.GetPage(5)->GetBleedbox(), {-1, -1, -1, -1});
+  TkwPDPage* noneCrop = m.Doc.GetPage(3);
+  ExpectSides(noneCrop->GetCropbox(), {10, 20, 110, 220});
+  EXPECT_TRUE(noneCrop->GetIsInheritedCropBox());
+  EXPECT_GT(noneCrop->GetPageSize().Width, 0);
+  TkwPDPage* badMedia = m.Doc.GetPage(5);
+  ExpectSides(badMedia->GetMediabox(), {0, 0, 100, 100});
+  EXPECT_TRUE(badMedia->GetIsInheritedMediaBox());
+  ExpectSides(badMedia->GetTrimBox(), {-1, -1, -1, -1});
+  ExpectSides(badMedia->GetBleedbox(), {-1, -1, -1, -1});
+  EXPECT_NO_THROW(badMedia->GetPageSize());
 }
 
 TEST(TkwPDPageTest, RotateAsStoredOrInherited) {
