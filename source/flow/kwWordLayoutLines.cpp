@@ -172,7 +172,8 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   const bool fresh = walk.FirstItem && FFreshPage;
   const int width = LayoutLength(item.GetWidth());
   const int height = LayoutLength(item.GetHeight());
-  const TkwLinePlace place = PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh);
+  const TkwLinePlace place =
+      PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh, TrailingSpaceWidth(walk, item));
   if (place.Line == nullptr) return false;
   TkwTextLine& line = *place.Line;
   if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
@@ -187,9 +188,25 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   return true;
 }
 
+int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item) {
+  const UnicodeString& text = item.GetText();
+  std::size_t spaces = 0;
+  while (spaces < text.size() && text[text.size() - 1 - spaces] == u' ') ++spaces;
+  if (spaces == 0 || spaces == text.size() || item.GetRunProperties() == nullptr) return 0;
+  int& space = walk.SpaceWidths[item.GetRunProperties()];
+  if (space == 0) {
+    TkwFont* previous = FCanvas.GetFont();
+    TkwFont font;
+    SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
+    space = std::max(LayoutLength(FCanvas.Measure(u" ").cx), 0);
+    FCanvas.SetFont(previous);
+  }
+  return std::min<long long>(static_cast<long long>(space) * spaces, LayoutLength(item.GetWidth()));
+}
+
 TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& walk, bool isObject,
                                                                    const TkwTextitem* tabbed, int h, int w,
-                                                                   bool fresh) {
+                                                                   bool fresh, int hangingSpace) {
   const TkwParagraphProperties& properties = *walk.Props;
   const TkwIndents indents = GetParagraphIndents(properties, walk.Continued);
   const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
@@ -228,8 +245,8 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
 
   const int edge = FDisplayRegion.Right - LayoutLength(properties.GetRightIndent()) - 2;
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
-  // stays on it.
-  if ((x > edge || AddLengths(x, w) > edge) && !newLine) {
+  // stays on it. Blanks at the end of a word may hang past the edge.
+  if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
     newLine = true;
     y = AddLengths(y, GetLineSpacing(&properties, lineHeight));
     x = walk.FirstItem ? indents.FirstLineStart : indents.BodyStart;
@@ -392,7 +409,7 @@ void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocImage& image, int
   const bool fresh = FFreshPage && walk.FirstItem;
   const int width = LayoutLength(image.GetWidth());
   const int height = LayoutLength(image.GetHeight());
-  const TkwLinePlace place = PlaceOnLine(walk, true, nullptr, height, width, fresh);
+  const TkwLinePlace place = PlaceOnLine(walk, true, nullptr, height, width, fresh, 0);
   if (place.Line == nullptr) {
     FRegionFull = true;
     MarkLeftOver(*walk.Para, itemIndex, runItemIndex);

@@ -198,8 +198,10 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
   int right = FX;
   for (std::size_t i = 0; i < walk.Lines.size(); ++i) {
     TkwTextLine& line = *walk.Lines[i];
-    if (rule == TkwSpacingRule::srExact || rule == TkwSpacingRule::srAtleast)
-      line.SetActualLineHeight(GetLineSpacing(&properties, 0));
+    // An exact line is as high as the spacing; an at-least line grows with text taller than the spacing, so
+    // that its text does not rise into the line above.
+    if (rule == TkwSpacingRule::srExact) line.SetActualLineHeight(GetLineSpacing(&properties, 0));
+    if (rule == TkwSpacingRule::srAtleast) line.SetActualLineHeight(GetLineSpacing(&properties, line.GetLineHeight()));
     line.SetParent(&paragraph);
     lastStart = line.GetY();
     int baseLine = lastStart;

@@ -125,6 +125,7 @@ class TkwPageLayoutEngine {
     ObjectList<TkwDocItem> MadeLines;  // owns Lines until they are finished
     std::vector<TkwTab> Stops;         // the stops a tab can go to, by position
     std::map<const TkwTextitem*, int> TabbedWidths;  // text from a tab to the next, for centre and end stops
+    std::map<const TkwRunProperties*, int> SpaceWidths;
     TkwCauseForCompletion Cause = TkwCauseForCompletion::cfcRegionEnd;
     std::vector<TkwNumPages*>* NumPagesFields = nullptr;
     TkwHeaderFooterElementTag* HeaderFooterTag = nullptr;
@@ -166,7 +167,10 @@ class TkwPageLayoutEngine {
   void PrepareTabs(TkwLineWalk& walk);
   void LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex, bool lastRun);
   bool PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item);
-  TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh);
+  // hangingSpace: the width of the item's trailing blanks, which may pass the right edge.
+  TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh,
+                           int hangingSpace);
+  int TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item);
   int GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter, const TkwTextitem& tabbed) const;
   UnicodeString BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width, int& height);
   void AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, const TkwTextitem& item, int x, int y, int tabShift);

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FixedWidthCanvas.h"
 #include "FlowDocumentBuilder.h"
+#include "Fonts.h"
+#include "Numbers.h"
 #include "kwWordDOMTextLine.h"
+#include "kwvCanvas.h"
 
 namespace kw {
 namespace {
@@ -94,21 +102,20 @@ class PageLayoutEngineTest : public ::testing::Test {
 };
 
 TEST_F(PageLayoutEngineTest, WordFitsUpToTwoPixelsBeforeTheRightEdge) {
-  // "aaaa " and "bbbb" end at 54: the line holds them while 54 <= right - 2.
+  // "aaaa " and "bbbb " end at 60, "bbbb" without its blank at 54: the word stays while 54 <= right - 2, its
+  // blank hanging past the edge.
   struct Case {
     int Right;
-    std::size_t Lines;
+    std::u16string SecondLine;
   };
-  for (const Case c : {Case{56, 1}, Case{57, 1}, Case{55, 2}}) {
+  for (const Case& c : {Case{57, u"cc"}, Case{56, u"cc"}, Case{55, u"bbbb cc"}}) {
     SCOPED_TRACE(c.Right);
-    FBuilder.Run(Paragraph(), u"aaaa bbbb");
+    FBuilder.Run(Paragraph(), u"aaaa bbbb cc");
     Layout(TRect{0, 0, c.Right, 1000});
     const auto lines = Lines();
-    ASSERT_EQ(lines.size(), c.Lines);
-    if (c.Lines == 2) {
-      EXPECT_EQ(lines[1].Text, u"bbbb");
-      EXPECT_EQ(lines[1].Top, kLineHeight);
-    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].Text, c.SecondLine);
+    EXPECT_EQ(lines[1].Top, kLineHeight);
   }
 }
 
@@ -330,6 +337,18 @@ TEST_F(PageLayoutEngineTest, LineSpacingRules) {
   EXPECT_EQ(engine.GetLineSpacing(nullptr, 17), 17);
 }
 
+TEST_F(PageLayoutEngineTest, AtLeastLineGrowsWithTallerText) {
+  // At least 150 twips (10 pixels) with text 16 high: each line is 16 high, its text inside it.
+  TkwParagraph& paragraph = Paragraph();
+  Props(paragraph).SetLineSpacingRule(TkwSpacingRule::srAtleast);
+  Props(paragraph).SetLineSpacing(150);
+  TkwRun& run = FBuilder.Run(paragraph, u"one two");
+  Layout(TRect{0, 0, 30, 1000});
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(run.GetItem(0)->GetBoundingRect(), (TRect{0, 0, 24, kLineHeight}));
+  EXPECT_EQ(run.GetItem(1)->GetBoundingRect(), (TRect{0, kLineHeight, 18, 2 * kLineHeight}));
+}
+
 TEST_F(PageLayoutEngineTest, HugeLengthsAreClamped) {
   TkwParagraph& paragraph = Paragraph();
   Props(paragraph).SetSpaceBefore(2147483646);
@@ -437,6 +456,237 @@ TEST_F(PageLayoutEngineTest, PageFieldsShowTheEnginesPageNumber) {
     EXPECT_EQ(FNumPages, std::vector<TkwNumPages*>{&pages});
     FNumPages.clear();
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The cases of tests/data/flow/layout_cases.txt against the lines a reference word processor laid out
+// (layout_lines.txt, made by scripts/flow_oracle.py).
+
+struct OracleLine {
+  double Top = 0;
+  std::string Word;
+};
+
+using OracleCases = std::vector<std::pair<std::string, std::vector<OracleLine>>>;
+
+int PointsToPixels(double points) { return RoundInt(points * 4 / 3); }
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+// The paragraph of a case line "para KEY=VALUE... | TEXT", texts of "def" lines replaced.
+void BuildOracleParagraph(FlowDocumentBuilder& builder, const std::string& settings, std::string text,
+                          const std::map<std::string, std::string>& texts) {
+  std::map<std::string, std::string> keys;
+  std::istringstream words(settings);
+  for (std::string word; words >> word;) {
+    const std::size_t eq = word.find('=');
+    std::string value = word.substr(eq + 1);
+    for (char& c : value) c = c == '_' ? ' ' : c;
+    keys[word.substr(0, eq)] = value;
+  }
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+    std::size_t end = at + 1;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+    text.replace(at, end - at, texts.at(text.substr(at + 1, end - at - 1)));
+  }
+  auto number = [&keys](const char* key, double fallback) {
+    return keys.count(key) ? std::stod(keys.at(key)) : fallback;
+  };
+  const std::map<std::string, TkwHAlignment> aligns = {{"left", TkwHAlignment::haLeft},
+      {"center", TkwHAlignment::haCenter}, {"right", TkwHAlignment::haRight}, {"both", TkwHAlignment::haJustify}};
+  TkwParagraph& paragraph = builder.Paragraph(aligns.at(keys.count("align") ? keys.at("align") : "left"));
+  TkwParagraphProperties& p = *paragraph.GetFinalParagraphProperties();
+  p.SetStyleID(u"Normal");
+  p.SetSpaceBefore(PointsToPixels(number("before", 0)));
+  p.SetSpaceAfter(PointsToPixels(number("after", 0)));
+  p.SetLeftIndent(PointsToPixels(number("left", 0)));
+  p.SetRightIndent(PointsToPixels(number("right", 0)));
+  p.SetFirstLineIndent(PointsToPixels(number("first", 0)));
+  p.SetHanging(PointsToPixels(number("hanging", 0)));
+  p.SetDefaultTabStop(48);
+  p.SetContextualSpace(keys.count("contextual") > 0);
+  if (keys.count("line")) {
+    const std::string& line = keys.at("line");
+    const std::string rule = line.substr(0, line.find(':'));
+    const double value = std::stod(line.substr(line.find(':') + 1));
+    p.SetLineSpacingRule(rule == "auto" ? TkwSpacingRule::srAuto
+                         : rule == "exact" ? TkwSpacingRule::srExact : TkwSpacingRule::srAtleast);
+    p.SetLineSpacing(RoundInt(rule == "auto" ? value * 240 : value * 20));
+  }
+  if (keys.count("tabs")) {
+    const std::map<std::string, TkwTabStopValue> kinds = {{"left", TkwTabStopValue::tsvStart},
+        {"center", TkwTabStopValue::tsvCenter}, {"right", TkwTabStopValue::tsvEnd},
+        {"decimal", TkwTabStopValue::tsvDecimal}};
+    const std::map<std::string, TkwTabStopChar> leaders = {{"dot", TkwTabStopChar::tscDot},
+        {"hyphen", TkwTabStopChar::tscHyphen}, {"underscore", TkwTabStopChar::tscUnderscore}};
+    std::istringstream stops(keys.at("tabs"));
+    for (std::string stop; std::getline(stops, stop, ',');) {
+      std::vector<std::string> parts;
+      std::istringstream fields(stop);
+      for (std::string part; std::getline(fields, part, ':');) parts.push_back(part);
+      p.GetTabs().push_back(Stop(kinds.at(parts[0]), PointsToPixels(std::stod(parts[1])),
+                                 parts.size() > 2 ? leaders.at(parts[2]) : TkwTabStopChar::tscNone));
+    }
+  }
+  if (keys.count("border")) {
+    const std::string& border = keys.at("border");
+    const int width = PointsToPixels(std::stod(border.substr(0, border.find(':'))));
+    const int space = PointsToPixels(std::stod(border.substr(border.find(':') + 1)));
+    auto sides = std::make_unique<TkwParaBorder>();
+    sides->SetTop(Side(width, space));
+    sides->SetBottom(Side(width, space));
+    sides->SetLeft(Side(width, space));
+    sides->SetRight(Side(width, space));
+    p.SetParaBorder(std::move(sides));
+  }
+  const UnicodeString font = UTF8ToUnicode(keys.count("font") ? keys.at("font") : "Liberation Serif");
+  const int size = static_cast<int>(number("size", 12));
+  auto setFont = [&](TkwRunProperties& properties) {
+    properties.SetFontName(font);
+    properties.SetFontSize(size);
+    properties.GetFont()->Name = font;
+    properties.GetFont()->Size = size;
+  };
+  setFont(*p.GetRunProperties());
+  std::string piece;
+  auto flush = [&]() {
+    if (!piece.empty()) setFont(*builder.Run(paragraph, UTF8ToUnicode(piece), size).GetFinalRunProperties());
+    piece.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+      flush();
+      builder.Break(paragraph, text[i + 1] == 't' ? TkwBreakType::btTab : TkwBreakType::btLine);
+      ++i;
+    } else {
+      piece.push_back(text[i]);
+    }
+  }
+  flush();
+}
+
+OracleCases ReadOracleLines() {
+  OracleCases cases;
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/layout_lines.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("case ", 0) == 0) {
+      cases.push_back({Trimmed(line.substr(5)), {}});
+    } else if (!cases.empty() && !line.empty()) {
+      const std::size_t blank = line.find(' ');
+      cases.back().second.push_back({std::stod(line.substr(0, blank)), Trimmed(line.substr(blank + 1))});
+    }
+  }
+  return cases;
+}
+
+// The first word of a line and the top of its text; leader copies and blanks are passed over.
+OracleLine FirstWord(const TkwTextLine& line) {
+  for (TkwDocItem* item : line.GetItems()) {
+    auto* piece = dynamic_cast<TkwTextitem*>(item);
+    if (piece == nullptr) continue;
+    std::string text = Trimmed(UnicodeToUTF8(piece->GetText()));
+    if (text.empty() || text.find_first_not_of("._-") == std::string::npos) continue;
+    return {static_cast<double>(piece->GetY()), text};
+  }
+  return {};
+}
+
+// Measures as a word processor that lays out at device-independent resolution: advances and the line height
+// (the face's line gap included) at 64 times the size, scaled back.
+class ScaledMetricsCanvas : public TkwBaseCanvas {
+ public:
+  TSize Measure(const UnicodeString& text) override {
+    constexpr int kScale = 64;
+    const TkwFont& font = *GetFont();
+    FontStyles style;
+    if (font.Style.Contains(TkwFontStyle::fsBold)) style.Include(FontStyle::Bold);
+    if (font.Style.Contains(TkwFontStyle::fsItalic)) style.Include(FontStyle::Italic);
+    const auto face = Fonts::GetFace(font.Name, style, -RoundInt(font.Size * 4.0 / 3.0 * kScale));
+    const TextMetrics& metrics = face->GetTextMetrics();
+    return {RoundInt(face->GetTextWidth(text) / double(kScale)),
+            RoundInt((metrics.tmHeight + metrics.tmExternalLeading) / double(kScale))};
+  }
+};
+
+struct OracleFigures {
+  int Lines = 0;
+  int SameWord = 0;
+  int SameTop = 0;
+};
+
+// Lays every case out with canvas and counts the reference's lines that start with the same word as ours and
+// whose tops lie within 3 pixels of ours.
+OracleFigures CompareWithReference(TkwBaseCanvas& canvas, bool printDifferences) {
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> paragraphs;
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/layout_cases.txt");
+  std::string current;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("def ", 0) == 0) {
+      const std::size_t blank = line.find(' ', 4);
+      texts[line.substr(4, blank - 4)] = line.substr(blank + 1);
+    } else if (line.rfind("case ", 0) == 0) {
+      current = Trimmed(line.substr(5));
+    } else if (line.rfind("para", 0) == 0) {
+      const std::size_t bar = line.find('|');
+      paragraphs[current].push_back({line.substr(4, bar - 4), Trimmed(line.substr(bar + 1))});
+    }
+  }
+  OracleFigures figures;
+  for (const auto& [name, lines] : ReadOracleLines()) {
+    SCOPED_TRACE(name);
+    TkwDocumentMediator mediator{nullptr};
+    FlowDocumentBuilder builder{mediator};
+    for (const auto& [settings, text] : paragraphs.at(name)) BuildOracleParagraph(builder, settings, text, texts);
+    ObjectList<TkwDocItem> body = builder.TakeBody();
+    TkwPageLayoutEngine engine(nullptr, TRect{96, 96, 720, 960}, 1, 0, canvas);
+    for (const auto& item : body) {
+      TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+      EXPECT_FALSE(engine.ProcessParagraph(static_cast<TkwParagraph&>(*item), cause));
+    }
+    engine.FinalizeLayout();
+    const ObjectList<TkwDocItem> owned = engine.TakeOwnedElements();
+    std::vector<OracleLine> ours;
+    for (TkwDocItem* item : engine.GetPageElements())
+      if (auto* line = dynamic_cast<TkwTextLine*>(item)) ours.push_back(FirstWord(*line));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ++figures.Lines;
+      if (i >= ours.size()) continue;
+      const bool word = ours[i].Word == lines[i].Word;
+      const bool top = std::abs(ours[i].Top - lines[i].Top) <= 3;
+      figures.SameWord += word ? 1 : 0;
+      figures.SameTop += top ? 1 : 0;
+      if (printDifferences && (!word || !top))
+        std::printf("  %s line %zu: ours %.0f \"%s\", reference %.1f \"%s\"\n", name.c_str(), i + 1, ours[i].Top,
+                    ours[i].Word.c_str(), lines[i].Top, lines[i].Word.c_str());
+    }
+  }
+  return figures;
+}
+
+TEST(PageLayoutEngineOracle, LinesAgreeWithTheReference) {
+  // With the reference's own metrics the layout itself is compared: breaks, spacing, indents, tabs, borders.
+  ScaledMetricsCanvas scaled;
+  const OracleFigures layout = CompareWithReference(scaled, true);
+  std::printf("scaled metrics: %d lines, %d with the same first word, %d with the top within 3 px\n", layout.Lines,
+              layout.SameWord, layout.SameTop);
+  ASSERT_GT(layout.Lines, 0);
+  EXPECT_GE(layout.SameWord * 100, layout.Lines * 95);
+  // Lines are whole pixels apart where the reference's are not (18 against 18.4 for 12-point Liberation
+  // Serif), so the tops of long paragraphs drift past 3 pixels after about eight lines.
+  EXPECT_GE(layout.SameTop * 100, layout.Lines * 90);
+
+  // The screen canvas measures integer advances and the cell height without the line gap, so its lines are
+  // narrower and closer together than the reference's; these figures only guard against getting worse.
+  TkwVCLCanvas screen;
+  const OracleFigures drawn = CompareWithReference(screen, false);
+  std::printf("screen canvas: %d lines, %d with the same first word, %d with the top within 3 px\n", drawn.Lines,
+              drawn.SameWord, drawn.SameTop);
+  EXPECT_GE(drawn.SameWord * 100, drawn.Lines * 80);
 }
 
 }  // namespace
