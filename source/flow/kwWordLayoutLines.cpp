@@ -7,6 +7,8 @@
 #include "kwWordDOMFields.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwWordLayoutManager.h"
 
@@ -67,6 +69,10 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
       if (FRegionFull) MarkLeftOver(paragraph, i, 0);
       else if (image->GetIsInLine()) LayoutImage(walk, *image, i, 0);
       // TODO: floating pictures need the drawing layout engine, which places them and their wrap regions.
+    } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
+      if (FRegionFull) MarkLeftOver(paragraph, i, 0);
+      else if (box->GetIsInLine()) LayoutTextBox(walk, *box, i);
+      // TODO: floating text boxes need the drawing layout engine, as floating pictures do.
     }
     if (FRegionFull) break;
   }
@@ -403,8 +409,97 @@ void TkwPageLayoutEngine::LayoutNumberField(TkwLineWalk& walk, TkwField& field, 
   }
 }
 
-void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocImage& image, int itemIndex, int runItemIndex) {
-  auto* placed = dynamic_cast<TkwWordImage*>(&image);
+void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex) {
+  const int oldX = box.GetX();
+  const int oldY = box.GetY();
+  LayoutTextBoxContent(box);
+  LayoutImage(walk, box, itemIndex, 0);
+  const int dx = box.GetX() - oldX;
+  const int dy = box.GetY() - oldY;
+  if (dx == 0 && dy == 0) return;
+  for (TkwDocItem* item : box.GetLayoutedDocItems()) {
+    if (auto* line = dynamic_cast<TkwLine*>(item)) line->ShiftByOffset(dx, dy);
+    else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(item)) composite->ShiftElementsByOffset(dx, dy, false);
+    else item->ShiftByOffset(dx, dy);
+  }
+}
+
+void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
+  const TRect b = box.GetBoundingRect();
+  const TkwShapeProperties* shape = box.GetShapeProperties();
+  const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;
+  const TkwBodyProperties* body = box.GetBodyProperties();
+  const int w = outline != nullptr ? LayoutLength(outline->GetWidth()) : 0;
+  const int left = body != nullptr ? LayoutLength(body->GetLeftInset()) : 0;
+  const int right = body != nullptr ? LayoutLength(body->GetRightInset()) : 0;
+  const int top = body != nullptr ? LayoutLength(body->GetTopInset()) : 0;
+  const int bottom = body != nullptr ? LayoutLength(body->GetBottomInset()) : 0;
+  const int pageHeight = FCurrentSection != nullptr ? LayoutLength(FCurrentSection->GetPageHeight()) : FDisplayRegion.Bottom;
+  const int innerLeft = AddLengths(b.Left, AddLengths(left, w));
+  const int innerTop = AddLengths(b.Top, AddLengths(top, w));
+  const TRect inner{innerLeft, innerTop,
+                    AddLengths(innerLeft, AddLengths(b.Right - b.Left, -AddLengths(AddLengths(left, right), 2 * w))),
+                    AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
+  TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
+  box.SetLayoutedDocItems({});
+
+  TkwDocItemList items;
+  ObjectList<TkwDocItem> made;
+  const TkwAutoFit fit = body != nullptr ? body->GetAutoFit() : TkwAutoFit::afNoAutoFit;
+  TkwGraphicRect* frame = nullptr;
+  TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+  auto layoutParagraphs = [&]() {
+    int spaceAfter = 0;
+    for (TkwDocItem* item : box.GetItems()) {
+      auto* paragraph = dynamic_cast<TkwParagraph*>(item);
+      // TODO: tables in a text box need the table layout engine.
+      if (paragraph == nullptr) continue;
+      const bool full = engine.ProcessParagraph(*paragraph, cause);
+      const TkwParagraphProperties* own = paragraph->GetParagraphProperties();
+      spaceAfter = own != nullptr ? LayoutLength(own->GetSpaceAfter()) : 0;
+      if (full) break;
+    }
+    return spaceAfter;
+  };
+  if (fit != TkwAutoFit::afNoAutoFit) {
+    const int spaceAfter = layoutParagraphs();
+    if (fit == TkwAutoFit::afShapeAutoFit)
+      box.SetHeight(AddLengths(AddLengths(engine.GetY(), spaceAfter), AddLengths(top + bottom, -b.Top)));
+    frame = static_cast<TkwGraphicRect*>(
+        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
+    items.Add(frame);
+  } else {
+    frame = static_cast<TkwGraphicRect*>(
+        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
+    items.Add(frame);
+    items.Add(made.Add(std::make_unique<TkwClipRect>(
+        AddLengths(b.Left, w), AddLengths(b.Top, w), AddLengths(b.Right - b.Left, -2 * w),
+        AddLengths(b.Bottom - b.Top, -AddLengths(top + bottom, 2 * w)), TkwCombineMode::cmIntersect)));
+    layoutParagraphs();
+  }
+  engine.FinalizeLayout();
+  auto pen = std::make_unique<TkwPen>();
+  pen->Color = outline != nullptr ? outline->GetSolidFill() : TkwRGBColor{};
+  pen->Width = w;
+  frame->SetPen(std::move(pen));
+  frame->SetIsStroke(outline != nullptr);  // a box without an outline draws none
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Color = shape != nullptr ? shape->GetSolidFill() : TkwRGBColor{255, 255, 255};
+  frame->SetBrush(std::move(brush));
+  for (TkwDocItem* item : engine.GetPageElements()) items.Add(item);
+  // The clip of a box without auto-fit ends with its content.
+  if (fit == TkwAutoFit::afNoAutoFit) items.Add(made.Add(std::make_unique<TkwResetClip>()));
+  ObjectList<TkwDocItem> innerOwned = engine.TakeOwnedElements();
+  while (!innerOwned.IsEmpty()) made.Add(innerOwned.Extract(0));
+  box.SetLayoutedDocItems(std::move(items), std::move(made));
+}
+
+void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex) {
+  const auto* picture = dynamic_cast<const TkwWordImage*>(&image);
+  const auto* box = dynamic_cast<const TkwTextBox*>(&image);
+  const int effectLeft = picture != nullptr ? picture->GetEffectRectangle().Left
+                         : box != nullptr   ? box->GetEffectRectangle().Left
+                                            : 0;
   const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
   const bool fresh = FFreshPage && walk.FirstItem;
   const int width = LayoutLength(image.GetWidth());
@@ -415,7 +510,7 @@ void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocImage& image, int
     MarkLeftOver(*walk.Para, itemIndex, runItemIndex);
     return;
   }
-  const int x = AddLengths(place.X, placed != nullptr ? LayoutLength(placed->GetEffectRectangle().Left) : 0);
+  const int x = AddLengths(place.X, LayoutLength(effectLeft));
   place.Line->SetLineHeight(height);
   image.SetBoundingRect(TRect{x, place.Y, AddLengths(x, width), AddLengths(place.Y, height)});
   place.Line->Add(&image);

@@ -29,6 +29,7 @@ class TkwField;
 class TkwHeaderFooterElementTag;
 class TkwNumPages;
 class TkwSection;
+class TkwTextBox;
 class TkwTextLine;
 class TkwparagraphTag;
 
@@ -176,7 +177,10 @@ class TkwPageLayoutEngine {
   void AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, const TkwTextitem& item, int x, int y, int tabShift);
   void LayoutField(TkwLineWalk& walk, TkwField& field, int itemIndex);
   void LayoutNumberField(TkwLineWalk& walk, TkwField& field, const UnicodeString& text);
-  void LayoutImage(TkwLineWalk& walk, TkwDocImage& image, int itemIndex, int runItemIndex);
+  // An inline picture or text box, as an object on the line.
+  void LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex);
+  void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex);
+  void LayoutTextBoxContent(TkwTextBox& box);
 
   TkwSection* FCurrentSection;
   int FpageNumber;

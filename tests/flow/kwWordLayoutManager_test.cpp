@@ -265,6 +265,28 @@ TEST_F(PageLayoutEngineTest, FreshRegionTakesAnInlinePictureTallerThanIt) {
   EXPECT_EQ(FEngine->GetY(), 500);
 }
 
+TEST_F(PageLayoutEngineTest, InlineTextBoxSitsOnTheLineWithItsContentInside) {
+  TkwParagraph& paragraph = Paragraph();
+  FBuilder.Run(paragraph, u"before ");
+  TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{100, 50});
+  auto insets = std::make_unique<TkwBodyProperties>();
+  insets->SetLeftInset(4);
+  insets->SetTopInset(3);
+  box.SetBodyProperties(std::move(insets));
+  TkwRun& inside = FBuilder.Run(FBuilder.Paragraph(box), u"inside");
+  FBuilder.Run(Paragraph(), u"next");
+  Layout(TRect{10, 20, 1000, 1000});
+  EXPECT_EQ(box.GetBoundingRect(), (TRect{52, 20, 152, 70}));
+  EXPECT_EQ(inside.GetItem(0)->GetX(), 52 + 4);
+  EXPECT_EQ(inside.GetItem(0)->GetY(), 20 + 3);
+  // Frame, clip, the content's line and the end of the clip.
+  ASSERT_EQ(box.GetLayoutedDocItems().GetCount(), 4);
+  EXPECT_NE(dynamic_cast<TkwClipRect*>(box.GetLayoutedDocItems().GetItem(1)), nullptr);
+  EXPECT_NE(dynamic_cast<TkwResetClip*>(box.GetLayoutedDocItems().GetItem(3)), nullptr);
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[1].Top, 70);
+}
+
 TEST_F(PageLayoutEngineTest, PageBreakBeforeLeavesTheParagraphForTheNextRegion) {
   TkwParagraph& first = Paragraph();
   Props(first).SetPageBreakBefore(true);
