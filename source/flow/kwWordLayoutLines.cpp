@@ -1,6 +1,8 @@
 // Line building of the page layout engine: filling text lines with a paragraph's pieces, tab stops and
 // leaders, list labels, fields, breaks and inline pictures.
 
+#include "kwWordLayoutManager.h"
+
 #include <algorithm>
 
 #include "Numbers.h"
@@ -10,7 +12,6 @@
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
-#include "kwWordLayoutManager.h"
 
 namespace kw {
 
@@ -25,6 +26,19 @@ char16_t LeaderChar(TkwTabStopChar leader) noexcept {
     case TkwTabStopChar::tscMiddleDot: return u'.';
     default: return 0;
   }
+}
+
+// The pen of the box's outline and the brush of its fill; a box without an outline draws none.
+void StyleFrame(TkwGraphicRect& frame, const TkwShapeProperties* shape) {
+  const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;
+  auto pen = std::make_unique<TkwPen>();
+  pen->Color = outline != nullptr ? outline->GetSolidFill() : TkwRGBColor{};
+  pen->Width = outline != nullptr ? LayoutLength(outline->GetWidth()) : 0;
+  frame.SetPen(std::move(pen));
+  frame.SetIsStroke(outline != nullptr);
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Color = shape != nullptr ? shape->GetSolidFill() : TkwRGBColor{255, 255, 255};
+  frame.SetBrush(std::move(brush));
 }
 
 bool IsLineBreak(const TkwDocItem* item) noexcept {
@@ -87,8 +101,8 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
     FCanvas.SetFont(&font);
     const int height = LayoutLength(FCanvas.Measure(u"\u00B6").cy);
     FCanvas.SetFont(previous);
-    const int over = AddLengths(walk.Y, height) - FDisplayRegion.Bottom;
-    if (height < FDisplayRegion.Bottom - FDisplayRegion.Top && over > 0) {
+    const long long over = static_cast<long long>(AddLengths(walk.Y, height)) - FDisplayRegion.Bottom;
+    if (height < static_cast<long long>(FDisplayRegion.Bottom) - FDisplayRegion.Top && over > 0) {
       FRegionFull = true;
       if (over > 10) MarkLeftOver(paragraph, 0, 0);
     }
@@ -116,7 +130,10 @@ void TkwPageLayoutEngine::PrepareTabs(TkwLineWalk& walk) {
       auto* piece = dynamic_cast<TkwTextitem*>(child);
       if (piece == nullptr) continue;
       if (TextItemTagOf(*piece).GetIsTabbed()) current = piece;
-      if (current != nullptr) walk.TabbedWidths[current] += piece->GetWidth();
+      if (current != nullptr) {
+        int& width = walk.TabbedWidths[current];
+        width = AddLengths(width, LayoutLength(piece->GetWidth()));
+      }
     }
   };
   for (TkwDocItem* item : walk.Para->GetItems()) {
@@ -249,7 +266,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   };
   applyTab();
 
-  const int edge = FDisplayRegion.Right - LayoutLength(properties.GetRightIndent()) - 2;
+  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(LayoutLength(properties.GetRightIndent()), 2));
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
   // stays on it. Blanks at the end of a word may hang past the edge.
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
@@ -383,9 +400,11 @@ void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int it
   const int last = walk.Para->GetCount() - 1;
   for (const auto& run : field.GetResult()) {
     // An updated result holds a new text item, measured here.
-    for (TkwDocItem* child : run->GetItems())
-      if (auto* text = dynamic_cast<TkwTextitem*>(child); text != nullptr && TextItemTagOf(*text).GetNeedRecalculation())
+    for (TkwDocItem* child : run->GetItems()) {
+      auto* text = dynamic_cast<TkwTextitem*>(child);
+      if (text != nullptr && TextItemTagOf(*text).GetNeedRecalculation())
         TextItemTagOf(*text).Measure(FDisplayRegion, *run->GetFinalRunProperties(), FCanvas);
+    }
     LayoutRun(walk, *run, itemIndex, 0, itemIndex == last);
     if (FRegionFull) return;
   }
@@ -419,7 +438,8 @@ void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int 
   if (dx == 0 && dy == 0) return;
   for (TkwDocItem* item : box.GetLayoutedDocItems()) {
     if (auto* line = dynamic_cast<TkwLine*>(item)) line->ShiftByOffset(dx, dy);
-    else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(item)) composite->ShiftElementsByOffset(dx, dy, false);
+    else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(item))
+      composite->ShiftElementsByOffset(dx, dy, false);
     else item->ShiftByOffset(dx, dy);
   }
 }
@@ -434,11 +454,13 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   const int right = body != nullptr ? LayoutLength(body->GetRightInset()) : 0;
   const int top = body != nullptr ? LayoutLength(body->GetTopInset()) : 0;
   const int bottom = body != nullptr ? LayoutLength(body->GetBottomInset()) : 0;
-  const int pageHeight = FCurrentSection != nullptr ? LayoutLength(FCurrentSection->GetPageHeight()) : FDisplayRegion.Bottom;
+  const int pageHeight =
+      FCurrentSection != nullptr ? LayoutLength(FCurrentSection->GetPageHeight()) : FDisplayRegion.Bottom;
   const int innerLeft = AddLengths(b.Left, AddLengths(left, w));
   const int innerTop = AddLengths(b.Top, AddLengths(top, w));
-  const TRect inner{innerLeft, innerTop,
-                    AddLengths(innerLeft, AddLengths(b.Right - b.Left, -AddLengths(AddLengths(left, right), 2 * w))),
+  const int width = AddLengths(LayoutLength(b.Right), -LayoutLength(b.Left));
+  const int height = AddLengths(LayoutLength(b.Bottom), -LayoutLength(b.Top));
+  const TRect inner{innerLeft, innerTop, AddLengths(innerLeft, AddLengths(width, -AddLengths(left + right, 2 * w))),
                     AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
   TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
   box.SetLayoutedDocItems({});
@@ -446,7 +468,7 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   TkwDocItemList items;
   ObjectList<TkwDocItem> made;
   const TkwAutoFit fit = body != nullptr ? body->GetAutoFit() : TkwAutoFit::afNoAutoFit;
-  TkwGraphicRect* frame = nullptr;
+  TkwGraphicRect* frame = nullptr;  // set by either branch below
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   auto layoutParagraphs = [&]() {
     int spaceAfter = 0;
@@ -461,31 +483,25 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
     }
     return spaceAfter;
   };
+  auto addFrame = [&]() {
+    frame = static_cast<TkwGraphicRect*>(
+        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
+    items.Add(frame);
+  };
   if (fit != TkwAutoFit::afNoAutoFit) {
     const int spaceAfter = layoutParagraphs();
     if (fit == TkwAutoFit::afShapeAutoFit)
       box.SetHeight(AddLengths(AddLengths(engine.GetY(), spaceAfter), AddLengths(top + bottom, -b.Top)));
-    frame = static_cast<TkwGraphicRect*>(
-        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
-    items.Add(frame);
+    addFrame();
   } else {
-    frame = static_cast<TkwGraphicRect*>(
-        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
-    items.Add(frame);
+    addFrame();
     items.Add(made.Add(std::make_unique<TkwClipRect>(
-        AddLengths(b.Left, w), AddLengths(b.Top, w), AddLengths(b.Right - b.Left, -2 * w),
-        AddLengths(b.Bottom - b.Top, -AddLengths(top + bottom, 2 * w)), TkwCombineMode::cmIntersect)));
+        AddLengths(b.Left, w), AddLengths(b.Top, w), AddLengths(width, -2 * w),
+        AddLengths(height, -AddLengths(top + bottom, 2 * w)), TkwCombineMode::cmIntersect)));
     layoutParagraphs();
   }
   engine.FinalizeLayout();
-  auto pen = std::make_unique<TkwPen>();
-  pen->Color = outline != nullptr ? outline->GetSolidFill() : TkwRGBColor{};
-  pen->Width = w;
-  frame->SetPen(std::move(pen));
-  frame->SetIsStroke(outline != nullptr);  // a box without an outline draws none
-  auto brush = std::make_unique<TkwBrush>();
-  brush->Color = shape != nullptr ? shape->GetSolidFill() : TkwRGBColor{255, 255, 255};
-  frame->SetBrush(std::move(brush));
+  StyleFrame(*frame, shape);
   for (TkwDocItem* item : engine.GetPageElements()) items.Add(item);
   // The clip of a box without auto-fit ends with its content.
   if (fit == TkwAutoFit::afNoAutoFit) items.Add(made.Add(std::make_unique<TkwResetClip>()));

@@ -196,6 +196,7 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
   const TkwSpacingRule rule = properties.GetLineSpacingRule();
   int lastStart = 0;
   int right = FX;
+  UnicodeString searchText;
   for (std::size_t i = 0; i < walk.Lines.size(); ++i) {
     TkwTextLine& line = *walk.Lines[i];
     // An exact line is as high as the spacing; an at-least line grows with text taller than the spacing, so
@@ -209,16 +210,16 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     AlignLine(line, properties, i + 1 == walk.Lines.size());
     // The paragraph's box spans its widest line.
     if (line.GetCount() > 0) right = std::max(right, line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right);
-    UnicodeString text = FRawSearchItems ? FRawSearchItems->GetTextBuilder() : UnicodeString();
     for (TkwDocItem* item : line.GetItems()) {
       auto* textItem = dynamic_cast<TkwTextitem*>(item);
       if (textItem == nullptr || !FRawSearchItems) continue;
-      text += textItem->GetText();
+      searchText += textItem->GetText();
       FRawSearchItems->GetItems().Add(textItem);
     }
-    if (FRawSearchItems) FRawSearchItems->SetTextBuilder(std::move(text));
     (list != nullptr ? *list : FPageElements).Add(&line);
   }
+  if (FRawSearchItems && !searchText.empty())
+    FRawSearchItems->SetTextBuilder(FRawSearchItems->GetTextBuilder() + searchText);
   // The lines kept move to the engine; lines left empty are freed with the walk.
   for (TkwTextLine* line : walk.Lines)
     FOwnedElements.Add(walk.MadeLines.Extract(walk.MadeLines.IndexOf(line)));
@@ -257,7 +258,7 @@ void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
 void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine) {
   const TkwHAlignment alignment = properties.GetHAlignment();
   if (alignment == TkwHAlignment::haLeft || line.GetCount() == 0) return;
-  const int edge = FDisplayRegion.Right - LayoutLength(properties.GetRightIndent());
+  const int edge = AddLengths(FDisplayRegion.Right, -LayoutLength(properties.GetRightIndent()));
   auto textAt = [&line](int index) { return dynamic_cast<TkwTextitem*>(line.GetItem(index)); };
   // A space piece at the end of the line is joined to the piece before it, so it does not take room.
   auto joinTrailingSpace = [&]() {
