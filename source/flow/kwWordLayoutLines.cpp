@@ -399,11 +399,12 @@ void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int it
   field.UpdateFieldForViewer();
   const int last = walk.Para->GetCount() - 1;
   for (const auto& run : field.GetResult()) {
-    // An updated result holds a new text item, measured here.
+    // An updated result holds new text, measured here.
     for (TkwDocItem* child : run->GetItems()) {
       auto* text = dynamic_cast<TkwTextitem*>(child);
-      if (text != nullptr && TextItemTagOf(*text).GetNeedRecalculation())
-        TextItemTagOf(*text).Measure(FDisplayRegion, *run->GetFinalRunProperties(), FCanvas);
+      if (text == nullptr || !(text->GetNeedRecalculation() || TextItemTagOf(*text).GetNeedRecalculation())) continue;
+      TextItemTagOf(*text).Measure(FDisplayRegion, *run->GetFinalRunProperties(), FCanvas);
+      text->SetNeedRecalculation(false);
     }
     LayoutRun(walk, *run, itemIndex, 0, itemIndex == last);
     if (FRegionFull) return;

@@ -15,6 +15,7 @@
 #include "FlowDocumentBuilder.h"
 #include "Fonts.h"
 #include "Numbers.h"
+#include "kwWordDOMDocument.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvCanvas.h"
 
@@ -169,14 +170,14 @@ TEST_F(PageLayoutEngineTest, DecimalStopAlignsThePoint) {
 
 TEST_F(PageLayoutEngineTest, DotLeaderFillsTheTabGapButItsLastTwoCharacters) {
   TkwParagraph& paragraph = Paragraph();
-  Props(paragraph).GetTabs().push_back(Stop(TkwTabStopValue::tsvStart, 66, TkwTabStopChar::tscDot));
-  FBuilder.Run(paragraph, u"a");
+  Props(paragraph).GetTabs().push_back(Stop(TkwTabStopValue::tsvStart, 34, TkwTabStopChar::tscDot));
+  FBuilder.Run(paragraph, u"a", 6);  // 4 pixels a character
   FBuilder.Break(paragraph, TkwBreakType::btTab);
-  FBuilder.Run(paragraph, u"b");
+  FBuilder.Run(paragraph, u"b", 6);
   Layout(TRect{0, 0, 1000, 1000});
-  // The gap from 6 to 66 takes a dot every 6 pixels while two more would still fit: 8 dots.
+  // The 30 pixels from 4 to 34 take a dot every 4 pixels while two more would still fit: 6 dots.
   ASSERT_EQ(Lines().size(), 1u);
-  EXPECT_EQ(Lines()[0].Text, u"a........b");
+  EXPECT_EQ(Lines()[0].Text, u"a......b");
 }
 
 // A face whose full stop has no width.
@@ -478,6 +479,20 @@ TEST_F(PageLayoutEngineTest, PageFieldsShowTheEnginesPageNumber) {
     EXPECT_EQ(FNumPages, std::vector<TkwNumPages*>{&pages});
     FNumPages.clear();
   }
+}
+
+TEST_F(PageLayoutEngineTest, DateFieldIsBroughtUpToDateAndMeasured) {
+  TkwParagraph& paragraph = Paragraph();
+  TkwField& field = FBuilder.Field(paragraph, uR"(DATE \@ "d MMMM yyyy")", u"1999");
+  TkwBaseDocumentHandler document;
+  document.SetDocumentInfo(std::make_unique<TkwWordDocumentInfo>());
+  field.SetDocument(&document);
+  field.SetClock([] { return DateTimeParts{2008, 2, 29, 19, 5, 30, 0}; });
+  TkwRun& after = FBuilder.Run(paragraph, u"!");
+  Layout(TRect{0, 0, 1000, 1000});
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].Text, u"29 February 2008!");
+  EXPECT_EQ(after.GetItem(0)->GetX(), 16 * kCharWidth);
 }
 
 // ---------------------------------------------------------------------------------------------------------
