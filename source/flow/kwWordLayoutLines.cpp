@@ -123,15 +123,18 @@ void TkwPageLayoutEngine::PrepareTabs(TkwLineWalk& walk) {
                    [](const TkwTab& a, const TkwTab& b) { return a.GetPosition() < b.GetPosition(); });
   if (walk.Stops.empty()) return;
   // Centre and end stops align the whole text up to the next tab or line break, not only its first piece.
-  const TkwTextitem* current = nullptr;
+  bool open = false;
   auto visit = [&](const TkwRun& run) {
     for (TkwDocItem* child : run.GetItems()) {
-      if (IsLineBreak(child)) current = nullptr;
+      if (IsLineBreak(child)) open = false;
       auto* piece = dynamic_cast<TkwTextitem*>(child);
       if (piece == nullptr) continue;
-      if (TextItemTagOf(*piece).GetIsTabbed()) current = piece;
-      if (current != nullptr) {
-        int& width = walk.TabbedWidths[current];
+      if (TextItemTagOf(*piece).GetIsTabbed()) {
+        walk.TabbedWidths.emplace_back(piece, 0);
+        open = true;
+      }
+      if (open) {
+        int& width = walk.TabbedWidths.back().second;
         width = AddLengths(width, LayoutLength(piece->GetWidth()));
       }
     }
@@ -216,13 +219,19 @@ int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem
   std::size_t spaces = 0;
   while (spaces < text.size() && text[text.size() - 1 - spaces] == u' ') ++spaces;
   if (spaces == 0 || spaces == text.size() || item.GetRunProperties() == nullptr) return 0;
-  int& space = walk.SpaceWidths[item.GetRunProperties()];
-  if (space == 0) {
+  auto& known = walk.SpaceWidths;
+  auto it = std::find_if(known.rbegin(), known.rend(),
+                         [&item](const auto& entry) { return entry.first == item.GetRunProperties(); });
+  int space = 0;
+  if (it != known.rend()) {
+    space = it->second;
+  } else {
     TkwFont* previous = FCanvas.GetFont();
     TkwFont font;
     SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
     space = std::max(LayoutLength(FCanvas.Measure(u" ").cx), 0);
     FCanvas.SetFont(previous);
+    known.emplace_back(item.GetRunProperties(), space);
   }
   return std::min<long long>(static_cast<long long>(space) * spaces, LayoutLength(item.GetWidth()));
 }
@@ -316,7 +325,8 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
     }
   }
   const TkwTextItemTag& tag = TextItemTagOf(const_cast<TkwTextitem&>(tabbed));
-  const auto spanned = walk.TabbedWidths.find(&tabbed);
+  const auto spanned = std::find_if(walk.TabbedWidths.begin(), walk.TabbedWidths.end(),
+                                    [&tabbed](const auto& entry) { return entry.first == &tabbed; });
   const int span = spanned != walk.TabbedWidths.end() ? spanned->second : tag.GetTabAccumulatedWidth();
   for (std::size_t i = 0; i < walk.Stops.size(); ++i) {
     const TkwTab& stop = walk.Stops[i];

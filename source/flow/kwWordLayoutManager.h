@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Lists.h"
@@ -125,8 +126,10 @@ class TkwPageLayoutEngine {
     std::vector<TkwTextLine*> Lines;
     ObjectList<TkwDocItem> MadeLines;  // owns Lines until they are finished
     std::vector<TkwTab> Stops;         // the stops a tab can go to, by position
-    std::map<const TkwTextitem*, int> TabbedWidths;  // text from a tab to the next, for centre and end stops
-    std::map<const TkwRunProperties*, int> SpaceWidths;
+    // Width of the text from each tab to the next, for centre and end stops; by tabbed piece.
+    std::vector<std::pair<const TkwTextitem*, int>> TabbedWidths;
+    // Width of a blank by run formatting; the last one asked for first.
+    std::vector<std::pair<const TkwRunProperties*, int>> SpaceWidths;
     TkwCauseForCompletion Cause = TkwCauseForCompletion::cfcRegionEnd;
     std::vector<TkwNumPages*>* NumPagesFields = nullptr;
     TkwHeaderFooterElementTag* HeaderFooterTag = nullptr;
