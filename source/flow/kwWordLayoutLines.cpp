@@ -397,6 +397,7 @@ void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int it
   if (auto* page = dynamic_cast<TkwPageField*>(&field)) {
     LayoutNumberField(walk, field, FpageNumber == 0 ? UnicodeString(u"***") : UTF8ToUnicode(IntToStr(FpageNumber)));
     if (walk.HeaderFooterTag != nullptr) walk.HeaderFooterTag->AddPageField(page);
+    walk.Tag->SetField(page);
     return;
   }
   if (auto* pages = dynamic_cast<TkwNumPages*>(&field)) {

@@ -155,7 +155,12 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
                                            TkwHeaderFooterElementTag* headerFooterTag) {
   FPageBreakEncountered = false;
   FRegionFull = false;
-  if (paragraph.GetFinalParagraphProperties() == nullptr) paragraph.UseParagraphPropertiesAsFinal();
+  // A paragraph without formatting is laid out with empty formatting.
+  if (paragraph.GetFinalParagraphProperties() == nullptr) {
+    if (paragraph.GetParagraphProperties() == nullptr)
+      paragraph.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+    paragraph.UseParagraphPropertiesAsFinal();
+  }
   TkwparagraphTag& tag = ParagraphTagOf(paragraph);
   const bool continued = tag.GetOverflowedParagraph();
   if (!continued) paragraph.SetPageNumber(FpageNumber);

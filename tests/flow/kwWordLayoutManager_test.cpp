@@ -382,6 +382,21 @@ TEST_F(PageLayoutEngineTest, HugeLengthsAreClamped) {
   EXPECT_LE(FEngine->GetY(), 3 * kMaxLayoutLength);
 }
 
+TEST_F(PageLayoutEngineTest, HugeFontSizeIsMeasuredAt1638Points) {
+  TkwRun& huge = FBuilder.Run(Paragraph(), u"x", 1000000);
+  Layout(TRect{0, 0, 5000, 5000});
+  EXPECT_EQ(huge.GetItem(0)->GetHeight(), RoundInt(1.2 * FixedWidthCanvas::Ppem(1638)));
+}
+
+TEST_F(PageLayoutEngineTest, ParagraphWithoutFormattingIsLaidOut) {
+  TkwParagraph& paragraph = Paragraph();
+  paragraph.SetParagraphProperties(nullptr);
+  FBuilder.Run(paragraph, u"plain");
+  Layout(TRect{5, 0, 1000, 1000});
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].Left, 5);
+}
+
 TEST_F(PageLayoutEngineTest, EmptyParagraphTakesTheHeightOfItsMark) {
   Paragraph();
   FBuilder.Run(Paragraph(), u"after");
