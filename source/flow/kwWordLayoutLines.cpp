@@ -73,11 +73,10 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
     if (auto* field = dynamic_cast<TkwField*>(item)) {
       LayoutField(walk, *field, i);
     } else if (auto* run = dynamic_cast<TkwRun*>(item)) {
-      StartRunBorder(*run, walk.X);
-      const int x0 = walk.X;
-      const int y0 = walk.Y;
+      StartRunBorder(*run, walk.PendingShift);
+      walk.RunPlaced = false;
       LayoutRun(walk, *run, i, i == startIndex ? startRunItemIndex : 0, i + 1 == count);
-      BuildRunBorderLines(*run, x0, y0, walk.X);
+      if (walk.RunPlaced) BuildRunBorderLines(*run, walk.RunStartX, walk.RunStartY, walk.X);
       walk.RunLaidOut = true;
     } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
       if (FRegionFull) MarkLeftOver(paragraph, i, 0);
@@ -202,6 +201,11 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
       PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh, TrailingSpaceWidth(walk, item));
   if (place.Line == nullptr) return false;
   TkwTextLine& line = *place.Line;
+  if (!walk.RunPlaced) {
+    walk.RunPlaced = true;
+    walk.RunStartX = place.X;
+    walk.RunStartY = place.Y;
+  }
   if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
   line.Add(&item);
@@ -211,6 +215,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   walk.Y = place.Y;
   walk.FirstItem = false;
   walk.ForceNewLine = false;
+  walk.PendingShift = 0;
   return true;
 }
 
@@ -264,6 +269,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
     if (walk.FirstItem) x = indents.FirstLineStart;
     if (walk.ForceNewLine) x = indents.BodyStart;
   }
+  x = AddLengths(x, walk.PendingShift);
   auto applyTab = [&]() {
     place.TabShift = 0;
     if (tabbed == nullptr) return;
@@ -281,7 +287,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
     newLine = true;
     y = AddLengths(y, GetLineSpacing(&properties, lineHeight));
-    x = walk.FirstItem ? indents.FirstLineStart : indents.BodyStart;
+    x = AddLengths(walk.FirstItem ? indents.FirstLineStart : indents.BodyStart, walk.PendingShift);
     tabCounter = 0;
     lineHeight = isObject ? 0 : h;
     applyTab();
@@ -546,6 +552,7 @@ void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int 
   walk.Y = place.Y;
   walk.FirstItem = false;
   walk.ForceNewLine = false;
+  walk.PendingShift = 0;
 }
 
 }  // namespace kw

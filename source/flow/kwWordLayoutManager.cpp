@@ -393,7 +393,7 @@ void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragrap
 // ---------------------------------------------------------------------------------------------------------
 // Character borders
 
-void TkwPageLayoutEngine::StartRunBorder(const TkwRun& run, int& x) {
+void TkwPageLayoutEngine::StartRunBorder(const TkwRun& run, int& shift) {
   const TkwRunProperties* properties = run.GetFinalRunProperties();
   const TkwBorder* border = properties != nullptr ? properties->GetRunBorder() : nullptr;
   if (FRunBorderStarted && FPrevRunBorder != nullptr && border != nullptr &&
@@ -414,7 +414,7 @@ void TkwPageLayoutEngine::StartRunBorder(const TkwRun& run, int& x) {
   FlushRunBorder();
   FRunBorderStarted = true;
   FPrevRunBorder = border;
-  x = AddLengths(x, AddLengths(LayoutLength(border->Getspace()), LayoutLength(border->GetBorderWidth())));
+  shift = AddLengths(LayoutLength(border->Getspace()), LayoutLength(border->GetBorderWidth()));
 }
 
 void TkwPageLayoutEngine::BuildRunBorderLines(const TkwRun& run, int x0, int y0, int x1) {

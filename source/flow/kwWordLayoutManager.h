@@ -123,6 +123,10 @@ class TkwPageLayoutEngine {
     bool FirstItem = true;
     bool ForceNewLine = false;
     bool RunLaidOut = false;
+    int PendingShift = 0;  // added to the pen where the next item is placed
+    bool RunPlaced = false;  // the current run has an item on a line, the first at (RunStartX, RunStartY)
+    int RunStartX = 0;
+    int RunStartY = 0;
     std::vector<TkwTextLine*> Lines;
     ObjectList<TkwDocItem> MadeLines;  // owns Lines until they are finished
     std::vector<TkwTab> Stops;         // the stops a tab can go to, by position
@@ -161,7 +165,8 @@ class TkwPageLayoutEngine {
   void BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top);
   void FlushParagraphBorder();
   // Character borders.
-  void StartRunBorder(const TkwRun& run, int& x);
+  // shift: how much further right the run's text starts, for a border opened with it.
+  void StartRunBorder(const TkwRun& run, int& shift);
   void BuildRunBorderLines(const TkwRun& run, int x0, int y0, int x1);
   void FlushRunBorder();
   TkwLine* NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1);

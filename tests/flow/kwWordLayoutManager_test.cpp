@@ -476,6 +476,24 @@ TEST_F(PageLayoutEngineTest, BottomBorderAloneIsDrawn) {
   EXPECT_EQ(FEngine->GetY(), kLineHeight + 3);
 }
 
+TEST_F(PageLayoutEngineTest, RunsWithTheSameCharacterBorderShareOneBox) {
+  TkwParagraph& paragraph = Paragraph();
+  for (const char16_t* text : {u"ab", u"cd"})
+    FBuilder.Run(paragraph, text).GetFinalRunProperties()->SetRunBorder(Side(1, 2));
+  TkwRun& plain = FBuilder.Run(paragraph, u"e");
+  Layout(TRect{0, 10, 1000, 1000});
+  // The text starts after the border's space and width: "ab" 3..15, "cd" 15..27.
+  EXPECT_EQ(plain.GetItem(0)->GetX(), 27);
+  std::vector<int> verticals;
+  std::vector<std::pair<int, int>> horizontals;
+  for (const TkwLine* line : BorderLines()) {
+    if (line->GetStartX() == line->GetEndX()) verticals.push_back(line->GetStartX());
+    else horizontals.push_back({line->GetStartX(), line->GetEndX()});
+  }
+  EXPECT_EQ(verticals, (std::vector<int>{1, 29}));
+  EXPECT_EQ(horizontals, (std::vector<std::pair<int, int>>{{1, 29}, {1, 29}}));
+}
+
 TEST_F(PageLayoutEngineTest, PageFieldsShowTheEnginesPageNumber) {
   struct Case {
     int Page;
