@@ -3,7 +3,7 @@
 // The page layout engine: lays paragraphs out in one rectangular region (a page body or column, a header or
 // footer rectangle, a table cell), advancing a vertical position through it. It applies paragraph spacing,
 // fills text lines with the paragraph's pieces (indents, tab stops and leaders, list labels, fields, line and
-// page breaks, inline pictures), finishes them (bottom line, alignment, justification, search text), draws
+// page breaks, inline pictures and text boxes), finishes them (bottom line, alignment, justification, search text), draws
 // paragraph and character borders, and reports when the region is full, recording where the paragraph
 // resumes.
 //
@@ -34,8 +34,6 @@ class TkwTextBox;
 class TkwTextLine;
 class TkwparagraphTag;
 
-// Why a region stopped taking text: it is full, or a floating drawing covers text already laid out (the
-// region is laid out again).
 // The largest length the layout computes with; longer ones from a file are cut to it, so that sums of a few
 // lengths stay far from the integer range.
 inline constexpr int kMaxLayoutLength = 1 << 24;
@@ -47,6 +45,8 @@ bool IsLengthSet(int value) noexcept;
 // a + b clamped to +-kMaxLayoutLength.
 int AddLengths(int a, int b) noexcept;
 
+// Why a region stopped taking text: it is full, or a floating drawing covers text already laid out (the
+// region is laid out again).
 enum class TkwCauseForCompletion : std::uint8_t { cfcRegionEnd, cfcObstacleObject };
 
 class TkwPageLayoutEngine {
