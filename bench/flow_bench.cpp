@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kwWordDOMLayoutTags.h"
+#include "kwWordLayoutManager.h"
 #include "kwvCanvas.h"
 
 namespace kw {
@@ -49,6 +50,25 @@ void BM_CutLongWord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CutLongWord)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Pieces placed on lines per second: the 1000-word paragraph, broken and measured once, laid out in a page
+// column again and again.
+void BM_LayOutParagraph(benchmark::State& state) {
+  TkwVCLCanvas canvas;
+  canvas.CreateCanvas();
+  UnicodeString text;
+  for (int i = 0; i < 1000; ++i) text += i % 3 == 0 ? u"measuring " : u"text ";
+  auto paragraph = ParagraphOf(text);
+  for (auto _ : state) {
+    TkwPageLayoutEngine engine(nullptr, TRect{96, 96, 720, 100000}, 1, 0, canvas);
+    TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+    engine.ProcessParagraph(*paragraph, cause);
+    engine.FinalizeLayout();
+    benchmark::DoNotOptimize(engine.GetY());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_LayOutParagraph);
 
 }  // namespace
 }  // namespace kw

@@ -6,11 +6,15 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
 
   scripts/flow_oracle.py field_dates     # CREATEDATE pictures -> tests/data/flow/field_dates.txt
                                          # (picture TAB text, one a line; created 2006-01-08T15:04:05)
+  scripts/flow_oracle.py layout_lines    # the cases of tests/data/flow/layout_cases.txt -> layout_lines.txt
+                                         # ("case NAME", then "TOP WORD" for every line: the top of its
+                                         # text in pixels of the page, its first word)
   scripts/flow_oracle.py style_resolution
                                          # style layers -> tests/data/flow/style_resolution.txt
                                          # (word TAB centred|left TAB bold|regular, one a line)
 """
 import datetime
+import html
 import json
 import os
 import re
@@ -38,9 +42,8 @@ def ensure_tools():
     if shutil.which("soffice") is None:
         subprocess.run(["sudo", "apt-get", "install", "-y", "--no-install-recommends",
                         "libreoffice-writer-nogui"], check=True)
-    for tool in ("pdftotext", "pdfinfo", "mutool"):
-        if shutil.which(tool) is None:
-            sys.exit("%s missing: run scripts/setup.sh" % tool)
+    if shutil.which("pdftotext") is None:
+        sys.exit("pdftotext missing: run scripts/setup.sh")
 
 
 def add_field(paragraph, instruction):
@@ -76,6 +79,25 @@ def field_dates(work):
     document.save(path)
     return path
 
+
+def convert(docx_paths, work):
+    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", work] + list(docx_paths),
+                   check=True, stdout=subprocess.DEVNULL)
+    return [os.path.splitext(path)[0] + ".pdf" for path in docx_paths]
+
+
+def field_dates_text(work):
+    pdf = convert([field_dates(work)], work)[0]
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
+    # Narrow words lose their blanks in the extracted text, so the n-th "=" line is read as the n-th picture.
+    results = [line.split("=", 1)[1].strip() for line in text.splitlines() if "=" in line]
+    if len(results) != len(PICTURES):
+        sys.exit("expected %d fields, found %d" % (len(PICTURES), len(results)))
+    return "".join("%s\t%s\n" % pair for pair in zip(PICTURES, results))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Style resolution
 
 # Words of style_resolution, each alone in its line: the paragraph (or table cell) it stands for.
 STYLE_WORDS = ["heading", "headingitalic", "child", "normal", "stressed", "header", "body"]
@@ -164,25 +186,164 @@ def style_resolution_reference(pdf):
     return "".join("%s\t%s\t%s\n" % (w, *found[w]) for w in STYLE_WORDS)
 
 
-def to_pdf(docx_path, work):
-    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", work, docx_path],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.splitext(docx_path)[0] + ".pdf"
+# ---------------------------------------------------------------------------------------------------------
+# Paragraph layout cases
+
+def read_layout_cases():
+    """[(name, [(keys, text)])] from layout_cases.txt."""
+    texts, cases = {}, []
+    with open(os.path.join(DATA, "layout_cases.txt"), encoding="utf-8") as source:
+        for line in source:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            word, _, rest = line.partition(" ")
+            if word == "def":
+                name, _, text = rest.partition(" ")
+                texts[name] = text
+            elif word == "case":
+                cases.append((rest.strip(), []))
+            elif word == "para":
+                settings, _, text = rest.partition("|")
+                keys = dict(item.replace("_", " ").split("=", 1) for item in settings.split())
+                text = text.strip()
+                text = re.sub(r"@(\w+)", lambda m: texts[m.group(1)], text)
+                cases[-1][1].append((keys, text.replace("\\t", "\t").replace("\\n", "\n")))
+    return cases
 
 
-def convert(docx_path, work, pictures):
-    pdf = to_pdf(docx_path, work)
-    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
-    # Narrow words lose their blanks in the extracted text, so the n-th "=" line is read as the n-th picture.
-    results = [line.split("=", 1)[1].strip() for line in text.splitlines() if "=" in line]
-    if len(results) != len(pictures):
-        sys.exit("expected %d fields, found %d" % (len(pictures), len(results)))
-    return "".join("%s\t%s\n" % pair for pair in zip(pictures, results))
+def set_child(parent, tag, **attributes):
+    from docx.oxml import OxmlElement
+    from docx.oxml.ns import qn
+    element = parent.find(qn(tag))
+    if element is None:
+        element = OxmlElement(tag)
+        parent.append(element)
+    for key, value in attributes.items():
+        element.set(qn("w:" + key), str(value))
+    return element
+
+
+def layout_document(paragraphs, path):
+    import docx
+    from docx.enum.text import WD_ALIGN_PARAGRAPH, WD_LINE_SPACING, WD_TAB_ALIGNMENT, WD_TAB_LEADER
+    from docx.oxml.ns import qn
+    from docx.shared import Inches, Pt
+
+    document = docx.Document()
+    section = document.sections[0]
+    section.page_width, section.page_height = Inches(8.5), Inches(11)
+    for side in ("left_margin", "right_margin", "top_margin", "bottom_margin"):
+        setattr(section, side, Inches(1))
+    settings = document.settings.element
+    set_child(settings, "w:defaultTabStop", val=720)
+    for name in ("w:autoHyphenation", "w:doNotHyphenateCaps"):
+        for element in settings.findall(qn(name)):
+            settings.remove(element)
+    normal = document.styles["Normal"]
+    normal.paragraph_format.space_before = Pt(0)
+    normal.paragraph_format.space_after = Pt(0)
+    normal.paragraph_format.line_spacing = 1.0
+    normal.paragraph_format.widow_control = False
+    normal.paragraph_format.keep_with_next = False
+
+    aligns = {"left": WD_ALIGN_PARAGRAPH.LEFT, "center": WD_ALIGN_PARAGRAPH.CENTER,
+              "right": WD_ALIGN_PARAGRAPH.RIGHT, "both": WD_ALIGN_PARAGRAPH.JUSTIFY}
+    kinds = {"left": WD_TAB_ALIGNMENT.LEFT, "center": WD_TAB_ALIGNMENT.CENTER, "right": WD_TAB_ALIGNMENT.RIGHT,
+             "decimal": WD_TAB_ALIGNMENT.DECIMAL}
+    leaders = {"dot": WD_TAB_LEADER.DOTS, "hyphen": WD_TAB_LEADER.DASHES, "underscore": WD_TAB_LEADER.LINES}
+    for keys, text in paragraphs:
+        paragraph = document.add_paragraph()
+        fmt = paragraph.paragraph_format
+        fmt.alignment = aligns[keys.get("align", "left")]
+        fmt.space_before = Pt(float(keys.get("before", 0)))
+        fmt.space_after = Pt(float(keys.get("after", 0)))
+        fmt.left_indent = Pt(float(keys.get("left", 0)))
+        fmt.right_indent = Pt(float(keys.get("right", 0)))
+        if "hanging" in keys:
+            fmt.first_line_indent = Pt(-float(keys["hanging"]))
+        else:
+            fmt.first_line_indent = Pt(float(keys.get("first", 0)))
+        rule, _, value = keys.get("line", "auto:1").partition(":")
+        if rule == "auto":
+            fmt.line_spacing = float(value)
+        else:
+            fmt.line_spacing = Pt(float(value))
+            fmt.line_spacing_rule = WD_LINE_SPACING.EXACTLY if rule == "exact" else WD_LINE_SPACING.AT_LEAST
+        fmt.widow_control = False
+        for tab in filter(None, keys.get("tabs", "").split(",")):
+            kind, position, *leader = tab.split(":")
+            fmt.tab_stops.add_tab_stop(Pt(float(position)), kinds[kind],
+                                       leaders[leader[0]] if leader else WD_TAB_LEADER.SPACES)
+        properties = paragraph._p.get_or_add_pPr()
+        if keys.get("contextual") == "1":
+            set_child(properties, "w:contextualSpacing")
+        if "border" in keys:
+            width, space = keys["border"].split(":")
+            borders = set_child(properties, "w:pBdr")
+            for side in ("top", "left", "bottom", "right"):
+                set_child(borders, "w:" + side, val="single", sz=int(float(width) * 8), space=space, color="000000")
+        run = paragraph.add_run(text)
+        run.font.name = keys.get("font", "Liberation Serif")
+        run.font.size = Pt(float(keys.get("size", 12)))
+        fonts = set_child(run._r.get_or_add_rPr(), "w:rFonts")
+        for attribute in ("ascii", "hAnsi", "cs", "eastAsia"):
+            fonts.set(qn("w:" + attribute), run.font.name)
+        # The paragraph mark in the run's font, so that empty lines and spacing agree.
+        mark = set_child(properties, "w:rPr")
+        set_child(mark, "w:rFonts", ascii=run.font.name, hAnsi=run.font.name)
+        set_child(mark, "w:sz", val=int(float(keys.get("size", 12)) * 2))
+    document.save(path)
+
+
+LEADER_RUN = re.compile(r"[._-]{3,}.*")
+
+
+def page_lines(pdf):
+    """[(top px, first word)] of every line of the PDF's pages, pages stacked."""
+    xml = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], check=True, capture_output=True,
+                         text=True).stdout
+    words, page_top = [], 0.0
+    for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', xml, re.S):
+        for word in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">(.*?)</word>',
+                                page.group(3)):
+            x, top, bottom = (float(word.group(i)) for i in (1, 2, 3))
+            words.append((page_top + bottom, page_top + top, x, html.unescape(word.group(4))))
+        page_top += float(page.group(2))
+    # Words whose bottoms lie within 2 points are one line.
+    lines = []
+    for bottom, top, x, text in sorted(words):
+        if lines and bottom - lines[-1][0] < 2:
+            lines[-1][1].append((x, top, text))
+        else:
+            lines.append((bottom, [(x, top, text)]))
+    result = []
+    for _, items in lines:
+        items.sort()
+        top = min(item[1] for item in items)
+        first = LEADER_RUN.sub("", items[0][2]) or items[0][2]
+        result.append((top * 96 / 72, first))
+    return result
+
+
+def layout_lines_text(work):
+    cases = read_layout_cases()
+    paths = []
+    for name, paragraphs in cases:
+        path = os.path.join(work, "layout_%s.docx" % name)
+        layout_document(paragraphs, path)
+        paths.append(path)
+    out = []
+    for (name, _), pdf in zip(cases, convert(paths, work)):
+        out.append("case %s\n" % name)
+        out.extend("%.1f %s\n" % line for line in page_lines(pdf))
+    return "".join(out)
 
 
 BUILDERS = {
-    "field_dates": lambda work: convert(field_dates(work), work, PICTURES),
-    "style_resolution": lambda work: style_resolution_reference(to_pdf(style_resolution(work), work)),
+    "field_dates": field_dates_text,
+    "style_resolution": lambda work: style_resolution_reference(convert([style_resolution(work)], work)[0]),
+    "layout_lines": layout_lines_text,
 }
 
 

@@ -47,7 +47,8 @@ void SetMeasureFont(TkwBaseCanvas& canvas, const TkwRunProperties& properties, T
     font.Size = properties.GetFontSize() == kUnset ? 10 : properties.GetFontSize();
     font.Style = properties.GetFontStyle();
   }
-  const int size = font.Size;
+  // Sizes from a file are kept within what a face can be drawn at.
+  const int size = std::clamp(font.Size, 1, 1638);
   font.Size = properties.GetTextAlignment() != TkwTextAlignment::taBaseline ? RoundInt(size / 1.5) : size;
   canvas.SetFont(&font);
 }

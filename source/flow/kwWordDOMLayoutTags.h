@@ -17,8 +17,9 @@ class TkwField;
 class TkwTable;
 class TkwPageField;
 
-// Sets the canvas font used to measure and draw text in `properties` (superscript and subscript at the
-// size / 1.5, rounded); `font` receives it and must outlive its use on the canvas.
+// Sets the canvas font used to measure and draw text in `properties` (sizes kept within 1 to 1638 points;
+// superscript and subscript at the size / 1.5, rounded); `font` receives it and must outlive its use on the
+// canvas.
 void SetMeasureFont(TkwBaseCanvas& canvas, const TkwRunProperties& properties, TkwFont& font);
 // The text as measured and drawn: upper case for runs in capitals.
 UnicodeString DisplayText(const UnicodeString& text, const TkwRunProperties& properties);

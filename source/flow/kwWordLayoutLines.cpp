@@ -1,0 +1,558 @@
+// Line building of the page layout engine: filling text lines with a paragraph's pieces, tab stops and
+// leaders, list labels, fields, breaks and inline pictures.
+
+#include "kwWordLayoutManager.h"
+
+#include <algorithm>
+
+#include "Numbers.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTextBoxes.h"
+#include "kwWordDOMTextLine.h"
+
+namespace kw {
+
+namespace {
+
+char16_t LeaderChar(TkwTabStopChar leader) noexcept {
+  switch (leader) {
+    case TkwTabStopChar::tscHyphen: return u'-';
+    case TkwTabStopChar::tscUnderscore: return u'_';
+    case TkwTabStopChar::tscDot:
+    case TkwTabStopChar::tscHeavy:
+    case TkwTabStopChar::tscMiddleDot: return u'.';
+    default: return 0;
+  }
+}
+
+// The pen of the box's outline and the brush of its fill; a box without an outline draws none.
+void StyleFrame(TkwGraphicRect& frame, const TkwShapeProperties* shape) {
+  const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;
+  auto pen = std::make_unique<TkwPen>();
+  pen->Color = outline != nullptr ? outline->GetSolidFill() : TkwRGBColor{};
+  pen->Width = outline != nullptr ? LayoutLength(outline->GetWidth()) : 0;
+  frame.SetPen(std::move(pen));
+  frame.SetIsStroke(outline != nullptr);
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Color = shape != nullptr ? shape->GetSolidFill() : TkwRGBColor{255, 255, 255};
+  frame.SetBrush(std::move(brush));
+}
+
+bool IsLineBreak(const TkwDocItem* item) noexcept {
+  const auto* brk = dynamic_cast<const TkwBreak*>(item);
+  return brk != nullptr && brk->GetBreakType() == TkwBreakType::btLine;
+}
+
+}  // namespace
+
+void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk, int startIndex, int endIndex,
+                                     int startRunItemIndex) {
+  FcurrentParaTop = FY;
+  FcurrentRunRight = FX;
+  walk.X = FX;
+  walk.Y = FY;
+  walk.Cause = TkwCauseForCompletion::cfcRegionEnd;
+  TkwparagraphTag& tag = *walk.Tag;
+  if (!tag.GetItemsBroken()) tag.BreakTextRuns();
+  if (tag.GetNeedRecalculation()) tag.Measure(FDisplayRegion, FCanvas);
+  if (walk.Props->GetPageBreakBefore() && !FFreshPage) {
+    FRegionFull = true;
+    MarkLeftOver(paragraph, 0, 0);
+    return;
+  }
+  PrepareTabs(walk);
+
+  const int count = paragraph.GetCount();
+  const int end = endIndex < 0 || endIndex > count ? count : endIndex;
+  for (int i = std::max(startIndex, 0); i < end; ++i) {
+    if (!FRegionFull && !FIsParaLeftOver) FLeftOverRunIndex = i;
+    TkwDocItem* item = paragraph.GetItem(i);
+    if (auto* field = dynamic_cast<TkwField*>(item)) {
+      LayoutField(walk, *field, i);
+    } else if (auto* run = dynamic_cast<TkwRun*>(item)) {
+      StartRunBorder(*run, walk.PendingShift);
+      walk.RunPlaced = false;
+      LayoutRun(walk, *run, i, i == startIndex ? startRunItemIndex : 0, i + 1 == count);
+      if (walk.RunPlaced) BuildRunBorderLines(*run, walk.RunStartX, walk.RunStartY, walk.X);
+      walk.RunLaidOut = true;
+    } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
+      if (FRegionFull) MarkLeftOver(paragraph, i, 0);
+      else if (image->GetIsInLine()) LayoutImage(walk, *image, i, 0);
+      // TODO: floating pictures need the drawing layout engine, which places them and their wrap regions.
+    } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
+      if (FRegionFull) MarkLeftOver(paragraph, i, 0);
+      else if (box->GetIsInLine()) LayoutTextBox(walk, *box, i);
+      // TODO: floating text boxes need the drawing layout engine, as floating pictures do.
+    }
+    if (FRegionFull) break;
+  }
+
+  // A paragraph of fields and pictures only still needs room for its mark.
+  if (!walk.RunLaidOut && count > 0 && !FRegionFull) {
+    const TkwRunProperties* mark = walk.Props->GetRunProperties();
+    TkwFont font;
+    font.Name = mark != nullptr && !mark->GetFontName().empty() ? mark->GetFontName() : UnicodeString(u"Arial");
+    font.Size = mark != nullptr && mark->GetFontSize() != kUnset ? std::clamp(mark->GetFontSize(), 1, 1638) : 10;
+    TkwFont* previous = FCanvas.GetFont();
+    FCanvas.SetFont(&font);
+    const int height = LayoutLength(FCanvas.Measure(u"\u00B6").cy);
+    FCanvas.SetFont(previous);
+    const long long over = static_cast<long long>(AddLengths(walk.Y, height)) - FDisplayRegion.Bottom;
+    if (height < static_cast<long long>(FDisplayRegion.Bottom) - FDisplayRegion.Top && over > 0) {
+      FRegionFull = true;
+      if (over > 10) MarkLeftOver(paragraph, 0, 0);
+    }
+  }
+  FY = walk.Y;
+}
+
+void TkwPageLayoutEngine::PrepareTabs(TkwLineWalk& walk) {
+  walk.Stops.clear();
+  walk.TabbedWidths.clear();
+  for (const TkwTab& tab : walk.Props->GetTabs()) {
+    // Clear stops only remove inherited ones and bar stops draw a rule: text never stops at either.
+    if (tab.GetTabStopValue() == TkwTabStopValue::tsvClear || tab.GetTabStopValue() == TkwTabStopValue::tsvBar)
+      continue;
+    walk.Stops.push_back(tab);
+  }
+  std::stable_sort(walk.Stops.begin(), walk.Stops.end(),
+                   [](const TkwTab& a, const TkwTab& b) { return a.GetPosition() < b.GetPosition(); });
+  if (walk.Stops.empty()) return;
+  // Centre and end stops align the whole text up to the next tab or line break, not only its first piece.
+  bool open = false;
+  auto visit = [&](const TkwRun& run) {
+    for (TkwDocItem* child : run.GetItems()) {
+      if (IsLineBreak(child)) open = false;
+      auto* piece = dynamic_cast<TkwTextitem*>(child);
+      if (piece == nullptr) continue;
+      if (TextItemTagOf(*piece).GetIsTabbed()) {
+        walk.TabbedWidths.emplace_back(piece, 0);
+        open = true;
+      }
+      if (open) {
+        int& width = walk.TabbedWidths.back().second;
+        width = AddLengths(width, LayoutLength(piece->GetWidth()));
+      }
+    }
+  };
+  for (TkwDocItem* item : walk.Para->GetItems()) {
+    if (auto* run = dynamic_cast<TkwRun*>(item)) visit(*run);
+    else if (auto* field = dynamic_cast<TkwField*>(item))
+      for (const auto& run : field->GetResult()) visit(*run);
+  }
+}
+
+void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex,
+                                    bool lastRun) {
+  TkwParagraph& paragraph = *walk.Para;
+  for (int j = std::max(startItemIndex, 0); j < run.GetCount(); ++j) {
+    if (!FRegionFull && !FIsParaLeftOver) FLeftoverRunItemIndex = j;
+    TkwDocItem* item = run.GetItem(j);
+    if (auto* brk = dynamic_cast<TkwBreak*>(item)) {
+      if (brk->GetBreakType() == TkwBreakType::btPage && !brk->GetBreakApplied()) {
+        brk->SetBreakApplied(true);
+        FPageBreakEncountered = true;
+        FRegionFull = true;
+        // Whatever follows the break, in this run or the next ones, goes to the next region.
+        if (j + 1 < run.GetCount()) MarkLeftOver(paragraph, runIndex, j + 1);
+        else if (!lastRun) MarkLeftOver(paragraph, runIndex + 1, 0);
+        return;
+      }
+      if (brk->GetBreakType() == TkwBreakType::btLine) {
+        walk.X = AddLengths(FDisplayRegion.Left, LayoutLength(walk.Props->GetLeftIndent()));
+        const int height = walk.Lines.empty() ? 0 : walk.Lines.back()->GetLineHeight();
+        walk.Y = AddLengths(walk.Y, GetLineSpacing(walk.Props, height));
+        if (walk.Y > FDisplayRegion.Bottom) {
+          FRegionFull = true;
+          MarkLeftOver(paragraph, runIndex, j + 1);
+          return;
+        }
+        walk.FirstItem = false;
+        // The text after the break is a line of its own, measured and aligned as one.
+        walk.ForceNewLine = true;
+      }
+      continue;
+    }
+    if (auto* text = dynamic_cast<TkwTextitem*>(item)) {
+      if (j == startItemIndex) FcurrentRunTop = walk.Y;
+      if (!PlaceTextItem(walk, *text)) {
+        FRegionFull = true;
+        MarkLeftOver(paragraph, runIndex, j);
+        return;
+      }
+      FcurrentRunRight = walk.X;
+    } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
+      if (image->GetIsInLine()) LayoutImage(walk, *image, runIndex, j);
+    }
+    if (FRegionFull) return;
+  }
+}
+
+bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
+  const bool tabbed = TextItemTagOf(item).GetIsTabbed();
+  const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
+  const bool fresh = walk.FirstItem && FFreshPage;
+  const int width = LayoutLength(item.GetWidth());
+  const int height = LayoutLength(item.GetHeight());
+  const TkwLinePlace place =
+      PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh, TrailingSpaceWidth(walk, item));
+  if (place.Line == nullptr) return false;
+  TkwTextLine& line = *place.Line;
+  if (!walk.RunPlaced) {
+    walk.RunPlaced = true;
+    walk.RunStartX = place.X;
+    walk.RunStartY = place.Y;
+  }
+  if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
+  item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
+  line.Add(&item);
+  line.SetLineHeight(height);
+  line.SetTextHeight(height);
+  walk.X = isLabel ? place.LabelEnd : AddLengths(place.X, width);
+  walk.Y = place.Y;
+  walk.FirstItem = false;
+  walk.ForceNewLine = false;
+  walk.PendingShift = 0;
+  return true;
+}
+
+int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item) {
+  const UnicodeString& text = item.GetText();
+  std::size_t spaces = 0;
+  while (spaces < text.size() && text[text.size() - 1 - spaces] == u' ') ++spaces;
+  if (spaces == 0 || spaces == text.size() || item.GetRunProperties() == nullptr) return 0;
+  auto& known = walk.SpaceWidths;
+  auto it = std::find_if(known.rbegin(), known.rend(),
+                         [&item](const auto& entry) { return entry.first == item.GetRunProperties(); });
+  int space = 0;
+  if (it != known.rend()) {
+    space = it->second;
+  } else {
+    TkwFont* previous = FCanvas.GetFont();
+    TkwFont font;
+    SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
+    space = std::max(LayoutLength(FCanvas.Measure(u" ").cx), 0);
+    FCanvas.SetFont(previous);
+    known.emplace_back(item.GetRunProperties(), space);
+  }
+  return std::min<long long>(static_cast<long long>(space) * spaces, LayoutLength(item.GetWidth()));
+}
+
+TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& walk, bool isObject,
+                                                                   const TkwTextitem* tabbed, int h, int w,
+                                                                   bool fresh, int hangingSpace) {
+  const TkwParagraphProperties& properties = *walk.Props;
+  const TkwIndents indents = GetParagraphIndents(properties, walk.Continued);
+  const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
+  bool newLine = walk.Lines.empty() || walk.ForceNewLine;
+  int lineHeight = isObject ? 0 : h;
+  int tabCounter = 0;
+  if (!newLine) {
+    lineHeight = walk.Lines.back()->GetLineHeight();
+    tabCounter = walk.Lines.back()->GetTabCounter();
+  }
+  TkwLinePlace place;
+  int x = walk.X;
+  int y = walk.Y;
+  if (isLabel) {
+    x = indents.FirstLineStart;
+    if (walk.Tag->GetNumberAlignment() == TkwHAlignment::haRight) {
+      x = AddLengths(x, -w);
+      place.LabelEnd = AddLengths(walk.X, indents.FirstLineStart - FDisplayRegion.Left);
+    } else {
+      place.LabelEnd = AddLengths(x, w);
+    }
+  } else {
+    if (walk.FirstItem) x = indents.FirstLineStart;
+    if (walk.ForceNewLine) x = indents.BodyStart;
+  }
+  x = AddLengths(x, walk.PendingShift);
+  auto applyTab = [&]() {
+    place.TabShift = 0;
+    if (tabbed == nullptr) return;
+    const int t = GetTabStopPosition(walk, x, tabCounter, *tabbed);
+    if (t > x) {
+      place.TabShift = t - x;
+      x = t;
+    }
+  };
+  applyTab();
+
+  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(LayoutLength(properties.GetRightIndent()), 2));
+  // Only a line that already holds something is left for a new one: an item too wide for an empty line
+  // stays on it. Blanks at the end of a word may hang past the edge.
+  if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
+    newLine = true;
+    y = AddLengths(y, GetLineSpacing(&properties, lineHeight));
+    x = AddLengths(walk.FirstItem ? indents.FirstLineStart : indents.BodyStart, walk.PendingShift);
+    tabCounter = 0;
+    lineHeight = isObject ? 0 : h;
+    applyTab();
+  }
+
+  const int spacing = GetLineSpacing(&properties, lineHeight);
+  const int bottom = FDisplayRegion.Bottom;
+  // The first item of a fresh region is taken whatever its height, or the region would never progress.
+  if (!fresh) {
+    if (isObject && AddLengths(AddLengths(y, spacing), h) > bottom && AddLengths(y, h) > bottom) return {};
+    if (AddLengths(y, spacing) > bottom) return {};
+  }
+  if (newLine) {
+    auto line = std::make_unique<TkwTextLine>();
+    line->SetSpacingRule(properties.GetLineSpacingRule());
+    line->SetY(y);
+    walk.Lines.push_back(static_cast<TkwTextLine*>(walk.MadeLines.Add(std::move(line))));
+  }
+  if (isLabel) {
+    const int hangingEnd = AddLengths(indents.FirstLineStart, LayoutLength(properties.GetHanging()));
+    place.LabelEnd = hangingEnd < place.LabelEnd ? AddLengths(place.LabelEnd, 10) : hangingEnd;
+  }
+  place.Line = walk.Lines.back();
+  place.Line->SetTabCounter(tabCounter);
+  place.X = x;
+  place.Y = y;
+  return place;
+}
+
+int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter,
+                                            const TkwTextitem& tabbed) const {
+  const TkwParagraphProperties& properties = *walk.Props;
+  const int left = FDisplayRegion.Left;
+  // A left indent right of the pen is the first stop (the end of a hanging first line).
+  const int indent = properties.GetLeftIndent();
+  if (IsLengthSet(indent) && indent > 0) {
+    const int position = AddLengths(left, LayoutLength(indent));
+    if (x < position) {
+      tabCounter = 0;
+      return position;
+    }
+  }
+  const TkwTextItemTag& tag = TextItemTagOf(const_cast<TkwTextitem&>(tabbed));
+  const auto spanned = std::find_if(walk.TabbedWidths.begin(), walk.TabbedWidths.end(),
+                                    [&tabbed](const auto& entry) { return entry.first == &tabbed; });
+  const int span = spanned != walk.TabbedWidths.end() ? spanned->second : tag.GetTabAccumulatedWidth();
+  for (std::size_t i = 0; i < walk.Stops.size(); ++i) {
+    const TkwTab& stop = walk.Stops[i];
+    const int p = AddLengths(left, LayoutLength(stop.GetPosition()));
+    if (p <= x) continue;
+    tabCounter = static_cast<int>(i) + 1;
+    switch (stop.GetTabStopValue()) {
+      case TkwTabStopValue::tsvCenter: return std::max(x, RoundInt(p - span / 2.0));
+      case TkwTabStopValue::tsvEnd: return std::max(x, p - span);
+      case TkwTabStopValue::tsvDecimal: {
+        const int before = tag.GetTab_SpaceBeforeDecimal();
+        return std::max(x, before > 0 ? p - before : p - tag.GetTabAccumulatedWidth());
+      }
+      default: return p;
+    }
+  }
+  tabCounter = 0;
+  const int step = LayoutLength(properties.GetDefaultTabStop());
+  if (step > 0 && x >= 0) return AddLengths(x, step) / step * step;
+  return x;
+}
+
+UnicodeString TkwPageLayoutEngine::BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width,
+                                                  int& height) {
+  static const TkwRunProperties kNoProperties;
+  const TkwRunProperties& properties = item.GetRunProperties() != nullptr ? *item.GetRunProperties() : kNoProperties;
+  TkwFont* previous = FCanvas.GetFont();
+  TkwFont font;
+  SetMeasureFont(FCanvas, properties, font);
+  const TSize size = FCanvas.Measure(UnicodeString(1, leader));
+  FCanvas.SetFont(previous);
+  const int c = LayoutLength(size.cx);
+  height = LayoutLength(size.cy);
+  width = 0;
+  UnicodeString text;
+  // A leader character without width would never fill the gap.
+  if (c <= 0) return text;
+  for (int s = 0; s < tabShift; s += c) {
+    if (s + 2 * c < tabShift) {
+      text.push_back(leader);
+      width += c;
+    }
+  }
+  return text;
+}
+
+void TkwPageLayoutEngine::AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, const TkwTextitem& item, int x, int y,
+                                       int tabShift) {
+  const int counter = line.GetTabCounter();
+  if (counter < 1 || counter > static_cast<int>(walk.Stops.size())) return;
+  const char16_t leader = LeaderChar(walk.Stops[static_cast<std::size_t>(counter - 1)].GetLeadingChar());
+  if (leader == 0) return;
+  int width = 0;
+  int height = 0;
+  UnicodeString text = BuildTabLeader(item, leader, tabShift, width, height);
+  if (text.empty()) return;
+  std::unique_ptr<TkwDocItem> copy = item.Clone();
+  auto* dots = dynamic_cast<TkwTextitem*>(copy.get());
+  if (dots == nullptr) return;
+  dots->SetText(std::move(text));
+  dots->SetBoundingRect(TRect{x - tabShift, y, x, AddLengths(y, height)});
+  line.SetLineHeight(height);
+  line.SetTextHeight(height);
+  line.Add(FOwnedElements.Add(std::move(copy)));
+}
+
+void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int itemIndex) {
+  if (auto* page = dynamic_cast<TkwPageField*>(&field)) {
+    LayoutNumberField(walk, field, FpageNumber == 0 ? UnicodeString(u"***") : UTF8ToUnicode(IntToStr(FpageNumber)));
+    if (walk.HeaderFooterTag != nullptr) walk.HeaderFooterTag->AddPageField(page);
+    walk.Tag->SetField(page);
+    return;
+  }
+  if (auto* pages = dynamic_cast<TkwNumPages*>(&field)) {
+    LayoutNumberField(walk, field, u"***");
+    if (walk.NumPagesFields != nullptr &&
+        std::find(walk.NumPagesFields->begin(), walk.NumPagesFields->end(), pages) == walk.NumPagesFields->end())
+      walk.NumPagesFields->push_back(pages);
+    return;
+  }
+  field.UpdateFieldForViewer();
+  const int last = walk.Para->GetCount() - 1;
+  for (const auto& run : field.GetResult()) {
+    // An updated result holds new text, measured here.
+    for (TkwDocItem* child : run->GetItems()) {
+      auto* text = dynamic_cast<TkwTextitem*>(child);
+      if (text == nullptr || !(text->GetNeedRecalculation() || TextItemTagOf(*text).GetNeedRecalculation())) continue;
+      TextItemTagOf(*text).Measure(FDisplayRegion, *run->GetFinalRunProperties(), FCanvas);
+      text->SetNeedRecalculation(false);
+    }
+    LayoutRun(walk, *run, itemIndex, 0, itemIndex == last);
+    if (FRegionFull) return;
+  }
+}
+
+void TkwPageLayoutEngine::LayoutNumberField(TkwLineWalk& walk, TkwField& field, const UnicodeString& text) {
+  // The number is shown by a text item of the layout's, so that each laid-out page keeps its own; the
+  // result runs only lend it their formatting.
+  TkwRunProperties* properties = nullptr;
+  if (!field.GetResult().IsEmpty()) properties = field.GetResult().GetItem(0)->GetFinalRunProperties();
+  if (properties == nullptr) properties = walk.Props->GetRunProperties();
+  if (properties == nullptr) return;
+  auto item = std::make_unique<TkwTextitem>(text, properties);
+  TkwTextItemTag& tag = TextItemTagOf(*item);
+  tag.Measure(FDisplayRegion, *properties, FCanvas);
+  auto* shown = static_cast<TkwTextitem*>(FOwnedElements.Add(std::move(item)));
+  static_cast<TkwLayoutNumberField&>(field).SetTextItem(shown);
+  if (!FRegionFull && !PlaceTextItem(walk, *shown)) {
+    FRegionFull = true;
+    MarkLeftOver(*walk.Para, walk.Para->GetIndexOf(&field), 0);
+  }
+}
+
+void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex) {
+  const int oldX = box.GetX();
+  const int oldY = box.GetY();
+  LayoutTextBoxContent(box);
+  LayoutImage(walk, box, itemIndex, 0);
+  const int dx = box.GetX() - oldX;
+  const int dy = box.GetY() - oldY;
+  if (dx == 0 && dy == 0) return;
+  for (TkwDocItem* item : box.GetLayoutedDocItems()) {
+    if (auto* line = dynamic_cast<TkwLine*>(item)) line->ShiftByOffset(dx, dy);
+    else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(item))
+      composite->ShiftElementsByOffset(dx, dy, false);
+    else item->ShiftByOffset(dx, dy);
+  }
+}
+
+void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
+  const TRect b = box.GetBoundingRect();
+  const TkwShapeProperties* shape = box.GetShapeProperties();
+  const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;
+  const TkwBodyProperties* body = box.GetBodyProperties();
+  const int w = outline != nullptr ? LayoutLength(outline->GetWidth()) : 0;
+  const int left = body != nullptr ? LayoutLength(body->GetLeftInset()) : 0;
+  const int right = body != nullptr ? LayoutLength(body->GetRightInset()) : 0;
+  const int top = body != nullptr ? LayoutLength(body->GetTopInset()) : 0;
+  const int bottom = body != nullptr ? LayoutLength(body->GetBottomInset()) : 0;
+  const int pageHeight =
+      FCurrentSection != nullptr ? LayoutLength(FCurrentSection->GetPageHeight()) : FDisplayRegion.Bottom;
+  const int innerLeft = AddLengths(b.Left, AddLengths(left, w));
+  const int innerTop = AddLengths(b.Top, AddLengths(top, w));
+  const int width = AddLengths(LayoutLength(b.Right), -LayoutLength(b.Left));
+  const int height = AddLengths(LayoutLength(b.Bottom), -LayoutLength(b.Top));
+  const TRect inner{innerLeft, innerTop, AddLengths(innerLeft, AddLengths(width, -AddLengths(left + right, 2 * w))),
+                    AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
+  TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
+  box.SetLayoutedDocItems({});
+
+  TkwDocItemList items;
+  ObjectList<TkwDocItem> made;
+  const TkwAutoFit fit = body != nullptr ? body->GetAutoFit() : TkwAutoFit::afNoAutoFit;
+  TkwGraphicRect* frame = nullptr;  // set by either branch below
+  TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+  auto layoutParagraphs = [&]() {
+    int spaceAfter = 0;
+    for (TkwDocItem* item : box.GetItems()) {
+      auto* paragraph = dynamic_cast<TkwParagraph*>(item);
+      // TODO: tables in a text box need the table layout engine.
+      if (paragraph == nullptr) continue;
+      const bool full = engine.ProcessParagraph(*paragraph, cause);
+      const TkwParagraphProperties* own = paragraph->GetParagraphProperties();
+      spaceAfter = own != nullptr ? LayoutLength(own->GetSpaceAfter()) : 0;
+      if (full) break;
+    }
+    return spaceAfter;
+  };
+  auto addFrame = [&]() {
+    frame = static_cast<TkwGraphicRect*>(
+        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
+    items.Add(frame);
+  };
+  if (fit != TkwAutoFit::afNoAutoFit) {
+    const int spaceAfter = layoutParagraphs();
+    if (fit == TkwAutoFit::afShapeAutoFit)
+      box.SetHeight(AddLengths(AddLengths(engine.GetY(), spaceAfter), AddLengths(top + bottom, -b.Top)));
+    addFrame();
+  } else {
+    addFrame();
+    items.Add(made.Add(std::make_unique<TkwClipRect>(
+        AddLengths(b.Left, w), AddLengths(b.Top, w), AddLengths(width, -2 * w),
+        AddLengths(height, -AddLengths(top + bottom, 2 * w)), TkwCombineMode::cmIntersect)));
+    layoutParagraphs();
+  }
+  engine.FinalizeLayout();
+  StyleFrame(*frame, shape);
+  for (TkwDocItem* item : engine.GetPageElements()) items.Add(item);
+  // The clip of a box without auto-fit ends with its content.
+  if (fit == TkwAutoFit::afNoAutoFit) items.Add(made.Add(std::make_unique<TkwResetClip>()));
+  ObjectList<TkwDocItem> innerOwned = engine.TakeOwnedElements();
+  while (!innerOwned.IsEmpty()) made.Add(innerOwned.Extract(0));
+  box.SetLayoutedDocItems(std::move(items), std::move(made));
+}
+
+void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex) {
+  const auto* picture = dynamic_cast<const TkwWordImage*>(&image);
+  const auto* box = dynamic_cast<const TkwTextBox*>(&image);
+  const int effectLeft = picture != nullptr ? picture->GetEffectRectangle().Left
+                         : box != nullptr   ? box->GetEffectRectangle().Left
+                                            : 0;
+  const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
+  const bool fresh = FFreshPage && walk.FirstItem;
+  const int width = LayoutLength(image.GetWidth());
+  const int height = LayoutLength(image.GetHeight());
+  const TkwLinePlace place = PlaceOnLine(walk, true, nullptr, height, width, fresh, 0);
+  if (place.Line == nullptr) {
+    FRegionFull = true;
+    MarkLeftOver(*walk.Para, itemIndex, runItemIndex);
+    return;
+  }
+  const int x = AddLengths(place.X, LayoutLength(effectLeft));
+  place.Line->SetLineHeight(height);
+  image.SetBoundingRect(TRect{x, place.Y, AddLengths(x, width), AddLengths(place.Y, height)});
+  place.Line->Add(&image);
+  walk.X = isLabel ? place.LabelEnd : AddLengths(place.X, width);
+  walk.Y = place.Y;
+  walk.FirstItem = false;
+  walk.ForceNewLine = false;
+  walk.PendingShift = 0;
+}
+
+}  // namespace kw

@@ -1,0 +1,460 @@
+#include "kwWordLayoutManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "Numbers.h"
+#include "kwUtils.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTextLine.h"
+
+namespace kw {
+
+namespace {
+
+int Clamp(std::int64_t value) noexcept {
+  return static_cast<int>(std::clamp<std::int64_t>(value, -kMaxLayoutLength, kMaxLayoutLength));
+}
+
+TkwPenStyle PenStyleOf(TkwDashStyle style) noexcept {
+  switch (style) {
+    case TkwDashStyle::dsDash: return TkwPenStyle::psDash;
+    case TkwDashStyle::dsDot: return TkwPenStyle::psDot;
+    case TkwDashStyle::dsDashDot: return TkwPenStyle::psDashDot;
+    case TkwDashStyle::dsDashDotDot: return TkwPenStyle::psDashDotDot;
+    default: return TkwPenStyle::psSolid;
+  }
+}
+
+// Space plus width of a border side; 0 without the side.
+int SideExtent(const TkwBorder* side) noexcept {
+  return side == nullptr ? 0 : AddLengths(LayoutLength(side->Getspace()), LayoutLength(side->GetBorderWidth()));
+}
+
+int SideSpace(const TkwBorder* side) noexcept { return side == nullptr ? 0 : LayoutLength(side->Getspace()); }
+
+const UnicodeString& OwnStyleId(const TkwParagraph& paragraph) {
+  static const UnicodeString kNone;
+  const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
+  return own != nullptr ? own->GetStyleID() : kNone;
+}
+
+const TkwParaBorder* OwnBorder(const TkwParagraph& paragraph) {
+  const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
+  return own != nullptr ? own->GetParaBorder() : nullptr;
+}
+
+bool HasAnySide(const TkwParaBorder* border) noexcept {
+  return border != nullptr && (border->GetLeft() != nullptr || border->GetRight() != nullptr ||
+                               border->GetTop() != nullptr || border->GetBottom() != nullptr);
+}
+
+}  // namespace
+
+int LayoutLength(int value) noexcept { return IsLengthSet(value) ? Clamp(value) : 0; }
+
+bool IsLengthSet(int value) noexcept { return value != INT_MAX && value != INT_MIN; }
+
+int AddLengths(int a, int b) noexcept { return Clamp(std::int64_t{a} + b); }
+
+TkwPageLayoutEngine::TkwPageLayoutEngine(TkwSection* currentSection, const TRect& displayRegion, int pageNum,
+                                         int currentSectionIndex, TkwBaseCanvas& canvas)
+    : FCurrentSection(currentSection),
+      FpageNumber(pageNum),
+      FCurrentSectionIndex(currentSectionIndex),
+      FRawSearchItems(std::make_unique<TkwRawPageTextItems>()),
+      FCanvas(canvas) {
+  SetdisplayRegion(displayRegion);
+}
+
+TkwPageLayoutEngine::~TkwPageLayoutEngine() = default;
+
+void TkwPageLayoutEngine::Restart() {
+  FPrevParaAfterSpace = 0;
+  FPrevY = FY;
+  FIsParaLeftOver = false;
+  FPrevPara = nullptr;
+  FRegionFull = false;
+  FPrevParaStyleID.clear();
+  FPageElements.Clear();
+  FFreshPage = true;
+  FRawSearchItems = std::make_unique<TkwRawPageTextItems>();
+}
+
+void TkwPageLayoutEngine::SetdisplayRegion(const TRect& value) noexcept {
+  FDisplayRegion = value;
+  FX = value.Left;
+  FY = value.Top;
+  FPrevY = value.Top;
+}
+
+void TkwPageLayoutEngine::SetY(int value) noexcept {
+  FY = value;
+  FPrevY = value;
+}
+
+int TkwPageLayoutEngine::GetLineSpacing(const TkwParagraphProperties* properties, int currentLineHt) const {
+  if (properties == nullptr || properties->GetLineSpacing() <= 0 || !IsLengthSet(properties->GetLineSpacing()))
+    return currentLineHt;
+  const long double spacing = properties->GetLineSpacing();
+  switch (properties->GetLineSpacingRule()) {
+    case TkwSpacingRule::srExact:
+      return Clamp(Round(static_cast<double>(
+          ConvertUnit(TkwMeasurementUnit::muTwips, TkwMeasurementUnit::muPixels, spacing))));
+    case TkwSpacingRule::srAtleast:
+      return Clamp(std::max<std::int64_t>(
+          currentLineHt,
+          Round(static_cast<double>(ConvertUnit(TkwMeasurementUnit::muTwips, TkwMeasurementUnit::muPixels, spacing)))));
+    default:
+      return Clamp(Round(static_cast<double>(currentLineHt) * static_cast<double>(spacing) / 240.0));
+  }
+}
+
+TkwPageLayoutEngine::TkwIndents TkwPageLayoutEngine::GetParagraphIndents(const TkwParagraphProperties& properties,
+                                                                         bool continued) const {
+  TkwIndents result;
+  result.BodyStart = AddLengths(FDisplayRegion.Left, LayoutLength(properties.GetLeftIndent()));
+  result.FirstLineStart = result.BodyStart;
+  // A paragraph resumed in a new region has no first line there.
+  if (continued) return result;
+  const int hanging = properties.GetHanging();
+  if (IsLengthSet(hanging) && hanging > 0)
+    result.FirstLineStart = AddLengths(result.BodyStart, -LayoutLength(hanging));
+  else if (IsLengthSet(properties.GetFirstLineIndent()))
+    result.FirstLineStart = AddLengths(result.BodyStart, LayoutLength(properties.GetFirstLineIndent()));
+  return result;
+}
+
+void TkwPageLayoutEngine::MarkLeftOver(TkwParagraph& paragraph, int runIndex, int runItemIndex) {
+  if (FIsParaLeftOver) return;
+  FPrevPara = &paragraph;
+  FLeftOverRunIndex = runIndex;
+  FLeftoverRunItemIndex = runItemIndex;
+  FIsParaLeftOver = true;
+}
+
+void TkwPageLayoutEngine::ApplySpacingBefore(const TkwParagraph& paragraph, bool continued,
+                                             const UnicodeString& styleId) {
+  const TkwParagraphProperties& properties = *paragraph.GetFinalParagraphProperties();
+  const bool sameStyle = styleId == FPrevParaStyleID;
+  const bool contextual = properties.GetContextualSpace();
+  int before = 0;
+  if (!continued && (FPrevParaAfterSpace > 0 || LayoutLength(properties.GetSpaceBefore()) > 0))
+    before = LayoutLength(properties.GetSpaceBefore());
+  if (contextual && sameStyle) before = 0;
+  int after = std::max(FPrevParaAfterSpace, 0);
+  if ((FPrevParaContSpace || contextual) && sameStyle) after = 0;
+  FY = AddLengths(FY, std::max(before, after));
+}
+
+bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForCompletion& causeForCompletion,
+                                           std::vector<TkwNumPages*>* numPagesFieldList, TkwDocItemList* list,
+                                           int startIndex, int endIndex, int startRunItemIndex,
+                                           TkwHeaderFooterElementTag* headerFooterTag) {
+  FPageBreakEncountered = false;
+  FRegionFull = false;
+  // A paragraph without formatting is laid out with empty formatting.
+  if (paragraph.GetFinalParagraphProperties() == nullptr) {
+    if (paragraph.GetParagraphProperties() == nullptr)
+      paragraph.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+    paragraph.UseParagraphPropertiesAsFinal();
+  }
+  TkwparagraphTag& tag = ParagraphTagOf(paragraph);
+  const bool continued = tag.GetOverflowedParagraph();
+  if (!continued) paragraph.SetPageNumber(FpageNumber);
+  const UnicodeString styleId = OwnStyleId(paragraph);
+
+  ApplySpacingBefore(paragraph, continued, styleId);
+  const int borderTop = FY;  // a new box's top line sits above its top side's space
+  OpenParagraphBorder(paragraph);
+  const int paraLeft = FX;
+  const int paraTop = FY;
+
+  TkwLineWalk walk;
+  walk.Para = &paragraph;
+  walk.Props = paragraph.GetFinalParagraphProperties();
+  walk.Tag = &tag;
+  walk.NumPagesFields = numPagesFieldList;
+  walk.HeaderFooterTag = headerFooterTag;
+  walk.Continued = continued;
+  BuildLines(paragraph, walk, startIndex, endIndex, startRunItemIndex);
+  if (walk.Cause == TkwCauseForCompletion::cfcObstacleObject)
+    causeForCompletion = TkwCauseForCompletion::cfcObstacleObject;
+  FinishLines(paragraph, walk, list, paraTop);
+
+  if (HasAnySide(OwnBorder(paragraph))) BuildParagraphBorderLines(paragraph, paraLeft, borderTop);
+  FPrevParaStyleID = styleId;
+  FPrevParaContSpace = walk.Props->GetContextualSpace();
+  return FRegionFull;
+}
+
+void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk, TkwDocItemList* list,
+                                      int paraTop) {
+  const TkwParagraphProperties& properties = *walk.Props;
+  const bool anyItems = std::any_of(walk.Lines.begin(), walk.Lines.end(),
+                                    [](const TkwTextLine* line) { return line->GetCount() > 0; });
+  if (!anyItems) walk.Lines.clear();
+  if (FFreshPage && !walk.Lines.empty()) FFreshPage = false;
+  FPrevParaAfterSpace = 0;
+  const TkwSpacingRule rule = properties.GetLineSpacingRule();
+  int lastStart = 0;
+  int right = FX;
+  UnicodeString searchText;
+  for (std::size_t i = 0; i < walk.Lines.size(); ++i) {
+    TkwTextLine& line = *walk.Lines[i];
+    // An exact line is as high as the spacing; an at-least line grows with text taller than the spacing, so
+    // that its text does not rise into the line above.
+    if (rule == TkwSpacingRule::srExact) line.SetActualLineHeight(GetLineSpacing(&properties, 0));
+    if (rule == TkwSpacingRule::srAtleast) line.SetActualLineHeight(GetLineSpacing(&properties, line.GetLineHeight()));
+    line.SetParent(&paragraph);
+    lastStart = line.GetY();
+    int baseLine = lastStart;
+    line.MoveToBaseLine(baseLine);
+    AlignLine(line, properties, i + 1 == walk.Lines.size());
+    // The paragraph's box spans its widest line.
+    if (line.GetCount() > 0) right = std::max(right, line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right);
+    for (TkwDocItem* item : line.GetItems()) {
+      auto* textItem = dynamic_cast<TkwTextitem*>(item);
+      if (textItem == nullptr || !FRawSearchItems) continue;
+      searchText += textItem->GetText();
+      FRawSearchItems->GetItems().Add(textItem);
+    }
+    (list != nullptr ? *list : FPageElements).Add(&line);
+  }
+  if (FRawSearchItems && !searchText.empty())
+    FRawSearchItems->SetTextBuilder(FRawSearchItems->GetTextBuilder() + searchText);
+  // The lines kept move to the engine; lines left empty are freed with the walk.
+  for (TkwTextLine* line : walk.Lines)
+    FOwnedElements.Add(walk.MadeLines.Extract(walk.MadeLines.IndexOf(line)));
+
+  if (!walk.Lines.empty()) {
+    const TkwTextLine& last = *walk.Lines.back();
+    FY = std::max(FY, AddLengths(lastStart, GetLineSpacing(&properties, last.GetLineHeight())));
+    FPrevY = FY;
+    paragraph.SetBoundingRect(TRect{FX, paraTop, right, FY});
+    if (last.GetCount() > 0) FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+  } else if (!FRegionFull) {
+    FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+    MeasureParagraphMark(paragraph);
+  }
+}
+
+void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
+  TkwRunProperties* mark = paragraph.GetFinalParagraphProperties()->GetRunProperties();
+  TkwFont font;
+  if (mark != nullptr) {
+    if (mark->GetFontSize() == kUnset) mark->SetFontSize(10);
+    font.Name = mark->GetFontName().empty() ? UnicodeString(u"Arial") : mark->GetFontName();
+    font.Size = std::clamp(mark->GetFontSize(), 1, 1638);
+    font.Style = mark->GetFontStyle();
+  } else {
+    font.Name = u"Arial";
+    font.Size = 10;
+  }
+  TkwFont* previous = FCanvas.GetFont();
+  FCanvas.SetFont(&font);
+  const int height = FCanvas.Measure(u"\u00B6").cy;
+  FCanvas.SetFont(previous);
+  FY = AddLengths(FY, LayoutLength(height));
+}
+
+void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine) {
+  const TkwHAlignment alignment = properties.GetHAlignment();
+  if (alignment == TkwHAlignment::haLeft || line.GetCount() == 0) return;
+  const int edge = AddLengths(FDisplayRegion.Right, -LayoutLength(properties.GetRightIndent()));
+  auto textAt = [&line](int index) { return dynamic_cast<TkwTextitem*>(line.GetItem(index)); };
+  // A space piece at the end of the line is joined to the piece before it, so it does not take room.
+  auto joinTrailingSpace = [&]() {
+    const int n = line.GetCount();
+    if (n < 2) return;
+    TkwTextitem* before = textAt(n - 2);
+    TkwTextitem* space = textAt(n - 1);
+    if (before == nullptr || space == nullptr || space->GetText().empty() || space->GetText().back() != u' ') return;
+    before->SetText(before->GetText() + u' ');
+    const TRect r = before->GetBoundingRect();
+    before->SetBoundingRect(TRect{r.Left + space->GetWidth(), r.Top, space->GetBoundingRect().Right, r.Bottom});
+    line.RemoveAt(n - 1);
+  };
+  auto lastRight = [&line]() { return line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right; };
+  switch (alignment) {
+    case TkwHAlignment::haCenter:
+      line.ShiftTextItemsHorizontally(RoundInt((edge - lastRight()) / 2.0));
+      break;
+    case TkwHAlignment::haRight:
+      joinTrailingSpace();
+      line.ShiftTextItemsHorizontally(edge - lastRight());
+      break;
+    case TkwHAlignment::haJustify: {
+      if (line.GetCount() >= 2) {
+        TkwTextitem* space = textAt(0);
+        TkwTextitem* after = textAt(1);
+        if (space != nullptr && after != nullptr && !space->GetText().empty() && space->GetText().front() == u' ') {
+          after->SetText(u' ' + after->GetText());
+          const TRect r = after->GetBoundingRect();
+          after->SetBoundingRect(TRect{space->GetBoundingRect().Left - space->GetWidth(), r.Top, r.Right, r.Bottom});
+          line.RemoveAt(0);
+        }
+      }
+      joinTrailingSpace();
+      if (!lastLine && line.GetCount() > 0) line.JustifyTextLine(edge - lastRight());
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraph borders
+
+void TkwPageLayoutEngine::OpenParagraphBorder(const TkwParagraph& paragraph) {
+  const TkwParaBorder* border = OwnBorder(paragraph);
+  FParaMerged = false;
+  if (FParaBorderStarted && FPrevParaBorder != nullptr && border != nullptr &&
+      FPrevParaBorder->DoesBorderHaveSameProperties(border)) {
+    // The box goes on: the previous paragraph's bottom line gives way.
+    if (FParaBottomLine != nullptr) {
+      auto it = std::find(FParaBorderElements.begin(), FParaBorderElements.end(), FParaBottomLine);
+      if (it != FParaBorderElements.end()) FParaBorderElements.erase(it);
+      FParaBottomLine = nullptr;
+      FY = AddLengths(FY, -SideSpace(FPrevParaBorder->GetBottom()));
+    }
+    if (FPrevParaBorder->GetBetween() != nullptr) FY = AddLengths(FY, SideExtent(FPrevParaBorder->GetBetween()));
+    FParaMerged = true;
+    return;
+  }
+  if (FParaBorderStarted) {
+    FlushParagraphBorder();
+    FParaBorderStarted = false;
+    FPrevParaBorder = nullptr;
+  }
+  if (!HasAnySide(border)) return;
+  FlushParagraphBorder();
+  FY = AddLengths(FY, SideExtent(border->GetTop()));
+  FParaBorderStarted = true;
+  FPrevParaBorder = border;
+}
+
+void TkwPageLayoutEngine::FlushParagraphBorder() {
+  for (TkwLine* line : FParaBorderElements) FPageElements.Add(line);
+  FParaBorderElements.clear();
+  FParaBottomLine = nullptr;
+  if (FParaLeftBorder != nullptr) FPageElements.Add(FParaLeftBorder);
+  if (FParaRightBorder != nullptr) FPageElements.Add(FParaRightBorder);
+  FParaLeftBorder = nullptr;
+  FParaRightBorder = nullptr;
+}
+
+TkwLine* TkwPageLayoutEngine::NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1) {
+  auto line = std::make_unique<TkwLine>(std::max(x0, 0), std::max(y0, 0), std::max(x1, 0), std::max(y1, 0));
+  auto pen = std::make_unique<TkwPen>();
+  pen->Color = side.GetColor();
+  pen->Style = PenStyleOf(side.GetPenStyle());
+  pen->Width = LayoutLength(side.GetBorderWidth());
+  line->SetPen(std::move(pen));
+  line->SetWidth(LayoutLength(side.GetBorderWidth()));
+  return static_cast<TkwLine*>(FOwnedElements.Add(std::move(line)));
+}
+
+void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top) {
+  const TkwParaBorder& border = *OwnBorder(paragraph);
+  int pageRight = FDisplayRegion.Right;
+  if (FCurrentSection != nullptr)
+    pageRight = AddLengths(LayoutLength(FCurrentSection->GetPageWidth()),
+                           -LayoutLength(FCurrentSection->GetPageMargin().GetRight()));
+  const int leftX = AddLengths(left, -SideSpace(border.GetLeft()));
+  const int rightX = AddLengths(pageRight, SideSpace(border.GetRight()));
+  int bottomY = FY;
+  if (border.GetBottom() != nullptr) {
+    FY = AddLengths(FY, SideExtent(border.GetBottom()));
+    bottomY = AddLengths(bottomY, SideSpace(border.GetBottom()));
+  }
+  if (!FParaMerged && border.GetTop() != nullptr)
+    FParaBorderElements.push_back(NewBorderLine(*border.GetTop(), leftX, top, rightX, top));
+  FParaBottomLine = nullptr;
+  if (border.GetBottom() != nullptr) {
+    FParaBottomLine = NewBorderLine(*border.GetBottom(), leftX, bottomY, rightX, bottomY);
+    FParaBorderElements.push_back(FParaBottomLine);
+  }
+  auto side = [&](TkwBorder* sideBorder, TkwLine*& open, int x) {
+    if (sideBorder == nullptr) return;
+    if (open != nullptr) {
+      open->SetEndX(std::max(x, 0));
+      open->SetendY(std::max(bottomY, 0));
+    } else {
+      open = NewBorderLine(*sideBorder, x, top, x, bottomY);
+    }
+  };
+  side(border.GetLeft(), FParaLeftBorder, leftX);
+  side(border.GetRight(), FParaRightBorder, rightX);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Character borders
+
+void TkwPageLayoutEngine::StartRunBorder(const TkwRun& run, int& shift) {
+  const TkwRunProperties* properties = run.GetFinalRunProperties();
+  const TkwBorder* border = properties != nullptr ? properties->GetRunBorder() : nullptr;
+  if (FRunBorderStarted && FPrevRunBorder != nullptr && border != nullptr &&
+      FPrevRunBorder->DoesBorderHaveSameProperties(*border)) {
+    if (FRunRightLine != nullptr) {
+      auto it = std::find(FRunBorderElements.begin(), FRunBorderElements.end(), FRunRightLine);
+      if (it != FRunBorderElements.end()) FRunBorderElements.erase(it);
+      FRunRightLine = nullptr;
+    }
+    return;
+  }
+  if (FRunBorderStarted) {
+    FlushRunBorder();
+    FRunBorderStarted = false;
+    FPrevRunBorder = nullptr;
+  }
+  if (border == nullptr) return;
+  FlushRunBorder();
+  FRunBorderStarted = true;
+  FPrevRunBorder = border;
+  shift = AddLengths(LayoutLength(border->Getspace()), LayoutLength(border->GetBorderWidth()));
+}
+
+void TkwPageLayoutEngine::BuildRunBorderLines(const TkwRun& run, int x0, int y0, int x1) {
+  const TkwRunProperties* properties = run.GetFinalRunProperties();
+  const TkwBorder* border = properties != nullptr ? properties->GetRunBorder() : nullptr;
+  if (border == nullptr || !FRunBorderStarted) return;
+  const int s = LayoutLength(border->Getspace());
+  const int bottom = AddLengths(y0, LayoutLength(run.GetHeight()));
+  const bool opened = FRunTopBorder == nullptr;
+  auto horizontal = [&](TkwLine*& open, int y) {
+    if (open != nullptr) open->SetEndX(std::max(AddLengths(x1, s), 0));
+    else open = NewBorderLine(*border, AddLengths(x0, -s), y, AddLengths(x1, s), y);
+  };
+  horizontal(FRunTopBorder, AddLengths(y0, -s));
+  horizontal(FRunBottomBorder, AddLengths(bottom, s));
+  if (opened)
+    FRunBorderElements.push_back(
+        NewBorderLine(*border, AddLengths(x0, -s), AddLengths(y0, -s), AddLengths(x0, -s), AddLengths(bottom, s)));
+  FRunRightLine =
+      NewBorderLine(*border, AddLengths(x1, s), AddLengths(y0, -s), AddLengths(x1, s), AddLengths(bottom, s));
+  FRunBorderElements.push_back(FRunRightLine);
+}
+
+void TkwPageLayoutEngine::FlushRunBorder() {
+  for (TkwLine* line : FRunBorderElements) FPageElements.Add(line);
+  FRunBorderElements.clear();
+  FRunRightLine = nullptr;
+  if (FRunTopBorder != nullptr) FPageElements.Add(FRunTopBorder);
+  if (FRunBottomBorder != nullptr) FPageElements.Add(FRunBottomBorder);
+  FRunTopBorder = nullptr;
+  FRunBottomBorder = nullptr;
+}
+
+void TkwPageLayoutEngine::FinalizeLayout() {
+  FlushParagraphBorder();
+  FlushRunBorder();
+  FParaBorderStarted = false;
+  FPrevParaBorder = nullptr;
+  FRunBorderStarted = false;
+  FPrevRunBorder = nullptr;
+}
+
+}  // namespace kw

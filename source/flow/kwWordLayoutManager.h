@@ -1,0 +1,237 @@
+#pragma once
+
+// The page layout engine: lays paragraphs out in one rectangular region (a page body or column, a header or
+// footer rectangle, a table cell), advancing a vertical position through it. It applies paragraph spacing,
+// fills text lines with the paragraph's pieces (indents, tab stops and leaders, list labels, fields, line and
+// page breaks, inline pictures and text boxes), finishes them (bottom line, alignment, justification, search text), draws
+// paragraph and character borders, and reports when the region is full, recording where the paragraph
+// resumes.
+//
+// Ownership: the engine owns the drawables it makes (text lines, border lines, leader copies) until the
+// caller takes them with TakeOwnedElements; PageElements and the lists handed in only refer to them and to
+// model items, which stay the model's. The canvas is the caller's and outlives the engine. Lengths are
+// integer pixels; lengths read from the formatting are clamped to +-2^24. Not thread-safe.
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Lists.h"
+#include "kwClasses.h"
+#include "kwWordDOMGraphics.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw {
+
+class TkwDocImage;
+class TkwField;
+class TkwHeaderFooterElementTag;
+class TkwNumPages;
+class TkwSection;
+class TkwTextBox;
+class TkwTextLine;
+class TkwparagraphTag;
+
+// The largest length the layout computes with; longer ones from a file are cut to it, so that sums of a few
+// lengths stay far from the integer range.
+inline constexpr int kMaxLayoutLength = 1 << 24;
+
+// A length of the formatting as the layout reads it: 0 when unset (either integer extreme), else clamped to
+// +-kMaxLayoutLength.
+int LayoutLength(int value) noexcept;
+bool IsLengthSet(int value) noexcept;
+// a + b clamped to +-kMaxLayoutLength.
+int AddLengths(int a, int b) noexcept;
+
+// Why a region stopped taking text: it is full, or a floating drawing covers text already laid out (the
+// region is laid out again).
+enum class TkwCauseForCompletion : std::uint8_t { cfcRegionEnd, cfcObstacleObject };
+
+class TkwPageLayoutEngine {
+ public:
+  // canvas: measures text; the caller's.
+  TkwPageLayoutEngine(TkwSection* currentSection, const TRect& displayRegion, int pageNum, int currentSectionIndex,
+                      TkwBaseCanvas& canvas);
+  ~TkwPageLayoutEngine();
+  TkwPageLayoutEngine(const TkwPageLayoutEngine&) = delete;
+  TkwPageLayoutEngine& operator=(const TkwPageLayoutEngine&) = delete;
+
+  // A new region of the same kind: nothing laid out, no left-over paragraph, no pending space after.
+  void Restart();
+
+  // Lays out paragraph from item startIndex (run item startRunItemIndex) up to item endIndex (-1: to the
+  // end). Lines go to list when given, else to PageElements; PAGE fields are recorded in headerFooterTag when
+  // given, page-count fields in numPagesFieldList. True when the region is full: PrevPara, LeftOverRunIndex
+  // and LeftOverRunItemIndex tell where the paragraph resumes (none when PrevPara is null). A caller resuming
+  // a paragraph marks its tag OverflowedParagraph first.
+  bool ProcessParagraph(TkwParagraph& paragraph, TkwCauseForCompletion& causeForCompletion,
+                        std::vector<TkwNumPages*>* numPagesFieldList = nullptr, TkwDocItemList* list = nullptr,
+                        int startIndex = 0, int endIndex = -1, int startRunItemIndex = 0,
+                        TkwHeaderFooterElementTag* headerFooterTag = nullptr);
+  // The distance between the tops of two lines of currentLineHt pixels.
+  int GetLineSpacing(const TkwParagraphProperties* properties, int currentLineHt) const;
+  // Moves the border lines still collected or open into PageElements.
+  void FinalizeLayout();
+  void FreeRawPageSearchItems() noexcept { FRawSearchItems.reset(); }
+
+  const TRect& GetdisplayRegion() const noexcept { return FDisplayRegion; }
+  void SetdisplayRegion(const TRect& value) noexcept;
+  int GetX() const noexcept { return FX; }
+  int GetY() const noexcept { return FY; }
+  void SetY(int value) noexcept;
+  TkwSection* GetCurrentSection() const noexcept { return FCurrentSection; }
+  int GetPageNumber() const noexcept { return FpageNumber; }
+  void SetPageNumber(int value) noexcept { FpageNumber = value; }
+  int GetCurrentSectionIndex() const noexcept { return FCurrentSectionIndex; }
+  TkwBaseCanvas& GetCanvas() const noexcept { return FCanvas; }
+  bool GetFreshPage() const noexcept { return FFreshPage; }
+  bool GetPageBreakEncountered() const noexcept { return FPageBreakEncountered; }
+  TkwParagraph* GetPrevPara() const noexcept { return FPrevPara; }
+  int GetLeftOverRunIndex() const noexcept { return FLeftOverRunIndex; }
+  int GetLeftOverRunItemIndex() const noexcept { return FLeftoverRunItemIndex; }
+  int GetPrevParaAfterSpace() const noexcept { return FPrevParaAfterSpace; }
+  int GetLastParaLaatLineHeight() const noexcept { return FLastParaLastLineHeight; }
+  int GetcurrentRunRight() const noexcept { return FcurrentRunRight; }
+  int GetcurrentRunTop() const noexcept { return FcurrentRunTop; }
+  int GetcurrentParaTop() const noexcept { return FcurrentParaTop; }
+
+  // The laid-out items of the region in painting order.
+  TkwDocItemList& GetPageElements() noexcept { return FPageElements; }
+  // Floating drawings: behind and in front of the text, and those text keeps clear of.
+  TkwDocItemList& GetBackgroundItems() noexcept { return FBackgroundItems; }
+  TkwDocItemList& GetForegroundItems() noexcept { return FForegroundItems; }
+  TkwDocItemList& GetDrawingItems() noexcept { return FDrawingItems; }
+  std::map<const TkwDocImage*, bool>& GetVisitedImageMap() noexcept { return FVisitedImagesMap; }
+  // Null after FreeRawPageSearchItems or TakeRawPageSearchItems.
+  TkwRawPageTextItems* GetRawPageSearchItems() const noexcept { return FRawSearchItems.get(); }
+  std::unique_ptr<TkwRawPageTextItems> TakeRawPageSearchItems() noexcept { return std::move(FRawSearchItems); }
+  // The drawables made so far, handed over; the engine keeps referring to open border lines until
+  // FinalizeLayout, so take them after it.
+  ObjectList<TkwDocItem> TakeOwnedElements() noexcept { return std::move(FOwnedElements); }
+
+ private:
+  // The pen and state of one paragraph's line building.
+  struct TkwLineWalk {
+    TkwParagraph* Para = nullptr;
+    const TkwParagraphProperties* Props = nullptr;  // final properties
+    TkwparagraphTag* Tag = nullptr;
+    int X = 0;
+    int Y = 0;
+    bool Continued = false;
+    bool FirstItem = true;
+    bool ForceNewLine = false;
+    bool RunLaidOut = false;
+    int PendingShift = 0;  // added to the pen where the next item is placed
+    bool RunPlaced = false;  // the current run has an item on a line, the first at (RunStartX, RunStartY)
+    int RunStartX = 0;
+    int RunStartY = 0;
+    std::vector<TkwTextLine*> Lines;
+    ObjectList<TkwDocItem> MadeLines;  // owns Lines until they are finished
+    std::vector<TkwTab> Stops;         // the stops a tab can go to, by position
+    // Width of the text from each tab to the next, for centre and end stops; by tabbed piece.
+    std::vector<std::pair<const TkwTextitem*, int>> TabbedWidths;
+    // Width of a blank by run formatting; the last one asked for first.
+    std::vector<std::pair<const TkwRunProperties*, int>> SpaceWidths;
+    TkwCauseForCompletion Cause = TkwCauseForCompletion::cfcRegionEnd;
+    std::vector<TkwNumPages*>* NumPagesFields = nullptr;
+    TkwHeaderFooterElementTag* HeaderFooterTag = nullptr;
+  };
+  // Where PlaceOnLine puts an item.
+  struct TkwLinePlace {
+    TkwTextLine* Line = nullptr;
+    int X = 0;
+    int Y = 0;
+    int TabShift = 0;
+    int LabelEnd = 0;
+  };
+  struct TkwIndents {
+    int BodyStart = 0;
+    int FirstLineStart = 0;
+  };
+
+  // Paragraph level.
+  void ApplySpacingBefore(const TkwParagraph& paragraph, bool continued, const UnicodeString& styleId);
+  void FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk, TkwDocItemList* list, int paraTop);
+  void AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine);
+  void MeasureParagraphMark(const TkwParagraph& paragraph);
+  void MarkLeftOver(TkwParagraph& paragraph, int runIndex, int runItemIndex);
+  TkwIndents GetParagraphIndents(const TkwParagraphProperties& properties, bool continued) const;
+  bool RegionFull() const noexcept { return FRegionFull; }
+
+  // Paragraph borders.
+  void OpenParagraphBorder(const TkwParagraph& paragraph);
+  void BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top);
+  void FlushParagraphBorder();
+  // Character borders.
+  // shift: how much further right the run's text starts, for a border opened with it.
+  void StartRunBorder(const TkwRun& run, int& shift);
+  void BuildRunBorderLines(const TkwRun& run, int x0, int y0, int x1);
+  void FlushRunBorder();
+  TkwLine* NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1);
+
+  // Line building.
+  void BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk, int startIndex, int endIndex, int startRunItemIndex);
+  void PrepareTabs(TkwLineWalk& walk);
+  void LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex, bool lastRun);
+  bool PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item);
+  // hangingSpace: the width of the item's trailing blanks, which may pass the right edge.
+  TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh,
+                           int hangingSpace);
+  int TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item);
+  int GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter, const TkwTextitem& tabbed) const;
+  UnicodeString BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width, int& height);
+  void AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, const TkwTextitem& item, int x, int y, int tabShift);
+  void LayoutField(TkwLineWalk& walk, TkwField& field, int itemIndex);
+  void LayoutNumberField(TkwLineWalk& walk, TkwField& field, const UnicodeString& text);
+  // An inline picture or text box, as an object on the line.
+  void LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex);
+  void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex);
+  void LayoutTextBoxContent(TkwTextBox& box);
+
+  TkwSection* FCurrentSection;
+  int FpageNumber;
+  int FLeftOverRunIndex = 0;
+  int FLeftoverRunItemIndex = 0;
+  int FCurrentSectionIndex;
+  TkwDocItemList FBackgroundItems;
+  TkwDocItemList FForegroundItems;
+  TkwDocItemList FDrawingItems;
+  TkwDocItemList FPageElements;
+  int FcurrentRunRight = 0;
+  int FcurrentRunTop = 0;
+  int FcurrentParaTop = 0;
+  int FPrevParaAfterSpace = 0;
+  int FPrevY = 0;
+  int FX = 0;
+  int FY = 0;
+  int FLastParaLastLineHeight = 0;
+  TRect FDisplayRegion{};
+  bool FFreshPage = true;
+  bool FIsParaLeftOver = false;
+  bool FPageBreakEncountered = false;
+  bool FRegionFull = false;
+  bool FParaBorderStarted = false;
+  bool FRunBorderStarted = false;
+  bool FPrevParaContSpace = false;
+  bool FParaMerged = false;
+  TkwParagraph* FPrevPara = nullptr;
+  UnicodeString FPrevParaStyleID;
+  std::map<const TkwDocImage*, bool> FVisitedImagesMap;
+  std::unique_ptr<TkwRawPageTextItems> FRawSearchItems;
+  const TkwParaBorder* FPrevParaBorder = nullptr;
+  std::vector<TkwLine*> FParaBorderElements;
+  std::vector<TkwLine*> FRunBorderElements;
+  TkwLine* FParaLeftBorder = nullptr;
+  TkwLine* FParaRightBorder = nullptr;
+  TkwLine* FParaBottomLine = nullptr;  // the last paragraph's bottom line, dropped when the box goes on
+  TkwLine* FRunTopBorder = nullptr;
+  TkwLine* FRunBottomBorder = nullptr;
+  TkwLine* FRunRightLine = nullptr;  // the last run's right line, dropped when the box goes on
+  const TkwBorder* FPrevRunBorder = nullptr;
+  ObjectList<TkwDocItem> FOwnedElements;
+  TkwBaseCanvas& FCanvas;
+};
+
+}  // namespace kw
