@@ -6,6 +6,8 @@
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFont.h"
+#include "kwvPDGState.h"
+#include "kwvPDPattern.h"
 #include "kwvPDXObject.h"
 
 namespace kw {
@@ -38,9 +40,70 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// TODO: graphics states and patterns are made here once their model classes exist.
-TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
-TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
+// Without /ExtGState no list is made, so the next look-up reads the dictionary again.
+TkwPDGState* TkwPDResource::BuildGStates(std::string_view wanted) {
+  TkwPDDictionary* dict = GetDictionary();
+  auto* states = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("ExtGState")) : nullptr;
+  if (states == nullptr) return nullptr;
+  FGStateList = std::make_unique<std::vector<std::unique_ptr<TkwPDGState>>>();
+  TkwPDGState* found = nullptr;
+  for (int i = 0; i < states->GetLength(); ++i) {
+    auto state = std::make_unique<TkwPDGState>(GetParentDoc(), this, states->GetValue(i), states->GetKey(i));
+    if (found == nullptr && !wanted.empty() && state->GetTag() == wanted) found = state.get();
+    FGStateList->push_back(std::move(state));
+  }
+  return found;
+}
+
+TkwPDGState* TkwPDResource::LookUpGState(std::string_view name) {
+  if (FGStateList == nullptr) return BuildGStates(name);
+  if (name.empty()) return nullptr;
+  for (const auto& state : *FGStateList)
+    if (state->GetTag() == name) return state.get();
+  return nullptr;
+}
+
+TkwPDGState* TkwPDResource::GetGState(int index) {
+  if (FGStateList == nullptr) BuildGStates({});
+  if (FGStateList == nullptr || index < 0 || index >= static_cast<int>(FGStateList->size())) return nullptr;
+  return (*FGStateList)[static_cast<std::size_t>(index)].get();
+}
+
+int TkwPDResource::GetGStateCount() {
+  if (FGStateList == nullptr) BuildGStates({});
+  return FGStateList != nullptr ? static_cast<int>(FGStateList->size()) : 0;
+}
+
+int TkwPDResource::AddExtGState(std::unique_ptr<TkwPDGState> state) {
+  if (state == nullptr) return -1;
+  if (FGStateList == nullptr) FGStateList = std::make_unique<std::vector<std::unique_ptr<TkwPDGState>>>();
+  FGStateList->push_back(std::move(state));
+  return static_cast<int>(FGStateList->size()) - 1;
+}
+
+// Without /Pattern no list is made; entries that make no pattern are left out.
+TkwPDPattern* TkwPDResource::BuildPatterns(std::string_view wanted) {
+  TkwPDDictionary* dict = GetDictionary();
+  auto* patterns = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("Pattern")) : nullptr;
+  if (patterns == nullptr) return nullptr;
+  FPatternList = std::make_unique<std::vector<std::unique_ptr<TkwPDPattern>>>();
+  TkwPDPattern* found = nullptr;
+  for (int i = 0; i < patterns->GetLength(); ++i) {
+    auto pattern = TkwPDPattern::MakePattern(GetParentDoc(), this, patterns->GetKey(i), patterns->GetValue(i));
+    if (pattern == nullptr) continue;
+    if (found == nullptr && !wanted.empty() && pattern->GetTag() == wanted) found = pattern.get();
+    FPatternList->push_back(std::move(pattern));
+  }
+  return found;
+}
+
+TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view name) {
+  if (FPatternList == nullptr) return BuildPatterns(name);
+  if (name.empty()) return nullptr;
+  for (const auto& pattern : *FPatternList)
+    if (pattern->GetTag() == name) return pattern.get();
+  return nullptr;
+}
 
 // Without /Font no list is made, so the next look-up reads the dictionary again.
 TkwPDFont* TkwPDResource::BuildFonts(std::string_view wanted) {
@@ -111,6 +174,15 @@ TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view name) {
   for (const auto& xObject : *FXObjectList)
     if (xObject->IsName(name)) return xObject.get();
   return nullptr;
+}
+
+int TkwPDResource::AddXObject(std::unique_ptr<TkwPDXObject> xObject) {
+  if (xObject == nullptr) return -1;
+  if (FXObjectList == nullptr) FXObjectList = std::make_unique<std::vector<std::unique_ptr<TkwPDXObject>>>();
+  for (std::size_t i = 0; i < FXObjectList->size(); ++i)
+    if ((*FXObjectList)[i]->GetBaseObject() == xObject->GetBaseObject()) return static_cast<int>(i);
+  FXObjectList->push_back(std::move(xObject));
+  return static_cast<int>(FXObjectList->size()) - 1;
 }
 
 void TkwPDResource::BuildColorSpaces() {
