@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "Strings.h"
 #include "kwClasses.h"
 #include "kwvPDElement.h"
-#include "kwvPDResource.h"
 
 namespace kw {
 
@@ -17,9 +17,11 @@ class TkwPDFDocumentHandler;
 class TkwPDInheritedProperty;
 class TkwPDInteger;
 class TkwPDRect;
+class TkwPDResource;
+enum class TkwPDResourceType : std::uint8_t;
 
 // The document-level wrapper of one page dictionary: its geometry (boxes, rotation, size in the
-// document's measurement unit). Made by the page tree, which sets the page number and the inherited
+// document's measurement unit), its drawing, and the editing that adds resources and content streams. Made by the page tree, which sets the page number and the inherited
 // property; the page owns its boxes and its share of the property chain. The dictionary belongs to the
 // object store. The box getters raise ExBadPDFPage for a box entry that is not an array. Not thread-safe.
 class TkwPDPage : public TkwPDElement {
