@@ -6,18 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../tests/pdf/content/RecordingDevice.h"
-#include "../tests/pdf/store/StoreTestUtil.h"
-#include "Streams.h"
+#include "fuzz_object_document.h"
 #include "fuzz_object_texts.h"
-#include "kwExceptions.h"
-#include "kwvPDBaseDoc.h"
-#include "kwvPDBaseExceptions.h"
 #include "kwvPDContentStream.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDGState.h"
@@ -80,17 +75,9 @@ void Exercise(kw::TkwPDGState& state) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> bodies =
       kw::fuzz::SplitObjects(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string bytes = kw::test::BuildPdf(bodies, "");
-  kw::MemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  auto store = std::make_unique<kw::TkwPDBaseDoc>();
-  try {
-    store->LoadDocument(&stream, "");
-  } catch (const kw::EPDFKiln&) {
-    return 0;
-  } catch (const kw::ExkwException&) {
-    return 0;
-  }
-  kw::TkwPDFDocumentHandler doc(std::move(store));
+  kw::fuzz::TObjectDocument objects(bodies);
+  if (objects.Doc == nullptr) return 0;
+  kw::TkwPDFDocumentHandler& doc = *objects.Doc;
   TCellDevice device;
   kw::TkwPDResource resource(&doc, nullptr, doc.GetBaseDoc()->GetObject(1));
   for (int i = 0; i < resource.GetGStateCount(); ++i) Exercise(*resource.GetGState(i));
