@@ -29,6 +29,31 @@ constexpr std::array<TResourceKind, 8> kKinds = {{{"ExtGState", "KNGS"},
 
 const std::shared_ptr<const TkwPDColorSpace> kNoSpace;
 
+template <typename T>
+using TOwnedList = std::unique_ptr<std::vector<std::unique_ptr<T>>>;
+
+// The first item tagged name; nullptr for an empty name.
+template <typename T>
+T* FindTagged(const std::vector<std::unique_ptr<T>>& list, std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const auto& item : list)
+    if (item->GetTag() == name) return item.get();
+  return nullptr;
+}
+
+// Makes the list of a category whose items are tagged by their keys (graphics states, patterns) from the
+// sub-dictionary key, leaving out the entries make answers nullptr for, and answers the item tagged wanted.
+// Without the sub-dictionary no list is made, so the next look-up reads the dictionary again.
+template <typename T, typename TMake>
+T* BuildTagged(TkwPDDictionary* dict, const char* key, TOwnedList<T>& list, std::string_view wanted, TMake make) {
+  auto* entries = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp(key)) : nullptr;
+  if (entries == nullptr) return nullptr;
+  list = std::make_unique<std::vector<std::unique_ptr<T>>>();
+  for (int i = 0; i < entries->GetLength(); ++i)
+    if (std::unique_ptr<T> item = make(*entries, i)) list->push_back(std::move(item));
+  return FindTagged(*list, wanted);
+}
+
 }  // namespace
 
 TkwPDResource::TkwPDResource(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
@@ -40,27 +65,15 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// Without /ExtGState no list is made, so the next look-up reads the dictionary again.
 TkwPDGState* TkwPDResource::BuildGStates(std::string_view wanted) {
-  TkwPDDictionary* dict = GetDictionary();
-  auto* states = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("ExtGState")) : nullptr;
-  if (states == nullptr) return nullptr;
-  FGStateList = std::make_unique<std::vector<std::unique_ptr<TkwPDGState>>>();
-  TkwPDGState* found = nullptr;
-  for (int i = 0; i < states->GetLength(); ++i) {
-    auto state = std::make_unique<TkwPDGState>(GetParentDoc(), this, states->GetValue(i), states->GetKey(i));
-    if (found == nullptr && !wanted.empty() && state->GetTag() == wanted) found = state.get();
-    FGStateList->push_back(std::move(state));
-  }
-  return found;
+  return BuildTagged(GetDictionary(), "ExtGState", FGStateList, wanted, [this](TkwPDDictionary& states, int i) {
+    return std::make_unique<TkwPDGState>(GetParentDoc(), this, states.GetValue(i), states.GetKey(i));
+  });
 }
 
 TkwPDGState* TkwPDResource::LookUpGState(std::string_view name) {
   if (FGStateList == nullptr) return BuildGStates(name);
-  if (name.empty()) return nullptr;
-  for (const auto& state : *FGStateList)
-    if (state->GetTag() == name) return state.get();
-  return nullptr;
+  return FindTagged(*FGStateList, name);
 }
 
 TkwPDGState* TkwPDResource::GetGState(int index) {
@@ -81,28 +94,15 @@ int TkwPDResource::AddExtGState(std::unique_ptr<TkwPDGState> state) {
   return static_cast<int>(FGStateList->size()) - 1;
 }
 
-// Without /Pattern no list is made; entries that make no pattern are left out.
 TkwPDPattern* TkwPDResource::BuildPatterns(std::string_view wanted) {
-  TkwPDDictionary* dict = GetDictionary();
-  auto* patterns = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("Pattern")) : nullptr;
-  if (patterns == nullptr) return nullptr;
-  FPatternList = std::make_unique<std::vector<std::unique_ptr<TkwPDPattern>>>();
-  TkwPDPattern* found = nullptr;
-  for (int i = 0; i < patterns->GetLength(); ++i) {
-    auto pattern = TkwPDPattern::MakePattern(GetParentDoc(), this, patterns->GetKey(i), patterns->GetValue(i));
-    if (pattern == nullptr) continue;
-    if (found == nullptr && !wanted.empty() && pattern->GetTag() == wanted) found = pattern.get();
-    FPatternList->push_back(std::move(pattern));
-  }
-  return found;
+  return BuildTagged(GetDictionary(), "Pattern", FPatternList, wanted, [this](TkwPDDictionary& patterns, int i) {
+    return TkwPDPattern::MakePattern(GetParentDoc(), this, patterns.GetKey(i), patterns.GetValue(i));
+  });
 }
 
 TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view name) {
   if (FPatternList == nullptr) return BuildPatterns(name);
-  if (name.empty()) return nullptr;
-  for (const auto& pattern : *FPatternList)
-    if (pattern->GetTag() == name) return pattern.get();
-  return nullptr;
+  return FindTagged(*FPatternList, name);
 }
 
 // Without /Font no list is made, so the next look-up reads the dictionary again.
