@@ -324,6 +324,17 @@ void RoundTrip(const char* corpusName, int pageNum, bool incremental,
     draw(page, *first, *second);
     doc.SaveDocument(saved);
   }
+  {
+    // The resources added are in the saved file.
+    TkwPDFDocumentHandler reloaded;
+    reloaded.LoadDocument(saved);
+    TkwPDResource* resource = reloaded.GetPage(pageNum)->GetResource();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->LookUpGState("KwHalf"), nullptr);
+    EXPECT_EQ(resource->LookUpGState("KwHalf")->GetNonStrokeAlpha(), 0.5);
+    EXPECT_NE(resource->LookUpFont("KwFont"), nullptr);
+    EXPECT_NE(resource->LookUpXObject("KwImage"), nullptr);
+  }
   std::string check;
   EXPECT_EQ(RunTool("qpdf --check '" + saved + "'", &check), 0) << check;
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
