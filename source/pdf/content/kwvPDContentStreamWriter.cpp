@@ -1,8 +1,9 @@
 // The writer half of TkwPDContentStream: appends operator lines to a new page stream.
+#include "kwvPDContentStream.h"
+
 #include <array>
 #include <cmath>
 
-#include "kwvPDContentStream.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
 #include "kwvPDStream.h"
