@@ -6,17 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "../tests/pdf/store/StoreTestUtil.h"
+#include "fuzz_object_document.h"
 #include "fuzz_object_texts.h"
-#include "Streams.h"
-#include "kwExceptions.h"
-#include "kwvPDBaseDoc.h"
-#include "kwvPDBaseExceptions.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFont.h"
@@ -51,17 +46,9 @@ void Exercise(kw::TkwPDFont& font, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> bodies = kw::fuzz::SplitObjects(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string bytes = kw::test::BuildPdf(bodies, "");
-  kw::MemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  auto store = std::make_unique<kw::TkwPDBaseDoc>();
-  try {
-    store->LoadDocument(&stream, "");
-  } catch (const kw::EPDFKiln&) {
-    return 0;
-  } catch (const kw::ExkwException&) {
-    return 0;
-  }
-  kw::TkwPDFDocumentHandler doc(std::move(store));
+  kw::fuzz::TObjectDocument objects(bodies);
+  if (objects.Doc == nullptr) return 0;
+  kw::TkwPDFDocumentHandler& doc = *objects.Doc;
   for (std::uint32_t n = 1; n <= bodies.size(); ++n)
     if (const auto font = kw::TkwPDFont::MakeFont(&doc, nullptr, "F", doc.GetBaseDoc()->GetObject(n)))
       Exercise(*font, 0);

@@ -130,6 +130,8 @@ enum class TkwPenStyle : std::uint8_t {
 enum class TkwBrushStyle : std::uint8_t {
   bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
 };
+enum class TkwPenJoinStyle : std::uint8_t { pjsNone, pjsBevel, pjsMiter, pjsRound };
+enum class TkwPenCapStyle : std::uint8_t { pcsNone, pcsRound, pcsSquare, pcsFlat };
 enum class TkwFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut, fsColor, fsFontSize };
 using TkwFontStyles = TkwSet<TkwFontStyle>;
 enum class TkwFontFamily : std::uint8_t { ffNil, ffRoman, ffSwiss, ffModern, ffScript, ffDecor, ffTech, ffBidi };

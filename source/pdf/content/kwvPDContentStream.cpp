@@ -19,12 +19,14 @@
 #include "kwvPDCommand.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDForm.h"
+#include "kwvPDGState.h"
 #include "kwvPDImage.h"
 #include "kwvPDInteger.h"
 #include "kwvPDLexer.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
 #include "kwvPDParser.h"
+#include "kwvPDPattern.h"
 #include "kwvPDPatternColorSpace.h"
 #include "kwvPDReal.h"
 #include "kwvPDResource.h"
@@ -219,7 +221,9 @@ TkwPDContentStream::TkwPDContentStream(TkwObject* parentDoc, TkwPDElement* paren
 TkwPDContentStream::~TkwPDContentStream() = default;
 
 std::unique_ptr<TkwPDContentStream> TkwPDContentStream::Clone() const {
-  return std::make_unique<TkwPDContentStream>(GetParentDoc(), GetParentElement(), GetBaseObject());
+  auto copy = std::make_unique<TkwPDContentStream>(GetParentDoc(), GetParentElement(), GetBaseObject());
+  copy->FIsWritable = FIsWritable;
+  return copy;
 }
 
 const TkwPDBaseObject* TkwPDContentStream::GetArg(int index) const noexcept {
@@ -377,7 +381,7 @@ void TkwPDContentStream::OpClosePath(TArgs&, int) {
   if (FState->IsCurrentPoint()) FState->ClosePath();
 }
 
-void TkwPDContentStream::EndPath() {
+void TkwPDContentStream::ClipAndClearPath() {
   if (FState->IsCurrentPoint()) {
     if (FClip == TkwClip::clipNormal)
       FExportDev->Clip(*FState);
@@ -400,10 +404,10 @@ void TkwPDContentStream::Paint(bool close, bool fill, bool evenOdd, bool stroke)
     }
     if (stroke) FExportDev->Stroke(*FState);
   }
-  EndPath();
+  ClipAndClearPath();
 }
 
-void TkwPDContentStream::OpEndPath(TArgs&, int) { EndPath(); }
+void TkwPDContentStream::OpEndPath(TArgs&, int) { ClipAndClearPath(); }
 void TkwPDContentStream::OpFill(TArgs&, int) { Paint(false, true, false, false); }
 void TkwPDContentStream::OpEOFill(TArgs&, int) { Paint(false, true, true, false); }
 void TkwPDContentStream::OpStroke(TArgs&, int) { Paint(false, false, false, true); }
@@ -474,9 +478,14 @@ void TkwPDContentStream::OpSetLineWidth(TArgs& args, int) {
   FExportDev->UpdateLineWidth(*FState);
 }
 
-// TODO: apply the graphics state once the resources make them.
+// Only the two alphas of an ExtGState are applied; the device hears of both either way.
 void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
-  if (FPageResource != nullptr) FPageResource->LookUpGState(NameOf(args[0].get()));
+  TkwPDGState* gState = FPageResource != nullptr ? FPageResource->LookUpGState(NameOf(args[0].get())) : nullptr;
+  if (gState == nullptr) return;
+  if (const double alpha = gState->GetStrokeAlpha(); alpha != -1) FState->SetStrokeOpacity(alpha);
+  FExportDev->UpdateStrokeOpacity(*FState);
+  if (const double alpha = gState->GetNonStrokeAlpha(); alpha != -1) FState->SetFillOpacity(alpha);
+  FExportDev->UpdateFillOpacity(*FState);
 }
 
 // ---- Colour
@@ -564,13 +573,22 @@ void TkwPDContentStream::OpSetStrokeColor(TArgs& args, int count) {
   SetColor(false, args, count);
 }
 
-// TODO: the pattern's own colour components are set once patterns are made.
+// An uncoloured pattern's colour is kept in the pattern, where devices read it when they fill.
 void TkwPDContentStream::OpSetFillColorN(TArgs& args, int count) {
   const TkwPDColorSpace* space = FState->GetFillColorSpace();
   if (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern) {
     TkwPDPattern* pattern = nullptr;
     if (FPageResource != nullptr && count > 0)
       pattern = FPageResource->LookUpPattern(NameOf(args[static_cast<std::size_t>(count - 1)].get()));
+    if (pattern != nullptr) {
+      if (count > 1) {
+        TkwColorComp color;
+        for (int i = 0; i < count - 1; ++i)
+          color.Comps[static_cast<std::size_t>(i)] = Fixed(args[static_cast<std::size_t>(i)].get());
+        pattern->SetFillColor(color);
+      }
+      pattern->SetIsInnerPattern(FIsPatternStream);
+    }
     FState->SetFillPattern(pattern);
     return;
   }

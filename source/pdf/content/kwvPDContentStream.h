@@ -2,10 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
+#include "Strings.h"
+#include "kwClasses.h"
 #include "kwvPDElement.h"
+#include "kwvPDTypes.h"
 
 namespace kw {
 
@@ -29,6 +33,8 @@ enum class TkwClip : std::uint8_t { clipNone, clipNormal, clipEO };
 // nested run to a fresh wrapper.
 // The stream object, the resources and the device belong to others and outlive a run; the state is shared
 // with whoever handed it in. Operands left after the last operator stay pending for the page's next stream.
+// The writer half appends operator lines to the data of a stream made by TkwPDPage::AddNewContentStream
+// (a wrapper marked writable); on any other wrapper its calls write nothing.
 // Not thread-safe.
 class TkwPDContentStream : public TkwPDElement {
  public:
@@ -71,6 +77,42 @@ class TkwPDContentStream : public TkwPDElement {
   void MovePendingOperands(TkwPDContentStream& next);
   void ClearArgs() noexcept;
 
+  // ---- Writing. Coordinates are relative to the visible page: the page box's lower-left corner is added
+  // and, on a page rotated by 90, they are turned to match the page as displayed. Lines end with CR LF.
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  // (x1, y2) is the lower-left corner, (x2, y1) the upper-right one.
+  void Rectangle(double x1, double y1, double x2, double y2);
+  void ClosePath();
+  void FillPath();
+  void StrokePath();
+  void FillAndStrokePath();
+  void CloseAndStrokePath();
+  void CloseFillAndStrokePath();
+  void EndPath();
+  void Save();
+  void Restore();
+  void SetBrushColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  void SetPenColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  void SetPenWidth(double value);
+  void SetTextRenderMode(TTextRenderMode value);
+  // The dash of PenStyle, then the join and the cap, each followed by a blank and no line end.
+  void SetDashPattern();
+  // The resource name of the hatch pattern for a brush style; empty for solid and clear brushes.
+  [[nodiscard]] static AnsiString GetPattern(TkwBrushStyle brushStyle);
+
+  bool GetEvenOddFillMode() const noexcept { return FEvenOddFillMode; }
+  void SetEvenOddFillMode(bool value) noexcept { FEvenOddFillMode = value; }
+  TkwPenStyle GetPenStyle() const noexcept { return FPenStyle; }
+  void SetPenStyle(TkwPenStyle value) noexcept { FPenStyle = value; }
+  TkwPenJoinStyle GetPenJoinStyle() const noexcept { return FPenJoinStyle; }
+  void SetPenJoinStyle(TkwPenJoinStyle value) noexcept { FPenJoinStyle = value; }
+  TkwPenCapStyle GetPenCapStyle() const noexcept { return FPenCapStyle; }
+  void SetPenCapStyle(TkwPenCapStyle value) noexcept { FPenCapStyle = value; }
+  bool GetIsWritable() const noexcept { return FIsWritable; }
+  void SetIsWritable(bool value) noexcept { FIsWritable = value; }
+
  private:
   using TArgs = std::array<std::unique_ptr<TkwPDBaseObject>, kMaxArgs + 1>;
   using THandler = void (TkwPDContentStream::*)(TArgs& args, int count);
@@ -102,7 +144,7 @@ class TkwPDContentStream : public TkwPDElement {
   void OpClip(TArgs& args, int count);
   void OpEOClip(TArgs& args, int count);
   void Paint(bool close, bool fill, bool evenOdd, bool stroke);
-  void EndPath();
+  void ClipAndClearPath();
   // Graphics state.
   void OpSave(TArgs& args, int count);
   void OpRestore(TArgs& args, int count);
@@ -157,6 +199,10 @@ class TkwPDContentStream : public TkwPDElement {
   void OpEndIgnoreUndef(TArgs& args, int count);
   void OpNothing(TArgs& args, int count);
   void DrawInlineImage(std::unique_ptr<TkwPDDictionary> dict);
+  // Writer helpers.
+  void WriteText(std::string_view text);
+  void WritePoints(std::initializer_list<double> coordinates, std::string_view op);
+  bool PagePoint(double& x, double& y) const;
 
   TkwPDExportDevice* FExportDev = nullptr;
   std::shared_ptr<TkwPDState> FState;
@@ -177,6 +223,11 @@ class TkwPDContentStream : public TkwPDElement {
   bool FFontChanged = false;
   TArgs FArgs;
   int FNumArgs = 0;
+  bool FEvenOddFillMode = false;
+  TkwPenStyle FPenStyle = TkwPenStyle::psSolid;
+  TkwPenJoinStyle FPenJoinStyle = TkwPenJoinStyle::pjsNone;
+  TkwPenCapStyle FPenCapStyle = TkwPenCapStyle::pcsNone;
+  bool FIsWritable = false;
 };
 
 }  // namespace kw

@@ -7,6 +7,7 @@
 
 namespace kw {
 
+class TkwPDArray;
 class TkwPDContentStream;
 class TkwPDExportDevice;
 class TkwPDRect;
@@ -23,6 +24,12 @@ class TkwPDContents : public TkwPDElement {
   int GetStreamCount() const;
   // nullptr when index is not below the count.
   TkwPDContentStream* GetStream(int index);
+  // Adds the wrapper's stream object (which must be indirect) to /Contents: first (atFirst), at atIndex
+  // (when not negative, whatever atFirst says; past the end it appends) or last. A single stream becomes
+  // a new indirect array holding both, which the page's /Contents then names. The list takes the wrapper
+  // at the matching place and the wrapper is answered; nullptr, and nothing changed, for a wrapper without
+  // an indirect stream or a /Contents of another kind.
+  TkwPDContentStream* AddStream(std::unique_ptr<TkwPDContentStream> stream, bool atFirst, int atIndex);
   // StartPage, the crop-box clip when cropBox is valid, every stream, EndPage (also when a stream's run
   // raises past it).
   void Display(TkwPDExportDevice& exportDev, double hDPI, double vDPI, int pageNum, int rotate,
@@ -30,6 +37,9 @@ class TkwPDContents : public TkwPDElement {
 
  private:
   void BuildList();
+  TkwPDContentStream* AddToArray(TkwPDArray& array, std::unique_ptr<TkwPDContentStream> stream, bool atFirst,
+                                 int atIndex);
+  TkwPDContentStream* ReplaceStreamByArray(std::unique_ptr<TkwPDContentStream> stream, bool atFirst, int atIndex);
   void RenderAnnots(TkwPDExportDevice& exportDev, double hDPI, double vDPI, const TkwPDRect* cropBox);
 
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDContentStream>>> FContentStrmList;

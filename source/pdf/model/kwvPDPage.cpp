@@ -4,14 +4,23 @@
 
 #include "kwUtils.h"
 #include "kwvPDArray.h"
+#include "kwvPDColorSpace.h"
+#include "kwvPDContentStream.h"
 #include "kwvPDContents.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDBaseDoc.h"
 #include "kwvPDExportDevice.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFont.h"
+#include "kwvPDGState.h"
+#include "kwvPDIndirectRef.h"
 #include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
+#include "kwvPDModelUtils.h"
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
+#include "kwvPDStream.h"
+#include "kwvPDXObject.h"
 
 namespace kw {
 
@@ -124,6 +133,87 @@ TkwPDContents* TkwPDPage::GetContents() {
   if (contents == nullptr) return nullptr;
   FContents = std::make_unique<TkwPDContents>(GetParentDoc(), this, contents);
   return FContents.get();
+}
+
+// The page's resources, own or inherited; a page with neither gets a new indirect dictionary.
+TkwPDResource* TkwPDPage::ResourceForAdding() {
+  if (TkwPDResource* resource = GetResource()) return resource;
+  auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  TkwPDDictionary* dict = GetDictionary();
+  if (doc == nullptr || doc->GetBaseDoc() == nullptr || dict == nullptr) return nullptr;
+  const std::uint32_t number = doc->NewObjectNumber();
+  auto created = std::make_unique<TkwPDDictionary>(number, 0, doc->GetBaseDoc());
+  FResource = std::make_unique<TkwPDResource>(doc, this, created.get());
+  doc->GetBaseDoc()->AddToCollection(std::move(created));
+  ReplaceEntry(*dict, "Resources", std::make_unique<TkwPDIndirectRef>(number, 0));
+  return FResource.get();
+}
+
+void TkwPDPage::AddResource(TkwPDResourceType resType, const AnsiString& resName, TkwPDBaseObject* resObject) {
+  const char* key = nullptr;
+  switch (resType) {
+    case TkwPDResourceType::resExtGState: key = "ExtGState"; break;
+    case TkwPDResourceType::resColorSpace: key = "ColorSpace"; break;
+    case TkwPDResourceType::resXObject: key = "XObject"; break;
+    case TkwPDResourceType::resFont: key = "Font"; break;
+    default: return;
+  }
+  // A direct object cannot be referred to from the resources.
+  if (resObject == nullptr || !resObject->IsIndirect() || resName.empty()) return;
+  TkwPDResource* resource = ResourceForAdding();
+  TkwPDDictionary* resDict = resource != nullptr ? resource->GetDictionary() : nullptr;
+  if (resDict == nullptr) return;
+  auto* subDict = dynamic_cast<TkwPDDictionary*>(resDict->LookUp(key));
+  if (subDict == nullptr) {
+    auto created = std::make_unique<TkwPDDictionary>(resDict->GetParentDoc());
+    subDict = created.get();
+    ReplaceEntry(*resDict, key, std::move(created));
+  }
+  // The look-up makes the category's list from the entries already there before the new object joins it,
+  // so that none of them is lost to later look-ups.
+  TkwObject* doc = GetParentDoc();
+  switch (resType) {
+    case TkwPDResourceType::resExtGState:
+      resource->LookUpGState(resName);
+      resource->AddExtGState(std::make_unique<TkwPDGState>(doc, resource, resObject, resName));
+      break;
+    case TkwPDResourceType::resColorSpace:
+      resource->LookUpColorSpace(resName);
+      resource->AddColorSpace(TkwPDColorSpace::MakeColorSpace(resObject, resName));
+      break;
+    case TkwPDResourceType::resXObject:
+      resource->LookUpXObject(resName);
+      resource->AddXObject(TkwPDXObject::MakeXObject(doc, resource, resObject, resName));
+      break;
+    default:
+      resource->LookUpFont(resName);
+      resource->AddFont(TkwPDFont::MakeFont(doc, resource, resName, resObject));
+      break;
+  }
+  ReplaceEntry(*subDict, resName, std::make_unique<TkwPDIndirectRef>(resObject->GetObjNumber(), resObject->GetGenNumber()));
+}
+
+TkwPDContentStream* TkwPDPage::AddNewContentStream(const AnsiString& text) {
+  auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  TkwPDDictionary* dict = GetDictionary();
+  if (doc == nullptr || doc->GetBaseDoc() == nullptr || dict == nullptr) return nullptr;
+  // Without a usable /Contents there is nothing to append to: the page gets an array for the new stream.
+  TkwPDBaseObject* contents = dict->LookUp("Contents");
+  if (contents == nullptr || !(contents->IsStream() || contents->IsArray())) {
+    ReplaceEntry(*dict, "Contents", std::make_unique<TkwPDArray>(doc->GetBaseDoc()));
+    FContents.reset();
+  }
+  TkwPDBaseDoc* store = doc->GetBaseDoc();
+  const AnsiString data = text + "\r\n";
+  auto streamDict = std::make_unique<TkwPDDictionary>(store);
+  streamDict->Add("Length", std::make_unique<TkwPDInteger>(static_cast<int>(data.size())));
+  const std::uint32_t number = doc->NewObjectNumber();
+  auto stream = std::make_unique<TkwPDStream>(MakeMemoryStreamData(data), std::move(streamDict), number, 0);
+  stream->SetIsChanged(true);
+  auto wrapper = std::make_unique<TkwPDContentStream>(doc, this, stream.get());
+  wrapper->SetIsWritable(true);
+  store->AddToCollection(std::move(stream));
+  return GetContents()->AddStream(std::move(wrapper), false, -1);
 }
 
 void TkwPDPage::Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "Strings.h"
 #include "kwClasses.h"
 #include "kwvPDElement.h"
 
 namespace kw {
 
+class TkwPDContentStream;
 class TkwPDContents;
 class TkwPDDictionary;
 class TkwPDExportDevice;
@@ -15,9 +18,10 @@ class TkwPDInheritedProperty;
 class TkwPDInteger;
 class TkwPDRect;
 class TkwPDResource;
+enum class TkwPDResourceType : std::uint8_t;
 
 // The document-level wrapper of one page dictionary: its geometry (boxes, rotation, size in the
-// document's measurement unit). Made by the page tree, which sets the page number and the inherited
+// document's measurement unit), its drawing, and the editing that adds resources and content streams. Made by the page tree, which sets the page number and the inherited
 // property; the page owns its boxes and its share of the property chain. The dictionary belongs to the
 // object store. The box getters raise ExBadPDFPage for a box entry that is not an array. Not thread-safe.
 class TkwPDPage : public TkwPDElement {
@@ -47,6 +51,15 @@ class TkwPDPage : public TkwPDElement {
   // Made once over /Contents; nullptr without the entry.
   TkwPDContents* GetContents();
 
+  // Enters resObject (an indirect object of the store) under resName in the resources' sub-dictionary of
+  // resType and adds its model object to the resource wrapper; a page without resources gets a new
+  // resources dictionary. Graphics states, colour spaces, XObjects and fonts are handled; other types,
+  // nullptr and direct objects change nothing.
+  void AddResource(TkwPDResourceType resType, const AnsiString& resName, TkwPDBaseObject* resObject);
+  // A new stream holding text and CR LF, appended to /Contents (made when the page has none); the
+  // wrapper, owned by the page's contents, writes operators into it.
+  TkwPDContentStream* AddNewContentStream(const AnsiString& text);
+
   // DisplaySlice without a slice.
   void Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                bool printing, bool renderAnnots);
@@ -71,6 +84,7 @@ class TkwPDPage : public TkwPDElement {
 
  private:
   TkwPDRect* OwnBox(const char* key, std::unique_ptr<TkwPDRect>& cache, bool& present);
+  TkwPDResource* ResourceForAdding();
 
   std::unique_ptr<TkwPDRect> FMediaBox;
   std::unique_ptr<TkwPDRect> FCropBox;

@@ -6,6 +6,8 @@
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFont.h"
+#include "kwvPDGState.h"
+#include "kwvPDPattern.h"
 #include "kwvPDXObject.h"
 
 namespace kw {
@@ -27,6 +29,31 @@ constexpr std::array<TResourceKind, 8> kKinds = {{{"ExtGState", "KNGS"},
 
 const std::shared_ptr<const TkwPDColorSpace> kNoSpace;
 
+template <typename T>
+using TOwnedList = std::unique_ptr<std::vector<std::unique_ptr<T>>>;
+
+// The first item tagged name; nullptr for an empty name.
+template <typename T>
+T* FindTagged(const std::vector<std::unique_ptr<T>>& list, std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const auto& item : list)
+    if (item->GetTag() == name) return item.get();
+  return nullptr;
+}
+
+// Makes the list of a category whose items are tagged by their keys (graphics states, patterns) from the
+// sub-dictionary key, leaving out the entries make answers nullptr for, and answers the item tagged wanted.
+// Without the sub-dictionary no list is made, so the next look-up reads the dictionary again.
+template <typename T, typename TMake>
+T* BuildTagged(TkwPDDictionary* dict, const char* key, TOwnedList<T>& list, std::string_view wanted, TMake make) {
+  auto* entries = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp(key)) : nullptr;
+  if (entries == nullptr) return nullptr;
+  list = std::make_unique<std::vector<std::unique_ptr<T>>>();
+  for (int i = 0; i < entries->GetLength(); ++i)
+    if (std::unique_ptr<T> item = make(*entries, i)) list->push_back(std::move(item));
+  return FindTagged(*list, wanted);
+}
+
 }  // namespace
 
 TkwPDResource::TkwPDResource(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
@@ -38,9 +65,45 @@ TkwPDDictionary* TkwPDResource::GetDictionary() const noexcept {
   return dynamic_cast<TkwPDDictionary*>(GetBaseObject());
 }
 
-// TODO: graphics states and patterns are made here once their model classes exist.
-TkwPDGState* TkwPDResource::LookUpGState(std::string_view) { return nullptr; }
-TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view) { return nullptr; }
+TkwPDGState* TkwPDResource::BuildGStates(std::string_view wanted) {
+  return BuildTagged(GetDictionary(), "ExtGState", FGStateList, wanted, [this](TkwPDDictionary& states, int i) {
+    return std::make_unique<TkwPDGState>(GetParentDoc(), this, states.GetValue(i), states.GetKey(i));
+  });
+}
+
+TkwPDGState* TkwPDResource::LookUpGState(std::string_view name) {
+  if (FGStateList == nullptr) return BuildGStates(name);
+  return FindTagged(*FGStateList, name);
+}
+
+TkwPDGState* TkwPDResource::GetGState(int index) {
+  if (FGStateList == nullptr) BuildGStates({});
+  if (FGStateList == nullptr || index < 0 || index >= static_cast<int>(FGStateList->size())) return nullptr;
+  return (*FGStateList)[static_cast<std::size_t>(index)].get();
+}
+
+int TkwPDResource::GetGStateCount() {
+  if (FGStateList == nullptr) BuildGStates({});
+  return FGStateList != nullptr ? static_cast<int>(FGStateList->size()) : 0;
+}
+
+int TkwPDResource::AddExtGState(std::unique_ptr<TkwPDGState> state) {
+  if (state == nullptr) return -1;
+  if (FGStateList == nullptr) FGStateList = std::make_unique<std::vector<std::unique_ptr<TkwPDGState>>>();
+  FGStateList->push_back(std::move(state));
+  return static_cast<int>(FGStateList->size()) - 1;
+}
+
+TkwPDPattern* TkwPDResource::BuildPatterns(std::string_view wanted) {
+  return BuildTagged(GetDictionary(), "Pattern", FPatternList, wanted, [this](TkwPDDictionary& patterns, int i) {
+    return TkwPDPattern::MakePattern(GetParentDoc(), this, patterns.GetKey(i), patterns.GetValue(i));
+  });
+}
+
+TkwPDPattern* TkwPDResource::LookUpPattern(std::string_view name) {
+  if (FPatternList == nullptr) return BuildPatterns(name);
+  return FindTagged(*FPatternList, name);
+}
 
 // Without /Font no list is made, so the next look-up reads the dictionary again.
 TkwPDFont* TkwPDResource::BuildFonts(std::string_view wanted) {
@@ -111,6 +174,15 @@ TkwPDXObject* TkwPDResource::LookUpXObject(std::string_view name) {
   for (const auto& xObject : *FXObjectList)
     if (xObject->IsName(name)) return xObject.get();
   return nullptr;
+}
+
+int TkwPDResource::AddXObject(std::unique_ptr<TkwPDXObject> xObject) {
+  if (xObject == nullptr) return -1;
+  if (FXObjectList == nullptr) FXObjectList = std::make_unique<std::vector<std::unique_ptr<TkwPDXObject>>>();
+  for (std::size_t i = 0; i < FXObjectList->size(); ++i)
+    if ((*FXObjectList)[i]->GetBaseObject() == xObject->GetBaseObject()) return static_cast<int>(i);
+  FXObjectList->push_back(std::move(xObject));
+  return static_cast<int>(FXObjectList->size()) - 1;
 }
 
 void TkwPDResource::BuildColorSpaces() {

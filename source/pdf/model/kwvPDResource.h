@@ -33,8 +33,8 @@ enum class TkwPDResourceType : std::uint8_t {
 // category on first look-up; later look-ups search the lists. Colour spaces are held by shared_ptr so that
 // a graphics state which selected one keeps it alive after the resource drops or rebuilds its list.
 // Fonts are owned by the resource: a font found by LookUpFont stays valid until Update or destruction.
-// XObjects are made all at once on the first look-up and kept for the resource's life.
-// Graphics states and patterns are not made yet: their look-ups answer nullptr.
+// XObjects are made all at once on the first look-up and kept for the resource's life; graphics states and
+// patterns are made on their first look-up like fonts and kept likewise.
 // A /ColorSpace entry that is no dictionary counts as absent. Raises nothing. Not thread-safe.
 class TkwPDResource : public TkwPDElement {
  public:
@@ -61,6 +61,14 @@ class TkwPDResource : public TkwPDElement {
   int GetColorSpaceCount();
   int AddColorSpace(std::shared_ptr<const TkwPDColorSpace> space);
 
+  // GetGState is nullptr outside 0..count-1.
+  TkwPDGState* GetGState(int index);
+  int GetGStateCount();
+  // Each appends (making the list, which then counts as built) and answers the index; -1 for nullptr.
+  int AddExtGState(std::unique_ptr<TkwPDGState> state);
+  // The index of an XObject already listed over the same object, else appended.
+  int AddXObject(std::unique_ptr<TkwPDXObject> xObject);
+
   // A name made of the type's prefix and a pseudo-random number that is no key of the type's
   // sub-dictionary.
   AnsiString GetResourceName(TkwPDResourceType resourceType);
@@ -76,11 +84,15 @@ class TkwPDResource : public TkwPDElement {
   void BuildColorSpaces();
   TkwPDFont* BuildFonts(std::string_view wanted);
   void BuildXObjects();
+  TkwPDGState* BuildGStates(std::string_view wanted);
+  TkwPDPattern* BuildPatterns(std::string_view wanted);
 
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDFont>>> FFontList;
 
   std::unique_ptr<std::vector<std::shared_ptr<const TkwPDColorSpace>>> FColorSpaceList;
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDXObject>>> FXObjectList;
+  std::unique_ptr<std::vector<std::unique_ptr<TkwPDGState>>> FGStateList;
+  std::unique_ptr<std::vector<std::unique_ptr<TkwPDPattern>>> FPatternList;
   std::minstd_rand FRandom;
 };
 
