@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,6 +430,48 @@ TEST_F(ListNumbering, LinkedStylesThatLoopEnd) {
   // Looking for a missing level takes nothing away.
   EXPECT_NE(FMediator.GetAbstractNumbers().at(101)->GetNumberingLevel(0), nullptr);
   EXPECT_EQ(Labels({{2, 0}, {2, 3}, {2, 0}}), (L{u"1.", u"-", u"2."}));
+}
+
+// The lists and paragraphs of scripts/flow_oracle.py list_numbering, built through the harness, labelled as
+// the office suite's rendering labels them.
+TEST_F(ListNumbering, SameLabelsAsTheOfficeSuiteRendering) {
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/list_numbering.txt");
+  ASSERT_TRUE(in) << "tests/data/flow/list_numbering.txt is missing";
+
+  List(1, TkwNumFmt::nfDecimal, {u"%1.", u"%1.%2."});
+  List(2, TkwNumFmt::nfUpperLetter, {u"%1)"}, 24);
+  List(3, TkwNumFmt::nfLowerRoman, {u"%1."});
+  List(4, TkwNumFmt::nfBullet, {u"\u2022"});
+  List(5, TkwNumFmt::nfDecimal, {u"(%1)"});
+  FMediator.GetAbstractNumbers().at(105)->GetNumberingLevel(0)->SetStyleID(u"ListStyle");
+  List(6, TkwNumFmt::nfDecimal, {u"%1."});
+  List(7, TkwNumFmt::nfDecimal, {u"%1]"});
+  auto style = std::make_unique<TkwStyle>(u"ListStyle");
+  style->SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+  style->GetParagraphProperties()->SetNumberID(5);
+  FSheet.Add(std::move(style));
+
+  struct Para {
+    const char* word;
+    int numId;
+    int level;
+  };
+  const Para paragraphs[] = {
+      {"alpha", 1, 0}, {"beta", 1, 1},   {"gamma", 1, 1},  {"delta", 1, 0}, {"epsilon", 1, 1}, {"xone", 2, 0},
+      {"xtwo", 2, 0},  {"xthree", 2, 0}, {"xfour", 2, 0},  {"rone", 3, 0},  {"rtwo", 3, 0},    {"rthree", 3, 0},
+      {"rfour", 3, 0}, {"bone", 4, 0},   {"btwo", 4, 0},   {"sone", 0, 0},  {"stwo", 0, 0},    {"pone", 6, 0},
+      {"qone", 7, 0},  {"ptwo", 6, 0},   {"qtwo", 7, 0},
+  };
+  std::string word;
+  std::string label;
+  for (const Para& p : paragraphs) {
+    ASSERT_TRUE(std::getline(in, word, '\t') && std::getline(in, label)) << "reference ends before " << p.word;
+    ASSERT_EQ(word, p.word);
+    TkwParagraph& paragraph = p.numId == 0 ? Paragraph(UTF8ToUnicode(p.word), -1, -1, u"ListStyle")
+                                           : Paragraph(UTF8ToUnicode(p.word), p.numId, p.level);
+    Resolve(paragraph);
+    EXPECT_EQ(Label(paragraph), UTF8ToUnicode(label)) << p.word;
+  }
 }
 
 }  // namespace
