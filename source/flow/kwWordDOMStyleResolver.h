@@ -27,7 +27,6 @@
 namespace kw {
 
 class TkwDocumentMediator;
-class TkwNumberLevel;
 class TkwParagraph;
 class TkwRun;
 class TkwStyle;
