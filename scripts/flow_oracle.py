@@ -12,6 +12,8 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
   scripts/flow_oracle.py style_resolution
                                          # style layers -> tests/data/flow/style_resolution.txt
                                          # (word TAB centred|left TAB bold|regular, one a line)
+  scripts/flow_oracle.py list_numbering  # list labels -> tests/data/flow/list_numbering.txt
+                                         # (word TAB label, one a line)
 """
 import datetime
 import html
@@ -186,6 +188,87 @@ def style_resolution_reference(pdf):
     return "".join("%s\t%s\t%s\n" % (w, *found[w]) for w in STYLE_WORDS)
 
 
+# The lists of list_numbering: (abstract id, num id, [(format, level text, start)], paragraph style of level 0).
+LISTS = [
+    (10, 1, [("decimal", "%1.", 1), ("decimal", "%1.%2.", 1)], None),
+    (11, 2, [("upperLetter", "%1)", 24)], None),
+    (12, 3, [("lowerRoman", "%1.", 1)], None),
+    (13, 4, [("bullet", "\u2022", 1)], None),
+    (14, 5, [("decimal", "(%1)", 1)], "ListStyle"),
+    (15, 6, [("decimal", "%1.", 1)], None),
+    (16, 7, [("decimal", "%1]", 1)], None),
+]
+# The paragraphs: (word, num id, level); num id 0 numbers the paragraph through style ListStyle.
+LIST_PARAGRAPHS = [
+    ("alpha", 1, 0), ("beta", 1, 1), ("gamma", 1, 1), ("delta", 1, 0), ("epsilon", 1, 1),
+    ("xone", 2, 0), ("xtwo", 2, 0), ("xthree", 2, 0), ("xfour", 2, 0),
+    ("rone", 3, 0), ("rtwo", 3, 0), ("rthree", 3, 0), ("rfour", 3, 0),
+    ("bone", 4, 0), ("btwo", 4, 0),
+    ("sone", 0, 0), ("stwo", 0, 0),
+    ("pone", 6, 0), ("qone", 7, 0), ("ptwo", 6, 0), ("qtwo", 7, 0),
+]
+W_NS = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+
+
+def numbering_xml():
+    parts = ['<w:numbering %s>' % W_NS]
+    for abstract, _, levels, style in LISTS:
+        parts.append('<w:abstractNum w:abstractNumId="%d"><w:multiLevelType w:val="multilevel"/>' % abstract)
+        for index, (fmt, text, start) in enumerate(levels):
+            parts.append('<w:lvl w:ilvl="%d"><w:start w:val="%d"/><w:numFmt w:val="%s"/>' % (index, start, fmt))
+            if style and index == 0:
+                parts.append('<w:pStyle w:val="%s"/>' % style)
+            parts.append('<w:lvlText w:val="%s"/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left="%d" '
+                         'w:hanging="360"/></w:pPr></w:lvl>' % (text, 720 * (index + 1)))
+        parts.append('</w:abstractNum>')
+    for abstract, num, _, _ in LISTS:
+        parts.append('<w:num w:numId="%d"><w:abstractNumId w:val="%d"/></w:num>' % (num, abstract))
+    parts.append('</w:numbering>')
+    return "".join(parts)
+
+
+def list_numbering(work):
+    """Decimal, multi-level and outer-level return, letters past Z, Roman, bullets, a list reached through
+    its paragraph style, two lists interleaved. The test builds the same lists through the harness."""
+    import docx
+    from docx.oxml import parse_xml
+    document = docx.Document()
+    numbering = document.part.numbering_part.element
+    for child in list(numbering):
+        numbering.remove(child)
+    for child in parse_xml(numbering_xml()):
+        numbering.append(child)
+    document.styles.element.append(parse_xml(
+        '<w:style %s w:type="paragraph" w:styleId="ListStyle"><w:name w:val="List Style"/>'
+        '<w:pPr><w:numPr><w:numId w:val="5"/></w:numPr></w:pPr></w:style>' % W_NS))
+    for word, num, level in LIST_PARAGRAPHS:
+        if num == 0:
+            document.add_paragraph(word, style="List Style")
+            continue
+        paragraph = document.add_paragraph(word)
+        paragraph._p.get_or_add_pPr().append(parse_xml(
+            '<w:numPr %s><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr>' % (W_NS, level, num)))
+    path = os.path.join(work, "list_numbering.docx")
+    document.save(path)
+    return path
+
+
+def list_numbering_reference(pdf):
+    """The label in front of each word of LIST_PARAGRAPHS: what its line holds before the word (a wide label
+    runs into the word in the extracted text)."""
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
+    found = {}
+    for line in text.splitlines():
+        line = line.strip()
+        for word, _, _ in LIST_PARAGRAPHS:
+            if line.endswith(word) and line[:-len(word)].strip():
+                found[word] = line[:-len(word)].strip()
+    missing = [w for w, _, _ in LIST_PARAGRAPHS if w not in found]
+    if missing:
+        sys.exit("labels not found in the reference: %s" % ", ".join(missing))
+    return "".join("%s\t%s\n" % (w, found[w]) for w, _, _ in LIST_PARAGRAPHS)
+
+
 # ---------------------------------------------------------------------------------------------------------
 # Paragraph layout cases
 
@@ -343,6 +426,7 @@ def layout_lines_text(work):
 BUILDERS = {
     "field_dates": field_dates_text,
     "style_resolution": lambda work: style_resolution_reference(convert([style_resolution(work)], work)[0]),
+    "list_numbering": lambda work: list_numbering_reference(convert([list_numbering(work)], work)[0]),
     "layout_lines": layout_lines_text,
 }
 

@@ -1,5 +1,9 @@
 #include "kwWordDOMNumbering.h"
 
+#include <climits>
+
+#include "Numbers.h"
+#include "kwUtils.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMStyles.h"
 
@@ -52,6 +56,54 @@ std::unique_ptr<TkwNumber> TkwNumber::Clone(const TkwDocumentMediator& mediator)
   copy->FNumberingLevels = FNumberingLevels;
   if (FLinkedStyle != nullptr) copy->FLinkedStyle = mediator.GetWordStyles().GetStyle(FLinkedStyle->GetStyleID());
   return copy;
+}
+
+// TkwNumberStateManager
+
+bool TkwNumberStateManager::LevelAlreadyExists(int numID, int levelNumber) const noexcept {
+  return FNumberState.contains({numID, levelNumber});
+}
+
+int TkwNumberStateManager::GetLevelCurrentVal(int numID, int levelNumber) const noexcept {
+  const auto it = FNumberState.find({numID, levelNumber});
+  return it == FNumberState.end() ? -1 : it->second.GetCurrentVal();
+}
+
+int TkwNumberStateManager::GetLevelStartVal(int numID, int levelNumber) const noexcept {
+  const auto it = FNumberState.find({numID, levelNumber});
+  return it == FNumberState.end() ? -1 : it->second.GetStartVal();
+}
+
+void TkwNumberStateManager::UpdateLevelCurrentVal(int numID, int levelNumber, int currentVal) {
+  if (const auto it = FNumberState.find({numID, levelNumber}); it != FNumberState.end())
+    it->second.SetCurrentVal(currentVal);
+}
+
+void TkwNumberStateManager::UpdateLevelCurrentVal(int numID, int levelNumber, int startVal, int currentVal) {
+  FNumberState.try_emplace({numID, levelNumber}, startVal).first->second.SetCurrentVal(currentVal);
+}
+
+void TkwNumberStateManager::RestartLevels(int numID, int fromLevel, int toLevel) {
+  // Only the counters that exist are visited, however wide the range of levels.
+  for (auto it = FNumberState.lower_bound({numID, fromLevel});
+       it != FNumberState.end() && it->first <= std::pair{numID, toLevel}; ++it) {
+    const int start = it->second.GetStartVal();
+    it->second.SetCurrentVal(start == INT_MIN ? start : start - 1);
+  }
+}
+
+UnicodeString NumberLabel(TkwNumFmt format, int value) {
+  if (value > kMaxFormattedLabelValue) format = TkwNumFmt::nfDecimal;
+  switch (format) {
+    case TkwNumFmt::nfLowerLetter: return NumberToLetters(value - 1, false);
+    case TkwNumFmt::nfUpperLetter: return NumberToLetters(value - 1, true);
+    case TkwNumFmt::nfLowerRoman: return NumberToRoman(value, false);
+    case TkwNumFmt::nfUpperRoman: return NumberToRoman(value, true);
+    case TkwNumFmt::nfCardinalText: return NumberToCardinalText(value);
+    case TkwNumFmt::nfBullet:
+    case TkwNumFmt::nfDecimal: break;
+  }
+  return UTF8ToUnicode(IntToStr(value));
 }
 
 }  // namespace kw

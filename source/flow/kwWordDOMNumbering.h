@@ -2,7 +2,8 @@
 
 // List definitions of a word-processing document: abstract definitions with their levels (formats, label
 // patterns, start values, indents) and concrete lists that point to an abstract definition and may
-// override levels.
+// override levels. The running counters of the labels (TkwLevelInfo, TkwNumberStateManager) and the label
+// strings of the number formats.
 //
 // Ownership: the document context owns the lists. Levels are shared: a list and its copies hold the same
 // level objects, and a level lives while one of them holds it. A level owns its paragraph and run
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "Object.h"
 #include "Strings.h"
@@ -120,5 +122,64 @@ class TkwNumber : public TObject {
 
 // Lists by id, in id order; the dictionary owns them.
 using TkwNumberDictionary = std::map<int, std::unique_ptr<TkwNumber>>;
+
+// One running counter of a list level.
+class TkwLevelInfo : public TObject {
+ public:
+  // Current and start both startVal.
+  explicit TkwLevelInfo(int startVal) noexcept : FCurrentVal(startVal), FStartVal(startVal) {}
+
+  int GetCurrentVal() const noexcept { return FCurrentVal; }
+  void SetCurrentVal(int value) noexcept { FCurrentVal = value; }
+  int GetStartVal() const noexcept { return FStartVal; }
+  void SetStartVal(int value) noexcept { FStartVal = value; }
+
+ private:
+  int FCurrentVal;
+  int FStartVal;
+};
+
+// Counters by (numbering id, level), in that order.
+using TkwNumberStates = std::map<std::pair<int, int>, TkwLevelInfo>;
+
+// The running counters of every list of a document and the list and level of the last numbered paragraph.
+class TkwNumberStateManager : public TObject {
+ public:
+  TkwNumberStateManager() = default;
+  TkwNumberStateManager(const TkwNumberStateManager&) = delete;
+  TkwNumberStateManager& operator=(const TkwNumberStateManager&) = delete;
+
+  int GetPrevNumberLevel() const noexcept { return FPrevNumberLevel; }
+  void SetPrevNumberLevel(int value) noexcept { FPrevNumberLevel = value; }
+  int GetPrevNumberId() const noexcept { return FPrevNumberId; }
+  void SetPrevNumberId(int value) noexcept { FPrevNumberId = value; }
+  const TkwNumberStates& GetNumberState() const noexcept { return FNumberState; }
+  void SetNumberState(TkwNumberStates value) { FNumberState = std::move(value); }
+
+  bool LevelAlreadyExists(int numID, int levelNumber) const noexcept;
+  // -1 when the counter does not exist.
+  int GetLevelCurrentVal(int numID, int levelNumber) const noexcept;
+  int GetLevelStartVal(int numID, int levelNumber) const noexcept;
+  // Sets the current value of an existing counter; nothing when there is none.
+  void UpdateLevelCurrentVal(int numID, int levelNumber, int currentVal);
+  // Sets the current value of the counter, created with startVal when there is none.
+  void UpdateLevelCurrentVal(int numID, int levelNumber, int startVal, int currentVal);
+  // Every counter of list numID at a level in [fromLevel, toLevel] goes back to one below its start.
+  void RestartLevels(int numID, int fromLevel, int toLevel);
+  void ResetNumberStates() noexcept { FNumberState.clear(); }
+
+ private:
+  int FPrevNumberLevel = 0;
+  int FPrevNumberId = 0;
+  TkwNumberStates FNumberState;
+};
+
+// Counter values above this are written in decimal digits whatever the format, which keeps letter and
+// Roman labels short.
+inline constexpr int kMaxFormattedLabelValue = 32767;
+
+// The label string of counter value value in format: decimal digits, letters (a..z, aa..zz, ...), Roman
+// numerals or English words; a bullet format gives decimal digits too.
+UnicodeString NumberLabel(TkwNumFmt format, int value);
 
 }  // namespace kw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -127,6 +128,46 @@ void ZeroUnset(TkwParagraphProperties& p) {
 TkwRunProperties* RunPropertiesOf(const TkwStyle* style) { return style ? style->GetRunProperties() : nullptr; }
 TkwParagraphProperties* ParagraphPropertiesOf(const TkwStyle* style) {
   return style ? style->GetParagraphProperties() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// List numbering helpers
+
+constexpr int kNoList = -1;
+
+// value + 1, staying at INT_MAX.
+int Succ(int value) noexcept { return value == INT_MAX ? value : value + 1; }
+
+const TkwNumber* FindNumber(const TkwNumberDictionary& numbers, int id) {
+  const auto it = numbers.find(id);
+  return it == numbers.end() ? nullptr : it->second.get();
+}
+
+// The first level, in index order, tied to paragraph style styleID.
+std::optional<int> LevelOfStyle(const TkwNumber& number, const UnicodeString& styleID) {
+  for (const auto& [index, level] : number.GetNumberingLevels())
+    if (level && level->GetStyleID() == styleID) return index;
+  return std::nullopt;
+}
+
+bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+
+// The label: placeholder with its "%s" replaced by label. A placeholder that refers to its own level more
+// than once gives no label.
+UnicodeString FormatLabel(const UnicodeString& placeholder, const UnicodeString& label) {
+  UnicodeString text;
+  bool substituted = false;
+  for (std::size_t i = 0; i < placeholder.size(); ++i) {
+    if (placeholder[i] == u'%' && i + 1 < placeholder.size() && placeholder[i + 1] == u's') {
+      if (substituted) return {};
+      substituted = true;
+      text += label;
+      ++i;
+    } else {
+      text += placeholder[i];
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -327,13 +368,182 @@ TkwTableStyle* TkwStylePropertyUpdater::ConstructTableStyle(const UnicodeString&
 // ---------------------------------------------------------------------------------------------------------
 // Paragraphs and runs
 
-std::unique_ptr<TkwParagraphProperties> TkwStylePropertyUpdater::ApplyNumbering(TkwParagraph& /*para*/,
-                                                                                const TkwParagraphProperties* /*asRead*/,
-                                                                                TkwParagraphProperties& /*resolved*/,
-                                                                                TkwDocumentMediator& /*mediator*/) {
-  // TODO: list numbering: find the paragraph's list and level, advance the counters, insert the label run
-  // and answer the level's paragraph properties.
+// ---------------------------------------------------------------------------------------------------------
+// List numbering
+
+TkwNumberLevel* TkwStylePropertyUpdater::GetNumberLevel(const TkwNumber& number, int level,
+                                                        const TkwDocumentMediator& mediator) const {
+  std::set<const TkwNumber*> visited;
+  for (const TkwNumber* list = &number; list != nullptr && visited.insert(list).second;) {
+    if (TkwNumberLevel* own = list->GetNumberingLevel(level)) return own;
+    const TkwNumber* abstract = FindNumber(mediator.GetAbstractNumbers(), list->GetDependentID());
+    if (abstract == nullptr) return nullptr;
+    if (TkwNumberLevel* shared = abstract->GetNumberingLevel(level)) return shared;
+    const TkwParagraphProperties* linked = ParagraphPropertiesOf(abstract->GetLinkedStyle());
+    if (linked == nullptr || linked->GetNumberID() == kNoList) return nullptr;
+    list = FindNumber(mediator.GetConcreteNumbers(), linked->GetNumberID());
+  }
   return nullptr;
+}
+
+UnicodeString TkwStylePropertyUpdater::GetPlaceHolderText(const UnicodeString& txt, int numID, int numLvl,
+                                                          const TkwNumber& number,
+                                                          const TkwDocumentMediator& mediator) const {
+  constexpr long long kReferenceLimit = 1LL << 40;  // keeps a long run of digits from overflowing
+  UnicodeString text;
+  std::size_t i = 0;
+  while (i < txt.size()) {
+    const char16_t c = txt[i++];
+    if (c != u'%') {
+      text += c;
+      continue;
+    }
+    if (i >= txt.size()) break;
+    if (!IsDigit(txt[i])) {
+      ++i;
+      continue;
+    }
+    long long reference = 0;
+    for (; i < txt.size() && IsDigit(txt[i]); ++i)
+      if (reference < kReferenceLimit) reference = reference * 10 + (txt[i] - u'0');
+    const long long referred = reference - 1;
+    if (referred == numLvl) {
+      text += u"%s";
+    } else if (referred >= 0 && referred < numLvl) {
+      const int outer = static_cast<int>(referred);
+      int value = 0;
+      if (FStateManager.LevelAlreadyExists(numID, outer)) {
+        value = std::max(FStateManager.GetLevelCurrentVal(numID, outer), FStateManager.GetLevelStartVal(numID, outer));
+      } else if (const TkwNumberLevel* level = GetNumberLevel(number, outer, mediator)) {
+        value = level->GetStartValue();
+      }
+      text += UTF8ToUnicode(IntToStr(value));
+    }
+  }
+  return text;
+}
+
+bool TkwStylePropertyUpdater::FindStyleNumbering(const TkwParagraphProperties& asRead,
+                                                 const TkwDocumentMediator& mediator, int& numId, int& level) const {
+  const UnicodeString& styleID = asRead.GetStyleID();
+  if (styleID.empty()) return false;
+  const TkwStyle* style = mediator.GetWordStyles().GetStyle(styleID);
+  if (style == nullptr ||
+      (style->GetStyleType() != TkwStyleType::stParagraph && style->GetStyleType() != TkwStyleType::stLinked))
+    return false;
+  const TkwParagraphProperties* styleProperties = style->GetParagraphProperties();
+  if (styleProperties == nullptr || styleProperties->GetNumberID() == kNoList) return false;
+  numId = styleProperties->GetNumberID();
+  const TkwNumber* list = FindNumber(mediator.GetConcreteNumbers(), numId);
+  if (list == nullptr) return false;
+  bool numbered = false;
+  if (const auto found = LevelOfStyle(*list, styleID)) {
+    level = *found;
+    numbered = true;
+  }
+  // A list whose abstract definition is missing is numbered by its own levels only; the paragraph's other
+  // layers still apply.
+  const TkwNumber* abstract = FindNumber(mediator.GetAbstractNumbers(), list->GetDependentID());
+  if (abstract == nullptr) return numbered;
+  if (const TkwStyle* linkedStyle = abstract->GetLinkedStyle()) {
+    const TkwParagraphProperties* linked = linkedStyle->GetParagraphProperties();
+    if (linked != nullptr && linked->GetNumberID() != kNoList &&
+        FindNumber(mediator.GetAbstractNumbers(), linked->GetNumberID()) != nullptr) {
+      numId = linked->GetNumberID();
+      numbered = true;
+    }
+  } else if (const auto found = LevelOfStyle(*abstract, styleID)) {
+    level = *found;
+    numbered = true;
+  }
+  return numbered;
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwStylePropertyUpdater::ApplyNumbering(TkwParagraph& para,
+                                                                                const TkwParagraphProperties* asRead,
+                                                                                TkwParagraphProperties& resolved,
+                                                                                TkwDocumentMediator& mediator) {
+  int numId = kNoList;
+  int level = kNoList;
+  bool numbered = false;
+  if (asRead != nullptr) {
+    if (asRead->GetNumberID() != kNoList && asRead->GetNumberLevel() != kNoList) {
+      numId = asRead->GetNumberID();
+      level = asRead->GetNumberLevel();
+      numbered = true;
+    } else {
+      numbered = FindStyleNumbering(*asRead, mediator, numId, level);
+    }
+  }
+  // The label of an earlier resolution goes first, so only the paragraph's own children count.
+  TkwparagraphTag& tag = ParagraphTagOf(para);
+  tag.RemoveNumberRun();
+  tag.SetIsNumRunAdded(false);
+  numbered = numbered && para.GetCount() > 0;
+  tag.SetIsNumParagraph(numbered);
+  tag.SetNeedRecalculation(true);
+  tag.SetItemsBroken(false);
+  if (!numbered) return nullptr;
+
+  if (level < INT_MAX) FStateManager.RestartLevels(numId, level + 1, FStateManager.GetPrevNumberLevel());
+  std::unique_ptr<TkwParagraphProperties> numbering;
+  if (const TkwNumber* number = FindNumber(mediator.GetConcreteNumbers(), numId)) {
+    if (TkwNumberLevel* lv = GetNumberLevel(*number, level, mediator))
+      numbering = AddLabelRun(para, asRead, resolved, mediator, *number, *lv, numId, level);
+  }
+  FStateManager.SetPrevNumberId(numId);
+  FStateManager.SetPrevNumberLevel(level);
+  return numbering;
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwStylePropertyUpdater::AddLabelRun(
+    TkwParagraph& para, const TkwParagraphProperties* asRead, const TkwParagraphProperties& resolved,
+    TkwDocumentMediator& mediator, const TkwNumber& number, TkwNumberLevel& lv, int numId, int level) {
+  TkwparagraphTag& tag = ParagraphTagOf(para);
+  tag.SetNumberAlignment(lv.GetHAlignment());
+  std::unique_ptr<TkwParagraphProperties> numbering;
+  if (TkwParagraphProperties* levelProperties = lv.GetParagraphProperties()) {
+    levelProperties->SetStyle(ConstructStyles(levelProperties->GetStyleID(), levelProperties->GetStyleName()));
+    numbering = std::make_unique<TkwParagraphProperties>();
+    UpdateParaProp(numbering.get(), ParagraphPropertiesOf(levelProperties->GetStyle()));
+    UpdateParaProp(numbering.get(), levelProperties);
+  }
+
+  auto labelProperties = std::make_unique<TkwRunProperties>();
+  UpdateRunProp(labelProperties.get(), mediator.GetWordStyles().GetDocDefaultRunProperty());
+  UpdateRunProp(labelProperties.get(), resolved.GetRunProperties());
+  if (asRead != nullptr) UpdateRunProp(labelProperties.get(), asRead->GetRunProperties());
+  UpdateRunProp(labelProperties.get(), lv.GetRunProperties());
+  if (labelProperties->GetFontSize() == kUnset) labelProperties->SetFontSize(kDefaultFontSize);
+  auto font = std::make_unique<TkwFont>();
+  font->Name = labelProperties->GetFontName();
+  font->Size = labelProperties->GetFontSize();
+  font->Style = labelProperties->GetFontStyle();
+  labelProperties->SetFont(std::move(font));
+
+  UnicodeString text;
+  if (lv.GetNumberFormat() == TkwNumFmt::nfBullet) {
+    text = lv.GetLevelText();
+  } else {
+    lv.SetLevelPlaceHolder(GetPlaceHolderText(lv.GetLevelText(), numId, level, number, mediator));
+    int value = lv.GetStartValue();
+    if (FStateManager.LevelAlreadyExists(numId, lv.GetLevelValue()))
+      value = Succ(FStateManager.GetLevelCurrentVal(numId, lv.GetLevelValue()));
+    else if (FStateManager.GetPrevNumberId() == numId && level < FStateManager.GetPrevNumberLevel())
+      value = Succ(value);
+    text = FormatLabel(lv.GetLevelPlaceHolder(), NumberLabel(lv.GetNumberFormat(), value));
+    FStateManager.UpdateLevelCurrentVal(numId, level, lv.GetStartValue(), value);
+  }
+
+  auto run = std::make_unique<TkwRun>();
+  run->SetRunProperties(std::move(labelProperties));
+  auto* item = new TkwTextitem(std::move(text), run->GetRunProperties());
+  item->SetTag(std::make_unique<TkwTextItemTag>(item));
+  run->Add(item);
+  para.Insert(0, run.get());
+  run.release();
+  tag.SetIsNumRunAdded(true);
+  return numbering;
 }
 
 void TkwStylePropertyUpdater::ApplyStyleHierarchy(TkwParagraph& para, TkwDocumentMediator& mediator,

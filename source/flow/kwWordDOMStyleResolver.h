@@ -3,7 +3,7 @@
 // The style resolver: turns the formatting layers of a word-processing document (document defaults, default
 // styles, table styles with their conditional regions, paragraph and character styles along their BasedOn
 // chains, list numbering and direct formatting) into the final paragraph and run properties that layout and
-// drawing read.
+// drawing read. It keeps the running list counters, so lists continue through every paragraph it resolves.
 //
 // Overlays copy a value from one layer onto another only where the layer states it: numbers that are not
 // kUnset (or not the type's neutral value), names that are not empty, and the alignment, the four toggles
@@ -20,6 +20,7 @@
 #include "Object.h"
 #include "Strings.h"
 #include "kwClasses.h"
+#include "kwWordDOMNumbering.h"
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMTables.h"
 
@@ -76,6 +77,18 @@ class TkwStylePropertyUpdater : public TObject {
                                const TkwTableRowProperties* rowProp, const TkwTableCell* cell,
                                TkwTableCellProperties* cellProp, const TkwTableStyle* tblStyle) const;
 
+  // The list counters of the paragraphs resolved so far.
+  TkwNumberStateManager& GetStateManager() noexcept { return FStateManager; }
+  // Level level of list number: the list's own, else its abstract definition's, else that of the list the
+  // abstract definition's linked numbering style names (followed until a list comes round again); null
+  // when none has it.
+  TkwNumberLevel* GetNumberLevel(const TkwNumber& number, int level, const TkwDocumentMediator& mediator) const;
+  // The label format of level numLvl of list numID (number) from pattern txt: each reference %n to an outer
+  // level becomes that level's running value in decimal digits, a reference to numLvl itself becomes "%s",
+  // deeper references vanish, a "%" with anything but digits after it is dropped with that character.
+  UnicodeString GetPlaceHolderText(const UnicodeString& txt, int numID, int numLvl, const TkwNumber& number,
+                                   const TkwDocumentMediator& mediator) const;
+
  protected:
   // The list numbering of a paragraph: marks its tag, advances the counters, may insert the label run and
   // answers the numbering paragraph properties, or null when the paragraph is not numbered.
@@ -91,8 +104,18 @@ class TkwStylePropertyUpdater : public TObject {
   void ApplyTableStyle(flow::TkwTable& tbl, TkwTableRow* currentRow, TkwTableCell* currentCell,
                        TkwParagraphProperties& resolved);
   void ResolveRuns(TkwParagraph& para, TkwDocumentMediator& mediator, TkwParagraphProperties& resolved);
+  // The list and level a paragraph is numbered at through its paragraph style; false when none.
+  bool FindStyleNumbering(const TkwParagraphProperties& asRead, const TkwDocumentMediator& mediator, int& numId,
+                          int& level) const;
+  // Puts the label run of level lv of list number in front of the paragraph's children; answers the level's
+  // paragraph properties over its style's, or null.
+  std::unique_ptr<TkwParagraphProperties> AddLabelRun(TkwParagraph& para, const TkwParagraphProperties* asRead,
+                                                      const TkwParagraphProperties& resolved,
+                                                      TkwDocumentMediator& mediator, const TkwNumber& number,
+                                                      TkwNumberLevel& lv, int numId, int level);
 
   TkwWordStyles& FWordStyles;
+  TkwNumberStateManager FStateManager;
 };
 
 }  // namespace kw
