@@ -226,7 +226,7 @@ void TkwPDContentStream::ShowCodes(std::string_view bytes, bool oneCode) {
   if (useDrawChar) FExportDev->EndString(*FState);
 }
 
-// One DrawChar per code with its advance in text space; the text position moves by each advance. Word
+// One DrawChar per code with its displacement in text space; the text position moves by each one. Word
 // spacing applies to the single-byte code 32 only.
 void TkwPDContentStream::ShowGlyphs(std::string_view bytes, bool oneCode) {
   TkwPDFont& font = *FState->GetFont();
@@ -266,8 +266,10 @@ void TkwPDContentStream::ShowGlyphs(std::string_view bytes, bool oneCode) {
     double tx = 0.0;
     double ty = 0.0;
     if (vertical) {
+      // Dy steps down; the spacing is added to the displacement as written, so positive spacing shortens
+      // the step.
       FState->SetCurCharW(dy * size);
-      ty = -(dy * size + spacing);
+      ty = -dy * size + spacing;
     } else {
       FState->SetCurCharW(dx * widthScale * size);
       tx = (dx * widthScale * size + spacing) * FState->GetHorizScaling();

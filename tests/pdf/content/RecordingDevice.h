@@ -164,9 +164,10 @@ class TRecordingDevice : public TkwPDExportDevice {
     Log("RawTextOut " + Num(x) + " " + Num(y) + " (" + text + ") " + TextState(state));
   }
 
- private:
+ protected:
   void Log(std::string line) { FLog.push_back(std::move(line)); }
 
+ private:
   std::vector<std::string> FLog;
 };
 

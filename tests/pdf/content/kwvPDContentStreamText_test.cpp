@@ -192,6 +192,10 @@ TEST(TkwPDContentStreamTextTest, CompositeFontCodes) {
        "UpdateFont size=10\nBeginString <0001>\nDrawChar 100 50 0 -10 1 \nEndString\nBeginString <0002>\n"
        "DrawChar 100 40 0 -10 2 \nEndString\nSaveState\nUpdateTextShift 500\nBeginString <0003>\n"
        "DrawChar 100 25 0 -10 3 \nEndString\nRestoreState ctm=[1 0 0 1 0 0]\n"},
+      // Spacing is added to the downward step as written: positive values shorten it.
+      {"BT /V 10 Tf 2 Tc 3 Tw <0001> Tj ( ) Tj ET",
+       "UpdateFont size=10\nBeginString <0001>\nDrawChar 0 0 0 -8 1 \nEndString\nBeginString <20>\n"
+       "DrawChar 0 -8 0 -5 32 \nEndString\n"},
   };
   ExpectShown(std::begin(decoded), std::end(decoded), true, false, true);
   // Without decoding: raw codes without advance, a literal string byte by byte.
