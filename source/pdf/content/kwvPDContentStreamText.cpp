@@ -3,6 +3,7 @@
 #include "kwvPDContentStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kwvPDState.h"
 #include "kwvPDStream.h"
 #include "kwvPDString.h"
+#include "kwvPDUtils.h"
 
 namespace kw {
 
@@ -46,31 +48,18 @@ TkwPDMatrix GlyphMatrix(const TkwPDFont& font) noexcept {
   return matrix != nullptr ? *matrix : TkwPDMatrix(0.001, 0, 0, 0.001, 0, 0);
 }
 
-int HexDigit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes of hexadecimal digits; characters that are no digits are passed over and a missing final
 // digit is 0.
 AnsiString HexBytes(std::string_view digits) {
-  AnsiString bytes;
-  bytes.reserve(digits.size() / 2 + 1);
-  int high = -1;
-  for (const char c : digits) {
-    const int value = HexDigit(c);
-    if (value < 0) continue;
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes.push_back(static_cast<char>(high << 4 | value));
-      high = -1;
-    }
+  TBytes bytes;
+  HexTextToBytes(digits, bytes);
+  const auto isDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (std::count_if(digits.begin(), digits.end(), isDigit) % 2 != 0) {
+    std::uint8_t last = 0;
+    HexPairToByte(std::string_view(&*std::find_if(digits.rbegin(), digits.rend(), isDigit), 1), last);
+    bytes.push_back(static_cast<std::uint8_t>(last << 4));
   }
-  if (high >= 0) bytes.push_back(static_cast<char>(high << 4));
-  return bytes;
+  return AnsiString(bytes.begin(), bytes.end());
 }
 
 // The glyph procedure of a Type 3 code: the code's name in the font's encoding looked up in the font's own
@@ -279,67 +268,58 @@ void TkwPDContentStream::ShowGlyphs(std::string_view bytes, bool oneCode) {
   }
 }
 
-// Each glyph procedure runs in its own saved state whose CTM maps glyph space onto the glyph's place:
-// font matrix, font size, horizontal scaling and rise, the text position, the text matrix. The text
-// position then moves by the glyph's advance in text space, as for other fonts; nothing stays on the CTM.
+// Each glyph procedure runs in its own saved state (RunGlyphProcedure). The text position then moves by the
+// glyph's advance in text space, as for other fonts; nothing stays on the CTM.
 void TkwPDContentStream::ShowType3(std::string_view bytes) {
   TkwPDFont& font = *FState->GetFont();
-  const TkwPDMatrix glyphMatrix = GlyphMatrix(font);
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  const double widthScale = GlyphMatrix(font).GetM11();
   const bool running = std::find(tType3Fonts.begin(), tType3Fonts.end(), &font) != tType3Fonts.end();
-  SetUnits(FUnits, bytes);
-  AnsiString charName;
-  for (std::size_t index = 0; index < FUnits.size(); ++index) {
-    const auto code = static_cast<std::uint8_t>(FUnits[index]);
-    int processed = 1;
-    std::uint16_t decoded = 0;
-    double dx = 0.0;
-    double dy = 0.0;
-    double ox = 0.0;
-    double oy = 0.0;
-    font.GetNextChar(FUnits, static_cast<int>(index) + 1, processed, decoded, charName, dx, dy, ox, oy);
-    const double size = FState->GetFontSize();
-    const double scaling = FState->GetHorizScaling();
-    if (TkwPDBaseObject* procedure = running ? nullptr : GlyphProcedure(font, code)) {
-      const TkwPDMatrix place = FState->GetTextMatrix()
-                                    .PreMultiply(TkwPDMatrix(1, 0, 0, 1, FState->GetCurX(), FState->GetCurY()))
-                                    .PreMultiply(TkwPDMatrix(size * scaling, 0, 0, size, 0, FState->GetRise()))
-                                    .PreMultiply(glyphMatrix);
-      const double curX = FState->GetCurX();
-      const double curY = FState->GetCurY();
-      const double lineX = FState->GetLineX();
-      const double lineY = FState->GetLineY();
-      SaveState();
-      try {
-        FState->ConcatCTM(place);
-        FExportDev->UpdateCTM(*FState, place);
-        RunGlyphProcedure(font, *procedure);
-      } catch (const std::exception&) {
-        RestoreState();
-        throw;
-      }
-      RestoreState();
-      // A procedure's own text operators do not move the string's position.
-      FState->SetCurX(curX);
-      FState->SetCurY(curY);
-      FState->TextSetPos(lineX, lineY);
-    }
-    const double width = dx * glyphMatrix.GetM11() * size;
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (TkwPDBaseObject* procedure = running ? nullptr : GlyphProcedure(font, code))
+      RunGlyphProcedure(font, *procedure);
+    const double width = (simple != nullptr ? simple->GetWidth(code) : 0.0) * widthScale * FState->GetFontSize();
     FState->SetCurCharW(width);
     const double spacing = FState->GetCharSpace() + (code == 32 ? FState->GetWordSpace() : 0.0);
-    FState->Shift((width + spacing) * scaling, 0.0);
+    FState->Shift((width + spacing) * FState->GetHorizScaling(), 0.0);
   }
 }
 
-// The procedure draws with the font's resources, or without its own with those of the stream showing the
-// text. It runs over a save of the glyph's state, so an unbalanced "Q" in it returns to that state and
-// no further.
+// The procedure runs over a save of the glyph's state, whose CTM maps glyph space onto the glyph's place:
+// font matrix, font size, horizontal scaling and rise, the text position, the text matrix. An unbalanced
+// "Q" in it returns to that state and no further, and its own text operators do not move the string's
+// position. It draws with the font's resources, or without its own with those of the stream showing the
+// text.
 void TkwPDContentStream::RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& procedure) {
-  const TType3Guard guard(&font);
-  TkwPDResource* resources = font.GetResources();
-  if (resources == nullptr) resources = FPageResource;
-  TkwPDContentStream glyph(GetParentDoc(), this, &procedure);
-  glyph.SetIsNestedCall(true);
-  glyph.DispalyObject(*FExportDev, FState->Save(), resources);
+  const double size = FState->GetFontSize();
+  const double curX = FState->GetCurX();
+  const double curY = FState->GetCurY();
+  const double lineX = FState->GetLineX();
+  const double lineY = FState->GetLineY();
+  const TkwPDMatrix place = FState->GetTextMatrix()
+                                .PreMultiply(TkwPDMatrix(1, 0, 0, 1, curX, curY))
+                                .PreMultiply(TkwPDMatrix(size * FState->GetHorizScaling(), 0, 0, size, 0,
+                                                         FState->GetRise()))
+                                .PreMultiply(GlyphMatrix(font));
+  SaveState();
+  try {
+    FState->ConcatCTM(place);
+    FExportDev->UpdateCTM(*FState, place);
+    const TType3Guard guard(&font);
+    TkwPDResource* resources = font.GetResources();
+    if (resources == nullptr) resources = FPageResource;
+    TkwPDContentStream glyph(GetParentDoc(), this, &procedure);
+    glyph.SetIsNestedCall(true);
+    glyph.DispalyObject(*FExportDev, FState->Save(), resources);
+  } catch (const std::exception&) {
+    RestoreState();
+    throw;
+  }
+  RestoreState();
+  FState->SetCurX(curX);
+  FState->SetCurY(curY);
+  FState->TextSetPos(lineX, lineY);
 }
 
 }  // namespace kw
