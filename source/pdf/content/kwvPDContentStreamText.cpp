@@ -286,10 +286,10 @@ void TkwPDContentStream::ShowType3(std::string_view bytes) {
   }
 }
 
-// The procedure runs over a save of the glyph's state, whose CTM maps glyph space onto the glyph's place:
-// font matrix, font size, horizontal scaling and rise, the text position, the text matrix. An unbalanced
-// "Q" in it returns to that state and no further, and its own text operators do not move the string's
-// position. It draws with the font's resources, or without its own with those of the stream showing the
+// The procedure runs over a copy of the glyph's state, whose CTM maps glyph space onto the glyph's place:
+// font matrix, font size, horizontal scaling and rise, the text position, the text matrix. The copy has
+// nothing saved, so unbalanced "Q"s in the procedure cannot reach the page's states, and the procedure's
+// own text operators do not move the string's position. It draws with the font's resources, or without its own with those of the stream showing the
 // text.
 void TkwPDContentStream::RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& procedure) {
   const double size = FState->GetFontSize();
@@ -311,7 +311,7 @@ void TkwPDContentStream::RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& pro
     if (resources == nullptr) resources = FPageResource;
     TkwPDContentStream glyph(GetParentDoc(), this, &procedure);
     glyph.SetIsNestedCall(true);
-    glyph.DispalyObject(*FExportDev, FState->Save(), resources);
+    glyph.DispalyObject(*FExportDev, FState->CopyWithoutSaves(), resources);
   } catch (const std::exception&) {
     RestoreState();
     throw;

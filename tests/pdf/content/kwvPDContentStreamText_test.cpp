@@ -45,7 +45,8 @@ const char* const kTwoByteCMap =
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 
 // Objects after the page's one content stream (4): 5 the CMap, 6 the square, 7 a glyph showing its own
-// font, 8 a form showing text with a Type 3 font of the same tag as the page's simple font.
+// font, 8 a form showing text with a Type 3 font of the same tag as the page's simple font, 9 a glyph with
+// unbalanced "Q".
 std::vector<std::string> ExtraObjects() {
   return {StreamObject("/Type /CMap /CMapName /Mixed /CIDSystemInfo << /Registry (Adobe) /Ordering (Mixed) "
                        "/Supplement 0 >>",
@@ -54,13 +55,15 @@ std::vector<std::string> ExtraObjects() {
           StreamObject("", "1000 0 d0 BT /R 1 Tf (aa) Tj ET 0 0 1 1 re f"),
           StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << " +
                            Type3Font("F1", "[0.001 0 0 0.001 0 0]", "6 0 R") + ">> >>",
-                       "BT /F1 10 Tf (a) Tj ET")};
+                       "BT /F1 10 Tf (a) Tj ET"),
+          StreamObject("", "1000 0 d0 Q Q 1 0 0 rg 0 0 750 750 re f")};
 }
 
 std::string Resources() {
   return "/Font << " + SimpleFont("F1") + CompositeFont("H", "/Identity-H") + CompositeFont("V", "/Identity-V") +
          CompositeFont("M", "5 0 R") + Type3Font("T3", "[0.001 0 0 0.001 0 0]", "6 0 R") +
          Type3Font("S", "[0.001 0 0.0005 0.001 0 0]", "6 0 R") + Type3Font("R", "[0.001 0 0 0.001 0 0]", "7 0 R") +
+         Type3Font("Q", "[0.001 0 0 0.001 0 0]", "9 0 R") +
          ">> /XObject << /Fm 8 0 R >>";
 }
 
@@ -244,6 +247,13 @@ TEST(TkwPDContentStreamTextTest, Type3GlyphProcedures) {
        "UpdateFont size=10\nBeginString <61>\nSaveState\nUpdateCTM [0.01 0 0 0.01 0 0] ctm=[0.01 0 0 0.01 0 0]\n"
        "UpdateFont size=1\nBeginString <6161>\nEndString\n"
        "Fill m 0 0 l 0.01 0 l 0.01 0.01 l 0 0.01 l 0 0 h fill=0,0,0\nRestoreState ctm=[1 0 0 1 0 0]\nEndString\n"},
+      // A glyph's unbalanced "Q" goes no further than the glyph's state: the colour set after it is gone
+      // once the glyph is drawn.
+      {"BT /Q 10 Tf (a) Tj ET 0 0 1 1 re f",
+       "UpdateFont size=10\nBeginString <61>\nSaveState\nUpdateCTM [0.01 0 0 0.01 0 0] ctm=[0.01 0 0 0.01 0 0]\n"
+       "RestoreState ctm=[0.01 0 0 0.01 0 0]\nRestoreState ctm=[0.01 0 0 0.01 0 0]\nUpdateFillColorSpace\n"
+       "UpdateFillColor fill=255,0,0\nFill m 0 0 l 7.5 0 l 7.5 7.5 l 0 7.5 l 0 0 h fill=255,0,0\n"
+       "RestoreState ctm=[1 0 0 1 0 0]\nEndString\nFill m 0 0 l 1 0 l 1 1 l 0 1 l 0 0 h fill=0,0,0\n"},
       // A form's Type 3 font comes from the form's resources, not the page's font of the same tag.
       {"/Fm Do",
        "UpdateFont size=10\nBeginString <61>\nSaveState\nUpdateCTM [0.01 0 0 0.01 0 0] "
