@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CJKBenchFile.h"
 #include "StoreTestUtil.h"
 #include "Streams.h"
 #include "kwvPDArray.h"
@@ -24,79 +25,14 @@
 namespace kw {
 namespace {
 
-constexpr int kPages = 200;
-constexpr int kLines = 40;
-constexpr int kCodesPerLine = 40;
 constexpr int kToUnicodeEntries = 10000;
-constexpr std::uint32_t kFirstCode = 0x4E00;
-
-std::string Hex4(std::uint32_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
-
-std::string ToUnicodeProgram() {
-  std::string out =
-      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n/CIDSystemInfo << /Registry (Adobe) "
-      "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  for (int block = 0; block < kToUnicodeEntries / 100; ++block) {
-    out += "100 beginbfchar\n";
-    for (int i = 0; i < 100; ++i) {
-      const std::uint32_t code = kFirstCode + static_cast<std::uint32_t>(block * 100 + i);
-      out += "<" + Hex4(code) + "> <" + Hex4(code) + ">\n";
-    }
-    out += "endbfchar\n";
-  }
-  return out + "endcmap CMapName currentdict /CMap defineresource pop end end\n";
-}
-
-std::string PageContent(int page) {
-  std::string out = "BT /F1 10 Tf\n";
-  for (int line = 0; line < kLines; ++line) {
-    out += "1 0 0 1 36 " + std::to_string(800 - line * 19) + " Tm <";
-    for (int i = 0; i < kCodesPerLine; ++i)
-      out += Hex4(kFirstCode + static_cast<std::uint32_t>((page * 997 + line * 131 + i * 7) % kToUnicodeEntries));
-    out += "> Tj\n";
-  }
-  return out + "ET\n";
-}
-
-// Objects: 1 catalog, 2 pages, 3 font, 4 CID font, 5 ToUnicode, 6 descriptor, then a page and its content
-// per page.
-std::string BuildFile() {
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "",
-      "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /UniJIS-UCS2-H "
-      "/DescendantFonts [4 0 R] /ToUnicode 5 0 R >>",
-      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /CIDSystemInfo << /Registry (Adobe) "
-      "/Ordering (Japan1) /Supplement 6 >> /FontDescriptor 6 0 R /DW 1000 >>",
-      "",
-      "<< /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 "
-      "/Ascent 880 /Descent -120 /CapHeight 740 /StemV 80 >>"};
-  const std::string toUnicode = ToUnicodeProgram();
-  bodies[4] = "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream";
-  std::string kids;
-  for (int page = 0; page < kPages; ++page) {
-    const int pageObject = static_cast<int>(bodies.size()) + 1;
-    kids += std::to_string(pageObject) + " 0 R ";
-    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                     "/Contents " + std::to_string(pageObject + 1) + " 0 R >>");
-    const std::string content = PageContent(page);
-    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  bodies[1] = "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>";
-
-  return test::BuildPdf(bodies, "/Root 1 0 R");
-}
+constexpr std::uint32_t kFirstCode = bench::kCJKFirstCode;
 
 const std::string& BenchFile() {
   static const std::string path = [] {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("kw_cmap_bench_" + std::to_string(::getpid()) + ".pdf")).string();
-    const std::string bytes = BuildFile();
+    const std::string bytes = bench::CJKFileBytes(kToUnicodeEntries, "");
     WriteFileBytes(file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     std::atexit([] { std::filesystem::remove(BenchFile()); });
     return file;
@@ -166,7 +102,7 @@ void BM_CMapLookups(benchmark::State& state) {
     state.SkipWithError("no predefined CMaps (package poppler-data)");
     return;
   }
-  const std::string program = ToUnicodeProgram();
+  const std::string program = bench::CJKToUnicodeProgram(kToUnicodeEntries);
   MemoryStream programStream(std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()));
   const TkwPDCMapParser toUnicode(programStream);
   std::u16string str;

@@ -5,9 +5,14 @@ usage: compare_trace.py FILE [PAGES] [--kw=PATH] [--verbose] [--keep-xobjects]
 
 Both traces are reduced to their fills, strokes and clips with the path in device space at 72 dpi (origin
 at the lower-left corner of the page, y up). The events are aligned in order; matched events must agree
-on their points within 0.01 pt and, for DeviceGray and DeviceRGB colours, on RGB within 1/255. What the
-library does not draw yet, or draws otherwise by design, is reported as an expected difference:
-  - text (glyphs, text clips): not drawn yet;
+on their points within 0.01 pt and, for DeviceGray and DeviceRGB colours, on RGB within 1/255. Glyphs are
+compared on their own: each glyph's origin in device space within 0.01 pt and its Unicode value, aligned in
+order. What the library does not draw yet, or draws otherwise by design, is reported as an expected
+difference:
+  - text clips (glyph outlines are not drawn yet);
+  - the paths of Type 3 glyph procedures that mutool runs (kw_pdftrace reports those glyphs as glyphs);
+  - a glyph's Unicode value where neither the font's ToUnicode map nor a composite font's companion map
+    gives one and the two tools name the glyph differently (mutool knows more glyph names);
   - XObjects (forms and images): not drawn yet, so the copy has none unless --keep-xobjects is given;
   - shadings ("sh" and shading patterns) and tiling-pattern cells: not painted yet; a fill in a Pattern
     space is matched only by its path;
@@ -17,6 +22,7 @@ library does not draw yet, or draws otherwise by design, is reported as an expec
     by other formulas, so only the paths are compared.
 Exit status 0 when only expected differences remain, 77 when FILE does not exist.
 """
+import html
 import os
 import re
 import subprocess
@@ -52,6 +58,8 @@ class Event:
         self.context = context  # mutool structure the event sits in, "" at the top
         self.shade_area = False  # mutool: a clip just before a shading
         self.page_clip = False  # ours: the clip to the crop box before the content
+        self.origin = None  # mutool: where the path's transform puts its origin, in device space
+        self.glyph_procedure = False  # mutool: drawn by a Type 3 glyph procedure
 
     def key(self):
         return (self.kind, tuple(len(p) for p in self.paths), bool(self.context))
@@ -74,16 +82,30 @@ def close(a, b):
 ATTR = re.compile(r'(\w+)="([^"]*)"')
 
 
-def mutool_pages(path, pages, bounds):
+class Glyph:
+    def __init__(self, x, y, unicode, mapped=True):
+        self.x = x
+        self.y = y
+        self.unicode = unicode  # the first code point, or None
+        self.mapped = mapped  # ours: the value came from a ToUnicode or companion map
+
+
+TEXT_ELEMENTS = ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text")
+
+
+def mutool_pages(path, pages, bounds, glyphs):
     text = subprocess.run(["mutool", "trace", path] + ([pages] if pages else []), check=False,
                           capture_output=True, text=True, errors="replace").stdout
     result = {}
     events = None
+    text_matrix = None
+    text_kind = None
     height = 0.0
     stack = []  # open structures: tile, softmask, group
     current = None
     after_clip = False
-    for line in text.splitlines():
+    # Not splitlines(): a glyph's Unicode value may be a character it takes for a line end.
+    for line in text.split("\n"):
         line = line.strip()
         tag = re.match(r"<(/?)(\w+)", line)
         if not tag:
@@ -96,10 +118,26 @@ def mutool_pages(path, pages, bounds):
         elif name not in ("clip_path", "moveto", "lineto", "curveto", "closepath") and not opens_area:
             after_clip = False
         attrs = dict(ATTR.findall(line))
+        if name in TEXT_ELEMENTS and not closing:
+            text_matrix = [float(v) for v in attrs.get("transform", "1 0 0 1 0 0").split()]
+            text_kind = name
+        elif name == "g" and text_matrix is not None and events is not None:
+            m, x, y = text_matrix, float(attrs.get("x", 0)), float(attrs.get("y", 0))
+            unicode = html.unescape(attrs.get("unicode", ""))
+            glyph = Glyph(m[0] * x + m[2] * y + m[4] - left, top - (m[1] * x + m[3] * y + m[5]),
+                          ord(unicode[0]) if unicode else None)
+            glyphs[number].append(glyph)
+            # mutool runs the procedure of an uncached Type 3 glyph as paths, then reports the glyph as
+            # ignored text; the paths start at the glyph's origin.
+            if text_kind == "ignore_text":
+                for event in reversed(events[-8:]):
+                    if event.origin and close(event.origin, (glyph.x, glyph.y)):
+                        event.glyph_procedure = True
         if name == "page" and not closing:
             events = []
             number = int(attrs["number"])
             result[number] = events
+            glyphs[number] = []
             box = bounds.get(number) or [float(v) for v in attrs["mediabox"].split()]
             left, top = box[0], box[3]
         elif name in ("begin_tile", "begin_softmask", "group", "begin_group", "fill_shade", "fill_image",
@@ -139,6 +177,7 @@ def mutool_pages(path, pages, bounds):
             context = "/".join(s for s in stack if s != "page group")
             current = {"event": Event(kind, [], rgb, False, exact, context), "m": m, "subs": [],
                        "left": left, "top": top}
+            current["event"].origin = (m[4] - left, top - m[5])
             if line.endswith("/>"):
                 finish(current, events)
                 current = None
@@ -175,7 +214,10 @@ def finish(current, events):
 LINE = re.compile(r"^(Fill|EvenOddFill|Stroke|Clip|EvenOddClip) (.*?)(?: (fill|stroke)=(\d+),(\d+),(\d+).*)?$")
 
 
-def kw_pages(tool, path, pages):
+GLYPH = re.compile(r"^Glyph (\S+) (\S+) code=\S* name=.* unicode=(\S+) (mapped )?adv=")
+
+
+def kw_pages(tool, path, pages, glyphs):
     text = subprocess.run([tool, path] + ([pages] if pages else []), check=False, capture_output=True,
                           text=True, errors="replace").stdout
     result = {}
@@ -185,6 +227,12 @@ def kw_pages(tool, path, pages):
         if line.startswith("page "):
             events = []
             result[int(line.split()[1])] = events
+            glyphs[int(line.split()[1])] = []
+            continue
+        g = GLYPH.match(line)
+        if g and events is not None:
+            unicode = None if g.group(3) == "-" else int(g.group(3), 16)
+            glyphs[max(glyphs)].append(Glyph(float(g.group(1)), float(g.group(2)), unicode, bool(g.group(4))))
             continue
         if line.startswith("StartPage"):
             before_streams = True
@@ -260,9 +308,46 @@ def compare_page(number, ours, theirs, verbose):
             (expected if reason else unexpected).append(
                 "page %d: only ours: %s %s" % (number, a.kind, reason or a.paths[:1]))
         for b in theirs[j1:j2]:
-            reason = b.context or ("shading, image or pattern area" if b.shade_area else None)
+            reason = b.context or ("shading, image or pattern area" if b.shade_area else
+                                   "Type 3 glyph procedure" if b.glyph_procedure else None)
             (expected if reason else unexpected).append(
                 "page %d: only mutool: %s %s" % (number, b.kind, reason or b.paths[:1]))
+    return expected, unexpected
+
+
+def compare_glyphs(number, ours, theirs):
+    """Aligns the two glyph sequences in order by position (a glyph missing on one side is passed over by
+    looking ahead) and compares the Unicode values of aligned glyphs."""
+    expected, unexpected = [], []
+    i = j = 0
+    window = 64
+    while i < len(ours) or j < len(theirs):
+        if i < len(ours) and j < len(theirs) and close((ours[i].x, ours[i].y), (theirs[j].x, theirs[j].y)):
+            a, b = ours[i], theirs[j]
+            if a.unicode != b.unicode:
+                what = "page %d glyph at %.2f,%.2f: unicode %s against %s" % (
+                    number, a.x, a.y, "-" if a.unicode is None else "%04X" % a.unicode,
+                    "-" if b.unicode is None else "%04X" % b.unicode)
+                (unexpected if a.mapped else expected).append(what)
+            i += 1
+            j += 1
+            continue
+        ahead_ours = next((k for k in range(i + 1, min(len(ours), i + window)) if j < len(theirs) and
+                           close((ours[k].x, ours[k].y), (theirs[j].x, theirs[j].y))), None)
+        ahead_theirs = next((k for k in range(j + 1, min(len(theirs), j + window)) if i < len(ours) and
+                             close((ours[i].x, ours[i].y), (theirs[k].x, theirs[k].y))), None)
+        if i < len(ours) and (j >= len(theirs) or ahead_ours is not None and
+                              (ahead_theirs is None or ahead_ours - i <= ahead_theirs - j)):
+            unexpected.append("page %d: glyph only ours at %.2f,%.2f" % (number, ours[i].x, ours[i].y))
+            i += 1
+        elif j < len(theirs) and (i >= len(ours) or ahead_theirs is not None):
+            unexpected.append("page %d: glyph only mutool at %.2f,%.2f" % (number, theirs[j].x, theirs[j].y))
+            j += 1
+        else:
+            unexpected.append("page %d: glyph at %.2f,%.2f against %.2f,%.2f" % (
+                number, ours[i].x, ours[i].y, theirs[j].x, theirs[j].y))
+            i += 1
+            j += 1
     return expected, unexpected
 
 
@@ -297,11 +382,16 @@ def main(argv):
             if line.startswith("bounds "):
                 _, number, box = line.split(" ", 2)
                 bounds[int(number)] = [float(v) for v in box.split(",")]
-        theirs = mutool_pages(copy, pages, bounds)
-        ours = kw_pages(tool, copy, pages)
+        their_glyphs, our_glyphs = {}, {}
+        theirs = mutool_pages(copy, pages, bounds, their_glyphs)
+        ours = kw_pages(tool, copy, pages, our_glyphs)
     total_expected, total_unexpected = 0, 0
     for number in sorted(set(theirs) | set(ours)):
         expected, unexpected = compare_page(number, ours.get(number, []), theirs.get(number, []), verbose)
+        glyph_expected, glyph_unexpected = compare_glyphs(number, our_glyphs.get(number, []),
+                                                          their_glyphs.get(number, []))
+        expected += glyph_expected
+        unexpected += glyph_unexpected
         total_expected += len(expected)
         total_unexpected += len(unexpected)
         for line in unexpected:
@@ -310,8 +400,9 @@ def main(argv):
             for line in expected:
                 print("expected " + line)
     matched = sum(len(v) for v in ours.values())
-    print("%s: %d events of ours, %d expected differences, %d unexpected" %
-          (args[0], matched, total_expected, total_unexpected))
+    print("%s: %d events and %d glyphs of ours (%d of mutool), %d expected differences, %d unexpected" %
+          (args[0], matched, sum(len(v) for v in our_glyphs.values()),
+           sum(len(v) for v in their_glyphs.values()), total_expected, total_unexpected))
     return 0 if total_unexpected == 0 else 1
 
 

@@ -607,7 +607,7 @@ void TkwPDContentStream::OpSetStrokeColorN(TArgs& args, int count) {
   OpSetStrokeColor(args, count);
 }
 
-// ---- Text state; showing text needs a font, which no resource makes yet.
+// ---- Text state; text showing is in kwvPDContentStreamText.cpp.
 
 void TkwPDContentStream::OpBeginText(TArgs&, int) {
   FState->SetTextMatrix(TkwPDMatrix());
@@ -682,12 +682,6 @@ void TkwPDContentStream::OpSetTextRise(TArgs& args, int) {
   FState->SetRise(Num(args[0].get()));
   FExportDev->UpdateRise(*FState);
 }
-
-// TODO: the strings are shown through the font once fonts are made.
-void TkwPDContentStream::OpShowText(TArgs&, int) {}
-void TkwPDContentStream::OpShowSpaceText(TArgs&, int) {}
-void TkwPDContentStream::OpMoveShowText(TArgs&, int) {}
-void TkwPDContentStream::OpMoveSetShowText(TArgs&, int) {}
 
 // ---- Inline images
 

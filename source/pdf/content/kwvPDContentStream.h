@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "Strings.h"
@@ -18,10 +19,12 @@ class TkwPDColorSpace;
 struct TkwColorComp;
 class TkwPDDictionary;
 class TkwPDExportDevice;
+class TkwPDFont;
 class TkwPDParser;
 class TkwPDRect;
 class TkwPDResource;
 class TkwPDState;
+class TkwPDString;
 
 enum class TkwClip : std::uint8_t { clipNone, clipNormal, clipEO };
 
@@ -192,6 +195,16 @@ class TkwPDContentStream : public TkwPDElement {
   void OpShowSpaceText(TArgs& args, int count);
   void OpMoveShowText(TArgs& args, int count);
   void OpMoveSetShowText(TArgs& args, int count);
+  // Text showing (kwvPDContentStreamText.cpp).
+  bool StartShowing();
+  void ShowText(const TkwPDString& text);
+  void ShowString(std::string_view s);
+  void ShowHexString(std::string_view h);
+  void ShowCodes(std::string_view bytes, bool oneCode);
+  void ShowGlyphs(std::string_view bytes, bool oneCode);
+  void ShowType3(std::string_view bytes);
+  void RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& procedure);
+  void ShiftText(double shift);
   // XObjects, inline images, compatibility sections and operators without effect.
   void OpXObject(TArgs& args, int count);
   void OpBeginImage(TArgs& args, int count);
@@ -221,6 +234,8 @@ class TkwPDContentStream : public TkwPDElement {
   bool FIsPatternStream = false;
   bool FRunning = false;
   bool FFontChanged = false;
+  bool FIsCapitalTJ = false;  // an element of a "TJ" array is being shown
+  std::u16string FUnits;      // the string being shown, one unit per byte
   TArgs FArgs;
   int FNumArgs = 0;
   bool FEvenOddFillMode = false;

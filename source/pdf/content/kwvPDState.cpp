@@ -129,6 +129,12 @@ std::shared_ptr<TkwPDState> TkwPDState::Save() {
   return copy;
 }
 
+std::shared_ptr<TkwPDState> TkwPDState::CopyWithoutSaves() const {
+  std::shared_ptr<TkwPDState> copy = Copy();
+  copy->FSaved.reset();
+  return copy;
+}
+
 std::shared_ptr<TkwPDState> TkwPDState::Restore() {
   if (FSaved == nullptr) return shared_from_this();
   std::shared_ptr<TkwPDState> saved = FSaved;

@@ -36,6 +36,8 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   [[nodiscard]] std::shared_ptr<TkwPDState> Copy() const;
   // A copy whose saved link is this state.
   [[nodiscard]] std::shared_ptr<TkwPDState> Save();
+  // A copy with nothing saved: a run over it cannot restore its way out of it.
+  [[nodiscard]] std::shared_ptr<TkwPDState> CopyWithoutSaves() const;
   // The saved state, which takes over this state's path and text and current positions; this state when
   // nothing is saved.
   [[nodiscard]] std::shared_ptr<TkwPDState> Restore();

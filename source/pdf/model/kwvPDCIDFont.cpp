@@ -292,8 +292,13 @@ int TkwPDCIDFont::GetNextChar(std::u16string_view str, int index, int& processed
     return 0;
   }
   const bool embedded = GetEmbeddedFontStream() != nullptr;
-  const std::uint16_t cid = FCMap->GetCID(str, index, processed, embedded);
+  // Metrics are by CID even where the code passed on is the Unicode value of the CMap's companion.
+  const std::uint16_t cid = FCMap->GetCID(str, index, processed, true);
   code = cid;
+  if (!embedded && FCMap->GetUCSParser() != nullptr) {
+    const int unicode = FCMap->GetUCSParser()->MapCode(cid);
+    code = unicode < 0 ? 65535 : static_cast<std::uint16_t>(unicode);
+  }
   if (FCMap->GetWMode() == TkwWritingMode::wmVertical) {
     dx = 0.0;
     dy = GetCharHeight(cid);

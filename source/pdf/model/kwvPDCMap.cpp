@@ -8,6 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "Streams.h"
 #include "kwvStream.h"
@@ -77,15 +80,32 @@ bool ReadCMapFile(const AnsiString& folder, const AnsiString& name, std::vector<
   return true;
 }
 
-std::unique_ptr<TkwPDCMapParser> ParseBytes(std::vector<std::uint8_t> data) {
+std::shared_ptr<const TkwPDCMapParser> ParseBytes(std::vector<std::uint8_t> data) {
   MemoryStream stream(std::move(data));
-  return std::make_unique<TkwPDCMapParser>(stream);
+  return std::make_shared<const TkwPDCMapParser>(stream);
 }
 
-std::unique_ptr<TkwPDCMapParser> ParseFile(const AnsiString& folder, const AnsiString& name) {
+// Every document showing text in a predefined CMap would otherwise parse its files (tens of thousands of
+// entries for a character collection's Unicode map) once per font, that is once per page. Parsed programs
+// are immutable, so one copy per file serves all threads. A file is known by its path, size and time of
+// change, so a file written anew is read anew; files that cannot be read are not remembered.
+std::shared_ptr<const TkwPDCMapParser> ParseFile(const AnsiString& folder, const AnsiString& name) {
+  static std::mutex lock;
+  static std::map<AnsiString, std::shared_ptr<const TkwPDCMapParser>, std::less<>> parsed;
+  if (!IsSafeName(name)) return nullptr;
+  struct stat info {};
+  if (::stat(JoinPath(folder, name).c_str(), &info) != 0) return nullptr;
+  const AnsiString path = JoinPath(folder, name) + '\0' + std::to_string(info.st_size) + ':' +
+                          std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto it = parsed.find(path); it != parsed.end()) return it->second;
+  }
   std::vector<std::uint8_t> data;
   if (!ReadCMapFile(folder, name, data)) return nullptr;
-  return ParseBytes(std::move(data));
+  std::shared_ptr<const TkwPDCMapParser> parser = ParseBytes(std::move(data));
+  const std::lock_guard<std::mutex> guard(lock);
+  return parsed.emplace(path, std::move(parser)).first->second;
 }
 
 TkwWritingMode ModeOf(const TkwPDCMapParser& parser) {
@@ -113,7 +133,7 @@ std::unique_ptr<TkwPDCMap> TkwPDCMap::MakeCMap(const AnsiString& aCollection, co
 
 std::unique_ptr<TkwPDCMap> TkwPDCMap::CreateFromFile(const AnsiString& folder, const AnsiString& collection,
                                                      const AnsiString& cMapName) {
-  std::unique_ptr<TkwPDCMapParser> parser = ParseFile(folder, cMapName);
+  std::shared_ptr<const TkwPDCMapParser> parser = ParseFile(folder, cMapName);
   if (!parser) return nullptr;
   std::unique_ptr<TkwPDCMap> cMap(new TkwPDCMap(cMapName, collection));
   cMap->FWMode = ModeOf(*parser);
@@ -131,7 +151,7 @@ std::unique_ptr<TkwPDCMap> TkwPDCMap::CreateFromFile(const AnsiString& folder, c
 void TkwPDCMap::LoadUsedCMaps(const AnsiString& folder) {
   AnsiString name = FCMapParser->GetUseCMap();
   while (!name.empty() && FUsedCMaps.size() < static_cast<std::size_t>(kMaxUseDepth)) {
-    std::unique_ptr<TkwPDCMapParser> used = ParseFile(folder, name);
+    std::shared_ptr<const TkwPDCMapParser> used = ParseFile(folder, name);
     if (!used) break;
     name = used->GetUseCMap();
     FUsedCMaps.push_back(std::move(used));

@@ -17,7 +17,8 @@ enum class TkwWritingMode : std::uint8_t { wmHorizontal, wmVertical };
 // The CMap of a composite font: an Identity CMap, a predefined CMap read from a file of a CMap folder (with
 // the CMaps it builds on through usecmap), or a CMap program embedded in the PDF file; a predefined or
 // Identity CMap may carry a companion CMap that maps CIDs to Unicode. Files are read whole and closed while
-// the CMap is made. Owned by its font; immutable once made. Never raises for missing or malformed files.
+// the CMap is made; the parsed programs of files are kept for the process and shared, read-only, by every CMap
+// made from the same file. Owned by its font; immutable once made. Never raises for missing or malformed files.
 class TkwPDCMap {
  public:
   TkwPDCMap(const TkwPDCMap&) = delete;
@@ -66,9 +67,9 @@ class TkwPDCMap {
   AnsiString FcMapName;
   AnsiString FCollection;
   TkwWritingMode FWMode = TkwWritingMode::wmHorizontal;
-  std::unique_ptr<TkwPDCMapParser> FCMapParser;
-  std::unique_ptr<TkwPDCMapParser> FUCSParser;
-  std::vector<std::unique_ptr<TkwPDCMapParser>> FUsedCMaps;
+  std::shared_ptr<const TkwPDCMapParser> FCMapParser;
+  std::shared_ptr<const TkwPDCMapParser> FUCSParser;
+  std::vector<std::shared_ptr<const TkwPDCMapParser>> FUsedCMaps;
 };
 
 }  // namespace kw

@@ -17,7 +17,10 @@ namespace kw::test {
 // position. Interpreter tests compare these logs.
 class TRecordingDevice : public TkwPDExportDevice {
  public:
-  explicit TRecordingDevice(bool useDrawChar = false) { FUseDrawChar = useDrawChar; }
+  explicit TRecordingDevice(bool useDrawChar = false, bool interpretType3Chars = false) {
+    FUseDrawChar = useDrawChar;
+    FInterpretType3Chars = interpretType3Chars;
+  }
 
   const std::vector<std::string>& GetLog() const noexcept { return FLog; }
   // The lines joined by "\n", each ended by one.
@@ -137,7 +140,15 @@ class TRecordingDevice : public TkwPDExportDevice {
   void EvenOddClip(TkwPDState& state) override { Log("EvenOddClip " + DevicePath(state)); }
   void BeginStringOp(TkwPDState& state) override { Log("BeginStringOp"); }
   void EndStringOp(TkwPDState& state) override { Log("EndStringOp"); }
-  void BeginString(TkwPDState& state, const AnsiString& str) override { Log("BeginString"); }
+  void BeginString(TkwPDState& state, const AnsiString& str) override {
+    std::string hex;
+    for (const char c : str) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+      hex += digits;
+    }
+    Log("BeginString <" + hex + ">");
+  }
   void EndString(TkwPDState& state) override { Log("EndString"); }
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override {
@@ -153,9 +164,10 @@ class TRecordingDevice : public TkwPDExportDevice {
     Log("RawTextOut " + Num(x) + " " + Num(y) + " (" + text + ") " + TextState(state));
   }
 
- private:
+ protected:
   void Log(std::string line) { FLog.push_back(std::move(line)); }
 
+ private:
   std::vector<std::string> FLog;
 };
 

@@ -159,6 +159,20 @@ TEST(TkwPDCIDFontTest, VerticalFontsStepDown) {
   }
 }
 
+TEST(TkwPDCIDFontTest, CompanionUnicodeKeepsTheMetricsOfTheCID) {
+  // UniJIS-UTF16-H maps U+005B to CID 60; without a program the code passed on is the Unicode value, but the
+  // advance is still the CID's.
+  TFontDoc doc(Type0("/UniJIS-UTF16-H"),
+               {Descendant("CIDFontType0", "/W [60 [278] 91 [500]] /DW 1000",
+                           "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 5 >>")});
+  TkwPDCIDFont* font = CIDFont(doc);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(font->GetCMap(), nullptr);
+  const TShown s = Show(*font, Code2(0x5B));
+  EXPECT_EQ(s.Code, 0x5B);
+  EXPECT_DOUBLE_EQ(s.Dx, 0.278);
+}
+
 TEST(TkwPDCIDFontTest, ToUnicodeMapsTheCharacterCode) {
   // The embedded CMap maps the one-byte code 41 to CID 3; ToUnicode speaks of code 41, not CID 3.
   const std::string cmap =

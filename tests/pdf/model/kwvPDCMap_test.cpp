@@ -152,6 +152,22 @@ TEST_F(TkwPDCMapTest, NamesFromTheFileStayInTheFolder) {
   EXPECT_NE(TkwPDCMap::MakeCMap("", "Base-H", FFolder.string()), nullptr);
 }
 
+TEST_F(TkwPDCMapTest, ParsedFilesAreSharedUntilRewritten) {
+  const auto first = TkwPDCMap::MakeCMap("", "Base-H", Folder());
+  const auto second = TkwPDCMap::MakeCMap("", "Base-H", Folder());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetCMapParser(), second->GetCMapParser());
+  EXPECT_EQ(first->GetUCSParser(), second->GetUCSParser());
+  Write("Base-H", "1 begincodespacerange <00> <ff> endcodespacerange 1 begincidchar <41> 99 endcidchar endcmap");
+  const auto rewritten = TkwPDCMap::MakeCMap("", "Base-H", Folder());
+  ASSERT_NE(rewritten, nullptr);
+  EXPECT_NE(rewritten->GetCMapParser(), first->GetCMapParser());
+  EXPECT_EQ(DecodeAll(*rewritten, "A", true), (std::vector<std::pair<int, int>>{{99, 1}}));
+  // The CMaps made before keep what they read.
+  EXPECT_EQ(DecodeAll(*first, "A", true), (std::vector<std::pair<int, int>>{{34, 1}}));
+}
+
 TEST_F(TkwPDCMapTest, FilesAreClosedOnceRead) {
   const auto openFiles = [] {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
