@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CorpusTestUtil.h"
+#include "Strings.h"
 #include "kwExceptions.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMMediator.h"
@@ -417,6 +425,171 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
     }
   }
   EXPECT_GT(loaded, 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// Story texts against two independent text extractors
+
+// Standard output of a shell command; its exit status goes to `status`.
+std::string RunCommand(const std::string& command, int& status) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
+  status = pclose(pipe.release());
+  return out;
+}
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
+
+// The text as a reader sees it: field instructions (between a field's begin and separator marks) and the
+// anchors of pictures and drawn objects left out; other marks separate words.
+UnicodeString VisibleText(const UnicodeString& text) {
+  UnicodeString out;
+  int instructions = 0;            // open fields still in their instruction part
+  std::vector<bool> inInstruction;  // per open field
+  for (const char16_t c : text) {
+    if (c == 0x13) {
+      inInstruction.push_back(true);
+      ++instructions;
+    } else if (c == 0x14 || c == 0x15) {
+      if (!inInstruction.empty() && inInstruction.back()) --instructions;
+      if (c == 0x14 && !inInstruction.empty()) inInstruction.back() = false;
+      if (c == 0x15 && !inInstruction.empty()) inInstruction.pop_back();
+    } else if (instructions == 0 && c != 0x01 && c != 0x08) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Every story with its field instructions (as the second extractor prints them) and without object anchors.
+UnicodeString TextWithInstructions(const UnicodeString& text) {
+  UnicodeString out;
+  for (const char16_t c : text) {
+    if (c != 0x01 && c != 0x08) out.push_back(c < 0x20 ? u' ' : c);
+  }
+  return out;
+}
+
+// antiword's main story: what comes before the first note or text-box block, without its picture and note
+// marks ("[pic]", "[1]", "[i]") and the list labels it numbers itself (the file does not store them).
+UnicodeString AntiwordMainStory(const std::string& output) {
+  std::string kept;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "-----------------------") break;
+    line = std::regex_replace(line, std::regex(R"(\[(pic|[0-9]+|[ivxlc]+)\])"), " ");
+    line = std::regex_replace(line, std::regex(R"(^\s*([0-9A-Za-z]{1,4}[.)]|[^\s0-9A-Za-z]{1,4})\s+)"), "");
+    kept += line + "\n";
+  }
+  return UTF8ToUnicode(kept);
+}
+
+using TWords = std::map<UnicodeString, int>;
+
+// Runs of letters and digits, ASCII letters lower-cased; punctuation, marks and spaces separate them.
+TWords Words(const UnicodeString& text) {
+  TWords words;
+  UnicodeString word;
+  auto isWordChar = [](char16_t c) {
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF) && !(c >= 0x3000 && c <= 0x303F) &&
+           c < 0xE000;
+  };
+  for (const char16_t c : text + u" ") {
+    if (isWordChar(c)) {
+      word.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
+    } else if (!word.empty()) {
+      ++words[word];
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The F1 score of two word multisets (1 when both are empty) and the words only one side has.
+double WordF1(const TWords& ours, const TWords& theirs, std::string& difference) {
+  int ourCount = 0;
+  int theirCount = 0;
+  int common = 0;
+  for (const auto& [word, n] : ours) {
+    ourCount += n;
+    const auto found = theirs.find(word);
+    const int shared = found != theirs.end() ? std::min(n, found->second) : 0;
+    common += shared;
+    if (n > shared) difference += " +" + UnicodeToUTF8(word);
+  }
+  for (const auto& [word, n] : theirs) {
+    theirCount += n;
+    const auto found = ours.find(word);
+    if (found == ours.end() || found->second < n) difference += " -" + UnicodeToUTF8(word);
+  }
+  if (ourCount == 0 && theirCount == 0) return 1.0;
+  return 2.0 * common / (ourCount + theirCount);
+}
+
+// Where an extractor itself misreads a corpus file, that comparison is left out; the other extractor still
+// has to agree.
+struct TExtractorFault {
+  const char* File;
+  const char* Tool;
+  const char* Fault;
+};
+constexpr TExtractorFault kExtractorFaults[] = {
+    {"FloatingPictures.doc", "catdoc", "reads its 16-bit piece between two 8-bit ones as 8-bit text"},
+    {"test-fields.doc", "catdoc", "drops the paragraph that holds an annotation mark"},
+};
+
+bool ExtractorMisreads(const std::string& file, const std::string& tool) {
+  return std::any_of(std::begin(kExtractorFaults), std::end(kExtractorFaults),
+                     [&](const TExtractorFault& f) { return file == f.File && tool == f.Tool; });
+}
+
+// The main story against antiword (which prints it first, then notes and text boxes) and every story against
+// catdoc (which prints all of them, field instructions included), word by word. antiword refuses some small
+// files (exit status 1); those are compared with catdoc only.
+TEST(TkwDOCMainDocumentTest, CorpusTextAgreesWithTextExtractors) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (!HaveTool("antiword") || !HaveTool("catdoc")) GTEST_SKIP() << "antiword or catdoc missing (scripts/setup.sh)";
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".doc") continue;
+    const std::string file = entry.path().filename().string();
+    SCOPED_TRACE(file);
+    std::unique_ptr<TkwDOCPackage> package;
+    try {
+      package = std::make_unique<TkwDOCPackage>(entry.path().string(), u"");
+    } catch (const std::exception&) {
+      continue;
+    }
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(*package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    const std::string quoted = "'" + entry.path().string() + "'";
+    int status = 0;
+    const std::string antiword = RunCommand("antiword -w 0 -m UTF-8.txt " + quoted + " 2>/dev/null", status);
+    std::string difference;
+    if (status == 0 && !ExtractorMisreads(file, "antiword")) {
+      const double f1 = WordF1(Words(VisibleText(main.GetStoryText(u"MainDocument"))),
+                               Words(AntiwordMainStory(antiword)), difference);
+      EXPECT_GE(f1, 0.98) << "antiword; words only ours (+) or theirs (-):" << difference;
+      ++compared;
+    }
+    const std::string catdoc = RunCommand("catdoc -w -d utf-8 " + quoted + " 2>/dev/null", status);
+    if (status == 0 && !ExtractorMisreads(file, "catdoc")) {
+      UnicodeString all;
+      for (const char16_t* story : TkwDOCMainDocumentParser::StoryNames()) all += main.GetStoryText(story);
+      difference.clear();
+      const double f1 = WordF1(Words(TextWithInstructions(all)), Words(UTF8ToUnicode(catdoc)), difference);
+      EXPECT_GE(f1, 0.98) << "catdoc; words only ours (+) or theirs (-):" << difference;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
