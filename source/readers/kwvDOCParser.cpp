@@ -151,7 +151,16 @@ struct TBorderValues {
   int Width = 0;
   int BrcType = 0;
   int Space = 0;
+  bool Shadow = false;
+  bool Frame = false;
 };
+
+// The last byte of both border forms: space (points) in bits 0-4, shadow bit 0x20, frame bit 0x40.
+void ReadBorderFlags(TBorderValues& values, int flags) {
+  values.Space = flags & 0x1F;
+  values.Shadow = (flags & 0x20) != 0;
+  values.Frame = (flags & 0x40) != 0;
+}
 
 TkwRGBColor ReadRGB(TOperand& operand) {
   const int red = operand.Byte();
@@ -169,7 +178,7 @@ TBorderValues ReadBorder(TOperand& operand) {
   const int width = operand.Byte();
   values.BrcType = operand.Byte();
   values.Width = BorderWidthToPixels(width, values.BrcType);
-  values.Space = operand.Byte() & 0x1F;
+  ReadBorderFlags(values, operand.Byte());
   operand.Skip(1);
   return values;
 }
@@ -181,7 +190,7 @@ TBorderValues ReadBorder80(TOperand& operand) {
   values.BrcType = operand.Byte();
   values.Color = TkwDOCHelperFunctions::GetColorFromIco(operand.Byte());
   values.Width = BorderWidthToPixels(width, values.BrcType);
-  values.Space = operand.Byte() & 0x1F;
+  ReadBorderFlags(values, operand.Byte());
   return values;
 }
 
@@ -1188,6 +1197,26 @@ constexpr int kMaxColumns = 64;
 
 int SectionLength(std::int64_t raw) { return PxRound(static_cast<int>(raw)); }
 
+// sprmSBrcTop80..sprmSBrcRight80 (4-byte borders) and sprmSBrcTop..sprmSBrcRight (8-byte borders): the
+// side's border is replaced. An operand shorter than its border form is dropped.
+void SetPageBorder(TkwSection& section, TkwBinaryReader& reader, const TkwPRL& prl) {
+  TOperand operand(reader, prl);
+  const TBorderValues values = prl.GetIspmd() < 52 ? ReadBorder80(operand) : ReadBorder(operand);
+  auto border = std::make_unique<TkwBorder>();
+  ApplyBorder(*border, values);
+  border->SetPenStyle(PenStyleOf(values.BrcType));
+  border->SetShadow(values.Shadow);
+  border->SetIsFrame(values.Frame);
+  if (section.GetPageBorder() == nullptr) section.SetPageBorder(std::make_unique<TkwPageBorder>());
+  TkwPageBorder& pageBorder = *section.GetPageBorder();
+  switch (prl.GetIspmd()) {
+    case 43: case 52: pageBorder.SetTop(std::move(border)); break;
+    case 44: case 53: pageBorder.SetLeft(std::move(border)); break;
+    case 45: case 54: pageBorder.SetBottom(std::move(border)); break;
+    default: pageBorder.SetRight(std::move(border)); break;
+  }
+}
+
 // A vertical margin stored as a signed 16-bit value; negative ones (fixed margins) keep their size.
 int SectionVerticalMargin(std::int64_t raw) { return SectionLength(raw >= 31680 ? 65536 - raw : raw); }
 
@@ -1271,6 +1300,15 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       case 0xB01F: section.SetPageWidth(SectionLength(value)); break;
       case 0xB020: section.SetPageHeight(SectionLength(value)); break;
       case 0x3228: section.SetBiDi(value == 1); break;
+      case 0x702B: case 0x702C: case 0x702D: case 0x702E:
+      case 0xD234: case 0xD235: case 0xD236: case 0xD237:
+        try {
+          SetPageBorder(section, reader, TkwPRL(static_cast<int>(sprm & 0x1FF), 4, spra, static_cast<int>(size), at));
+        } catch (const ExInvalidBuffer&) {
+          // cut short: dropped
+        }
+        reader.Seek(at + size, TkwSeekOrigin::soBegin);
+        break;
       default: break;  // 0xB010 among them: it would clear a title page set before it
     }
   }

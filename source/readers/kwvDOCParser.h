@@ -184,13 +184,14 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // lengths beyond the WordDocument stream's length are cut to it.
   void Initialize();
 
-  // One section per section descriptor with its page setup and columns; the section boundaries (main
-  // document positions) are kept. Needs Initialize.
+  // One section per section descriptor with its page setup, columns and page borders; the section
+  // boundaries (main document positions) are kept. Needs Initialize.
   std::optional<ObjectList<TkwSection>> Sections() override;
   const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
 
   // Sets the file format's page defaults on the section, then applies the section modifiers at the reader's
-  // position (a 2-byte length, then the modifiers). Modifiers cut short by the data end the list.
+  // position (a 2-byte length, then the modifiers): page setup, columns and page borders. Modifiers cut short
+  // by the data end the list; a border operand shorter than its border is dropped.
   static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
 
   // Story names in file order.

@@ -315,6 +315,49 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   EXPECT_EQ(section->GetPageHeight(), 1056);
 }
 
+TEST(TkwDOCMainDocumentTest, SectionPageBorders) {
+  const auto section = ReadSection({
+      // Top, 8-byte: red 0x112233, 6 eighths (1 pt -> 2 px), dotted, space 4 with shadow and frame.
+      0x34, 0xD2, 0x08, 0x11, 0x22, 0x33, 0x00, 0x06, 0x06, 0x64, 0x00,
+      // Left, 4-byte: 24 eighths (3 pt -> 4 px), dashed, colour index 6 (red), space 2.
+      0x2C, 0x70, 0x18, 0x07, 0x06, 0x02,
+      // Bottom twice: the second replaces the first.
+      0x2D, 0x70, 0x08, 0x01, 0x02, 0x00,                                     //
+      0x36, 0xD2, 0x08, 0x00, 0x00, 0xFF, 0x00, 0x10, 0x01, 0x00, 0x00,  // blue, 2 pt
+      // Right, 8-byte border cut to 4 bytes: dropped, and the list goes on.
+      0x37, 0xD2, 0x04, 0x00, 0x00, 0x00, 0x00,                         //
+      0x1F, 0xB0, 0x10, 0x27});                                          // page width 10000
+  ASSERT_NE(section->GetPageBorder(), nullptr);
+  const TkwPageBorder& border = *section->GetPageBorder();
+  struct TCase {
+    const char* Side;
+    const TkwBorder* Border;
+    TkwRGBColor Color;
+    int Width, Space;
+    TkwDashStyle Style;
+    bool Shadow, Frame;
+  };
+  const TCase cases[] = {
+      {"top", border.GetTop(), {0x11, 0x22, 0x33}, 2, 4, TkwDashStyle::dsDot, true, true},
+      {"left", border.GetLeft(), {255, 0, 0}, 4, 2, TkwDashStyle::dsDash, false, false},
+      {"bottom", border.GetBottom(), {0, 0, 255}, 3, 0, TkwDashStyle::dsSolid, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Side);
+    ASSERT_NE(c.Border, nullptr);
+    EXPECT_TRUE(c.Border->GetColor() == c.Color);
+    EXPECT_EQ(c.Border->GetBorderWidth(), c.Width);
+    EXPECT_EQ(c.Border->Getspace(), c.Space);
+    EXPECT_EQ(c.Border->GetPenStyle(), c.Style);
+    EXPECT_EQ(c.Border->GetShadow(), c.Shadow);
+    EXPECT_EQ(c.Border->GetIsFrame(), c.Frame);
+  }
+  EXPECT_EQ(border.GetRight(), nullptr);
+  EXPECT_EQ(section->GetPageWidth(), 667);
+  // A section without border modifiers has no page border.
+  EXPECT_EQ(ReadSection({})->GetPageBorder(), nullptr);
+}
+
 TEST(TkwDOCMainDocumentTest, CorpusSections) {
   KW_SKIP_WITHOUT_CORPUS();
   struct TCase {
