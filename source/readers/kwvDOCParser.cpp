@@ -1281,7 +1281,7 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
           default: break;
         }
         break;
-      case 0x300A: section.SetIsTitlePage(true); break;
+      case 0x300A: section.SetIsTitlePage(Toggle(static_cast<int>(value), section.GetIsTitlePage())); break;
       case 0x500B: {
         const int count = static_cast<int>(std::min<std::int64_t>(value + 1, kMaxColumns));
         section.SetColumnsCount(count);

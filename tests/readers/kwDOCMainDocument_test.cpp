@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -306,6 +307,9 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   EXPECT_EQ(many->GetColumnsCount(), 64);
   EXPECT_GE(many->GetColumns()[63]->GetWidth(), 1);
 
+  // The title-page modifier is an on/off one: 0 switches it off again.
+  EXPECT_FALSE(ReadSection({0x0A, 0x30, 0x01, 0x0A, 0x30, 0x00})->GetIsTitlePage());
+
   // A list length past the data ends at the data; an operand cut short is dropped.
   auto section = std::make_unique<TkwSection>();
   Bytes cut = {0x40, 0x00, 0x1F, 0xB0, 0x10, 0x27, 0x20, 0xB0, 0x10};
@@ -391,6 +395,97 @@ TEST(TkwDOCMainDocumentTest, CorpusSections) {
   }
 }
 
+// Standard output of a shell command; its exit status goes to `status`.
+std::string RunCommand(const std::string& command, int& status) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
+  status = pclose(pipe.release());
+  return out;
+}
+
+// Every section of every corpus document that loads against an independent reading of its section
+// descriptors (scripts/dump_doc_sections.py: olefile and struct, values in twips).
+TEST(TkwDOCMainDocumentTest, CorpusSectionsAgreeWithDescriptorDump) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  std::vector<std::filesystem::path> files;
+  std::string arguments;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".doc") continue;
+    files.push_back(entry.path());
+    arguments += " '" + entry.path().string() + "'";
+  }
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  int status = 0;
+  const std::string dump = RunCommand(python + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + arguments, status);
+  ASSERT_EQ(status, 0) << "scripts/dump_doc_sections.py needs python3-olefile (scripts/setup.sh)";
+  // file name -> sections -> field -> value
+  std::map<std::string, std::vector<std::map<std::string, std::int64_t>>> expected;
+  std::istringstream lines(dump);
+  std::string current;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("file ", 0) == 0) {
+      current = line.substr(5);
+      expected[current];
+      continue;
+    }
+    std::map<std::string, std::int64_t> fields;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      const std::size_t equals = word.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string value = word.substr(equals + 1);
+      fields[word.substr(0, equals)] = word.substr(0, equals) == "borders" ? static_cast<std::int64_t>(value.size())
+                                                                          : std::stoll(value);
+    }
+    if (!fields.empty()) expected[current].push_back(fields);
+  }
+  auto px = [](std::int64_t twips) { return static_cast<int>(std::nearbyint(static_cast<double>(twips) / 15.0)); };
+  int compared = 0;
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
+    SCOPED_TRACE(file);
+    std::unique_ptr<TkwDOCPackage> package;
+    try {
+      package = std::make_unique<TkwDOCPackage>(path.string(), u"");
+    } catch (const std::exception&) {
+      continue;
+    }
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(*package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    const auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    const auto& want = expected[file];
+    ASSERT_EQ(sections->GetCount(), static_cast<int>(want.size()));
+    for (int k = 0; k < sections->GetCount(); ++k) {
+      SCOPED_TRACE(k);
+      const TkwSection& section = *(*sections)[k];
+      const auto& w = want[static_cast<std::size_t>(k)];
+      EXPECT_EQ(main.GetSectionOffsets()[static_cast<std::size_t>(k)], w.at("cp"));
+      EXPECT_EQ(section.GetPageWidth(), px(w.at("xaPage")));
+      EXPECT_EQ(section.GetPageHeight(), px(w.at("yaPage")));
+      EXPECT_EQ(section.GetPageMargin().GetLeft(), px(w.at("dxaLeft")));
+      EXPECT_EQ(section.GetPageMargin().GetRight(), px(w.at("dxaRight")));
+      EXPECT_EQ(section.GetPageMargin().GetTop(), px(w.at("dyaTop")));
+      EXPECT_EQ(section.GetPageMargin().GetBottom(), px(w.at("dyaBottom")));
+      EXPECT_EQ(section.GetPageMargin().GetHeader(), px(w.at("dyaHdrTop")));
+      EXPECT_EQ(section.GetPageMargin().GetFooter(), px(w.at("dyaHdrBottom")));
+      EXPECT_EQ(std::max(section.GetColumnsCount(), 1), w.at("ccolM1") + 1);
+      EXPECT_EQ(section.GetSpaceBetweenColumns(), px(w.at("dxaColumns")));
+      EXPECT_EQ(section.GetEqualWidthColumns(), w.at("fEvenlySpaced") == 1);
+      EXPECT_EQ(section.GetIsTitlePage(), w.at("fTitlePage") != 0);
+      EXPECT_EQ(section.GetOrientation() == TkwOrientation::oLandscape, w.at("dmOrientPage") != 1);
+      EXPECT_EQ(section.GetPageBorder() != nullptr, w.at("borders") > 0);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 // A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
 TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
   KW_SKIP_WITHOUT_CORPUS();
@@ -473,16 +568,6 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Story texts against two independent text extractors
-
-// Standard output of a shell command; its exit status goes to `status`.
-std::string RunCommand(const std::string& command, int& status) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
-  status = pclose(pipe.release());
-  return out;
-}
 
 bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
 
