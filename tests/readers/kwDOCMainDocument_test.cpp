@@ -540,10 +540,16 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
       const UnicodeString name = TkwDOCMainDocumentParser::StoryNames()[i];
       const std::int64_t count = std::max<std::int64_t>(counts[i], 0);
       EXPECT_EQ(static_cast<std::int64_t>(main.GetStoryText(name).size()), count);
+      // Paragraphs begin after a paragraph, cell or section mark.
+      const UnicodeString text = main.GetStoryText(name);
       std::int64_t previous = -1;
       for (const TkwDocParagraph& paragraph : main.GetStoryParagraphs(name)) {
         EXPECT_GT(paragraph.CP, previous);
         EXPECT_LT(paragraph.CP, count);
+        if (paragraph.CP > 0 && paragraph.CP <= count) {
+          const char16_t mark = text[static_cast<std::size_t>(paragraph.CP - 1)];
+          EXPECT_TRUE(mark == u'\r' || mark == 0x07 || mark == 0x0C) << "paragraph at " << paragraph.CP;
+        }
         previous = paragraph.CP;
       }
       if (count > 0) {
