@@ -486,21 +486,23 @@ TEST(TkwDOCMainDocumentTest, CorpusSectionsAgreeWithDescriptorDump) {
   EXPECT_GT(compared, 0);
 }
 
+// A corpus DOC with the 4-byte FIB field at `offset` set to `value`; empty when the file is missing.
+Bytes CorpusDocWithFIBValue(const char* name, std::size_t offset, std::int64_t value) {
+  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / name;
+  if (!std::filesystem::exists(path)) return {};
+  TkwDOCPackage package(path.string(), u"");
+  const auto fibOffset = static_cast<std::size_t>(package.GetOLESSRoot().GetWordDocumentStreamOffset());
+  const auto bytes = package.GetBinaryReader().GetBuffer();
+  Bytes file(bytes.begin(), bytes.end());
+  Put32(file, fibOffset + offset, value);
+  return file;
+}
+
 // A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
 TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
   KW_SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / "simple.doc";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
-  std::int64_t fibOffset = 0;
-  Bytes file;
-  {
-    TkwDOCPackage package(path.string(), u"");
-    fibOffset = package.GetOLESSRoot().GetWordDocumentStreamOffset();
-    const auto bytes = package.GetBinaryReader().GetBuffer();
-    file.assign(bytes.begin(), bytes.end());
-  }
-  ASSERT_GT(fibOffset, 0);
-  Put32(file, static_cast<std::size_t>(fibOffset) + 76, 0x7FFFFFFF);  // ccpText
+  const Bytes file = CorpusDocWithFIBValue("simple.doc", 0x4C, 0x7FFFFFFF);  // ccpText
+  if (file.empty()) GTEST_SKIP() << "corpus file missing: simple.doc";
   MemoryStream stream(file);
   TkwDOCPackage package(stream, u"");
   ASSERT_EQ(package.GetFIBBase().GetccpText(), 0x7FFFFFFF);
@@ -511,6 +513,39 @@ TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
   const auto length = static_cast<std::int64_t>(main.GetStoryText(u"MainDocument").size());
   EXPECT_EQ(length, static_cast<std::int64_t>(package.GetOLESSRoot().GetWordDocumentStream().GetBytes().size()));
   EXPECT_TRUE(main.GetStoryText(u"FootNote").empty());
+}
+
+// Structures whose FIB length runs past the table stream read as absent; the story keeps its length. Text
+// and paragraph runs are placed through the pieces: without them the story is spaces in one paragraph.
+TEST(TkwDOCMainDocumentTest, StructuresPastTheTableStreamReadAsAbsent) {
+  KW_SKIP_WITHOUT_CORPUS();
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+    bool Pieces, ParagraphRuns, Sections;
+  };
+  const TCase cases[] = {{"lcbClx", 0x1A6, false, false, true},
+                         {"lcbPlcfBtePapx", 0x106, true, false, true},
+                         {"lcbPlcfSed", 0xCE, true, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes file = CorpusDocWithFIBValue("simple-list.doc", c.Offset, 0x7FFFFFF0);
+    if (file.empty()) GTEST_SKIP() << "corpus file missing: simple-list.doc";
+    MemoryStream stream(file);
+    TkwDOCPackage package(stream, u"");
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    const UnicodeString text = main.GetStoryText(u"MainDocument");
+    EXPECT_EQ(static_cast<std::int64_t>(text.size()), package.GetFIBBase().GetccpText());
+    EXPECT_EQ(main.GetPieces().empty(), !c.Pieces);
+    EXPECT_EQ(text.find(u"Second item in list") != UnicodeString::npos, c.Pieces);
+    EXPECT_EQ(main.GetStoryParagraphs(u"MainDocument").size() > 1, c.ParagraphRuns);
+    const auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    EXPECT_EQ(sections->GetCount() == 1, c.Sections);
+  }
 }
 
 // Every corpus document that loads: each story as long as its FIB count, runs in story order.
