@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CorpusTestUtil.h"
+#include "DocTestUtil.h"
 #include "Strings.h"
 #include "kwExceptions.h"
 #include "kwWordDOMSections.h"
@@ -26,6 +27,8 @@ namespace kw::readers {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::Python;
+using test::RunCommand;
 
 void Put16(Bytes& bytes, std::size_t at, std::int64_t value) {
   if (bytes.size() < at + 2) bytes.resize(at + 2);
@@ -395,14 +398,27 @@ TEST(TkwDOCMainDocumentTest, CorpusSections) {
   }
 }
 
-// Standard output of a shell command; its exit status goes to `status`.
-std::string RunCommand(const std::string& command, int& status) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
-  status = pclose(pipe.release());
-  return out;
+// A corpus document with its parser set and an initialised main-document parser.
+struct TOpenedDoc {
+  std::unique_ptr<TkwDOCPackage> Package;
+  TkwDocumentMediator Mediator{nullptr};
+  std::unique_ptr<TkwDOCParser> Parser;
+  TkwDOCMainDocumentParser& Main() const {
+    return static_cast<TkwDOCMainDocumentParser&>(*Parser->GetDocumentParser());
+  }
+};
+
+// Null when the package refuses the file (encrypted, older versions, damaged containers).
+std::unique_ptr<TOpenedDoc> OpenInitialized(const std::filesystem::path& path) {
+  auto doc = std::make_unique<TOpenedDoc>();
+  try {
+    doc->Package = std::make_unique<TkwDOCPackage>(path.string(), u"");
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  doc->Parser = std::make_unique<TkwDOCParser>(*doc->Package, doc->Mediator);
+  doc->Main().Initialize();
+  return doc;
 }
 
 // Every section of every corpus document that loads against an independent reading of its section
@@ -417,9 +433,8 @@ TEST(TkwDOCMainDocumentTest, CorpusSectionsAgreeWithDescriptorDump) {
     files.push_back(entry.path());
     arguments += " '" + entry.path().string() + "'";
   }
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
   int status = 0;
-  const std::string dump = RunCommand(python + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + arguments, status);
+  const std::string dump = RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + arguments, status);
   ASSERT_EQ(status, 0) << "scripts/dump_doc_sections.py needs python3-olefile (scripts/setup.sh)";
   // file name -> sections -> field -> value
   std::map<std::string, std::vector<std::map<std::string, std::int64_t>>> expected;
@@ -447,16 +462,9 @@ TEST(TkwDOCMainDocumentTest, CorpusSectionsAgreeWithDescriptorDump) {
   for (const std::filesystem::path& path : files) {
     const std::string file = path.filename().string();
     SCOPED_TRACE(file);
-    std::unique_ptr<TkwDOCPackage> package;
-    try {
-      package = std::make_unique<TkwDOCPackage>(path.string(), u"");
-    } catch (const std::exception&) {
-      continue;
-    }
-    TkwDocumentMediator mediator(nullptr);
-    TkwDOCParser parser(*package, mediator);
-    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
-    main.Initialize();
+    const auto doc = OpenInitialized(path);
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
     const auto sections = main.Sections();
     ASSERT_TRUE(sections.has_value());
     const auto& want = expected[file];
@@ -557,18 +565,11 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".doc") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    std::unique_ptr<TkwDOCPackage> package;
-    try {
-      package = std::make_unique<TkwDOCPackage>(entry.path().string(), u"");
-    } catch (const std::exception&) {
-      continue;  // encrypted, older versions, damaged containers
-    }
-    TkwDocumentMediator mediator(nullptr);
-    TkwDOCParser parser(*package, mediator);
-    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
-    main.Initialize();
+    const auto doc = OpenInitialized(entry.path());
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
     ++loaded;
-    const TkwFIBBase& fib = package->GetFIBBase();
+    const TkwFIBBase& fib = doc->Package->GetFIBBase();
     const std::int64_t counts[] = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),    fib.GetccpAtn(),
                                    fib.GetccpEdn(),  fib.GetccpTxbx(), fib.GetccpHdrTxbx()};
     for (std::size_t i = 0; i < 7; ++i) {
@@ -728,16 +729,9 @@ TEST(TkwDOCMainDocumentTest, CorpusTextAgreesWithTextExtractors) {
     if (entry.path().extension() != ".doc") continue;
     const std::string file = entry.path().filename().string();
     SCOPED_TRACE(file);
-    std::unique_ptr<TkwDOCPackage> package;
-    try {
-      package = std::make_unique<TkwDOCPackage>(entry.path().string(), u"");
-    } catch (const std::exception&) {
-      continue;
-    }
-    TkwDocumentMediator mediator(nullptr);
-    TkwDOCParser parser(*package, mediator);
-    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
-    main.Initialize();
+    const auto doc = OpenInitialized(entry.path());
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
     const std::string quoted = "'" + entry.path().string() + "'";
     int status = 0;
     const std::string antiword = RunCommand("antiword -w 0 -m UTF-8.txt " + quoted + " 2>/dev/null", status);
