@@ -1125,6 +1125,23 @@ std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream,
       runs.push_back({start, end, record->second.first, record->second.second});
     }
   }
+  // Word writes the runs in byte order without overlaps. Damaged bin tables (a page named twice, pages out
+  // of order) are brought to that form, the earlier run keeping bytes two runs claim, so that the runs over
+  // a byte range can be found by binary search.
+  std::stable_sort(runs.begin(), runs.end(), [](const TkwDocPropertyRun& a, const TkwDocPropertyRun& b) {
+    return a.FCStart < b.FCStart;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (kept > 0) {
+      const std::int64_t covered = runs[kept - 1].FCEnd;
+      if (runs[i].FCEnd <= covered) continue;
+      runs[i].FCStart = std::max(runs[i].FCStart, covered);
+    }
+    if (kept != i) runs[kept] = std::move(runs[i]);
+    ++kept;
+  }
+  runs.resize(kept);
   return runs;
 }
 
@@ -1163,12 +1180,13 @@ void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<T
       const std::int64_t width = piece.Compressed ? 1 : 2;
       const std::int64_t fcFrom = piece.FC + (from - piece.CPStart) * width;
       const std::int64_t fcTo = piece.FC + (to - piece.CPStart) * width;
-      for (const TkwDocPropertyRun& run : runs) {
-        const std::int64_t start = std::max(run.FCStart, fcFrom);
-        const std::int64_t end = std::min(run.FCEnd, fcTo);
-        if (start >= end) continue;
-        visit(run, from - cpStart + (start - fcFrom) / width, from - cpStart + (end - fcFrom + width - 1) / width,
-              end == run.FCEnd);
+      const auto first = std::partition_point(runs.begin(), runs.end(),
+                                              [&](const TkwDocPropertyRun& run) { return run.FCEnd <= fcFrom; });
+      for (auto run = first; run != runs.end() && run->FCStart < fcTo; ++run) {
+        const std::int64_t start = std::max(run->FCStart, fcFrom);
+        const std::int64_t end = std::min(run->FCEnd, fcTo);
+        visit(*run, from - cpStart + (start - fcFrom) / width, from - cpStart + (end - fcFrom + width - 1) / width,
+              end == run->FCEnd);
       }
     }
   };

@@ -196,6 +196,32 @@ TEST(TkwDOCMainDocumentTest, PropertyRuns) {
   ASSERT_EQ(characters[1].PRL->size(), 1u);
   EXPECT_EQ((*characters[1].PRL)[0].GetOffset(), 1024 + 443);
 
+  // A page named twice, and pages out of byte order: the runs come in byte order, each byte in one run.
+  const Bytes twiceTable = TPages::BinTable({1, 1});
+  TkwBinaryReader twiceReader(twiceTable);
+  EXPECT_EQ(ReadDocPropertyRuns(twiceReader, document, 0, static_cast<std::int64_t>(twiceTable.size()), true,
+                                functions).size(), 3u);
+  Bytes swapped = pages.Document;  // the character page's runs move before the paragraph page's first
+  Put32(swapped, 1024 + 0, 1000);
+  Put32(swapped, 1024 + 4, 1026);
+  Put32(swapped, 1024 + 8, 1027);
+  TkwBinaryReader swappedDocument(swapped);
+  const Bytes bothTable = TPages::BinTable({1, 2});
+  TkwBinaryReader bothReader(bothTable);
+  const auto merged = ReadDocPropertyRuns(bothReader, swappedDocument, 0, static_cast<std::int64_t>(bothTable.size()),
+                                          true, functions);
+  struct TRun {
+    std::int64_t Start, End;
+  };
+  // Page 2 gives [1000, 1026) and [1026, 1027); page 1's [1024, 1030), which starts inside the first, keeps
+  // [1026, 1030), and [1026, 1027) inside it is dropped.
+  const TRun expectedRuns[] = {{1000, 1026}, {1026, 1030}, {1030, 1040}, {1040, 1050}};
+  ASSERT_EQ(merged.size(), std::size(expectedRuns));
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    EXPECT_EQ(merged[i].FCStart, expectedRuns[i].Start) << i;
+    EXPECT_EQ(merged[i].FCEnd, expectedRuns[i].End) << i;
+  }
+
   // A bin table length past the table stream, or too short for one page, gives no runs.
   EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 4096, true, functions).empty());
   EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 3, true, functions).empty());
