@@ -5,7 +5,8 @@
 
 The file holds one 8-bit piece of text: paragraphs of about 600 characters whose first word is bold, a
 centred heading every tenth paragraph, a style sheet with the one style "Normal", one font, the paragraph
-and character property pages, one section with one-inch margins and a document-settings block. It is built
+and character property pages, one section with one-inch margins and a page border, and a document-settings
+block. It is built
 with the compound-file writer of make_cfb_fixtures.py and read back with olefile.
 """
 import os
@@ -101,8 +102,10 @@ def build(pages):
     word[TEXT_START:TEXT_START + ccp] = text
     word += b''.join(papx_pages) + b''.join(chpx_pages)
     fc_sepx = len(word)
-    sepx = struct.pack('<HHhHhHHHH', 16, 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
-    word += sepx
+    sprms = struct.pack('<HhHhHHHH', 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
+    for sprm in (0xD234, 0xD235, 0xD236, 0xD237):  # a half-point black box around the pages
+        sprms += struct.pack('<HB', sprm, 8) + bytes([0, 0, 0, 0, 4, 1, 24, 0])
+    word += struct.pack('<H', len(sprms)) + sprms
 
     sheet = stshi(18, 1, 10) + std(10, 1, NO_BASE, 0, 'Normal', upx(b'', istd=0) + upx(b''))
     fonts = sttbf_ffn([ffn('Times New Roman')])

@@ -1,6 +1,7 @@
-// Piece table, property runs and story texts of the Word 97-2003 main-document parser.
+// Piece table, property runs, story texts and sections of the Word 97-2003 main-document parser.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -447,19 +448,28 @@ std::unique_ptr<TOpenedDoc> OpenInitialized(const std::filesystem::path& path) {
   return doc;
 }
 
-// Every section of every corpus document that loads against an independent reading of its section
-// descriptors (scripts/dump_doc_sections.py: olefile and struct, values in twips).
-TEST(TkwDOCMainDocumentTest, CorpusSectionsAgreeWithDescriptorDump) {
-  KW_SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+// Every section of every corpus document that loads, and of a generated file with a page border
+// (scripts/make_doc_bench_fixture.py), against an independent reading of their section descriptors
+// (scripts/dump_doc_sections.py: olefile and struct, values in twips).
+TEST(TkwDOCMainDocumentTest, SectionsAgreeWithDescriptorDump) {
   std::vector<std::filesystem::path> files;
-  std::string arguments;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".doc") continue;
-    files.push_back(entry.path());
-    arguments += " '" + entry.path().string() + "'";
-  }
+  const std::filesystem::path generated =
+      std::filesystem::temp_directory_path() / ("kw_doc_sections_" + std::to_string(getpid()) + ".doc");
+  const struct TRemoveAtEnd {
+    const std::filesystem::path& Path;
+    ~TRemoveAtEnd() { std::filesystem::remove(Path); }
+  } removeAtEnd{generated};
   int status = 0;
+  RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/make_doc_bench_fixture.py '" + generated.string() + "' 3", status);
+  ASSERT_EQ(status, 0) << "scripts/make_doc_bench_fixture.py needs python3-olefile (scripts/setup.sh)";
+  files.push_back(generated);
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (std::filesystem::is_directory(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().extension() == ".doc") files.push_back(entry.path());
+  }
+  std::string arguments;
+  for (const std::filesystem::path& file : files) arguments += " '" + file.string() + "'";
   const std::string dump = RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + arguments, status);
   ASSERT_EQ(status, 0) << "scripts/dump_doc_sections.py needs python3-olefile (scripts/setup.sh)";
   // file name -> sections -> field -> value
