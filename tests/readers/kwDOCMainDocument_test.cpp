@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -643,6 +644,123 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
   EXPECT_GT(loaded, 0);
 }
 
+
+// ---------------------------------------------------------------------------------------------------------
+// Stories against a walk along the property runs (scripts/dump_doc_story_walk.py)
+
+// A story as the walk prints it.
+struct TWalkStory {
+  UnicodeString Text;
+  std::vector<std::array<std::int64_t, 3>> Paragraphs;  // CP, ISTD, key
+  std::vector<std::array<std::int64_t, 2>> Characters;  // CP, key
+};
+
+// file -> story name -> story
+std::map<std::string, std::map<std::string, TWalkStory>> ParseWalk(const std::string& dump) {
+  std::map<std::string, std::map<std::string, TWalkStory>> files;
+  std::istringstream lines(dump);
+  std::map<std::string, TWalkStory>* file = nullptr;
+  TWalkStory* story = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag;
+    words >> tag;
+    if (tag == "file") {
+      std::string name;
+      words >> name;
+      file = &files[name];
+    } else if (tag == "story" && file != nullptr) {
+      std::string name;
+      words >> name;
+      story = &(*file)[name];
+    } else if (tag == "text" && story != nullptr) {
+      for (std::string unit; words >> unit;)
+        story->Text.push_back(static_cast<char16_t>(std::stoul(unit, nullptr, 16)));
+    } else if (tag == "p" && story != nullptr) {
+      std::array<std::int64_t, 3> paragraph{};
+      words >> paragraph[0] >> paragraph[1] >> paragraph[2];
+      story->Paragraphs.push_back(paragraph);
+    } else if (tag == "c" && story != nullptr) {
+      std::array<std::int64_t, 2> character{};
+      words >> character[0] >> character[1];
+      story->Characters.push_back(character);
+    }
+  }
+  return files;
+}
+
+// The record of a run as the walk names it: its first modifier's operand offset, -1 for none.
+std::int64_t RecordKey(const std::shared_ptr<const TkwPRLList>& list) {
+  return list == nullptr || list->empty() ? -1 : list->front().GetOffset();
+}
+
+// The record key in force at each story position, from (CP, key) runs given by where they begin.
+std::vector<std::int64_t> KeysByPosition(const std::vector<std::array<std::int64_t, 2>>& runs, std::size_t count) {
+  std::vector<std::int64_t> keys(count, -2);
+  const auto clamp = [count](std::int64_t cp) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(cp, 0, static_cast<std::int64_t>(count)));
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::size_t to = i + 1 < runs.size() ? clamp(runs[i + 1][0]) : count;
+    for (std::size_t cp = clamp(runs[i][0]); cp < to; ++cp) keys[cp] = runs[i][1];
+  }
+  return keys;
+}
+
+// The walk reads a piece's text where the property runs lie in file order. In FloatingPictures.doc the last
+// piece (the end of the header story and the annotation) lies past property pages and older text, so the
+// walk reads the wrong bytes there; the piece table finds them ("FILENAME Office Open XML sample.doc",
+// "This is a comment.").
+constexpr std::pair<const char*, const char*> kWalkMisreads[] = {{"FloatingPictures.doc", "Header"},
+                                                                 {"FloatingPictures.doc", "Annotations"}};
+
+// Our reading (text through the piece table, runs mapped through it) and the walk give the same stories on
+// every corpus document: the same text, the same paragraphs with their styles and records, and the same
+// character record at every position.
+TEST(TkwDOCMainDocumentTest, CorpusStoriesAgreeWithRunWalk) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  std::vector<std::filesystem::path> files;
+  std::string arguments;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".doc") continue;
+    files.push_back(entry.path());
+    arguments += " '" + entry.path().string() + "'";
+  }
+  int status = 0;
+  const auto walk =
+      ParseWalk(RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_story_walk.py" + arguments, status));
+  ASSERT_EQ(status, 0) << "scripts/dump_doc_story_walk.py needs python3-olefile (scripts/setup.sh)";
+  int compared = 0;
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
+    SCOPED_TRACE(file);
+    const auto doc = OpenInitialized(path);
+    if (doc == nullptr) continue;
+    const auto found = walk.find(file);
+    ASSERT_NE(found, walk.end());
+    for (const char16_t* name : TkwDOCMainDocumentParser::StoryNames()) {
+      const std::string storyName = UnicodeToUTF8(name);
+      SCOPED_TRACE(storyName);
+      if (std::any_of(std::begin(kWalkMisreads), std::end(kWalkMisreads),
+                      [&](const auto& misread) { return file == misread.first && storyName == misread.second; }))
+        continue;
+      const TWalkStory& theirs = found->second.at(storyName);
+      const UnicodeString text = doc->Main().GetStoryText(name);
+      EXPECT_TRUE(text == theirs.Text) << UnicodeToUTF8(text) << "\n--- walk:\n" << UnicodeToUTF8(theirs.Text);
+      std::vector<std::array<std::int64_t, 3>> paragraphs;
+      for (const TkwDocParagraph& paragraph : doc->Main().GetStoryParagraphs(name))
+        paragraphs.push_back({paragraph.CP, paragraph.ISTD, RecordKey(paragraph.PRL)});
+      EXPECT_EQ(paragraphs, theirs.Paragraphs);
+      std::vector<std::array<std::int64_t, 2>> characters;
+      for (const TkwDocCharacter& character : doc->Main().GetStoryCharacters(name))
+        characters.push_back({character.CP, RecordKey(character.PRL)});
+      EXPECT_EQ(KeysByPosition(characters, text.size()), KeysByPosition(theirs.Characters, text.size()));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Story texts against two independent text extractors
