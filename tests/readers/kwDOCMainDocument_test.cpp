@@ -170,6 +170,17 @@ struct TPages {
   Bytes Document;
 };
 
+// The runs of a bin table naming `pages` of `document`.
+std::vector<TkwDocPropertyRun> RunsOfPages(const Bytes& document, const std::vector<std::int64_t>& pages,
+                                           bool paragraphs) {
+  const Bytes table = TPages::BinTable(pages);
+  TkwBinaryReader tableReader(table);
+  TkwBinaryReader documentReader(document);
+  const TkwDOCHelperFunctions functions;
+  return ReadDocPropertyRuns(tableReader, documentReader, 0, static_cast<std::int64_t>(table.size()), paragraphs,
+                             functions);
+}
+
 TEST(TkwDOCMainDocumentTest, PropertyRuns) {
   TPages pages;
   TkwBinaryReader document(pages.Document);
@@ -199,30 +210,18 @@ TEST(TkwDOCMainDocumentTest, PropertyRuns) {
   EXPECT_EQ((*characters[1].PRL)[0].GetOffset(), 1024 + 443);
 
   // A page named twice, and pages out of byte order: the runs come in byte order, each byte in one run.
-  const Bytes twiceTable = TPages::BinTable({1, 1});
-  TkwBinaryReader twiceReader(twiceTable);
-  EXPECT_EQ(ReadDocPropertyRuns(twiceReader, document, 0, static_cast<std::int64_t>(twiceTable.size()), true,
-                                functions).size(), 3u);
+  EXPECT_EQ(RunsOfPages(pages.Document, {1, 1}, true).size(), 3u);
   Bytes swapped = pages.Document;  // the character page's runs move before the paragraph page's first
   Put32(swapped, 1024 + 0, 1000);
   Put32(swapped, 1024 + 4, 1026);
   Put32(swapped, 1024 + 8, 1027);
-  TkwBinaryReader swappedDocument(swapped);
-  const Bytes bothTable = TPages::BinTable({1, 2});
-  TkwBinaryReader bothReader(bothTable);
-  const auto merged = ReadDocPropertyRuns(bothReader, swappedDocument, 0, static_cast<std::int64_t>(bothTable.size()),
-                                          true, functions);
-  struct TRun {
-    std::int64_t Start, End;
-  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const TkwDocPropertyRun& run : RunsOfPages(swapped, {1, 2}, true)) merged.emplace_back(run.FCStart, run.FCEnd);
   // Page 2 gives [1000, 1026) and [1026, 1027); page 1's [1024, 1030), which starts inside the first, keeps
   // [1026, 1030), and [1026, 1027) inside it is dropped.
-  const TRun expectedRuns[] = {{1000, 1026}, {1026, 1030}, {1030, 1040}, {1040, 1050}};
-  ASSERT_EQ(merged.size(), std::size(expectedRuns));
-  for (std::size_t i = 0; i < merged.size(); ++i) {
-    EXPECT_EQ(merged[i].FCStart, expectedRuns[i].Start) << i;
-    EXPECT_EQ(merged[i].FCEnd, expectedRuns[i].End) << i;
-  }
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expectedRuns = {
+      {1000, 1026}, {1026, 1030}, {1030, 1040}, {1040, 1050}};
+  EXPECT_EQ(merged, expectedRuns);
 
   // A bin table length past the table stream, or too short for one page, gives no runs.
   EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 4096, true, functions).empty());
@@ -231,16 +230,8 @@ TEST(TkwDOCMainDocumentTest, PropertyRuns) {
 
 TEST(TkwDOCMainDocumentTest, StoryRunsFollowThePieces) {
   TPages pages;
-  TkwBinaryReader document(pages.Document);
-  TkwDOCHelperFunctions functions;
-  const Bytes papxTable = TPages::BinTable({1});
-  const Bytes chpxTable = TPages::BinTable({2});
-  TkwBinaryReader papxReader(papxTable);
-  TkwBinaryReader chpxReader(chpxTable);
-  const auto paragraphRuns = ReadDocPropertyRuns(papxReader, document, 0, static_cast<std::int64_t>(papxTable.size()),
-                                                 true, functions);
-  const auto characterRuns = ReadDocPropertyRuns(chpxReader, document, 0, static_cast<std::int64_t>(chpxTable.size()),
-                                                 false, functions);
+  const auto paragraphRuns = RunsOfPages(pages.Document, {1}, true);
+  const auto characterRuns = RunsOfPages(pages.Document, {2}, false);
   // Text bytes [1024, 1050) as two 8-bit pieces stored out of order: story positions 0-13 come from
   // bytes 1037-1050 and 13-25 from bytes 1024-1037.
   const std::vector<TkwDocPiece> pieces = {{0, 13, 1037, true}, {13, 26, 1024, true}};
@@ -449,11 +440,29 @@ std::unique_ptr<TOpenedDoc> OpenInitialized(const std::filesystem::path& path) {
   return doc;
 }
 
+// The DOC files of the corpus, in name order; none without the corpus.
+std::vector<std::filesystem::path> CorpusDocs() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (!std::filesystem::is_directory(dir)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".doc") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The files as quoted shell arguments, each after a space.
+std::string ShellArguments(const std::vector<std::filesystem::path>& files) {
+  std::string arguments;
+  for (const std::filesystem::path& file : files) arguments += " '" + file.string() + "'";
+  return arguments;
+}
+
 // Every section of every corpus document that loads, and of a generated file with a page border
 // (scripts/make_doc_bench_fixture.py), against an independent reading of their section descriptors
 // (scripts/dump_doc_sections.py: olefile and struct, values in twips).
 TEST(TkwDOCMainDocumentTest, SectionsAgreeWithDescriptorDump) {
-  std::vector<std::filesystem::path> files;
+  std::vector<std::filesystem::path> files = CorpusDocs();
   const std::filesystem::path generated =
       std::filesystem::temp_directory_path() / ("kw_doc_sections_" + std::to_string(getpid()) + ".doc");
   const struct TRemoveAtEnd {
@@ -464,14 +473,8 @@ TEST(TkwDOCMainDocumentTest, SectionsAgreeWithDescriptorDump) {
   RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/make_doc_bench_fixture.py '" + generated.string() + "' 3", status);
   ASSERT_EQ(status, 0) << "scripts/make_doc_bench_fixture.py needs python3-olefile (scripts/setup.sh)";
   files.push_back(generated);
-  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
-  if (std::filesystem::is_directory(dir)) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.path().extension() == ".doc") files.push_back(entry.path());
-  }
-  std::string arguments;
-  for (const std::filesystem::path& file : files) arguments += " '" + file.string() + "'";
-  const std::string dump = RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + arguments, status);
+  const std::string dump =
+      RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + ShellArguments(files), status);
   ASSERT_EQ(status, 0) << "scripts/dump_doc_sections.py needs python3-olefile (scripts/setup.sh)";
   // file name -> sections -> field -> value
   std::map<std::string, std::vector<std::map<std::string, std::int64_t>>> expected;
@@ -719,17 +722,10 @@ constexpr std::pair<const char*, const char*> kWalkMisreads[] = {{"FloatingPictu
 // character record at every position.
 TEST(TkwDOCMainDocumentTest, CorpusStoriesAgreeWithRunWalk) {
   KW_SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
-  std::vector<std::filesystem::path> files;
-  std::string arguments;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".doc") continue;
-    files.push_back(entry.path());
-    arguments += " '" + entry.path().string() + "'";
-  }
+  const std::vector<std::filesystem::path> files = CorpusDocs();
   int status = 0;
-  const auto walk =
-      ParseWalk(RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_story_walk.py" + arguments, status));
+  const std::string command = Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_story_walk.py" + ShellArguments(files);
+  const auto walk = ParseWalk(RunCommand(command, status));
   ASSERT_EQ(status, 0) << "scripts/dump_doc_story_walk.py needs python3-olefile (scripts/setup.sh)";
   int compared = 0;
   for (const std::filesystem::path& path : files) {
@@ -877,18 +873,16 @@ bool ExtractorMisreads(const std::string& file, const std::string& tool) {
 TEST(TkwDOCMainDocumentTest, CorpusTextAgreesWithTextExtractors) {
   KW_SKIP_WITHOUT_CORPUS();
   if (!HaveTool("antiword") || !HaveTool("catdoc")) GTEST_SKIP() << "antiword or catdoc missing (scripts/setup.sh)";
-  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
   int compared = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".doc") continue;
-    const std::string file = entry.path().filename().string();
+  for (const std::filesystem::path& path : CorpusDocs()) {
+    const std::string file = path.filename().string();
     SCOPED_TRACE(file);
-    const auto doc = OpenInitialized(entry.path());
+    const auto doc = OpenInitialized(path);
     if (doc == nullptr) continue;
     TkwDOCMainDocumentParser& main = doc->Main();
-    const std::string quoted = "'" + entry.path().string() + "'";
+    const std::string quoted = ShellArguments({path});
     int status = 0;
-    const std::string antiword = RunCommand("antiword -w 0 -m UTF-8.txt " + quoted + " 2>/dev/null", status);
+    const std::string antiword = RunCommand("antiword -w 0 -m UTF-8.txt" + quoted + " 2>/dev/null", status);
     std::string difference;
     if (status == 0 && !ExtractorMisreads(file, "antiword")) {
       const double f1 = WordF1(Words(VisibleText(main.GetStoryText(u"MainDocument"))),
@@ -896,7 +890,7 @@ TEST(TkwDOCMainDocumentTest, CorpusTextAgreesWithTextExtractors) {
       EXPECT_GE(f1, 0.98) << "antiword; words only ours (+) or theirs (-):" << difference;
       ++compared;
     }
-    const std::string catdoc = RunCommand("catdoc -w -d utf-8 " + quoted + " 2>/dev/null", status);
+    const std::string catdoc = RunCommand("catdoc -w -d utf-8" + quoted + " 2>/dev/null", status);
     if (status == 0 && !ExtractorMisreads(file, "catdoc")) {
       UnicodeString all;
       for (const char16_t* story : TkwDOCMainDocumentParser::StoryNames()) all += main.GetStoryText(story);
