@@ -1301,8 +1301,10 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
         break;
       case 0x300A: section.SetIsTitlePage(Toggle(static_cast<int>(value), section.GetIsTitlePage())); break;
       case 0x500B: {
+        // A repeated count replaces the columns, so a long list of them cannot pile up columns.
         const int count = static_cast<int>(std::min<std::int64_t>(value + 1, kMaxColumns));
         section.SetColumnsCount(count);
+        columns.Clear();
         for (int i = 0; i < count; ++i) columns.Add(std::make_unique<TkwWordColumn>());
         break;
       }

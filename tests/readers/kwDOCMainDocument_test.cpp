@@ -328,6 +328,10 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   ASSERT_EQ(many->GetColumns().GetCount(), 64);
   EXPECT_EQ(many->GetColumnsCount(), 64);
   EXPECT_GE(many->GetColumns()[63]->GetWidth(), 1);
+  // A repeated column count replaces the columns: 4,000 of them leave 64 columns, not 256,000.
+  Bytes repeated;
+  for (int i = 0; i < 4000; ++i) repeated.insert(repeated.end(), {0x0B, 0x50, 0xFF, 0xFF});
+  EXPECT_EQ(ReadSection(repeated)->GetColumns().GetCount(), 64);
 
   // The title-page modifier is an on/off one: 0 switches it off again.
   EXPECT_FALSE(ReadSection({0x0A, 0x30, 0x01, 0x0A, 0x30, 0x00})->GetIsTitlePage());
