@@ -151,7 +151,16 @@ struct TBorderValues {
   int Width = 0;
   int BrcType = 0;
   int Space = 0;
+  bool Shadow = false;
+  bool Frame = false;
 };
+
+// The last byte of both border forms: space (points) in bits 0-4, shadow bit 0x20, frame bit 0x40.
+void ReadBorderFlags(TBorderValues& values, int flags) {
+  values.Space = flags & 0x1F;
+  values.Shadow = (flags & 0x20) != 0;
+  values.Frame = (flags & 0x40) != 0;
+}
 
 TkwRGBColor ReadRGB(TOperand& operand) {
   const int red = operand.Byte();
@@ -169,7 +178,7 @@ TBorderValues ReadBorder(TOperand& operand) {
   const int width = operand.Byte();
   values.BrcType = operand.Byte();
   values.Width = BorderWidthToPixels(width, values.BrcType);
-  values.Space = operand.Byte() & 0x1F;
+  ReadBorderFlags(values, operand.Byte());
   operand.Skip(1);
   return values;
 }
@@ -181,7 +190,7 @@ TBorderValues ReadBorder80(TOperand& operand) {
   values.BrcType = operand.Byte();
   values.Color = TkwDOCHelperFunctions::GetColorFromIco(operand.Byte());
   values.Width = BorderWidthToPixels(width, values.BrcType);
-  values.Space = operand.Byte() & 0x1F;
+  ReadBorderFlags(values, operand.Byte());
   return values;
 }
 
@@ -1116,6 +1125,23 @@ std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream,
       runs.push_back({start, end, record->second.first, record->second.second});
     }
   }
+  // Word writes the runs in byte order without overlaps. Damaged bin tables (a page named twice, pages out
+  // of order) are brought to that form, the earlier run keeping bytes two runs claim, so that the runs over
+  // a byte range can be found by binary search.
+  std::stable_sort(runs.begin(), runs.end(), [](const TkwDocPropertyRun& a, const TkwDocPropertyRun& b) {
+    return a.FCStart < b.FCStart;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (kept > 0) {
+      const std::int64_t covered = runs[kept - 1].FCEnd;
+      if (runs[i].FCEnd <= covered) continue;
+      runs[i].FCStart = std::max(runs[i].FCStart, covered);
+    }
+    if (kept != i) runs[kept] = std::move(runs[i]);
+    ++kept;
+  }
+  runs.resize(kept);
   return runs;
 }
 
@@ -1154,12 +1180,13 @@ void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<T
       const std::int64_t width = piece.Compressed ? 1 : 2;
       const std::int64_t fcFrom = piece.FC + (from - piece.CPStart) * width;
       const std::int64_t fcTo = piece.FC + (to - piece.CPStart) * width;
-      for (const TkwDocPropertyRun& run : runs) {
-        const std::int64_t start = std::max(run.FCStart, fcFrom);
-        const std::int64_t end = std::min(run.FCEnd, fcTo);
-        if (start >= end) continue;
-        visit(run, from - cpStart + (start - fcFrom) / width, from - cpStart + (end - fcFrom + width - 1) / width,
-              end == run.FCEnd);
+      const auto first = std::partition_point(runs.begin(), runs.end(),
+                                              [&](const TkwDocPropertyRun& run) { return run.FCEnd <= fcFrom; });
+      for (auto run = first; run != runs.end() && run->FCStart < fcTo; ++run) {
+        const std::int64_t start = std::max(run->FCStart, fcFrom);
+        const std::int64_t end = std::min(run->FCEnd, fcTo);
+        visit(*run, from - cpStart + (start - fcFrom) / width, from - cpStart + (end - fcFrom + width - 1) / width,
+              end == run->FCEnd);
       }
     }
   };
@@ -1187,6 +1214,26 @@ namespace {
 constexpr int kMaxColumns = 64;
 
 int SectionLength(std::int64_t raw) { return PxRound(static_cast<int>(raw)); }
+
+// sprmSBrcTop80..sprmSBrcRight80 (4-byte borders) and sprmSBrcTop..sprmSBrcRight (8-byte borders): the
+// side's border is replaced. An operand shorter than its border form is dropped.
+void SetPageBorder(TkwSection& section, TkwBinaryReader& reader, const TkwPRL& prl) {
+  TOperand operand(reader, prl);
+  const TBorderValues values = prl.GetIspmd() < 52 ? ReadBorder80(operand) : ReadBorder(operand);
+  auto border = std::make_unique<TkwBorder>();
+  ApplyBorder(*border, values);
+  border->SetPenStyle(PenStyleOf(values.BrcType));
+  border->SetShadow(values.Shadow);
+  border->SetIsFrame(values.Frame);
+  if (section.GetPageBorder() == nullptr) section.SetPageBorder(std::make_unique<TkwPageBorder>());
+  TkwPageBorder& pageBorder = *section.GetPageBorder();
+  switch (prl.GetIspmd()) {
+    case 43: case 52: pageBorder.SetTop(std::move(border)); break;
+    case 44: case 53: pageBorder.SetLeft(std::move(border)); break;
+    case 45: case 54: pageBorder.SetBottom(std::move(border)); break;
+    default: pageBorder.SetRight(std::move(border)); break;
+  }
+}
 
 // A vertical margin stored as a signed 16-bit value; negative ones (fixed margins) keep their size.
 int SectionVerticalMargin(std::int64_t raw) { return SectionLength(raw >= 31680 ? 65536 - raw : raw); }
@@ -1252,10 +1299,12 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
           default: break;
         }
         break;
-      case 0x300A: section.SetIsTitlePage(true); break;
+      case 0x300A: section.SetIsTitlePage(Toggle(static_cast<int>(value), section.GetIsTitlePage())); break;
       case 0x500B: {
+        // A repeated count replaces the columns, so a long list of them cannot pile up columns.
         const int count = static_cast<int>(std::min<std::int64_t>(value + 1, kMaxColumns));
         section.SetColumnsCount(count);
+        columns.Clear();
         for (int i = 0; i < count; ++i) columns.Add(std::make_unique<TkwWordColumn>());
         break;
       }
@@ -1271,6 +1320,15 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       case 0xB01F: section.SetPageWidth(SectionLength(value)); break;
       case 0xB020: section.SetPageHeight(SectionLength(value)); break;
       case 0x3228: section.SetBiDi(value == 1); break;
+      case 0x702B: case 0x702C: case 0x702D: case 0x702E:
+      case 0xD234: case 0xD235: case 0xD236: case 0xD237:
+        try {
+          SetPageBorder(section, reader, TkwPRL(static_cast<int>(sprm & 0x1FF), 4, spra, static_cast<int>(size), at));
+        } catch (const ExInvalidBuffer&) {
+          // cut short: dropped
+        }
+        reader.Seek(at + size, TkwSeekOrigin::soBegin);
+        break;
       default: break;  // 0xB010 among them: it would clear a title page set before it
     }
   }

@@ -154,9 +154,10 @@ struct TkwDocPropertyRun {
 // table are skipped. Pieces that do not lie inside the Clx or whose positions go backwards end the table.
 std::vector<TkwDocPiece> ReadDocPieceTable(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb);
 
-// The paragraph (or character) runs of the bin table at `fc` (`lcb` bytes) of the table stream, in file
-// order. Counts come from the lengths and the property pages' own run counts; pages outside the
-// WordDocument stream and records outside their page are skipped.
+// The paragraph (or character) runs of the bin table at `fc` (`lcb` bytes) of the table stream, in byte
+// order and without overlaps (where two runs claim bytes, the earlier one in that order keeps them). Counts
+// come from the lengths and the property pages' own run counts; pages outside the WordDocument stream and
+// records outside their page are skipped.
 std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream, TkwBinaryReader& wordDocument,
                                                    std::int64_t fc, std::int64_t lcb, bool paragraphs,
                                                    const TkwDOCHelperFunctions& functions);
@@ -166,9 +167,10 @@ std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream,
 UnicodeString ReadDocText(const TkwBinaryReader& wordDocument, const std::vector<TkwDocPiece>& pieces,
                           std::int64_t cpStart, std::int64_t count);
 
-// The paragraph and character runs of the story [cpStart, cpStart + count), with story positions. A
-// paragraph ends where a paragraph run ends and takes that run's style and modifiers; text after the last
-// paragraph end makes one more paragraph. Neighbouring character runs with one property record are joined.
+// The paragraph and character runs of the story [cpStart, cpStart + count), with story positions; the runs
+// are in byte order without overlaps, as ReadDocPropertyRuns gives them. A paragraph ends where a paragraph
+// run ends and takes that run's style and modifiers; text after the last paragraph end makes one more
+// paragraph. Neighbouring character runs with one property record are joined.
 void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<TkwDocPropertyRun>& paragraphRuns,
                      const std::vector<TkwDocPropertyRun>& characterRuns, std::int64_t cpStart, std::int64_t count,
                      std::vector<TkwDocParagraph>& paragraphs, std::vector<TkwDocCharacter>& characters);
@@ -184,13 +186,14 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // lengths beyond the WordDocument stream's length are cut to it.
   void Initialize();
 
-  // One section per section descriptor with its page setup and columns; the section boundaries (main
-  // document positions) are kept. Needs Initialize.
+  // One section per section descriptor with its page setup, columns and page borders; the section
+  // boundaries (main document positions) are kept. Needs Initialize.
   std::optional<ObjectList<TkwSection>> Sections() override;
   const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
 
   // Sets the file format's page defaults on the section, then applies the section modifiers at the reader's
-  // position (a 2-byte length, then the modifiers). Modifiers cut short by the data end the list.
+  // position (a 2-byte length, then the modifiers): page setup, columns and page borders. Modifiers cut short
+  // by the data end the list; a border operand shorter than its border is dropped.
   static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
 
   // Story names in file order.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorpusTestUtil.h"
+#include "DocTestUtil.h"
 #include "kwExceptions.h"
 
 namespace kw::readers {
@@ -61,17 +62,8 @@ std::string Refusal(const std::string& path) {
   return "";
 }
 
-std::string Python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-// Standard output of a shell command; the exit status goes to `status`.
-std::string RunCommand(const std::string& command, int& status) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;) out.append(chunk, n);
-  status = pclose(pipe.release());
-  return out;
-}
+using test::Python;
+using test::RunCommand;
 
 // ---------------------------------------------------------------------------------------------------------
 

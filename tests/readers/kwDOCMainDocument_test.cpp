@@ -1,13 +1,25 @@
-// Piece table, property runs and story texts of the Word 97-2003 main-document parser.
+// Piece table, property runs, story texts and sections of the Word 97-2003 main-document parser.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CorpusTestUtil.h"
+#include "DocTestUtil.h"
+#include "Strings.h"
 #include "kwExceptions.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMMediator.h"
@@ -17,6 +29,8 @@ namespace kw::readers {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::Python;
+using test::RunCommand;
 
 void Put16(Bytes& bytes, std::size_t at, std::int64_t value) {
   if (bytes.size() < at + 2) bytes.resize(at + 2);
@@ -156,6 +170,17 @@ struct TPages {
   Bytes Document;
 };
 
+// The runs of a bin table naming `pages` of `document`.
+std::vector<TkwDocPropertyRun> RunsOfPages(const Bytes& document, const std::vector<std::int64_t>& pages,
+                                           bool paragraphs) {
+  const Bytes table = TPages::BinTable(pages);
+  TkwBinaryReader tableReader(table);
+  TkwBinaryReader documentReader(document);
+  const TkwDOCHelperFunctions functions;
+  return ReadDocPropertyRuns(tableReader, documentReader, 0, static_cast<std::int64_t>(table.size()), paragraphs,
+                             functions);
+}
+
 TEST(TkwDOCMainDocumentTest, PropertyRuns) {
   TPages pages;
   TkwBinaryReader document(pages.Document);
@@ -184,6 +209,20 @@ TEST(TkwDOCMainDocumentTest, PropertyRuns) {
   ASSERT_EQ(characters[1].PRL->size(), 1u);
   EXPECT_EQ((*characters[1].PRL)[0].GetOffset(), 1024 + 443);
 
+  // A page named twice, and pages out of byte order: the runs come in byte order, each byte in one run.
+  EXPECT_EQ(RunsOfPages(pages.Document, {1, 1}, true).size(), 3u);
+  Bytes swapped = pages.Document;  // the character page's runs move before the paragraph page's first
+  Put32(swapped, 1024 + 0, 1000);
+  Put32(swapped, 1024 + 4, 1026);
+  Put32(swapped, 1024 + 8, 1027);
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const TkwDocPropertyRun& run : RunsOfPages(swapped, {1, 2}, true)) merged.emplace_back(run.FCStart, run.FCEnd);
+  // Page 2 gives [1000, 1026) and [1026, 1027); page 1's [1024, 1030), which starts inside the first, keeps
+  // [1026, 1030), and [1026, 1027) inside it is dropped.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expectedRuns = {
+      {1000, 1026}, {1026, 1030}, {1030, 1040}, {1040, 1050}};
+  EXPECT_EQ(merged, expectedRuns);
+
   // A bin table length past the table stream, or too short for one page, gives no runs.
   EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 4096, true, functions).empty());
   EXPECT_TRUE(ReadDocPropertyRuns(papxReader, document, 0, 3, true, functions).empty());
@@ -191,16 +230,8 @@ TEST(TkwDOCMainDocumentTest, PropertyRuns) {
 
 TEST(TkwDOCMainDocumentTest, StoryRunsFollowThePieces) {
   TPages pages;
-  TkwBinaryReader document(pages.Document);
-  TkwDOCHelperFunctions functions;
-  const Bytes papxTable = TPages::BinTable({1});
-  const Bytes chpxTable = TPages::BinTable({2});
-  TkwBinaryReader papxReader(papxTable);
-  TkwBinaryReader chpxReader(chpxTable);
-  const auto paragraphRuns = ReadDocPropertyRuns(papxReader, document, 0, static_cast<std::int64_t>(papxTable.size()),
-                                                 true, functions);
-  const auto characterRuns = ReadDocPropertyRuns(chpxReader, document, 0, static_cast<std::int64_t>(chpxTable.size()),
-                                                 false, functions);
+  const auto paragraphRuns = RunsOfPages(pages.Document, {1}, true);
+  const auto characterRuns = RunsOfPages(pages.Document, {2}, false);
   // Text bytes [1024, 1050) as two 8-bit pieces stored out of order: story positions 0-13 come from
   // bytes 1037-1050 and 13-25 from bytes 1024-1037.
   const std::vector<TkwDocPiece> pieces = {{0, 13, 1037, true}, {13, 26, 1024, true}};
@@ -297,6 +328,13 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   ASSERT_EQ(many->GetColumns().GetCount(), 64);
   EXPECT_EQ(many->GetColumnsCount(), 64);
   EXPECT_GE(many->GetColumns()[63]->GetWidth(), 1);
+  // A repeated column count replaces the columns: 4,000 of them leave 64 columns, not 256,000.
+  Bytes repeated;
+  for (int i = 0; i < 4000; ++i) repeated.insert(repeated.end(), {0x0B, 0x50, 0xFF, 0xFF});
+  EXPECT_EQ(ReadSection(repeated)->GetColumns().GetCount(), 64);
+
+  // The title-page modifier is an on/off one: 0 switches it off again.
+  EXPECT_FALSE(ReadSection({0x0A, 0x30, 0x01, 0x0A, 0x30, 0x00})->GetIsTitlePage());
 
   // A list length past the data ends at the data; an operand cut short is dropped.
   auto section = std::make_unique<TkwSection>();
@@ -305,6 +343,49 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   TkwDOCMainDocumentParser::ReadSectionProperties(*section, reader);
   EXPECT_EQ(section->GetPageWidth(), 667);
   EXPECT_EQ(section->GetPageHeight(), 1056);
+}
+
+TEST(TkwDOCMainDocumentTest, SectionPageBorders) {
+  const auto section = ReadSection({
+      // Top, 8-byte: red 0x112233, 6 eighths (1 pt -> 2 px), dotted, space 4 with shadow and frame.
+      0x34, 0xD2, 0x08, 0x11, 0x22, 0x33, 0x00, 0x06, 0x06, 0x64, 0x00,
+      // Left, 4-byte: 24 eighths (3 pt -> 4 px), dashed, colour index 6 (red), space 2.
+      0x2C, 0x70, 0x18, 0x07, 0x06, 0x02,
+      // Bottom twice: the second replaces the first.
+      0x2D, 0x70, 0x08, 0x01, 0x02, 0x00,                                     //
+      0x36, 0xD2, 0x08, 0x00, 0x00, 0xFF, 0x00, 0x10, 0x01, 0x00, 0x00,  // blue, 2 pt
+      // Right, 8-byte border cut to 4 bytes: dropped, and the list goes on.
+      0x37, 0xD2, 0x04, 0x00, 0x00, 0x00, 0x00,                         //
+      0x1F, 0xB0, 0x10, 0x27});                                          // page width 10000
+  ASSERT_NE(section->GetPageBorder(), nullptr);
+  const TkwPageBorder& border = *section->GetPageBorder();
+  struct TCase {
+    const char* Side;
+    const TkwBorder* Border;
+    TkwRGBColor Color;
+    int Width, Space;
+    TkwDashStyle Style;
+    bool Shadow, Frame;
+  };
+  const TCase cases[] = {
+      {"top", border.GetTop(), {0x11, 0x22, 0x33}, 2, 4, TkwDashStyle::dsDot, true, true},
+      {"left", border.GetLeft(), {255, 0, 0}, 4, 2, TkwDashStyle::dsDash, false, false},
+      {"bottom", border.GetBottom(), {0, 0, 255}, 3, 0, TkwDashStyle::dsSolid, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Side);
+    ASSERT_NE(c.Border, nullptr);
+    EXPECT_TRUE(c.Border->GetColor() == c.Color);
+    EXPECT_EQ(c.Border->GetBorderWidth(), c.Width);
+    EXPECT_EQ(c.Border->Getspace(), c.Space);
+    EXPECT_EQ(c.Border->GetPenStyle(), c.Style);
+    EXPECT_EQ(c.Border->GetShadow(), c.Shadow);
+    EXPECT_EQ(c.Border->GetIsFrame(), c.Frame);
+  }
+  EXPECT_EQ(border.GetRight(), nullptr);
+  EXPECT_EQ(section->GetPageWidth(), 667);
+  // A section without border modifiers has no page border.
+  EXPECT_EQ(ReadSection({})->GetPageBorder(), nullptr);
 }
 
 TEST(TkwDOCMainDocumentTest, CorpusSections) {
@@ -340,21 +421,140 @@ TEST(TkwDOCMainDocumentTest, CorpusSections) {
   }
 }
 
+// A corpus document with its parser set and an initialised main-document parser.
+struct TOpenedDoc {
+  std::unique_ptr<TkwDOCPackage> Package;
+  TkwDocumentMediator Mediator{nullptr};
+  std::unique_ptr<TkwDOCParser> Parser;
+  TkwDOCMainDocumentParser& Main() const {
+    return static_cast<TkwDOCMainDocumentParser&>(*Parser->GetDocumentParser());
+  }
+};
+
+// Null when the package refuses the file (encrypted, older versions, damaged containers).
+std::unique_ptr<TOpenedDoc> OpenInitialized(const std::filesystem::path& path) {
+  auto doc = std::make_unique<TOpenedDoc>();
+  try {
+    doc->Package = std::make_unique<TkwDOCPackage>(path.string(), u"");
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  doc->Parser = std::make_unique<TkwDOCParser>(*doc->Package, doc->Mediator);
+  doc->Main().Initialize();
+  return doc;
+}
+
+// The DOC files of the corpus, in name order; none without the corpus.
+std::vector<std::filesystem::path> CorpusDocs() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (!std::filesystem::is_directory(dir)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".doc") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The files as quoted shell arguments, each after a space.
+std::string ShellArguments(const std::vector<std::filesystem::path>& files) {
+  std::string arguments;
+  for (const std::filesystem::path& file : files) arguments += " '" + file.string() + "'";
+  return arguments;
+}
+
+// Every section of every corpus document that loads, and of a generated file with a page border
+// (scripts/make_doc_bench_fixture.py), against an independent reading of their section descriptors
+// (scripts/dump_doc_sections.py: olefile and struct, values in twips).
+TEST(TkwDOCMainDocumentTest, SectionsAgreeWithDescriptorDump) {
+  std::vector<std::filesystem::path> files = CorpusDocs();
+  const std::filesystem::path generated =
+      std::filesystem::temp_directory_path() / ("kw_doc_sections_" + std::to_string(getpid()) + ".doc");
+  const struct TRemoveAtEnd {
+    const std::filesystem::path& Path;
+    ~TRemoveAtEnd() { std::filesystem::remove(Path); }
+  } removeAtEnd{generated};
+  int status = 0;
+  RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/make_doc_bench_fixture.py '" + generated.string() + "' 3", status);
+  ASSERT_EQ(status, 0) << "scripts/make_doc_bench_fixture.py needs python3-olefile (scripts/setup.sh)";
+  files.push_back(generated);
+  const std::string dump =
+      RunCommand(Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_sections.py" + ShellArguments(files), status);
+  ASSERT_EQ(status, 0) << "scripts/dump_doc_sections.py needs python3-olefile (scripts/setup.sh)";
+  // file name -> sections -> field -> value
+  std::map<std::string, std::vector<std::map<std::string, std::int64_t>>> expected;
+  std::istringstream lines(dump);
+  std::string current;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("file ", 0) == 0) {
+      current = line.substr(5);
+      expected[current];
+      continue;
+    }
+    std::map<std::string, std::int64_t> fields;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      const std::size_t equals = word.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string value = word.substr(equals + 1);
+      fields[word.substr(0, equals)] = word.substr(0, equals) == "borders" ? static_cast<std::int64_t>(value.size())
+                                                                          : std::stoll(value);
+    }
+    if (!fields.empty()) expected[current].push_back(fields);
+  }
+  auto px = [](std::int64_t twips) { return static_cast<int>(std::nearbyint(static_cast<double>(twips) / 15.0)); };
+  int compared = 0;
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
+    SCOPED_TRACE(file);
+    const auto doc = OpenInitialized(path);
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
+    const auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    const auto& want = expected[file];
+    ASSERT_EQ(sections->GetCount(), static_cast<int>(want.size()));
+    for (int k = 0; k < sections->GetCount(); ++k) {
+      SCOPED_TRACE(k);
+      const TkwSection& section = *(*sections)[k];
+      const auto& w = want[static_cast<std::size_t>(k)];
+      EXPECT_EQ(main.GetSectionOffsets()[static_cast<std::size_t>(k)], w.at("cp"));
+      EXPECT_EQ(section.GetPageWidth(), px(w.at("xaPage")));
+      EXPECT_EQ(section.GetPageHeight(), px(w.at("yaPage")));
+      EXPECT_EQ(section.GetPageMargin().GetLeft(), px(w.at("dxaLeft")));
+      EXPECT_EQ(section.GetPageMargin().GetRight(), px(w.at("dxaRight")));
+      EXPECT_EQ(section.GetPageMargin().GetTop(), px(w.at("dyaTop")));
+      EXPECT_EQ(section.GetPageMargin().GetBottom(), px(w.at("dyaBottom")));
+      EXPECT_EQ(section.GetPageMargin().GetHeader(), px(w.at("dyaHdrTop")));
+      EXPECT_EQ(section.GetPageMargin().GetFooter(), px(w.at("dyaHdrBottom")));
+      EXPECT_EQ(std::max(section.GetColumnsCount(), 1), w.at("ccolM1") + 1);
+      EXPECT_EQ(section.GetSpaceBetweenColumns(), px(w.at("dxaColumns")));
+      EXPECT_EQ(section.GetEqualWidthColumns(), w.at("fEvenlySpaced") == 1);
+      EXPECT_EQ(section.GetIsTitlePage(), w.at("fTitlePage") != 0);
+      EXPECT_EQ(section.GetOrientation() == TkwOrientation::oLandscape, w.at("dmOrientPage") != 1);
+      EXPECT_EQ(section.GetPageBorder() != nullptr, w.at("borders") > 0);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// A corpus DOC with the 4-byte FIB field at `offset` set to `value`; empty when the file is missing.
+Bytes CorpusDocWithFIBValue(const char* name, std::size_t offset, std::int64_t value) {
+  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / name;
+  if (!std::filesystem::exists(path)) return {};
+  TkwDOCPackage package(path.string(), u"");
+  const auto fibOffset = static_cast<std::size_t>(package.GetOLESSRoot().GetWordDocumentStreamOffset());
+  const auto bytes = package.GetBinaryReader().GetBuffer();
+  Bytes file(bytes.begin(), bytes.end());
+  Put32(file, fibOffset + offset, value);
+  return file;
+}
+
 // A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
 TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
   KW_SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / "simple.doc";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus file missing: " << path;
-  std::int64_t fibOffset = 0;
-  Bytes file;
-  {
-    TkwDOCPackage package(path.string(), u"");
-    fibOffset = package.GetOLESSRoot().GetWordDocumentStreamOffset();
-    const auto bytes = package.GetBinaryReader().GetBuffer();
-    file.assign(bytes.begin(), bytes.end());
-  }
-  ASSERT_GT(fibOffset, 0);
-  Put32(file, static_cast<std::size_t>(fibOffset) + 76, 0x7FFFFFFF);  // ccpText
+  const Bytes file = CorpusDocWithFIBValue("simple.doc", 0x4C, 0x7FFFFFFF);  // ccpText
+  if (file.empty()) GTEST_SKIP() << "corpus file missing: simple.doc";
   MemoryStream stream(file);
   TkwDOCPackage package(stream, u"");
   ASSERT_EQ(package.GetFIBBase().GetccpText(), 0x7FFFFFFF);
@@ -367,6 +567,39 @@ TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
   EXPECT_TRUE(main.GetStoryText(u"FootNote").empty());
 }
 
+// Structures whose FIB length runs past the table stream read as absent; the story keeps its length. Text
+// and paragraph runs are placed through the pieces: without them the story is spaces in one paragraph.
+TEST(TkwDOCMainDocumentTest, StructuresPastTheTableStreamReadAsAbsent) {
+  KW_SKIP_WITHOUT_CORPUS();
+  struct TCase {
+    const char* Name;
+    std::size_t Offset;
+    bool Pieces, ParagraphRuns, Sections;
+  };
+  const TCase cases[] = {{"lcbClx", 0x1A6, false, false, true},
+                         {"lcbPlcfBtePapx", 0x106, true, false, true},
+                         {"lcbPlcfSed", 0xCE, true, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes file = CorpusDocWithFIBValue("simple-list.doc", c.Offset, 0x7FFFFFF0);
+    if (file.empty()) GTEST_SKIP() << "corpus file missing: simple-list.doc";
+    MemoryStream stream(file);
+    TkwDOCPackage package(stream, u"");
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    const UnicodeString text = main.GetStoryText(u"MainDocument");
+    EXPECT_EQ(static_cast<std::int64_t>(text.size()), package.GetFIBBase().GetccpText());
+    EXPECT_EQ(main.GetPieces().empty(), !c.Pieces);
+    EXPECT_EQ(text.find(u"Second item in list") != UnicodeString::npos, c.Pieces);
+    EXPECT_EQ(main.GetStoryParagraphs(u"MainDocument").size() > 1, c.ParagraphRuns);
+    const auto sections = main.Sections();
+    ASSERT_TRUE(sections.has_value());
+    EXPECT_EQ(sections->GetCount() == 1, c.Sections);
+  }
+}
+
 // Every corpus document that loads: each story as long as its FIB count, runs in story order.
 TEST(TkwDOCMainDocumentTest, CorpusStories) {
   KW_SKIP_WITHOUT_CORPUS();
@@ -376,28 +609,27 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".doc") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    std::unique_ptr<TkwDOCPackage> package;
-    try {
-      package = std::make_unique<TkwDOCPackage>(entry.path().string(), u"");
-    } catch (const std::exception&) {
-      continue;  // encrypted, older versions, damaged containers
-    }
-    TkwDocumentMediator mediator(nullptr);
-    TkwDOCParser parser(*package, mediator);
-    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
-    main.Initialize();
+    const auto doc = OpenInitialized(entry.path());
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
     ++loaded;
-    const TkwFIBBase& fib = package->GetFIBBase();
+    const TkwFIBBase& fib = doc->Package->GetFIBBase();
     const std::int64_t counts[] = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),    fib.GetccpAtn(),
                                    fib.GetccpEdn(),  fib.GetccpTxbx(), fib.GetccpHdrTxbx()};
     for (std::size_t i = 0; i < 7; ++i) {
       const UnicodeString name = TkwDOCMainDocumentParser::StoryNames()[i];
       const std::int64_t count = std::max<std::int64_t>(counts[i], 0);
       EXPECT_EQ(static_cast<std::int64_t>(main.GetStoryText(name).size()), count);
+      // Paragraphs begin after a paragraph, cell or section mark.
+      const UnicodeString text = main.GetStoryText(name);
       std::int64_t previous = -1;
       for (const TkwDocParagraph& paragraph : main.GetStoryParagraphs(name)) {
         EXPECT_GT(paragraph.CP, previous);
         EXPECT_LT(paragraph.CP, count);
+        if (paragraph.CP > 0 && paragraph.CP <= count) {
+          const char16_t mark = text[static_cast<std::size_t>(paragraph.CP - 1)];
+          EXPECT_TRUE(mark == u'\r' || mark == 0x07 || mark == 0x0C) << "paragraph at " << paragraph.CP;
+        }
         previous = paragraph.CP;
       }
       if (count > 0) {
@@ -417,6 +649,262 @@ TEST(TkwDOCMainDocumentTest, CorpusStories) {
     }
   }
   EXPECT_GT(loaded, 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// Stories against a walk along the property runs (scripts/dump_doc_story_walk.py)
+
+// A story as the walk prints it.
+struct TWalkStory {
+  UnicodeString Text;
+  std::vector<std::array<std::int64_t, 3>> Paragraphs;  // CP, ISTD, key
+  std::vector<std::array<std::int64_t, 2>> Characters;  // CP, key
+};
+
+// file -> story name -> story
+std::map<std::string, std::map<std::string, TWalkStory>> ParseWalk(const std::string& dump) {
+  std::map<std::string, std::map<std::string, TWalkStory>> files;
+  std::istringstream lines(dump);
+  std::map<std::string, TWalkStory>* file = nullptr;
+  TWalkStory* story = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag;
+    words >> tag;
+    if (tag == "file") {
+      std::string name;
+      words >> name;
+      file = &files[name];
+    } else if (tag == "story" && file != nullptr) {
+      std::string name;
+      words >> name;
+      story = &(*file)[name];
+    } else if (tag == "text" && story != nullptr) {
+      for (std::string unit; words >> unit;)
+        story->Text.push_back(static_cast<char16_t>(std::stoul(unit, nullptr, 16)));
+    } else if (tag == "p" && story != nullptr) {
+      std::array<std::int64_t, 3> paragraph{};
+      words >> paragraph[0] >> paragraph[1] >> paragraph[2];
+      story->Paragraphs.push_back(paragraph);
+    } else if (tag == "c" && story != nullptr) {
+      std::array<std::int64_t, 2> character{};
+      words >> character[0] >> character[1];
+      story->Characters.push_back(character);
+    }
+  }
+  return files;
+}
+
+// The record of a run as the walk names it: its first modifier's operand offset, -1 for none.
+std::int64_t RecordKey(const std::shared_ptr<const TkwPRLList>& list) {
+  return list == nullptr || list->empty() ? -1 : list->front().GetOffset();
+}
+
+// The record key in force at each story position, from (CP, key) runs given by where they begin.
+std::vector<std::int64_t> KeysByPosition(const std::vector<std::array<std::int64_t, 2>>& runs, std::size_t count) {
+  std::vector<std::int64_t> keys(count, -2);
+  const auto clamp = [count](std::int64_t cp) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(cp, 0, static_cast<std::int64_t>(count)));
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::size_t to = i + 1 < runs.size() ? clamp(runs[i + 1][0]) : count;
+    for (std::size_t cp = clamp(runs[i][0]); cp < to; ++cp) keys[cp] = runs[i][1];
+  }
+  return keys;
+}
+
+// The walk reads a piece's text where the property runs lie in file order. In FloatingPictures.doc the last
+// piece (the end of the header story and the annotation) lies past property pages and older text, so the
+// walk reads the wrong bytes there; the piece table finds them ("FILENAME Office Open XML sample.doc",
+// "This is a comment.").
+constexpr std::pair<const char*, const char*> kWalkMisreads[] = {{"FloatingPictures.doc", "Header"},
+                                                                 {"FloatingPictures.doc", "Annotations"}};
+
+// Our reading (text through the piece table, runs mapped through it) and the walk give the same stories on
+// every corpus document: the same text, the same paragraphs with their styles and records, and the same
+// character record at every position.
+TEST(TkwDOCMainDocumentTest, CorpusStoriesAgreeWithRunWalk) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::vector<std::filesystem::path> files = CorpusDocs();
+  int status = 0;
+  const std::string command = Python() + " " + KW_SCRIPTS_DIR + "/dump_doc_story_walk.py" + ShellArguments(files);
+  const auto walk = ParseWalk(RunCommand(command, status));
+  ASSERT_EQ(status, 0) << "scripts/dump_doc_story_walk.py needs python3-olefile (scripts/setup.sh)";
+  int compared = 0;
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
+    SCOPED_TRACE(file);
+    const auto doc = OpenInitialized(path);
+    if (doc == nullptr) continue;
+    const auto found = walk.find(file);
+    ASSERT_NE(found, walk.end());
+    for (const char16_t* name : TkwDOCMainDocumentParser::StoryNames()) {
+      const std::string storyName = UnicodeToUTF8(name);
+      SCOPED_TRACE(storyName);
+      if (std::any_of(std::begin(kWalkMisreads), std::end(kWalkMisreads),
+                      [&](const auto& misread) { return file == misread.first && storyName == misread.second; }))
+        continue;
+      const TWalkStory& theirs = found->second.at(storyName);
+      const UnicodeString text = doc->Main().GetStoryText(name);
+      EXPECT_TRUE(text == theirs.Text) << UnicodeToUTF8(text) << "\n--- walk:\n" << UnicodeToUTF8(theirs.Text);
+      std::vector<std::array<std::int64_t, 3>> paragraphs;
+      for (const TkwDocParagraph& paragraph : doc->Main().GetStoryParagraphs(name))
+        paragraphs.push_back({paragraph.CP, paragraph.ISTD, RecordKey(paragraph.PRL)});
+      EXPECT_EQ(paragraphs, theirs.Paragraphs);
+      std::vector<std::array<std::int64_t, 2>> characters;
+      for (const TkwDocCharacter& character : doc->Main().GetStoryCharacters(name))
+        characters.push_back({character.CP, RecordKey(character.PRL)});
+      EXPECT_EQ(KeysByPosition(characters, text.size()), KeysByPosition(theirs.Characters, text.size()));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Story texts against two independent text extractors
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
+
+// The text as a reader sees it: field instructions (between a field's begin and separator marks) and the
+// anchors of pictures and drawn objects left out; other marks separate words.
+UnicodeString VisibleText(const UnicodeString& text) {
+  UnicodeString out;
+  int instructions = 0;            // open fields still in their instruction part
+  std::vector<bool> inInstruction;  // per open field
+  for (const char16_t c : text) {
+    if (c == 0x13) {
+      inInstruction.push_back(true);
+      ++instructions;
+    } else if (c == 0x14 || c == 0x15) {
+      if (!inInstruction.empty() && inInstruction.back()) --instructions;
+      if (c == 0x14 && !inInstruction.empty()) inInstruction.back() = false;
+      if (c == 0x15 && !inInstruction.empty()) inInstruction.pop_back();
+    } else if (instructions == 0 && c != 0x01 && c != 0x08) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Every story with its field instructions (as the second extractor prints them) and without object anchors.
+UnicodeString TextWithInstructions(const UnicodeString& text) {
+  UnicodeString out;
+  for (const char16_t c : text) {
+    if (c != 0x01 && c != 0x08) out.push_back(c < 0x20 ? u' ' : c);
+  }
+  return out;
+}
+
+// antiword's main story: what comes before the first note or text-box block, without its picture and note
+// marks ("[pic]", "[1]", "[i]") and the list labels it numbers itself (the file does not store them).
+UnicodeString AntiwordMainStory(const std::string& output) {
+  std::string kept;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "-----------------------") break;
+    line = std::regex_replace(line, std::regex(R"(\[(pic|[0-9]+|[ivxlc]+)\])"), " ");
+    line = std::regex_replace(line, std::regex(R"(^\s*([0-9A-Za-z]{1,4}[.)]|[^\s0-9A-Za-z]{1,4})\s+)"), "");
+    kept += line + "\n";
+  }
+  return UTF8ToUnicode(kept);
+}
+
+using TWords = std::map<UnicodeString, int>;
+
+// Runs of letters and digits, ASCII letters lower-cased; punctuation, marks and spaces separate them.
+TWords Words(const UnicodeString& text) {
+  TWords words;
+  UnicodeString word;
+  auto isWordChar = [](char16_t c) {
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF) && !(c >= 0x3000 && c <= 0x303F) &&
+           c < 0xE000;
+  };
+  for (const char16_t c : text + u" ") {
+    if (isWordChar(c)) {
+      word.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
+    } else if (!word.empty()) {
+      ++words[word];
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The F1 score of two word multisets (1 when both are empty) and the words only one side has.
+double WordF1(const TWords& ours, const TWords& theirs, std::string& difference) {
+  int ourCount = 0;
+  int theirCount = 0;
+  int common = 0;
+  for (const auto& [word, n] : ours) {
+    ourCount += n;
+    const auto found = theirs.find(word);
+    const int shared = found != theirs.end() ? std::min(n, found->second) : 0;
+    common += shared;
+    if (n > shared) difference += " +" + UnicodeToUTF8(word);
+  }
+  for (const auto& [word, n] : theirs) {
+    theirCount += n;
+    const auto found = ours.find(word);
+    if (found == ours.end() || found->second < n) difference += " -" + UnicodeToUTF8(word);
+  }
+  if (ourCount == 0 && theirCount == 0) return 1.0;
+  return 2.0 * common / (ourCount + theirCount);
+}
+
+// Where an extractor itself misreads a corpus file, that comparison is left out; the other extractor still
+// has to agree.
+struct TExtractorFault {
+  const char* File;
+  const char* Tool;
+  const char* Fault;
+};
+constexpr TExtractorFault kExtractorFaults[] = {
+    {"FloatingPictures.doc", "catdoc", "reads its 16-bit piece between two 8-bit ones as 8-bit text"},
+    {"test-fields.doc", "catdoc", "drops the paragraph that holds an annotation mark"},
+};
+
+bool ExtractorMisreads(const std::string& file, const std::string& tool) {
+  return std::any_of(std::begin(kExtractorFaults), std::end(kExtractorFaults),
+                     [&](const TExtractorFault& f) { return file == f.File && tool == f.Tool; });
+}
+
+// The main story against antiword (which prints it first, then notes and text boxes) and every story against
+// catdoc (which prints all of them, field instructions included), word by word. antiword refuses some small
+// files (exit status 1); those are compared with catdoc only.
+TEST(TkwDOCMainDocumentTest, CorpusTextAgreesWithTextExtractors) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (!HaveTool("antiword") || !HaveTool("catdoc")) GTEST_SKIP() << "antiword or catdoc missing (scripts/setup.sh)";
+  int compared = 0;
+  for (const std::filesystem::path& path : CorpusDocs()) {
+    const std::string file = path.filename().string();
+    SCOPED_TRACE(file);
+    const auto doc = OpenInitialized(path);
+    if (doc == nullptr) continue;
+    TkwDOCMainDocumentParser& main = doc->Main();
+    const std::string quoted = ShellArguments({path});
+    int status = 0;
+    const std::string antiword = RunCommand("antiword -w 0 -m UTF-8.txt" + quoted + " 2>/dev/null", status);
+    std::string difference;
+    if (status == 0 && !ExtractorMisreads(file, "antiword")) {
+      const double f1 = WordF1(Words(VisibleText(main.GetStoryText(u"MainDocument"))),
+                               Words(AntiwordMainStory(antiword)), difference);
+      EXPECT_GE(f1, 0.98) << "antiword; words only ours (+) or theirs (-):" << difference;
+      ++compared;
+    }
+    const std::string catdoc = RunCommand("catdoc -w -d utf-8" + quoted + " 2>/dev/null", status);
+    if (status == 0 && !ExtractorMisreads(file, "catdoc")) {
+      UnicodeString all;
+      for (const char16_t* story : TkwDOCMainDocumentParser::StoryNames()) all += main.GetStoryText(story);
+      difference.clear();
+      const double f1 = WordF1(Words(TextWithInstructions(all)), Words(UTF8ToUnicode(catdoc)), difference);
+      EXPECT_GE(f1, 0.98) << "catdoc; words only ours (+) or theirs (-):" << difference;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
