@@ -41,7 +41,7 @@ TkwPDFBookMarkPage::TkwPDFBookMarkPage(QWidget* navigationPane, TkwBaseDocumentV
   FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Hot tracking: the item under the mouse is highlighted.
   FTreeView->setMouseTracking(true);
-  FTreeView->setAttribute(Qt::WA_Hover);
+  FTreeView->viewport()->setAttribute(Qt::WA_Hover);
   connect(FTreeView, &QTreeWidget::itemClicked, this, [this] { GuardEventHandler([this] { TreeViewClick(); }); });
 }
 
