@@ -78,10 +78,6 @@ TkwPDFOutline* TkwOutlineList::Add(std::unique_ptr<TkwPDFOutline> node) {
   return FItems.emplace_back(std::move(node)).get();
 }
 
-void TkwOutlineList::Delete(int index) {
-  if (index >= 0 && index < GetCount()) FItems.erase(FItems.begin() + index);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // TkwPDFOutline
 

@@ -16,15 +16,14 @@ class TkwPDFBookmark;
 class TkwPDFOutline;
 class TkwPDPage;
 
-// The children of a node made so far, in sibling order. Owns them: a node deleted from the list is freed.
+// The children of a node made so far, in sibling order. Owns them; nodes only ever join at the end, so a
+// node's place in the list is its place among its siblings.
 class TkwOutlineList {
  public:
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
   // nullptr outside 0..count-1.
   TkwPDFOutline* Get(int index) const noexcept;
   TkwPDFOutline* Add(std::unique_ptr<TkwPDFOutline> node);
-  // Frees the node; nothing outside the range.
-  void Delete(int index);
 
  private:
   std::vector<std::unique_ptr<TkwPDFOutline>> FItems;
