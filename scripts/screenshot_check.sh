@@ -1,44 +1,65 @@
 #!/usr/bin/env bash
 # Starts the viewer under a virtual X server with a picture, takes screenshots and checks that the page is
 # drawn: the picture's red and blue quadrants must cover part of the screen, which the window itself never
-# paints in those colours. Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
-# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-# Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png.
+# paints in those colours. With the check "bookmarks" it checks instead that the navigation pane shows the
+# Bookmarks tab and tree: dark text in the pane's tab strip and beside it, where the window shows neither
+# without the pane (the window's place on the 1280x800 screen is fixed). Retries for up to 40 seconds while
+# the viewer starts. ctest runs it (tests/app).
+# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks]
+# Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
 document=${2:-$root/tests/data/documents/frames3_le.tif}
 shot=${3:-$root/build/screenshot.png}
+check=${4:-quadrants}
 [[ -x "$viewer" ]] || { echo "screenshot: no viewer at $viewer (run scripts/run.sh first)" >&2; exit 2; }
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 
-# Runs inside the server: $1 viewer, $2 document, $3 screenshot.
+# Runs inside the server: $1 viewer, $2 document, $3 screenshot, $4 check.
 inside='
   count() {  # pixels within a few percent of colour $1
     convert "$shot" -alpha off -fuzz 6% -fill black +opaque "$1" -fill white -opaque "$1" \
         -format "%[fx:round(mean*w*h)]" info:
   }
+  dark() {  # near-black pixels (not dark colours) in the region $1 (WxH+X+Y)
+    convert "$shot" -crop "$1" +repage -alpha off -fuzz 40% -fill white +opaque black \
+        -fuzz 0 -fill black +opaque white -negate -format "%[fx:round(mean*w*h)]" info:
+  }
+  seen() {
+    if [[ $check == bookmarks ]]; then
+      tab=$(dark 22x80+294+100)
+      tree=$(dark 200x50+320+92)
+      found="tab text pixels $tab, tree text pixels $tree"
+      ((tab >= 40 && tree >= 100))
+    else
+      red=$(count "#FF0000")
+      blue=$(count "#0000FF")
+      found="red pixels $red, blue pixels $blue"
+      ((red >= 2000 && blue >= 2000))
+    fi
+  }
   shot=$3
+  check=$4
+  found="nothing"
   QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
   status=1
   while ((SECONDS < 40)); do
     sleep 1
     kill -0 $pid 2>/dev/null || { echo "screenshot: the viewer ended early" >&2; status=3; break; }
     import -window root "$shot" 2>/dev/null || continue
-    red=$(count "#FF0000")
-    blue=$(count "#0000FF")
-    if ((red >= 2000 && blue >= 2000)); then status=0; break; fi
+    if seen; then status=0; break; fi
   done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  echo "screenshot: $shot, red pixels ${red:-0}, blue pixels ${blue:-0}"
+  echo "screenshot: $shot, $found"
   exit $status
 '
-if xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" bash -c "$inside" _ "$viewer" "$document" "$shot"; then
-  echo "screenshot: the page is drawn"
+if xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" bash -c "$inside" _ "$viewer" "$document" "$shot" "$check"; then
+  echo "screenshot: the $check check passes"
 else
-  echo "screenshot: the page is not drawn" >&2
+  echo "screenshot: the $check check fails" >&2
   exit 1
 fi

@@ -1,7 +1,7 @@
 #pragma once
 
-// The drawable page and the document base that every document type derives from, the big-endian memory
-// stream of font tables, and the library's list of wide strings.
+// The drawable page and the document base that every document type derives from, a navigation target,
+// the big-endian memory stream of font tables, and the library's list of wide strings.
 
 #include <cstdint>
 #include <span>
@@ -20,6 +20,14 @@ class TkwBasePage : public TkwPage {
  public:
   using TkwDocItem::Draw;
   virtual void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation);
+};
+
+// A place to go to in a document: a 1-based page and a point of it in pixels at 96 per inch, measured from
+// the top left of the page as it is shown before the viewer's own rotation.
+struct TkwPageDestination {
+  int PageNumber = 0;
+  int X = 0;
+  int Y = 0;
 };
 
 // The document base: adds taking the pages of another document.

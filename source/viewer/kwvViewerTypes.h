@@ -58,11 +58,4 @@ class TkwPagePropsList {
   std::vector<std::unique_ptr<TkwPageProperties>> FItems;
 };
 
-// A navigation target.
-struct TkwPageDestination {
-  int PageNumber = 0;
-  int X = 0;
-  int Y = 0;
-};
-
 }  // namespace kw

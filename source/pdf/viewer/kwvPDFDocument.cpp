@@ -10,6 +10,7 @@
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFOutline.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDPage.h"
 
@@ -137,7 +138,7 @@ void TkwvPDFPage::DrawMetafile(Canvas& canvas, int width, int height, int rotati
 TkwvPDFDocument::TkwvPDFDocument() = default;
 
 TkwvPDFDocument::~TkwvPDFDocument() {
-  // Pages point into the facade's model: they go first.
+  // Pages and bookmark nodes point into the facade's model: they go first.
   ReleasePages();
   FPDFDocumentHandler.reset();
 }
@@ -181,8 +182,8 @@ void TkwvPDFDocument::Load(const UnicodeString& password,
     FPDFDocumentHandler = std::make_unique<TkwPDFDocumentHandler>();
     FPDFDocumentHandler->SetMeasurementUnit(GetMeasurementUnit());
   }
-  // The facade lets go of the loaded file as soon as it starts: the pages over it go now, and the document
-  // counts as loaded again only once a load succeeds.
+  // The facade lets go of the loaded file as soon as it starts: the pages and bookmark nodes over it go
+  // now, and the document counts as loaded again only once a load succeeds.
   ReleasePages();
   SetIsLoaded(false);
   // Passwords reach the facade as UTF-8, which it turns into the file's password bytes.
@@ -220,6 +221,12 @@ bool TkwvPDFDocument::SaveToStream(Stream& stream) {
   return true;
 }
 
+TkwPDFOutline* TkwvPDFDocument::GetBookmarkRoot() {
+  if (FBookmarkRoot == nullptr && FPDFDocumentHandler != nullptr)
+    FBookmarkRoot = std::make_unique<TkwPDFOutline>(nullptr, FPDFDocumentHandler->GetBookmarkRoot());
+  return FBookmarkRoot.get();
+}
+
 std::unique_ptr<TkwPDImageDevice> TkwvPDFDocument::CreateRenderingDevice(Stream& stream) {
   return MakeRenderingDevice(stream);
 }
@@ -232,6 +239,7 @@ std::unique_ptr<TkwPDImageDevice> TkwvPDFDocument::MakeRenderingDevice(Stream& s
 }
 
 void TkwvPDFDocument::ReleasePages() noexcept {
+  FBookmarkRoot.reset();
   FPageCollection.clear();
   FRecordedBytes = 0;
 }

@@ -18,6 +18,7 @@ class Metafile;
 class RecordedGraphics;
 class Stream;
 class TkwPDFDocumentHandler;
+class TkwPDFOutline;
 class TkwPDImageDevice;
 class TkwPDPage;
 class TkwvPDFDocument;
@@ -77,7 +78,7 @@ class TkwvPDFPage : public TkwBasePage {
 
 // The PDF document type: loads a file or stream through the facade, asking for a password through
 // OnNeedPassword until the file opens or the handler cancels, hands out pages (cached by 1-based number)
-// and saves the loaded file. A new load replaces every page. Page recordings are kept within a budget:
+// and saves the loaded file. A new load replaces every page and the bookmark tree. Page recordings are kept within a budget:
 // once they take more bytes than it allows, those of the least recently drawn pages are dropped, never that
 // of the page being drawn. Raises what the facade raises, except password requests. Not thread-safe.
 class TkwvPDFDocument : public TkwBaseDocument {
@@ -106,6 +107,9 @@ class TkwvPDFDocument : public TkwBaseDocument {
   bool SaveToStream(Stream& stream) override;
 
   TkwPDFDocumentHandler* GetPDFDocumentHandler() const noexcept { return FPDFDocumentHandler.get(); }
+  // The root of the bookmark tree, made on the first call and kept until the next load; its children are
+  // the outline's top-level items. Null before the first load.
+  TkwPDFOutline* GetBookmarkRoot();
   // Bytes; kNoRecordingBudget keeps every recording.
   std::size_t GetRecordingBudget() const noexcept { return FRecordingBudget; }
   void SetRecordingBudget(std::size_t value) noexcept { FRecordingBudget = value; }
@@ -122,6 +126,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
 
   void Load(const UnicodeString& password, const std::function<void(TkwPDFDocumentHandler&)>& load);
   bool AskPassword();
+  // Frees the pages and the bookmark tree, which point into the facade's model.
   void ReleasePages() noexcept;
   // Called by a page on each Draw, after it recorded when it did.
   void PageDrawn(TkwvPDFPage& page);
@@ -131,6 +136,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
   UnicodeString FPassword;
   std::unique_ptr<TkwPDFDocumentHandler> FPDFDocumentHandler;
   std::unique_ptr<TkwNeedPasswordEventArgs> FPasswordEventArg;
+  std::unique_ptr<TkwPDFOutline> FBookmarkRoot;
   std::map<int, std::unique_ptr<TkwvPDFPage>> FPageCollection;
   std::size_t FRecordingBudget = kDefaultRecordingBudget;
   std::size_t FRecordedBytes = 0;
