@@ -109,7 +109,6 @@ TEST(DOCXMainDocumentCorpusTest, SectionsOfTheHeaderDocuments) {
   EXPECT_FALSE(section.GetDefaultPageHeader().Getelements().IsEmpty());
   EXPECT_FALSE(section.GetFirstPageFooter().Getelements().IsEmpty());
   EXPECT_FALSE(section.GetDefaultPageFooter().Getelements().IsEmpty());
-
 }
 
 }  // namespace
