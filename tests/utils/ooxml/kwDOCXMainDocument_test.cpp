@@ -1,8 +1,13 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kwvDOCXParser.h"
 #include "kwWordDOMFields.h"
@@ -47,7 +52,12 @@ struct TDocx {
                   R"(" Target=")" + name + R"("/>)";
     }
     files["word/_rels/document.xml.rels"] = mainRels + "</Relationships>";
-    Bytes = std::make_unique<MemoryStream>(test::MakeFolderPackage(files));
+    Open(test::MakeFolderPackage(files));
+  }
+  explicit TDocx(std::vector<std::uint8_t> bytes) { Open(std::move(bytes)); }
+
+  void Open(std::vector<std::uint8_t> bytes) {
+    Bytes = std::make_unique<MemoryStream>(std::move(bytes));
     Package = std::make_unique<TkwDOCXPackage>(*Bytes, TkwFileMode::tfOpened);
     Parser = std::make_unique<TkwDOCXParser>(*Package, Mediator);
     Parser->GetDOCXDocumentParser()->Initialize();
@@ -280,6 +290,70 @@ TEST(DOCXMainDocumentTest, CoreProperties) {
   EXPECT_EQ(broken.Main().GetDocumentProperties(), nullptr);
   TDocx without(Text("x"));
   EXPECT_EQ(without.Main().GetDocumentProperties(), nullptr);
+}
+
+// A document written by another program (python-docx, scripts/make_docx_body_fixtures.py) with its own styles,
+// settings and theme: body items, sections, headers and footers.
+TEST(DOCXMainDocumentTest, DocumentOfAnotherWriter) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kw_docx_body_" + std::to_string(::getpid()) + ".docx")).string();
+  const std::string command =
+      std::string("/usr/bin/python3 ") + KW_SCRIPTS_DIR + "/make_docx_body_fixtures.py " + path;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  TDocx docx(ReadFileBytes(path));
+  std::filesystem::remove(path);
+
+  const ObjectList<TkwDocItem> body = docx.Main().GetEnumerator();
+  std::vector<std::string> items;
+  for (const auto& item : body) items.push_back(test::DescribeItem(item.get()));
+  const std::vector<std::string> expected = {
+      "P[R['Bold'] R[' italic'] R[' plain']]",
+      "P[R['line' line 'next' tab 'tabbed'] R[page]]",
+      "P[R['one'] R['two'] R[' runs']]",
+      "P[R['Intro'] R['1']]",  // the table of contents' entries
+      "P[R['in control']]",
+      "P[]",
+      "P[R['second']]",
+      "P[]",
+      "P[R['third']]"};
+  EXPECT_EQ(items, expected);
+  ASSERT_EQ(body.GetCount(), 9);
+  const auto& formatted = dynamic_cast<const TkwParagraph&>(*body[0]);
+  const auto& bold = dynamic_cast<const TkwRun&>(*formatted.GetItem(0));
+  EXPECT_TRUE(bold.GetFinalRunProperties()->GetFontStyle().Contains(TkwFontStyle::fsBold));
+  EXPECT_FALSE(dynamic_cast<const TkwRun&>(*formatted.GetItem(2)).GetFinalRunProperties()->GetFontStyle().Contains(
+      TkwFontStyle::fsBold));
+  EXPECT_TRUE(dynamic_cast<const TkwTextitem&>(*dynamic_cast<const TkwRun&>(*formatted.GetItem(1)).GetItem(0))
+                  .GetPreserveSpaces());
+  for (int i = 0; i < body.GetCount(); ++i)
+    EXPECT_EQ(dynamic_cast<const TkwParagraph&>(*body[i]).GetContainsSection(), i == 5 || i == 7) << i;
+
+  const ObjectList<TkwSection> sections = docx.Sections();
+  ASSERT_EQ(sections.GetCount(), 3);
+  const TkwSection& first = *sections[0];
+  ASSERT_EQ(first.GetColumns().GetCount(), 2);
+  EXPECT_EQ(first.GetColumns()[0]->GetWidth(), 264);
+  EXPECT_EQ(first.GetColumns()[0]->Getspace(), 48);
+  EXPECT_EQ(Texts(first.GetDefaultPageHeader()), "Header one");
+  EXPECT_EQ(test::DescribeItem(first.GetDefaultPageFooter().Getelements()[0]),
+            "P[R['Page '] F<PAGE>{R['1']} R[' of '] F<NUMPAGES>{R['3']}]");
+  EXPECT_TRUE(dynamic_cast<const TkwField&>(
+                  *dynamic_cast<const TkwParagraph&>(*first.GetDefaultPageFooter().Getelements()[0]).GetItem(1))
+                  .GetIsSimpleField());
+
+  // The second: no references, a tracked former page size that is not its own, a gap without columns.
+  const TkwSection& second = *sections[1];
+  EXPECT_EQ(Texts(second.GetDefaultPageHeader()), "Header one");
+  EXPECT_EQ(Texts(second.GetDefaultPageFooter()), "Page 1 of 3");
+  EXPECT_EQ(second.GetPageWidth(), 816);
+  EXPECT_EQ(second.GetColumns().GetCount(), 0);
+
+  const TkwSection& third = *sections[2];
+  EXPECT_TRUE(third.GetIsTitlePage());
+  EXPECT_EQ(Texts(third.GetFirstPageHeader()), "third first");
+  EXPECT_EQ(Texts(third.GetDefaultPageHeader()), "Header one");
+  EXPECT_EQ(Texts(third.GetFirstPageFooter()), "");
+  EXPECT_EQ(third.GetColumns().GetCount(), 0);
 }
 
 }  // namespace
