@@ -68,7 +68,8 @@ struct TDocx {
 
   std::unique_ptr<MemoryStream> Bytes;
   std::unique_ptr<TkwDOCXPackage> Package;
-  TkwDocumentMediator Mediator{nullptr};
+  TkwBaseDocumentHandler Document;
+  TkwDocumentMediator Mediator{&Document};
   std::unique_ptr<TkwDOCXParser> Parser;
 };
 
@@ -285,11 +286,16 @@ TEST(DOCXMainDocumentTest, CoreProperties) {
   EXPECT_EQ(info->GetKeyWords(), u"a b");
   EXPECT_EQ(info->GetCategory(), u"c");
   EXPECT_EQ(info->GetSubject(), u"");
+  // Loading hands them to the document.
+  const auto* loaded = dynamic_cast<const TkwWordDocumentInfo*>(docx.Document.GetDocumentInfo());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetTitle(), u"Report & summary");
 
   TDocx broken(Text("x"), {}, "<cp:coreProperties>");
   EXPECT_EQ(broken.Main().GetDocumentProperties(), nullptr);
   TDocx without(Text("x"));
   EXPECT_EQ(without.Main().GetDocumentProperties(), nullptr);
+  EXPECT_EQ(without.Document.GetDocumentInfo(), nullptr);
 }
 
 // A document written by another program (python-docx, scripts/make_docx_body_fixtures.py) with its own styles,
