@@ -529,27 +529,26 @@ std::unique_ptr<TkwWordDocumentInfo> TkwDOCXMainDocumentParser::GetDocumentPrope
     return nullptr;
   }
   auto info = std::make_unique<TkwWordDocumentInfo>();
-  TkwWordDocumentInfo& i = *info;
-  using TSetter = void (*)(TkwWordDocumentInfo&, UnicodeString);
-  static constexpr std::pair<std::string_view, TSetter> kProperties[] = {
-      {"cp:category", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetCategory(std::move(v)); }},
-      {"dc:description", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetComments(std::move(v)); }},
-      {"cp:contentStatus", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetContentStatus(std::move(v)); }},
-      {"dcterms:created", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetCreated(std::move(v)); }},
-      {"dc:creator", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetCreator(std::move(v)); }},
-      {"cp:lastModifiedBy", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetLastModifiedBy(std::move(v)); }},
-      {"cp:language", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetLanguage(std::move(v)); }},
-      {"cp:lastPrinted", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetLastPrinted(std::move(v)); }},
-      {"dcterms:modified", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetModified(std::move(v)); }},
-      {"cp:revision", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetRevision(std::move(v)); }},
-      {"dc:subject", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetSubject(std::move(v)); }},
-      {"dc:title", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetTitle(std::move(v)); }},
-      {"cp:keywords", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetKeyWords(std::move(v)); }},
-      {"cp:version", [](TkwWordDocumentInfo& d, UnicodeString v) { d.SetVersion(std::move(v)); }}};
+  using TSetter = void (TkwWordDocumentInfo::*)(UnicodeString);
+  static const std::pair<std::string_view, TSetter> kProperties[] = {
+      {"cp:category", &TkwWordDocumentInfo::SetCategory},
+      {"dc:description", &TkwWordDocumentInfo::SetComments},
+      {"cp:contentStatus", &TkwWordDocumentInfo::SetContentStatus},
+      {"dcterms:created", &TkwWordDocumentInfo::SetCreated},
+      {"dc:creator", &TkwWordDocumentInfo::SetCreator},
+      {"cp:lastModifiedBy", &TkwWordDocumentInfo::SetLastModifiedBy},
+      {"cp:language", &TkwWordDocumentInfo::SetLanguage},
+      {"cp:lastPrinted", &TkwWordDocumentInfo::SetLastPrinted},
+      {"dcterms:modified", &TkwWordDocumentInfo::SetModified},
+      {"cp:revision", &TkwWordDocumentInfo::SetRevision},
+      {"dc:subject", &TkwWordDocumentInfo::SetSubject},
+      {"dc:title", &TkwWordDocumentInfo::SetTitle},
+      {"cp:keywords", &TkwWordDocumentInfo::SetKeyWords},
+      {"cp:version", &TkwWordDocumentInfo::SetVersion}};
   const PXMLNode root = document.GetDocumentElement();
   try {
     for (const auto& [name, set] : kProperties) {
-      if (const PXMLNode element = root.FindChild(name)) set(i, element.GetNodeValue());
+      if (const PXMLNode element = root.FindChild(name)) (info.get()->*set)(element.GetNodeValue());
     }
   } catch (const Exception&) {
   }
