@@ -458,6 +458,7 @@ void TkwDOCXMainDocumentParser::ReadHeadersFooters(PXMLNode sectPr, TkwSection& 
       const std::unique_ptr<TkwDocXPackagePart> part = package.GetPackagePart(*id);
       if (!part) break;
       const std::unique_ptr<MemoryStream> stream = package.GetPartStream(*part);
+      if (!stream) break;
       TXMLDocument document;
       document.LoadFromStream(*stream);
       PXMLNode root = document.GetDocumentElement();
