@@ -1,5 +1,6 @@
 // The item reader of the DOCX element readers: paragraphs, runs, breaks, fields, alternate content and
 // groups of runs into flow items.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -86,11 +87,7 @@ class TItemReader {
       FMediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(*paragraph, FMediator, FTable, FRow,
                                                                              FCell);
     } catch (...) {
-      for (std::size_t i = registeredBefore; i < FRegistered.size(); ++i) {
-        FMediator.GetFields().Remove(FRegistered[i]);
-        FMediator.GetMergeFields().Remove(FRegistered[i]);
-      }
-      FRegistered.resize(registeredBefore);
+      while (FRegistered.size() > registeredBefore) Unregister(FRegistered.back());
       throw;
     }
     return paragraph;
@@ -163,8 +160,8 @@ class TItemReader {
     return marker + 1;
   }
 
-  // A field's result takes runs; a group gives up its runs.
-  static void AddResult(std::unique_ptr<TkwDocItem> item, ObjectList<TkwRun>& result) {
+  // A field's result takes runs; a group gives up its runs; anything else is dropped.
+  void AddResult(std::unique_ptr<TkwDocItem> item, ObjectList<TkwRun>& result) {
     if (auto* run = dynamic_cast<TkwRun*>(item.get())) {
       item.release();
       result.Add(std::unique_ptr<TkwRun>(run));
@@ -176,6 +173,8 @@ class TItemReader {
           result.Add(std::unique_ptr<TkwRun>(childRun));
         }
       }
+    } else if (auto* field = dynamic_cast<TkwField*>(item.get())) {
+      Unregister(field);
     }
   }
 
@@ -241,6 +240,13 @@ class TItemReader {
     if (field.GetFieldCode().GetIsMergeRelatedField()) FMediator.GetMergeFields().Insert(&field);
     FMediator.GetFields().Insert(&field);
     FRegistered.push_back(&field);
+  }
+
+  // A field that is freed leaves the context's lists.
+  void Unregister(const TkwField* field) {
+    FMediator.GetFields().Remove(field);
+    FMediator.GetMergeFields().Remove(field);
+    std::erase(FRegistered, field);
   }
 
   const TkwDOCXHelperFunctions& FHelper;

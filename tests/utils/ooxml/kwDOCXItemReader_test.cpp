@@ -193,6 +193,18 @@ TEST_F(ItemReaderTest, FieldsAreMadeByTheFieldFactoryAndListed) {
   EXPECT_EQ(FMediator.GetMergeFields().GetEnumerator().GetItem(0), merge);
 }
 
+// A simple field inside a complex field's result is no run of the result: it is freed, and must not stay in
+// the context's field lists.
+TEST_F(ItemReaderTest, AFieldDroppedFromAResultLeavesTheLists) {
+  const std::unique_ptr<TkwDocItem> item = Read(Para(std::string(kBegin) + Instr(" REF x ") + std::string(kSeparate) +
+                                                     R"(<w:fldSimple w:instr=" MERGEFIELD a "/>)" + Text("r") +
+                                                     std::string(kEnd)));
+  EXPECT_EQ(test::DescribeItem(item.get()), "P[F<REF>{R['r']}]");
+  ASSERT_EQ(FMediator.GetFields().GetCount(), 1);
+  EXPECT_EQ(FMediator.GetFields().GetEnumerator().GetItem(0), dynamic_cast<TkwParagraph&>(*item).GetItem(0));
+  EXPECT_EQ(FMediator.GetMergeFields().GetCount(), 0);
+}
+
 TEST_F(ItemReaderTest, AlternateContentTakesTheFirstUsableChoice) {
   const struct {
     std::string_view xml, items;
