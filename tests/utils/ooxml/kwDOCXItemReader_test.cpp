@@ -142,7 +142,8 @@ TEST_F(ItemReaderTest, ComplexFields) {
     std::string xml, items;
   } cases[] = {
       // The result belongs to the field alone.
-      {Para(Text("p ") + b + Instr(" PAGE ") + s + Text("3") + e + Text(" end")), "P[R['p '] F<PAGE>{R['3']} R[' end']]"},
+      {Para(Text("p ") + b + Instr(" PAGE ") + s + Text("3") + e + Text(" end")),
+       "P[R['p '] F<PAGE>{R['3']} R[' end']]"},
       {Para(b + Instr(" NUM") + Instr("PAGES ") + e), "P[F<NUMPAGES>{}]"},
       // A table of contents shows its entries as ordinary runs.
       {Para(b + Instr(R"( TOC \o "1-3" \h \z \u )") + s + Text("Intro") + Text("1") + e), "P[R['Intro'] R['1']]"},
@@ -164,9 +165,9 @@ TEST_F(ItemReaderTest, ComplexFields) {
 
 TEST_F(ItemReaderTest, FieldsAreMadeByTheFieldFactoryAndListed) {
   const std::string b(kBegin), s(kSeparate), e(kEnd);
-  const std::unique_ptr<TkwDocItem> item =
-      Read(Para(b + Instr(" PAGE ") + s + Text("3") + e + R"(<w:fldSimple w:instr=" PAGE "><w:r><w:t>7</w:t></w:r>)"
-                                                            R"(</w:fldSimple><w:fldSimple w:instr=" MERGEFIELD Name "/>)"));
+  const std::string simpleFields = R"(<w:fldSimple w:instr=" PAGE "><w:r><w:t>7</w:t></w:r></w:fldSimple>)"
+                                   R"(<w:fldSimple w:instr=" MERGEFIELD Name "/>)";
+  const std::unique_ptr<TkwDocItem> item = Read(Para(b + Instr(" PAGE ") + s + Text("3") + e + simpleFields));
   auto& paragraph = dynamic_cast<TkwParagraph&>(*item);
   ASSERT_EQ(paragraph.GetCount(), 3);
   const auto* complex = dynamic_cast<const TkwPageField*>(paragraph.GetItem(0));
