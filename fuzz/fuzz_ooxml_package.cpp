@@ -1,6 +1,7 @@
 // OOXML package over arbitrary bytes: the six parts of a DOCX package, each related part and each parsed,
-// then the DOCX parser set filling a document context; the bytes are also read as a relationships part, since
-// inflated parts rarely survive mutation.
+// then the DOCX parser set filling a document context and reading the body, the sections and the core
+// properties; the bytes are also read as a relationships part and as document content (property elements and
+// body items), since inflated parts rarely survive mutation.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,35 @@ void ReadProperties(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// An empty zip archive: the package the item reader is handed for bare content.
+const kw::TkwDOCXPackage& EmptyPackage() {
+  static const std::uint8_t kEmptyZip[22] = {'P', 'K', 5, 6};
+  static kw::MemoryStream stream(std::span<const std::uint8_t>(kEmptyZip, sizeof kEmptyZip));
+  static const kw::TkwDOCXPackage package(stream, kw::TkwFileMode::tfOpened);
+  return package;
+}
+
+// The bytes as one part: its outermost paragraphs, tables and runs through the item reader.
+void ReadItems(const std::uint8_t* data, std::size_t size) {
+  try {
+    kw::TXMLDocument document;
+    document.LoadFromBytes({data, size});
+    static constexpr std::string_view kTags[] = {"w:p", "w:tbl", "w:r", "w:fldSimple", "mc:AlternateContent"};
+    std::vector<kw::PXMLNode> nodes;
+    kw::TkwDOCXHelperFunctions::GetNodes(document.GetDocumentElement(), kTags, nodes);
+    kw::TkwDocumentMediator mediator(nullptr);
+    const kw::TkwDOCXHelperFunctions helper;
+    for (const kw::PXMLNode node : nodes) {
+      try {
+        helper.GetParsedDocItem(node, mediator, EmptyPackage(), mediator.GetResourceCollection(), nullptr, nullptr,
+                                nullptr, nullptr);
+      } catch (const kw::Exception&) {
+      }
+    }
+  } catch (const kw::Exception&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ReadProperties(data, size);
+  ReadItems(data, size);
 
   kw::MemoryStream input(std::span<const std::uint8_t>(data, size));
   try {
@@ -79,7 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     kw::TkwDocumentMediator mediator(nullptr);
     kw::TkwDOCXParser parser(package, mediator);
-    parser.GetDOCXDocumentParser()->Initialize();
+    kw::TkwDOCXMainDocumentParser& main = *parser.GetDOCXDocumentParser();
+    // Each query on its own: a malformed main part raises out of each.
+    for (const auto& query : {+[](kw::TkwDOCXMainDocumentParser& m) { m.Initialize(); },
+                              +[](kw::TkwDOCXMainDocumentParser& m) { m.GetDocumentProperties(); },
+                              +[](kw::TkwDOCXMainDocumentParser& m) { m.Sections(); },
+                              +[](kw::TkwDOCXMainDocumentParser& m) { m.GetEnumerator(); }}) {
+      try {
+        query(main);
+      } catch (const kw::Exception&) {
+      }
+    }
   } catch (const kw::Exception&) {
   }
   return 0;

@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Regenerates the Word 97-2003 reference files of tests/data/readers/sprm: small DOCX documents written with
-# python-docx, converted to DOC by LibreOffice. Both are committed; the tests read the DOC files and compare
-# what the property modifiers give with the values written into the DOCX sources.
-# LibreOffice is large and never installed by setup: this script installs it (and python-docx) on demand.
+# Regenerates committed reference files of the word-processing readers: make_word_references.sh [sprm|text]
+# (both without an argument).
+#   sprm: the Word 97-2003 files of tests/data/readers/sprm: small DOCX documents written with python-docx,
+#         converted to DOC by LibreOffice. Both are committed; the tests read the DOC files and compare what
+#         the property modifiers give with the values written into the DOCX sources.
+#   text: tests/data/word/refs/NAME.txt, the plain text of corpus DOCX documents, which the body-reader
+#         tests compare word by word with what the reader gives.
+# LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-all}
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+
+if [ "$what" = all ] || [ "$what" = text ]; then
+  corpus=${KW_CORPUS_DIR:-/work/shared/corpus}
+  refs="$root/tests/data/word/refs"
+  mkdir -p "$refs"
+  command -v pandoc >/dev/null || $sudo apt-get install -y --no-install-recommends pandoc
+  for name in FieldCodes FldSimple Styles heading123 WithTabs DiffFirstPageHeadFoot ThreeColHeadFoot; do
+    pandoc -f docx -t plain --wrap=none "$corpus/docx/$name.docx" -o "$refs/$name.txt"
+  done
+fi
+[ "$what" = all ] || [ "$what" = sprm ] || exit 0
+
 out="$root/tests/data/readers/sprm"
 mkdir -p "$out"
 
 if ! command -v soffice >/dev/null || ! /usr/bin/python3 -c "import docx" 2>/dev/null; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui python3-docx
 fi
 

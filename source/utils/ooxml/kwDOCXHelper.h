@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kwClasses.h"
+#include "kwDOCXPackage.h"
 #include "kwWordDOMClasses.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMProperties.h"
@@ -31,6 +32,13 @@ namespace kw {
 
 // Region flags of a "w:cnfStyle" element.
 using TkwConditionalFormat = std::map<TkwTableRegions, bool>;
+
+class TkwResourceCollection;
+class TkwTableRow;
+class TkwTableCell;
+namespace flow {
+class TkwTable;
+}
 
 class TkwDOCXHelperFunctions {
  public:
@@ -53,6 +61,18 @@ class TkwDOCXHelperFunctions {
   static std::unique_ptr<TkwTab> GetTab(PXMLNode tabElement);
   // Reads "w:rFonts" into runProperties; the theme values take the mediator's theme fonts.
   static void ReadFonts(PXMLNode fontsElement, const TkwDocumentMediator& mediator, TkwRunProperties& runProperties);
+  // The flow item of one body, header, footer, cell or text-box element: a paragraph for "w:p" (its styles
+  // resolved against tbl, currentRow and currentCell), a run for "w:r", a field for "w:fldSimple", the first
+  // usable alternative of "mc:AlternateContent"; any other element gives the runs below it, one run itself
+  // and several grouped in a paragraph. Null for a nil element, for tables and drawings, and for content
+  // nested deeper than the reader follows. part: the header or footer the element comes from, null for the
+  // main part. Fields created are entered in the mediator's field lists. Errors inside a paragraph
+  // propagate; the fields of the paragraph then leave those lists again.
+  std::unique_ptr<TkwDocItem> GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,
+                                               const TkwDOCXPackage& package, TkwResourceCollection& rc,
+                                               const TkwDocXPackagePart* part, flow::TkwTable* tbl,
+                                               TkwTableRow* currentRow, TkwTableCell* currentCell) const;
+
   // "w:tblCellMar" or "w:tcMar"; null for a nil element.
   static std::unique_ptr<TkwMargin> GetMargins(PXMLNode marginElement);
   // Sets the regions whose "w:cnfStyle" attribute is "true" or "1".

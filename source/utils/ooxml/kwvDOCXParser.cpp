@@ -1,7 +1,9 @@
 #include "kwvDOCXParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "Numbers.h"
 #include "kwUtils.h"
@@ -11,6 +13,21 @@ namespace {
 
 // List start values beyond this are not Word's.
 constexpr int kMaxStartValue = 32767;
+// Word's limit of text columns, and its gap between columns in twips.
+constexpr int kMaxColumns = 45;
+constexpr int kDefaultColumnGap = 720;
+
+// The attribute as an integer; nothing when it is absent or not an integer.
+std::optional<int> IntAttr(PXMLNode element, std::string_view name) {
+  const auto value = DOCXAttr(element, name);
+  return value ? TryStrToInt(*value) : std::nullopt;
+}
+
+// A length attribute in twips, in pixels.
+std::optional<int> TwipsAttr(PXMLNode element, std::string_view name) {
+  const auto value = IntAttr(element, name);
+  return value ? std::optional<int>(DOCXTwipsToPixels(*value)) : std::nullopt;
+}
 
 // Loads a part; false when the package has none. Any failure to read it ends the load with message.
 template <typename Get>
@@ -298,7 +315,246 @@ TkwDOCXSettingsParser::TkwDOCXSettingsParser(const TkwDOCXPackage& package, TkwD
 // Main document and parser set
 
 TkwDOCXMainDocumentParser::TkwDOCXMainDocumentParser(TkwDOCXParser& parser, TkwDocumentMediator& mediator)
-    : FParser(parser), FMediator(mediator) {}
+    : FParser(parser), FMediator(mediator), FStream(parser.GetPackage().GetMainDocumentStream()) {}
+
+TkwDOCXMainDocumentParser::~TkwDOCXMainDocumentParser() = default;
+
+bool TkwDOCXMainDocumentParser::LoadMainPart(TXMLDocument& document) const {
+  if (!FStream) return false;
+  FStream->Seek(0, SeekOrigin::Begin);
+  document.LoadFromStream(*FStream);
+  return true;
+}
+
+std::unique_ptr<TkwDocItem> TkwDOCXMainDocumentParser::ReadItem(PXMLNode element,
+                                                                const TkwDocXPackagePart* part) const {
+  try {
+    return FHelperFunctions.GetParsedDocItem(element, FMediator, FParser.GetPackage(),
+                                             FMediator.GetResourceCollection(), part, nullptr, nullptr, nullptr);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+ObjectList<TkwDocItem> TkwDOCXMainDocumentParser::GetEnumerator() {
+  ObjectList<TkwDocItem> items;
+  TXMLDocument document;
+  if (!LoadMainPart(document)) return items;
+  static constexpr std::string_view kBlocks[] = {"w:p", "w:tbl"};
+  std::vector<PXMLNode> blocks;
+  TkwDOCXHelperFunctions::GetNodes(document.GetDocumentElement(), kBlocks, blocks);
+  for (const PXMLNode block : blocks) {
+    if (auto item = ReadItem(block, nullptr)) items.Add(std::move(item));
+  }
+  return items;
+}
+
+ObjectList<TkwDocItem> TkwDOCXMainDocumentParser::Paragraphs() {
+  ObjectList<TkwDocItem> items;
+  TXMLDocument document;
+  if (!LoadMainPart(document)) return items;
+  for (const PXMLNode paragraph :
+       TkwDOCXHelperFunctions::GetElements(document.GetDocumentElement().FindChild("w:body"), "w:p")) {
+    if (auto item = ReadItem(paragraph, nullptr)) items.Add(std::move(item));
+  }
+  return items;
+}
+
+std::optional<ObjectList<TkwSection>> TkwDOCXMainDocumentParser::Sections() {
+  ObjectList<TkwSection> sections;
+  TXMLDocument document;
+  if (!LoadMainPart(document)) return sections;
+  static constexpr std::string_view kSectPr[] = {"w:sectPr"};
+  std::vector<PXMLNode> elements;
+  TkwDOCXHelperFunctions::GetNodes(document.GetDocumentElement(), kSectPr, elements);
+  const TkwSection* previous = nullptr;
+  for (const PXMLNode sectPr : elements) previous = sections.Add(ReadSection(sectPr, previous));
+  if (sections.IsEmpty()) sections.Add(std::make_unique<TkwSection>());
+  return sections;
+}
+
+std::unique_ptr<TkwSection> TkwDOCXMainDocumentParser::ReadSection(PXMLNode sectPr, const TkwSection* previous) const {
+  auto section = std::make_unique<TkwSection>();
+  section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
+
+  if (const PXMLNode borders = sectPr.FindChild("w:pgBorders")) {
+    auto border = std::make_unique<TkwPageBorder>();
+    if (const auto v = DOCXAttr(borders, "w:display")) {
+      if (*v == "allPages") border->SetPageBorderDisplay(TkwPageBorderDisplay::pbdAllPages);
+      if (*v == "firstPage") border->SetPageBorderDisplay(TkwPageBorderDisplay::pbdFirstPage);
+      if (*v == "notFirstPage") border->SetPageBorderDisplay(TkwPageBorderDisplay::pbdNotFirstPage);
+    }
+    if (const auto v = DOCXAttr(borders, "w:offsetFrom")) {
+      if (*v == "page") border->SetPageBorderOffsetFrom(TkwPageBorderOffsetFrom::pbofPage);
+      if (*v == "text") border->SetPageBorderOffsetFrom(TkwPageBorderOffsetFrom::pbofText);
+    }
+    if (const auto v = DOCXAttr(borders, "w:zOrder")) {
+      if (*v == "back") border->SetZOrder(TkwPageBorderZOrder::pbzBack);
+      if (*v == "front") border->SetZOrder(TkwPageBorderZOrder::pbzFront);
+    }
+    border->SetTop(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:top")));
+    border->SetBottom(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:bottom")));
+    border->SetLeft(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:left")));
+    border->SetRight(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:right")));
+    section->SetPageBorder(std::move(border));
+  }
+
+  if (const auto v = DOCXChildVal(sectPr, "w:type")) {
+    if (*v == "continuous") section->SetSectionType(TkwSectionType::stContinuous);
+    if (*v == "evenPage") section->SetSectionType(TkwSectionType::stEvenPageSection);
+    if (*v == "oddPage") section->SetSectionType(TkwSectionType::stOddPageSection);
+    if (*v == "nextPage") section->SetSectionType(TkwSectionType::stNextPage);
+    if (*v == "nextColumn") section->SetSectionType(TkwSectionType::stColumnSection);
+  }
+
+  if (const PXMLNode size = sectPr.FindChild("w:pgSz")) {
+    if (const auto v = TwipsAttr(size, "w:h")) section->SetPageHeight(*v);
+    if (const auto v = TwipsAttr(size, "w:w")) section->SetPageWidth(*v);
+    if (const auto v = DOCXAttr(size, "w:orient")) {
+      if (*v == "landscape") section->SetOrientation(TkwOrientation::oLandscape);
+      if (*v == "portrait") section->SetOrientation(TkwOrientation::oPortrait);
+    }
+  }
+
+  if (const PXMLNode margins = sectPr.FindChild("w:pgMar")) {
+    TkwPageMargins& margin = section->GetPageMargin();
+    if (const auto v = TwipsAttr(margins, "w:bottom")) margin.SetBottom(*v);
+    if (const auto v = TwipsAttr(margins, "w:left")) margin.SetLeft(*v);
+    if (const auto v = TwipsAttr(margins, "w:right")) margin.SetRight(*v);
+    if (const auto v = TwipsAttr(margins, "w:top")) margin.SetTop(*v);
+    if (const auto v = TwipsAttr(margins, "w:header")) margin.SetHeader(*v);
+    if (const auto v = TwipsAttr(margins, "w:footer")) margin.SetFooter(*v);
+    if (const auto v = TwipsAttr(margins, "w:gutter")) margin.SetGutter(*v);
+  }
+
+  if (const PXMLNode titlePage = sectPr.FindChild("w:titlePg")) {
+    const auto v = DOCXAttr(titlePage, "w:val");
+    section->SetIsTitlePage(!v || *v == "true" || *v == "1");
+  }
+
+  ReadHeadersFooters(sectPr, *section, previous, true);
+  ReadHeadersFooters(sectPr, *section, previous, false);
+  if (const PXMLNode cols = sectPr.FindChild("w:cols")) ReadColumns(cols, *section);
+  return section;
+}
+
+void TkwDOCXMainDocumentParser::ReadHeadersFooters(PXMLNode sectPr, TkwSection& section, const TkwSection* previous,
+                                                   bool headers) const {
+  const std::string_view referenceName = headers ? "w:headerReference" : "w:footerReference";
+  const std::string_view rootName = headers ? "w:hdr" : "w:ftr";
+  // First-page, even-page and odd-page variants.
+  const auto variants = [headers](const TkwSection& s) -> std::array<TkwHeaderFooterElement*, 3> {
+    if (headers) return {&s.GetFirstPageHeader(), &s.GetEvenPageHeader(), &s.GetDefaultPageHeader()};
+    return {&s.GetFirstPageFooter(), &s.GetEvenPageFooter(), &s.GetDefaultPageFooter()};
+  };
+  const std::array<TkwHeaderFooterElement*, 3> targets = variants(section);
+  std::array<bool, 3> given{};
+  const TkwDOCXPackage& package = FParser.GetPackage();
+  try {
+    // A reference that names no part, or a part that cannot be parsed, ends the reading.
+    for (const PXMLNode reference : TkwDOCXHelperFunctions::GetElements(sectPr, referenceName)) {
+      const std::optional<std::string_view> id = DOCXAttr(reference, "r:id");
+      if (!id || id->empty()) continue;
+      const std::unique_ptr<TkwDocXPackagePart> part = package.GetPackagePart(*id);
+      if (!part) break;
+      const std::unique_ptr<MemoryStream> stream = package.GetPartStream(*part);
+      if (!stream) break;
+      TXMLDocument document;
+      document.LoadFromStream(*stream);
+      PXMLNode root = document.GetDocumentElement();
+      if (root.GetNodeName() != rootName) root = root.FindChild(rootName);
+      const std::string_view type = DOCXAttr(reference, "w:type").value_or(std::string_view());
+      const std::size_t variant = type == "first" ? 0 : type == "even" ? 1 : 2;
+      given[variant] = true;
+      for (PXMLNode child = root.GetFirstChild(); child; child = child.GetNextSibling()) {
+        if (!child.IsElement() || (child.GetNodeName() != "w:p" && child.GetNodeName() != "w:tbl")) continue;
+        if (auto item = ReadItem(child, part.get())) targets[variant]->Getelements().Add(std::move(item));
+      }
+    }
+  } catch (const Exception&) {
+  }
+
+  if (previous == nullptr) return;
+  const int height = headers ? section.GetPageMargin().GetHeader() : section.GetPageMargin().GetFooter();
+  const std::array<TkwHeaderFooterElement*, 3> inherited = variants(*previous);
+  const std::array<bool, 3> inherit = {section.GetIsTitlePage() && !given[0],
+                                       FMediator.GetEvenOddHeaders() && !given[1], !given[2]};
+  for (std::size_t variant = 0; variant < targets.size(); ++variant) {
+    if (!inherit[variant]) continue;
+    for (const auto& element : inherited[variant]->Getelements()) {
+      if (auto copy = element->Clone()) targets[variant]->Getelements().Add(std::move(copy));
+    }
+    targets[variant]->SetHeight(height);
+  }
+}
+
+void TkwDOCXMainDocumentParser::ReadColumns(PXMLNode cols, TkwSection& section) {
+  if (const auto v = IntAttr(cols, "w:num")) section.SetColumnsCount(std::clamp(*v, 0, kMaxColumns));
+  // Without a stated gap the columns keep Word's default one.
+  section.SetSpaceBetweenColumns(TwipsAttr(cols, "w:space").value_or(DOCXTwipsToPixels(kDefaultColumnGap)));
+  if (const auto v = DOCXAttr(cols, "w:equalWidth")) {
+    section.SetEqualWidthColumns(!v->empty() && (v->front() == 't' || v->front() == '1'));
+  }
+  const std::vector<PXMLNode> columns = TkwDOCXHelperFunctions::GetElements(cols, "w:col");
+  const int count = section.GetColumnsCount();
+  const int space = section.GetSpaceBetweenColumns();
+  if (count > 0 && (section.GetEqualWidthColumns() || columns.empty())) {
+    const TkwPageMargins& margin = section.GetPageMargin();
+    const double width =
+        static_cast<double>(section.GetPageWidth() - margin.GetLeft() - margin.GetRight() - space * (count - 1)) /
+        count;
+    for (int i = 0; i < count; ++i) {
+      auto column = std::make_unique<TkwWordColumn>();
+      column->SetWidth(static_cast<int>(std::nearbyint(width)));
+      column->Setspace(i + 1 < count ? space : 0);
+      section.GetColumns().Add(std::move(column));
+    }
+    section.SetEqualWidthColumns(true);
+    return;
+  }
+  for (const PXMLNode col : columns) {
+    auto column = std::make_unique<TkwWordColumn>();
+    if (const auto v = TwipsAttr(col, "w:w")) column->SetWidth(*v);
+    if (const auto v = TwipsAttr(col, "w:space")) column->Setspace(*v);
+    section.GetColumns().Add(std::move(column));
+  }
+}
+
+std::unique_ptr<TkwWordDocumentInfo> TkwDOCXMainDocumentParser::GetDocumentProperties() const {
+  TXMLDocument document;
+  try {
+    const std::unique_ptr<MemoryStream> stream = FParser.GetPackage().GetCorePropStream();
+    if (!stream || stream->GetBytes().empty()) return nullptr;
+    document.LoadFromStream(*stream);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  auto info = std::make_unique<TkwWordDocumentInfo>();
+  using TSetter = void (TkwWordDocumentInfo::*)(UnicodeString);
+  static const std::pair<std::string_view, TSetter> kProperties[] = {
+      {"cp:category", &TkwWordDocumentInfo::SetCategory},
+      {"dc:description", &TkwWordDocumentInfo::SetComments},
+      {"cp:contentStatus", &TkwWordDocumentInfo::SetContentStatus},
+      {"dcterms:created", &TkwWordDocumentInfo::SetCreated},
+      {"dc:creator", &TkwWordDocumentInfo::SetCreator},
+      {"cp:lastModifiedBy", &TkwWordDocumentInfo::SetLastModifiedBy},
+      {"cp:language", &TkwWordDocumentInfo::SetLanguage},
+      {"cp:lastPrinted", &TkwWordDocumentInfo::SetLastPrinted},
+      {"dcterms:modified", &TkwWordDocumentInfo::SetModified},
+      {"cp:revision", &TkwWordDocumentInfo::SetRevision},
+      {"dc:subject", &TkwWordDocumentInfo::SetSubject},
+      {"dc:title", &TkwWordDocumentInfo::SetTitle},
+      {"cp:keywords", &TkwWordDocumentInfo::SetKeyWords},
+      {"cp:version", &TkwWordDocumentInfo::SetVersion}};
+  const PXMLNode root = document.GetDocumentElement();
+  try {
+    for (const auto& [name, set] : kProperties) {
+      if (const PXMLNode element = root.FindChild(name)) (info.get()->*set)(element.GetNodeValue());
+    }
+  } catch (const Exception&) {
+  }
+  return info;
+}
 
 void TkwDOCXMainDocumentParser::Initialize() {
   TkwThemeParser* theme = FParser.GetThemeParser();
@@ -321,6 +577,10 @@ void TkwDOCXMainDocumentParser::Initialize() {
   while (!list.IsEmpty()) wordStyles.Add(list.Extract(0));
 
   numbering->GetEnumerator();
+
+  if (TkwBaseDocumentHandler* owner = FMediator.GetDocument()) {
+    if (auto info = GetDocumentProperties()) owner->SetDocumentInfo(std::move(info));
+  }
 
   if (const TkwSettingsParser* settings = FParser.GetSettingsParser()) {
     // The setting is in twips; the context steps tabs in pixels.

@@ -11,11 +11,14 @@
 // the getters answer belongs to the caller. Not thread-safe.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Exceptions.h"
 #include "kwDOCXHelper.h"
 #include "kwDOCXPackage.h"
+#include "kwWordDOMDocument.h"
+#include "kwWordDOMSections.h"
 #include "kwXMLParser.h"
 #include "kwvWordParser.h"
 
@@ -97,18 +100,42 @@ class TkwDOCXSettingsParser : public TkwSettingsParser {
   TkwDOCXSettingsParser(const TkwDOCXPackage& package, TkwDocumentMediator& mediator);
 };
 
-// Reads the body of the document; this class holds the step that fills the document context.
+// Reads the body, the sections with their headers and footers, and the core properties of the document. The
+// main part is parsed anew for every query and each query builds new items, which belong to the caller.
+// Without a main part the body and the section list are empty.
 class TkwDOCXMainDocumentParser : public TkwMainDocumentParser {
  public:
+  // Takes the main part's bytes once; raises as the package does for a damaged entry.
   TkwDOCXMainDocumentParser(TkwDOCXParser& parser, TkwDocumentMediator& mediator);
+  ~TkwDOCXMainDocumentParser() override;
 
-  // Theme fonts, document defaults and styles, list definitions and settings into the context. Raises
-  // EDOCXPartError when a parser it needs is missing.
+  // The paragraphs and tables of the body in document order, those inside block-level containers (content
+  // controls, custom XML) included; an element that cannot be read is left out. Raises EXmlParseError for
+  // a malformed main part.
+  ObjectList<TkwDocItem> GetEnumerator() override;
+  // The paragraphs that are direct children of the body.
+  ObjectList<TkwDocItem> Paragraphs() override;
+  // One section per section-properties element, in document order (tracked former properties are not
+  // sections); one default section when the body has none.
+  std::optional<ObjectList<TkwSection>> Sections() override;
+  // Theme fonts, document defaults and styles, list definitions, settings and the core properties into the
+  // context. Raises EDOCXPartError when a parser it needs is missing.
   void Initialize();
+  // Null when the package has no core properties or they cannot be parsed.
+  std::unique_ptr<TkwWordDocumentInfo> GetDocumentProperties() const;
 
  private:
+  // False without a main part.
+  bool LoadMainPart(TXMLDocument& document) const;
+  std::unique_ptr<TkwDocItem> ReadItem(PXMLNode element, const TkwDocXPackagePart* part) const;
+  std::unique_ptr<TkwSection> ReadSection(PXMLNode sectPr, const TkwSection* previous) const;
+  void ReadHeadersFooters(PXMLNode sectPr, TkwSection& section, const TkwSection* previous, bool headers) const;
+  static void ReadColumns(PXMLNode cols, TkwSection& section);
+
   TkwDOCXParser& FParser;
   TkwDocumentMediator& FMediator;
+  TkwDOCXHelperFunctions FHelperFunctions;
+  std::unique_ptr<MemoryStream> FStream;  // the main part; null without one
 };
 
 class TkwDOCXParser : public TkwWordParser {

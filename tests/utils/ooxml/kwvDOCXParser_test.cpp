@@ -32,35 +32,21 @@ const std::map<std::string, std::string> kRoles = {
 // A DOCX package whose main part relates to the given parts (file under word/ -> XML), zipped by the fixture
 // script.
 std::vector<std::uint8_t> MakeDocx(const std::map<std::string, std::string>& parts) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kw_docx_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  const auto write = [&](const std::string& name, const std::string& text) {
-    const std::filesystem::path path = folder / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  };
   const std::string relsHead =
       R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-  write("_rels/.rels", relsHead + R"(<Relationship Id="rId1" Type=")" + std::string(kRel) +
-                           R"(officeDocument" Target="word/document.xml"/></Relationships>)");
-  write("word/document.xml", "<w:document " + std::string(kNs) + "><w:body/></w:document>");
+  std::map<std::string, std::string> files;
+  files["_rels/.rels"] = relsHead + R"(<Relationship Id="rId1" Type=")" + std::string(kRel) +
+                         R"(officeDocument" Target="word/document.xml"/></Relationships>)";
+  files["word/document.xml"] = "<w:document " + std::string(kNs) + "><w:body/></w:document>";
   std::string mainRels = relsHead;
   int id = 1;
   for (const auto& [name, xml] : parts) {
-    write("word/" + name, xml);
+    files["word/" + name] = xml;
     mainRels += R"(<Relationship Id="rId)" + std::to_string(id++) + R"(" Type=")" + std::string(kRel) +
                 kRoles.at(name) + R"(" Target=")" + name + R"("/>)";
   }
-  write("word/_rels/document.xml.rels", mainRels + "</Relationships>");
-  const std::string output = folder.string() + ".zip";
-  const std::string command = std::string("/usr/bin/python3 ") + KW_SCRIPTS_DIR + "/make_ooxml_fixtures.py --folder " +
-                              folder.string() + " " + output;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<std::uint8_t> bytes = ReadFileBytes(output);
-  std::filesystem::remove_all(folder);
-  std::filesystem::remove(output);
-  return bytes;
+  files["word/_rels/document.xml.rels"] = mainRels + "</Relationships>";
+  return test::MakeFolderPackage(files);
 }
 
 std::string Part(std::string_view root, std::string_view body) {

@@ -1,0 +1,273 @@
+// The item reader of the DOCX element readers: paragraphs, runs, breaks, fields, alternate content and
+// groups of runs into flow items.
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Exceptions.h"
+#include "kwDOCXHelper.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMStyleResolver.h"
+#include "kwWordDOMStyles.h"
+#include "kwvWordHelperFunctions.h"
+
+namespace kw {
+namespace {
+
+// Elements nested deeper than this (runs in alternate content in runs ...) are not read: hostile nesting
+// must not exhaust the stack.
+constexpr int kMaxNesting = 48;
+
+std::vector<PXMLNode> ChildElements(PXMLNode element) {
+  std::vector<PXMLNode> children;
+  for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling())
+    if (child.IsElement()) children.push_back(child);
+  return children;
+}
+
+PXMLNode FirstChildElement(PXMLNode element) {
+  for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling())
+    if (child.IsElement()) return child;
+  return {};
+}
+
+std::string_view FieldCharType(PXMLNode run) {
+  return DOCXAttr(run.FindChild("w:fldChar"), "w:fldCharType").value_or(std::string_view());
+}
+
+TkwBreakType BreakType(PXMLNode br) {
+  const auto type = DOCXAttr(br, "w:type");
+  // An explicit line break may name its type; a column break has no type of its own here.
+  if (!type || *type == "textWrapping") return TkwBreakType::btLine;
+  if (*type == "page") return TkwBreakType::btPage;
+  return TkwBreakType::btNone;
+}
+
+class TItemReader {
+ public:
+  TItemReader(const TkwDOCXHelperFunctions& helper, TkwDocumentMediator& mediator, flow::TkwTable* tbl,
+              TkwTableRow* row, TkwTableCell* cell)
+      : FHelper(helper), FMediator(mediator), FTable(tbl), FRow(row), FCell(cell) {}
+
+  std::unique_ptr<TkwDocItem> Read(PXMLNode element) {
+    if (!element || !element.IsElement() || FDepth >= kMaxNesting) return nullptr;
+    ++FDepth;
+    struct TLeave {
+      int& Depth;
+      ~TLeave() { --Depth; }
+    } leave{FDepth};
+    const std::string_view name = element.GetNodeName();
+    if (name == "w:p") return ReadParagraph(element);
+    // Tables, drawings and VML shapes are read by their own readers.
+    if (name == "w:tbl" || name == "w:drawing" || name == "w:pict" || name == "w:object") return nullptr;
+    if (name == "w:r") return ReadRun(element);
+    if (name == "w:fldSimple") return ReadSimpleField(element);
+    if (name == "mc:AlternateContent") return ReadAlternateContent(element);
+    return ReadGroup(element);
+  }
+
+ private:
+  std::unique_ptr<TkwParagraph> ReadParagraph(PXMLNode element) {
+    auto paragraph = std::make_unique<TkwParagraph>();
+    paragraph->SetTag(std::make_unique<TkwparagraphTag>(paragraph.get()));
+    paragraph->SetParagraphProperties(FHelper.GetParagraphProperties(element.FindChild("w:pPr"), FMediator));
+    static constexpr std::string_view kSectPr[] = {"w:sectPr"};
+    std::vector<PXMLNode> sections;
+    TkwDOCXHelperFunctions::GetNodes(element, kSectPr, sections);
+    paragraph->SetContainsSection(!sections.empty());
+
+    // A paragraph that fails is freed by the caller: its fields must not stay listed in the context.
+    const std::size_t registeredBefore = FRegistered.size();
+    try {
+      ReadParagraphChildren(*paragraph, ChildElements(element));
+      FMediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(*paragraph, FMediator, FTable, FRow,
+                                                                             FCell);
+    } catch (...) {
+      while (FRegistered.size() > registeredBefore) Unregister(FRegistered.back());
+      throw;
+    }
+    return paragraph;
+  }
+
+  void ReadParagraphChildren(TkwParagraph& paragraph, const std::vector<PXMLNode>& children) {
+    std::size_t index = 0;
+    while (index < children.size()) {
+      const PXMLNode child = children[index];
+      const std::string_view name = child.GetNodeName();
+      if (name == "w:pPr") {
+        ++index;
+      } else if (name != "w:r") {
+        paragraph.Add(Read(child).release());
+        ++index;
+      } else if (const PXMLNode drawing = child.FindChild("w:drawing")) {
+        // A drawing stands for its whole run.
+        paragraph.Add(Read(drawing).release());
+        ++index;
+      } else if (const PXMLNode shape = child.FindChild("w:pict") ? child.FindChild("w:pict")
+                                                                  : child.FindChild("w:object")) {
+        paragraph.Add(Read(shape).release());
+        ++index;
+      } else if (child.FindChild("w:fldChar")) {
+        index = ReadComplexField(paragraph, children, index);
+      } else {
+        paragraph.Add(Read(child).release());
+        ++index;
+      }
+    }
+  }
+
+  // Reads the field that begins at children[index]; answers the index reading goes on at.
+  std::size_t ReadComplexField(TkwParagraph& paragraph, const std::vector<PXMLNode>& children, std::size_t index) {
+    if (FieldCharType(children[index]) != "begin") return index + 1;
+    auto code = std::make_unique<TkwFieldCode>();
+    UnicodeString instruction;
+    bool formatTaken = false;
+    std::size_t marker = index + 1;
+    for (; marker < children.size() && !children[marker].FindChild("w:fldChar"); ++marker) {
+      const PXMLNode child = children[marker];
+      if (const PXMLNode rPr = child.FindChild("w:rPr"); rPr && !formatTaken) {
+        code->SetCharFormatRunProperties(FHelper.GetRunProperties(rPr, FMediator));
+        formatTaken = true;
+      }
+      if (const PXMLNode instrText = child.FindChild("w:instrText")) instruction += instrText.GetNodeValue();
+    }
+    if (marker == children.size()) return marker;
+    // A table of contents shows its entries as ordinary runs.
+    if (instruction.find(u"TOC") != UnicodeString::npos) return marker + 1;
+    code->SetCode(instruction);
+
+    ObjectList<TkwRun> result;
+    if (FieldCharType(children[marker]) == "separate") {
+      for (++marker; marker < children.size() && !children[marker].FindChild("w:fldChar"); ++marker)
+        AddResult(Read(children[marker]), result);
+    }
+    if (marker == children.size() || FieldCharType(children[marker]) != "end") {
+      // No field without its end marker; the result read so far stays as text, and a nested field's
+      // beginning is read from its own marker.
+      while (!result.IsEmpty()) paragraph.Add(result.Extract(0).release());
+      return marker;
+    }
+    std::unique_ptr<TkwField> field =
+        TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(code), std::move(result), false);
+    field->SetParent(&paragraph);
+    TkwField& added = *field;
+    paragraph.Add(field.release());
+    Register(added);
+    return marker + 1;
+  }
+
+  // A field's result takes runs; a group gives up its runs; anything else is dropped.
+  void AddResult(std::unique_ptr<TkwDocItem> item, ObjectList<TkwRun>& result) {
+    if (auto* run = dynamic_cast<TkwRun*>(item.get())) {
+      item.release();
+      result.Add(std::unique_ptr<TkwRun>(run));
+    } else if (auto* group = dynamic_cast<TkwParagraph*>(item.get())) {
+      while (group->GetCount() > 0) {
+        std::unique_ptr<TkwDocItem> child(group->RemoveAt(0));
+        if (auto* childRun = dynamic_cast<TkwRun*>(child.get())) {
+          child.release();
+          result.Add(std::unique_ptr<TkwRun>(childRun));
+        }
+      }
+    } else if (auto* field = dynamic_cast<TkwField*>(item.get())) {
+      Unregister(field);
+    }
+  }
+
+  std::unique_ptr<TkwRun> ReadRun(PXMLNode element) {
+    auto run = std::make_unique<TkwRun>();
+    run->SetRunProperties(FHelper.GetRunProperties(element.FindChild("w:rPr"), FMediator));
+    for (const PXMLNode child : ChildElements(element)) {
+      const std::string_view name = child.GetNodeName();
+      if (name == "w:t") {
+        auto text = std::make_unique<TkwTextitem>(child.GetNodeValue(), run->GetFinalRunProperties());
+        text->SetTag(std::make_unique<TkwTextItemTag>(text.get()));
+        text->SetPreserveSpaces(DOCXAttr(child, "xml:space") == "preserve");
+        run->Add(text.release());
+      } else if (name == "w:br") {
+        run->Add(new TkwBreak(BreakType(child)));
+      } else if (name == "w:tab") {
+        run->Add(new TkwBreak(TkwBreakType::btTab));
+      } else if (name != "w:rPr") {
+        run->Add(Read(child).release());
+      }
+    }
+    return run;
+  }
+
+  std::unique_ptr<TkwField> ReadSimpleField(PXMLNode element) {
+    auto code = std::make_unique<TkwFieldCode>();
+    if (const auto instruction = element.FindAttribute("w:instr")) code->SetCode(*instruction);
+    ObjectList<TkwRun> result;
+    for (const PXMLNode child : TkwDOCXHelperFunctions::GetElements(element, "w:r")) AddResult(Read(child), result);
+    // Made by the field factory, so that page numbers and dates are computed, not shown as stored.
+    std::unique_ptr<TkwField> field =
+        TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(code), std::move(result), false);
+    field->SetIsSimpleField(true);
+    Register(*field);
+    return field;
+  }
+
+  std::unique_ptr<TkwDocItem> ReadAlternateContent(PXMLNode element) {
+    for (const PXMLNode choice : TkwDOCXHelperFunctions::GetElements(element, "mc:Choice")) {
+      if (auto item = Read(FirstChildElement(choice))) return item;
+    }
+    if (const PXMLNode fallback = element.FindChild("mc:Fallback")) return Read(FirstChildElement(fallback));
+    return nullptr;
+  }
+
+  std::unique_ptr<TkwDocItem> ReadGroup(PXMLNode element) {
+    static constexpr std::string_view kRun[] = {"w:r"};
+    std::vector<PXMLNode> runs;
+    TkwDOCXHelperFunctions::GetNodes(element, kRun, runs);
+    std::vector<std::unique_ptr<TkwDocItem>> items;
+    for (const PXMLNode run : runs) {
+      if (auto item = Read(run)) items.push_back(std::move(item));
+    }
+    if (items.empty()) return nullptr;
+    if (items.size() == 1) return std::move(items.front());
+    auto group = std::make_unique<TkwParagraph>();
+    group->SetTag(std::make_unique<TkwparagraphTag>(group.get()));
+    for (auto& item : items) group->Add(item.release());
+    return group;
+  }
+
+  void Register(TkwField& field) {
+    if (field.GetFieldCode().GetIsMergeRelatedField()) FMediator.GetMergeFields().Insert(&field);
+    FMediator.GetFields().Insert(&field);
+    FRegistered.push_back(&field);
+  }
+
+  // A field that is freed leaves the context's lists.
+  void Unregister(const TkwField* field) {
+    FMediator.GetFields().Remove(field);
+    FMediator.GetMergeFields().Remove(field);
+    std::erase(FRegistered, field);
+  }
+
+  const TkwDOCXHelperFunctions& FHelper;
+  TkwDocumentMediator& FMediator;
+  flow::TkwTable* FTable;
+  TkwTableRow* FRow;
+  TkwTableCell* FCell;
+  int FDepth = 0;
+  std::vector<TkwField*> FRegistered;  // the fields this reading entered in the context
+};
+
+}  // namespace
+
+std::unique_ptr<TkwDocItem> TkwDOCXHelperFunctions::GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,
+                                                                     const TkwDOCXPackage& /*package*/,
+                                                                     TkwResourceCollection& /*rc*/,
+                                                                     const TkwDocXPackagePart* /*part*/,
+                                                                     flow::TkwTable* tbl, TkwTableRow* currentRow,
+                                                                     TkwTableCell* currentCell) const {
+  TItemReader reader(*this, mediator, tbl, currentRow, currentCell);
+  return reader.Read(element);
+}
+
+}  // namespace kw

@@ -1,0 +1,56 @@
+#pragma once
+
+// Compact descriptions of the flow items the DOCX readers make, for the reader tests.
+
+#include <string>
+
+#include "Strings.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw::test {
+
+// "P[...]" paragraph, "R[...]" run, 'text' text item, "line"/"page"/"tab"/"none" breaks,
+// "F<INSTRUCTION>{runs}" field, "nil" for no item; children separated by spaces.
+inline std::string DescribeItem(const TkwDocItem* item) {
+  if (item == nullptr) return "nil";
+  const auto children = [](const TkwCompositeDocItem& composite) {
+    std::string text;
+    for (const TkwDocItem* child : composite.GetItems()) text += (text.empty() ? "" : " ") + DescribeItem(child);
+    return text;
+  };
+  if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item)) return "P[" + children(*paragraph) + "]";
+  if (const auto* run = dynamic_cast<const TkwRun*>(item)) return "R[" + children(*run) + "]";
+  if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) return "'" + UnicodeToUTF8(text->GetText()) + "'";
+  if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+    std::string result;
+    for (const auto& run : field->GetResult()) result += (result.empty() ? "" : " ") + DescribeItem(run.get());
+    return "F<" + UnicodeToUTF8(field->GetFieldCode().GetInstruction()) + ">{" + result + "}";
+  }
+  if (const auto* br = dynamic_cast<const TkwBreak*>(item)) {
+    switch (br->GetBreakType()) {
+      case TkwBreakType::btLine: return "line";
+      case TkwBreakType::btPage: return "page";
+      case TkwBreakType::btTab: return "tab";
+      case TkwBreakType::btNone: return "none";
+      default: return "break";
+    }
+  }
+  return "?";
+}
+
+// The text of an item: text items as written, a space for each tab and line break, fields by their results.
+inline void AppendItemText(const TkwDocItem* item, std::u16string& out) {
+  if (item == nullptr) return;
+  if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
+    out += text->GetText();
+  } else if (const auto* br = dynamic_cast<const TkwBreak*>(item)) {
+    if (br->GetBreakType() != TkwBreakType::btNone) out += u' ';
+  } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+    for (const auto& run : field->GetResult()) AppendItemText(run.get(), out);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems()) AppendItemText(child, out);
+  }
+}
+
+}  // namespace kw::test
