@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "kwClasses.h"
+#include "kwvPDAnnot.h"
 #include "kwvPDElement.h"
 
 namespace kw {
@@ -47,6 +49,15 @@ class TkwPDPage : public TkwPDElement {
   // Made once over /Contents; nullptr without the entry.
   TkwPDContents* GetContents();
 
+  // The page's annotations, made once /Annots exists (nullptr before); an indirect annotation listed twice
+  // appears once, and entries without an element (widgets, unknown subtypes) are left out. Owned by the page.
+  std::vector<TkwPDAnnotPtr>* GetAnnots();
+  // Only notes are written (InsertTextAnnot); the caller keeps annot.
+  void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
+  // Writes a new note dictionary from note's properties into /Annots, as a reply to inReplyTo when given,
+  // and adds its element to the annotation list.
+  void InsertTextAnnot(TkwPDTextAnnot& note, TkwPDAnnot* inReplyTo);
+
   // DisplaySlice without a slice.
   void Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                bool printing, bool renderAnnots);
@@ -83,6 +94,7 @@ class TkwPDPage : public TkwPDElement {
   std::shared_ptr<TkwPDInheritedProperty> FInheritedProp;
   std::unique_ptr<TkwPDContents> FContents;
   std::unique_ptr<TkwPDResource> FResource;
+  std::unique_ptr<std::vector<TkwPDAnnotPtr>> FAnnotList;
 };
 
 }  // namespace kw
