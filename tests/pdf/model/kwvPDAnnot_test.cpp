@@ -1,10 +1,15 @@
 #include "kwvPDAnnot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "FontTestUtil.h"
 #include "ModelTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDAppearanceStream.h"
@@ -512,5 +517,66 @@ TEST(TkwPDAnnotTest, ReplyToADirectAnnotationHasNoIRT) {
   EXPECT_FALSE(page.GetAnnots()->back()->IsReply());
 }
 
+// A note saved into a file: pdftoppm draws its icon inside its rectangle and nowhere else. With a reply
+// with Cyrillic contents added, qpdf finds the file sound and reads the reply's text and link. (A reply has
+// no appearance of its own, and readers draw one of theirs for it; so the drawing is checked first.)
+TEST(TkwPDAnnotTest, SavedNotesPassTheOracles) {
+  if (RunCommand("command -v qpdf").empty() || RunCommand("command -v pdftoppm").empty())
+    GTEST_SKIP() << "qpdf or pdftoppm is not installed (scripts/setup.sh installs them)";
+  TModelDoc file(OnePage("/MediaBox [0 0 200 200] /Contents 4 0 R", {StreamObject("", "")}));
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  TkwPDTextAnnot note;
+  note.GetRect()->SetValues(20, 20, 38, 38);
+  note.SetFlags({TkwPDAnnotFlag::afPrint});
+  note.SetContents("question");
+  page.InsertAnnotation(note, nullptr);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kw_notes_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string pdf = (dir / "notes.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << SaveToBytes(file.Doc);
+  RunCommand("pdftoppm -r 72 -singlefile '" + pdf + "' '" + (dir / "notes").string() + "' 2>&1");
+  std::ifstream in(dir / "notes.ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(width, 200);
+  ASSERT_EQ(height, 200);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 3));
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  int yellowInside = 0, markedOutside = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &pixels[static_cast<std::size_t>((y * width + x) * 3)];
+      const bool inside = x >= 20 && x < 38 && y >= 20 && y < 38;
+      // The icon's outline reaches its box edge: anti-aliasing may touch the pixels just beside it.
+      const bool beside = x >= 19 && x < 39 && y >= 19 && y < 39;
+      if (inside && p[0] > 200 && p[1] > 200 && p[2] < 80) ++yellowInside;
+      if (!beside && (p[0] < 250 || p[1] < 250 || p[2] < 250)) ++markedOutside;
+    }
+  EXPECT_GT(yellowInside, 40);
+  EXPECT_EQ(markedOutside, 0);
+
+  TkwPDTextAnnot reply;
+  reply.GetRect()->Assign(*page.GetAnnots()->front()->GetRect());
+  reply.SetContents(kCyrillic);
+  page.InsertAnnotation(reply, page.GetAnnots()->front().get());
+  std::ofstream(pdf, std::ios::binary | std::ios::trunc) << SaveToBytes(file.Doc);
+  const std::string check = RunCommand("qpdf --check '" + pdf + "' 2>&1");
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  const std::string json = RunCommand("qpdf --json=2 '" + pdf + "' 2>&1");
+  EXPECT_NE(json.find(std::string("\"/Contents\": \"u:") + kCyrillic + "\""), std::string::npos) << json;
+  // Saving numbers objects afresh: the reply names whatever number the note now has.
+  const std::size_t irt = json.find("\"/IRT\": \"");
+  ASSERT_NE(irt, std::string::npos) << json;
+  const std::string target = json.substr(irt + 9, json.find('"', irt + 9) - irt - 9);
+  const std::size_t object = json.find("\"obj:" + target + "\"");
+  ASSERT_NE(object, std::string::npos) << target;
+  EXPECT_NE(json.substr(object, json.find("\"obj:", object + 1) - object).find("\"u:question\""), std::string::npos);
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+}
 }  // namespace
 }  // namespace kw::test
