@@ -204,8 +204,9 @@ TkwPDRect* TkwPDAnnot::GetRect() {
   const auto* source = static_cast<const TkwPDArray*>(RectSource(*dict));
   if (source == nullptr) return FRect.get();
   const double top = PageTopInPoints();
-  FRect = std::make_unique<TkwPDRect>(NumberAt(*source, 0), top - NumberAt(*source, 1), NumberAt(*source, 2),
-                                      top - NumberAt(*source, 3));
+  // Refilled in place: a rectangle handed out earlier stays valid.
+  if (FRect == nullptr) FRect = std::make_unique<TkwPDRect>();
+  FRect->SetValues(NumberAt(*source, 0), top - NumberAt(*source, 1), NumberAt(*source, 2), top - NumberAt(*source, 3));
   return FRect.get();
 }
 
@@ -214,6 +215,7 @@ TRect TkwPDAnnot::GetBounds() {
   if (rect == nullptr) return {};
   const auto round = [](double v) {
     const double r = std::nearbyint(v);
+    if (std::isnan(r)) return 0;
     return r > 2147483647.0 ? 2147483647 : r < -2147483648.0 ? -2147483647 - 1 : static_cast<int>(r);
   };
   return {round(rect->GetLeft()), round(rect->GetTop()), round(rect->GetRight()), round(rect->GetBottom())};

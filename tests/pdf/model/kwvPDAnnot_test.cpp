@@ -130,7 +130,8 @@ TEST(TkwPDAnnotTest, RectIsMeasuredDownFromTheUpperEdgeOfThePageBox) {
 
 TEST(TkwPDAnnotTest, RectWithoutAPageIsLeftAsStored) {
   TModelDoc file(OnePage("/MediaBox [0 0 612 792]", {"<< /Type /Annot /Subtype /Text /Rect [1 2 3 4] >>",
-                                                     "<< /Subtype /Text >>"}));
+                                                     "<< /Subtype /Text >>",
+                                                     "<< /Subtype /Text /Rect [-1 2 3 4] >>"}));
   TkwPDTextAnnot loose(&file.Doc, nullptr, Dict(file.Doc, 4));
   EXPECT_EQ(Sides(loose.GetRect()), "1 -2 3 -4");
   EXPECT_EQ(loose.GetPageNumber(), 1);
@@ -138,6 +139,11 @@ TEST(TkwPDAnnotTest, RectWithoutAPageIsLeftAsStored) {
   EXPECT_EQ(noRect.GetRect(), nullptr);
   EXPECT_EQ(noRect.GetBounds(), TRect{});
   EXPECT_FALSE(noRect.IsValid());
+  // A side of -1 reads as not yet known, so the rectangle is read again, into the same object.
+  TkwPDTextAnnot edge(&file.Doc, nullptr, Dict(file.Doc, 6));
+  const TkwPDRect* first = edge.GetRect();
+  EXPECT_EQ(edge.GetRect(), first);
+  EXPECT_EQ(Sides(first), "-1 -2 3 -4");
 }
 
 // A field without /Rect takes the rectangle of its last kid on this page, or of the last kid naming no
