@@ -12,7 +12,6 @@ appearance for them, Display draws nothing). Text is not compared.
 Exit status 0 when only expected differences remain, 77 when FILE does not exist.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -63,12 +62,7 @@ def is_box_clip(event, rects):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    tool = "build/asan/tests/pdf/tools/kw_annottrace"
-    for a in argv[1:]:
-        if a.startswith("--kw="):
-            tool = a[5:]
-    verbose = "--verbose" in argv
+    args, tool, verbose = compare_trace.parse_args(argv, "build/asan/tests/pdf/tools/kw_annottrace")
     if not args:
         print(__doc__)
         return 2
@@ -76,12 +70,7 @@ def main(argv):
         print("skipped: no " + args[0])
         return 77
     with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, "prepare.js")
-        copy = os.path.join(tmp, "copy.pdf")
-        with open(script, "w") as f:
-            f.write(PREPARE_JS)
-        run = subprocess.run(["mutool", "run", script, args[0], copy], capture_output=True, text=True,
-                             errors="replace")
+        copy, run = compare_trace.prepare_copy(tmp, PREPARE_JS, [args[0]])
         if run.returncode != 0:
             print("mutool could not write a copy: " + run.stderr.strip())
             return 1
@@ -100,24 +89,12 @@ def main(argv):
     for events in ours.values():
         for event in events:
             event.page_clip = False
-    total_expected, total_unexpected = 0, 0
-    for number in sorted(set(theirs) | set(ours)):
-        kept = [e for e in theirs.get(number, []) if not is_box_clip(e, rects.get(number, []))]
-        total_expected += len(theirs.get(number, [])) - len(kept)
+    box_clips = 0
+    for number, events in theirs.items():
+        kept = [e for e in events if not is_box_clip(e, rects.get(number, []))]
+        box_clips += len(events) - len(kept)
         theirs[number] = kept
-        expected, unexpected = compare_trace.compare_page(number, ours.get(number, []), theirs.get(number, []),
-                                                          verbose)
-        total_expected += len(expected)
-        total_unexpected += len(unexpected)
-        for line in unexpected:
-            print("DIFF " + line)
-        if verbose:
-            for line in expected:
-                print("expected " + line)
-    matched = sum(len(v) for v in ours.values())
-    print("%s: %d events of ours, %d expected differences, %d unexpected" %
-          (args[0], matched, total_expected, total_unexpected))
-    return 0 if total_unexpected == 0 else 1
+    return compare_trace.report(args[0], ours, theirs, verbose, box_clips)
 
 
 if __name__ == "__main__":

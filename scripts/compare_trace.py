@@ -266,13 +266,27 @@ def compare_page(number, ours, theirs, verbose):
     return expected, unexpected
 
 
-def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    tool = "build/asan/tests/pdf/tools/kw_pdftrace"
+def parse_args(argv, tool):
+    """The file arguments, the tool (--kw=PATH, else tool) and --verbose."""
     for a in argv[1:]:
         if a.startswith("--kw="):
             tool = a[5:]
-    verbose = "--verbose" in argv
+    return [a for a in argv[1:] if not a.startswith("--")], tool, "--verbose" in argv
+
+
+def prepare_copy(tmp, script_text, args):
+    """Runs a mutool script with args in tmp; answers the copy's path and the finished process."""
+    script = os.path.join(tmp, "prepare.js")
+    copy = os.path.join(tmp, "copy.pdf")
+    with open(script, "w") as f:
+        f.write(script_text)
+    run = subprocess.run(["mutool", "run", script, args[0], copy] + args[1:], capture_output=True, text=True,
+                         errors="replace")
+    return copy, run
+
+
+def main(argv):
+    args, tool, verbose = parse_args(argv, "build/asan/tests/pdf/tools/kw_pdftrace")
     keep_xobjects = "--keep-xobjects" in argv
     if not args:
         print(__doc__)
@@ -282,12 +296,7 @@ def main(argv):
         print("skipped: no " + args[0])
         return 77
     with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, "prepare.js")
-        copy = os.path.join(tmp, "copy.pdf")
-        with open(script, "w") as f:
-            f.write(PREPARE_JS)
-        run = subprocess.run(["mutool", "run", script, args[0], copy, "0" if keep_xobjects else "1"],
-                             capture_output=True, text=True, errors="replace")
+        copy, run = prepare_copy(tmp, PREPARE_JS, [args[0], "0" if keep_xobjects else "1"])
         prepared = run.stdout
         if run.returncode != 0:
             print("note: mutool could not write a copy; comparing the file as it is")
@@ -299,7 +308,12 @@ def main(argv):
                 bounds[int(number)] = [float(v) for v in box.split(",")]
         theirs = mutool_pages(copy, pages, bounds)
         ours = kw_pages(tool, copy, pages)
-    total_expected, total_unexpected = 0, 0
+    return report(args[0], ours, theirs, verbose)
+
+
+def report(path, ours, theirs, verbose, expected_before=0):
+    """Prints the differences of every page and a summary line; answers the exit status."""
+    total_expected, total_unexpected = expected_before, 0
     for number in sorted(set(theirs) | set(ours)):
         expected, unexpected = compare_page(number, ours.get(number, []), theirs.get(number, []), verbose)
         total_expected += len(expected)
@@ -311,7 +325,7 @@ def main(argv):
                 print("expected " + line)
     matched = sum(len(v) for v in ours.values())
     print("%s: %d events of ours, %d expected differences, %d unexpected" %
-          (args[0], matched, total_expected, total_unexpected))
+          (path, matched, total_expected, total_unexpected))
     return 0 if total_unexpected == 0 else 1
 
 

@@ -78,25 +78,8 @@ double NumberAt(const TkwPDArray& array, int index) noexcept {
   return ReadNumber(array.Get(index), value) ? value : 0.0;
 }
 
-// A real entry takes the value in place; anything else is replaced by a real.
 void WriteReal(TkwPDDictionary& dict, std::string_view key, double value) {
-  if (auto* real = dynamic_cast<TkwPDReal*>(dict.LookUp(key))) {
-    real->SetValue(value);
-    real->SetIsChanged(true);
-    dict.SetIsChanged(true);
-  } else {
-    ReplaceEntry(dict, key, std::make_unique<TkwPDReal>(value));
-  }
-}
-
-void WriteName(TkwPDDictionary& dict, std::string_view key, std::string_view value) {
-  if (auto* name = dynamic_cast<TkwPDName*>(dict.LookUp(key))) {
-    name->SetValue(value);
-    name->SetIsChanged(true);
-    dict.SetIsChanged(true);
-  } else {
-    ReplaceEntry(dict, key, std::make_unique<TkwPDName>(value));
-  }
+  WriteEntryValue<TkwPDReal>(dict, key, static_cast<long double>(value));
 }
 
 std::unique_ptr<TkwPDArray> RealArray(TkwPDParentDoc* store, std::initializer_list<double> values) {
@@ -278,15 +261,7 @@ TkwPDAnnotFlags TkwPDAnnot::GetFlags() {
 
 void TkwPDAnnot::SetFlags(TkwPDAnnotFlags value) {
   const int bits = static_cast<int>(value.GetBits() & kFlagMask);
-  if (TkwPDDictionary* dict = GetDictionary()) {
-    if (auto* flags = dynamic_cast<TkwPDInteger*>(dict->LookUp("F"))) {
-      flags->SetValue(bits);
-      flags->SetIsChanged(true);
-      dict->SetIsChanged(true);
-    } else {
-      ReplaceEntry(*dict, "F", std::make_unique<TkwPDInteger>(bits));
-    }
-  }
+  if (TkwPDDictionary* dict = GetDictionary()) WriteEntryValue<TkwPDInteger>(*dict, "F", bits);
   FFlags = TkwPDAnnotFlags::FromBits(static_cast<std::uint64_t>(bits));
 }
 
@@ -311,7 +286,7 @@ TkwAnnotBorderStyle TkwPDAnnot::GetBorderStyle() {
 
 void TkwPDAnnot::SetBorderStyle(TkwAnnotBorderStyle value) {
   if (TkwPDDictionary* border = BorderDictionary(true))
-    WriteName(*border, "S", kBorderStyleNames[static_cast<std::size_t>(value)]);
+    WriteEntryValue<TkwPDName>(*border, "S", kBorderStyleNames[static_cast<std::size_t>(value)]);
   FBorderStyle = value;
 }
 
@@ -444,15 +419,7 @@ bool TkwPDTextAnnot::GetOpen() {
 }
 
 void TkwPDTextAnnot::SetOpen(bool value) {
-  if (TkwPDDictionary* dict = GetDictionary()) {
-    if (auto* open = dynamic_cast<TkwPDBoolean*>(dict->LookUp("Open"))) {
-      open->SetValue(value);
-      open->SetIsChanged(true);
-      dict->SetIsChanged(true);
-    } else {
-      ReplaceEntry(*dict, "Open", std::make_unique<TkwPDBoolean>(value));
-    }
-  }
+  if (TkwPDDictionary* dict = GetDictionary()) WriteEntryValue<TkwPDBoolean>(*dict, "Open", value);
   FOpen = value;
 }
 
@@ -518,20 +485,6 @@ std::unique_ptr<TkwPDDictionary> BorderEntry(TkwPDParentDoc* store, TkwAnnotBord
   return border;
 }
 
-AnsiString CurrentPDFDate() {
-  const DateTimeParts now = LocalNow();
-  TkwTimeStamp stamp;
-  stamp.Year = static_cast<std::int16_t>(now.Year);
-  stamp.Month = static_cast<std::uint16_t>(now.Month);
-  stamp.Day = static_cast<std::uint16_t>(now.Day);
-  stamp.Hour = static_cast<std::uint16_t>(now.Hour);
-  stamp.Minute = static_cast<std::uint16_t>(now.Minute);
-  stamp.Second = static_cast<std::uint16_t>(now.Second);
-  AnsiString result;
-  TimeStampToPDFDate(stamp, result);
-  return result;
-}
-
 // Appends a reference to number to the page's /Annots, making the array when there is none.
 void AddToAnnots(TkwPDDictionary& page, TkwPDParentDoc* store, std::uint32_t number) {
   if (auto* annots = dynamic_cast<TkwPDArray*>(page.LookUp("Annots"))) {
@@ -575,7 +528,7 @@ TkwPDDictionary* WriteTextAnnot(TkwPDPage& page, TkwPDTextAnnot& note, TkwPDAnno
   WriteTextString(dict, "NM", note.GetName());
   WriteTextString(dict, "Contents", note.GetContents());
   dict.Add("BS", BorderEntry(store, note.GetBorderStyle(), note.GetBorderWidth()));
-  dict.Add("M", std::make_unique<TkwPDString>(CurrentPDFDate(), false));
+  dict.Add("M", std::make_unique<TkwPDString>(DateTimePartsToPDFDate(LocalNow()), false));
   dict.Add("Open", std::make_unique<TkwPDBoolean>(note.GetOpen()));
   if (inReplyTo == nullptr) {
     auto ap = std::make_unique<TkwPDDictionary>(store);
