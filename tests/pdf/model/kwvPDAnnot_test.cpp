@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "kwvPDDate.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDForm.h"
+#include "kwvPDModelUtils.h"
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
@@ -444,6 +446,13 @@ TEST(TkwPDAnnotTest, InsertedNoteWritesItsEntriesAndTheIcon) {
   auto* form = dynamic_cast<TkwPDForm*>(reread.GetNormalAP()->GetFormXObject());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(Sides(form->GetBBox()), "0 0 18 18");
+  // Every operand stands apart from its operator: readers that take "-3.831l" for one unknown token drop
+  // a corner of the icon.
+  const std::vector<std::uint8_t> data =
+      ReadDecodedData(*static_cast<TkwPDStream*>(form->GetBaseObject()), 1 << 16);
+  ASSERT_FALSE(data.empty());
+  for (std::size_t i = 1; i < data.size(); ++i)
+    EXPECT_FALSE(std::isdigit(data[i - 1]) && std::isalpha(data[i])) << "at " << i;
   // The icon draws a filled square under a filled and stroked bubble, inside its box.
   TImageDevice device;
   reread.Display(device, 72, 72);
