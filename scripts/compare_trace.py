@@ -93,7 +93,9 @@ class Glyph:
 TEXT_ELEMENTS = ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text")
 
 
-def mutool_pages(path, pages, bounds, glyphs):
+def mutool_pages(path, pages, bounds, glyphs=None):
+    if glyphs is None:
+        glyphs = {}
     text = subprocess.run(["mutool", "trace", path] + ([pages] if pages else []), check=False,
                           capture_output=True, text=True, errors="replace").stdout
     result = {}
@@ -217,7 +219,9 @@ LINE = re.compile(r"^(Fill|EvenOddFill|Stroke|Clip|EvenOddClip) (.*?)(?: (fill|s
 GLYPH = re.compile(r"^Glyph (\S+) (\S+) code=\S* name=.* unicode=(\S+) (mapped )?adv=")
 
 
-def kw_pages(tool, path, pages, glyphs):
+def kw_pages(tool, path, pages, glyphs=None):
+    if glyphs is None:
+        glyphs = {}
     text = subprocess.run([tool, path] + ([pages] if pages else []), check=False, capture_output=True,
                           text=True, errors="replace").stdout
     result = {}
@@ -351,13 +355,27 @@ def compare_glyphs(number, ours, theirs):
     return expected, unexpected
 
 
-def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    tool = "build/asan/tests/pdf/tools/kw_pdftrace"
+def parse_args(argv, tool):
+    """The file arguments, the tool (--kw=PATH, else tool) and --verbose."""
     for a in argv[1:]:
         if a.startswith("--kw="):
             tool = a[5:]
-    verbose = "--verbose" in argv
+    return [a for a in argv[1:] if not a.startswith("--")], tool, "--verbose" in argv
+
+
+def prepare_copy(tmp, script_text, args):
+    """Runs a mutool script with args in tmp; answers the copy's path and the finished process."""
+    script = os.path.join(tmp, "prepare.js")
+    copy = os.path.join(tmp, "copy.pdf")
+    with open(script, "w") as f:
+        f.write(script_text)
+    run = subprocess.run(["mutool", "run", script, args[0], copy] + args[1:], capture_output=True, text=True,
+                         errors="replace")
+    return copy, run
+
+
+def main(argv):
+    args, tool, verbose = parse_args(argv, "build/asan/tests/pdf/tools/kw_pdftrace")
     keep_xobjects = "--keep-xobjects" in argv
     if not args:
         print(__doc__)
@@ -367,12 +385,7 @@ def main(argv):
         print("skipped: no " + args[0])
         return 77
     with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, "prepare.js")
-        copy = os.path.join(tmp, "copy.pdf")
-        with open(script, "w") as f:
-            f.write(PREPARE_JS)
-        run = subprocess.run(["mutool", "run", script, args[0], copy, "0" if keep_xobjects else "1"],
-                             capture_output=True, text=True, errors="replace")
+        copy, run = prepare_copy(tmp, PREPARE_JS, [args[0], "0" if keep_xobjects else "1"])
         prepared = run.stdout
         if run.returncode != 0:
             print("note: mutool could not write a copy; comparing the file as it is")
@@ -385,7 +398,15 @@ def main(argv):
         their_glyphs, our_glyphs = {}, {}
         theirs = mutool_pages(copy, pages, bounds, their_glyphs)
         ours = kw_pages(tool, copy, pages, our_glyphs)
-    total_expected, total_unexpected = 0, 0
+    return report(args[0], ours, theirs, verbose, 0, our_glyphs, their_glyphs)
+
+
+def report(path, ours, theirs, verbose, expected_before=0, our_glyphs=None, their_glyphs=None):
+    """Prints the differences of every page (events, and glyphs when given) and a summary line; answers the exit
+    status."""
+    our_glyphs = our_glyphs or {}
+    their_glyphs = their_glyphs or {}
+    total_expected, total_unexpected = expected_before, 0
     for number in sorted(set(theirs) | set(ours)):
         expected, unexpected = compare_page(number, ours.get(number, []), theirs.get(number, []), verbose)
         glyph_expected, glyph_unexpected = compare_glyphs(number, our_glyphs.get(number, []),
@@ -401,7 +422,7 @@ def main(argv):
                 print("expected " + line)
     matched = sum(len(v) for v in ours.values())
     print("%s: %d events and %d glyphs of ours (%d of mutool), %d expected differences, %d unexpected" %
-          (args[0], matched, sum(len(v) for v in our_glyphs.values()),
+          (path, matched, sum(len(v) for v in our_glyphs.values()),
            sum(len(v) for v in their_glyphs.values()), total_expected, total_unexpected))
     return 0 if total_unexpected == 0 else 1
 

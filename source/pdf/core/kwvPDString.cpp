@@ -50,13 +50,22 @@ AnsiString EscapeLiteral(std::string_view bytes) {
   return out;
 }
 
+// The hexadecimal digits of the text a damaged file left between "<" and ">"; readers skip the rest.
+AnsiString HexDigitsOf(std::string_view text) {
+  AnsiString out;
+  out.reserve(text.size());
+  for (const char c : text)
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) out.push_back(c);
+  return out;
+}
+
 }  // namespace
 
 std::uint32_t TkwPDString::SaveToStream(TkwStream& stream, bool onlyChanged, TkwObject* xRef) {
   return SaveScalar(*this, stream, onlyChanged, xRef,
                     [this](TkwStream& out, TkwPDSaveContext& context, std::uint32_t objNum) {
                       if (!context.IsEncrypted() || context.GetSuspendEncryption() || objNum == 0) {
-                        out.Write(FIsHex ? "<" + FValue + ">" : EscapeLiteral(FValue));
+                        out.Write(FIsHex ? "<" + HexDigitsOf(FValue) + ">" : EscapeLiteral(FValue));
                         return;
                       }
                       AnsiString bytes = FValue;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "DateTime.h"
 #include "Numbers.h"
 #include "kwvPDLexer.h"
 #include "kwvUtils.h"
@@ -327,6 +328,19 @@ void TimeStampToPDFDate(const TkwTimeStamp& stamp, AnsiString& result) {
   std::snprintf(buffer, sizeof buffer, "D:%d%02u%02u%02u%02u%02u", stamp.Year, unsigned{stamp.Month},
                 unsigned{stamp.Day}, unsigned{stamp.Hour}, unsigned{stamp.Minute}, unsigned{stamp.Second});
   result = buffer;
+}
+
+AnsiString DateTimePartsToPDFDate(const DateTimeParts& parts) {
+  TkwTimeStamp stamp;
+  stamp.Year = static_cast<std::int16_t>(parts.Year);
+  stamp.Month = static_cast<std::uint16_t>(parts.Month);
+  stamp.Day = static_cast<std::uint16_t>(parts.Day);
+  stamp.Hour = static_cast<std::uint16_t>(parts.Hour);
+  stamp.Minute = static_cast<std::uint16_t>(parts.Minute);
+  stamp.Second = static_cast<std::uint16_t>(parts.Second);
+  AnsiString result;
+  TimeStampToPDFDate(stamp, result);
+  return result;
 }
 
 }  // namespace kw

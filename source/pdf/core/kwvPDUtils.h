@@ -13,6 +13,8 @@
 
 namespace kw {
 
+struct DateTimeParts;
+
 // A point in time split into fields, as the PDF date routines read and write it.
 struct TkwTimeStamp {
   std::int16_t Year = 0;
@@ -99,5 +101,7 @@ void FreeAndNilObject(std::unique_ptr<T>& obj) noexcept {
 void PDFDateToTimeStamp(std::string_view text, TkwTimeStamp& stamp);
 // "D:" and the year, then month, day, hour, minute and second as two digits each; no time zone.
 void TimeStampToPDFDate(const TkwTimeStamp& stamp, AnsiString& result);
+// The same for a wall-clock time.
+[[nodiscard]] AnsiString DateTimePartsToPDFDate(const DateTimeParts& parts);
 
 }  // namespace kw

@@ -429,19 +429,8 @@ void TkwPDWriter::PatchSignature() {
   if (!signature.GetReason().empty()) text += " /Reason " + LiteralText(signature.GetReason());
   if (!signature.GetLocation().empty()) text += " /Location " + LiteralText(signature.GetLocation());
   if (!signature.GetContactInfo().empty()) text += " /ContactInfo " + LiteralText(signature.GetContactInfo());
-  if (signature.GetDateTime() != 0) {
-    const DateTimeParts parts = DecodeDateTime(signature.GetDateTime());
-    TkwTimeStamp stamp;
-    stamp.Year = static_cast<std::int16_t>(parts.Year);
-    stamp.Month = static_cast<std::uint16_t>(parts.Month);
-    stamp.Day = static_cast<std::uint16_t>(parts.Day);
-    stamp.Hour = static_cast<std::uint16_t>(parts.Hour);
-    stamp.Minute = static_cast<std::uint16_t>(parts.Minute);
-    stamp.Second = static_cast<std::uint16_t>(parts.Second);
-    AnsiString date;
-    TimeStampToPDFDate(stamp, date);
-    text += " /M " + LiteralText(date);
-  }
+  if (signature.GetDateTime() != 0)
+    text += " /M " + LiteralText(DateTimePartsToPDFDate(DecodeDateTime(signature.GetDateTime())));
   text += " /Contents<";
 
   // The placeholder's room runs to the ">>" that closes its dictionary.

@@ -1,6 +1,7 @@
 #include "kwvPDPage.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "kwUtils.h"
 #include "kwvPDArray.h"
@@ -214,6 +215,43 @@ TkwPDContentStream* TkwPDPage::AddNewContentStream(const AnsiString& text) {
   wrapper->SetIsWritable(true);
   store->AddToCollection(std::move(stream));
   return GetContents()->AddStream(std::move(wrapper), false, -1);
+}
+
+std::vector<TkwPDAnnotPtr>* TkwPDPage::GetAnnots() {
+  if (FAnnotList != nullptr) return FAnnotList.get();
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDBaseObject* annots = dict != nullptr ? dict->LookUp("Annots") : nullptr;
+  if (annots == nullptr) return nullptr;
+  FAnnotList = std::make_unique<std::vector<TkwPDAnnotPtr>>();
+  auto* array = dynamic_cast<TkwPDArray*>(annots);
+  if (array == nullptr) return FAnnotList.get();
+  auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  // Only indirect dictionaries can be listed twice; direct ones all have the same (no) number.
+  std::unordered_set<std::uint32_t> listed;
+  for (int i = 0; i < array->GetLength(); ++i) {
+    TkwPDAnnotPtr annot = TkwPDAnnot::MakeAnnot(doc, this, array->Get(i));
+    if (annot == nullptr) continue;
+    const TkwPDBaseObject* object = annot->GetBaseObject();
+    if (object->IsIndirect() && !listed.insert(object->GetObjNumber()).second) continue;
+    FAnnotList->push_back(std::move(annot));
+  }
+  return FAnnotList.get();
+}
+
+void TkwPDPage::InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo) {
+  if (auto* note = dynamic_cast<TkwPDTextAnnot*>(&annot)) InsertTextAnnot(*note, inReplyTo);
+}
+
+void TkwPDPage::InsertTextAnnot(TkwPDTextAnnot& note, TkwPDAnnot* inReplyTo) {
+  const bool listed = FAnnotList != nullptr;
+  TkwPDDictionary* written = WriteTextAnnot(*this, note, inReplyTo);
+  if (written == nullptr) return;
+  if (!listed) {
+    GetAnnots();
+    return;
+  }
+  if (TkwPDAnnotPtr made = TkwPDAnnot::MakeAnnot(dynamic_cast<TkwPDFDocumentHandler*>(GetParentDoc()), this, written))
+    FAnnotList->push_back(std::move(made));
 }
 
 void TkwPDPage::Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Strings.h"
 #include "kwClasses.h"
+#include "kwvPDAnnot.h"
 #include "kwvPDElement.h"
 
 namespace kw {
@@ -59,6 +61,14 @@ class TkwPDPage : public TkwPDElement {
   // A new stream holding text and CR LF, appended to /Contents (made when the page has none); the
   // wrapper, owned by the page's contents, writes operators into it.
   TkwPDContentStream* AddNewContentStream(const AnsiString& text);
+  // The page's annotations, made once /Annots exists (nullptr before); an indirect annotation listed twice
+  // appears once, and entries without an element (widgets, unknown subtypes) are left out. Owned by the page.
+  std::vector<TkwPDAnnotPtr>* GetAnnots();
+  // Only notes are written (InsertTextAnnot); the caller keeps annot.
+  void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
+  // Writes a new note dictionary from note's properties into /Annots, as a reply to inReplyTo when given,
+  // and adds its element to the annotation list.
+  void InsertTextAnnot(TkwPDTextAnnot& note, TkwPDAnnot* inReplyTo);
 
   // DisplaySlice without a slice.
   void Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
@@ -97,6 +107,7 @@ class TkwPDPage : public TkwPDElement {
   std::shared_ptr<TkwPDInheritedProperty> FInheritedProp;
   std::unique_ptr<TkwPDContents> FContents;
   std::unique_ptr<TkwPDResource> FResource;
+  std::unique_ptr<std::vector<TkwPDAnnotPtr>> FAnnotList;
 };
 
 }  // namespace kw

@@ -9,6 +9,8 @@
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDNull.h"
 #include "kwvPDPage.h"
 #include "kwvPDXRef.h"
 
@@ -156,14 +158,12 @@ void TkwPDPageTree::Update() {
   for (const auto& page : FPageList) FlattenPage(*page, *root);
   auto kids = std::make_unique<TkwPDArray>(root->GetParentDoc());
   for (const TPageRef& ref : FPageRefs) kids->Add(std::make_unique<TkwPDIndirectRef>(ref.ObjNumber, ref.GenNumber));
-  int kidsIndex = -1;
-  for (int i = 0; i < root->GetLength() && kidsIndex < 0; ++i)
-    if (root->GetKey(i) == "Kids") kidsIndex = i;
-  if (kidsIndex >= 0)
-    FReplacedKids.push_back(root->SetValue(kidsIndex, std::move(kids)));
-  else
-    root->Add("Kids", std::move(kids));
-  root->SetKeyValue("Count", std::make_unique<TkwPDInteger>(static_cast<int>(FPageList.size())));
+  // A damaged root may hold /Kids or /Count twice, and a reader takes whichever it meets first: all of them
+  // go. The old kids arrays stay alive for the direct page dictionaries inside them.
+  for (int i = 0; i < root->GetLength(); ++i)
+    if (root->GetKey(i) == "Kids") FReplacedKids.push_back(root->SetValue(i, std::make_unique<TkwPDNull>()));
+  ReplaceEntry(*root, "Kids", std::move(kids));
+  ReplaceEntry(*root, "Count", std::make_unique<TkwPDInteger>(static_cast<int>(FPageList.size())));
   root->SetIsChanged(true);
 }
 

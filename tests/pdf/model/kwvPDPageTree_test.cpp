@@ -67,6 +67,10 @@ const TTreeCase kTrees[] = {
       "<< /Type /Annot >>", "[1 2]", Page(2)},
      {6}},
     {"direct page", {"<< /Type /Pages /Kids [<< /Type /Page >> 3 0 R] >>", Page(2)}, {-1, 3}},
+    // A damaged root holding /Kids and /Count twice: the first of each counts.
+    {"kids and count twice",
+     {"<< /Type /Pages /Kids [3 0 R] /Count 1 /Kids [4 0 R] /Count 7 >>", Page(2), "<< /Type /Pages /Kids [] >>"},
+     {3}},
     {"root not a pages node", {"<< /Type /Page >>"}, {}},
     {"root without kids", {"<< /Type /Pages /Count 3 >>"}, {}},
 };
@@ -104,6 +108,14 @@ TEST(TkwPDPageTreeTest, SaveFlattensWithoutLosingPages) {
     auto* root = static_cast<TkwPDDictionary*>(reloaded.Doc.GetBaseDoc()->GetDocRoot()->LookUp("Pages"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(IntOf(root->LookUp("Count")), count);
+    // One /Kids and one /Count: a reader may take any one of several.
+    int kidsEntries = 0, countEntries = 0;
+    for (int i = 0; i < root->GetLength(); ++i) {
+      kidsEntries += root->GetKey(i) == "Kids";
+      countEntries += root->GetKey(i) == "Count";
+    }
+    EXPECT_EQ(kidsEntries, 1);
+    EXPECT_EQ(countEntries, 1);
     const auto* kids = dynamic_cast<const TkwPDArray*>(root->LookUp("Kids"));
     ASSERT_NE(kids, nullptr);
     EXPECT_EQ(kids->GetLength(), count);
@@ -177,6 +189,16 @@ TEST(TkwPDPageTreeTest, FieldTreeEntriesOfTheNodeOnly) {
   EXPECT_NE(prop->GetFormFieldDefaultValue(), nullptr);
   ASSERT_NE(prop->GetParent(), nullptr);
   EXPECT_NE(prop->GetParent()->GetFormFieldType(), nullptr);
+}
+
+// A damaged file (found by fuzzing) whose font dictionary was read as a hex string holding "</Type/Font"
+// keeps its page through saving: the string is written with its digits only.
+TEST(TkwPDPageTreeTest, DamagedFileKeepsItsPagesThroughSaving) {
+  TModelDoc m(ReadBytes(std::string(KW_TEST_DATA_DIR) + "/pdf/model/damaged_hex_string.pdf"));
+  const int count = m.Doc.GetPageCount();
+  ASSERT_GT(count, 0);
+  TModelDoc reloaded(SaveToBytes(m.Doc));
+  EXPECT_EQ(reloaded.Doc.GetPageCount(), count);
 }
 
 // Each level holds a page and the next level: the walk, the inherited attributes and freeing the pages

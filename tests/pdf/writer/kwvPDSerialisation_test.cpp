@@ -79,6 +79,8 @@ TEST(TkwPDSerialisationTest, ValuesWriteTheirText) {
   cases.push_back({std::make_unique<TkwPDName>(" "), "/#20"});  // read back as the same one-blank name
   cases.push_back({std::make_unique<TkwPDString>("(x)\n\\", false), "(\\(x\\)\\n\\\\)"});
   cases.push_back({std::make_unique<TkwPDString>("0aFF", true), "<0aFF>"});
+  // A damaged hex string keeps its digits only: anything else could close the string or a dictionary.
+  cases.push_back({std::make_unique<TkwPDString>("</Q/R>>4 a", true), "<4a>"});
   cases.push_back({std::make_unique<TkwPDReal>(0.000001L), "0.000001"});
   cases.push_back({std::make_unique<TkwPDReal>(3.0L), "3"});
   cases.push_back({std::make_unique<TkwPDInteger>(-7), "-7"});
