@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     flowtest::FlowDocumentBuilder builder(mediator);
     BuildDocument(builder);
     flowtest::TestWordParser parser(mediator, builder);
+    ObjectList<TkwSection> sections;  // outlives the pages, which refer to it
     std::vector<std::unique_ptr<TkwWordPage>> pages;
-    ObjectList<TkwSection> sections;
     {
       TkwWordLayoutEngine engine(parser);
       while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
