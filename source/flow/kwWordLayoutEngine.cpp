@@ -480,7 +480,10 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
     return line != nullptr && line->GetCount() == 0;
   });
   if (onlyEmptyLines) elements.Clear();
-  if (elements.IsEmpty() && !FPageBreakEncountered) ++FConsecutiveBlankPagesCount;
+  // A blank page that took elements (empty paragraphs) is content: only pages that took nothing count
+  // towards the stop.
+  const bool progressed = GetProgressMark() != before;
+  if (elements.IsEmpty() && !FPageBreakEncountered && !progressed) ++FConsecutiveBlankPagesCount;
   else FConsecutiveBlankPagesCount = 0;
 
   for (TkwDocItem* item : elements) {
@@ -504,7 +507,7 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   // A page that took nothing lets the next one take its first element whatever its size.
   const bool finished = FExtractor->GetFinished() && FCurrentPos >= FExtractor->GetCount() &&
                         FPageState->GetLeftOverParagraph() == nullptr && FPageState->GetLeftOverTable() == nullptr;
-  FForceFirstElement = !finished && GetProgressMark() == before;
+  FForceFirstElement = !finished && !progressed;
   return page;
 }
 

@@ -255,9 +255,16 @@ void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
   }
   TkwFont* previous = FCanvas.GetFont();
   FCanvas.SetFont(&font);
-  const int height = FCanvas.Measure(u"\u00B6").cy;
+  const int height = LayoutLength(FCanvas.Measure(u"\u00B6").cy);
   FCanvas.SetFont(previous);
-  FY = AddLengths(FY, LayoutLength(height));
+  // An empty paragraph below the region's end fills it and shows nowhere, instead of pushing what
+  // follows past the region; one taller than the whole region still takes its place.
+  const long long over = static_cast<long long>(AddLengths(FY, height)) - FDisplayRegion.Bottom;
+  if (over > 0 && height < static_cast<long long>(FDisplayRegion.Bottom) - FDisplayRegion.Top) {
+    FRegionFull = true;
+    return;
+  }
+  FY = AddLengths(FY, height);
 }
 
 void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine) {

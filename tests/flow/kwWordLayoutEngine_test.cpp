@@ -15,6 +15,7 @@
 #include "kwWordDOMGraphics.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
 #include "kwWordDOMTextLine.h"
 
 namespace kw {
@@ -336,6 +337,29 @@ TEST_F(WordLayoutEngineTest, ContentTallerThanThePageEnds) {
     EXPECT_NE(std::find(all.begin(), all.end(), u"B"), all.end());
     EXPECT_EQ(all.back(), u"after");
   }
+}
+
+TEST_F(WordLayoutEngineTest, BlankPagesOfEmptyParagraphsDoNotEndTheDocument) {
+  // Four pages of empty paragraphs come out blank; the text after them still gets its page. A page holds
+  // 54 paragraph marks; the 55th, reaching past the bottom, ends it.
+  for (int i = 0; i < 4 * (kLinesPerPage + 1); ++i) FBuilder.Paragraph();
+  Line(u"text");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(FPages[i]->GetPageElements().IsEmpty()) << i;
+  EXPECT_EQ(FirstLine(4), u"text");
+  EXPECT_EQ(PageLines(*FPages[4])[0]->GetY(), 96);
+}
+
+TEST_F(WordLayoutEngineTest, TablesAreTakenInReadingOrder) {
+  Line(u"before");
+  flow::TkwTable& table = FBuilder.Table(2, 2, 100);
+  Line(u"after");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  EXPECT_EQ(PageTexts(*FPages[0]), (std::vector<std::u16string>{u"before", u"after"}));
+  ASSERT_EQ(FPages[0]->GetPageRawElements().GetCount(), 3);
+  EXPECT_EQ(FPages[0]->GetPageRawElements().GetItem(1), &table);
 }
 
 TEST_F(WordLayoutEngineTest, ColumnsFillInTurn) {
