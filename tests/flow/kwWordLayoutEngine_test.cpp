@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -404,6 +407,168 @@ TEST_F(WordLayoutEngineTest, ContinuousBreakBalancesTheColumnsAbove) {
   EXPECT_EQ(lines[5]->GetY(), 96);
   EXPECT_EQ(LineText(*lines[10]), u"below");
   EXPECT_EQ(lines[10]->GetY(), 96 + 92);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pages against a reference word processor (pagination_pages.txt, made by scripts/flow_oracle.py from
+// pagination_cases.txt).
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string Spaced(std::string text) {
+  std::replace(text.begin(), text.end(), '_', ' ');
+  return text;
+}
+
+// Header text with {PAGE} and {NUMPAGES} as fields.
+void AddTextWithFields(FlowDocumentBuilder& builder, TkwParagraph& paragraph, const std::string& text) {
+  std::string rest = Spaced(text);
+  while (!rest.empty()) {
+    const std::size_t open = rest.find('{');
+    const std::size_t close = rest.find('}', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos) {
+      builder.Run(paragraph, UTF8ToUnicode(rest), 12);
+      break;
+    }
+    if (open > 0) builder.Run(paragraph, UTF8ToUnicode(rest.substr(0, open)), 12);
+    builder.Field(paragraph, UTF8ToUnicode(rest.substr(open + 1, close - open - 1)), u"1");
+    rest = rest.substr(close + 1);
+  }
+}
+
+void ExactLines(TkwParagraph& paragraph) {
+  paragraph.GetFinalParagraphProperties()->SetLineSpacingRule(TkwSpacingRule::srExact);
+  paragraph.GetFinalParagraphProperties()->SetLineSpacing(300);
+}
+
+void BuildPaginationCase(FlowDocumentBuilder& builder, const std::vector<std::string>& steps) {
+  bool evenOdd = false;
+  for (const std::string& step : steps) {
+    const std::vector<std::string> words = Words(step);
+    if (words[0] == "evenodd") {
+      evenOdd = true;
+    } else if (words[0] == "section") {
+      TkwSection& section = builder.Section();
+      section.SetSectionType(words[1] == "continuous" ? TkwSectionType::stContinuous : TkwSectionType::stNextPage);
+      section.SetIsEvenOddHeaders(evenOdd);
+      section.GetPageMargin().SetHeader(48);
+      section.GetPageMargin().SetFooter(48);
+      for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::size_t eq = words[i].find('=');
+        const std::string key = words[i].substr(0, eq);
+        const std::string value = words[i].substr(eq + 1);
+        TkwHeaderFooterElement* element = nullptr;
+        if (key == "header") element = &section.GetDefaultPageHeader();
+        if (key == "firstheader") element = &section.GetFirstPageHeader();
+        if (key == "evenheader") element = &section.GetEvenPageHeader();
+        if (key == "footer") element = &section.GetDefaultPageFooter();
+        if (element != nullptr) {
+          TkwParagraph& paragraph = builder.Paragraph(*element);
+          ExactLines(paragraph);
+          AddTextWithFields(builder, paragraph, value);
+        } else if (key == "title") {
+          section.SetIsTitlePage(true);
+        } else if (key == "cols") {
+          for (int c = 0; c < 2; ++c) {
+            auto column = std::make_unique<TkwWordColumn>();
+            column->SetWidth(288);
+            column->Setspace(48);
+            section.GetColumns().Add(std::move(column));
+          }
+        } else if (key == "border") {
+          auto border = std::make_unique<TkwPageBorder>();
+          auto side = [] {
+            auto b = std::make_unique<TkwBorder>(3);
+            b->Setspace(32);
+            return b;
+          };
+          border->SetTop(side());
+          border->SetLeft(side());
+          border->SetBottom(side());
+          border->SetRight(side());
+          if (value == "first") border->SetPageBorderDisplay(TkwPageBorderDisplay::pbdFirstPage);
+          section.SetPageBorder(std::move(border));
+        }
+      }
+    } else if (words[0] == "paras") {
+      for (int i = 1; i <= std::stoi(words[1]); ++i) {
+        TkwParagraph& paragraph = builder.Paragraph();
+        ExactLines(paragraph);
+        builder.Run(paragraph, UTF8ToUnicode(words[2] + std::to_string(i) + " line"), 12);
+      }
+    } else if (words[0] == "break") {
+      builder.Break(builder.Paragraph(), TkwBreakType::btPage);
+    }
+  }
+}
+
+// "page K|HEADER|FOOTER|FIRST|LAST|COUNT" as the reference summary reads a page.
+std::string PageSummary(TkwWordPage& page, int number) {
+  struct Placed {
+    int X, Y;
+    std::string Text;
+  };
+  std::vector<Placed> lines;
+  for (const TkwTextLine* line : PageLines(page)) {
+    std::string text = UnicodeToUTF8(LineText(*line));
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) lines.push_back({line->GetItem(0)->GetX(), line->GetY(), text});
+  }
+  std::string header;
+  std::string footer;
+  std::vector<Placed> body;
+  for (const Placed& line : lines) {
+    std::string& band = line.Y < 88 ? header : footer;
+    if (line.Y >= 88 && line.Y < 960) body.push_back(line);
+    else band += (band.empty() ? "" : " ") + line.Text;
+  }
+  std::stable_sort(body.begin(), body.end(),
+                   [](const Placed& a, const Placed& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
+  auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+  return "page " + std::to_string(number) + "|" + orDash(header) + "|" + orDash(footer) + "|" +
+         (body.empty() ? "-" : body.front().Text) + "|" + (body.empty() ? "-" : body.back().Text) + "|" +
+         std::to_string(body.size());
+}
+
+TEST_F(WordLayoutEngineTest, PagesAgreeWithTheReference) {
+  std::map<std::string, std::vector<std::string>> cases;
+  std::vector<std::string> order;
+  {
+    std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/pagination_cases.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line.rfind("case ", 0) == 0) order.push_back(Words(line)[1]);
+      else if (!order.empty()) cases[order.back()].push_back(line);
+    }
+  }
+  std::map<std::string, std::vector<std::string>> reference;
+  {
+    std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/pagination_pages.txt");
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("case ", 0) == 0) current = Words(line)[1];
+      else if (!line.empty()) reference[current].push_back(line);
+    }
+  }
+  ASSERT_FALSE(order.empty());
+  for (const std::string& name : order) {
+    SCOPED_TRACE(name);
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    BuildPaginationCase(builder, cases[name]);
+    FPages.clear();
+    FSections.Clear();
+    Paginate(TestWordParser(mediator, builder));
+    std::vector<std::string> ours{"pages " + std::to_string(FPages.size())};
+    for (std::size_t i = 0; i < FPages.size(); ++i) ours.push_back(PageSummary(*FPages[i], static_cast<int>(i + 1)));
+    EXPECT_EQ(ours, reference[name]);
+  }
 }
 
 }  // namespace
