@@ -13,6 +13,9 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
                                          # ("case NAME", "pages N", then for every page
                                          # "page K|HEADER|FOOTER|FIRST|LAST|COUNT": header and footer text,
                                          # the body's top-left and bottom-right lines and its line count)
+  scripts/flow_oracle.py layout_timing  # seconds the reference takes to convert the document of
+                                         # bench/flow_layout_bench.cpp, its start-up (an empty document)
+                                         # subtracted -> layout_timing.txt ("pages N", "seconds S")
   scripts/flow_oracle.py style_resolution
                                          # style layers -> tests/data/flow/style_resolution.txt
                                          # (word TAB centred|left TAB bold|regular, one a line)
@@ -484,11 +487,44 @@ def pagination_text(work):
     return "".join(out)
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Timing
+
+
+def layout_timing(work):
+    """The benchmark's document: 6000 paragraphs of 60 words in 11 points with a PAGE footer."""
+    import time
+    import docx
+    from docx.shared import Pt
+    words = ["layout", "pagination", "of", "a", "generated", "document", "with", "text"]
+    document = docx.Document()
+    normal = document.styles["Normal"]
+    normal.font.size = Pt(11)
+    normal.paragraph_format.space_after = Pt(0)
+    add_field(document.sections[0].footer.paragraphs[0], "PAGE")
+    for p in range(6000):
+        document.add_paragraph(" ".join(words[(p + w * 3) % 8] for w in range(60)))
+    big = os.path.join(work, "timing.docx")
+    document.save(big)
+    empty = os.path.join(work, "empty.docx")
+    docx.Document().save(empty)
+    timings = []
+    for path in (empty, big, empty, big):
+        start = time.monotonic()
+        pdf = convert([path], work)[0]
+        timings.append(time.monotonic() - start)
+    info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+    pages = int(re.search(r"Pages:\s+(\d+)", info).group(1))
+    seconds = min(timings[1], timings[3]) - min(timings[0], timings[2])
+    return "pages %d\nseconds %.2f\n" % (pages, seconds)
+
+
 BUILDERS = {
     "field_dates": field_dates_text,
     "style_resolution": lambda work: style_resolution_reference(convert([style_resolution(work)], work)[0]),
     "layout_lines": layout_lines_text,
     "pagination_pages": pagination_text,
+    "layout_timing": layout_timing,
 }
 
 

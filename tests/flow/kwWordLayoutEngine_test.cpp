@@ -409,6 +409,21 @@ TEST_F(WordLayoutEngineTest, ContinuousBreakBalancesTheColumnsAbove) {
   EXPECT_EQ(lines[10]->GetY(), 96 + 92);
 }
 
+TEST(TkwPageStatusTest, FreesOnlyTheTableCopyItOwns) {
+  // A document table left over stays the document's; a copy made for the page state goes with it (the
+  // sanitizers report a double free or a leak otherwise).
+  flow::TkwTable table(1, 1, 0);
+  { TkwPageStatus(0).SetLeftOverTable(&table); }
+  {
+    TkwPageStatus status(0);
+    std::unique_ptr<TkwDocItem> copy = table.Clone();
+    auto* copied = static_cast<flow::TkwTable*>(copy.get());
+    status.SetLeftOverTable(copied, std::move(copy));
+    EXPECT_EQ(status.GetLeftOverTable(), copied);
+  }
+  EXPECT_EQ(table.GetRows().GetCount(), 1);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Pages against a reference word processor (pagination_pages.txt, made by scripts/flow_oracle.py from
 // pagination_cases.txt).
