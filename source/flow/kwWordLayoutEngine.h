@@ -155,6 +155,9 @@ class TkwLayoutEngine : public TObject {
   TkwWordParser& FParser;
 };
 
+// Paginates a flow document: each GetNextPage lays out one page from where the one before stopped. Pagination
+// always ends: a page that took nothing lets the next take its first element whatever its size, and no more
+// pages are made than the document has characters, pictures, breaks, rows and elements (plus 16).
 class TkwWordLayoutEngine : public TkwLayoutEngine {
  public:
   // Creates the measuring canvas of the default canvas class and pulls the whole document.
