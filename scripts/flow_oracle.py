@@ -9,6 +9,13 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
   scripts/flow_oracle.py layout_lines    # the cases of tests/data/flow/layout_cases.txt -> layout_lines.txt
                                          # ("case NAME", then "TOP WORD" for every line: the top of its
                                          # text in pixels of the page, its first word)
+  scripts/flow_oracle.py pagination_pages  # the cases of tests/data/flow/pagination_cases.txt -> pagination_pages.txt
+                                         # ("case NAME", "pages N", then for every page
+                                         # "page K|HEADER|FOOTER|FIRST|LAST|COUNT": header and footer text,
+                                         # the body's top-left and bottom-right lines and its line count)
+  scripts/flow_oracle.py layout_timing  # seconds the reference takes to convert the document of
+                                         # bench/flow_layout_bench.cpp, its start-up (an empty document)
+                                         # subtracted -> layout_timing.txt ("pages N", "seconds S")
   scripts/flow_oracle.py style_resolution
                                          # style layers -> tests/data/flow/style_resolution.txt
                                          # (word TAB centred|left TAB bold|regular, one a line)
@@ -423,11 +430,185 @@ def layout_lines_text(work):
     return "".join(out)
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Pagination cases
+
+
+def read_pagination_cases():
+    """[(name, evenodd, [section or paragraph steps])] from pagination_cases.txt."""
+    cases = []
+    with open(os.path.join(DATA, "pagination_cases.txt"), encoding="utf-8") as source:
+        for line in source:
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if words[0] == "case":
+                cases.append([words[1], False, []])
+            elif words[0] == "evenodd":
+                cases[-1][1] = True
+            elif words[0] == "section":
+                keys = dict(item.split("=", 1) for item in words[2:])
+                cases[-1][2].append(("section", words[1], keys))
+            elif words[0] == "paras":
+                cases[-1][2].append(("paras", int(words[1]), words[2]))
+            elif words[0] == "break":
+                cases[-1][2].append(("break",))
+    return cases
+
+
+def add_text_with_fields(paragraph, text):
+    """Text where {PAGE} and {NUMPAGES} become fields; "_" is a blank."""
+    for part in re.split(r"(\{PAGE\}|\{NUMPAGES\})", text.replace("_", " ")):
+        if part in ("{PAGE}", "{NUMPAGES}"):
+            add_field(paragraph, part[1:-1])
+        elif part:
+            paragraph.add_run(part)
+
+
+def pagination_document(evenodd, steps, path):
+    import docx
+    from docx.enum.section import WD_SECTION
+    from docx.enum.text import WD_BREAK, WD_LINE_SPACING
+    from docx.oxml import parse_xml
+    from docx.shared import Inches, Pt
+    document = docx.Document()
+    normal = document.styles["Normal"]
+    normal.font.name = "Liberation Serif"
+    normal.font.size = Pt(12)
+    normal.paragraph_format.space_before = Pt(0)
+    normal.paragraph_format.space_after = Pt(0)
+    normal.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
+    normal.paragraph_format.line_spacing = Pt(15)
+    normal.paragraph_format.widow_control = False
+    if evenodd:
+        document.settings.odd_and_even_pages_header_footer = True
+    ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+    first = True
+    for step in steps:
+        if step[0] == "section":
+            _, kind, keys = step
+            if first:
+                section = document.sections[0]
+                first = False
+            else:
+                section = document.add_section(WD_SECTION.CONTINUOUS if kind == "continuous"
+                                               else WD_SECTION.NEW_PAGE)
+            section.page_width, section.page_height = Inches(8.5), Inches(11)
+            for side in ("left_margin", "right_margin", "top_margin", "bottom_margin"):
+                setattr(section, side, Inches(1))
+            section.header_distance = section.footer_distance = Inches(0.5)
+            section.different_first_page_header_footer = keys.get("title") == "1"
+            sect = section._sectPr
+            for old in sect.findall(parse_xml('<w:cols %s/>' % ns).tag):
+                sect.remove(old)
+            cols = '<w:cols %s w:num="2" w:space="720"/>' if keys.get("cols") == "2" else '<w:cols %s w:space="720"/>'
+            sect.append(parse_xml(cols % ns))
+            if "border" in keys:
+                display = "firstPage" if keys["border"] == "first" else "allPages"
+                sides = "".join('<w:%s w:val="single" w:sz="16" w:space="24" w:color="000000"/>' % side
+                                for side in ("top", "left", "bottom", "right"))
+                sect.append(parse_xml('<w:pgBorders %s w:offsetFrom="page" w:display="%s">%s</w:pgBorders>'
+                                      % (ns, display, sides)))
+            for key, part in (("header", section.header), ("firstheader", section.first_page_header),
+                              ("evenheader", section.even_page_header), ("footer", section.footer)):
+                part.is_linked_to_previous = False
+                paragraph = part.paragraphs[0]
+                for run in list(paragraph.runs):
+                    run._r.getparent().remove(run._r)
+                if key in keys:
+                    add_text_with_fields(paragraph, keys[key])
+        elif step[0] == "paras":
+            for i in range(step[1]):
+                document.add_paragraph("%s%d line" % (step[2], i + 1))
+        else:
+            document.add_paragraph().add_run().add_break(WD_BREAK.PAGE)
+    document.save(path)
+
+
+def page_summaries(pdf):
+    """For every page: header, footer, first and last body line and the body's line count."""
+    data = json.loads(subprocess.run(["mutool", "draw", "-q", "-F", "stext.json", "-o", "-", pdf],
+                                     check=True, capture_output=True, text=True).stdout)
+    pages = []
+    for page in data["pages"]:
+        lines = []
+        for block in page["blocks"]:
+            for line in block.get("lines", []):
+                box = line["bbox"]
+                text = line["text"].strip()
+                if not text:
+                    continue
+                # Pieces of one line (fields) come as lines of their own: joined when on one baseline.
+                for other in lines:
+                    if abs(other[1] - box["y"]) < 2 and 0 <= box["x"] - other[2] < 20:
+                        other[3] = (other[3] + " " + text).strip()
+                        other[2] = box["x"] + box["w"]
+                        break
+                else:
+                    lines.append([box["x"], box["y"], box["x"] + box["w"], text])
+        header = " ".join(l[3] for l in sorted(lines, key=lambda l: l[0]) if l[1] < 72 - 6)
+        footer = " ".join(l[3] for l in sorted(lines, key=lambda l: l[0]) if l[1] >= 720)
+        body = sorted([l for l in lines if 72 - 6 <= l[1] < 720], key=lambda l: (round(l[1]), l[0]))
+        first = body[0][3] if body else "-"
+        last = body[-1][3] if body else "-"
+        pages.append((header or "-", footer or "-", first, last, len(body)))
+    return pages
+
+
+def pagination_text(work):
+    cases = read_pagination_cases()
+    paths = []
+    for name, evenodd, steps in cases:
+        path = os.path.join(work, "pagination_%s.docx" % name)
+        pagination_document(evenodd, steps, path)
+        paths.append(path)
+    out = []
+    for (name, _, _), pdf in zip(cases, convert(paths, work)):
+        pages = page_summaries(pdf)
+        out.append("case %s\npages %d\n" % (name, len(pages)))
+        out.extend("page %d|%s|%s|%s|%s|%d\n" % ((i + 1,) + page) for i, page in enumerate(pages))
+    return "".join(out)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Timing
+
+
+def layout_timing(work):
+    """The benchmark's document: 6000 paragraphs of 60 words in 11 points with a PAGE footer."""
+    import time
+    import docx
+    from docx.shared import Pt
+    words = ["layout", "pagination", "of", "a", "generated", "document", "with", "text"]
+    document = docx.Document()
+    normal = document.styles["Normal"]
+    normal.font.size = Pt(11)
+    normal.paragraph_format.space_after = Pt(0)
+    add_field(document.sections[0].footer.paragraphs[0], "PAGE")
+    for p in range(6000):
+        document.add_paragraph(" ".join(words[(p + w * 3) % 8] for w in range(60)))
+    big = os.path.join(work, "timing.docx")
+    document.save(big)
+    empty = os.path.join(work, "empty.docx")
+    docx.Document().save(empty)
+    timings = []
+    for path in (empty, big, empty, big):
+        start = time.monotonic()
+        pdf = convert([path], work)[0]
+        timings.append(time.monotonic() - start)
+    info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+    pages = int(re.search(r"Pages:\s+(\d+)", info).group(1))
+    seconds = min(timings[1], timings[3]) - min(timings[0], timings[2])
+    return "pages %d\nseconds %.2f\n" % (pages, seconds)
+
+
 BUILDERS = {
     "field_dates": field_dates_text,
     "style_resolution": lambda work: style_resolution_reference(convert([style_resolution(work)], work)[0]),
     "list_numbering": lambda work: list_numbering_reference(convert([list_numbering(work)], work)[0]),
     "layout_lines": layout_lines_text,
+    "pagination_pages": pagination_text,
+    "layout_timing": layout_timing,
 }
 
 

@@ -255,9 +255,16 @@ void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
   }
   TkwFont* previous = FCanvas.GetFont();
   FCanvas.SetFont(&font);
-  const int height = FCanvas.Measure(u"\u00B6").cy;
+  const int height = LayoutLength(FCanvas.Measure(u"\u00B6").cy);
   FCanvas.SetFont(previous);
-  FY = AddLengths(FY, LayoutLength(height));
+  // An empty paragraph below the region's end fills it and shows nowhere, instead of pushing what
+  // follows past the region; one taller than the whole region still takes its place.
+  const long long over = static_cast<long long>(AddLengths(FY, height)) - FDisplayRegion.Bottom;
+  if (over > 0 && height < static_cast<long long>(FDisplayRegion.Bottom) - FDisplayRegion.Top) {
+    FRegionFull = true;
+    return;
+  }
+  FY = AddLengths(FY, height);
 }
 
 void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine) {
@@ -346,7 +353,7 @@ void TkwPageLayoutEngine::FlushParagraphBorder() {
   FParaRightBorder = nullptr;
 }
 
-TkwLine* TkwPageLayoutEngine::NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1) {
+std::unique_ptr<TkwLine> NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1) {
   auto line = std::make_unique<TkwLine>(std::max(x0, 0), std::max(y0, 0), std::max(x1, 0), std::max(y1, 0));
   auto pen = std::make_unique<TkwPen>();
   pen->Color = side.GetColor();
@@ -354,7 +361,11 @@ TkwLine* TkwPageLayoutEngine::NewBorderLine(const TkwBorder& side, int x0, int y
   pen->Width = LayoutLength(side.GetBorderWidth());
   line->SetPen(std::move(pen));
   line->SetWidth(LayoutLength(side.GetBorderWidth()));
-  return static_cast<TkwLine*>(FOwnedElements.Add(std::move(line)));
+  return line;
+}
+
+TkwLine* TkwPageLayoutEngine::AddBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1) {
+  return static_cast<TkwLine*>(FOwnedElements.Add(NewBorderLine(side, x0, y0, x1, y1)));
 }
 
 void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top) {
@@ -371,10 +382,10 @@ void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragrap
     bottomY = AddLengths(bottomY, SideSpace(border.GetBottom()));
   }
   if (!FParaMerged && border.GetTop() != nullptr)
-    FParaBorderElements.push_back(NewBorderLine(*border.GetTop(), leftX, top, rightX, top));
+    FParaBorderElements.push_back(AddBorderLine(*border.GetTop(), leftX, top, rightX, top));
   FParaBottomLine = nullptr;
   if (border.GetBottom() != nullptr) {
-    FParaBottomLine = NewBorderLine(*border.GetBottom(), leftX, bottomY, rightX, bottomY);
+    FParaBottomLine = AddBorderLine(*border.GetBottom(), leftX, bottomY, rightX, bottomY);
     FParaBorderElements.push_back(FParaBottomLine);
   }
   auto side = [&](TkwBorder* sideBorder, TkwLine*& open, int x) {
@@ -383,7 +394,7 @@ void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragrap
       open->SetEndX(std::max(x, 0));
       open->SetendY(std::max(bottomY, 0));
     } else {
-      open = NewBorderLine(*sideBorder, x, top, x, bottomY);
+      open = AddBorderLine(*sideBorder, x, top, x, bottomY);
     }
   };
   side(border.GetLeft(), FParaLeftBorder, leftX);
@@ -426,15 +437,15 @@ void TkwPageLayoutEngine::BuildRunBorderLines(const TkwRun& run, int x0, int y0,
   const bool opened = FRunTopBorder == nullptr;
   auto horizontal = [&](TkwLine*& open, int y) {
     if (open != nullptr) open->SetEndX(std::max(AddLengths(x1, s), 0));
-    else open = NewBorderLine(*border, AddLengths(x0, -s), y, AddLengths(x1, s), y);
+    else open = AddBorderLine(*border, AddLengths(x0, -s), y, AddLengths(x1, s), y);
   };
   horizontal(FRunTopBorder, AddLengths(y0, -s));
   horizontal(FRunBottomBorder, AddLengths(bottom, s));
   if (opened)
     FRunBorderElements.push_back(
-        NewBorderLine(*border, AddLengths(x0, -s), AddLengths(y0, -s), AddLengths(x0, -s), AddLengths(bottom, s)));
+        AddBorderLine(*border, AddLengths(x0, -s), AddLengths(y0, -s), AddLengths(x0, -s), AddLengths(bottom, s)));
   FRunRightLine =
-      NewBorderLine(*border, AddLengths(x1, s), AddLengths(y0, -s), AddLengths(x1, s), AddLengths(bottom, s));
+      AddBorderLine(*border, AddLengths(x1, s), AddLengths(y0, -s), AddLengths(x1, s), AddLengths(bottom, s));
   FRunBorderElements.push_back(FRunRightLine);
 }
 

@@ -44,6 +44,9 @@ int LayoutLength(int value) noexcept;
 bool IsLengthSet(int value) noexcept;
 // a + b clamped to +-kMaxLayoutLength.
 int AddLengths(int a, int b) noexcept;
+// A line drawing one side of a border, in the side's colour, style and width; coordinates below 0 are
+// raised to 0.
+std::unique_ptr<TkwLine> NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1);
 
 // Why a region stopped taking text: it is full, or a floating drawing covers text already laid out (the
 // region is laid out again).
@@ -92,6 +95,7 @@ class TkwPageLayoutEngine {
   int GetLeftOverRunIndex() const noexcept { return FLeftOverRunIndex; }
   int GetLeftOverRunItemIndex() const noexcept { return FLeftoverRunItemIndex; }
   int GetPrevParaAfterSpace() const noexcept { return FPrevParaAfterSpace; }
+  void SetPrevParaAfterSpace(int value) noexcept { FPrevParaAfterSpace = value; }
   int GetLastParaLaatLineHeight() const noexcept { return FLastParaLastLineHeight; }
   int GetcurrentRunRight() const noexcept { return FcurrentRunRight; }
   int GetcurrentRunTop() const noexcept { return FcurrentRunTop; }
@@ -169,7 +173,7 @@ class TkwPageLayoutEngine {
   void StartRunBorder(const TkwRun& run, int& shift);
   void BuildRunBorderLines(const TkwRun& run, int x0, int y0, int x1);
   void FlushRunBorder();
-  TkwLine* NewBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1);
+  TkwLine* AddBorderLine(const TkwBorder& side, int x0, int y0, int x1, int y1);
 
   // Line building.
   void BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk, int startIndex, int endIndex, int startRunItemIndex);

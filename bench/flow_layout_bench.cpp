@@ -1,0 +1,76 @@
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FlowDocumentBuilder.h"
+#include "TestWordParser.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMSections.h"
+#include "kwWordLayoutEngine.h"
+#include "kwvCanvas.h"
+
+namespace kw {
+namespace {
+
+constexpr int kParagraphs = 6000;  // about 500 pages of 11-point text
+constexpr int kWordsPerParagraph = 60;
+
+void BuildDocument(flowtest::FlowDocumentBuilder& builder) {
+  const char16_t* words[] = {u"layout", u"pagination", u"of", u"a", u"generated", u"document", u"with", u"text"};
+  TkwSection& section = builder.Section();
+  section.GetPageMargin().SetHeader(48);
+  section.GetPageMargin().SetFooter(48);
+  TkwParagraph& footer = builder.Paragraph(section.GetDefaultPageFooter());
+  builder.Field(footer, u"PAGE", u"1");
+  for (int p = 0; p < kParagraphs; ++p) {
+    UnicodeString text;
+    for (int w = 0; w < kWordsPerParagraph; ++w) {
+      if (w > 0) text += u' ';
+      text += words[(p + w * 3) % 8];
+    }
+    builder.Run(builder.Paragraph(), text, 11);
+  }
+}
+
+// Pages laid out per second with the default canvas, text only; the building of the model is not timed.
+// Counters: pages, and the peak resident memory per word in bytes.
+void BM_PaginateTextDocument(benchmark::State& state) {
+  RegisterCanvasClass();
+  std::size_t pageCount = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TkwDocumentMediator mediator(nullptr);
+    auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
+    BuildDocument(*builder);
+    flowtest::TestWordParser parser(mediator, *builder);
+    state.ResumeTiming();
+    ObjectList<TkwSection> sections;
+    std::vector<std::unique_ptr<TkwWordPage>> pages;
+    {
+      TkwWordLayoutEngine engine(parser);
+      while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
+      sections = engine.GetElementExtractor()->TakeSections();
+    }
+    pageCount = pages.size();
+    state.PauseTiming();
+    pages.clear();
+    sections.Clear();
+    builder.reset();
+    state.ResumeTiming();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["pages"] = static_cast<double>(pageCount);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pageCount) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak_bytes_per_word"] =
+      static_cast<double>(usage.ru_maxrss) * 1024.0 / (static_cast<double>(kParagraphs) * kWordsPerParagraph);
+}
+BENCHMARK(BM_PaginateTextDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,514 @@
+#include "kwWordLayoutEngine.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Exceptions.h"
+#include "Numbers.h"
+#include "Strings.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMGraphics.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
+#include "kwWordDOMTextLine.h"
+#include "kwvWordParser.h"
+
+namespace kw {
+
+namespace {
+
+// Characters, pictures, breaks and other leaves of an item, table rows, and the item itself.
+std::int64_t ContentSize(const TkwDocItem& item) {
+  std::int64_t size = 1;
+  if (const auto* text = dynamic_cast<const TkwTextitem*>(&item)) return size + text->GetText().size();
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) return size + table->GetRows().GetCount();
+  if (const auto* field = dynamic_cast<const TkwField*>(&item))
+    for (const auto& run : field->GetResult()) size += ContentSize(*run);
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item))
+    for (const TkwDocItem* child : composite->GetItems())
+      if (child != nullptr) size += ContentSize(*child);
+  return size;
+}
+
+UnicodeString NumberText(int value) { return UTF8ToUnicode(IntToStr(value)); }
+
+TkwHeaderFooterElementTag* HeaderFooterTagOf(const TkwHeaderFooterElement& element) {
+  return dynamic_cast<TkwHeaderFooterElementTag*>(element.GetTag());
+}
+
+bool HasPageFields(const TkwHeaderFooterElement& element) {
+  const TkwHeaderFooterElementTag* tag = HeaderFooterTagOf(element);
+  return tag != nullptr && tag->GetPageFieldList() != nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwPageStatus
+
+void TkwPageStatus::SetLeftOverTable(flow::TkwTable* table, std::unique_ptr<TkwDocItem> copy) noexcept {
+  FLeftOverTbl = table;
+  FOwnedTableCopy = std::move(copy);
+}
+
+void TkwPageStatus::ClearLeftOverParagraph() noexcept {
+  FLeftOverParagraph = nullptr;
+  FLeftOverRunIndex = 0;
+  FLeftoverRunItemIndex = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwLayoutEngineHelper
+
+void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, int sectionIndex,
+                                                          std::vector<TkwNumPages*>* numPagesFieldList) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int width = LayoutLength(section.GetPageWidth());
+  const int height = LayoutLength(section.GetPageHeight());
+  const int left = LayoutLength(m.GetLeft());
+  const int right = AddLengths(width, -LayoutLength(m.GetRight()));
+  const int header = LayoutLength(m.GetHeader());
+  const TRect headerRegion{left, header, right, AddLengths(height, header)};
+  for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
+                                          static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageHeader()),
+                                          static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageHeader())})
+    LayoutHeaderFooter(section, *element, headerRegion, sectionIndex, numPagesFieldList, 1);
+
+  const int footerTop = AddLengths(height, -LayoutLength(m.GetFooter()));
+  const TRect footerRegion{left, footerTop, right, AddLengths(footerTop, height)};
+  for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter()),
+                                          static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter()),
+                                          static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())}) {
+    LayoutHeaderFooter(section, *element, footerRegion, sectionIndex, numPagesFieldList, 1);
+    if (element->GetendY() <= height) continue;
+    // A footer running past the page bottom moves up so that its last line ends where it began.
+    const int top = AddLengths(element->GetstartY(), element->GetstartY() - element->GetendY());
+    LayoutHeaderFooter(section, *element, TRect{left, top, right, AddLengths(top, height)}, sectionIndex,
+                       numPagesFieldList, 1);
+  }
+}
+
+void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFooterElement& element,
+                                               const TRect& region, int sectionIndex,
+                                               std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber) {
+  element.SetstartY(region.Top);
+  TkwPageLayoutEngine engine(&section, region, pageNumber, sectionIndex, FCanvas);
+  auto tag = std::make_unique<TkwHeaderFooterElementTag>();
+  TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+  for (const auto& item : element.Getelements()) {
+    auto* paragraph = dynamic_cast<TkwParagraph*>(item.get());
+    // TODO: tables in headers and footers need the table layout engine.
+    if (paragraph == nullptr) continue;
+    ParagraphTagOf(*paragraph).SetOverflowedParagraph(false);
+    if (engine.ProcessParagraph(*paragraph, cause, numPagesFieldList, nullptr, 0, -1, 0, tag.get())) break;
+  }
+  engine.FinalizeLayout();
+  ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
+  element.SetlayoutedElements(engine.GetPageElements(), std::move(made));
+  element.SetRawPageTextItems(engine.TakeRawPageSearchItems());
+  element.SetendY(engine.GetY());
+  element.SetTag(std::move(tag));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwElementExtractor
+
+TkwElementExtractor::TkwElementExtractor(TkwWordParser& parser)
+    : FParser(parser), FMainDocumentParser(parser.GetDocumentParser()) {}
+
+TkwElementExtractor::~TkwElementExtractor() = default;
+
+void TkwElementExtractor::SetSections(ObjectList<TkwSection> value) {
+  FSections = std::move(value);
+  FCurrentSectionIndex = 0;
+  FCurrentSection = FSections.IsEmpty() ? nullptr : FSections.GetItem(0);
+}
+
+ObjectList<TkwSection> TkwElementExtractor::TakeSections() noexcept {
+  ObjectList<TkwSection> sections = std::move(FSections);
+  FSections.Clear();
+  FCurrentSection = nullptr;
+  return sections;
+}
+
+void TkwElementExtractor::AddSection(std::unique_ptr<TkwSection> section, int index) {
+  if (FCanvas != nullptr) {
+    TkwLayoutEngineHelper helper(*FCanvas);
+    helper.LayoutSectionsHeaderAndFooter(*section, index, FNumPagesFieldList);
+  }
+  FSections.Add(std::move(section));
+}
+
+void TkwElementExtractor::PopulateElements() {
+  if (FMainDocumentParser == nullptr) FMainDocumentParser = FParser.GetDocumentParser();
+  std::optional<ObjectList<TkwSection>> sections;
+  ObjectList<TkwDocItem> body;
+  if (FMainDocumentParser != nullptr) {
+    sections = FMainDocumentParser->Sections();
+    body = FMainDocumentParser->GetEnumerator();
+  }
+  const int first = FSections.GetCount();
+  if (sections.has_value()) {
+    int index = 0;
+    while (!sections->IsEmpty()) AddSection(sections->Extract(0), index++);
+  } else {
+    // A reader without a section list hands its sections in the body, their elements as their children.
+    for (int i = 0; i < body.GetCount(); ++i) {
+      if (dynamic_cast<TkwSection*>(body.GetItem(i)) == nullptr) continue;
+      std::unique_ptr<TkwDocItem> item = body.Extract(i--);
+      auto* section = static_cast<TkwSection*>(item.release());
+      for (TkwDocItem* child : section->GetItems()) {
+        FElements.Add(child);
+        FContentSize += ContentSize(*child);
+      }
+      AddSection(std::unique_ptr<TkwSection>(section), FSections.GetCount() - first);
+    }
+    if (FSections.GetCount() > first) body.Clear();
+  }
+  // Without any section the body is laid out on pages of the default geometry.
+  if (FSections.GetCount() == first && !body.IsEmpty()) AddSection(std::make_unique<TkwSection>(), 0);
+  if (FSections.GetCount() > first) {
+    FCurrentSectionIndex = first;
+    FCurrentSection = FSections.GetItem(first);
+  }
+  while (!body.IsEmpty()) {
+    TkwDocItem* element = body.Extract(0).release();
+    FElements.Add(element);
+    FContentSize += ContentSize(*element);
+    FCurrentSection->Add(element);
+    auto* paragraph = dynamic_cast<TkwParagraph*>(element);
+    if (paragraph == nullptr) continue;
+    paragraph->SetParent(FCurrentSection);
+    if (paragraph->GetContainsSection() && FCurrentSectionIndex + 1 < FSections.GetCount())
+      FCurrentSection = FSections.GetItem(++FCurrentSectionIndex);
+  }
+  FCurrentSectionIndex = 0;
+  FCurrentSection = FSections.IsEmpty() ? nullptr : FSections.GetItem(0);
+  FFinished = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwLayoutEngine
+
+TkwLayoutEngine::TkwLayoutEngine(TkwWordParser& parser, std::unique_ptr<TkwElementExtractor> extractor)
+    : FExtractor(std::move(extractor)), FParser(parser) {}
+
+TkwLayoutEngine::~TkwLayoutEngine() = default;
+
+void TkwLayoutEngine::Close() { throw EAbstractError(); }
+void TkwLayoutEngine::Restart() { throw EAbstractError(); }
+std::unique_ptr<TkwWordPage> TkwLayoutEngine::GetNextPage() { throw EAbstractError(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwWordLayoutEngine: the page loop
+
+namespace {
+
+std::unique_ptr<TkwBaseCanvas> NewMeasuringCanvas() {
+  const TkwCanvasClass& canvasClass = GetDefaultCanvasClass();
+  if (!canvasClass.IsAssigned()) throw EAbstractError();
+  std::unique_ptr<TkwBaseCanvas> canvas = canvasClass.Create();
+  canvas->CreateCanvas();
+  return canvas;
+}
+
+}  // namespace
+
+TkwWordLayoutEngine::TkwWordLayoutEngine(TkwWordParser& parser, std::unique_ptr<TkwElementExtractor> extractor)
+    : TkwLayoutEngine(parser, std::move(extractor)),
+      FPageState(std::make_unique<TkwPageStatus>(0)),
+      FrawPageTextItems(std::make_unique<TkwRawPageTextItems>()),
+      FCanvas(NewMeasuringCanvas()) {
+  if (!FExtractor) {
+    FExtractor = std::make_unique<TkwElementExtractor>(parser);
+    FExtractor->SetCanvas(FCanvas.get());
+    FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
+    FExtractor->SetBufferCount(250);
+  }
+  FExtractor->PopulateElements();
+}
+
+TkwWordLayoutEngine::~TkwWordLayoutEngine() = default;
+
+void TkwWordLayoutEngine::SetCanvas(std::unique_ptr<TkwBaseCanvas> value) {
+  if (!value) return;
+  FCanvas = std::move(value);
+  FExtractor->SetCanvas(FCanvas.get());
+}
+
+void TkwWordLayoutEngine::Close() { FExtractor->SetStop(true); }
+
+void TkwWordLayoutEngine::Restart() {
+  FExtractor->SetStop(true);
+  // The pages already handed out refer to the old extractor's sections.
+  FRetiredExtractors.push_back(std::move(FExtractor));
+  FExtractor = std::make_unique<TkwElementExtractor>(FParser);
+  FExtractor->SetCanvas(FCanvas.get());
+  FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
+  FExtractor->SetBufferCount(250);
+  FpageNumber = 0;
+  FStarted = false;
+  FCurrentPos = 0;
+  FConsecutiveBlankPagesCount = 0;
+  FPageState = std::make_unique<TkwPageStatus>(0);
+  FPrevElement = nullptr;
+  FLastProcessedItem = nullptr;
+}
+
+void TkwWordLayoutEngine::StartPage() {
+  if (!FStarted) {
+    FMainDocumentParser = FParser.GetDocumentParser();
+    if (!FExtractor->GetFinished()) FExtractor->PopulateElements();
+    FCurrentSectionIndex = 0;
+    FCurrentSection = FExtractor->GetSections().IsEmpty() ? nullptr : FExtractor->GetSections().GetItem(0);
+    FCurrentSectionPageNumber = 1;
+    FPageCap = 16 + FExtractor->GetContentSize();
+    FStarted = true;
+    if (FCurrentSection != nullptr) FCurrentDisplayRegion = BodyArea();
+  }
+  FCommonpageElements.clear();
+  FPageBreakEncountered = false;
+  FPageElements.Clear();
+  FPageParagraphs.Clear();
+  FTakenElements.Clear();
+  FPageState->SetInitialSectionIndex(FCurrentSectionIndex);
+  if (FPageState->GetLeftOverParagraph() != nullptr) FPageState->GetLeftOverParagraph()->SetPrevElement(nullptr);
+}
+
+int TkwWordLayoutEngine::EffectiveTop() const {
+  const TkwPageMargins& m = FCurrentSection->GetPageMargin();
+  const int top = LayoutLength(m.GetTop());
+  if (top <= 0) return -top;
+  const int extent = FCurrentHeaderTop == 0 ? 0 : std::max(FCurrentHeaderTop, LayoutLength(m.GetHeader()));
+  return std::max(top, extent);
+}
+
+int TkwWordLayoutEngine::EffectiveBottom() const {
+  const TkwPageMargins& m = FCurrentSection->GetPageMargin();
+  const int bottom = LayoutLength(m.GetBottom());
+  if (bottom < 0) return -bottom;
+  const int extent = FCurrentFooterBottom == 0 ? 0 : std::max(FCurrentFooterBottom, LayoutLength(m.GetFooter()));
+  return std::max(bottom, extent);
+}
+
+TRect TkwWordLayoutEngine::BodyArea() const {
+  const TkwPageMargins& m = FCurrentSection->GetPageMargin();
+  return TRect{LayoutLength(m.GetLeft()), EffectiveTop(),
+               AddLengths(LayoutLength(FCurrentSection->GetPageWidth()), -LayoutLength(m.GetRight())),
+               AddLengths(LayoutLength(FCurrentSection->GetPageHeight()), -EffectiveBottom())};
+}
+
+void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement*& chosen) {
+  TkwSection& section = *FCurrentSection;
+  const bool odd = FCurrentSectionPageNumber % 2 != 0;
+  TkwHeaderFooterElement* first = footer ? static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter())
+                                         : &section.GetFirstPageHeader();
+  TkwHeaderFooterElement* even = footer ? static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter())
+                                        : &section.GetEvenPageHeader();
+  TkwHeaderFooterElement* oddOne = footer ? static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())
+                                          : &section.GetDefaultPageHeader();
+  TkwHeaderFooterElement* element = oddOne;
+  if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
+  else if (section.GetIsEvenOddHeaders() && !odd) element = even;
+
+  if (HasPageFields(*element)) {
+    // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
+    const TkwPageMargins& m = section.GetPageMargin();
+    const int top = element->GetstartY();
+    const TRect region{LayoutLength(m.GetLeft()), top,
+                       AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())),
+                       AddLengths(top, LayoutLength(section.GetPageHeight()))};
+    TkwLayoutEngineHelper helper(*FCanvas);
+    helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber);
+  }
+  const bool present = !element->GetlayoutedElements().IsEmpty();
+  if (footer) {
+    const int height = LayoutLength(section.GetPageHeight());
+    const int start = element->GetstartY() == 0 ? height : element->GetstartY();
+    FCurrentFooterBottom = AddLengths(height, -start);
+  } else {
+    FCurrentHeaderTop = element == oddOne && !present ? 0 : element->GetendY();
+  }
+  chosen = present ? element : nullptr;
+}
+
+void TkwWordLayoutEngine::AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements) {
+  if (!HasPageFields(element)) {
+    elements.Add(&element);
+    if (element.GetRawPageTextItems() != nullptr) FrawPageTextItems->Insert(*element.GetRawPageTextItems());
+    return;
+  }
+  // The element is laid out again for the next page: this page keeps copies of its lines.
+  std::set<const TkwTextitem*> pageCounts;
+  for (TkwNumPages* field : FNumPagesFieldList)
+    if (field->GetTextItem() != nullptr) pageCounts.insert(field->GetTextItem());
+  TkwRawPageTextItems text;
+  for (TkwDocItem* item : element.GetlayoutedElements()) {
+    std::unique_ptr<TkwDocItem> copy = item->Clone();
+    if (!copy) continue;
+    auto* line = dynamic_cast<TkwTextLine*>(copy.get());
+    auto* source = dynamic_cast<TkwTextLine*>(item);
+    elements.Add(FPageOwned.Add(std::move(copy)));
+    if (line == nullptr || source == nullptr || line->GetCount() != source->GetCount()) continue;
+    UnicodeString lineText;
+    for (int i = 0; i < line->GetCount(); ++i) {
+      auto* piece = dynamic_cast<TkwTextitem*>(line->GetItem(i));
+      if (piece == nullptr) continue;
+      if (pageCounts.count(dynamic_cast<TkwTextitem*>(source->GetItem(i))) != 0) FNumPagesCopies.push_back(piece);
+      lineText += piece->GetText();
+      text.GetItems().Add(piece);
+    }
+    text.SetTextBuilder(text.GetTextBuilder() + lineText);
+  }
+  FrawPageTextItems->Insert(text);
+}
+
+void TkwWordLayoutEngine::AddPageBorder(const TkwSection& section, int sectionPageNumber,
+                                        TkwDocItemList& elements) {
+  const TkwPageBorder* border = section.GetPageBorder();
+  if (border == nullptr) return;
+  switch (border->GetPageBorderDisplay()) {
+    case TkwPageBorderDisplay::pbdFirstPage:
+      if (sectionPageNumber != 1) return;
+      break;
+    case TkwPageBorderDisplay::pbdNotFirstPage:
+      if (sectionPageNumber == 1) return;
+      break;
+    default: break;
+  }
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int width = LayoutLength(section.GetPageWidth());
+  const int height = LayoutLength(section.GetPageHeight());
+  const bool fromText = border->GetPageBorderOffsetFrom() == TkwPageBorderOffsetFrom::pbofText;
+  auto space = [](const TkwBorder* side) { return side == nullptr ? 0 : LayoutLength(side->Getspace()); };
+  auto edge = [](const TkwBorder* side, int value) { return side == nullptr ? -1 : value; };
+  const int top = edge(border->GetTop(), fromText ? AddLengths(LayoutLength(m.GetTop()), -space(border->GetTop()))
+                                                  : space(border->GetTop()));
+  const int left = edge(border->GetLeft(), fromText ? AddLengths(LayoutLength(m.GetLeft()), -space(border->GetLeft()))
+                                                    : space(border->GetLeft()));
+  const int right = edge(border->GetRight(),
+                         fromText ? AddLengths(AddLengths(width, space(border->GetRight())), -LayoutLength(m.GetRight()))
+                                  : AddLengths(width, -space(border->GetRight())));
+  const int bottom =
+      edge(border->GetBottom(), fromText
+                                    ? AddLengths(AddLengths(height, space(border->GetBottom())), -LayoutLength(m.GetBottom()))
+                                    : AddLengths(height, -space(border->GetBottom())));
+  auto add = [&](const TkwBorder* side, int x0, int y0, int x1, int y1) {
+    if (side != nullptr) elements.Add(FPageOwned.Add(NewBorderLine(*side, x0, y0, x1, y1)));
+  };
+  add(border->GetTop(), left, top, right, top);
+  add(border->GetBottom(), left, bottom, right, bottom);
+  add(border->GetLeft(), left, bottom, left, top);
+  add(border->GetRight(), right, bottom, right, top);
+}
+
+TkwDocItemList TkwWordLayoutEngine::BuildPageElements() {
+  FCurrentHeaderTop = 0;
+  FPageItemIndex = 0;
+  FrawPageTextItems = std::make_unique<TkwRawPageTextItems>();
+  TkwHeaderFooterElement* header = nullptr;
+  TkwHeaderFooterElement* footer = nullptr;
+  ChooseHeaderFooter(false, header);
+  ChooseHeaderFooter(true, footer);
+  FCurrentDisplayRegion = BodyArea();
+
+  TkwDocItemList elements;
+  if (header != nullptr) AddHeaderFooter(*header, elements);
+  // The section may change on the page: the border is the page's first section's.
+  const TkwSection& pageSection = *FCurrentSection;
+  const int sectionPageNumber = FCurrentSectionPageNumber;
+  const TkwPageBorder* border = pageSection.GetPageBorder();
+  if (border != nullptr && border->GetZOrder() == TkwPageBorderZOrder::pbzBack)
+    AddPageBorder(pageSection, sectionPageNumber, elements);
+
+  int y = FCurrentDisplayRegion.Top;
+  TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+  TkwRawPageTextItems bodyText;
+  for (TkwDocItem* item : LayoutPageBody(y, kModeExtractor, cause, bodyText)) elements.Add(item);
+  FrawPageTextItems->Insert(bodyText);
+
+  if (footer != nullptr) AddHeaderFooter(*footer, elements);
+  for (auto it = FCommonpageElements.rbegin(); it != FCommonpageElements.rend(); ++it) elements.Insert(0, *it);
+  if (border != nullptr && border->GetZOrder() == TkwPageBorderZOrder::pbzFront)
+    AddPageBorder(pageSection, sectionPageNumber, elements);
+  return elements;
+}
+
+TkwWordLayoutEngine::TkwProgressMark TkwWordLayoutEngine::GetProgressMark() const noexcept {
+  return TkwProgressMark{FCurrentPos,
+                         FCurrentSectionIndex,
+                         FPageState->GetLeftOverRunIndex(),
+                         FPageState->GetLeftOverRunItemIndex(),
+                         FPageState->GetLeftOverRowIndex(),
+                         FPageState->GetLeftOverParagraph(),
+                         FPageState->GetLeftOverTable()};
+}
+
+void TkwWordLayoutEngine::UpdateNumPagesFields() {
+  const UnicodeString total = NumberText(FpageNumber);
+  for (TkwNumPages* field : FNumPagesFieldList)
+    if (field->GetTextItem() != nullptr) field->GetTextItem()->SetText(total);
+  for (TkwTextitem* copy : FNumPagesCopies) copy->SetText(total);
+}
+
+std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
+  const bool nothingLeft = FExtractor->GetFinished() && FCurrentPos >= FExtractor->GetCount() &&
+                           FPageState->GetLeftOverParagraph() == nullptr &&
+                           FPageState->GetLeftOverTable() == nullptr;
+  if (nothingLeft || FConsecutiveBlankPagesCount >= 3) return nullptr;
+  if (FStarted && FpageNumber >= FPageCap) return nullptr;
+  ++FpageNumber;
+  StartPage();
+  if (FCurrentSection == nullptr) return nullptr;
+  FKeepPageList = false;
+  const TkwProgressMark before = GetProgressMark();
+
+  TkwSection& section = *FCurrentSection;
+  const int width = LayoutLength(section.GetPageWidth());
+  const int height = LayoutLength(section.GetPageHeight());
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int top = EffectiveTop();
+  FPageOwned.Clear();
+  TkwDocItemList elements = BuildPageElements();
+
+  const bool onlyEmptyLines = std::all_of(elements.begin(), elements.end(), [](const TkwDocItem* item) {
+    const auto* line = dynamic_cast<const TkwTextLine*>(item);
+    return line != nullptr && line->GetCount() == 0;
+  });
+  if (onlyEmptyLines) elements.Clear();
+  // A blank page that took elements (empty paragraphs) is content: only pages that took nothing count
+  // towards the stop.
+  const bool progressed = GetProgressMark() != before;
+  if (elements.IsEmpty() && !FPageBreakEncountered && !progressed) ++FConsecutiveBlankPagesCount;
+  else FConsecutiveBlankPagesCount = 0;
+
+  for (TkwDocItem* item : elements) {
+    auto* line = dynamic_cast<TkwTextLine*>(item);
+    if (line == nullptr) continue;
+    line->SetPageNumber(FpageNumber - 1);
+    for (TkwDocItem* child : line->GetItems())
+      if (child != nullptr) child->SetPageNumber(FpageNumber - 1);
+  }
+  ++FCurrentSectionPageNumber;
+
+  auto page = std::make_unique<TkwWordPage>(width, height, LayoutLength(m.GetLeft()), top, LayoutLength(m.GetRight()),
+                                            LayoutLength(m.GetBottom()));
+  page->SetPageElements(std::move(elements));
+  page->SetWordPageSearchItems(std::move(FrawPageTextItems));
+  FrawPageTextItems = std::make_unique<TkwRawPageTextItems>();
+  page->SetRawElements(FTakenElements);
+  while (!FPageOwned.IsEmpty()) page->AdoptElement(FPageOwned.Extract(0));
+  UpdateNumPagesFields();
+
+  // A page that took nothing lets the next one take its first element whatever its size.
+  const bool finished = FExtractor->GetFinished() && FCurrentPos >= FExtractor->GetCount() &&
+                        FPageState->GetLeftOverParagraph() == nullptr && FPageState->GetLeftOverTable() == nullptr;
+  FForceFirstElement = !finished && !progressed;
+  return page;
+}
+
+}  // namespace kw

@@ -1,0 +1,265 @@
+#pragma once
+
+// The page loop of the flow layout: an engine that pulls a whole document from a Word parser at creation
+// and hands out laid-out pages one by one, with the section's header and footer, page number fields, page
+// border, body columns and section changes. Paragraphs inside a region are laid out by TkwPageLayoutEngine.
+//
+// Ownership: the element extractor owns the sections it pulled, and the sections own the body elements;
+// the document type takes them (TkwElementExtractor::TakeSections) and keeps them for as long as it keeps
+// the pages, which refer to them. Each page owns the drawables made for it. Page-count fields keep
+// pointing at text items of the pages handed out, so those pages live until the last page is taken. The
+// canvas, only used to measure text, is the engine's. Not thread-safe. Create raises EAbstractError when
+// no default canvas class is installed.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Lists.h"
+#include "Object.h"
+#include "kwClasses.h"
+#include "kwWordLayoutManager.h"
+
+namespace kw {
+
+class TkwHeaderFooterElement;
+class TkwMainDocumentParser;
+class TkwNumPages;
+class TkwParagraph;
+class TkwRawPageTextItems;
+class TkwSection;
+class TkwTextitem;
+class TkwWordPage;
+class TkwWordParser;
+namespace flow {
+class TkwTable;
+}
+
+// What one page leaves for the next: a paragraph to resume (at an item and a piece inside it) or a table to
+// resume (at a row). A table copied to be moved whole is owned here; the document's tables are not.
+class TkwPageStatus : public TObject {
+ public:
+  explicit TkwPageStatus(int sectionIndex) noexcept : FInitialSectionIndex(sectionIndex) {}
+
+  TkwParagraph* GetLeftOverParagraph() const noexcept { return FLeftOverParagraph; }
+  void SetLeftOverParagraph(TkwParagraph* value) noexcept { FLeftOverParagraph = value; }
+  int GetLeftOverRunIndex() const noexcept { return FLeftOverRunIndex; }
+  void SetLeftOverRunIndex(int value) noexcept { FLeftOverRunIndex = value; }
+  int GetLeftOverRunItemIndex() const noexcept { return FLeftoverRunItemIndex; }
+  void SetLeftOverRunItemIndex(int value) noexcept { FLeftoverRunItemIndex = value; }
+  int GetInitialSectionIndex() const noexcept { return FInitialSectionIndex; }
+  void SetInitialSectionIndex(int value) noexcept { FInitialSectionIndex = value; }
+  int GetLeftOverRowIndex() const noexcept { return FLeftOverRowIndex; }
+  void SetLeftOverRowIndex(int value) noexcept { FLeftOverRowIndex = value; }
+  flow::TkwTable* GetLeftOverTable() const noexcept { return FLeftOverTbl; }
+  // copy: the table when it is a copy made for this page state, freed with it; null for a document table.
+  void SetLeftOverTable(flow::TkwTable* table, std::unique_ptr<TkwDocItem> copy = nullptr) noexcept;
+  // No paragraph left over.
+  void ClearLeftOverParagraph() noexcept;
+
+ private:
+  TkwParagraph* FLeftOverParagraph = nullptr;
+  int FLeftOverRunIndex = 0;
+  int FInitialSectionIndex;
+  int FLeftOverRowIndex = -1;
+  int FLeftoverRunItemIndex = 0;
+  flow::TkwTable* FLeftOverTbl = nullptr;
+  std::unique_ptr<TkwDocItem> FOwnedTableCopy;
+};
+
+// Lays out a section's headers and footers.
+class TkwLayoutEngineHelper : public TObject {
+ public:
+  explicit TkwLayoutEngineHelper(TkwBaseCanvas& canvas) noexcept : FCanvas(canvas) {}
+  TkwBaseCanvas& GetCanvas() const noexcept { return FCanvas; }
+
+  // The six variants once, at the section's geometry; a footer running past the page bottom is moved up
+  // so that it ends where it began.
+  void LayoutSectionsHeaderAndFooter(TkwSection& section, int sectionIndex,
+                                     std::vector<TkwNumPages*>* numPagesFieldList);
+  // Lays element out from region's top; pageNumber is what its PAGE fields show (0 shows a placeholder).
+  // A new Tag records those fields.
+  void LayoutHeaderFooter(TkwSection& section, TkwHeaderFooterElement& element, const TRect& region,
+                          int sectionIndex, std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber);
+
+ private:
+  TkwBaseCanvas& FCanvas;
+};
+
+// Pulls the sections and body elements of a document from its parser, once, and gives every section's
+// headers and footers their layout.
+class TkwElementExtractor : public TObject {
+ public:
+  explicit TkwElementExtractor(TkwWordParser& parser);
+  ~TkwElementExtractor() override;
+  TkwElementExtractor(const TkwElementExtractor&) = delete;
+  TkwElementExtractor& operator=(const TkwElementExtractor&) = delete;
+
+  // Takes every section and body element from the parser. A document without sections, or whose body
+  // gives none, gets one section of default geometry holding the body.
+  void PopulateElements();
+
+  // The body elements in reading order; the sections own them.
+  const TkwDocItemList& GetElements() const noexcept { return FElements; }
+  int GetCount() const noexcept { return FElements.GetCount(); }
+  int GetBufferCount() const noexcept { return FBufferCount; }
+  void SetBufferCount(int value) noexcept { FBufferCount = value; }
+  bool GetFinished() const noexcept { return FFinished; }
+  bool GetStop() const noexcept { return FStop; }
+  void SetStop(bool value) noexcept { FStop = value; }
+  const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+  // Stores the sections; the first becomes current.
+  void SetSections(ObjectList<TkwSection> value);
+  // Hands the sections, and with them the body, to the caller.
+  ObjectList<TkwSection> TakeSections() noexcept;
+  TkwSection* GetCurrentSection() const noexcept { return FCurrentSection; }
+  std::vector<TkwNumPages*>* GetNumPagesFieldList() const noexcept { return FNumPagesFieldList; }
+  void SetNumPagesFieldList(std::vector<TkwNumPages*>* value) noexcept { FNumPagesFieldList = value; }
+  TkwBaseCanvas* GetCanvas() const noexcept { return FCanvas; }
+  void SetCanvas(TkwBaseCanvas* value) noexcept { FCanvas = value; }
+  // Characters, pictures, breaks, table rows and body elements of the body: what bounds the page count.
+  std::int64_t GetContentSize() const noexcept { return FContentSize; }
+
+ private:
+  void AddSection(std::unique_ptr<TkwSection> section, int index);
+
+  TkwDocItemList FElements;
+  TkwWordParser& FParser;
+  TkwMainDocumentParser* FMainDocumentParser = nullptr;
+  int FBufferCount = 100;
+  int FCurrentSectionIndex = 0;
+  bool FFinished = false;
+  bool FStop = false;
+  ObjectList<TkwSection> FSections;
+  TkwSection* FCurrentSection = nullptr;
+  std::vector<TkwNumPages*>* FNumPagesFieldList = nullptr;
+  TkwBaseCanvas* FCanvas = nullptr;
+  std::int64_t FContentSize = 0;
+};
+
+// The abstract engine: a parser, an element extractor and the page operations.
+class TkwLayoutEngine : public TObject {
+ public:
+  // extractor: null makes the engine create its own.
+  TkwLayoutEngine(TkwWordParser& parser, std::unique_ptr<TkwElementExtractor> extractor);
+  ~TkwLayoutEngine() override;
+
+  TkwElementExtractor* GetElementExtractor() const noexcept { return FExtractor.get(); }
+  // Raise EAbstractError here.
+  virtual void Close();
+  virtual void Restart();
+  virtual std::unique_ptr<TkwWordPage> GetNextPage();
+
+ protected:
+  std::unique_ptr<TkwElementExtractor> FExtractor;
+  TkwWordParser& FParser;
+};
+
+// Paginates a flow document: each GetNextPage lays out one page from where the one before stopped. Pagination
+// always ends: a page that took nothing lets the next take its first element whatever its size, and no more
+// pages are made than the document has characters, pictures, breaks, rows and elements (plus 16).
+class TkwWordLayoutEngine : public TkwLayoutEngine {
+ public:
+  // Creates the measuring canvas of the default canvas class and pulls the whole document.
+  TkwWordLayoutEngine(TkwWordParser& parser, std::unique_ptr<TkwElementExtractor> extractor = nullptr);
+  ~TkwWordLayoutEngine() override;
+
+  // Stops pulling; nothing else.
+  void Close() override;
+  // Starts again from the first page with a new extractor, which pulls what the parser still gives.
+  void Restart() override;
+  // The next page (the caller's), or null when the document is finished.
+  std::unique_ptr<TkwWordPage> GetNextPage() override;
+
+  const ObjectList<TkwSection>& GetSections() const noexcept { return FExtractor->GetSections(); }
+  std::vector<TkwNumPages*>& GetNumPagesFieldList() noexcept { return FNumPagesFieldList; }
+  TkwBaseCanvas& GetCanvas() const noexcept { return *FCanvas; }
+  // The old canvas is freed; the extractor measures with the new one.
+  void SetCanvas(std::unique_ptr<TkwBaseCanvas> value);
+  int GetPageNumber() const noexcept { return FpageNumber; }
+
+ private:
+  // Where the document stands between pages; a page that leaves it unchanged took nothing.
+  struct TkwProgressMark {
+    int Pos, SectionIndex, RunIndex, RunItemIndex, RowIndex;
+    const TkwDocItem* Paragraph;
+    const TkwDocItem* Table;
+    bool operator==(const TkwProgressMark&) const = default;
+  };
+  TkwProgressMark GetProgressMark() const noexcept;
+
+  // Element cursor modes: from the extractor with left-overs first; the page's collected elements only;
+  // those, then the extractor.
+  enum : int { kModeExtractor = 0, kModeCollected = 1, kModeCollectedThenExtractor = 2 };
+
+  // The page loop.
+  void StartPage();
+  TkwDocItemList BuildPageElements();
+  void ChooseHeaderFooter(bool footer, TkwHeaderFooterElement*& chosen);
+  void AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements);
+  void AddPageBorder(const TkwSection& section, int sectionPageNumber, TkwDocItemList& elements);
+  TRect BodyArea() const;
+  int EffectiveTop() const;
+  int EffectiveBottom() const;
+  void UpdateNumPagesFields();
+
+  // The page body; its search text is appended to searchText.
+  TkwDocItemList LayoutPageBody(int& y, int mode, TkwCauseForCompletion& cause, TkwRawPageTextItems& searchText);
+  TkwDocItemList FillRegion(TkwPageLayoutEngine& engine, bool& sectionEnded, int mode, bool isLastColumn,
+                            bool isFirstColumn, TkwCauseForCompletion& cause);
+  // Lays FUnProcessedItems out again into the section's columns of the given height; fits tells whether
+  // they took everything.
+  TkwDocItemList LayoutBalancedColumns(TkwSection& section, int height, int y, TkwRawPageTextItems& searchText,
+                                       bool& fits);
+  TkwDocItem* GetNextElement(int mode, int& runIndex, int& runItemIndex);
+  bool LayParagraph(TkwPageLayoutEngine& engine, TkwParagraph& paragraph, TkwCauseForCompletion& cause,
+                    int runIndex, int runItemIndex);
+  // Lays out nothing yet: the region is never full.
+  bool ProcessTable(TkwPageLayoutEngine& engine, flow::TkwTable& table, bool isNewSection);
+  // Moves the engine's drawables to the page and its search text to searchText.
+  void MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTextItems& searchText);
+  // paragraph ended the current section: the next one becomes current.
+  void AdvanceSection(TkwParagraph& paragraph);
+
+  std::vector<TkwDocItem*> FCommonpageElements;  // in the order met
+  int FConsecutiveBlankPagesCount = 0;
+  int FCurrentPos = 0;
+  int FCurrentSectionIndex = 0;
+  int FCurrentSectionPageNumber = 1;
+  int FPageItemIndex = 0;
+  int FpageNumber = 0;
+  TRect FCurrentDisplayRegion{};
+  int FCurrentFooterBottom = 0;
+  int FCurrentHeaderTop = 0;
+  TkwSection* FCurrentSection = nullptr;
+  TkwMainDocumentParser* FMainDocumentParser = nullptr;
+  bool FKeepPageList = false;
+  bool FPageBreakEncountered = false;
+  bool FStarted = false;
+  TkwDocItem* FLastProcessedItem = nullptr;
+  TkwDocItem* FPrevElement = nullptr;
+  TkwDocItemList FPageElements;
+  TkwDocItemList FPageParagraphs;
+  TkwDocItemList FUnProcessedItems;
+  std::unique_ptr<TkwPageStatus> FPageState;
+  std::unique_ptr<TkwRawPageTextItems> FrawPageTextItems;
+  std::vector<TkwNumPages*> FNumPagesFieldList;
+  std::unique_ptr<TkwBaseCanvas> FCanvas;
+
+  // The page being built: its drawables, the body elements it took from the extractor, and its footer.
+  ObjectList<TkwDocItem> FPageOwned;
+  TkwDocItemList FTakenElements;
+  TkwHeaderFooterElement* FPageFooter = nullptr;
+  // Page-count texts inside header and footer copies on the pages handed out.
+  std::vector<TkwTextitem*> FNumPagesCopies;
+  // Where the page's first paragraph resumed, for laying it out again in balanced columns.
+  TkwParagraph* FBodyStartParagraph = nullptr;
+  int FBodyStartRunIndex = 0;
+  int FBodyStartRunItemIndex = 0;
+  // The next page lays its first element out whatever its height: the page before took nothing.
+  bool FForceFirstElement = false;
+  std::int64_t FPageCap = 0;
+  std::vector<std::unique_ptr<TkwElementExtractor>> FRetiredExtractors;
+};
+
+}  // namespace kw
