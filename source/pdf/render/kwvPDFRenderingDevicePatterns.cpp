@@ -77,7 +77,7 @@ double CellStep(TkwPDTilingPattern& pattern, double value, std::string_view key)
   return std::isfinite(step) ? step : 0;
 }
 
-// Cell indexes k along one axis whose box [boxLo, boxHi] + k x step may meet [from, to]. The range starts
+// Cell indexes k along one axis whose box (boxLo, boxHi) + k x step may meet (from, to). The range starts
 // at floor(from / step) and runs ceil((to - from) / step) cells further, widened for a box that does not
 // start at the cell's origin or is larger than the step.
 struct TCellRange {
@@ -88,8 +88,8 @@ struct TCellRange {
 
 TCellRange CellRange(double from, double to, double boxLo, double boxHi, double step) noexcept {
   const double start = std::floor(from / step);
-  return {std::min(start, std::ceil((from - boxHi) / step)),
-          std::max(start + std::ceil((to - from) / step), std::floor((to - boxLo) / step))};
+  return {std::min(start, std::floor((from - boxHi) / step) + 1),
+          std::max(start + std::ceil((to - from) / step), std::ceil((to - boxLo) / step) - 1)};
 }
 
 // The world transform of the page's default user space: the page box, resolutions and rotation of the state
