@@ -96,11 +96,19 @@ CRAFTED = {
         "/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
         "/Pattern cs /P0 scn 0 0 100 100 re f",
         [tiling("0 0 0.01 0.01", 0.01, 0.01, "0 0 0.01 0.01 re f")]),
-    # Each cell fills with the pattern itself: nesting and the cell limit bound the work.
+    # 16 cells, each filled with 64 x 64 inner cells: the limit is reached in the last outer cell.
+    "pattern-dense": (
+        "/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
+        "/Pattern cs /P0 scn 0 0 100 100 re f",
+        [tiling("0 0 25 25", 25, 25, "/Pattern cs /P1 scn 0 0 25 25 re f",
+                resources="<< /Pattern << /P1 6 0 R >> >>"),
+         tiling("0 0 0.390625 0.390625", 0.390625, 0.390625, "0 0 0.2 0.2 re f")]),
+    # Each cell fills the whole page with the pattern itself: the cell limit, shared by the nested fills,
+    # bounds the work.
     "pattern-self": (
         "/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
         "/Pattern cs /P0 scn 0 0 100 100 re f",
-        [tiling("0 0 10 10", 10, 10, "/Pattern cs /P0 scn 0 0 10 10 re f 0 0 5 5 re f",
+        [tiling("0 0 10 10", 10, 10, "/Pattern cs /P0 scn -100 -100 300 300 re f 0 0 5 5 re f",
                 resources="<< /Pattern << /P0 5 0 R >> >>")]),
 }
 

@@ -91,6 +91,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Cells the current outermost pattern fill may still run.
   int FPatternCellsLeft = 0;
   int FPatternDepth = 0;
+  // While a cell runs: the device-space bounds it can paint within (its box within its fill's area).
+  TRectF FPatternVisible;
   // ---- End of the tiling-pattern block.
 
   // The state's path as (x, -y) figures; every closed subpath is closed as a figure.

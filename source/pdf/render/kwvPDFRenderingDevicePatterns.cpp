@@ -77,9 +77,8 @@ double CellStep(TkwPDTilingPattern& pattern, double value, std::string_view key)
   return std::isfinite(step) ? step : 0;
 }
 
-// Cell indexes k along one axis whose box (boxLo, boxHi) + k x step may meet (from, to). The range starts
-// at floor(from / step) and runs ceil((to - from) / step) cells further, widened for a box that does not
-// start at the cell's origin or is larger than the step.
+// Cell indexes k along one axis whose box (boxLo, boxHi) + k x step meets the area (from, to). Cells
+// outside the area would be wholly clipped away by the filled path, so none of them runs.
 struct TCellRange {
   double First;
   double Last;
@@ -87,9 +86,7 @@ struct TCellRange {
 };
 
 TCellRange CellRange(double from, double to, double boxLo, double boxHi, double step) noexcept {
-  const double start = std::floor(from / step);
-  return {std::min(start, std::floor((from - boxHi) / step) + 1),
-          std::max(start + std::ceil((to - from) / step), std::ceil((to - boxLo) / step) - 1)};
+  return {std::floor((from - boxHi) / step) + 1, std::ceil((to - boxLo) / step) - 1};
 }
 
 // The world transform of the page's default user space: the page box, resolutions and rotation of the state
@@ -100,6 +97,13 @@ Matrix PageTransform(const TkwPDState& state, double pageHeight) {
   const TkwPDMatrix& ctm = page.GetCTM();
   return Matrix(ctm.GetM11(), -ctm.GetM12(), -ctm.GetM21(), ctm.GetM22(), ctm.GetDx(), pageHeight - ctm.GetDy());
 }
+
+TRectF Intersect(const TRectF& a, const TRectF& b) noexcept {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+
+// Also true for bounds made of NaN.
+bool IsEmpty(const TRectF& r) noexcept { return !(r.Right > r.Left) || !(r.Bottom > r.Top); }
 
 Matrix ToMatrix(const TkwPDMatrix& m) noexcept {
   return Matrix(m.GetM11(), m.GetM12(), m.GetM21(), m.GetM22(), m.GetDx(), m.GetDy());
@@ -178,14 +182,12 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
   Matrix toPattern = base;
   if (!toPattern.Invert()) return;
 
-  // The area to tile: the path's device bounds within the page, taken to pattern space.
+  // The area to tile: the path's device bounds within the page, or within the cell being drawn, taken to
+  // pattern space.
   const Matrix& world = FGraphics->GetTransform();
-  TRectF area = path.GetBounds(&world);
-  area.Left = std::max(area.Left, 0.0);
-  area.Top = std::max(area.Top, 0.0);
-  area.Right = std::min(area.Right, FWidth);
-  area.Bottom = std::min(area.Bottom, FPageHeight);
-  if (!(area.Right > area.Left) || !(area.Bottom > area.Top)) return;
+  const TRectF area = Intersect(path.GetBounds(&world), FPatternDepth == 0 ? TRectF{0, 0, FWidth, FPageHeight}
+                                                                           : FPatternVisible);
+  if (IsEmpty(area)) return;
   const TRectF cells = toPattern.TransformBounds(area);
   const TCellRange columns = CellRange(cells.Left, cells.Right, boxX1, boxX2, xStep);
   const TCellRange rows = CellRange(-cells.Bottom, -cells.Top, boxY1, boxY2, yStep);
@@ -206,15 +208,22 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
   const TDrawingScope scope(*this, state);
   struct TDepth {
     int& Depth;
-    ~TDepth() { --Depth; }
-  } const depth{++FPatternDepth};
+    TRectF& Visible;
+    TRectF Outer;
+    ~TDepth() {
+      --Depth;
+      Visible = Outer;
+    }
+  } const depth{++FPatternDepth, FPatternVisible, FPatternVisible};
   const TNestedStack nested(FStateStack);
   FGraphics->SetClip(path, CombineMode::Intersect);
   for (double i = columns.First; i <= columns.Last; ++i) {
     for (double j = rows.First; j <= rows.Last; ++j) {
-      const GraphicsState cellToken = FGraphics->Save();
       Matrix cellMatrix = base;
       cellMatrix.Translate(i * xStep, -(j * yStep), MatrixOrder::Prepend);
+      const TRectF visible = Intersect(cellMatrix.TransformBounds(cellBox), area);
+      if (IsEmpty(visible)) continue;
+      const GraphicsState cellToken = FGraphics->Save();
       FGraphics->SetTransform(cellMatrix);
       FGraphics->SetClip(cellBox, CombineMode::Intersect);
       const TkwPDMatrix cellTransform(cellMatrix.M11(), cellMatrix.M12(), cellMatrix.M21(), cellMatrix.M22(),
@@ -224,6 +233,7 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
       cell->SetCTM(TkwPDMatrix(cellMatrix.M11(), -cellMatrix.M12(), -cellMatrix.M21(), cellMatrix.M22(),
                                cellMatrix.Dx(), FPageHeight - cellMatrix.Dy()));
       UpdateAll(*cell);
+      FPatternVisible = visible;
       content->DispalyObject(*this, cell, resources);
       FGraphics->Restore(cellToken);
       FStateStack.clear();

@@ -179,14 +179,29 @@ TEST(TkwPDImageDevicePatterns, TilingFillsPaintTheCellAcrossTheArea) {
   }
 }
 
-TEST(TkwPDImageDevicePatterns, GridStartsAtTheCellBeforeTheArea) {
-  // Step 10 over an area 25 wide from x = 3: columns from 0, one more than the area spans.
-  const TDrawn drawn = Draw(PageWith("/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
-                                     "/Pattern cs /P0 scn 3 3 25 5 re f", {kRedCell}));
-  std::set<float> columns;
-  for (std::size_t i = 1; i < drawn.FillOrigins.size(); ++i) columns.insert(drawn.FillOrigins[i].X);
-  EXPECT_EQ(columns, (std::set<float>{0, 10, 20, 30}));
-  EXPECT_EQ(drawn.FillOrigins.size(), 1 + 4 * 2u);
+TEST(TkwPDImageDevicePatterns, GridRunsTheCellsThatMeetTheArea) {
+  struct Case {
+    const char* Area;
+    std::string Pattern;
+    std::set<float> Columns;
+    std::size_t Cells;
+  };
+  const Case cases[] = {
+      // Step 10 over 25 units from x = 3: the columns at 0, 10 and 20; the one at 30 would be clipped away.
+      {"3 3 25 5", kRedCell, {0, 10, 20}, 3},
+      // An area on cell edges runs no cell beside it.
+      {"10 10 20 20", kRedCell, {10, 20}, 4},
+      // A box that starts off the cell's origin and overlaps the next cell reaches back.
+      {"0 0 10 10", Tiling("5 5 25 25", "10", "10", "0 0 1 rg 5 5 20 20 re f"), {-20, -10, 0}, 9},
+  };
+  for (const Case& c : cases) {
+    const TDrawn drawn = Draw(PageWith("/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
+                                       std::string("/Pattern cs /P0 scn ") + c.Area + " re f", {c.Pattern}));
+    std::set<float> columns;
+    for (std::size_t i = 1; i < drawn.FillOrigins.size(); ++i) columns.insert(drawn.FillOrigins[i].X);
+    EXPECT_EQ(columns, c.Columns) << c.Area;
+    EXPECT_EQ(drawn.FillOrigins.size(), 1 + c.Cells) << c.Area;
+  }
 }
 
 TEST(TkwPDImageDevicePatterns, CellLimitStopsRunawayGrids) {
@@ -196,18 +211,18 @@ TEST(TkwPDImageDevicePatterns, CellLimitStopsRunawayGrids) {
                                     {Tiling("0 0 0.01 0.01", "0.01", "0.01", "0 0 0.01 0.01 re f")}));
   EXPECT_EQ(tiny.FillOrigins.size(), 1u);
   EXPECT_EQ(tiny.Picture.GetPixel(50, 50), kWhite);
-  // The cells of patterns inside the cells count against the same limit: 4 outer cells leave room for
-  // 65532, and the inner fill's 256 x 256 cells, which alone would fit, do not run.
+  // The cells of patterns inside the cells count against the same limit: one outer cell leaves room for
+  // 65535, and the inner fill's 256 x 256 cells, which alone would fit, do not run.
   MemoryStream out;
   const std::vector<TPointF> nested =
       Record(PageWith("/MediaBox [0 0 100 100] /Resources << /Pattern << /P0 5 0 R >> >>",
                       "/Pattern cs /P0 scn 0 0 100 100 re f",
                       {Tiling("0 0 100 100", "100", "100", "/Pattern cs /P1 scn 0 0 100 100 re f",
                               "/Resources << /Pattern << /P1 6 0 R >> >>"),
-                       Tiling("0 0 0.3922 0.3922", "0.3922", "0.3922", "0 0 0.1 0.1 re f")}),
+                       Tiling("0 0 0.390625 0.390625", "0.390625", "0.390625", "0 0 0.1 0.1 re f")}),
              out);
   static_assert(TkwPDImageDevice::kMaxPatternCells == 256 * 256);
-  EXPECT_EQ(nested.size(), 1 + 4u);
+  EXPECT_EQ(nested.size(), 1 + 1u);
 }
 
 TEST(TkwPDImageDevicePatterns, UnbalancedRestoreInACellKeepsThePageState) {
