@@ -232,10 +232,13 @@ void TkwPDImageDevice::Stroke(TkwPDState& state) {
 
 void TkwPDImageDevice::FillPathWith(TkwPDState& state, FillMode fillMode) {
   if (FGraphics == nullptr) return;
-  // Pattern fills are not drawn yet; the components of a pattern space are no colour.
+  // The pattern of a pattern space paints; the components of a pattern space are no colour. A pattern left
+  // behind by a later non-pattern colour is not.
   const TkwPDColorSpace* space = state.GetFillColorSpace();
-  if (state.GetFillPattern() != nullptr || (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern))
+  if (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern) {
+    if (state.GetFillPattern() != nullptr) FillWithTilingPattern(BuildPath(state, fillMode), state);
     return;
+  }
   FGraphics->FillPath(FBrush, BuildPath(state, fillMode));
 }
 

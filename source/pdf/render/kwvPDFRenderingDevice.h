@@ -74,7 +74,27 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   const Brush& GetBrush() const noexcept { return FBrush; }
   GraphicsTarget* GetGraphics() const noexcept { return FGraphics.get(); }
 
+  // ---- Tiling patterns and Type 3 glyph procedures (kwvPDFRenderingDevicePatterns.cpp).
+  // The most pattern cells one fill runs, the cells of patterns inside its cells counted; a fill that
+  // would go beyond paints none of its cells.
+  static constexpr int kMaxPatternCells = 1 << 16;
+  // Runs the glyph procedure of code, found through the font entry of the page's resources named by the
+  // state's font, its /Encoding /Differences and /CharProcs, in the current transform and without
+  // resources. Draws nothing when any of these is missing. Always false.
+  bool BeginType3Char(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
+                      const TkwUnicodes& unicode, int len) override;
+
  private:
+  // Fills path (the operator's fill rule) with the tiling pattern of the state, cell by cell through the
+  // pattern's content stream; shading patterns paint nothing.
+  void FillWithTilingPattern(const Path& path, TkwPDState& state);
+  // Cells the current outermost pattern fill may still run.
+  int FPatternCellsLeft = 0;
+  int FPatternDepth = 0;
+  // While a cell runs: the device-space bounds it can paint within (its box within its fill's area).
+  TRectF FPatternVisible;
+  // ---- End of the tiling-pattern block.
+
   // The state's path as (x, -y) figures; every closed subpath is closed as a figure.
   static Path BuildPath(const TkwPDState& state, FillMode fillMode);
   void ApplyLineDash(const TkwPDState& state);
