@@ -211,7 +211,7 @@ void RecordedGraphics::Play(Sink& sink) const {
       case Op::DrawPath: sink.Draw(FPens[c.Resource], FPaths[c.Arg]); break;
       case Op::DrawImage: {
         const ImageDraw& d = FImageDraws[c.Arg];
-        sink.Image(FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
         break;
       }
     }
@@ -322,8 +322,24 @@ void GraphicsRecorder::DrawPath(const Pen& pen, const Path& path) {
 void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
   if (image.IsEmpty()) return;
   auto& images = FTarget.FImages;
-  images.push_back(image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32));
+  images.push_back(std::make_shared<const Bitmap>(
+      image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32)));
   FTarget.FImageDraws.push_back({std::uint32_t(images.size() - 1), {dest[0], dest[1], dest[2]}, src, alpha});
+  Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
+}
+
+void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src,
+                                 double alpha) {
+  if (image == nullptr || image->IsEmpty()) return;
+  if (image->GetFormat() != PixelFormat::PArgb32) return DrawImage(*image, dest, src, alpha);
+  auto& images = FTarget.FImages;
+  // An address seen before means the same image while the recording still holds it at that index.
+  std::uint32_t& index = FSharedImages[image.get()];
+  if (index >= images.size() || images[index] != image) {
+    index = std::uint32_t(images.size());
+    images.push_back(std::move(image));
+  }
+  FTarget.FImageDraws.push_back({index, {dest[0], dest[1], dest[2]}, src, alpha});
   Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
 }
 
