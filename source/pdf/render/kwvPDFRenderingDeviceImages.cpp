@@ -56,9 +56,12 @@ TImageShape ShapeOf(TkwPDImage& image) {
   return shape;
 }
 
+// Larger images are left out: decoding one takes its 32-bit bitmap twice over, about 512 MB at this size.
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 26;
+
 bool IsDrawable(const TImageShape& shape) noexcept {
   if (shape.Width <= 0 || shape.Height <= 0 || shape.Bits <= 0 || shape.Bits > 16) return false;
-  return static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Height) <= Bitmap::kMaxPixels;
+  return static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Height) <= kMaxImagePixels;
 }
 
 // The one-bit one-component images that the gray and stencil converters serve.
