@@ -120,6 +120,16 @@ void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int widt
   }
 }
 
+// Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample.
+template <typename AlphaFn>
+void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
+  if (mask == nullptr) return;
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint8_t> plane = GrayPlane(*mask, width, height);
+  ApplyPlane(bitmap, plane, width, height, alpha);
+}
+
 // The image's colours into an Argb32 bitmap, opaque.
 void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap) {
   bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
@@ -214,26 +224,14 @@ void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& sampl
 }
 
 void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  ColorsToArgb(image, samples, shape, bitmap);
-  TkwPDImage* mask = image.GetMask();
-  if (mask == nullptr) return;
-  int width = 0;
-  int height = 0;
-  const std::vector<std::uint8_t> plane = GrayPlane(*mask, width, height);
+  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
   // Painted mask samples decode to 0; a mask that cannot be read hides nothing.
-  ApplyPlane(bitmap, plane, width, height, [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
+  ApplyMask(bitmap, image.GetMask(), [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
 }
 
 void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  ColorsToArgb(image, samples, shape, bitmap);
-  TkwPDImage* softMask = image.GetSoftMask();
-  if (softMask == nullptr) return;
-  int width = 0;
-  int height = 0;
-  const std::vector<std::uint8_t> plane = GrayPlane(*softMask, width, height);
-  ApplyPlane(bitmap, plane, width, height, [](std::uint8_t gray) { return gray; });
+  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
+  ApplyMask(bitmap, image.GetSoftMask(), [](std::uint8_t gray) { return gray; });
 }
 
 void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
