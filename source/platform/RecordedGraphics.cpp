@@ -1,6 +1,7 @@
 #include "RecordedGraphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Canvas.h"
@@ -42,6 +43,30 @@ bool SameBrush(const Brush& a, const Brush& b) noexcept {
          a.GetTransform() == b.GetTransform();
 }
 
+// An upright image's corners moved outwards to whole pixels of the space that transform maps into, so that
+// its edges fall between pixels however the recording is scaled. Other images keep their corners.
+void FitToPixels(TPointF (&dest)[3], const Matrix& transform) {
+  if (transform.M12() != 0 || transform.M21() != 0 || dest[0].Y != dest[1].Y || dest[0].X != dest[2].X) return;
+  Matrix inverse = transform;
+  if (!inverse.Invert()) return;
+  TPointF device[3] = {transform.TransformPoint(dest[0]), transform.TransformPoint(dest[1]),
+                       transform.TransformPoint(dest[2])};
+  // Widens the span between two edges to whole pixels, keeping which one is first.
+  const auto fit = [](double& a, double& b) {
+    const bool ascending = a <= b;
+    double low = std::floor(std::min(a, b));
+    double high = std::ceil(std::max(a, b));
+    if (high == low) high = low + 1;
+    a = ascending ? low : high;
+    b = ascending ? high : low;
+  };
+  fit(device[0].X, device[1].X);
+  fit(device[0].Y, device[2].Y);
+  device[1].Y = device[0].Y;
+  device[2].X = device[0].X;
+  for (int i = 0; i < 3; ++i) dest[i] = inverse.TransformPoint(device[i]);
+}
+
 // Replays onto a GraphicsTarget inside one saved state of it. Clips intersect with the target's clip of
 // that state: replacing or restoring a clip goes back to that state and intersects the remaining entries.
 class GraphicsSink {
@@ -78,7 +103,9 @@ class GraphicsSink {
   void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
-    FTarget.DrawImage(image, dest, src, alpha);
+    TPointF fitted[3] = {dest[0], dest[1], dest[2]};
+    FitToPixels(fitted, FTarget.GetTransform());
+    FTarget.DrawImage(image, fitted, src, alpha);
   }
 
  private:
