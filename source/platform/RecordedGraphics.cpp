@@ -104,7 +104,7 @@ class GraphicsSink {
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     TPointF fitted[3] = {dest[0], dest[1], dest[2]};
-    FitToPixels(fitted, FTarget.GetTransform());
+    if (FFitImages) FitToPixels(fitted, FTarget.GetTransform());
     FTarget.DrawImage(image, fitted, src, alpha);
   }
 
@@ -113,6 +113,8 @@ class GraphicsSink {
   const Matrix FOuter;
   const Modes FInitial;
   GraphicsState FBase;
+  // Pixels exist only on a drawing target; a recorder keeps images where they were.
+  const bool FFitImages = dynamic_cast<GraphicsRecorder*>(&FTarget) == nullptr;
 };
 
 // Replays onto a DrawingDevice, whose clips do not nest: every change hands it the whole list, as paths

@@ -51,8 +51,8 @@ class RecordedGraphics {
   // Drops every call, keeping the bounds.
   void Clear() noexcept;
 
-  // Onto a Graphics or a recorder (which records the calls again, transformed). An image drawn upright in the
-  // target's space has its edges widened to the target's whole pixels there.
+  // Onto a Graphics or a recorder (which records the calls again, transformed). On a Graphics, an image drawn
+  // upright in its space has its edges widened to whole pixels.
   void Replay(GraphicsTarget& target, const Matrix& m = Matrix()) const;
   // Onto a device, whose own transform and clip base apply; rendering modes go to SetRenderingModes, and
   // Clear fills the bounds with its colour.
