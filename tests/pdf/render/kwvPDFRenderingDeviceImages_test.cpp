@@ -107,16 +107,24 @@ struct TProbe {
   Argb Expected;
 };
 
-struct TImageCase {
+struct TPageCase {
   const char* Name;
   std::string File;
   std::vector<TProbe> Probes;
 };
 
+void ExpectProbes(const TPageCase& c) {
+  const Bitmap b = Draw(c.File).Pixels;
+  for (const TProbe& p : c.Probes)
+    EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 2))
+        << c.Name << " at " << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y)) << " instead of "
+        << Describe(p.Expected);
+}
+
 // Each quadrant of the page shows one pixel of a 2 x 2 image: probes at (25, 25) top left ... (75, 75).
 TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
   std::vector<std::uint8_t> red2x2 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
-  const TImageCase cases[] = {
+  const TPageCase cases[] = {
       // Stencil: sample 0 paints in the fill colour, 1 leaves the page.
       {"stencil", XObjectPage(std::string("1 0 0 rg ") + kFullPage,
                               {HexStream(kStencil + " /Width 2 /Height 2", {0x40, 0x80})}),
@@ -183,13 +191,7 @@ TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
       {"inline stencil", XObjectPage("0 0 1 rg q 100 0 0 100 0 0 cm BI /W 2 /H 1 /IM true ID\n\x40\nEI Q", {}),
        {{25, 50, kBlue}, {75, 50, kWhite}}},
   };
-  for (const TImageCase& c : cases) {
-    const Bitmap b = Draw(c.File).Pixels;
-    for (const TProbe& p : c.Probes)
-      EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 2))
-          << c.Name << " at " << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y)) << " instead of "
-          << Describe(p.Expected);
-  }
+  for (const TPageCase& c : cases) ExpectProbes(c);
 }
 
 TkwPDImage* PageImage(TModelDoc& doc, const char* name) {
@@ -276,11 +278,7 @@ TEST(TkwPDImageDeviceImages, AnImageDrawnInManyPlacesIsRecordedOnce) {
 
 TEST(TkwPDImageDeviceImages, FormsClipToTheirBoxAndLeaveTheCallersStateAlone) {
   const std::string form = "/Type /XObject /Subtype /Form";
-  struct Case {
-    const char* Name;
-    std::string File;
-    std::vector<TProbe> Probes;
-  } const cases[] = {
+  const TPageCase cases[] = {
       // A box at the origin clips too.
       {"box at 0", XObjectPage("/X5 Do", {RawStream(form + " /BBox [0 0 50 50]", "1 0 0 rg 0 0 100 100 re f")}),
        {{25, 75, kRed}, {75, 75, kWhite}, {25, 25, kWhite}}},
@@ -304,12 +302,7 @@ TEST(TkwPDImageDeviceImages, FormsClipToTheirBoxAndLeaveTheCallersStateAlone) {
                               HexStream(kRgb + " /Width 1 /Height 1", {0, 0, 255})}),
        {{50, 50, kBlue}}},
   };
-  for (const Case& c : cases) {
-    const Bitmap b = Draw(c.File).Pixels;
-    for (const TProbe& p : c.Probes)
-      EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 2))
-          << c.Name << " at " << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y));
-  }
+  for (const TPageCase& c : cases) ExpectProbes(c);
 }
 
 TEST(TkwPDImageDeviceImages, BrokenImagesDrawNothingAndTheRestOfThePageStillDraws) {
