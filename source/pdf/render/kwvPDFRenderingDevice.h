@@ -67,16 +67,6 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Restores every open saved state.
   void ResetDevice(TkwPDState& state) override;
 
-  // The smallest x and the largest y of the path's points; (2147483647, -2147483648) for an empty path.
-  static TPointF GetPathMinXMaxY(const Path& path) noexcept;
-  // m with m12, m21 and dy negated.
-  static Matrix FlipMatrix(const Matrix& m) noexcept;
-
-  // The pen and the brush as the state last set them; the recorder while a page is open, else nullptr.
-  const Pen& GetPen() const noexcept { return FPen; }
-  const Brush& GetBrush() const noexcept { return FBrush; }
-  GraphicsTarget* GetGraphics() const noexcept { return FGraphics.get(); }
-
   // ---- Images and form XObjects (kwvPDFRenderingDeviceImages.cpp)
   // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
   // image XObject is decoded once per page; later draws share that bitmap in the recording.
@@ -105,6 +95,17 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   static void SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
   // 24-bit colour.
   static void ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // ---- End of the images block.
+
+  // The smallest x and the largest y of the path's points; (2147483647, -2147483648) for an empty path.
+  static TPointF GetPathMinXMaxY(const Path& path) noexcept;
+  // m with m12, m21 and dy negated.
+  static Matrix FlipMatrix(const Matrix& m) noexcept;
+
+  // The pen and the brush as the state last set them; the recorder while a page is open, else nullptr.
+  const Pen& GetPen() const noexcept { return FPen; }
+  const Brush& GetBrush() const noexcept { return FBrush; }
+  GraphicsTarget* GetGraphics() const noexcept { return FGraphics.get(); }
 
  private:
   // The state's path as (x, -y) figures; every closed subpath is closed as a figure.
