@@ -1,6 +1,6 @@
 // The screen device over arbitrary file bytes: a document that opens with the empty password has its first
 // three pages recorded through the content interpreter, read back from the stream and replayed onto 64 x 64
-// pixels. Seed with ../shared/corpus/pdf and tests/data/pdf/render/*.pdf.
+// pixels. Seed with ../shared/corpus/pdf, ../shared/corpus/jbig2 and tests/data/pdf/render/*.pdf.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

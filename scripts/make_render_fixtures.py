@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the small one-page PDFs of tests/data/pdf/render: paths, dashes, caps, joins, fills, clips and page
-boxes, for scripts/compare_renders.sh."""
+"""Writes the small one-page PDFs of tests/data/pdf/render: paths, dashes, caps, joins, fills, clips, page
+boxes, images with their masks, inline images, JPEGs, forms and opacities, for scripts/compare_renders.sh.
+The JPEG data comes from ImageMagick's convert."""
 import os
+import subprocess
 import sys
+import tempfile
+import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "render")
 
@@ -57,14 +61,21 @@ FIXTURES = {
 }
 
 
-def build(page_extra, content):
-    content = content.encode("latin-1")
+def stream(entries, data):
+    """An object body: a stream with the dictionary entries given (a str) and data (bytes)."""
+    return b"<< " + entries.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def build(page_extra, content, extra=()):
+    """extra: bodies of objects 5, 6, ... that page_extra and content may refer to."""
+    if isinstance(content, str):
+        content = content.encode("latin-1")
     bodies = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R " + page_extra.encode() + b" /Contents 4 0 R >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-    ]
+    ] + list(extra)
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for i, body in enumerate(bodies, 1):
@@ -84,6 +95,158 @@ def main():
     for name, (page_extra, content) in FIXTURES.items():
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(build(page_extra, content))
+    for name, (page_extra, content, extra) in image_fixtures().items():
+        with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
+            f.write(build(page_extra, content, extra))
+
+
+def pack_bits(rows, bits):
+    """Rows of sample values packed at the given depth, each row starting on a byte."""
+    out = bytearray()
+    for row in rows:
+        acc, n = 0, 0
+        for v in row:
+            acc = (acc << bits) | v
+            n += bits
+            while n >= 8:
+                n -= 8
+                out.append((acc >> n) & 0xFF)
+        if n:
+            out.append((acc << (8 - n)) & 0xFF)
+    return bytes(out)
+
+
+def checker(size, cell):
+    return [[((x // cell) + (y // cell)) % 2 for x in range(size)] for y in range(size)]
+
+
+def rgb_gradient(w, h):
+    """A red-to-green left to right, blue top to bottom image as RGB bytes."""
+    return bytes(v for y in range(h) for x in range(w)
+                 for v in (255 * x // (w - 1), 255 - 255 * x // (w - 1), 255 * y // (h - 1)))
+
+
+def jpeg(w, h, colorspace):
+    """JPEG data of the gradient through convert, in sRGB, Gray or CMYK."""
+    with tempfile.TemporaryDirectory() as tmp:
+        ppm = os.path.join(tmp, "in.ppm")
+        with open(ppm, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (w, h) + rgb_gradient(w, h))
+        out = os.path.join(tmp, "out.jpg")
+        subprocess.run(["convert", ppm, "-colorspace", colorspace, "-quality", "95", out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def image_page(xobjects, content, extra_objects, box="[0 0 200 200]", gstates=""):
+    """Page entries naming the image objects 5, 6, ... as /Im0, /Im1, ..."""
+    names = " ".join("/%s %d 0 R" % (name, num) for name, num in xobjects)
+    resources = "/XObject << %s >>" % names
+    if gstates:
+        resources += " /ExtGState << %s >>" % gstates
+    return ("/MediaBox %s /Resources << %s >>" % (box, resources), content, extra_objects)
+
+
+def image_fixtures():
+    bg = "0.8 0.8 1 rg 0 0 200 200 re f "
+    stencil = pack_bits(checker(8, 1), 1)
+    grad = rgb_gradient(16, 16)
+    mask4 = pack_bits([[(x + y) % 2 for x in range(4)] for y in range(4)], 1)
+    smask8 = bytes(255 * x // 3 for y in range(4) for x in range(4))
+    smask1 = pack_bits([[(x // 2) % 2 for x in range(16)] for _ in range(16)], 1)
+    smask16 = b"".join((0x1000 * x + 0x0FFF).to_bytes(2, "big") for _ in range(16) for x in range(16))
+    colorkey = bytes(v for y in range(16) for x in range(16)
+                     for v in ((5, 5, 5) if (x // 4 + y // 4) % 2 else (200, 40, 40)))
+    onebit = pack_bits(checker(16, 4), 1)
+    fixtures = {
+        "image-stencil": image_page(
+            [("Im0", 5)], bg + "1 0 0 rg q 160 0 0 160 20 20 cm /Im0 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1",
+                    stencil)]),
+        "image-stencil-decode": image_page(
+            [("Im0", 5)], bg + "0 0 1 rg q 160 0 0 160 20 20 cm /Im0 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Decode [1 0]", stencil)]),
+        "image-colorkey": image_page(
+            [("Im0", 5)], bg + "q 160 0 0 160 20 20 cm /Im0 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Mask [0 10 0 10 0 10]", colorkey)]),
+        "image-mask-half": image_page(
+            [("Im0", 5)], bg + "q 160 0 0 160 20 20 cm /Im0 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Mask 6 0 R", grad),
+             stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ImageMask true", mask4)]),
+        "image-smask-sizes": image_page(
+            [("Im0", 5), ("Im1", 7), ("Im2", 9)],
+            bg + "q 90 0 0 90 5 105 cm /Im0 Do Q q 90 0 0 90 105 105 cm /Im1 Do Q q 90 0 0 90 5 5 cm /Im2 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /SMask 6 0 R", grad),
+             stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8", smask8),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /SMask 8 0 R", grad),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 1", smask1),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /SMask 10 0 R", grad),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 16", smask16)]),
+        "image-smask-decode": image_page(
+            [("Im0", 5)], bg + "q 160 0 0 160 20 20 cm /Im0 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /SMask 6 0 R", grad),
+             stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Decode [1 0]", smask8)]),
+        "image-onebit-masked": image_page(
+            [("Im0", 5), ("Im1", 7)],
+            bg + "q 90 0 0 90 5 55 cm /Im0 Do Q q 90 0 0 90 105 55 cm /Im1 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 1 /SMask 6 0 R", onebit),
+             stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8", smask8),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 1 /Mask 8 0 R", onebit),
+             stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ImageMask true", mask4)]),
+        "image-inline": ("/MediaBox [0 0 200 200]",
+                         bg.encode() + b"q 80 0 0 80 10 110 cm BI /W 4 /H 4 /CS /RGB /BPC 8 ID\n" +
+                         rgb_gradient(4, 4) + b"\nEI Q 0 0.5 0 rg q 80 0 0 80 110 110 cm "
+                         b"BI /W 8 /H 8 /IM true ID\n" + stencil + b"\nEI Q "
+                         b"q 80 0 0 80 10 10 cm BI /W 16 /H 16 /CS /G /BPC 1 /F /AHx ID\n" +
+                         onebit.hex().encode() + b">\nEI Q", ()),
+        "image-jpegs": image_page(
+            [("Im0", 5), ("Im1", 6), ("Im2", 7)],
+            bg + "q 90 0 0 90 5 105 cm /Im0 Do Q q 90 0 0 90 105 105 cm /Im1 Do Q q 90 0 0 90 5 5 cm /Im2 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", jpeg(32, 32, "sRGB")),
+             stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", jpeg(32, 32, "Gray")),
+             stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceCMYK "
+                    "/BitsPerComponent 8 /Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]",
+                    jpeg(32, 32, "CMYK"))]),
+        "image-opacity": image_page(
+            [("Im0", 5), ("Im1", 6)],
+            bg + "0 0 1 rg 0 90 200 20 re f q /Half gs 160 0 0 80 20 10 cm /Im0 Do Q "
+                 "q /Half gs 1 0 0 rg 160 0 0 80 20 110 cm /Im1 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8", grad),
+             stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true", stencil),
+             b"<< /Type /ExtGState /ca 0.5 >>"],
+            gstates="/Half 7 0 R"),
+        "gstate-opacity": image_page(
+            [], bg + "q /A gs 1 0 0 rg 20 20 100 100 re f 0 0 1 RG 12 w 20 150 m 180 150 l S Q "
+                    "q /B gs 0 0.6 0 rg 80 80 100 100 re f 0 0 0 RG 12 w 40 20 m 40 190 l S Q",
+            [b"<< /Type /ExtGState /ca 0.5 /CA 0.25 >>", b"<< /Type /ExtGState /ca 0.75 /CA 0.5 >>"],
+            gstates="/A 5 0 R /B 6 0 R"),
+        "forms": image_page(
+            [("Fm0", 5), ("Fm1", 6), ("Fm2", 7)],
+            bg + "/Fm0 Do /Fm1 Do /Fm2 Do q 1 0 0 1 0 -60 cm /Fm2 Do Q 0 0 0 rg 0 0 10 10 re f",
+            [stream("/Type /XObject /Subtype /Form /BBox [0 0 60 60]",
+                    b"1 0 0 rg -20 -20 70 70 re f"),
+             stream("/Type /XObject /Subtype /Form /BBox [100 10 180 70]",
+                    b"0 0.6 0 rg 80 0 110 110 re f"),
+             stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Matrix [1 0 0 1 20 150]",
+                    b"0 0 1 rg 0 0 100 100 re f")]),
+    }
+    return fixtures
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "RecordedGraphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Canvas.h"
@@ -42,6 +43,30 @@ bool SameBrush(const Brush& a, const Brush& b) noexcept {
          a.GetTransform() == b.GetTransform();
 }
 
+// An upright image's corners moved outwards to whole pixels of the space that transform maps into, so that
+// its edges fall between pixels however the recording is scaled. Other images keep their corners.
+void FitToPixels(TPointF (&dest)[3], const Matrix& transform) {
+  if (transform.M12() != 0 || transform.M21() != 0 || dest[0].Y != dest[1].Y || dest[0].X != dest[2].X) return;
+  Matrix inverse = transform;
+  if (!inverse.Invert()) return;
+  TPointF device[3] = {transform.TransformPoint(dest[0]), transform.TransformPoint(dest[1]),
+                       transform.TransformPoint(dest[2])};
+  // Widens the span between two edges to whole pixels, keeping which one is first.
+  const auto fit = [](double& a, double& b) {
+    const bool ascending = a <= b;
+    double low = std::floor(std::min(a, b));
+    double high = std::ceil(std::max(a, b));
+    if (high == low) high = low + 1;
+    a = ascending ? low : high;
+    b = ascending ? high : low;
+  };
+  fit(device[0].X, device[1].X);
+  fit(device[0].Y, device[2].Y);
+  device[1].Y = device[0].Y;
+  device[2].X = device[0].X;
+  for (int i = 0; i < 3; ++i) dest[i] = inverse.TransformPoint(device[i]);
+}
+
 // Replays onto a GraphicsTarget inside one saved state of it. Clips intersect with the target's clip of
 // that state: replacing or restoring a clip goes back to that state and intersects the remaining entries.
 class GraphicsSink {
@@ -78,7 +103,9 @@ class GraphicsSink {
   void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
-    FTarget.DrawImage(image, dest, src, alpha);
+    TPointF fitted[3] = {dest[0], dest[1], dest[2]};
+    if (FFitImages) FitToPixels(fitted, FTarget.GetTransform());
+    FTarget.DrawImage(image, fitted, src, alpha);
   }
 
  private:
@@ -86,6 +113,8 @@ class GraphicsSink {
   const Matrix FOuter;
   const Modes FInitial;
   GraphicsState FBase;
+  // Pixels exist only on a drawing target; a recorder keeps images where they were.
+  const bool FFitImages = dynamic_cast<GraphicsRecorder*>(&FTarget) == nullptr;
 };
 
 // Replays onto a DrawingDevice, whose clips do not nest: every change hands it the whole list, as paths
@@ -211,7 +240,7 @@ void RecordedGraphics::Play(Sink& sink) const {
       case Op::DrawPath: sink.Draw(FPens[c.Resource], FPaths[c.Arg]); break;
       case Op::DrawImage: {
         const ImageDraw& d = FImageDraws[c.Arg];
-        sink.Image(FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
         break;
       }
     }
@@ -322,8 +351,24 @@ void GraphicsRecorder::DrawPath(const Pen& pen, const Path& path) {
 void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
   if (image.IsEmpty()) return;
   auto& images = FTarget.FImages;
-  images.push_back(image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32));
+  images.push_back(std::make_shared<const Bitmap>(
+      image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32)));
   FTarget.FImageDraws.push_back({std::uint32_t(images.size() - 1), {dest[0], dest[1], dest[2]}, src, alpha});
+  Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
+}
+
+void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src,
+                                 double alpha) {
+  if (image == nullptr || image->IsEmpty()) return;
+  if (image->GetFormat() != PixelFormat::PArgb32) return DrawImage(*image, dest, src, alpha);
+  auto& images = FTarget.FImages;
+  // An address seen before means the same image while the recording still holds it at that index.
+  std::uint32_t& index = FSharedImages[image.get()];
+  if (index >= images.size() || images[index] != image) {
+    index = std::uint32_t(images.size());
+    images.push_back(std::move(image));
+  }
+  FTarget.FImageDraws.push_back({index, {dest[0], dest[1], dest[2]}, src, alpha});
   Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
 }
 

@@ -4,7 +4,9 @@
 // DrawingDevice or a Canvas, and that serialises to a compact binary form.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "Exceptions.h"
@@ -30,8 +32,9 @@ class ERecordedGraphicsError : public Exception {
   std::uint64_t FOffset;
 };
 
-// The calls made on a GraphicsRecorder, with the page frame they were drawn for. Bitmaps are copied in;
-// pens, paths and brushes are kept by value. Replaying at m maps a recorded world point p to
+// The calls made on a GraphicsRecorder, with the page frame they were drawn for. Bitmaps are copied in, or
+// shared when drawn through the shared overload (copies of a recording share them too, as they never
+// change); pens, paths and brushes are kept by value. Replaying at m maps a recorded world point p to
 // target(p * T * m), where T is the transform recorded for the call and target() the target's own mapping;
 // the recorded clips intersect with the target's clip of that moment, and the target's state comes back
 // afterwards, also when replaying raises. A value type; not thread-safe while it is recorded into.
@@ -48,7 +51,8 @@ class RecordedGraphics {
   // Drops every call, keeping the bounds.
   void Clear() noexcept;
 
-  // Onto a Graphics or a recorder (which records the calls again, transformed).
+  // Onto a Graphics or a recorder (which records the calls again, transformed). On a Graphics, an image drawn
+  // upright in its space has its edges widened to whole pixels.
   void Replay(GraphicsTarget& target, const Matrix& m = Matrix()) const;
   // Onto a device, whose own transform and clip base apply; rendering modes go to SetRenderingModes, and
   // Clear fills the bounds with its colour.
@@ -98,7 +102,7 @@ class RecordedGraphics {
   std::vector<Path> FPaths;
   std::vector<Pen> FPens;
   std::vector<Brush> FBrushes;
-  std::vector<Bitmap> FImages;  // PArgb32
+  std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn
   std::vector<ImageDraw> FImageDraws;
 };
 
@@ -135,6 +139,9 @@ class GraphicsRecorder : public GraphicsTarget {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
+  // Keeps a reference to a PArgb32 image instead of a copy, and each image once however often this recorder
+  // draws it; other formats are converted and stored like the copying overload does.
+  void DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1);
 
  private:
   struct Settings {
@@ -158,6 +165,7 @@ class GraphicsRecorder : public GraphicsTarget {
   Settings FSettings;
   std::vector<SavedState> FSaved;
   GraphicsState FNextToken = 1;
+  std::unordered_map<const Bitmap*, std::uint32_t> FSharedImages;  // index in the recording's images
 };
 
 }  // namespace kw

@@ -258,7 +258,7 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
   PutCount(out, FBrushes.size());
   for (const Brush& b : FBrushes) PutBrush(out, b);
   PutCount(out, FImages.size());
-  for (const Bitmap& b : FImages) PutBitmap(out, b);
+  for (const auto& b : FImages) PutBitmap(out, *b);
   PutCount(out, FImageDraws.size());
   for (const ImageDraw& d : FImageDraws) {
     PutU32(out, d.Image);
@@ -311,7 +311,7 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
   for (std::size_t i = 0; i < brushes; ++i) g.FBrushes.push_back(ReadBrush(r));
   const std::size_t images = r.Count(12);
   g.FImages.reserve(images);
-  for (std::size_t i = 0; i < images; ++i) g.FImages.push_back(ReadBitmap(r));
+  for (std::size_t i = 0; i < images; ++i) g.FImages.push_back(std::make_shared<const Bitmap>(ReadBitmap(r)));
   g.FImageDraws.resize(r.Count(92));
   for (ImageDraw& d : g.FImageDraws) {
     d.Image = r.Index(g.FImages.size());

@@ -417,5 +417,58 @@ TEST(RecordedGraphicsTest, ReplayOntoRasterCanvasKeepsModesAndClip) {
   EXPECT_GE(greys, 1);
 }
 
+TEST(RecordedGraphicsTest, UprightImagesReplayWithEdgesWidenedToWholePixels) {
+  Bitmap red(2, 2, PixelFormat::Argb32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) red.SetPixel(x, y, kRed);
+  RecordedGraphics recording({0, 0, 32, 32});
+  {
+    GraphicsRecorder g(recording);
+    g.DrawImage(red, TRectF{10.4, 10.4, 20.6, 20.6}, {0, 0, 2, 2});
+  }
+  struct Case {
+    double Scale;
+    int First, Last;  // the first and last pixel the image covers, in both directions
+  } const cases[] = {{1, 10, 20}, {2, 20, 41}};
+  for (const Case& c : cases) {
+    Bitmap out(64, 64, PixelFormat::PArgb32);
+    Graphics graphics(out);
+    graphics.Clear(kWhite);
+    recording.Replay(graphics, Matrix(c.Scale, 0, 0, c.Scale, 0, 0));
+    EXPECT_EQ(out.GetPixel(c.First, c.First), kRed) << c.Scale;
+    EXPECT_EQ(out.GetPixel(c.Last, c.Last), kRed) << c.Scale;
+    EXPECT_EQ(out.GetPixel(c.First - 1, c.First), kWhite) << c.Scale;
+    EXPECT_EQ(out.GetPixel(c.Last + 1, c.Last), kWhite) << c.Scale;
+  }
+}
+
+TEST(RecordedGraphicsTest, SharedImagesAreStoredOnceAndReplayEverywhere) {
+  const auto shared = std::make_shared<const Bitmap>(Checker(16).ConvertTo(PixelFormat::PArgb32));
+  // The image four times in a row, shared or copied.
+  const auto record = [&](bool share) {
+    RecordedGraphics recording({0, 0, 64, 16});
+    GraphicsRecorder g(recording);
+    for (int i = 0; i < 4; ++i) {
+      const TPointF dest[3] = {{16.0 * i, 0}, {16.0 * i + 16, 0}, {16.0 * i, 16}};
+      if (share)
+        g.DrawImage(shared, dest, {0, 0, 16, 16});
+      else
+        g.DrawImage(*shared, dest, {0, 0, 16, 16});
+    }
+    return recording;
+  };
+  const auto bytes = [](const RecordedGraphics& recording) {
+    MemoryStream out;
+    recording.SaveToStream(out);
+    return out.GetSize();
+  };
+  const RecordedGraphics kept = record(true);
+  EXPECT_LT(bytes(kept), bytes(record(false)) - 3 * 16 * 16 * 4 + 64);
+  Bitmap out(64, 16, PixelFormat::PArgb32);
+  Graphics graphics(out);
+  kept.Replay(graphics);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out.GetPixel(16 * i + 1, 1), shared->GetPixel(1, 1)) << i;
+}
+
 }  // namespace
 }  // namespace kw

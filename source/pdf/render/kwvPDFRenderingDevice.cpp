@@ -70,6 +70,7 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FGraphics->SetClip(page, CombineMode::Replace);
   FGraphics->SetSmoothingMode(FAllowAntiAlias ? SmoothingMode::AntiAlias : SmoothingMode::HighQuality);
   FStateStack.clear();
+  FPageImages.clear();
   FFillOpacity = 255;
   FStrokeOpacity = 255;
   FCurrentMatrix.reset();
@@ -80,6 +81,7 @@ void TkwPDImageDevice::EndPage() {
   FCurrentMatrix.reset();
   FStateStack.clear();
   FGraphics.reset();
+  FPageImages.clear();
   if (FTempImage == nullptr) return;
   const std::unique_ptr<RecordedGraphics> page = std::move(FTempImage);
   if (FImage != nullptr) page->SaveToStream(*FImage);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Brush.h"
@@ -13,6 +15,7 @@
 namespace kw {
 
 class Stream;
+class TkwPDImageStream;
 
 // The device that draws a PDF page for the screen. Between StartPage and EndPage it records every call
 // into a display list (recorded graphics) framed by the page size in device pixels; EndPage appends that
@@ -63,6 +66,36 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void ClipToStrokePath(TkwPDState& state) override;
   // Restores every open saved state.
   void ResetDevice(TkwPDState& state) override;
+
+  // ---- Images and form XObjects (kwvPDFRenderingDeviceImages.cpp)
+  // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
+  // image XObject is decoded once per page; later draws share that bitmap in the recording.
+  void DrawImage(TkwPDState& state, TkwPDImage& image) override;
+  // Runs the form's content over a copy of the state, in its matrix and clipped to its box; the device's
+  // transform, clip, pen and brush are the caller's again afterwards.
+  void DrawFormXObject(TkwPDState& state, TkwPDForm& form) override;
+  // The bitmap ImageToBitmap makes, written as a BMP file at the stream's position.
+  static void ImageToBitmapStream(TkwPDImage& image, Stream& stream);
+  // Decodes the image with the converter that its depth, colour space and masks call for; answers whether
+  // the bitmap has an alpha channel that matters. An image without a usable size leaves bitmap empty.
+  static bool ImageToBitmap(TkwPDImage& image, Bitmap& bitmap);
+  // With jpegAsJpeg, a JPEG-coded three-component image with the usual decoding is copied as JPEG data
+  // (format 3); anything else is written as a 24-bit BMP (format 0). The stream is rewound at the end.
+  static void ImageToStream(TkwPDImage& image, Stream& stream, bool jpegAsJpeg, int& format);
+  // The converters. Each sizes the bitmap as the image and fills it from the samples, rewound by the caller.
+  // 8-bit gray.
+  static void ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // Painted samples in the state's fill colour, the others transparent.
+  static void StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // Transparent where every sample lies within its /Mask range.
+  static void ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // Opaque where the /Mask image is painted, stretched to the image.
+  static void MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // Alpha from the /SMask image's gray values, stretched to the image.
+  static void SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // 24-bit colour.
+  static void ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  // ---- End of the images block.
 
   // The smallest x and the largest y of the path's points; (2147483647, -2147483648) for an empty path.
   static TPointF GetPathMinXMaxY(const Path& path) noexcept;
@@ -115,6 +148,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   double FPageHeight = 0;
   bool FUseDualEMFPLus;
   bool FTransparantBackground = false;
+  // Images decoded on this page, by stream object and, for stencils, fill colour.
+  std::map<std::pair<const void*, Argb>, std::shared_ptr<const Bitmap>> FPageImages;
 };
 
 }  // namespace kw

@@ -1,0 +1,411 @@
+// Images and form XObjects of the screen device.
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "BmpCodec.h"
+#include "JpegCodec.h"
+#include "Streams.h"
+#include "kwvFilterStreams.h"
+#include "kwvPDArray.h"
+#include "kwvPDColorSpace.h"
+#include "kwvPDContentStream.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFRenderingDevice.h"
+#include "kwvPDForm.h"
+#include "kwvPDImage.h"
+#include "kwvPDImageColorMap.h"
+#include "kwvPDImageStream.h"
+#include "kwvPDIndexedColorSpace.h"
+#include "kwvPDMatrix.h"
+#include "kwvPDRect.h"
+#include "kwvPDResource.h"
+#include "kwvPDState.h"
+
+namespace kw {
+namespace {
+
+constexpr int kFormatBmp = 0;
+constexpr int kFormatJpeg = 3;
+
+std::uint8_t Byte(int component) noexcept { return static_cast<std::uint8_t>(std::clamp(ColorCompToByte(component), 0, 255)); }
+
+// What the converters need to know of an image's samples.
+struct TImageShape {
+  int Width = 0;
+  int Height = 0;
+  int Bits = 0;
+  int Comps = 1;      // samples per pixel
+  int BaseComps = 1;  // colour components of an indexed space's base, else 1
+};
+
+TImageShape ShapeOf(TkwPDImage& image) {
+  TImageShape shape;
+  shape.Width = image.GetWidth();
+  shape.Height = image.GetHeight();
+  shape.Bits = image.GetImageMask() ? 1 : image.GetBitsPerComponent();
+  if (image.GetImageMask()) return shape;
+  if (const TkwPDColorSpace* space = image.GetColorSpace()) {
+    shape.Comps = std::max(space->GetNoOfComps(), 1);
+    if (space->GetMode() == TkwColorSpaceMode::csIndexed)
+      if (const TkwPDColorSpace* base = static_cast<const TkwPDIndexedColorSpace*>(space)->GetBase())
+        shape.BaseComps = base->GetNoOfComps();
+  }
+  return shape;
+}
+
+// Larger images are left out: decoding one takes its 32-bit bitmap twice over, about 512 MB at this size.
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 26;
+
+bool IsDrawable(const TImageShape& shape) noexcept {
+  if (shape.Width <= 0 || shape.Height <= 0 || shape.Bits <= 0 || shape.Bits > 16) return false;
+  return static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Height) <= kMaxImagePixels;
+}
+
+// The one-bit one-component images that the gray and stencil converters serve.
+bool IsOneBitGray(TkwPDImage& image, const TImageShape& shape) {
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  return shape.Bits == 1 && map->GetNumberOfPixelComps() <= 1 && shape.BaseComps == 1;
+}
+
+// Calls pixel(x, y, line, index) for every pixel, rows top to bottom, index the pixel's first sample in line.
+template <typename PixelFn>
+void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
+  for (int y = 0; y < shape.Height; ++y) {
+    const TBytes& line = samples.GetLine();
+    for (int x = 0; x < shape.Width; ++x) pixel(x, y, line, x * shape.Comps);
+  }
+}
+
+std::uint32_t* ArgbRow(Bitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y).data()); }
+
+// The gray values of a mask image at its own size, through its sample reader and colour map (so its /Decode
+// applies); empty when the mask has no usable shape.
+std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, int& width, int& height) {
+  TImageShape shape = ShapeOf(mask);
+  width = shape.Width;
+  height = shape.Height;
+  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return {};
+  TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  samples.Reset();
+  const TkwPDImageColorMap* map = mask.GetColorMap();
+  std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.Width) * static_cast<std::size_t>(shape.Height));
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    int gray = 0;
+    map->GetGray(line, index, gray);
+    plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.Width) + static_cast<std::size_t>(x)] =
+        Byte(gray);
+  });
+  return plane;
+}
+
+// Sets the alpha of every pixel of an Argb32 bitmap from a plane of another size, nearest sample.
+template <typename AlphaFn>
+void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int width, int height, AlphaFn&& alpha) {
+  const int w = bitmap.GetWidth();
+  const int h = bitmap.GetHeight();
+  if (plane.empty()) return;
+  std::vector<std::size_t> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x)
+    columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * width / w);
+  for (int y = 0; y < h; ++y) {
+    const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(y) * height / h) * static_cast<std::size_t>(width);
+    std::uint32_t* out = ArgbRow(bitmap, y);
+    for (int x = 0; x < w; ++x) {
+      const Argb c = out[x];
+      out[x] = MakeArgb(alpha(plane[row + columns[static_cast<std::size_t>(x)]]), RedOf(c), GreenOf(c), BlueOf(c));
+    }
+  }
+}
+
+// Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample.
+template <typename AlphaFn>
+void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
+  if (mask == nullptr) return;
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint8_t> plane = GrayPlane(*mask, width, height);
+  ApplyPlane(bitmap, plane, width, height, alpha);
+}
+
+// The image's colours into an Argb32 bitmap, opaque.
+void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap) {
+  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    TkwRGB rgb;
+    map->GetRGB(line, index, rgb);
+    ArgbRow(bitmap, y)[x] = MakeArgb(255, Byte(rgb.R), Byte(rgb.G), Byte(rgb.B));
+  });
+}
+
+// A DCT-coded image whose JPEG data decodes to its colours as they are: three components, no /Decode that
+// changes them, no Lab space.
+bool IsPlainRgbJpeg(TkwPDImage& image) {
+  if (image.GetImageType() != TkwStreamType::stDCT || image.GetIsInlineImage()) return false;
+  const TkwPDColorSpace* space = image.GetColorSpace();
+  if (space == nullptr || space->GetNoOfComps() != 3 || space->GetMode() == TkwColorSpaceMode::csLab) return false;
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  if (!map->IsOk()) return false;
+  for (int i = 0; i < 3; ++i)
+    if (map->GetDecodeLow(i) != 0 || map->GetDecodeHigh(i) != 1) return false;
+  return true;
+}
+
+// The undecoded JPEG data of a DCT-coded image.
+std::vector<std::uint8_t> JpegData(TkwPDImage& image) {
+  std::vector<std::uint8_t> data;
+  auto* dct = dynamic_cast<TkwDCTStream*>(image.GetImageStream());
+  if (dct == nullptr || dct->GetStream() == nullptr) return data;
+  TkwStream* source = dct->GetStream();
+  source->Reset();
+  for (int c = source->GetChar(); c >= 0; c = source->GetChar()) data.push_back(static_cast<std::uint8_t>(c));
+  return data;
+}
+
+void ResetData(TkwPDImage& image) {
+  if (TkwStream* data = image.GetImageStream()) data->Reset();
+}
+
+}  // namespace
+
+void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  const TImageShape shape = ShapeOf(image);
+  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Indexed8);
+  std::vector<Argb> palette(256);
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<std::size_t>(i)] = MakeArgb(255, std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+  bitmap.SetPalette(std::move(palette));
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    int gray = 0;
+    map->GetGray(line, index, gray);
+    bitmap.ScanLine(y)[static_cast<std::size_t>(x)] = Byte(gray);
+  });
+}
+
+void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  const TImageShape shape = ShapeOf(image);
+  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+  TkwRGB fill;
+  if (const TkwPDState* state = image.GetState()) state->GetFillRGB(fill);
+  const Argb painted = MakeArgb(255, Byte(fill.R), Byte(fill.G), Byte(fill.B));
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    int gray = 0;
+    map->GetGray(line, index, gray);
+    const std::uint8_t g = Byte(gray);
+    ArgbRow(bitmap, y)[x] = g == 0 ? painted : MakeArgb(0, g, g, g);
+  });
+}
+
+void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  const TImageShape shape = ShapeOf(image);
+  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+  const TkwColorKeyRange& key = image.GetColorKeyRange();
+  // The ranges are in sample values; 16-bit samples arrive as their high byte.
+  const double scale = shape.Bits == 16 ? 1.0 / 256 : 1.0;
+  const int compared = std::min(shape.Comps, 4);
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    TkwRGB rgb;
+    map->GetRGB(line, index, rgb);
+    bool keyed = true;
+    for (int c = 0; c < compared && keyed; ++c) {
+      const std::size_t at = static_cast<std::size_t>(index + c);
+      const double sample = at < line.size() ? line[at] : 0;
+      keyed = sample >= std::floor(key.MinRange[static_cast<std::size_t>(c)] * scale) &&
+              sample <= std::floor(key.MaxRange[static_cast<std::size_t>(c)] * scale);
+    }
+    ArgbRow(bitmap, y)[x] = MakeArgb(keyed ? 0 : 255, Byte(rgb.R), Byte(rgb.G), Byte(rgb.B));
+  });
+}
+
+void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
+  // Painted mask samples decode to 0; a mask that cannot be read hides nothing.
+  ApplyMask(bitmap, image.GetMask(), [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
+}
+
+void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
+  ApplyMask(bitmap, image.GetSoftMask(), [](std::uint8_t gray) { return gray; });
+}
+
+void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
+  const TImageShape shape = ShapeOf(image);
+  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Rgb24);
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    TkwRGB rgb;
+    map->GetRGB(line, index, rgb);
+    std::uint8_t* out = bitmap.ScanLine(y).data() + static_cast<std::size_t>(x) * 3;
+    out[0] = Byte(rgb.B);
+    out[1] = Byte(rgb.G);
+    out[2] = Byte(rgb.R);
+  });
+}
+
+bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap) {
+  const TImageShape shape = ShapeOf(image);
+  if (!IsDrawable(shape) || image.GetImageStream() == nullptr) {
+    bitmap = Bitmap();
+    return false;
+  }
+  TkwPDImageStream samples(image.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  samples.Reset();
+  // The mask and the colour key are read before the converter is chosen, so that any kind of image gets them.
+  const bool masked = image.GetMask() != nullptr || image.GetHasColorKeyMask();
+  if (IsOneBitGray(image, shape) && image.GetImageMask()) {
+    StencilToArgb(image, samples, bitmap);
+  } else if (masked && image.GetHasColorKeyMask()) {
+    ColorKeyToArgb(image, samples, bitmap);
+  } else if (masked) {
+    MaskToArgb(image, samples, bitmap);
+  } else if (image.GetSoftMask() != nullptr) {
+    SoftMaskToArgb(image, samples, bitmap);
+  } else if (IsOneBitGray(image, shape)) {
+    ImageToGray8(image, samples, bitmap);
+    return false;
+  } else {
+    ImageToRgb24(image, samples, bitmap);
+    return false;
+  }
+  return true;
+}
+
+void TkwPDImageDevice::ImageToBitmapStream(TkwPDImage& image, Stream& stream) {
+  Bitmap bitmap;
+  ImageToBitmap(image, bitmap);
+  if (!bitmap.IsEmpty()) EncodeBmp(bitmap, stream);
+}
+
+void TkwPDImageDevice::ImageToStream(TkwPDImage& image, Stream& stream, bool jpegAsJpeg, int& format) {
+  const std::int64_t start = stream.GetPosition();
+  std::vector<std::uint8_t> jpeg;
+  if (jpegAsJpeg && IsPlainRgbJpeg(image)) jpeg = JpegData(image);
+  if (!jpeg.empty()) {
+    stream.Write(jpeg.data(), jpeg.size());
+    format = kFormatJpeg;
+  } else {
+    Bitmap bitmap;
+    const TImageShape shape = ShapeOf(image);
+    if (IsDrawable(shape) && image.GetImageStream() != nullptr) {
+      TkwPDImageStream samples(image.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+      samples.Reset();
+      ImageToRgb24(image, samples, bitmap);
+      EncodeBmp(bitmap, stream);
+    }
+    format = kFormatBmp;
+  }
+  stream.SetPosition(start);
+}
+
+void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
+  if (FGraphics == nullptr) return;
+  image.SetState(&state);
+  const bool stencil = image.GetImageMask();
+  TkwRGB fill;
+  if (stencil) state.GetFillRGB(fill);
+  // Inline images have no object to be known by.
+  const bool cached = !image.GetIsInlineImage() && image.GetBaseObject() != nullptr;
+  const auto key = std::make_pair(static_cast<const void*>(image.GetBaseObject()),
+                                  stencil ? MakeArgb(255, Byte(fill.R), Byte(fill.G), Byte(fill.B)) : Argb{0});
+  std::shared_ptr<const Bitmap> picture;
+  if (cached) {
+    const auto it = FPageImages.find(key);
+    if (it != FPageImages.end()) picture = it->second;
+  }
+  if (picture == nullptr) {
+    Bitmap bitmap;
+    try {
+      const bool plainJpeg = image.GetImageType() == TkwStreamType::stDCT && !stencil &&
+                             image.GetSoftMask() == nullptr && image.GetMask() == nullptr &&
+                             !image.GetHasColorKeyMask() && IsPlainRgbJpeg(image);
+      if (plainJpeg) {
+        try {
+          MemoryStream jpeg;
+          int format = kFormatBmp;
+          ImageToStream(image, jpeg, true, format);
+          if (format == kFormatJpeg) bitmap = DecodeJpeg(jpeg.GetBytes());
+          // A JPEG whose size disagrees with the image's would land scaled; the sample path draws it instead.
+          if (bitmap.GetWidth() != image.GetWidth() || bitmap.GetHeight() != image.GetHeight()) bitmap = Bitmap();
+        } catch (const std::exception&) {
+          // Data the codec rejects goes through the stream's own decoder below.
+          bitmap = Bitmap();
+        }
+        if (bitmap.IsEmpty()) ResetData(image);
+      }
+      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap);
+    } catch (const std::exception&) {
+      // An image that cannot be decoded is left out; the rest of the page still draws.
+      bitmap = Bitmap();
+    }
+    if (bitmap.IsEmpty()) return;
+    picture = std::make_shared<const Bitmap>(bitmap.GetFormat() == PixelFormat::PArgb32
+                                                 ? std::move(bitmap)
+                                                 : bitmap.ConvertTo(PixelFormat::PArgb32));
+    if (cached) FPageImages.emplace(key, picture);
+  }
+  // The unit square, first row at the top; points are recorded as (x, -y).
+  const TPointF dest[3] = {{0, -1}, {1, -1}, {0, 0}};
+  const TRectF src{0, 0, static_cast<double>(picture->GetWidth()), static_cast<double>(picture->GetHeight())};
+  // Enlarged images show their pixels as squares; smoothing is for images drawn smaller than they are.
+  const Matrix& m = FGraphics->GetTransform();
+  const bool enlarged = std::hypot(m.M11(), m.M12()) > picture->GetWidth() &&
+                        std::hypot(m.M21(), m.M22()) > picture->GetHeight();
+  const InterpolationMode interpolation = FGraphics->GetInterpolationMode();
+  if (enlarged) FGraphics->SetInterpolationMode(InterpolationMode::NearestNeighbor);
+  FGraphics->DrawImage(picture, dest, src, std::clamp(FFillOpacity / 255, 0.0, 1.0));
+  if (enlarged) FGraphics->SetInterpolationMode(interpolation);
+}
+
+void TkwPDImageDevice::DrawFormXObject(TkwPDState& state, TkwPDForm& form) {
+  if (FGraphics == nullptr) return;
+  const GraphicsState token = FGraphics->Save();
+  // The form's q and Q pair up among themselves: an unbalanced Q inside cannot restore the caller's states.
+  std::vector<GraphicsState> outer;
+  outer.swap(FStateStack);
+  struct TRestore {
+    TkwPDImageDevice& Device;
+    TkwPDState& State;
+    std::vector<GraphicsState>& Outer;
+    GraphicsState Token;
+    ~TRestore() {
+      if (Device.FGraphics == nullptr) return;
+      Device.FGraphics->Restore(Token);
+      Device.FStateStack.swap(Outer);
+      const Matrix& m = Device.FGraphics->GetTransform();
+      if (Device.FCurrentMatrix != nullptr)
+        Device.FCurrentMatrix->SetValues(m.M11(), m.M12(), m.M21(), m.M22(), m.Dx(), m.Dy());
+      try {
+        Device.UpdateAll(State);
+      } catch (const std::exception&) {
+        // Pen and brush keep what the form left; nothing better is at hand while unwinding.
+      }
+    }
+  } const restore{*this, state, outer, token};
+
+  std::shared_ptr<TkwPDState> inner = state.CopyWithoutSaves();
+  if (const TkwPDMatrix* matrix = form.GetMatrix()) {
+    inner->ConcatCTM(*matrix);
+    UpdateCTM(*inner, *matrix);
+  }
+  if (const TkwPDRect* box = form.GetBBox()) {
+    const double left = std::min(box->GetLeft(), box->GetRight());
+    const double right = std::max(box->GetLeft(), box->GetRight());
+    const double bottom = std::min(box->GetTop(), box->GetBottom());
+    const double top = std::max(box->GetTop(), box->GetBottom());
+    FGraphics->SetClip(TRectF{left, -top, right, -bottom}, CombineMode::Intersect);
+  }
+  // A form without resources of its own uses those it was found in.
+  TkwPDResource* resources = form.GetResources();
+  if (resources == nullptr) resources = dynamic_cast<TkwPDResource*>(form.GetParentElement());
+  TkwPDContentStream content(form.GetParentDoc(), &form, form.GetBaseObject());
+  content.SetIsNestedCall(true);
+  content.DispalyObject(*this, std::move(inner), resources);
+}
+
+}  // namespace kw

@@ -1,0 +1,324 @@
+// Images, masks and form XObjects drawn by the screen device, probed in the replayed page.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BmpCodec.h"
+#include "Graphics.h"
+#include "JpegCodec.h"
+#include "ModelTestUtil.h"
+#include "Streams.h"
+#include "kwvPDFRenderingDevice.h"
+#include "kwvPDImage.h"
+#include "kwvPDPage.h"
+#include "kwvPDResource.h"
+
+namespace kw {
+namespace {
+
+using test::BuildTree;
+using test::TModelDoc;
+
+constexpr Argb kWhite = MakeArgb(255, 255, 255, 255);
+constexpr Argb kRed = MakeArgb(255, 255, 0, 0);
+constexpr Argb kBlue = MakeArgb(255, 0, 0, 255);
+constexpr Argb kBlack = MakeArgb(255, 0, 0, 0);
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+  return out + ">";
+}
+
+// A stream object body with hex-coded data.
+std::string HexStream(const std::string& entries, const std::vector<std::uint8_t>& data) {
+  const std::string hex = Hex(data);
+  return "<< " + entries + " /Filter /ASCIIHexDecode /Length " + std::to_string(hex.size()) + " >>\nstream\n" + hex +
+         "\nendstream";
+}
+
+std::string RawStream(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A 100 x 100 pt page whose XObjects /X5, /X6, ... are objects 5, 6, ... (the bodies given) and whose graphics
+// states /G0 and /G1 are given too.
+std::string XObjectPage(const std::string& content, const std::vector<std::string>& objects,
+                        const std::string& gstates = "") {
+  std::string names;
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    names += " /X" + std::to_string(5 + i) + " " + std::to_string(5 + i) + " 0 R";
+  std::vector<std::string> bodies = {
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject <<" + names +
+          " >> /ExtGState << " + gstates + " >> >> /Contents 4 0 R >>",
+      RawStream("", content)};
+  bodies.insert(bodies.end(), objects.begin(), objects.end());
+  return BuildTree(bodies);
+}
+
+// The page recorded at 72 dpi, with the recording's serialised size, and replayed 1:1 over white.
+struct TDrawn {
+  Bitmap Pixels;
+  std::int64_t RecordedBytes = 0;
+};
+
+TDrawn Draw(const std::string& file) {
+  TModelDoc doc(file);
+  MemoryStream recorded;
+  {
+    TkwPDImageDevice device(&recorded, true, false, true);
+    doc.Doc.GetPage(1)->Display(device, 72, 72, 0, true, false, true, true);
+  }
+  TDrawn drawn;
+  drawn.RecordedBytes = recorded.GetSize();
+  recorded.SetPosition(0);
+  RecordedGraphics recording;
+  recording.LoadFromStream(recorded);
+  drawn.Pixels = Bitmap(100, 100, PixelFormat::PArgb32);
+  Graphics graphics(drawn.Pixels);
+  graphics.Clear(kWhite);
+  recording.Replay(graphics);
+  return drawn;
+}
+
+bool Near(Argb a, Argb b, int tolerance = 3) {
+  return std::abs(RedOf(a) - RedOf(b)) <= tolerance && std::abs(GreenOf(a) - GreenOf(b)) <= tolerance &&
+         std::abs(BlueOf(a) - BlueOf(b)) <= tolerance;
+}
+
+std::string Describe(Argb c) {
+  return std::to_string(RedOf(c)) + "," + std::to_string(GreenOf(c)) + "," + std::to_string(BlueOf(c));
+}
+
+const char* kFullPage = "q 100 0 0 100 0 0 cm /X5 Do Q";
+const char* kBlueUnder = "0 0 1 rg 0 0 100 100 re f ";
+const std::string kRgb = "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8";
+const std::string kGray8 = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8";
+const std::string kStencil = "/Type /XObject /Subtype /Image /ImageMask true";
+
+struct TProbe {
+  int X, Y;
+  Argb Expected;
+};
+
+struct TPageCase {
+  const char* Name;
+  std::string File;
+  std::vector<TProbe> Probes;
+};
+
+void ExpectProbes(const TPageCase& c) {
+  const Bitmap b = Draw(c.File).Pixels;
+  for (const TProbe& p : c.Probes)
+    EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 2))
+        << c.Name << " at " << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y)) << " instead of "
+        << Describe(p.Expected);
+}
+
+// Each quadrant of the page shows one pixel of a 2 x 2 image: probes at (25, 25) top left ... (75, 75).
+TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
+  std::vector<std::uint8_t> red2x2 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  const TPageCase cases[] = {
+      // Stencil: sample 0 paints in the fill colour, 1 leaves the page.
+      {"stencil", XObjectPage(std::string("1 0 0 rg ") + kFullPage,
+                              {HexStream(kStencil + " /Width 2 /Height 2", {0x40, 0x80})}),
+       {{25, 25, kRed}, {75, 25, kWhite}, {25, 75, kWhite}, {75, 75, kRed}}},
+      {"stencil decode 1 0", XObjectPage(std::string("1 0 0 rg ") + kFullPage,
+                                         {HexStream(kStencil + " /Width 2 /Height 2 /Decode [1 0]", {0x40, 0x80})}),
+       {{25, 25, kWhite}, {75, 25, kRed}}},
+      // Colour key: pixels whose samples all lie in 0..10 disappear.
+      {"colour key", XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 1 /Mask [0 10 0 10 0 10]",
+                                                       {5, 5, 5, 200, 0, 0})}),
+       {{25, 50, kWhite}, {75, 50, MakeArgb(255, 200, 0, 0)}}},
+      // An explicit mask at half the image's resolution is stretched over it.
+      {"explicit mask half size",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 4 /Height 4 /Mask 6 0 R",
+                                         std::vector<std::uint8_t>(48, 0)),
+                               HexStream(kStencil + " /Width 2 /Height 2", {0x40, 0x80})}),
+       {{10, 10, kBlack}, {40, 40, kBlack}, {60, 10, kWhite}, {10, 60, kWhite}, {90, 90, kBlack}}},
+      // A soft mask of another size and depth: 1 x 2 at 8 bits, opaque below only.
+      {"soft mask other size",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
+                               HexStream(kGray8 + " /Width 1 /Height 2", {0, 255})}),
+       {{25, 25, kWhite}, {75, 25, kWhite}, {25, 75, kRed}, {75, 75, kRed}}},
+      // A 1-bit soft mask and a 16-bit one.
+      {"soft mask 1 bit",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
+                               HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                         "/Width 2 /Height 1",
+                                         {0x40})}),
+       {{25, 50, kWhite}, {75, 50, kRed}}},
+      {"soft mask 16 bits",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
+                               HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 16 "
+                                         "/Width 2 /Height 1",
+                                         {0xFF, 0xFF, 0x00, 0x10})}),
+       {{25, 50, kRed}, {75, 50, kWhite}}},
+      // One-bit gray images keep their masks.
+      {"1-bit image with soft mask",
+       XObjectPage(kBlueUnder + std::string(kFullPage),
+                   {HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 /Width 2 "
+                              "/Height 1 /SMask 6 0 R",
+                              {0x40}),
+                    HexStream(kGray8 + " /Width 2 /Height 1", {255, 0})}),
+       {{25, 50, kBlack}, {75, 50, kBlue}}},
+      {"1-bit image with explicit mask",
+       XObjectPage(kBlueUnder + std::string(kFullPage),
+                   {HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 /Width 2 "
+                              "/Height 1 /Mask 6 0 R",
+                              {0x40}),
+                    HexStream(kStencil + " /Width 2 /Height 1", {0x40})}),
+       {{25, 50, kBlack}, {75, 50, kBlue}}},
+      {"1-bit image with colour key",
+       XObjectPage(kBlueUnder + std::string(kFullPage),
+                   {HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 /Width 2 "
+                              "/Height 1 /Mask [1 1]",
+                              {0x40})}),
+       {{25, 50, kBlack}, {75, 50, kBlue}}},
+      // Fill opacity applies to images and stencils.
+      {"fill opacity", XObjectPage(std::string("/G0 gs ") + kFullPage, {HexStream(kRgb + " /Width 2 /Height 2", red2x2)},
+                                   "/G0 << /ca 0.5 >>"),
+       {{50, 50, MakeArgb(255, 255, 128, 128)}}},
+      {"inline image",
+       XObjectPage("q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID\n0000FFFF0000> EI Q", {}),
+       {{25, 50, kBlue}, {75, 50, kRed}}},
+      {"inline stencil", XObjectPage("0 0 1 rg q 100 0 0 100 0 0 cm BI /W 2 /H 1 /IM true ID\n\x40\nEI Q", {}),
+       {{25, 50, kBlue}, {75, 50, kWhite}}},
+  };
+  for (const TPageCase& c : cases) ExpectProbes(c);
+}
+
+TkwPDImage* PageImage(TModelDoc& doc, const char* name) {
+  return dynamic_cast<TkwPDImage*>(doc.Doc.GetPage(1)->GetResource()->LookUpXObject(name));
+}
+
+TEST(TkwPDImageDeviceImages, SoftMaskDecodeOneZeroInvertsEverySample) {
+  TModelDoc doc(XObjectPage(kFullPage, {HexStream(kRgb + " /Width 3 /Height 1 /SMask 6 0 R", std::vector<std::uint8_t>(9)),
+                                        HexStream(kGray8 + " /Width 3 /Height 1 /Decode [1 0]", {0, 1, 200})}));
+  TkwPDImage* image = PageImage(doc, "X5");
+  ASSERT_NE(image, nullptr);
+  Bitmap bitmap;
+  EXPECT_TRUE(TkwPDImageDevice::ImageToBitmap(*image, bitmap));
+  ASSERT_EQ(bitmap.GetWidth(), 3);
+  EXPECT_EQ(AlphaOf(bitmap.GetPixel(0, 0)), 255);
+  EXPECT_EQ(AlphaOf(bitmap.GetPixel(1, 0)), 254);
+  EXPECT_EQ(AlphaOf(bitmap.GetPixel(2, 0)), 55);
+}
+
+// An 8 x 8 JPEG of one colour.
+std::string SolidJpeg(Argb color) {
+  Bitmap b(8, 8, PixelFormat::Rgb24);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) b.SetPixel(x, y, color);
+  MemoryStream out;
+  EncodeJpeg(b, out, 100);
+  const auto bytes = out.GetBytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TkwPDImageDeviceImages, JpegImagesGoThroughTheCodecOnlyWhenTheirColoursNeedNoConversion) {
+  const std::string jpeg = SolidJpeg(MakeArgb(255, 200, 30, 30));
+  const std::string dct = kRgb + " /Width 8 /Height 8 /Filter /DCTDecode";
+  struct Case {
+    std::string Entries;
+    Argb Expected;
+    int Format;
+  } const cases[] = {
+      {dct, MakeArgb(255, 200, 30, 30), 3},
+      // An inverting /Decode goes through the samples.
+      {dct + " /Decode [1 0 1 0 1 0]", MakeArgb(255, 55, 225, 225), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = XObjectPage(kFullPage, {RawStream(c.Entries, jpeg)});
+    EXPECT_TRUE(Near(Draw(file).Pixels.GetPixel(50, 50), c.Expected, 6)) << c.Entries;
+    TModelDoc doc(file);
+    MemoryStream out;
+    int format = -1;
+    TkwPDImageDevice::ImageToStream(*PageImage(doc, "X5"), out, true, format);
+    EXPECT_EQ(format, c.Format) << c.Entries;
+    EXPECT_EQ(out.GetPosition(), 0);
+    const auto bytes = out.GetBytes();
+    ASSERT_GE(bytes.size(), 2u);
+    if (format == 3)
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "\xFF\xD8");
+    else
+      EXPECT_EQ(DecodeBmp(bytes).GetFormat(), PixelFormat::Rgb24);
+  }
+}
+
+TEST(TkwPDImageDeviceImages, BitmapStreamIsABmpOfTheConvertedImage) {
+  TModelDoc doc(XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 1 /Mask [0 10 0 10 0 10]",
+                                                  {5, 5, 5, 200, 0, 0})}));
+  MemoryStream out;
+  TkwPDImageDevice::ImageToBitmapStream(*PageImage(doc, "X5"), out);
+  const Bitmap b = DecodeBmp(out.GetBytes());
+  ASSERT_EQ(b.GetWidth(), 2);
+  EXPECT_EQ(AlphaOf(b.GetPixel(0, 0)), 0);
+  EXPECT_EQ(b.GetPixel(1, 0), MakeArgb(255, 200, 0, 0));
+}
+
+TEST(TkwPDImageDeviceImages, AnImageDrawnInManyPlacesIsRecordedOnce) {
+  std::vector<std::uint8_t> pixels(64 * 64 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  const std::string image = HexStream(kRgb + " /Width 64 /Height 64", pixels);
+  std::string many;
+  for (int i = 0; i < 100; ++i)
+    many += "q 10 0 0 10 " + std::to_string(i % 10 * 10) + " " + std::to_string(i / 10 * 10) + " cm /X5 Do Q ";
+  const std::int64_t once = Draw(XObjectPage(kFullPage, {image})).RecordedBytes;
+  const TDrawn hundred = Draw(XObjectPage(many, {image}));
+  EXPECT_LT(hundred.RecordedBytes, once + 100 * 1024) << "one 16 KB bitmap, not a hundred";
+  EXPECT_EQ(hundred.Pixels.GetPixel(5, 5), hundred.Pixels.GetPixel(95, 95));
+}
+
+TEST(TkwPDImageDeviceImages, FormsClipToTheirBoxAndLeaveTheCallersStateAlone) {
+  const std::string form = "/Type /XObject /Subtype /Form";
+  const TPageCase cases[] = {
+      // A box at the origin clips too.
+      {"box at 0", XObjectPage("/X5 Do", {RawStream(form + " /BBox [0 0 50 50]", "1 0 0 rg 0 0 100 100 re f")}),
+       {{25, 75, kRed}, {75, 75, kWhite}, {25, 25, kWhite}}},
+      {"offset box", XObjectPage("/X5 Do", {RawStream(form + " /BBox [10 10 50 50]", "1 0 0 rg 0 0 100 100 re f")}),
+       {{5, 95, kWhite}, {25, 75, kRed}, {55, 45, kWhite}}},
+      {"reversed box", XObjectPage("/X5 Do", {RawStream(form + " /BBox [50 50 10 10]", "1 0 0 rg 0 0 100 100 re f")}),
+       {{5, 95, kWhite}, {25, 75, kRed}, {55, 45, kWhite}}},
+      // The matrix moves the form each time it is drawn, not once for good.
+      {"matrix, drawn twice",
+       XObjectPage("/X5 Do q 1 0 0 1 0 -50 cm /X5 Do Q 0 0 0 rg 90 90 10 10 re f",
+                   {RawStream(form + " /BBox [0 0 20 20] /Matrix [1 0 0 1 60 60]", "1 0 0 rg 0 0 20 20 re f")}),
+       {{70, 30, kRed}, {70, 80, kRed}, {70, 55, kWhite}, {95, 5, kBlack}, {30, 30, kWhite}}},
+      // Colour set inside a form does not leak out; nor does an unbalanced Q undo the caller's clip.
+      {"state after form",
+       XObjectPage("q 0 0 50 100 re W n /X5 Do 0 50 100 50 re f Q",
+                   {RawStream(form + " /BBox [0 0 100 100]", "Q Q 1 0 0 rg 0 0 10 10 re f")}),
+       {{5, 95, kRed}, {25, 25, kBlack}, {75, 25, kWhite}}},
+      // Without resources of its own a form draws with those it was found in.
+      {"resources of the page",
+       XObjectPage("/X5 Do", {RawStream(form + " /BBox [0 0 100 100]", "q 100 0 0 100 0 0 cm /X6 Do Q"),
+                              HexStream(kRgb + " /Width 1 /Height 1", {0, 0, 255})}),
+       {{50, 50, kBlue}}},
+  };
+  for (const TPageCase& c : cases) ExpectProbes(c);
+}
+
+TEST(TkwPDImageDeviceImages, BrokenImagesDrawNothingAndTheRestOfThePageStillDraws) {
+  const char* content = "q 100 0 0 100 0 0 cm /X5 Do Q 1 0 0 rg 0 0 10 10 re f";
+  const std::string bodies[] = {
+      HexStream(kRgb + " /Width 0 /Height 1", {1, 2, 3}),
+      HexStream(kRgb + " /Width 100000 /Height 100000", {1, 2, 3}),
+      HexStream(kRgb + " /Width 2 /Height 2 /BitsPerComponent 7", {1, 2, 3}),
+      RawStream(kRgb + " /Width 8 /Height 8 /Filter /DCTDecode", "\xFF\xD8 not a jpeg"),
+      HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", {1, 2, 3}),
+  };
+  for (const std::string& body : bodies) {
+    const Bitmap b = Draw(XObjectPage(content, {body, HexStream(kGray8 + " /Width 0 /Height 0", {})})).Pixels;
+    EXPECT_EQ(b.GetPixel(5, 95), kRed) << body;
+  }
+}
+
+}  // namespace
+}  // namespace kw
