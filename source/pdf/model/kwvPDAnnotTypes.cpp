@@ -630,9 +630,12 @@ void TkwPDFreeTextAnnot::SetFont(std::unique_ptr<pdf::TkwFont> value) { FFont = 
 
 TkwFreeTextIntent TkwPDFreeTextAnnot::GetIntent() {
   if (TkwPDDictionary* dict = GetDictionary())
-    if (const std::optional<std::size_t> intent = NameIndex(dict->LookUp("IT"), kFreeTextIntentNames);
-        intent.has_value() && *intent != static_cast<std::size_t>(TkwFreeTextIntent::ftNone))
-      FIntent = static_cast<TkwFreeTextIntent>(*intent);
+    if (const auto* intent = dynamic_cast<const TkwPDName*>(dict->LookUp("IT"))) {
+      if (intent->IsName("FreeTextCallout")) FIntent = TkwFreeTextIntent::ftCallout;
+      // Widely used writers spell the typewriter intent with a small w.
+      if (intent->IsName("FreeTextTypeWriter") || intent->IsName("FreeTextTypewriter"))
+        FIntent = TkwFreeTextIntent::ftTypeWriter;
+    }
   return FIntent;
 }
 
