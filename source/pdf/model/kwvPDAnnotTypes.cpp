@@ -444,7 +444,7 @@ void TkwPDMarkUpAnnot::SetQuadPoints(double fx1, double fy1, double fx2, double 
 
 // ---- carets
 
-TkwPDCaretAnnot::TkwPDCaretAnnot() : FSymbol(TkwCaretSymbol::csNone) { SetAnnotType(TkwPDAnnotType::annotCaret); }
+TkwPDCaretAnnot::TkwPDCaretAnnot() { SetAnnotType(TkwPDAnnotType::annotCaret); }
 
 TkwPDCaretAnnot::TkwPDCaretAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
                                  TkwPDBaseObject* baseObject)

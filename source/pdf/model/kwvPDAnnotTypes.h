@@ -281,18 +281,17 @@ class TkwPDStrikeOutAnnot : public TkwPDMarkUpAnnot {
 // /Subtype /Caret: its symbol (/Sy).
 class TkwPDCaretAnnot : public TkwPDAnnot {
  public:
-  // No symbol.
   TkwPDCaretAnnot();
-  // Paragraph symbol until /Sy says otherwise.
   TkwPDCaretAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
 
-  // /Sy /P gives csParagraph; anything else the kept symbol.
+  // /Sy /P gives csParagraph, /Sy /None csNone; anything else the kept symbol, at first none (a caret without
+  // /Sy has no symbol).
   TkwCaretSymbol GetCaretSymbol();
   // Writes /Sy /P or /Sy /None.
   void SetCaretSymbol(TkwCaretSymbol value);
 
  private:
-  TkwCaretSymbol FSymbol = TkwCaretSymbol::csParagraph;
+  TkwCaretSymbol FSymbol = TkwCaretSymbol::csNone;
 };
 
 // /Subtype /Screen: the common entries only.

@@ -265,11 +265,14 @@ TEST(TkwPDAnnotTypesTest, CaretSymbol) {
                  "<< /Subtype /Caret /Rect [0 0 9 9] >>"});
   EXPECT_EQ(doc.Annot<TkwPDCaretAnnot>(0)->GetCaretSymbol(), TkwCaretSymbol::csParagraph);
   EXPECT_EQ(doc.Annot<TkwPDCaretAnnot>(1)->GetCaretSymbol(), TkwCaretSymbol::csNone);
+  // Without /Sy a caret has no symbol.
   TkwPDCaretAnnot& bare = *doc.Annot<TkwPDCaretAnnot>(2);
-  EXPECT_EQ(bare.GetCaretSymbol(), TkwCaretSymbol::csParagraph);
-  bare.SetCaretSymbol(TkwCaretSymbol::csNone);
-  EXPECT_EQ(Entry(doc.Dict(2), "Sy"), "/None");
   EXPECT_EQ(bare.GetCaretSymbol(), TkwCaretSymbol::csNone);
+  bare.SetCaretSymbol(TkwCaretSymbol::csParagraph);
+  EXPECT_EQ(Entry(doc.Dict(2), "Sy"), "/P");
+  EXPECT_EQ(bare.GetCaretSymbol(), TkwCaretSymbol::csParagraph);
+  doc.Annot<TkwPDCaretAnnot>(0)->SetCaretSymbol(TkwCaretSymbol::csNone);
+  EXPECT_EQ(Entry(doc.Dict(0), "Sy"), "/None");
   EXPECT_EQ(TkwPDCaretAnnot().GetCaretSymbol(), TkwCaretSymbol::csNone);
 }
 
@@ -418,7 +421,7 @@ TEST(TkwPDAnnotTypesTest, MistypedEntriesLeaveTheKeptValues) {
   EXPECT_FALSE(polygon.GetIsCloudy());
   polygon.SetVertices("1,2");
   EXPECT_EQ(Entry(doc.Dict(2), "Vertices"), "3");
-  EXPECT_EQ(doc.Annot<TkwPDCaretAnnot>(3)->GetCaretSymbol(), TkwCaretSymbol::csParagraph);
+  EXPECT_EQ(doc.Annot<TkwPDCaretAnnot>(3)->GetCaretSymbol(), TkwCaretSymbol::csNone);
   TkwPDFileAttachmentAnnot& attached = *doc.Annot<TkwPDFileAttachmentAnnot>(4);
   EXPECT_EQ(attached.GetAttachmentIcon(), TkwFileAttachmentIcon::faGraph);
   EXPECT_EQ(attached.GetFileName(), "");
