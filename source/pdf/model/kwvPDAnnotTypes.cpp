@@ -47,6 +47,34 @@ std::optional<std::size_t> NameIndex(const TkwPDBaseObject* value, const std::ar
   return std::nullopt;
 }
 
+// An array as a colour: DeviceRGB from elements 0 to 2, a missing or mistyped element keeping its component.
+// Anything else leaves color alone.
+void ReadColor(const TkwPDBaseObject* value, TkwPDColorValue& color) {
+  const auto* array = dynamic_cast<const TkwPDArray*>(value);
+  if (array == nullptr) return;
+  color.ColorSpace = TkwPDColorSpaceType::DeviceRGB;
+  for (int i = 0; i < 3; ++i)
+    if (const std::optional<double> component = NumberOf(array->Get(i)))
+      color.Value[static_cast<std::size_t>(i)] = *component;
+}
+
+// An enumeration kept in kept and stored as the name at its place in names: the name under key, when it is one
+// of them, gives the value; anything else leaves kept.
+template <typename E, std::size_t N>
+E ReadNameEntry(TkwPDDictionary* dict, std::string_view key, const std::array<std::string_view, N>& names, E& kept) {
+  if (dict != nullptr)
+    if (const std::optional<std::size_t> index = NameIndex(dict->LookUp(key), names)) kept = static_cast<E>(*index);
+  return kept;
+}
+
+// Writes value's name under key (a name there takes it in place) and keeps value.
+template <typename E, std::size_t N>
+void WriteNameEntry(TkwPDDictionary* dict, std::string_view key, const std::array<std::string_view, N>& names,
+                    E value, E& kept) {
+  if (dict != nullptr) WriteEntryValue<TkwPDName>(*dict, key, names[static_cast<std::size_t>(value)]);
+  kept = value;
+}
+
 void MarkChanged(TkwPDArray& array, TkwPDDictionary& owner) {
   array.SetIsChanged(true);
   owner.SetIsChanged(true);
@@ -94,84 +122,99 @@ std::vector<AnsiString> SplitCommaText(std::string_view text) {
 
 }  // namespace
 
-// ---- shared entries
+// ---- what the drawn shapes share
 
-void TkwPDSubtypeAnnot::ReadColorEntry(std::string_view key, TkwPDColorValue& kept) {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const auto* color = dynamic_cast<const TkwPDArray*>(dict->LookUp(key))) {
-      kept.ColorSpace = TkwPDColorSpaceType::DeviceRGB;
+namespace {
+
+constexpr TkwPDColorValue kUnboundInterior{TkwPDColorSpaceType::Transparent, {1.0, 1.0, 1.0, 0.0}};
+
+}  // namespace
+
+TkwPDGeometryAnnot::TkwPDGeometryAnnot(TkwPDAnnotType type, bool effectOpacity)
+    : FInteriorColor(kUnboundInterior), FIntensity(0), FEffectOpacity(effectOpacity) {
+  SetAnnotType(type);
+}
+
+TkwPDGeometryAnnot::TkwPDGeometryAnnot(TkwPDAnnotType type, bool effectOpacity, TkwPDFDocumentHandler* parentDoc,
+                                       TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+    : TkwPDSubtypeAnnot(parentDoc, parentElement, baseObject), FEffectOpacity(effectOpacity) {
+  SetAnnotType(type);
+}
+
+TkwPDColorValue TkwPDGeometryAnnot::GetInteriorColor() {
+  if (TkwPDDictionary* dict = GetDictionary()) ReadColor(dict->LookUp("IC"), FInteriorColor);
+  return FInteriorColor;
+}
+
+void TkwPDGeometryAnnot::SetInteriorColor(const TkwPDColorValue& value) {
+  if (TkwPDDictionary* dict = GetDictionary()) {
+    if (auto* color = dynamic_cast<TkwPDArray*>(dict->LookUp("IC"))) {
       for (int i = 0; i < 3; ++i)
-        if (const std::optional<double> component = NumberOf(color->Get(i)))
-          kept.Value[static_cast<std::size_t>(i)] = *component;
+        WriteRealAt(*color, std::min(i, color->GetLength()), value.Value[static_cast<std::size_t>(i)]);
+      MarkChanged(*color, *dict);
+    } else {
+      auto made = NewArray(dict->GetParentDoc());
+      for (int i = 0; i < 3; ++i) made->Add(std::make_unique<TkwPDReal>(value.Value[static_cast<std::size_t>(i)]));
+      ReplaceEntry(*dict, "IC", std::move(made));
     }
-}
-
-void TkwPDSubtypeAnnot::WriteColorEntry(std::string_view key, const TkwPDColorValue& value, bool add) {
-  TkwPDDictionary* dict = GetDictionary();
-  if (dict == nullptr) return;
-  if (auto* color = dynamic_cast<TkwPDArray*>(dict->LookUp(key))) {
-    for (int i = 0; i < 3; ++i)
-      if (add || i < color->GetLength()) WriteRealAt(*color, i, value.Value[static_cast<std::size_t>(i)]);
-    MarkChanged(*color, *dict);
-  } else if (add) {
-    auto color = NewArray(dict->GetParentDoc());
-    for (int i = 0; i < 3; ++i) color->Add(std::make_unique<TkwPDReal>(value.Value[static_cast<std::size_t>(i)]));
-    ReplaceEntry(*dict, key, std::move(color));
   }
+  FInteriorColor = value;
 }
 
-void TkwPDSubtypeAnnot::ReadIntensity(double& kept) {
-  if (kept != -1) return;
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (auto* effect = dynamic_cast<TkwPDDictionary*>(dict->LookUp("BE")))
-      kept = NumberOf(effect->LookUp("I")).value_or(kept);
-}
-
-void TkwPDSubtypeAnnot::WriteIntensity(double value, bool withOpacity) {
+TkwPDDictionary* TkwPDGeometryAnnot::BorderEffect(bool create) {
   TkwPDDictionary* dict = GetDictionary();
-  if (dict == nullptr) return;
+  if (dict == nullptr) return nullptr;
   if (auto* effect = dynamic_cast<TkwPDDictionary*>(dict->LookUp("BE"))) {
+    if (create) dict->SetIsChanged(true);
+    return effect;
+  }
+  if (!create) return nullptr;
+  auto effect = std::make_unique<TkwPDDictionary>(dict->GetParentDoc());
+  TkwPDDictionary* made = effect.get();
+  ReplaceEntry(*dict, "BE", std::move(effect));
+  return made;
+}
+
+double TkwPDGeometryAnnot::GetIntensity() {
+  if (FIntensity == -1)
+    if (TkwPDDictionary* effect = BorderEffect(false)) FIntensity = NumberOf(effect->LookUp("I")).value_or(FIntensity);
+  return FIntensity;
+}
+
+void TkwPDGeometryAnnot::SetIntensity(double value) {
+  const bool made = BorderEffect(false) == nullptr;
+  if (TkwPDDictionary* effect = BorderEffect(true)) {
     WriteEntryValue<TkwPDReal>(*effect, "I", static_cast<long double>(value));
-    dict->SetIsChanged(true);
-    return;
+    if (made && FEffectOpacity) effect->Add("CA", std::make_unique<TkwPDReal>(0.0));
   }
-  auto effect = std::make_unique<TkwPDDictionary>(dict->GetParentDoc());
-  effect->Add("I", std::make_unique<TkwPDReal>(value));
-  if (withOpacity) effect->Add("CA", std::make_unique<TkwPDReal>(0.0));
-  ReplaceEntry(*dict, "BE", std::move(effect));
+  FIntensity = value;
 }
 
-void TkwPDSubtypeAnnot::ReadIsCloudy(bool& kept) {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (auto* effect = dynamic_cast<TkwPDDictionary*>(dict->LookUp("BE")))
-      if (const auto* style = dynamic_cast<const TkwPDName*>(effect->LookUp("S"))) {
-        if (style->IsName("C")) kept = true;
-        if (style->IsName("S")) kept = false;
-      }
+bool TkwPDGeometryAnnot::GetIsCloudy() {
+  if (TkwPDDictionary* effect = BorderEffect(false))
+    if (const auto* style = dynamic_cast<const TkwPDName*>(effect->LookUp("S"))) {
+      if (style->IsName("C")) FIsCloudy = true;
+      if (style->IsName("S")) FIsCloudy = false;
+    }
+  return FIsCloudy;
 }
 
-void TkwPDSubtypeAnnot::WriteIsCloudy(bool value) {
-  TkwPDDictionary* dict = GetDictionary();
-  if (dict == nullptr) return;
-  const std::string_view name = value ? "C" : "S";
-  if (auto* effect = dynamic_cast<TkwPDDictionary*>(dict->LookUp("BE"))) {
-    WriteEntryValue<TkwPDName>(*effect, "S", name);
-    dict->SetIsChanged(true);
-    return;
-  }
-  auto effect = std::make_unique<TkwPDDictionary>(dict->GetParentDoc());
-  effect->Add("S", std::make_unique<TkwPDName>(name));
-  ReplaceEntry(*dict, "BE", std::move(effect));
+void TkwPDGeometryAnnot::SetIsCloudy(bool value) {
+  if (TkwPDDictionary* effect = BorderEffect(true))
+    WriteEntryValue<TkwPDName>(*effect, "S", std::string_view(value ? "C" : "S"));
+  FIsCloudy = value;
 }
 
-void TkwPDSubtypeAnnot::ReadLineEnding(int index, TkwLineStyle& kept) {
+TkwLineStyle TkwPDGeometryAnnot::ReadLineEnding(int index, TkwLineStyle& kept) {
   if (TkwPDDictionary* dict = GetDictionary())
     if (const auto* endings = dynamic_cast<const TkwPDArray*>(dict->LookUp("LE")))
       if (const std::optional<std::size_t> style = NameIndex(endings->Get(index), kLineStyleNames))
         kept = static_cast<TkwLineStyle>(*style);
+  return kept;
 }
 
-void TkwPDSubtypeAnnot::WriteLineEnding(int index, TkwLineStyle value) {
+void TkwPDGeometryAnnot::WriteLineEnding(int index, TkwLineStyle value, TkwLineStyle& kept) {
+  kept = value;
   TkwPDDictionary* dict = GetDictionary();
   if (dict == nullptr) return;
   const std::string_view name = kLineStyleNames[static_cast<std::size_t>(value)];
@@ -186,71 +229,13 @@ void TkwPDSubtypeAnnot::WriteLineEnding(int index, TkwLineStyle value) {
   ReplaceEntry(*dict, "LE", std::move(endings));
 }
 
-// ---- squares and circles
-
-TkwPDShapeAnnot::TkwPDShapeAnnot(TkwPDAnnotType type, bool squareEffect)
-    : FInteriorColor{TkwPDColorSpaceType::Transparent, {1.0, 1.0, 1.0, 0.0}}, FIntensity(0), FSquareEffect(squareEffect) {
-  SetAnnotType(type);
-}
-
-TkwPDShapeAnnot::TkwPDShapeAnnot(TkwPDAnnotType type, bool squareEffect, TkwPDFDocumentHandler* parentDoc,
-                                 TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-    : TkwPDSubtypeAnnot(parentDoc, parentElement, baseObject), FSquareEffect(squareEffect) {
-  SetAnnotType(type);
-}
-
-TkwPDColorValue TkwPDShapeAnnot::GetInteriorColor() {
-  ReadColorEntry("IC", FInteriorColor);
-  return FInteriorColor;
-}
-
-void TkwPDShapeAnnot::SetInteriorColor(const TkwPDColorValue& value) {
-  WriteColorEntry("IC", value, true);
-  FInteriorColor = value;
-}
-
-double TkwPDShapeAnnot::GetIntensity() {
-  ReadIntensity(FIntensity);
-  return FIntensity;
-}
-
-void TkwPDShapeAnnot::SetIntensity(double value) {
-  WriteIntensity(value, FSquareEffect);
-  FIntensity = value;
-}
-
-bool TkwPDShapeAnnot::GetIsCloudy() {
-  ReadIsCloudy(FIsCloudy);
-  return FIsCloudy;
-}
-
-void TkwPDShapeAnnot::SetIsCloudy(bool value) {
-  WriteIsCloudy(value);
-  FIsCloudy = value;
-}
-
-TkwPDSquareAnnot::TkwPDSquareAnnot() : TkwPDShapeAnnot(TkwPDAnnotType::annotSquare, true) {}
-
-TkwPDSquareAnnot::TkwPDSquareAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                                   TkwPDBaseObject* baseObject)
-    : TkwPDShapeAnnot(TkwPDAnnotType::annotSquare, true, parentDoc, parentElement, baseObject) {}
-
-TkwPDCircleAnnot::TkwPDCircleAnnot() : TkwPDShapeAnnot(TkwPDAnnotType::annotCircle, false) {}
-
-TkwPDCircleAnnot::TkwPDCircleAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                                   TkwPDBaseObject* baseObject)
-    : TkwPDShapeAnnot(TkwPDAnnotType::annotCircle, false, parentDoc, parentElement, baseObject) {}
-
 // ---- lines
 
-TkwPDLineAnnot::TkwPDLineAnnot() : FInteriorColor{TkwPDColorSpaceType::Transparent, {1.0, 1.0, 1.0, 0.0}} {
-  SetAnnotType(TkwPDAnnotType::annotLine);
-  FLeaderLines = 0;
-}
+TkwPDLineAnnot::TkwPDLineAnnot() : TkwPDGeometryAnnot(TkwPDAnnotType::annotLine, false) { FLeaderLines = 0; }
 
 TkwPDLineAnnot::TkwPDLineAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
                                TkwPDBaseObject* baseObject)
-    : TkwPDSubtypeAnnot(parentDoc, parentElement, baseObject) {}
+    : TkwPDGeometryAnnot(TkwPDAnnotType::annotLine, false, parentDoc, parentElement, baseObject) {}
 
 double TkwPDLineAnnot::LineNumber(int index, double& kept) {
   if (TkwPDDictionary* dict = GetDictionary())
@@ -266,36 +251,6 @@ void TkwPDLineAnnot::WriteLineNumber(int index, double stored, double& kept) {
       MarkChanged(*line, *dict);
     }
   kept = stored;
-}
-
-TkwLineStyle TkwPDLineAnnot::GetLineBeginningStyle() {
-  ReadLineEnding(0, FLineBeginningStyle);
-  return FLineBeginningStyle;
-}
-
-void TkwPDLineAnnot::SetLineBeginningStyle(TkwLineStyle value) {
-  WriteLineEnding(0, value);
-  FLineBeginningStyle = value;
-}
-
-TkwLineStyle TkwPDLineAnnot::GetLineEndingStyle() {
-  ReadLineEnding(1, FLineEndingStyle);
-  return FLineEndingStyle;
-}
-
-void TkwPDLineAnnot::SetLineEndingStyle(TkwLineStyle value) {
-  WriteLineEnding(1, value);
-  FLineEndingStyle = value;
-}
-
-TkwPDColorValue TkwPDLineAnnot::GetInteriorColor() {
-  ReadColorEntry("IC", FInteriorColor);
-  return FInteriorColor;
-}
-
-void TkwPDLineAnnot::SetInteriorColor(const TkwPDColorValue& value) {
-  WriteColorEntry("IC", value, true);
-  FInteriorColor = value;
 }
 
 double TkwPDLineAnnot::GetLeaderLines() {
@@ -339,77 +294,6 @@ void TkwPDVertexAnnot::SetVertices(const AnsiString& vertices) {
   FVertices = std::move(items);
 }
 
-TkwLineStyle TkwPDVertexAnnot::GetLineBeginningStyle() {
-  ReadLineEnding(0, FLineBeginningStyle);
-  return FLineBeginningStyle;
-}
-
-void TkwPDVertexAnnot::SetLineBeginningStyle(TkwLineStyle value) {
-  WriteLineEnding(0, value);
-  FLineBeginningStyle = value;
-}
-
-TkwLineStyle TkwPDVertexAnnot::GetLineEndingStyle() {
-  ReadLineEnding(1, FLineEndingStyle);
-  return FLineEndingStyle;
-}
-
-void TkwPDVertexAnnot::SetLineEndingStyle(TkwLineStyle value) {
-  WriteLineEnding(1, value);
-  FLineEndingStyle = value;
-}
-
-TkwPDPolygonAnnot::TkwPDPolygonAnnot()
-    : FInteriorColor{TkwPDColorSpaceType::Transparent, {1.0, 1.0, 1.0, 0.0}}, FIntensity(0) {
-  SetAnnotType(TkwPDAnnotType::annotPolygon);
-}
-
-TkwPDPolygonAnnot::TkwPDPolygonAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                                     TkwPDBaseObject* baseObject)
-    : TkwPDVertexAnnot(parentDoc, parentElement, baseObject) {
-  SetAnnotType(TkwPDAnnotType::annotPolygon);
-}
-
-TkwPDColorValue TkwPDPolygonAnnot::GetInteriorColor() {
-  ReadColorEntry("IC", FInteriorColor);
-  return FInteriorColor;
-}
-
-void TkwPDPolygonAnnot::SetInteriorColor(const TkwPDColorValue& value) {
-  WriteColorEntry("IC", value, true);
-  FInteriorColor = value;
-}
-
-double TkwPDPolygonAnnot::GetIntensity() {
-  ReadIntensity(FIntensity);
-  return FIntensity;
-}
-
-void TkwPDPolygonAnnot::SetIntensity(double value) {
-  WriteIntensity(value, false);
-  FIntensity = value;
-}
-
-bool TkwPDPolygonAnnot::GetIsCloudy() {
-  ReadIsCloudy(FIsCloudy);
-  return FIsCloudy;
-}
-
-void TkwPDPolygonAnnot::SetIsCloudy(bool value) {
-  WriteIsCloudy(value);
-  FIsCloudy = value;
-}
-
-TkwPDPolyLineAnnot::TkwPDPolyLineAnnot() : FInteriorColor{TkwPDColorSpaceType::Transparent, {1.0, 1.0, 1.0, 0.0}} {
-  SetAnnotType(TkwPDAnnotType::annotPolyLine);
-}
-
-TkwPDPolyLineAnnot::TkwPDPolyLineAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                                       TkwPDBaseObject* baseObject)
-    : TkwPDVertexAnnot(parentDoc, parentElement, baseObject) {
-  SetAnnotType(TkwPDAnnotType::annotPolyLine);
-}
-
 // ---- text markups
 
 TkwPDMarkUpAnnot::TkwPDMarkUpAnnot(TkwMarkUpType markupType) {
@@ -443,14 +327,6 @@ void TkwPDMarkUpAnnot::SetQuadPoints(double fx1, double fy1, double fx2, double 
 }
 
 // ---- carets
-
-TkwPDCaretAnnot::TkwPDCaretAnnot() { SetAnnotType(TkwPDAnnotType::annotCaret); }
-
-TkwPDCaretAnnot::TkwPDCaretAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                                 TkwPDBaseObject* baseObject)
-    : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-  SetAnnotType(TkwPDAnnotType::annotCaret);
-}
 
 TkwCaretSymbol TkwPDCaretAnnot::GetCaretSymbol() {
   if (TkwPDDictionary* dict = GetDictionary())
@@ -486,16 +362,11 @@ TkwPDFileAttachmentAnnot::TkwPDFileAttachmentAnnot(TkwPDFDocumentHandler* parent
 TkwPDFileAttachmentAnnot::~TkwPDFileAttachmentAnnot() = default;
 
 TkwFileAttachmentIcon TkwPDFileAttachmentAnnot::GetAttachmentIcon() {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const std::optional<std::size_t> icon = NameIndex(dict->LookUp("Name"), kAttachmentIconNames))
-      FFileAttachmentIcon = static_cast<TkwFileAttachmentIcon>(*icon);
-  return FFileAttachmentIcon;
+  return ReadNameEntry(GetDictionary(), "Name", kAttachmentIconNames, FFileAttachmentIcon);
 }
 
 void TkwPDFileAttachmentAnnot::SetAttachmentIcon(TkwFileAttachmentIcon value) {
-  if (TkwPDDictionary* dict = GetDictionary())
-    WriteEntryValue<TkwPDName>(*dict, "Name", kAttachmentIconNames[static_cast<std::size_t>(value)]);
-  FFileAttachmentIcon = value;
+  WriteNameEntry(GetDictionary(), "Name", kAttachmentIconNames, value, FFileAttachmentIcon);
 }
 
 TkwPDFileSpec* TkwPDFileAttachmentAnnot::FileSpec() {
@@ -519,13 +390,7 @@ void TkwPDFileAttachmentAnnot::SetFileName(const AnsiString& value) {
 }
 
 TkwPDColorValue TkwPDFileAttachmentAnnot::GetIconColor() {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const auto* color = dynamic_cast<const TkwPDArray*>(dict->LookUp("C"))) {
-      FIconColor.ColorSpace = TkwPDColorSpaceType::DeviceRGB;
-      for (int i = 0; i < 3; ++i)
-        FIconColor.Value[static_cast<std::size_t>(i)] =
-            NumberOf(color->Get(i)).value_or(FIconColor.Value[static_cast<std::size_t>(i)]);
-    }
+  if (TkwPDDictionary* dict = GetDictionary()) ReadColor(dict->LookUp("C"), FIconColor);
   return FIconColor;
 }
 
@@ -583,16 +448,11 @@ TkwPDLinkAnnot::TkwPDLinkAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* p
 TkwPDLinkAnnot::~TkwPDLinkAnnot() = default;
 
 TkwLinkHighlightType TkwPDLinkAnnot::GetHighLightType() {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const std::optional<std::size_t> highlight = NameIndex(dict->LookUp("H"), kHighlightNames))
-      FHighLightType = static_cast<TkwLinkHighlightType>(*highlight);
-  return FHighLightType;
+  return ReadNameEntry(GetDictionary(), "H", kHighlightNames, FHighLightType);
 }
 
 void TkwPDLinkAnnot::SetHighLightType(TkwLinkHighlightType value) {
-  if (TkwPDDictionary* dict = GetDictionary())
-    WriteEntryValue<TkwPDName>(*dict, "H", kHighlightNames[static_cast<std::size_t>(value)]);
-  FHighLightType = value;
+  WriteNameEntry(GetDictionary(), "H", kHighlightNames, value, FHighLightType);
 }
 
 void TkwPDLinkAnnot::SetAction(std::unique_ptr<TkwPDAction> value) { FAction = std::move(value); }
@@ -640,9 +500,7 @@ TkwFreeTextIntent TkwPDFreeTextAnnot::GetIntent() {
 }
 
 void TkwPDFreeTextAnnot::SetIntent(TkwFreeTextIntent value) {
-  if (TkwPDDictionary* dict = GetDictionary())
-    WriteEntryValue<TkwPDName>(*dict, "IT", kFreeTextIntentNames[static_cast<std::size_t>(value)]);
-  FIntent = value;
+  WriteNameEntry(GetDictionary(), "IT", kFreeTextIntentNames, value, FIntent);
 }
 
 TkwFreeTextAllign TkwPDFreeTextAnnot::GetTextAllign() {
@@ -655,7 +513,9 @@ TkwFreeTextAllign TkwPDFreeTextAnnot::GetTextAllign() {
 }
 
 void TkwPDFreeTextAnnot::SetTextAllign(TkwFreeTextAllign value) {
-  const int quadding = value == TkwFreeTextAllign::ftCentered ? 1 : value == TkwFreeTextAllign::ftRightJustified ? 2 : 0;
+  const int quadding = value == TkwFreeTextAllign::ftCentered         ? 1
+                       : value == TkwFreeTextAllign::ftRightJustified ? 2
+                                                                      : 0;
   if (TkwPDDictionary* dict = GetDictionary()) WriteEntryValue<TkwPDInteger>(*dict, "Q", quadding);
   FTextAllign = value;
 }

@@ -52,8 +52,18 @@ struct TkwDiamension {
   double Height = 0;
 };
 
-// The number and name entries the subtypes share, written through the rules of the model: a real entry takes
-// a number in place and anything else is replaced by a real; a name entry takes a name in place.
+// An annotation of one fixed kind: both constructors set the type.
+template <TkwPDAnnotType Type>
+class TkwPDKindAnnot : public TkwPDAnnot {
+ public:
+  TkwPDKindAnnot() { SetAnnotType(Type); }
+  TkwPDKindAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
+    SetAnnotType(Type);
+  }
+};
+
+// The y flipping the subtypes share.
 class TkwPDSubtypeAnnot : public TkwPDAnnot {
  public:
   using TkwPDAnnot::TkwPDAnnot;
@@ -61,67 +71,88 @@ class TkwPDSubtypeAnnot : public TkwPDAnnot {
  protected:
   // Top-down y to the y stored in the file.
   double FlipY(double y) { return PageTopInPoints() - y; }
-  // /key as a colour (three components, ColorSpace DeviceRGB) into kept; kept alone without an array.
-  void ReadColorEntry(std::string_view key, TkwPDColorValue& kept);
-  // /key's elements 0 to 2 take the components; a missing array is added when add is set.
-  void WriteColorEntry(std::string_view key, const TkwPDColorValue& value, bool add);
-  // /BE /I into kept while kept is -1 (not read yet).
-  void ReadIntensity(double& kept);
-  // /BE /I; a /BE made here holds /CA 0 too when withOpacity is set.
-  void WriteIntensity(double value, bool withOpacity);
-  // /BE /S: C cloudy, S not; kept alone otherwise.
-  void ReadIsCloudy(bool& kept);
-  void WriteIsCloudy(bool value);
-  // The line-ending name at index of /LE into kept; kept alone otherwise.
-  void ReadLineEnding(int index, TkwLineStyle& kept);
-  // index of /LE takes the name; a missing /LE becomes the pair with /None at the other place.
-  void WriteLineEnding(int index, TkwLineStyle value);
 };
 
-// /Subtype /Square and /Circle: interior colour (/IC) and border effect (/BE).
-class TkwPDShapeAnnot : public TkwPDSubtypeAnnot {
+// What the drawn shapes share (squares, circles, lines, polygons, polylines): interior colour (/IC), border
+// effect (/BE) and line endings (/LE). Each subtype makes public the part it has. A real entry takes a number
+// in place and anything else is replaced by a real; a name entry takes a name in place.
+class TkwPDGeometryAnnot : public TkwPDSubtypeAnnot {
  public:
-  TkwPDColorValue GetInteriorColor();
-  void SetInteriorColor(const TkwPDColorValue& value);
-  // /BE /I, read while the kept value is -1 (bound elements start there).
-  double GetIntensity();
-  void SetIntensity(double value);
-  bool GetIsCloudy();
-  void SetIsCloudy(bool value);
   // Kept only.
   bool GetTransparantInterior() const noexcept { return FTransparantInterior; }
   void SetTransparantInterior(bool value) noexcept { FTransparantInterior = value; }
 
  protected:
-  TkwPDShapeAnnot(TkwPDAnnotType type, bool squareEffect);
-  TkwPDShapeAnnot(TkwPDAnnotType type, bool squareEffect, TkwPDFDocumentHandler* parentDoc,
-                  TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  // Unbound: intensity 0, interior colour components 1 (ColorSpace Transparent), no line endings.
+  TkwPDGeometryAnnot(TkwPDAnnotType type, bool effectOpacity);
+  // Bound: intensity -1 (not read yet).
+  TkwPDGeometryAnnot(TkwPDAnnotType type, bool effectOpacity, TkwPDFDocumentHandler* parentDoc,
+                     TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+
+  // /IC: three components read as DeviceRGB, a missing one kept; written as three reals, the array added when
+  // missing.
+  TkwPDColorValue GetInteriorColor();
+  void SetInteriorColor(const TkwPDColorValue& value);
+  const TkwPDColorValue& KeptInteriorColor() const noexcept { return FInteriorColor; }
+  // /BE /I, read while the kept value is -1. A /BE made by the setter also holds /CA 0 for the square.
+  double GetIntensity();
+  void SetIntensity(double value);
+  // /BE /S: C cloudy, S not.
+  bool GetIsCloudy();
+  void SetIsCloudy(bool value);
+  // Elements 0 and 1 of /LE; a missing /LE is written as the pair with /None at the other place.
+  TkwLineStyle GetLineBeginningStyle() { return ReadLineEnding(0, FLineBeginningStyle); }
+  void SetLineBeginningStyle(TkwLineStyle value) { WriteLineEnding(0, value, FLineBeginningStyle); }
+  TkwLineStyle GetLineEndingStyle() { return ReadLineEnding(1, FLineEndingStyle); }
+  void SetLineEndingStyle(TkwLineStyle value) { WriteLineEnding(1, value, FLineEndingStyle); }
 
  private:
+  // /BE, made when create is set and there is none (holding /CA 0 when FEffectOpacity).
+  TkwPDDictionary* BorderEffect(bool create);
+  TkwLineStyle ReadLineEnding(int index, TkwLineStyle& kept);
+  void WriteLineEnding(int index, TkwLineStyle value, TkwLineStyle& kept);
+
   TkwPDColorValue FInteriorColor;
   double FIntensity = -1;
   bool FIsCloudy = false;
   bool FTransparantInterior = false;
-  // A /BE made by the square setter also holds /CA 0.
-  bool FSquareEffect = false;
+  bool FEffectOpacity = false;
+  TkwLineStyle FLineBeginningStyle = TkwLineStyle::laNone;
+  TkwLineStyle FLineEndingStyle = TkwLineStyle::laNone;
+};
+
+// /Subtype /Square and /Circle: interior colour and border effect.
+class TkwPDShapeAnnot : public TkwPDGeometryAnnot {
+ public:
+  using TkwPDGeometryAnnot::GetInteriorColor;
+  using TkwPDGeometryAnnot::GetIntensity;
+  using TkwPDGeometryAnnot::GetIsCloudy;
+  using TkwPDGeometryAnnot::SetInteriorColor;
+  using TkwPDGeometryAnnot::SetIntensity;
+  using TkwPDGeometryAnnot::SetIsCloudy;
+
+ protected:
+  using TkwPDGeometryAnnot::TkwPDGeometryAnnot;
 };
 
 class TkwPDSquareAnnot : public TkwPDShapeAnnot {
  public:
   // Intensity 0, not cloudy, interior colour components 1 with ColorSpace Transparent.
-  TkwPDSquareAnnot();
-  TkwPDSquareAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  TkwPDSquareAnnot() : TkwPDShapeAnnot(TkwPDAnnotType::annotSquare, true) {}
+  TkwPDSquareAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDShapeAnnot(TkwPDAnnotType::annotSquare, true, parentDoc, parentElement, baseObject) {}
 };
 
 class TkwPDCircleAnnot : public TkwPDShapeAnnot {
  public:
-  TkwPDCircleAnnot();
-  TkwPDCircleAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  TkwPDCircleAnnot() : TkwPDShapeAnnot(TkwPDAnnotType::annotCircle, false) {}
+  TkwPDCircleAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDShapeAnnot(TkwPDAnnotType::annotCircle, false, parentDoc, parentElement, baseObject) {}
 };
 
-// /Subtype /Line: end points (/L), line endings (/LE), interior colour (/IC), leader lines (/LL). The type
-// comes from /Subtype for bound elements.
-class TkwPDLineAnnot : public TkwPDSubtypeAnnot {
+// /Subtype /Line: end points (/L), line endings, interior colour, leader lines (/LL). The type comes from
+// /Subtype for bound elements.
+class TkwPDLineAnnot : public TkwPDGeometryAnnot {
  public:
   // No line endings, interior colour components 1.
   TkwPDLineAnnot();
@@ -136,38 +167,32 @@ class TkwPDLineAnnot : public TkwPDSubtypeAnnot {
   void SetX2(double value) { WriteLineNumber(2, value, FX2); }
   double GetY2() { return LineNumber(3, FY2); }
   void SetY2(double value) { WriteLineNumber(3, FlipY(value), FY2); }
-  TkwLineStyle GetLineBeginningStyle();
-  void SetLineBeginningStyle(TkwLineStyle value);
-  TkwLineStyle GetLineEndingStyle();
-  void SetLineEndingStyle(TkwLineStyle value);
-  TkwPDColorValue GetInteriorColor();
-  void SetInteriorColor(const TkwPDColorValue& value);
+  using TkwPDGeometryAnnot::GetInteriorColor;
+  using TkwPDGeometryAnnot::GetLineBeginningStyle;
+  using TkwPDGeometryAnnot::GetLineEndingStyle;
+  using TkwPDGeometryAnnot::SetInteriorColor;
+  using TkwPDGeometryAnnot::SetLineBeginningStyle;
+  using TkwPDGeometryAnnot::SetLineEndingStyle;
   // /LL, read while the kept value is -1; not written.
   double GetLeaderLines();
   void SetLeaderLines(double) noexcept {}
   // Measurement dictionaries are not read.
   TkwPDDictionary* GetMeasure() const noexcept { return nullptr; }
-  bool GetTransparantInterior() const noexcept { return FTransparantInterior; }
-  void SetTransparantInterior(bool value) noexcept { FTransparantInterior = value; }
 
  private:
   double LineNumber(int index, double& kept);
   void WriteLineNumber(int index, double stored, double& kept);
 
-  TkwPDColorValue FInteriorColor;
   double FX1 = 0;
   double FY1 = 0;
   double FX2 = 0;
   double FY2 = 0;
-  TkwLineStyle FLineBeginningStyle = TkwLineStyle::laNone;
-  TkwLineStyle FLineEndingStyle = TkwLineStyle::laNone;
   double FLeaderLines = -1;
-  bool FTransparantInterior = false;
 };
 
 // The vertices of a polygon or polyline (/Vertices), exchanged as numbers separated by commas, and its line
 // endings.
-class TkwPDVertexAnnot : public TkwPDSubtypeAnnot {
+class TkwPDVertexAnnot : public TkwPDGeometryAnnot {
  public:
   // Rebuilt from /Vertices when it is an array (integers and reals; other elements skipped), else the kept
   // text.
@@ -176,62 +201,49 @@ class TkwPDVertexAnnot : public TkwPDSubtypeAnnot {
   // of the same index that is a number is written there, odd positions (y) top-down; the array keeps its
   // length. Raises EConvertError, before anything is written, for an entry to be written that is no number.
   void SetVertices(const AnsiString& vertices);
-  TkwLineStyle GetLineBeginningStyle();
-  void SetLineBeginningStyle(TkwLineStyle value);
-  TkwLineStyle GetLineEndingStyle();
-  void SetLineEndingStyle(TkwLineStyle value);
-  bool GetTransparantInterior() const noexcept { return FTransparantInterior; }
-  void SetTransparantInterior(bool value) noexcept { FTransparantInterior = value; }
+  using TkwPDGeometryAnnot::GetLineBeginningStyle;
+  using TkwPDGeometryAnnot::GetLineEndingStyle;
+  using TkwPDGeometryAnnot::SetLineBeginningStyle;
+  using TkwPDGeometryAnnot::SetLineEndingStyle;
 
  protected:
-  using TkwPDSubtypeAnnot::TkwPDSubtypeAnnot;
+  using TkwPDGeometryAnnot::TkwPDGeometryAnnot;
 
  private:
   std::vector<AnsiString> FVertices;
-  TkwLineStyle FLineBeginningStyle = TkwLineStyle::laNone;
-  TkwLineStyle FLineEndingStyle = TkwLineStyle::laNone;
-  bool FTransparantInterior = false;
 };
 
 // /Subtype /Polygon: interior colour and border effect as the shapes (the border effect without /CA).
 class TkwPDPolygonAnnot : public TkwPDVertexAnnot {
  public:
   // Intensity 0, not cloudy, interior colour components 1.
-  TkwPDPolygonAnnot();
-  TkwPDPolygonAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  TkwPDPolygonAnnot() : TkwPDVertexAnnot(TkwPDAnnotType::annotPolygon, false) {}
+  TkwPDPolygonAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDVertexAnnot(TkwPDAnnotType::annotPolygon, false, parentDoc, parentElement, baseObject) {}
 
-  TkwPDColorValue GetInteriorColor();
-  void SetInteriorColor(const TkwPDColorValue& value);
-  double GetIntensity();
-  void SetIntensity(double value);
-  bool GetIsCloudy();
-  void SetIsCloudy(bool value);
-  // Kept only; the setter does nothing.
-  TkwPolygonIntent GetIntent() const noexcept { return FIntent; }
+  using TkwPDGeometryAnnot::GetInteriorColor;
+  using TkwPDGeometryAnnot::GetIntensity;
+  using TkwPDGeometryAnnot::GetIsCloudy;
+  using TkwPDGeometryAnnot::SetInteriorColor;
+  using TkwPDGeometryAnnot::SetIntensity;
+  using TkwPDGeometryAnnot::SetIsCloudy;
+  // Not read: always a cloud; the setter does nothing.
+  TkwPolygonIntent GetIntent() const noexcept { return TkwPolygonIntent::itPolygonCloud; }
   void SetIntent(TkwPolygonIntent) noexcept {}
-
- private:
-  TkwPDColorValue FInteriorColor;
-  double FIntensity = -1;
-  bool FIsCloudy = false;
-  TkwPolygonIntent FIntent = TkwPolygonIntent::itPolygonCloud;
 };
 
 // /Subtype /PolyLine. Its interior colour and intent are kept only; their setters do nothing.
 class TkwPDPolyLineAnnot : public TkwPDVertexAnnot {
  public:
   // Interior colour components 1.
-  TkwPDPolyLineAnnot();
-  TkwPDPolyLineAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  TkwPDPolyLineAnnot() : TkwPDVertexAnnot(TkwPDAnnotType::annotPolyLine, false) {}
+  TkwPDPolyLineAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDVertexAnnot(TkwPDAnnotType::annotPolyLine, false, parentDoc, parentElement, baseObject) {}
 
-  TkwPDColorValue GetInteriorColor() const noexcept { return FInteriorColor; }
+  TkwPDColorValue GetInteriorColor() const noexcept { return KeptInteriorColor(); }
   void SetInteriorColor(const TkwPDColorValue&) noexcept {}
-  TkwPolyLineIntent GetIntent() const noexcept { return FIntent; }
+  TkwPolyLineIntent GetIntent() const noexcept { return TkwPolyLineIntent::itPolyLineDimension; }
   void SetIntent(TkwPolyLineIntent) noexcept {}
-
- private:
-  TkwPDColorValue FInteriorColor;
-  TkwPolyLineIntent FIntent = TkwPolyLineIntent::itPolyLineDimension;
 };
 
 // The text markups (Highlight, Underline, Squiggly, StrikeOut): their quadrilaterals.
@@ -254,35 +266,38 @@ class TkwPDMarkUpAnnot : public TkwPDSubtypeAnnot {
   UnicodeString FQuadPoints;
 };
 
-class TkwPDHighlightAnnot : public TkwPDMarkUpAnnot {
+// A markup of one kind, bound to a dictionary.
+template <TkwPDAnnotType Type>
+class TkwPDMarkUpKind : public TkwPDMarkUpAnnot {
  public:
-  TkwPDHighlightAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDMarkUpAnnot(TkwPDAnnotType::annotHighlight, parentDoc, parentElement, baseObject) {}
+  TkwPDMarkUpKind(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
+      : TkwPDMarkUpAnnot(Type, parentDoc, parentElement, baseObject) {}
 };
 
-class TkwPDUnderlineAnnot : public TkwPDMarkUpAnnot {
+class TkwPDHighlightAnnot : public TkwPDMarkUpKind<TkwPDAnnotType::annotHighlight> {
  public:
-  TkwPDUnderlineAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDMarkUpAnnot(TkwPDAnnotType::annotUnderline, parentDoc, parentElement, baseObject) {}
+  using TkwPDMarkUpKind::TkwPDMarkUpKind;
 };
 
-class TkwPDSquigglyAnnot : public TkwPDMarkUpAnnot {
+class TkwPDUnderlineAnnot : public TkwPDMarkUpKind<TkwPDAnnotType::annotUnderline> {
  public:
-  TkwPDSquigglyAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDMarkUpAnnot(TkwPDAnnotType::annotSquiggly, parentDoc, parentElement, baseObject) {}
+  using TkwPDMarkUpKind::TkwPDMarkUpKind;
 };
 
-class TkwPDStrikeOutAnnot : public TkwPDMarkUpAnnot {
+class TkwPDSquigglyAnnot : public TkwPDMarkUpKind<TkwPDAnnotType::annotSquiggly> {
  public:
-  TkwPDStrikeOutAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDMarkUpAnnot(TkwPDAnnotType::annotStrikeOut, parentDoc, parentElement, baseObject) {}
+  using TkwPDMarkUpKind::TkwPDMarkUpKind;
+};
+
+class TkwPDStrikeOutAnnot : public TkwPDMarkUpKind<TkwPDAnnotType::annotStrikeOut> {
+ public:
+  using TkwPDMarkUpKind::TkwPDMarkUpKind;
 };
 
 // /Subtype /Caret: its symbol (/Sy).
-class TkwPDCaretAnnot : public TkwPDAnnot {
+class TkwPDCaretAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotCaret> {
  public:
-  TkwPDCaretAnnot();
-  TkwPDCaretAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   // /Sy /P gives csParagraph, /Sy /None csNone; anything else the kept symbol, at first none (a caret without
   // /Sy has no symbol).
@@ -295,23 +310,15 @@ class TkwPDCaretAnnot : public TkwPDAnnot {
 };
 
 // /Subtype /Screen: the common entries only.
-class TkwPDScreenAnnot : public TkwPDAnnot {
+class TkwPDScreenAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotScreen> {
  public:
-  TkwPDScreenAnnot() { SetAnnotType(TkwPDAnnotType::annotScreen); }
-  TkwPDScreenAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotScreen);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 };
 
 // /Subtype /Ink. The ink list is kept only; /InkList is not read.
-class TkwPDInkAnnot : public TkwPDAnnot {
+class TkwPDInkAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotInk> {
  public:
-  TkwPDInkAnnot() { SetAnnotType(TkwPDAnnotType::annotInk); }
-  TkwPDInkAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotInk);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   const AnsiString& GetInkList() const noexcept { return FInkList; }
   void SetInkList(AnsiString value) { FInkList = std::move(value); }
@@ -321,13 +328,9 @@ class TkwPDInkAnnot : public TkwPDAnnot {
 };
 
 // /Subtype /Popup. Its open flag and parent are not read: closed, no parent; the setters do nothing.
-class TkwPDPopUpAnnot : public TkwPDAnnot {
+class TkwPDPopUpAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotPopup> {
  public:
-  TkwPDPopUpAnnot() { SetAnnotType(TkwPDAnnotType::annotPopup); }
-  TkwPDPopUpAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotPopup);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   bool GetIsOpen() const noexcept { return false; }
   void SetIsOpen(bool) noexcept {}
@@ -381,13 +384,9 @@ class TkwPDFileAttachmentAnnot : public TkwPDAnnot {
 };
 
 // /Subtype /Movie. Nothing is read: every property stays zero or empty and every setter does nothing.
-class TkwPDMovieAnnot : public TkwPDAnnot {
+class TkwPDMovieAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotMovie> {
  public:
-  TkwPDMovieAnnot() { SetAnnotType(TkwPDAnnotType::annotMovie); }
-  TkwPDMovieAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotMovie);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   // The movie's title, not the annotation's /T, which TkwPDAnnot::GetTitle reads.
   AnsiString GetTitle() const { return {}; }
@@ -469,13 +468,9 @@ class TkwPDFreeTextAnnot : public TkwPDAnnot {
 };
 
 // /Subtype /Sound. Nothing is read: every property stays zero or nil and every setter does nothing.
-class TkwPDSoundAnnot : public TkwPDAnnot {
+class TkwPDSoundAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotSound> {
  public:
-  TkwPDSoundAnnot() { SetAnnotType(TkwPDAnnotType::annotSound); }
-  TkwPDSoundAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotSound);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   Stream* GetSoundStream() const noexcept { return nullptr; }
   void SetSoundStream(Stream*) noexcept {}
@@ -492,14 +487,9 @@ class TkwPDSoundAnnot : public TkwPDAnnot {
 };
 
 // /Subtype /Stamp. The icon always reads as the draft stamp; its setter does nothing.
-class TkwPDRubberStampAnnot : public TkwPDAnnot {
+class TkwPDRubberStampAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotStamp> {
  public:
-  TkwPDRubberStampAnnot() { SetAnnotType(TkwPDAnnotType::annotStamp); }
-  TkwPDRubberStampAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
-                        TkwPDBaseObject* baseObject)
-      : TkwPDAnnot(parentDoc, parentElement, baseObject) {
-    SetAnnotType(TkwPDAnnotType::annotStamp);
-  }
+  using TkwPDKindAnnot::TkwPDKindAnnot;
 
   TkwRubberStampIcon GetIconName() const noexcept { return TkwRubberStampIcon::riDraft; }
   void SetIconName(TkwRubberStampIcon) noexcept {}

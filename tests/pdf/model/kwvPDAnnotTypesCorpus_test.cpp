@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotCorpusTestUtil.h"
 #include "CorpusTestUtil.h"
 #include "FontTestUtil.h"
 #include "Streams.h"
@@ -30,28 +31,10 @@
 namespace kw::test {
 namespace {
 
-constexpr const char* kSubtypes[] = {
-    "Text",  "Link",  "FreeText", "Line",           "Square", "Circle", "Polygon", "PolyLine", "Highlight",
-    "Underline", "Squiggly", "StrikeOut", "Stamp", "Caret", "Ink",    "Popup",  "FileAttachment", "Sound",
-    "Movie", "Widget", "Screen",   "PrinterMark",    "TrapNet", "Watermark", "3D"};
 constexpr const char* kLineStyles[] = {"Square", "Circle",     "Diamond",      "OpenArrow", "ClosedArrow",
                                        "None",   "Butt",       "ROpenArrow",   "RClosedArrow", "Slash"};
 constexpr const char* kIcons[] = {"Graph", "PaperClip", "PushPin", "Tag"};
 constexpr const char* kHighlights[] = {"I", "O", "P", "N"};
-
-std::map<std::string, std::vector<std::string>> ReadExpectations() {
-  std::map<std::string, std::vector<std::string>> files;
-  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/pdf/model/annotation_subtypes.expect");
-  std::string line;
-  std::vector<std::string>* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0)
-      current = &files[line.substr(5)];
-    else if (line != "end" && current != nullptr)
-      current->push_back(line);
-  }
-  return files;
-}
 
 std::string Num(double value) { return TRecordingDevice::Num(value); }
 
@@ -61,7 +44,7 @@ std::string Rgb(const TkwPDColorValue& color) {
 }
 
 void Describe(TkwPDAnnot& annot, int page, std::vector<std::string>& out) {
-  out.push_back("annot " + std::to_string(page) + " " + kSubtypes[static_cast<int>(annot.GetAnnotType())]);
+  out.push_back("annot " + std::to_string(page) + " " + kAnnotSubtypeNames[static_cast<int>(annot.GetAnnotType())]);
   if (auto* line = dynamic_cast<TkwPDLineAnnot*>(&annot)) {
     out.push_back("l " + Num(line->GetX1()) + "," + Num(line->GetY1()) + "," + Num(line->GetX2()) + "," +
                   Num(line->GetY2()));
@@ -94,23 +77,18 @@ void Describe(TkwPDAnnot& annot, int page, std::vector<std::string>& out) {
 
 TEST(TkwPDAnnotTypesCorpusTest, SubtypeEntriesMatchTheOracle) {
   KW_SKIP_WITHOUT_CORPUS();
-  const std::map<std::string, std::vector<std::string>> expected = ReadExpectations();
-  ASSERT_FALSE(expected.empty());
-  for (const auto& [name, lines] : expected) {
-    SCOPED_TRACE(name);
-    TkwPDFDocumentHandler doc;
-    doc.LoadDocument(CorpusFile(name));
+  ExpectCorpusSections("pdf/model/annotation_subtypes.expect", [](TkwPDFDocumentHandler& doc) {
     std::vector<std::string> ours;
     for (int p = 1; p <= doc.GetPageCount(); ++p) {
       std::vector<TkwPDAnnotPtr>* annots = doc.GetPage(p)->GetAnnots();
       for (std::size_t i = 0; annots != nullptr && i < annots->size(); ++i) {
         TkwPDAnnot& annot = *annots->at(i);
-        if (annot.GetAnnotType() != TkwPDAnnotType::annotText && annot.GetAnnotType() != TkwPDAnnotType::annotWidget)
-          Describe(annot, p, ours);
+        const TkwPDAnnotType type = annot.GetAnnotType();
+        if (type != TkwPDAnnotType::annotText && type != TkwPDAnnotType::annotWidget) Describe(annot, p, ours);
       }
     }
-    EXPECT_EQ(ours, lines);
-  }
+    return ours;
+  });
 }
 
 std::string Bytes(MemoryStream& stream) {
