@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "kwExceptions.h"
 #include "kwvPDAction.h"
+#include "kwvPDAnnotTypes.h"
 #include "kwvPDAppearanceStream.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseDoc.h"
@@ -143,7 +144,7 @@ TkwPDAnnotPtr TkwPDAnnot::MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDEleme
   // Widgets (and dictionaries without a subtype, which count as widgets) are form fields.
   if (subtype == nullptr || subtype->IsName("Widget")) return nullptr;
   if (subtype->IsName("Text")) return TkwPDAnnotPtr(new TkwPDTextAnnot(parentDoc, parentElement, baseObject));
-  return nullptr;
+  return MakeSubtypeAnnot(subtype->GetValue(), parentDoc, parentElement, baseObject);
 }
 
 TkwPDDictionary* TkwPDAnnot::GetDictionary() const noexcept { return dynamic_cast<TkwPDDictionary*>(GetBaseObject()); }

@@ -132,14 +132,14 @@ class TkwPDAnnot : public TkwPDElement {
 
  protected:
   TkwPDFDocumentHandler* GetDocument() const noexcept;
+  // The upper y of the page box in points; 0 when the page is unknown.
+  double PageTopInPoints();
 
  private:
   const AnsiString& CachedText(std::string_view key, AnsiString& cache);
   void WriteText(std::string_view key, const AnsiString& value);
   TkwPDDictionary* BorderDictionary(bool create);
   TkwPDBaseObject* RectSource(TkwPDDictionary& dict);
-  // The upper y of the page box in points; 0 when the page is unknown.
-  double PageTopInPoints();
 
   AnsiString FAuthor;
   TkwPDColorValue FColor;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotCorpusTestUtil.h"
 #include "CorpusTestUtil.h"
 #include "kwvPDAnnot.h"
 #include "kwvPDArray.h"
@@ -22,26 +23,6 @@
 namespace kw::test {
 namespace {
 
-constexpr const char* kSubtypes[] = {
-    "Text",  "Link",  "FreeText", "Line",           "Square", "Circle", "Polygon", "PolyLine", "Highlight",
-    "Underline", "Squiggly", "StrikeOut", "Stamp", "Caret", "Ink",    "Popup",  "FileAttachment", "Sound",
-    "Movie", "Widget", "Screen",   "PrinterMark",    "TrapNet", "Watermark", "3D"};
-
-// The expectation lines of each file, by its name relative to the corpus.
-std::map<std::string, std::vector<std::string>> ReadExpectations() {
-  std::map<std::string, std::vector<std::string>> files;
-  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/pdf/model/annotations.expect");
-  std::string line;
-  std::vector<std::string>* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0)
-      current = &files[line.substr(5)];
-    else if (line != "end" && current != nullptr)
-      current->push_back(line);
-  }
-  return files;
-}
-
 std::string Escaped(const std::string& text) {
   std::string out;
   for (const char c : text) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
@@ -55,7 +36,7 @@ void Describe(TkwPDAnnot& annot, int page, std::vector<std::string>& out) {
   const TkwPDAnnotType type = annot.GetAnnotType();
   std::string subtype = "-";
   if (known && (type != TkwPDAnnotType::annotText || annot.GetDictionary()->LookUp("Subtype")->IsName("Text")))
-    subtype = kSubtypes[static_cast<int>(type)];
+    subtype = kAnnotSubtypeNames[static_cast<int>(type)];
   const TkwPDRect* rect = annot.GetRect();
   std::string line = "annot " + std::to_string(page) + " " + subtype + " " +
                      (rect != nullptr ? Num(rect->GetLeft()) + " " + Num(rect->GetTop()) + " " +
@@ -73,12 +54,7 @@ void Describe(TkwPDAnnot& annot, int page, std::vector<std::string>& out) {
 
 TEST(TkwPDAnnotCorpusTest, CommonEntriesMatchTheOracle) {
   KW_SKIP_WITHOUT_CORPUS();
-  const std::map<std::string, std::vector<std::string>> expected = ReadExpectations();
-  ASSERT_FALSE(expected.empty());
-  for (const auto& [name, lines] : expected) {
-    SCOPED_TRACE(name);
-    TkwPDFDocumentHandler doc;
-    doc.LoadDocument(CorpusFile(name));
+  ExpectCorpusSections("pdf/model/annotations.expect", [](TkwPDFDocumentHandler& doc) {
     std::vector<std::string> ours;
     for (int p = 1; p <= doc.GetPageCount(); ++p) {
       TkwPDPage& page = *doc.GetPage(p);
@@ -90,8 +66,8 @@ TEST(TkwPDAnnotCorpusTest, CommonEntriesMatchTheOracle) {
         Describe(annot, p, ours);
       }
     }
-    EXPECT_EQ(ours, lines);
-  }
+    return ours;
+  });
 }
 
 }  // namespace

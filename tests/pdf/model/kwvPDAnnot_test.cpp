@@ -171,7 +171,7 @@ TEST(TkwPDAnnotTest, MakeAnnotAnswersNotesOnly) {
   };
   const TCase cases[] = {
       {"<< /Type /Annot /Subtype /Text >>", true},   {"<< /Type /Annot /Subtype /Widget >>", false},
-      {"<< /Type /Annot /FT /Tx >>", false},         {"<< /Type /Annot /Subtype /Link >>", false},
+      {"<< /Type /Annot /FT /Tx >>", false},         {"<< /Type /Annot /Subtype /TrapNet >>", false},
       {"<< /Type /Annot /Subtype /3D >>", false},     {"<< /Type /Annot /Subtype (Text) >>", false},
       {"[/Text]", false},
   };
