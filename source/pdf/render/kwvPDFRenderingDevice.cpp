@@ -73,11 +73,13 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FFillOpacity = 255;
   FStrokeOpacity = 255;
   FCurrentMatrix.reset();
+  ResetTextFonts();
   UpdateCTM(state, state.GetCTM());
 }
 
 void TkwPDImageDevice::EndPage() {
   FCurrentMatrix.reset();
+  ResetTextFonts();
   FStateStack.clear();
   FGraphics.reset();
   if (FTempImage == nullptr) return;
