@@ -117,6 +117,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     std::unique_ptr<TkwFontProcessor> Processor;  // the embedded program
     std::shared_ptr<const FontFace> Face;         // else the installed face
     bool SymbolicFace = false;                    // the face takes the character codes themselves
+    bool DingbatNames = false;                    // glyph names "a1".."a191" are dingbats
     double EmSize = 1000;
     std::unordered_map<std::string, Path> Glyphs;
   };

@@ -9,6 +9,7 @@
 #include "kwvPD8bitFont.h"
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDColorSpace.h"
+#include "kwvPDEncoding.h"
 #include "kwvPDFont.h"
 #include "kwvPDMatrix.h"
 #include "kwvPDState.h"
@@ -183,6 +184,7 @@ std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwP
     family = UnicodeString(standard->Family);
     bold = standard->Bold;
     italic = standard->Italic;
+    source->DingbatNames = standard->StandardName == "ZapfDingbats";
   } else {
     family = InstalledFamily(font, FFontList != nullptr ? *FFontList : GetInstalledFontMap(), bold, italic);
   }
@@ -226,26 +228,38 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
     if (font.IsCIDFont()) {
       result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex, code, {}, kGlyphEm, glyph);
     } else {
+      const auto byCode = [&](std::uint32_t value) {
+        return processor.DecomposeOutlineGlyph(TGlyphType::CharCode, value, {}, kGlyphEm, glyph);
+      };
       if (!charName.empty() && IsType1Kind(type))
         result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphName, 0, charName, kGlyphEm, glyph);
-      // A Unicode character map is searched with the character the code's glyph name stands for.
-      if (result == kFontProcessorNoGlyph && !charName.empty() && processor.GetEncodingType() == kEncodingUnicode)
-        if (const std::uint16_t unicode = GlyphNameToUnicode(charName, false); unicode != 0)
-          result = processor.DecomposeOutlineGlyph(TGlyphType::CharCode, unicode, {}, kGlyphEm, glyph);
-      if (result == kFontProcessorNoGlyph)
-        result = processor.DecomposeOutlineGlyph(TGlyphType::CharCode, code, {}, kGlyphEm, glyph);
-      // Symbol programs file their glyphs in the private-use page.
-      if (result == kFontProcessorNoGlyph)
-        result = processor.DecomposeOutlineGlyph(TGlyphType::CharCode, static_cast<std::uint16_t>(code + 0xF000),
-                                                 {}, kGlyphEm, glyph);
+      if (result == kFontProcessorNoGlyph) result = byCode(code);
+      // Symbol programs file their single-byte codes in the private-use page.
+      if (result == kFontProcessorNoGlyph && code < 0x100) result = byCode(code + 0xF000u);
+      // Then any character map of the program, and last the glyph's name.
+      if (result == kFontProcessorNoGlyph && processor.GetEncodingType() != 0) {
+        const std::uint32_t encoding = processor.GetEncodingType();
+        processor.SetEncodingType(0);
+        result = byCode(code);
+        processor.SetEncodingType(encoding);
+      }
       if (result == kFontProcessorNoGlyph && !charName.empty() && !IsType1Kind(type))
         result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphName, 0, charName, kGlyphEm, glyph);
     }
     if (result == 0) AddGlyphOutline(glyph.Points, glyph.EvenOdd);
   } else if (source.Face != nullptr) {
+    // Symbol faces file their glyphs under the codes of the font's own encoding, the others under the
+    // character the glyph name stands for.
     char16_t unit = code;
-    if (!source.SymbolicFace && !charName.empty())
+    if (source.SymbolicFace) {
+      if (source.DingbatNames && !charName.empty()) {
+        const TkwEncodingArray& dingbats = ZapfDingbatsEncoding();
+        const auto at = std::find(dingbats.begin(), dingbats.end(), charName);
+        if (at != dingbats.end()) unit = static_cast<char16_t>(at - dingbats.begin());
+      }
+    } else if (!charName.empty()) {
       if (const std::uint16_t unicode = GlyphNameToUnicode(charName, false); unicode != 0) unit = unicode;
+    }
     // 0xFFFF stands for a code nothing maps to Unicode.
     if (unit != 0xFFFF) {
       TPathSink sink(FCurrentPath);
@@ -273,7 +287,7 @@ void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd
   }
   sink.Close();
   // Glyphs fill by the nonzero rule unless the program asks for even-odd.
-  if (evenOdd) FCurrentPath.SetFillMode(FillMode::Alternate);
+  FCurrentPath.SetFillMode(evenOdd ? FillMode::Alternate : FillMode::Winding);
 }
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
