@@ -78,8 +78,8 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
 }
 
 void TkwPDImageDevice::EndPage() {
+  FinishText();
   FCurrentMatrix.reset();
-  ResetTextFonts();
   FStateStack.clear();
   FGraphics.reset();
   if (FTempImage == nullptr) return;

@@ -78,6 +78,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // clipping modes paint as their painting half; 3 and 7 paint nothing). A font size of 0 draws nothing.
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override;
+  // Fills the glyphs of the text operator that DrawChar gathered.
+  void EndStringOp(TkwPDState& state) override;
   // Appends outline records of the font processor (pixels, y down) to the glyph path being built; the last
   // figure is closed. A record cut short ends the list.
   void AddGlyphOutline(const TkwPointsList& points, bool evenOdd);
@@ -124,12 +126,18 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
+  // Drops the glyph sources and any gathered glyphs.
   void ResetTextFonts() noexcept;
+  // Fills the gathered glyphs, then drops the glyph sources.
+  void FinishText();
+  void FlushText();
 
   std::unordered_map<const TkwPDFont*, std::unique_ptr<TTextFont>> FTextFonts;
   TTextFont* FTextFont = nullptr;  // the source of FTextFontKey
   const TkwPDFont* FTextFontKey = nullptr;
   Path FCurrentPath;
+  // Filled glyphs of the current text operator in user space, filled at once with FBrush.
+  Path FTextBatch{FillMode::Winding};
   const TkwFontMap* FFontList = nullptr;
 
   Stream* FImage;

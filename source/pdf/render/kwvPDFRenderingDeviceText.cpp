@@ -153,9 +153,26 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 }
 
 void TkwPDImageDevice::ResetTextFonts() noexcept {
+  FTextBatch.Reset();
   FTextFonts.clear();
   FTextFont = nullptr;
   FTextFontKey = nullptr;
+}
+
+void TkwPDImageDevice::FinishText() {
+  FlushText();
+  ResetTextFonts();
+}
+
+void TkwPDImageDevice::FlushText() {
+  if (FTextBatch.GetPointCount() == 0) return;
+  if (FGraphics != nullptr) FGraphics->FillPath(FBrush, FTextBatch);
+  FTextBatch.Reset();
+}
+
+void TkwPDImageDevice::EndStringOp(TkwPDState& state) {
+  FlushText();
+  TkwPDExportDevice::EndStringOp(state);
 }
 
 std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwPDFont& font) {
@@ -315,6 +332,13 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
                      tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
   Path path = *glyph;
   path.Transform(place);
+  // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
+  // is drawn between them.
+  if (mode == 0 && path.GetFillMode() == FillMode::Winding) {
+    if (!IsPatternFill(state)) FTextBatch.AddPath(path, false);
+    return;
+  }
+  FlushText();
   if (mode != 1 && !IsPatternFill(state)) FGraphics->FillPath(FBrush, path);
   if (mode != 0) {
     // The pen keeps the state's line width, which is in user space as the path now is.
