@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Brush.h"
@@ -122,12 +123,18 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     bool DingbatNames = false;                    // glyph names "a1".."a191" are dingbats
     double EmSize = 1000;
     std::unordered_map<std::string, Path> Glyphs;
+    // Vertical writing: the position vector of each code shown, and the CID of each glyph index when the
+    // codes are glyph indices.
+    std::unordered_map<std::uint16_t, std::pair<double, double>> VerticalOrigins;
+    std::vector<int> CIDOfGlyph;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.
   void ResetTextFonts() noexcept;
+  // Where a vertical font puts the glyph of code, relative to the text position, per unit of font size.
+  static std::pair<double, double> VerticalOrigin(TTextFont& source, const TkwPDFont& font, std::uint16_t code);
   // Fills the gathered glyphs, then drops the glyph sources.
   void FinishText();
   void FlushText();

@@ -7,6 +7,7 @@
 
 #include "Fonts.h"
 #include "kwvPD8bitFont.h"
+#include "kwvPDCIDFont.h"
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDEncoding.h"
@@ -288,6 +289,45 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
   return made.GetPointCount() > 0 ? &made : nullptr;
 }
 
+std::pair<double, double> TkwPDImageDevice::VerticalOrigin(TTextFont& source, const TkwPDFont& font,
+                                                           std::uint16_t code) {
+  const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
+  if (composite == nullptr) return {0, 0};
+  const auto cached = source.VerticalOrigins.find(code);
+  if (cached != source.VerticalOrigins.end()) return cached->second;
+  std::uint32_t cid = code;
+  // A CIDToGIDMap turned the CID into a glyph index; the metrics are the CID's.
+  if (const std::vector<int>* toGlyph = composite->GetCIDToGID();
+      toGlyph != nullptr && font.GetFontType() == TkwPDFontType::CIDType2) {
+    if (source.CIDOfGlyph.empty()) {
+      source.CIDOfGlyph.assign(65536, -1);
+      for (std::size_t c = toGlyph->size(); c-- > 0;) {
+        const int glyph = (*toGlyph)[c];
+        if (glyph >= 0 && glyph < 65536) source.CIDOfGlyph[static_cast<std::size_t>(glyph)] = static_cast<int>(c);
+      }
+    }
+    cid = source.CIDOfGlyph[code] >= 0 ? static_cast<std::uint32_t>(source.CIDOfGlyph[code]) : code;
+  }
+  // The first entry holding the CID wins, as in the font's own look-ups.
+  const TCIDWidths& widths = composite->GetWidths();
+  double width = widths.DefWidth;
+  for (const TCIDWidthExcep& entry : widths.Exceps) {
+    if (cid >= entry.First && cid <= entry.Last) {
+      width = entry.Width;
+      break;
+    }
+  }
+  std::pair<double, double> origin{width / 2, widths.DefVY};
+  for (const TCIDWidthExcepV& entry : widths.ExcepsV) {
+    if (cid >= entry.First && cid <= entry.Last) {
+      origin = {entry.Vx, entry.Vy};
+      break;
+    }
+  }
+  source.VerticalOrigins.emplace(code, origin);
+  return origin;
+}
+
 void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd) {
   TPathSink sink(FCurrentPath);
   std::size_t i = 0;
@@ -327,6 +367,12 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
   const TkwPDMatrix& tm = state.GetTextMatrix();
   const double sx = size * state.GetHorizScaling() / FTextFont->EmSize;
   const double sy = size / FTextFont->EmSize;
+  // Vertical glyphs hang from the text position by their position vector.
+  if (state.GetFont()->WritingMode() == TkwWritingMode::wmVertical) {
+    const auto [vx, vy] = VerticalOrigin(*FTextFont, *state.GetFont(), code);
+    x -= vx * size * state.GetHorizScaling();
+    y -= vy * size;
+  }
   const double ty = y + state.GetRise();
   const Matrix place(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
                      tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));

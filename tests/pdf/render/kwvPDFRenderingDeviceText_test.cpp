@@ -52,6 +52,14 @@ std::string Type1(const std::string& baseFont, const std::string& encoding = "/W
   return "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseFont + " /Encoding " + encoding + " >>";
 }
 
+// A composite font without a program whose CIDs are Unicode values, default metrics.
+std::string Composite(const std::string& encoding) {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /" + encoding +
+         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry "
+         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Arial "
+         "/Flags 32 >> /DW 1000 >>] >>";
+}
+
 // Every page of the file recorded at 72 dpi and replayed four times larger on white.
 std::vector<Bitmap> DrawPages(const std::string& file) {
   TModelDoc doc(file);
@@ -203,10 +211,14 @@ TEST(TkwPDImageDeviceText, PlacementFollowsSizeMatrixScalingAndRise) {
                            "BT /F1 24 Tf 10 25 Td (Hg) Tj ET",
                            "BT /F1 24 Tf 10 20 Td (\\223\\224\\200) Tj ET",
                            "BT /F2 24 Tf 10 20 Td (ABC) Tj ET",
+                           "BT /F3 20 Tf 40 40 Td <0041> Tj ET",
+                           "BT /F4 20 Tf 30 22.4 Td <0041> Tj ET",
                        },
                        {Type1("Helvetica"),
-                        Type1("Helvetica", "<< /Differences [65 /quotedblleft /quotedblright /Euro] >>")})),
-                   {"size in the text matrix", "horizontal scaling", "rise", "WinAnsi codes 0x80 to 0x9F"});
+                        Type1("Helvetica", "<< /Differences [65 /quotedblleft /quotedblright /Euro] >>"),
+                        Composite("Identity-V"), Composite("Identity-H")})),
+                   {"size in the text matrix", "horizontal scaling", "rise", "WinAnsi codes 0x80 to 0x9F",
+                    "vertical glyphs hang by half their width and 0.88 em"});
 }
 
 TEST(TkwPDImageDeviceText, RenderModes) {
