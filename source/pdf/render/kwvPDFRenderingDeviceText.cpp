@@ -378,6 +378,10 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
                      tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
   Path path = *glyph;
   path.Transform(place);
+  // A glyph placed beyond the numbers is left out, not the other glyphs filled with it.
+  const auto points = path.GetPoints();
+  if (!std::all_of(points.begin(), points.end(), [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }))
+    return;
   // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
   // is drawn between them.
   if (mode == 0 && path.GetFillMode() == FillMode::Winding) {
