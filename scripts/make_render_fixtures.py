@@ -59,12 +59,16 @@ FIXTURES = {
 
 def build(page_extra, content):
     content = content.encode("latin-1")
-    bodies = [
+    return write_pdf([
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R " + page_extra.encode() + b" /Contents 4 0 R >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-    ]
+    ])
+
+
+def write_pdf(bodies):
+    """A file of the given object bodies, numbered from 1 (the first is the catalog), with its xref table."""
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for i, body in enumerate(bodies, 1):

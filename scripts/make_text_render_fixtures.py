@@ -10,23 +10,11 @@ import os
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_render_fixtures import write_pdf  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "render")
 LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
-
-
-def build(objects):
-    """objects: bodies of objects 1.. (1 is the catalog)."""
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for i, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return bytes(out)
 
 
 def stream(data, extra=b""):
@@ -45,7 +33,7 @@ def page(media_box, content, fonts, extra_objects=()):
     ]
     objects += [body.encode("latin-1") if isinstance(body, str) else body for _, body in fonts]
     objects += list(extra_objects)
-    return build(objects)
+    return write_pdf(objects)
 
 
 def simple(base_font, encoding="/WinAnsiEncoding"):

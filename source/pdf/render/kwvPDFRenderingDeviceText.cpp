@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Fonts.h"
+#include "PathGlyphSink.h"
 #include "kwvPD8bitFont.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDAdobeGlyphList.h"
@@ -80,40 +81,6 @@ bool TakeStyleWord(UnicodeString& text, std::u16string_view part) {
 bool IsType1Kind(TkwPDFontType type) noexcept {
   return type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT;
 }
-
-// Builds figures of a path from outline segments, quadratic curves raised to cubic ones.
-class TPathSink : public GlyphOutlineSink {
- public:
-  explicit TPathSink(Path& path) noexcept : FPath(path) {}
-  void MoveTo(TPointF p) override {
-    if (FStarted) FPath.CloseFigure();
-    FPath.StartFigure();
-    FStarted = true;
-    FCurrent = p;
-  }
-  void LineTo(TPointF p) override {
-    FPath.AddLine(FCurrent, p);
-    FCurrent = p;
-  }
-  void QuadTo(TPointF c, TPointF p) override {
-    const TPointF c1{FCurrent.X + 2.0f / 3.0f * (c.X - FCurrent.X), FCurrent.Y + 2.0f / 3.0f * (c.Y - FCurrent.Y)};
-    const TPointF c2{c1.X + (p.X - FCurrent.X) / 3.0f, c1.Y + (p.Y - FCurrent.Y) / 3.0f};
-    CubicTo(c1, c2, p);
-  }
-  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
-    FPath.AddBezier(FCurrent, c1, c2, p);
-    FCurrent = p;
-  }
-  void Close() override {
-    if (FStarted) FPath.CloseFigure();
-    FStarted = false;
-  }
-
- private:
-  Path& FPath;
-  TPointF FCurrent{0, 0};
-  bool FStarted = false;
-};
 
 TPointF PointAt(const TkwPointsList& points, std::size_t i) noexcept {
   return {static_cast<float>(points[i]), static_cast<float>(points[i + 1])};
@@ -280,7 +247,7 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
     }
     // 0xFFFF stands for a code nothing maps to Unicode.
     if (unit != 0xFFFF) {
-      TPathSink sink(FCurrentPath);
+      PathGlyphSink sink(FCurrentPath);
       source.Face->DecomposeText(std::u16string_view(&unit, 1), {0, 0}, sink);
     }
   }
@@ -329,20 +296,29 @@ std::pair<double, double> TkwPDImageDevice::VerticalOrigin(TTextFont& source, co
 }
 
 void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd) {
-  TPathSink sink(FCurrentPath);
+  PathGlyphSink sink(FCurrentPath);
+  bool started = false;
   std::size_t i = 0;
   while (i < points.size()) {
     const double command = points[i];
     const std::size_t pairs = command == kPointsConicTo ? 2 : command == kPointsCubicTo ? 3 : 1;
     if (i + 1 + 2 * pairs > points.size()) break;
-    if (command == kPointsMoveTo) sink.MoveTo(PointAt(points, i + 1));
-    else if (command == kPointsLineTo) sink.LineTo(PointAt(points, i + 1));
-    else if (command == kPointsConicTo) sink.QuadTo(PointAt(points, i + 1), PointAt(points, i + 3));
-    else if (command == kPointsCubicTo) sink.CubicTo(PointAt(points, i + 1), PointAt(points, i + 3), PointAt(points, i + 5));
-    else break;
+    if (command == kPointsMoveTo) {
+      if (started) sink.Close();
+      sink.MoveTo(PointAt(points, i + 1));
+      started = true;
+    } else if (command == kPointsLineTo) {
+      sink.LineTo(PointAt(points, i + 1));
+    } else if (command == kPointsConicTo) {
+      sink.QuadTo(PointAt(points, i + 1), PointAt(points, i + 3));
+    } else if (command == kPointsCubicTo) {
+      sink.CubicTo(PointAt(points, i + 1), PointAt(points, i + 3), PointAt(points, i + 5));
+    } else {
+      break;
+    }
     i += 1 + 2 * pairs;
   }
-  sink.Close();
+  if (started) sink.Close();
   // Glyphs fill by the nonzero rule unless the program asks for even-odd.
   FCurrentPath.SetFillMode(evenOdd ? FillMode::Alternate : FillMode::Winding);
 }
