@@ -77,6 +77,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void UpdateFont(TkwPDState& state) override;
   // One glyph with its origin at (x, y) of text space, filled, stroked or both as the render mode says (the
   // clipping modes paint as their painting half; 3 and 7 paint nothing). A font size of 0 draws nothing.
+  // Glyphs that are only filled are gathered and filled together by EndStringOp (or EndPage).
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override;
   // Fills the glyphs of the text operator that DrawChar gathered.

@@ -239,6 +239,22 @@ TEST(TkwPDImageDeviceText, RenderModes) {
   EXPECT_EQ(InkCount(pages[7]), 0);
 }
 
+TEST(TkwPDImageDeviceText, EachTextOperatorFillsWithItsOwnColourAndBeforeLaterDrawing) {
+  // Blue A, red B, and a green square over the right half of B.
+  const std::vector<Bitmap> pages = DrawPages(TextFile(
+      {"BT /F1 40 Tf 0 0 1 rg 10 15 Td (A) Tj 1 0 0 rg (B) Tj ET 0 1 0 rg 52 0 30 60 re f"}, {Type1("Helvetica")}));
+  ASSERT_EQ(pages.size(), 1u);
+  const auto count = [&](int x0, int x1, Argb colour) {
+    int n = 0;
+    for (int y = 0; y < pages[0].GetHeight(); ++y)
+      for (int x = x0; x < x1; ++x) n += pages[0].GetPixel(x, y) == colour ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(count(40, 140, MakeArgb(255, 0, 0, 255)), 500);   // A, 10 to 37 units
+  EXPECT_GT(count(160, 200, MakeArgb(255, 255, 0, 0)), 200);  // B, 37 to 64 units, left of the square
+  EXPECT_EQ(count(212, 250, MakeArgb(255, 255, 0, 0)), 0);    // covered by the square
+}
+
 TEST(TkwPDImageDeviceText, StrokedTextLeavesTheLineWidthAndSizeZeroDrawsNothing) {
   // The line after the stroked text is as wide as the one before it.
   const std::vector<Bitmap> pages = DrawPages(TextFile(
