@@ -76,6 +76,11 @@ def build(page_extra, content, extra=()):
         b"<< /Type /Page /Parent 2 0 R " + page_extra.encode() + b" /Contents 4 0 R >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
     ] + list(extra)
+    return write_pdf(bodies)
+
+
+def write_pdf(bodies):
+    """A file of the given object bodies, numbered from 1 (the first is the catalog), with its xref table."""
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for i, body in enumerate(bodies, 1):

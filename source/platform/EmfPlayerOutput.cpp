@@ -6,6 +6,7 @@
 #include "CodePages.h"
 #include "EmfPlayback.h"
 #include "Fonts.h"
+#include "PathGlyphSink.h"
 #include "RasterOps.h"
 #include "Strings.h"
 
@@ -16,35 +17,6 @@ namespace {
 constexpr std::uint32_t kSrcCopy = 0xCC, kDstCopy = 0xAA, kPatCopy = 0xF0, kBlackness = 0x00, kWhiteness = 0xFF;
 // Face heights beyond this are drawn no larger; the outlines are scaled instead.
 constexpr int kMaxFaceHeight = 2000;
-
-// Collects glyph outlines into a path.
-class PathSink : public GlyphOutlineSink {
- public:
-  explicit PathSink(Path& path) : FPath(path) {}
-  void MoveTo(TPointF p) override {
-    FPath.StartFigure();
-    FLast = p;
-  }
-  void LineTo(TPointF p) override {
-    FPath.AddLine(FLast, p);
-    FLast = p;
-  }
-  void QuadTo(TPointF c, TPointF p) override {
-    const TPointF c1{FLast.X + 2 * (c.X - FLast.X) / 3, FLast.Y + 2 * (c.Y - FLast.Y) / 3};
-    const TPointF c2{p.X + 2 * (c.X - p.X) / 3, p.Y + 2 * (c.Y - p.Y) / 3};
-    FPath.AddBezier(FLast, c1, c2, p);
-    FLast = p;
-  }
-  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
-    FPath.AddBezier(FLast, c1, c2, p);
-    FLast = p;
-  }
-  void Close() override { FPath.CloseFigure(); }
-
- private:
-  Path& FPath;
-  TPointF FLast;
-};
 
 Matrix Linear(const Matrix& m) noexcept { return Matrix(m.M11(), m.M12(), m.M21(), m.M22(), 0, 0); }
 
@@ -157,7 +129,7 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
   toDevice.Translate(origin.X, origin.Y, MatrixOrder::Append);
 
   Path glyphPath(FillMode::Winding);
-  PathSink sink(glyphPath);
+  PathGlyphSink sink(glyphPath);
   if (dx.empty() && !glyphs) {
     face->DecomposeText(text, {ax * k, ay}, sink);
   } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DrawingDevice.h"
+#include "PathGlyphSink.h"
 
 namespace kw {
 
@@ -81,34 +82,6 @@ void AddThinLine(Path& path, TPoint from, TPoint to, std::span<const int> dashes
 }
 
 TPointF Centre(TPoint p) noexcept { return {p.X + 0.5, p.Y + 0.5}; }
-
-// Collects glyph outlines into a path.
-class PathSink : public GlyphOutlineSink {
- public:
-  explicit PathSink(Path& path) : FPath(path) {}
-  void MoveTo(TPointF p) override {
-    FPath.StartFigure();
-    FCurrent = p;
-  }
-  void LineTo(TPointF p) override {
-    FPath.AddLine(FCurrent, p);
-    FCurrent = p;
-  }
-  void QuadTo(TPointF c, TPointF p) override {
-    const TPointF c1{FCurrent.X + 2.0 / 3 * (c.X - FCurrent.X), FCurrent.Y + 2.0 / 3 * (c.Y - FCurrent.Y)};
-    const TPointF c2{p.X + 2.0 / 3 * (c.X - p.X), p.Y + 2.0 / 3 * (c.Y - p.Y)};
-    CubicTo(c1, c2, p);
-  }
-  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
-    FPath.AddBezier(FCurrent, c1, c2, p);
-    FCurrent = p;
-  }
-  void Close() override { FPath.CloseFigure(); }
-
- private:
-  Path& FPath;
-  TPointF FCurrent;
-};
 
 }  // namespace
 
@@ -212,7 +185,7 @@ void RasterCanvasBackend::TextOut(TPoint at, std::u16string_view text, const Fon
   const Brush ink(ToArgb(font.GetColor()));
   const int baseline = at.Y + metrics.tmAscent;
   Path glyphs(FillMode::Winding);
-  PathSink sink(glyphs);
+  PathGlyphSink sink(glyphs);
   face.DecomposeText(text, {double(at.X), double(baseline)}, sink);
   FGraphics.SetSmoothingMode(SmoothingMode::AntiAlias);
   FGraphics.FillPath(ink, glyphs);

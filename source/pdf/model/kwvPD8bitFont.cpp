@@ -166,6 +166,7 @@ void TkwPD8bitFont::ReadEncoding(TkwPDDictionary& dict, const TkwBuiltInFont* me
   if (const TkwEncodingArray* base = NamedEncoding(baseName)) {
     working = *base;
     SetEncodingName(AnsiString(baseName));
+    if (encodingDict != nullptr) SetBaseEncoding(AnsiString(baseName));
     FHasEncoding = true;
     FUsesMacRomanEnc = baseName == "MacRomanEncoding";
   }

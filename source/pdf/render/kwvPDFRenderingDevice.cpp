@@ -74,10 +74,12 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FFillOpacity = 255;
   FStrokeOpacity = 255;
   FCurrentMatrix.reset();
+  ResetTextFonts();
   UpdateCTM(state, state.GetCTM());
 }
 
 void TkwPDImageDevice::EndPage() {
+  FinishText();
   FCurrentMatrix.reset();
   FStateStack.clear();
   FGraphics.reset();

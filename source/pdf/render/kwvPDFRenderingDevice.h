@@ -3,19 +3,25 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Brush.h"
 #include "Pen.h"
 #include "RecordedGraphics.h"
+#include "kwvFontProcessor.h"
 #include "kwvPDExportDevice.h"
 #include "kwvPDTypes.h"
 
 namespace kw {
 
+class FontFace;
 class Stream;
 class TkwPDImageStream;
+class TkwFontMap;
+class TkwPDFont;
 
 // The device that draws a PDF page for the screen. Between StartPage and EndPage it records every call
 // into a display list (recorded graphics) framed by the page size in device pixels; EndPage appends that
@@ -23,8 +29,8 @@ class TkwPDImageStream;
 // again. Points go to the recorder as (x, -y) and the world transform is the PDF transform conjugated by
 // that flip, so a user-space point lands at (x', PageHeight - y') of its device-space image. One pen
 // serves every stroke (its dashes and caps follow the state) and one solid brush every fill; opacities are
-// kept on the 0..255 scale. Text, images, form XObjects, tiling patterns and Type 3 glyphs are not drawn
-// yet: a fill with a pattern paints nothing. Not thread-safe; the stream and the state outlive the device.
+// kept on the 0..255 scale. Text, images, form XObjects and tiling patterns are drawn; shading patterns
+// paint nothing and text does not clip. Not thread-safe; the stream and the state outlive the device.
 class TkwPDImageDevice : public TkwPDExportDevice {
  public:
   // image: the stream each finished page is appended to (not owned; nullptr keeps nothing). useGDI has no
@@ -96,6 +102,31 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // 24-bit colour.
   static void ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
   // ---- End of the images block.
+  // ---- Text
+  // Selects the glyph source of the state's font: its embedded program through a font processor, or else an
+  // installed face chosen by name. Each font gets one source per page; the state is not changed.
+  void UpdateFont(TkwPDState& state) override;
+  // One glyph with its origin at (x, y) of text space, filled, stroked or both as the render mode says (the
+  // clipping modes paint as their painting half; 3 and 7 paint nothing). A font size of 0 draws nothing.
+  // Glyphs that are only filled are gathered and filled together by EndStringOp (or EndPage).
+  void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
+                const AnsiString& charName) override;
+  // Fills the glyphs of the text operator that DrawChar gathered.
+  void EndStringOp(TkwPDState& state) override;
+  // Appends outline records of the font processor (pixels, y down) to the glyph path being built; the last
+  // figure is closed. A record cut short ends the list.
+  void AddGlyphOutline(const TkwPointsList& points, bool evenOdd);
+  const Path& GetCurrentPath() const noexcept { return FCurrentPath; }
+  // The installed-font map (family without blanks = family) used for fonts without a program; nullptr
+  // (the default) takes the map of the installed fonts. Not owned.
+  const TkwFontMap* GetFontList() const noexcept { return FFontList; }
+  void SetFontList(const TkwFontMap* value) noexcept { FFontList = value; }
+  // The installed family a font without a program is drawn with, and its style: the map's entry for the
+  // font's name, else for the name without separators, "PS", "MT", "Bold" and "Italic", else
+  // "Arial Unicode MS".
+  static UnicodeString InstalledFamily(const TkwPDFont& font, const TkwFontMap& map, bool& bold, bool& italic);
+  // The FreeType character-map tag the font's program is searched with.
+  static std::uint32_t EncodingTypeOf(const TkwPDFont& font);
 
   // The smallest x and the largest y of the path's points; (2147483647, -2147483648) for an empty path.
   static TPointF GetPathMinXMaxY(const Path& path) noexcept;
@@ -133,6 +164,40 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void ApplyLineDash(const TkwPDState& state);
   void FillPathWith(TkwPDState& state, FillMode fillMode);
   Argb MakeColor(const TkwRGB& rgb, double alpha) const noexcept;
+
+  // ---- Text
+  // Where one PDF font's glyphs come from on this page, and the outlines already made, at EmSize pixels
+  // per em with y down.
+  struct TTextFont {
+    std::unique_ptr<TkwFontProcessor> Processor;  // the embedded program
+    std::shared_ptr<const FontFace> Face;         // else the installed face
+    bool SymbolicFace = false;                    // the face takes the character codes themselves
+    bool DingbatNames = false;                    // glyph names "a1".."a191" are dingbats
+    double EmSize = 1000;
+    std::unordered_map<std::string, Path> Glyphs;
+    // Vertical writing: the position vector of each code shown, and the CID of each glyph index when the
+    // codes are glyph indices.
+    std::unordered_map<std::uint16_t, std::pair<double, double>> VerticalOrigins;
+    std::vector<int> CIDOfGlyph;
+  };
+  [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
+  // The glyph's outline at the source's em size, nullptr when the source has none for it.
+  const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
+  // Drops the glyph sources and any gathered glyphs.
+  void ResetTextFonts() noexcept;
+  // Where a vertical font puts the glyph of code, relative to the text position, per unit of font size.
+  static std::pair<double, double> VerticalOrigin(TTextFont& source, const TkwPDFont& font, std::uint16_t code);
+  // Fills the gathered glyphs, then drops the glyph sources.
+  void FinishText();
+  void FlushText();
+
+  std::unordered_map<const TkwPDFont*, std::unique_ptr<TTextFont>> FTextFonts;
+  TTextFont* FTextFont = nullptr;  // the source of FTextFontKey
+  const TkwPDFont* FTextFontKey = nullptr;
+  Path FCurrentPath;
+  // Filled glyphs of the current text operator in user space, filled at once with FBrush.
+  Path FTextBatch{FillMode::Winding};
+  const TkwFontMap* FFontList = nullptr;
 
   Stream* FImage;
   std::unique_ptr<RecordedGraphics> FTempImage;

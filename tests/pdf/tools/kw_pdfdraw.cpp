@@ -48,10 +48,14 @@ int main(int argc, char** argv) {
     graphics.Clear(kw::MakeArgb(255, 255, 255, 255));
     double sx = bounds.Width() > 0 ? width / bounds.Width() : 1;
     double sy = bounds.Height() > 0 ? height / bounds.Height() : 1;
-    // A size that a whole resolution gives when rounded is drawn at that resolution, as rasterisers do.
+    // A size that a whole resolution gives when rounded or rounded up is drawn at that resolution, as
+    // rasterisers do.
     const double dpi = std::nearbyint(sx * 72);
-    if (std::lround(bounds.Width() * dpi / 72) == width && std::lround(bounds.Height() * dpi / 72) == height)
-      sx = sy = dpi / 72;
+    const auto fits = [dpi](double points, int pixels) {
+      const double exact = points * dpi / 72;
+      return std::lround(exact) == pixels || static_cast<long>(std::ceil(exact)) == pixels;
+    };
+    if (fits(bounds.Width(), width) && fits(bounds.Height(), height)) sx = sy = dpi / 72;
     recording.Replay(graphics, kw::Matrix(sx, 0, 0, sy, 0, 0));
     kw::FileStream out(argv[5], kw::FileMode::Create);
     kw::EncodePng(bitmap, out);

@@ -1,0 +1,376 @@
+// Text of the screen device: glyph sources per PDF font (embedded programs through the font processor,
+// installed faces for the rest) and the drawing of one glyph as a filled or stroked path.
+#include "kwvPDFRenderingDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Fonts.h"
+#include "PathGlyphSink.h"
+#include "kwvPD8bitFont.h"
+#include "kwvPDCIDFont.h"
+#include "kwvPDAdobeGlyphList.h"
+#include "kwvPDColorSpace.h"
+#include "kwvPDEncoding.h"
+#include "kwvPDFont.h"
+#include "kwvPDMatrix.h"
+#include "kwvPDState.h"
+#include "kwvUtils.h"
+
+namespace kw {
+
+namespace {
+
+// Outlines are made once per glyph at this many pixels per em and scaled to each use.
+constexpr unsigned kGlyphEm = 1000;
+constexpr std::u16string_view kLastResortFamily = u"Arial Unicode MS";
+
+// The installed faces drawn for the standard fonts when no program is embedded: same metrics, same shapes.
+struct TStandardFace {
+  std::string_view StandardName;
+  std::u16string_view Family;
+  bool Bold;
+  bool Italic;
+};
+constexpr TStandardFace kStandardFaces[] = {
+    {"Helvetica", u"Nimbus Sans", false, false},
+    {"Helvetica-Bold", u"Nimbus Sans", true, false},
+    {"Helvetica-Oblique", u"Nimbus Sans", false, true},
+    {"Helvetica-BoldOblique", u"Nimbus Sans", true, true},
+    {"Times-Roman", u"Nimbus Roman", false, false},
+    {"Times-Bold", u"Nimbus Roman", true, false},
+    {"Times-Italic", u"Nimbus Roman", false, true},
+    {"Times-BoldItalic", u"Nimbus Roman", true, true},
+    {"Courier", u"Nimbus Mono PS", false, false},
+    {"Courier-Bold", u"Nimbus Mono PS", true, false},
+    {"Courier-Oblique", u"Nimbus Mono PS", false, true},
+    {"Courier-BoldOblique", u"Nimbus Mono PS", true, true},
+    // The alias names lead to the symbol faces and mark them as taking single-byte codes.
+    {"Symbol", u"Symbol", false, false},
+    {"ZapfDingbats", u"ZapfDingbats", false, false},
+};
+
+const TStandardFace* FindStandardFace(const TkwPDFont& font) {
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  if (simple == nullptr || simple->GetStandardName().empty()) return nullptr;
+  for (const TStandardFace& face : kStandardFaces)
+    if (face.StandardName == simple->GetStandardName()) return &face;
+  return nullptr;
+}
+
+// Font names are bytes; each becomes the character of that value.
+UnicodeString Widen(std::string_view name) {
+  UnicodeString result(name.size(), u'\0');
+  std::transform(name.begin(), name.end(), result.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+  return result;
+}
+
+void EraseFirst(UnicodeString& text, std::u16string_view part) {
+  if (const std::size_t at = text.find(part); at != UnicodeString::npos) text.erase(at, part.size());
+}
+
+// Removes the first occurrence of part in any case; true when text held it as written.
+bool TakeStyleWord(UnicodeString& text, std::u16string_view part) {
+  const bool found = text.find(part) != UnicodeString::npos;
+  if (!found) return false;
+  const UnicodeString lower = LowerCaseAscii(text);
+  if (const std::size_t at = lower.find(LowerCaseAscii(part)); at != UnicodeString::npos) text.erase(at, part.size());
+  return true;
+}
+
+bool IsType1Kind(TkwPDFontType type) noexcept {
+  return type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT;
+}
+
+TPointF PointAt(const TkwPointsList& points, std::size_t i) noexcept {
+  return {static_cast<float>(points[i]), static_cast<float>(points[i + 1])};
+}
+
+bool IsPatternFill(const TkwPDState& state) {
+  const TkwPDColorSpace* space = state.GetFillColorSpace();
+  return state.GetFillPattern() != nullptr || (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern);
+}
+
+}  // namespace
+
+std::uint32_t TkwPDImageDevice::EncodingTypeOf(const TkwPDFont& font) {
+  const AnsiString& encoding = font.GetEncodingName();
+  if (font.GetFontType() == TkwPDFontType::TrueType) {
+    if (font.IsSymbolic()) return 0;
+    if (encoding == "WinAnsiEncoding") return kEncodingUnicode;
+    if (encoding == "MacRomanEncoding") return kEncodingAppleRoman;
+    if (encoding == "CustomEncoding" && font.GetBaseEncoding() == "WinAnsiEncoding") return kEncodingUnicode;
+    return kEncodingAppleRoman;
+  }
+  if (encoding == "MacRomanEncoding") return kEncodingAppleRoman;
+  return 0;
+}
+
+UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const TkwFontMap& map, bool& bold,
+                                                bool& italic) {
+  bold = italic = false;
+  UnicodeString name = Widen(font.GetName().empty() ? font.GetEmbeddedFontName() : font.GetName());
+  if (const int index = map.IndexOfName(name); index >= 0) return map.GetValue(index);
+  std::erase_if(name, [](char16_t c) { return c == u' ' || c == u',' || c == u'+' || c == u'-'; });
+  EraseFirst(name, u"PS");
+  EraseFirst(name, u"MT");
+  bold = TakeStyleWord(name, u"Bold") || font.IsBold();
+  italic = TakeStyleWord(name, u"Italic") || font.IsItalic();
+  if (const int index = map.IndexOfName(name); index >= 0) return map.GetValue(index);
+  return UnicodeString(kLastResortFamily);
+}
+
+void TkwPDImageDevice::ResetTextFonts() noexcept {
+  FTextBatch.Reset();
+  FTextFonts.clear();
+  FTextFont = nullptr;
+  FTextFontKey = nullptr;
+}
+
+void TkwPDImageDevice::FinishText() {
+  FlushText();
+  ResetTextFonts();
+}
+
+void TkwPDImageDevice::FlushText() {
+  if (FTextBatch.GetPointCount() == 0) return;
+  if (FGraphics != nullptr) FGraphics->FillPath(FBrush, FTextBatch);
+  FTextBatch.Reset();
+}
+
+void TkwPDImageDevice::EndStringOp(TkwPDState& state) {
+  FlushText();
+  TkwPDExportDevice::EndStringOp(state);
+}
+
+std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwPDFont& font) {
+  auto source = std::make_unique<TTextFont>();
+  if (font.GetFontType() == TkwPDFontType::Type3) return source;  // drawn by its glyph procedures
+  if (Stream* program = font.GetEmbeddedFontStream()) {
+    std::uint8_t error = 0;
+    auto processor = std::make_unique<TkwFontProcessor>(*program, static_cast<int>(kGlyphEm), 72, 72, error);
+    if (error == 0) {
+      processor->SetEncodingType(EncodingTypeOf(font));
+      // A program FreeType cannot open falls back to an installed face, as one that is not embedded.
+      TkwGlyphOutline probe;
+      const std::uint8_t opened =
+          processor->DecomposeOutlineGlyph(TGlyphType::GlyphIndex, 0, {}, kGlyphEm, probe);
+      if (opened == 0 || opened == kFontProcessorNotOutline) {
+        source->Processor = std::move(processor);
+        return source;
+      }
+    }
+  }
+  UnicodeString family;
+  bool bold = false;
+  bool italic = false;
+  if (const TStandardFace* standard = FindStandardFace(font); standard != nullptr &&
+                                                               Fonts::IsFamilyAvailable(standard->Family)) {
+    family = UnicodeString(standard->Family);
+    bold = standard->Bold;
+    italic = standard->Italic;
+    source->DingbatNames = standard->StandardName == "ZapfDingbats";
+  } else {
+    family = InstalledFamily(font, FFontList != nullptr ? *FFontList : GetInstalledFontMap(), bold, italic);
+  }
+  FontStyles style;
+  if (bold) style.Include(FontStyle::Bold);
+  if (italic) style.Include(FontStyle::Italic);
+  try {
+    source->Face = Fonts::GetFace(family, style, -static_cast<int>(kGlyphEm));
+    source->EmSize = source->Face->GetEmHeight() > 0 ? source->Face->GetEmHeight() : kGlyphEm;
+    source->SymbolicFace = source->Face->IsSymbolFont();
+  } catch (const EFontError&) {
+    source->Face.reset();  // no font at all: the text is not drawn
+  }
+  return source;
+}
+
+void TkwPDImageDevice::UpdateFont(TkwPDState& state) {
+  TkwPDFont* font = state.GetFont();
+  if (font == nullptr) return;
+  std::unique_ptr<TTextFont>& source = FTextFonts[font];
+  if (source == nullptr) source = MakeTextFont(*font);
+  FTextFont = source.get();
+  FTextFontKey = font;
+}
+
+const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code,
+                                        const AnsiString& charName) {
+  std::string key = charName;
+  key += '\0';
+  key += static_cast<char>(code >> 8);
+  key += static_cast<char>(code & 0xFF);
+  const auto cached = source.Glyphs.find(key);
+  if (cached != source.Glyphs.end()) return cached->second.GetPointCount() > 0 ? &cached->second : nullptr;
+
+  FCurrentPath = Path(FillMode::Winding);
+  if (source.Processor != nullptr) {
+    TkwFontProcessor& processor = *source.Processor;
+    TkwGlyphOutline glyph;
+    std::uint8_t result = kFontProcessorNoGlyph;
+    const TkwPDFontType type = font.GetFontType();
+    if (font.IsCIDFont()) {
+      result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex, code, {}, kGlyphEm, glyph);
+    } else {
+      const auto byCode = [&](std::uint32_t value) {
+        return processor.DecomposeOutlineGlyph(TGlyphType::CharCode, value, {}, kGlyphEm, glyph);
+      };
+      if (!charName.empty() && IsType1Kind(type))
+        result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphName, 0, charName, kGlyphEm, glyph);
+      if (result == kFontProcessorNoGlyph) result = byCode(code);
+      // Symbol programs file their single-byte codes in the private-use page.
+      if (result == kFontProcessorNoGlyph && code < 0x100) result = byCode(code + 0xF000u);
+      // Then any character map of the program, and last the glyph's name.
+      if (result == kFontProcessorNoGlyph && processor.GetEncodingType() != 0) {
+        const std::uint32_t encoding = processor.GetEncodingType();
+        processor.SetEncodingType(0);
+        result = byCode(code);
+        processor.SetEncodingType(encoding);
+      }
+      if (result == kFontProcessorNoGlyph && !charName.empty() && !IsType1Kind(type))
+        result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphName, 0, charName, kGlyphEm, glyph);
+    }
+    if (result == 0) AddGlyphOutline(glyph.Points, glyph.EvenOdd);
+  } else if (source.Face != nullptr) {
+    // Symbol faces file their glyphs under the codes of the font's own encoding, the others under the
+    // character the glyph name stands for.
+    char16_t unit = code;
+    if (source.SymbolicFace) {
+      if (source.DingbatNames && !charName.empty()) {
+        const TkwEncodingArray& dingbats = ZapfDingbatsEncoding();
+        const auto at = std::find(dingbats.begin(), dingbats.end(), charName);
+        if (at != dingbats.end()) unit = static_cast<char16_t>(at - dingbats.begin());
+      }
+    } else if (!charName.empty()) {
+      if (const std::uint16_t unicode = GlyphNameToUnicode(charName, false); unicode != 0) unit = unicode;
+    }
+    // 0xFFFF stands for a code nothing maps to Unicode.
+    if (unit != 0xFFFF) {
+      PathGlyphSink sink(FCurrentPath);
+      source.Face->DecomposeText(std::u16string_view(&unit, 1), {0, 0}, sink);
+    }
+  }
+  const Path& made = source.Glyphs.emplace(std::move(key), std::move(FCurrentPath)).first->second;
+  FCurrentPath = Path();
+  return made.GetPointCount() > 0 ? &made : nullptr;
+}
+
+std::pair<double, double> TkwPDImageDevice::VerticalOrigin(TTextFont& source, const TkwPDFont& font,
+                                                           std::uint16_t code) {
+  const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
+  if (composite == nullptr) return {0, 0};
+  const auto cached = source.VerticalOrigins.find(code);
+  if (cached != source.VerticalOrigins.end()) return cached->second;
+  std::uint32_t cid = code;
+  // A CIDToGIDMap turned the CID into a glyph index; the metrics are the CID's.
+  if (const std::vector<int>* toGlyph = composite->GetCIDToGID();
+      toGlyph != nullptr && font.GetFontType() == TkwPDFontType::CIDType2) {
+    if (source.CIDOfGlyph.empty()) {
+      source.CIDOfGlyph.assign(65536, -1);
+      for (std::size_t c = toGlyph->size(); c-- > 0;) {
+        const int glyph = (*toGlyph)[c];
+        if (glyph >= 0 && glyph < 65536) source.CIDOfGlyph[static_cast<std::size_t>(glyph)] = static_cast<int>(c);
+      }
+    }
+    cid = source.CIDOfGlyph[code] >= 0 ? static_cast<std::uint32_t>(source.CIDOfGlyph[code]) : code;
+  }
+  // The first entry holding the CID wins, as in the font's own look-ups.
+  const TCIDWidths& widths = composite->GetWidths();
+  double width = widths.DefWidth;
+  for (const TCIDWidthExcep& entry : widths.Exceps) {
+    if (cid >= entry.First && cid <= entry.Last) {
+      width = entry.Width;
+      break;
+    }
+  }
+  std::pair<double, double> origin{width / 2, widths.DefVY};
+  for (const TCIDWidthExcepV& entry : widths.ExcepsV) {
+    if (cid >= entry.First && cid <= entry.Last) {
+      origin = {entry.Vx, entry.Vy};
+      break;
+    }
+  }
+  source.VerticalOrigins.emplace(code, origin);
+  return origin;
+}
+
+void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd) {
+  PathGlyphSink sink(FCurrentPath);
+  bool started = false;
+  std::size_t i = 0;
+  while (i < points.size()) {
+    const double command = points[i];
+    const std::size_t pairs = command == kPointsConicTo ? 2 : command == kPointsCubicTo ? 3 : 1;
+    if (i + 1 + 2 * pairs > points.size()) break;
+    if (command == kPointsMoveTo) {
+      if (started) sink.Close();
+      sink.MoveTo(PointAt(points, i + 1));
+      started = true;
+    } else if (command == kPointsLineTo) {
+      sink.LineTo(PointAt(points, i + 1));
+    } else if (command == kPointsConicTo) {
+      sink.QuadTo(PointAt(points, i + 1), PointAt(points, i + 3));
+    } else if (command == kPointsCubicTo) {
+      sink.CubicTo(PointAt(points, i + 1), PointAt(points, i + 3), PointAt(points, i + 5));
+    } else {
+      break;
+    }
+    i += 1 + 2 * pairs;
+  }
+  if (started) sink.Close();
+  // Glyphs fill by the nonzero rule unless the program asks for even-odd.
+  FCurrentPath.SetFillMode(evenOdd ? FillMode::Alternate : FillMode::Winding);
+}
+
+void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
+                                std::uint16_t code, const AnsiString& charName) {
+  if (FGraphics == nullptr || state.GetFont() == nullptr) return;
+  int mode = static_cast<int>(state.GetRender());
+  if (mode < 0 || mode > 7) mode = 0;
+  if (mode == 3 || mode == 7) return;
+  mode %= 4;
+  const double size = state.GetFontSize();
+  if (size == 0 || !std::isfinite(size)) return;
+  // A nested content stream may have shown another font since the last font change reached this device.
+  if (FTextFontKey != state.GetFont()) UpdateFont(state);
+  if (FTextFont == nullptr) return;
+  const Path* glyph = TextGlyph(*FTextFont, *state.GetFont(), code, charName);
+  if (glyph == nullptr) return;
+
+  // Glyph pixels (y down) to user space (y down): scaled to the font size and the horizontal scaling,
+  // placed at the text position raised by the rise, then through the text matrix.
+  const TkwPDMatrix& tm = state.GetTextMatrix();
+  const double sx = size * state.GetHorizScaling() / FTextFont->EmSize;
+  const double sy = size / FTextFont->EmSize;
+  // Vertical glyphs hang from the text position by their position vector.
+  if (state.GetFont()->WritingMode() == TkwWritingMode::wmVertical) {
+    const auto [vx, vy] = VerticalOrigin(*FTextFont, *state.GetFont(), code);
+    x -= vx * size * state.GetHorizScaling();
+    y -= vy * size;
+  }
+  const double ty = y + state.GetRise();
+  const Matrix place(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
+                     tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
+  Path path = *glyph;
+  path.Transform(place);
+  // A glyph placed beyond the numbers is left out, not the other glyphs filled with it.
+  const auto points = path.GetPoints();
+  if (!std::all_of(points.begin(), points.end(), [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }))
+    return;
+  // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
+  // is drawn between them.
+  if (mode == 0 && path.GetFillMode() == FillMode::Winding) {
+    if (!IsPatternFill(state)) FTextBatch.AddPath(path, false);
+    return;
+  }
+  FlushText();
+  if (mode != 1 && !IsPatternFill(state)) FGraphics->FillPath(FBrush, path);
+  if (mode != 0) {
+    // The pen keeps the state's line width, which is in user space as the path now is.
+    ApplyLineDash(state);
+    FGraphics->DrawPath(FPen, path);
+  }
+}
+
+}  // namespace kw

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+#include "ModelTestUtil.h"
+#include "Streams.h"
+#include "kwvPDFRenderingDevice.h"
+#include "kwvPDFont.h"
+#include "kwvPDPage.h"
+#include "kwvPDResource.h"
+#include "kwvPDState.h"
+#include "kwvUtils.h"
+
+namespace kw {
+namespace {
+
+using test::BuildTree;
+using test::TModelDoc;
+
+const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// A file of one page per content, all sharing the fonts given as dictionary bodies (/F1, /F2, ...); extra
+// bodies follow the fonts, so the first of them is object 4 + pages * 2 + fonts.
+std::string TextFile(const std::vector<std::string>& contents, const std::vector<std::string>& fonts,
+                     const std::vector<std::string>& extra = {}) {
+  const int pages = static_cast<int>(contents.size());
+  const int firstFont = 3 + pages * 2;
+  std::string fontRefs;
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    fontRefs += "/F" + std::to_string(i + 1) + " " + std::to_string(firstFont + static_cast<int>(i)) + " 0 R ";
+  std::string kids;
+  for (int p = 0; p < pages; ++p) kids += std::to_string(3 + p * 2) + " 0 R ";
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>"};
+  for (int p = 0; p < pages; ++p) {
+    const std::string& content = contents[static_cast<std::size_t>(p)];
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 120 60] /Resources << /Font << " + fontRefs +
+                     ">> >> /Contents " + std::to_string(4 + p * 2) + " 0 R >>");
+    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  bodies.insert(bodies.end(), fonts.begin(), fonts.end());
+  bodies.insert(bodies.end(), extra.begin(), extra.end());
+  return BuildTree(bodies);
+}
+
+std::string Type1(const std::string& baseFont, const std::string& encoding = "/WinAnsiEncoding") {
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseFont + " /Encoding " + encoding + " >>";
+}
+
+// A composite font without a program whose CIDs are Unicode values, default metrics.
+std::string Composite(const std::string& encoding) {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /" + encoding +
+         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry "
+         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Arial "
+         "/Flags 32 >> /DW 1000 >>] >>";
+}
+
+// Every page of the file recorded at 72 dpi and replayed four times larger on white.
+std::vector<Bitmap> DrawPages(const std::string& file) {
+  TModelDoc doc(file);
+  std::vector<Bitmap> pages;
+  for (int n = 1; doc.Doc.GetPage(n) != nullptr; ++n) {
+    MemoryStream recorded;
+    {
+      TkwPDImageDevice device(&recorded, true, false, true);
+      doc.Doc.GetPage(n)->Display(device, 72, 72, 0, true, false, true, true);
+    }
+    recorded.SetPosition(0);
+    RecordedGraphics recording;
+    recording.LoadFromStream(recorded);
+    Bitmap& page = pages.emplace_back(480, 240, PixelFormat::PArgb32);
+    Graphics graphics(page);
+    graphics.Clear(MakeArgb(255, 255, 255, 255));
+    recording.Replay(graphics, Matrix(4, 0, 0, 4, 0, 0));
+  }
+  return pages;
+}
+
+int InkCount(const Bitmap& b) {
+  int count = 0;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x)
+      if (RedOf(b.GetPixel(x, y)) < 128 || BlueOf(b.GetPixel(x, y)) < 128) ++count;
+  return count;
+}
+
+// Pixels whose channels differ by more than a quarter.
+int DifferingPixels(const Bitmap& a, const Bitmap& b) {
+  int count = 0;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const Argb p = a.GetPixel(x, y);
+      const Argb q = b.GetPixel(x, y);
+      if (std::abs(RedOf(p) - RedOf(q)) > 64 || std::abs(GreenOf(p) - GreenOf(q)) > 64 ||
+          std::abs(BlueOf(p) - BlueOf(q)) > 64)
+        ++count;
+    }
+  }
+  return count;
+}
+
+// Pages are drawn in pairs that must look the same; the first of each pair must show something.
+void ExpectPairsAlike(const std::vector<Bitmap>& pages, const std::vector<std::string>& names) {
+  ASSERT_EQ(pages.size(), names.size() * 2);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_GT(InkCount(pages[2 * i]), 100);
+    EXPECT_LE(DifferingPixels(pages[2 * i], pages[2 * i + 1]), 4);
+  }
+}
+
+TEST(TkwPDImageDeviceText, AddGlyphOutlineBuildsClosedFiguresOfCubicCurves) {
+  TkwPDImageDevice device(nullptr, true, false, true);
+  // A triangle, then a quadratic arch, then a record cut short.
+  device.AddGlyphOutline({1, 0, 0, 2, 10, 0, 2, 10, 10, 1, 0, 20, 3, 3, 23, 6, 20, 4, 7, 20, 8, 21, 9, 20, 2, 5}, false);
+  const Path& path = device.GetCurrentPath();
+  EXPECT_EQ(path.GetFillMode(), FillMode::Winding);
+  const std::vector<TPointF> expected{{0, 0},  {10, 0},     {10, 10},   {0, 20},  {2, 22},
+                                      {4, 22}, {6, 20},     {7, 20},    {8, 21},  {9, 20}};
+  ASSERT_EQ(path.GetPointCount(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(path.GetPoints()[i].X, expected[i].X, 1e-5) << i;
+    EXPECT_NEAR(path.GetPoints()[i].Y, expected[i].Y, 1e-5) << i;
+  }
+  const std::vector<std::uint8_t> types{PathPointType::Start,  PathPointType::Line,   PathPointType::Line | PathPointType::CloseSubpath,
+                                        PathPointType::Start,  PathPointType::Bezier, PathPointType::Bezier,
+                                        PathPointType::Bezier, PathPointType::Bezier, PathPointType::Bezier,
+                                        PathPointType::Bezier | PathPointType::CloseSubpath};
+  EXPECT_EQ(std::vector<std::uint8_t>(path.GetTypes().begin(), path.GetTypes().end()), types);
+
+  device.AddGlyphOutline({1, 0, 0, 2, 1, 1}, true);
+  EXPECT_EQ(device.GetCurrentPath().GetFillMode(), FillMode::Alternate);
+}
+
+TEST(TkwPDImageDeviceText, InstalledFamilyFromTheFontName) {
+  TkwFontMap map;
+  map.Add(u"Arial", u"Arial");
+  map.Add(u"TimesNewRoman", u"Times New Roman");
+  map.Add(u"Helvetica", u"Helvetica");
+  struct Case {
+    const char* BaseFont;
+    const char16_t* Family;
+    bool Bold;
+    bool Italic;
+  };
+  const Case cases[] = {
+      {"Arial", u"Arial", false, false},                           // found as it stands, style regular
+      {"Arial,BoldItalic", u"Arial", true, true},                  // separators, then Bold and Italic
+      {"TimesNewRomanPSMT", u"Times New Roman", false, false},     // "PS" and "MT" go
+      {"TimesNewRomanPS-ItalicMT", u"Times New Roman", false, true},
+      {"ABCDEF+Arial,Bold", u"Arial Unicode MS", true, false},     // ABCDEFArial is no family
+      {"MyFont-Bold", u"Arial Unicode MS", true, false},
+  };
+  std::vector<std::string> fonts;
+  for (const Case& c : cases)
+    fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(c.BaseFont) + " >>");
+  TModelDoc doc(TextFile({""}, fonts));
+  TkwPDResource* resources = doc.Doc.GetPage(1)->GetResource();
+  ASSERT_NE(resources, nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].BaseFont);
+    const TkwPDFont* font = resources->LookUpFont("F" + std::to_string(i + 1));
+    ASSERT_NE(font, nullptr);
+    bool bold = false;
+    bool italic = false;
+    EXPECT_EQ(TkwPDImageDevice::InstalledFamily(*font, map, bold, italic), cases[i].Family);
+    EXPECT_EQ(bold, cases[i].Bold);
+    EXPECT_EQ(italic, cases[i].Italic);
+  }
+}
+
+TEST(TkwPDImageDeviceText, CharacterMapOfTheProgramFollowsTheEncoding) {
+  struct Case {
+    const char* Font;
+    std::uint32_t Tag;
+  };
+  const Case cases[] = {
+      {"/Subtype /TrueType /Encoding /WinAnsiEncoding", kEncodingUnicode},
+      {"/Subtype /TrueType /Encoding /MacRomanEncoding", kEncodingAppleRoman},
+      {"/Subtype /TrueType /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>", kEncodingUnicode},
+      {"/Subtype /TrueType /Encoding << /BaseEncoding /MacRomanEncoding /Differences [65 /B] >>", kEncodingAppleRoman},
+      {"/Subtype /TrueType /Encoding /WinAnsiEncoding /FontDescriptor << /Flags 4 >>", 0},
+      {"/Subtype /Type1 /Encoding /MacRomanEncoding", kEncodingAppleRoman},
+      {"/Subtype /Type1 /Encoding /WinAnsiEncoding", 0},
+  };
+  std::vector<std::string> fonts;
+  for (const Case& c : cases) fonts.push_back("<< /Type /Font /BaseFont /Some " + std::string(c.Font) + " >>");
+  TModelDoc doc(TextFile({""}, fonts));
+  TkwPDResource* resources = doc.Doc.GetPage(1)->GetResource();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Font);
+    const TkwPDFont* font = resources->LookUpFont("F" + std::to_string(i + 1));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(TkwPDImageDevice::EncodingTypeOf(*font), cases[i].Tag);
+  }
+}
+
+TEST(TkwPDImageDeviceText, PlacementFollowsSizeMatrixScalingAndRise) {
+  ExpectPairsAlike(DrawPages(TextFile(
+                       {
+                           "BT /F1 24 Tf 10 20 Td (Hg) Tj ET",
+                           "BT /F1 1 Tf 24 0 0 24 10 20 Tm (Hg) Tj ET",
+                           "BT /F1 24 Tf 50 Tz 10 20 Td (Hg) Tj ET",
+                           "BT /F1 24 Tf 0.5 0 0 1 10 20 Tm (Hg) Tj ET",
+                           "BT /F1 24 Tf 5 Ts 10 20 Td (Hg) Tj ET",
+                           "BT /F1 24 Tf 10 25 Td (Hg) Tj ET",
+                           "BT /F1 24 Tf 10 20 Td (\\223\\224\\200) Tj ET",
+                           "BT /F2 24 Tf 10 20 Td (ABC) Tj ET",
+                           "BT /F3 20 Tf 40 40 Td <0041> Tj ET",
+                           "BT /F4 20 Tf 30 22.4 Td <0041> Tj ET",
+                       },
+                       {Type1("Helvetica"),
+                        Type1("Helvetica", "<< /Differences [65 /quotedblleft /quotedblright /Euro] >>"),
+                        Composite("Identity-V"), Composite("Identity-H")})),
+                   {"size in the text matrix", "horizontal scaling", "rise", "WinAnsi codes 0x80 to 0x9F",
+                    "vertical glyphs hang by half their width and 0.88 em"});
+}
+
+TEST(TkwPDImageDeviceText, RenderModes) {
+  // Fill blue, stroke red; the clipping modes paint as their painting half, 3 and 7 paint nothing.
+  const std::string setup = "0 0 1 rg 1 0 0 RG 1.5 w BT /F1 36 Tf 10 15 Td ";
+  std::vector<std::string> contents;
+  for (int mode = 0; mode < 8; ++mode) contents.push_back(setup + std::to_string(mode) + " Tr (Ab) Tj ET");
+  const std::vector<Bitmap> pages = DrawPages(TextFile(contents, {Type1("Helvetica")}));
+  ASSERT_EQ(pages.size(), 8u);
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_GT(InkCount(pages[mode]), 100);
+    EXPECT_LE(DifferingPixels(pages[mode], pages[mode + 4]), 4);
+  }
+  EXPECT_GT(DifferingPixels(pages[0], pages[1]), 100);
+  EXPECT_GT(DifferingPixels(pages[1], pages[2]), 100);
+  EXPECT_EQ(InkCount(pages[3]), 0);
+  EXPECT_EQ(InkCount(pages[7]), 0);
+}
+
+TEST(TkwPDImageDeviceText, EachTextOperatorFillsWithItsOwnColourAndBeforeLaterDrawing) {
+  // Blue A, red B, and a green square over the right half of B.
+  const std::vector<Bitmap> pages = DrawPages(TextFile(
+      {"BT /F1 40 Tf 0 0 1 rg 10 15 Td (A) Tj 1 0 0 rg (B) Tj ET 0 1 0 rg 52 0 30 60 re f"}, {Type1("Helvetica")}));
+  ASSERT_EQ(pages.size(), 1u);
+  const auto count = [&](int x0, int x1, Argb colour) {
+    int n = 0;
+    for (int y = 0; y < pages[0].GetHeight(); ++y)
+      for (int x = x0; x < x1; ++x) n += pages[0].GetPixel(x, y) == colour ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(count(40, 140, MakeArgb(255, 0, 0, 255)), 500);   // A, 10 to 37 units
+  EXPECT_GT(count(160, 200, MakeArgb(255, 255, 0, 0)), 200);  // B, 37 to 64 units, left of the square
+  EXPECT_EQ(count(212, 250, MakeArgb(255, 255, 0, 0)), 0);    // covered by the square
+}
+
+TEST(TkwPDImageDeviceText, StrokedTextLeavesTheLineWidthAndSizeZeroDrawsNothing) {
+  // The line after the stroked text is as wide as the one before it.
+  const std::vector<Bitmap> pages = DrawPages(TextFile(
+      {"4 w 10 50 m 110 50 l S BT /F1 20 Tf 1 Tr 10 20 Td (A) Tj ET 60 10 m 110 10 l S",
+       "BT /F1 0 Tf 10 20 Td (Nothing) Tj ET"},
+      {Type1("Helvetica")}));
+  ASSERT_EQ(pages.size(), 2u);
+  const auto darkRows = [&](int x) {
+    int rows = 0;
+    for (int y = 0; y < pages[0].GetHeight(); ++y) rows += RedOf(pages[0].GetPixel(x, y)) < 128 ? 1 : 0;
+    return rows;
+  };
+  EXPECT_EQ(darkRows(400), 2 * 16);  // both lines, 4 units each at 4 pixels a unit
+  EXPECT_EQ(InkCount(pages[1]), 0);
+
+  TModelDoc doc(TextFile({""}, {Type1("Helvetica")}));
+  TkwPDState state(72, 72, 0, nullptr);
+  state.SetFont(doc.Doc.GetPage(1)->GetResource()->LookUpFont("F1"));
+  state.SetFontSize(0);
+  TkwPDImageDevice device(nullptr, true, false, true);
+  device.StartPage(1, state);
+  device.UpdateFont(state);
+  device.DrawChar(state, 0, 0, 0, 0, 'A', "A");
+  EXPECT_EQ(state.GetFontSize(), 0);
+  device.EndPage();
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Two fonts over the same kerned TrueType program: "AV" in one string draws V where it stands alone.
+TEST(TkwPDImageDeviceText, EmbeddedGlyphsStandAtTheirPositionsWithoutKerning) {
+  const std::string program = ReadFile(kLiberationSans);
+  if (program.empty()) GTEST_SKIP() << "needs " << kLiberationSans;
+  const std::string widths = "/FirstChar 65 /LastChar 86 /Widths [667 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 667]";
+  const auto font = [&](int descriptor) {
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans " + widths +
+           " /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+  };
+  // Objects: 2 pages, 3..6 two pages, 7 and 8 fonts, 9 descriptor, 10 program; both fonts share them.
+  const std::string file = TextFile(
+      {"BT /F1 40 Tf 10 15 Td (AV) Tj ET", "BT /F1 40 Tf 10 15 Td (A) Tj /F2 40 Tf (V) Tj ET"}, {font(9), font(9)},
+      {"<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontFile2 10 0 R >>",
+       "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"});
+  ExpectPairsAlike(DrawPages(file), {"AV"});
+}
+
+TEST(TkwPDImageDeviceText, ProgramThatCannotBeOpenedFallsBackToAnInstalledFace) {
+  const std::string junk = "not a font program at all";
+  const std::vector<Bitmap> pages = DrawPages(TextFile(
+      {"BT /F1 30 Tf 10 15 Td (Abc) Tj ET"},
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /Broken /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+      {"<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontFile2 7 0 R >>",
+       "<< /Length " + std::to_string(junk.size()) + " >>\nstream\n" + junk + "\nendstream"}));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(InkCount(pages[0]), 100);
+}
+
+}  // namespace
+}  // namespace kw
