@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     }
     recorded.SetPosition(0);
     kw::RecordedGraphics recording;
-    recording.LoadFromStream(recorded);
+    // A page without /Contents records nothing: it is drawn blank.
+    if (recorded.GetSize() > 0) recording.LoadFromStream(recorded);
     const kw::TRectF& bounds = recording.GetBounds();
     kw::Bitmap bitmap(width, height, kw::PixelFormat::PArgb32);
     kw::Graphics graphics(bitmap);
