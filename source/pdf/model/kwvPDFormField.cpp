@@ -43,7 +43,7 @@ bool ReadNumber(const TkwPDBaseObject* value, double& out) noexcept {
   return false;
 }
 
-// A name as it is, a string decoded to UTF-8; nullopt-like false for anything else.
+// A name as it is, a string decoded to UTF-8; false (out untouched) for anything else.
 bool ReadText(const TkwPDBaseObject* value, AnsiString& out) {
   if (const auto* name = dynamic_cast<const TkwPDName*>(value)) {
     out = name->GetValue();
@@ -190,12 +190,12 @@ void TkwPDFormField::WriteString(std::string_view key, const AnsiString& text) {
   if (TkwPDDictionary* dict = GetDictionary()) WriteTextString(*dict, key, text);
 }
 
-AnsiString TkwPDFormField::GetFieldName() {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const TkwPDBaseObject* name = dict->LookUp("T"); name != nullptr && name->IsString())
-      FFieldName = PDFStringToUTF8(name);
-  return FFieldName;
+const AnsiString& TkwPDFormField::ReadEntryText(std::string_view key, AnsiString& kept) {
+  if (TkwPDDictionary* dict = GetDictionary()) ReadText(dict->LookUp(key), kept);
+  return kept;
 }
+
+AnsiString TkwPDFormField::GetFieldName() { return ReadEntryText("T", FFieldName); }
 
 void TkwPDFormField::SetFieldName(const AnsiString& value) {
   FFieldName = value;
@@ -204,12 +204,7 @@ void TkwPDFormField::SetFieldName(const AnsiString& value) {
   Changed();
 }
 
-AnsiString TkwPDFormField::GetAltFieldName() {
-  if (TkwPDDictionary* dict = GetDictionary())
-    if (const TkwPDBaseObject* name = dict->LookUp("TU"); name != nullptr && name->IsString())
-      FAltFieldName = PDFStringToUTF8(name);
-  return FAltFieldName;
-}
+AnsiString TkwPDFormField::GetAltFieldName() { return ReadEntryText("TU", FAltFieldName); }
 
 void TkwPDFormField::SetAltFieldName(const AnsiString& value) {
   FAltFieldName = value;
@@ -217,10 +212,7 @@ void TkwPDFormField::SetAltFieldName(const AnsiString& value) {
   Changed();
 }
 
-AnsiString TkwPDFormField::GetValue() {
-  if (TkwPDDictionary* dict = GetDictionary()) ReadText(dict->LookUp("V"), FValue);
-  return FValue;
-}
+AnsiString TkwPDFormField::GetValue() { return ReadEntryText("V", FValue); }
 
 void TkwPDFormField::SetValue(const AnsiString& value) {
   WriteString("V", value);
@@ -234,10 +226,7 @@ void TkwPDFormField::SetValueKept(const AnsiString& value) {
   RemoveXFA();
 }
 
-AnsiString TkwPDFormField::GetDefaultValue() {
-  if (TkwPDDictionary* dict = GetDictionary()) ReadText(dict->LookUp("DV"), FDefaultValue);
-  return FDefaultValue;
-}
+AnsiString TkwPDFormField::GetDefaultValue() { return ReadEntryText("DV", FDefaultValue); }
 
 void TkwPDFormField::SetDefaultValue(const AnsiString& value) {
   FDefaultValue = value;

@@ -99,6 +99,8 @@ class TkwPDFormField : public TkwPDAnnot {
   void RemoveXFA();
 
  private:
+  // The entry's text (a name as it is, a string decoded) into kept; kept unchanged for anything else.
+  const AnsiString& ReadEntryText(std::string_view key, AnsiString& kept);
   TkwPDColorValue ReadMKColor(std::string_view key, TkwPDColorValue& kept);
   void WriteMKColor(std::string_view key, const TkwPDColorValue& value);
 

@@ -39,7 +39,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-// The symbol of a /MK /CA character; nullopt-like false for other texts.
+// The symbol of a /MK /CA character; false (symbol untouched) for other texts.
 bool SymbolOf(TkwPDDictionary* widget, TkwSelectionSymbol& symbol) {
   auto* mk = widget != nullptr ? dynamic_cast<TkwPDDictionary*>(widget->LookUp("MK")) : nullptr;
   const TkwPDBaseObject* ca = mk != nullptr ? mk->LookUp("CA") : nullptr;

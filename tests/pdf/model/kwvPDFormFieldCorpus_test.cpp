@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFormField.h"
 #include "kwvPDName.h"
+#include "pdf/writer/WriterTestUtil.h"
 
 namespace kw::test {
 namespace {
@@ -26,21 +26,13 @@ namespace fs = std::filesystem;
 constexpr const char* kFormFiles[] = {"pdf/textfields.pdf", "pdf/annotation-text-widget.pdf",
                                       "pdf/annotation-choice-widget.pdf", "pdf/annotation-button-widget.pdf"};
 
-std::string RunTool(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // The lines of scripts/acroform_fields.py for mode and file, each cut at its tabs.
 std::vector<std::vector<std::string>> OracleFields(const std::string& mode, const std::string& file) {
   const std::string script = std::string(KW_TEST_DATA_DIR) + "/../../scripts/acroform_fields.py";
-  std::istringstream in(RunTool("PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + script + "' " + mode + " '" + file +
-                                "' 2>/dev/null"));
+  // Warnings of the peers on standard error stay out of the lines.
+  std::string out;
+  RunTool("(PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + script + "' " + mode + " '" + file + "' 2>/dev/null)", &out);
+  std::istringstream in(out);
   std::vector<std::vector<std::string>> rows;
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> cells;
@@ -53,10 +45,7 @@ std::vector<std::vector<std::string>> OracleFields(const std::string& mode, cons
   return rows;
 }
 
-bool HaveOracles() {
-  return !RunTool("command -v qpdf").empty() &&
-         RunTool("/usr/bin/python3 -c 'import pypdf; print(1)' 2>/dev/null").rfind('1', 0) == 0;
-}
+bool HaveOracles() { return HaveTool("qpdf") && RunTool("/usr/bin/python3 -c 'import pypdf'") == 0; }
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -170,7 +159,8 @@ TEST(TkwPDFormFieldCorpusTest, FilledFormsSaveCleanAndReadBackInPeers) {
       doc.SaveDocument(target.string());
     }
     ASSERT_FALSE(expected.empty());
-    const std::string check = RunTool("qpdf --check '" + target.string() + "' 2>&1");
+    std::string check;
+    EXPECT_EQ(RunTool("qpdf --check '" + target.string() + "'", &check), 0) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
     std::map<std::string, std::string> seenByQpdf;

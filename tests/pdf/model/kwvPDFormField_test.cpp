@@ -30,6 +30,15 @@ std::string FormDoc(const std::string& annots, const std::string& acroForm, std:
   return BuildTree(bodies, "/AcroForm 4 0 R");
 }
 
+// One field, object 5, on the page.
+std::string OneField(const std::string& field) { return FormDoc("5 0 R", "<< /Fields [5 0 R] >>", {field}); }
+
+// The page's first field as a T.
+template <typename T>
+T* FirstField(TModelDoc& file) {
+  return dynamic_cast<T*>(file.Doc.GetPage(1)->GetFormField(1));
+}
+
 TkwPDDictionary* Dict(TkwPDFDocumentHandler& doc, std::uint32_t number) {
   return dynamic_cast<TkwPDDictionary*>(doc.GetBaseDoc()->GetObject(number));
 }
@@ -209,10 +218,9 @@ TEST(TkwPDFormFieldTest, CloneMakesAnEmptyFieldOfTheSameKind) {
 }
 
 TEST(TkwPDFormFieldTest, CheckBoxStates) {
-  TModelDoc file(FormDoc("5 0 R", "<< /Fields [5 0 R] >>",
-                         {"<< /FT /Btn /T (ok) /Subtype /Widget /Rect [0 0 9 9] /V /Yes /AS /Yes"
-                          " /MK << /CA (8) >> /AP << /N << /Off << >> /Yes << >> >> >> >>"}));
-  auto* box = dynamic_cast<TkwPDFormCheckBox*>(file.Doc.GetPage(1)->GetFormField(1));
+  TModelDoc file(OneField("<< /FT /Btn /T (ok) /Subtype /Widget /Rect [0 0 9 9] /V /Yes /AS /Yes"
+                          " /MK << /CA (8) >> /AP << /N << /Off << >> /Yes << >> >> >> >>"));
+  auto* box = FirstField<TkwPDFormCheckBox>(file);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->GetIsChecked());
   EXPECT_EQ(box->OptionCount(), 2);
@@ -243,7 +251,7 @@ std::string ChoiceDoc(int comboFlags) {
 
 TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
   TModelDoc file(ChoiceDoc(0x20000));
-  auto* combo = dynamic_cast<TkwPDFormComboBox*>(file.Doc.GetPage(1)->GetFormField(1));
+  auto* combo = FirstField<TkwPDFormComboBox>(file);
   auto* list = dynamic_cast<TkwPDFormListBox*>(file.Doc.GetPage(1)->GetFormField(2));
   ASSERT_NE(combo, nullptr);
   ASSERT_NE(list, nullptr);
@@ -275,7 +283,7 @@ TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
 
 TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
   TModelDoc file(ChoiceDoc(0x20000 | 0x40000));
-  auto* combo = dynamic_cast<TkwPDFormComboBox*>(file.Doc.GetPage(1)->GetFormField(1));
+  auto* combo = FirstField<TkwPDFormComboBox>(file);
   ASSERT_NE(combo, nullptr);
   EXPECT_TRUE(combo->GetIsEditable());
   combo->SetValue("Three");
@@ -369,10 +377,9 @@ TEST(TkwPDFormFieldTest, TextKeepsEveryCharacterThroughASave) {
 }
 
 TEST(TkwPDFormFieldTest, CommonPropertiesReadAndWrite) {
-  TModelDoc file(FormDoc("5 0 R", "<< /Fields [5 0 R] >>",
-                         {"<< /FT /Tx /Ff 4194310 /MaxLen 5 /T (t) /Q 2 /Subtype /Widget /Rect [0 0 9 9]"
-                          " /MK << /R 90 /BC [1 0 0] /BG [0.5] >> >>"}));
-  auto* text = dynamic_cast<TkwPDFormTextField*>(file.Doc.GetPage(1)->GetFormField(1));
+  TModelDoc file(OneField("<< /FT /Tx /Ff 4194310 /MaxLen 5 /T (t) /Q 2 /Subtype /Widget /Rect [0 0 9 9]"
+                          " /MK << /R 90 /BC [1 0 0] /BG [0.5] >> >>"));
+  auto* text = FirstField<TkwPDFormTextField>(file);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetJustification(), TkwFieldJustification::fjRightJustified);
   EXPECT_EQ(text->GetOrientation(), TkwPDFormFieldOrientation::ffo90);
