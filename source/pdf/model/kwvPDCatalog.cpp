@@ -178,17 +178,18 @@ TkwPDFormField* TkwPDCatalog::GetAcroFormField(TkwPDBaseObject* formFieldObj) {
     if (TkwPDDictionary* acroForm = GetAcroFormField()) ProcessAcroFormField(acroForm);
   }
   if (formFieldObj == nullptr) return nullptr;
-  const TkwPDBaseObject* parent = nullptr;
-  if (auto* dict = dynamic_cast<TkwPDDictionary*>(formFieldObj)) parent = dict->LookUp("Parent");
-  for (TkwPDFormField* field : FFormFieldList) {
-    const TkwPDBaseObject* object = field->GetBaseObject();
-    // Direct dictionaries have no number: only the object itself matches them.
-    if (object == formFieldObj) return field;
-    if (!object->IsIndirect()) continue;
-    if (formFieldObj->IsIndirect() && object->GetObjNumber() == formFieldObj->GetObjNumber()) return field;
-    if (parent != nullptr && (parent == object || (parent->IsIndirect() && parent->GetObjNumber() == object->GetObjNumber())))
-      return field;
-  }
+  // Direct dictionaries have no number: only the object itself matches them.
+  const auto same = [](const TkwPDBaseObject* a, const TkwPDBaseObject* b) {
+    return a == b || (a->IsIndirect() && b->IsIndirect() && a->GetObjNumber() == b->GetObjNumber());
+  };
+  // The widget's own field first: a kid that repeats its parent's /FT is a field of its own.
+  for (TkwPDFormField* field : FFormFieldList)
+    if (same(field->GetBaseObject(), formFieldObj)) return field;
+  auto* dict = dynamic_cast<TkwPDDictionary*>(formFieldObj);
+  const TkwPDBaseObject* parent = dict != nullptr ? dict->LookUp("Parent") : nullptr;
+  if (parent != nullptr)
+    for (TkwPDFormField* field : FFormFieldList)
+      if (same(field->GetBaseObject(), parent)) return field;
   return nullptr;
 }
 

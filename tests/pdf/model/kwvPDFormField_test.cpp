@@ -96,6 +96,15 @@ TEST(TkwPDFormFieldTest, WalkNamesFieldsAndKidsInheritFromTheirNodeOnly) {
   EXPECT_EQ(catalog.GetAcroFormField(Dict(file.Doc, 12)), nullptr);
 }
 
+TEST(TkwPDFormFieldTest, AWidgetWithItsOwnTypeIsItsOwnField) {
+  TModelDoc file(FormDoc("6 0 R", "<< /Fields [5 0 R] >>",
+                         {"<< /FT /Tx /T (outer) /Kids [6 0 R] >>",
+                          "<< /FT /Tx /T (inner) /Parent 5 0 R /Subtype /Widget /Rect [0 0 9 9] >>"}));
+  TkwPDFormField* field = file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 6));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetFullQualifiedName(), "outer.inner");
+}
+
 TEST(TkwPDFormFieldTest, PageListsTheCatalogsFieldsWithoutOwningThem) {
   TModelDoc file(PersonAndRadio());
   TkwPDPage& page = *file.Doc.GetPage(1);
