@@ -203,6 +203,7 @@ void TkwPDCatalog::ProcessAcroFormField(TkwPDDictionary* acroFormDict) {
   FFormFieldList.clear();
   FWalkedNodes.clear();
   for (int i = 0; i < fields->GetLength(); ++i) ProcessField(fields->GetRefObj(i), start, 0);
+  FWalkedNodes.clear();
 }
 
 void TkwPDCatalog::ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldVals& fieldRec, int depth) {

@@ -70,7 +70,7 @@ class TkwPDCatalog : public TkwPDElement {
   std::vector<TkwPDFormField*> FFormFieldList;
   std::vector<std::unique_ptr<TkwPDFormField>> FFormObjectRef;
   bool FFieldsWalked = false;
-  // Indirect field nodes already walked: a /Kids entry leading back to one is not walked again.
+  // Indirect field nodes reached during the walk: a /Kids entry leading back to one is not walked again.
   std::unordered_set<std::uint32_t> FWalkedNodes;
 };
 
