@@ -2,7 +2,8 @@
 // every page's geometry, its information, preferences, layout, mode and metadata, every action, destination,
 // file spec and date of its catalog, outline, pages and annotations, every annotation's common entries,
 // draws every page and every annotation's appearance through the content interpreter, takes a new note and
-// a reply on its first page, is saved to memory and read back with the same number of pages.
+// a reply on its first page, reads and fills every form field, is saved to memory and read back with the
+// same number of pages.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -26,6 +27,7 @@
 #include "kwvPDRect.h"
 #include "kwvPDState.h"
 #include "kwvPDViewerPreference.h"
+#include "pdf_model_forms.h"
 #include "pdf_model_navigation.h"
 
 namespace {
@@ -148,6 +150,7 @@ void TouchDocument(kw::TkwPDFDocumentHandler& doc) {
   (void)prefs.GetFitWindow();
   (void)prefs.GetDisplayDocTitle();
   TouchNavigation(doc);
+  TouchFormFields(doc);
 }
 
 }  // namespace
@@ -168,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kw::ExBadPDFPage&) {
     }
   }
+  FillFormFields(doc);
   kw::MemoryStream saved;
   try {
     doc.SaveDocument(&saved);

@@ -18,6 +18,7 @@
 #include "kwvPDExportDevice.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDForm.h"
+#include "kwvPDFormField.h"
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDMatrix.h"
@@ -141,8 +142,13 @@ TkwPDAnnotPtr TkwPDAnnot::MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDEleme
   auto* dict = dynamic_cast<TkwPDDictionary*>(baseObject);
   if (dict == nullptr) return nullptr;
   const auto* subtype = dynamic_cast<const TkwPDName*>(dict->LookUp("Subtype"));
-  // Widgets (and dictionaries without a subtype, which count as widgets) are form fields.
-  if (subtype == nullptr || subtype->IsName("Widget")) return nullptr;
+  // Widgets (and dictionaries without a subtype, which count as widgets) are the catalog's form fields:
+  // the page only refers to them.
+  if (subtype == nullptr || subtype->IsName("Widget")) {
+    TkwPDCatalog* catalog = parentDoc != nullptr ? parentDoc->GetCatalog() : nullptr;
+    TkwPDFormField* field = catalog != nullptr ? catalog->GetAcroFormField(baseObject) : nullptr;
+    return field != nullptr ? TkwPDAnnotPtr(field, TkwPDAnnotDeleter{false}) : nullptr;
+  }
   if (subtype->IsName("Text")) return TkwPDAnnotPtr(new TkwPDTextAnnot(parentDoc, parentElement, baseObject));
   return MakeSubtypeAnnot(subtype->GetValue(), parentDoc, parentElement, baseObject);
 }

@@ -64,8 +64,9 @@ class TkwPDAnnot : public TkwPDElement {
   TkwPDAnnot(const TkwPDAnnot&) = delete;
   TkwPDAnnot& operator=(const TkwPDAnnot&) = delete;
 
-  // The element of the dictionary's /Subtype; nullptr for no dictionary, for subtypes without an element
-  // and for widgets (a dictionary without /Subtype counts as one).
+  // The element of the dictionary's /Subtype; nullptr for no dictionary and for subtypes without an
+  // element. A widget (a dictionary without /Subtype counts as one) answers the catalog's field object,
+  // not owned by the result; nullptr when no listed field has it.
   [[nodiscard]] static TkwPDAnnotPtr MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
                                                TkwPDBaseObject* baseObject);
 

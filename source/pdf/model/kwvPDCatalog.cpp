@@ -8,6 +8,11 @@
 #include "kwvPDDictionary.h"
 #include "kwvPDFBookmark.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFormField.h"
+#include "kwvFont.h"
+#include "kwvPDArray.h"
+#include "kwvPDTextString.h"
+#include "kwvPDUtils.h"
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDModelUtils.h"
@@ -24,6 +29,29 @@ constexpr std::array<std::string_view, 7> kLayoutNames = {
     "", "SinglePage", "OneColumn", "TwoColumnLeft", "TwoColumnRight", "TwoPageLeft", "TwoPageRight"};
 constexpr std::array<std::string_view, 7> kModeNames = {
     "", "UseNone", "UseThumb", "UseOutlines", "FullScreen", "UseOC", "UseAttachments"};
+
+// Field trees nest a handful of levels; deeper chains are garbage and would only exhaust the stack.
+constexpr int kMaxFieldDepth = 64;
+
+bool IsHexDigits(std::string_view text) noexcept {
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// A partial field name as UTF-8. Some writers store UTF-16BE as the hex digits "FEFF..." inside a literal
+// string; those are decoded too.
+AnsiString PartialName(const TkwPDBaseObject* name) {
+  const AnsiString bytes = PDFStringBytes(name);
+  if (bytes.size() >= 4 && bytes.size() % 2 == 0 && (bytes[0] == 'F' || bytes[0] == 'f') &&
+      (bytes[1] == 'E' || bytes[1] == 'e') && (bytes[2] == 'F' || bytes[2] == 'f') &&
+      (bytes[3] == 'F' || bytes[3] == 'f') && IsHexDigits(bytes)) {
+    TBytes units;
+    HexTextToBytes(bytes, units);
+    return PDFTextToUTF8(AnsiString(units.begin(), units.end()));
+  }
+  return PDFTextToUTF8(bytes);
+}
 
 // Decoded XMP beyond this is not copied: a small compressed stream can inflate without bound.
 constexpr std::size_t kMaxMetadataBytes = std::size_t{64} << 20;
@@ -142,6 +170,79 @@ TkwPDDictionary* TkwPDCatalog::GetAcroFormField() {
     FAcroFormFields = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AcroForm")) : nullptr;
   }
   return FAcroFormFields;
+}
+
+TkwPDFormField* TkwPDCatalog::GetAcroFormField(TkwPDBaseObject* formFieldObj) {
+  if (!FFieldsWalked) {
+    FFieldsWalked = true;
+    if (TkwPDDictionary* acroForm = GetAcroFormField()) ProcessAcroFormField(acroForm);
+  }
+  if (formFieldObj == nullptr) return nullptr;
+  // Direct dictionaries have no number: only the object itself matches them.
+  const auto same = [](const TkwPDBaseObject* a, const TkwPDBaseObject* b) {
+    return a == b || (a->IsIndirect() && b->IsIndirect() && a->GetObjNumber() == b->GetObjNumber());
+  };
+  // The widget's own field first: a kid that repeats its parent's /FT is a field of its own.
+  for (TkwPDFormField* field : FFormFieldList)
+    if (same(field->GetBaseObject(), formFieldObj)) return field;
+  auto* dict = dynamic_cast<TkwPDDictionary*>(formFieldObj);
+  const TkwPDBaseObject* parent = dict != nullptr ? dict->LookUp("Parent") : nullptr;
+  if (parent != nullptr)
+    for (TkwPDFormField* field : FFormFieldList)
+      if (same(field->GetBaseObject(), parent)) return field;
+  return nullptr;
+}
+
+void TkwPDCatalog::ProcessAcroFormField(TkwPDDictionary* acroFormDict) {
+  TkwFormFieldVals start;
+  if (auto* resources = dynamic_cast<TkwPDDictionary*>(acroFormDict->LookUp("DR")))
+    start.FontDict = resources->LookUp("Font");
+  start.DAValue = PDFStringBytes(acroFormDict->LookUp("DA"));
+  auto* fields = dynamic_cast<TkwPDArray*>(acroFormDict->LookUp("Fields"));
+  if (fields == nullptr) return;
+  FFormFieldList.clear();
+  FWalkedNodes.clear();
+  for (int i = 0; i < fields->GetLength(); ++i) ProcessField(fields->GetRefObj(i), start, 0);
+  FWalkedNodes.clear();
+}
+
+void TkwPDCatalog::ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldVals& fieldRec, int depth) {
+  if (depth >= kMaxFieldDepth || baseObject == nullptr) return;
+  if (baseObject->IsIndirectRef()) {
+    // Skips a node reached before: /Kids that lead back to an ancestor would otherwise loop for ever.
+    if (!FWalkedNodes.insert(baseObject->GetObjNumber()).second) return;
+    auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+    baseObject = doc != nullptr && doc->GetBaseDoc() != nullptr ? doc->GetBaseDoc()->GetObject(baseObject->GetObjNumber())
+                                                                : nullptr;
+  }
+  auto* node = dynamic_cast<TkwPDDictionary*>(baseObject);
+  if (node == nullptr) return;
+  TkwFormFieldVals record = fieldRec;
+  if (const auto* flag = dynamic_cast<const TkwPDInteger*>(node->LookUp("F"))) record.FFlag = flag->GetValue();
+  if (const TkwPDBaseObject* dv = node->LookUp("DV")) {
+    if (const auto* name = dynamic_cast<const TkwPDName*>(dv))
+      record.DefaultValue = name->GetValue();
+    else if (dv->IsString())
+      record.DefaultValue = PDFStringToUTF8(dv);
+  }
+  if (const TkwPDBaseObject* da = node->LookUp("DA"); da != nullptr && da->IsString()) record.DAValue = PDFStringBytes(da);
+  if (auto* resources = dynamic_cast<TkwPDDictionary*>(node->LookUp("DR")))
+    if (TkwPDBaseObject* fonts = resources->LookUp("Font")) record.FontDict = fonts;
+  if (const TkwPDBaseObject* name = node->LookUp("T"); name != nullptr && name->IsString()) {
+    const AnsiString partial = PartialName(name);
+    record.FieldName = record.FieldName.empty() ? partial : record.FieldName + "." + partial;
+  }
+  if (node->LookUp("FT") != nullptr) {
+    if (std::unique_ptr<TkwPDFormField> field = TkwPDFormField::MakeFormField(
+            static_cast<TkwPDFDocumentHandler*>(GetParentDoc()), this, node, record)) {
+      field->SetFullQualifiedName(record.FieldName);
+      field->SetFont(ParseDA(record.DAValue, record.FontDict));
+      FFormFieldList.push_back(field.get());
+      FFormObjectRef.push_back(std::move(field));
+    }
+  }
+  if (auto* kids = dynamic_cast<TkwPDArray*>(node->LookUp("Kids")))
+    for (int i = 0; i < kids->GetLength(); ++i) ProcessField(kids->GetRefObj(i), record, depth + 1);
 }
 
 void TkwPDCatalog::RemoveXFA() {

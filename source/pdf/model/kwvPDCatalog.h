@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "Strings.h"
 #include "kwvPDElement.h"
@@ -13,6 +15,7 @@ class TkwPDBaseObject;
 class TkwPDDictionary;
 class TkwPDFBookmark;
 class TkwPDFDocumentHandler;
+class TkwPDFormField;
 class TkwPDPageTree;
 class TkwPDViewerPref;
 
@@ -39,6 +42,11 @@ class TkwPDCatalog : public TkwPDElement {
   TkwPDBaseObject* GetNamesDict();
   // The /AcroForm dictionary, looked up once; nullptr when absent.
   TkwPDDictionary* GetAcroFormField();
+  // The field of a widget annotation's dictionary (or of its /Parent); the first call walks the AcroForm
+  // field tree. nullptr when no field matches. The catalog owns the fields.
+  TkwPDFormField* GetAcroFormField(TkwPDBaseObject* formFieldObj);
+  // The fields made by the walk, in walk order; empty before the first GetAcroFormField (field).
+  const std::vector<TkwPDFormField*>& GetFormFields() const noexcept { return FFormFieldList; }
   void RemoveXFA();
   // The outline root over /Outlines; a document without one gets a new empty indirect dictionary there.
   TkwPDFBookmark* GetBookmarkRoot();
@@ -47,6 +55,9 @@ class TkwPDCatalog : public TkwPDElement {
 
  private:
   TkwPDDictionary* GetDictionary() const noexcept;
+  void ProcessAcroFormField(TkwPDDictionary* acroFormDict);
+  // Walks one node of the field tree with the record its parent passed down; depth counts the nodes above.
+  void ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldVals& fieldRec, int depth);
 
   std::unique_ptr<TkwPDPageTree> FPageTree;
   TkwPDLayoutMode FPageLayout = TkwPDLayoutMode::lmNone;
@@ -56,6 +67,11 @@ class TkwPDCatalog : public TkwPDElement {
   TkwPDDictionary* FAcroFormFields = nullptr;
   bool FAcroFormLooked = false;
   std::unique_ptr<TkwPDFBookmark> FBookmarkRoot;
+  std::vector<TkwPDFormField*> FFormFieldList;
+  std::vector<std::unique_ptr<TkwPDFormField>> FFormObjectRef;
+  bool FFieldsWalked = false;
+  // Indirect field nodes reached during the walk: a /Kids entry leading back to one is not walked again.
+  std::unordered_set<std::uint32_t> FWalkedNodes;
 };
 
 }  // namespace kw

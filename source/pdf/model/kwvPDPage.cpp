@@ -12,6 +12,7 @@
 #include "kwvPDBaseDoc.h"
 #include "kwvPDExportDevice.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFormField.h"
 #include "kwvPDFont.h"
 #include "kwvPDGState.h"
 #include "kwvPDIndirectRef.h"
@@ -236,6 +237,14 @@ std::vector<TkwPDAnnotPtr>* TkwPDPage::GetAnnots() {
     FAnnotList->push_back(std::move(annot));
   }
   return FAnnotList.get();
+}
+
+TkwPDFormField* TkwPDPage::GetFormField(int index) {
+  std::vector<TkwPDAnnotPtr>* annots = GetAnnots();
+  if (annots == nullptr || index < 1) return nullptr;
+  for (const TkwPDAnnotPtr& annot : *annots)
+    if (auto* field = dynamic_cast<TkwPDFormField*>(annot.get()); field != nullptr && --index == 0) return field;
+  return nullptr;
 }
 
 void TkwPDPage::InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo) {

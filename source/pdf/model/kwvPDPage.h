@@ -16,6 +16,7 @@ class TkwPDContents;
 class TkwPDDictionary;
 class TkwPDExportDevice;
 class TkwPDFDocumentHandler;
+class TkwPDFormField;
 class TkwPDInheritedProperty;
 class TkwPDInteger;
 class TkwPDRect;
@@ -62,8 +63,11 @@ class TkwPDPage : public TkwPDElement {
   // wrapper, owned by the page's contents, writes operators into it.
   TkwPDContentStream* AddNewContentStream(const AnsiString& text);
   // The page's annotations, made once /Annots exists (nullptr before); an indirect annotation listed twice
-  // appears once, and entries without an element (widgets, unknown subtypes) are left out. Owned by the page.
+  // appears once, and entries without an element (unknown subtypes, widgets of no listed field) are left
+  // out. Owned by the page, except the form fields, which the catalog owns.
   std::vector<TkwPDAnnotPtr>* GetAnnots();
+  // The index-th (from 1) form field among the annotations; nullptr when there is none.
+  TkwPDFormField* GetFormField(int index);
   // Only notes are written (InsertTextAnnot); the caller keeps annot.
   void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
   // Writes a new note dictionary from note's properties into /Annots, as a reply to inReplyTo when given,

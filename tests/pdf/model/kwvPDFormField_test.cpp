@@ -1,0 +1,425 @@
+#include "kwvPDFormField.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ModelTestUtil.h"
+#include "kwClasses.h"
+#include "kwvFont.h"
+#include "kwvPDArray.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDBoolean.h"
+#include "kwvPDCatalog.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDInteger.h"
+#include "kwvPDName.h"
+#include "kwvPDPage.h"
+#include "kwvPDString.h"
+#include "kwvPDTextString.h"
+
+namespace kw::test {
+namespace {
+
+// Catalog 1 with /AcroForm 4 0 R, pages 2, page 3 with the given /Annots, AcroForm 4, then objects 5.. .
+std::string FormDoc(const std::string& annots, const std::string& acroForm, std::vector<std::string> objects) {
+  std::vector<std::string> bodies = {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     Page(2, "/MediaBox [0 0 600 800] /Annots [" + annots + "]"), acroForm};
+  bodies.insert(bodies.end(), objects.begin(), objects.end());
+  return BuildTree(bodies, "/AcroForm 4 0 R");
+}
+
+// One field, object 5, on the page.
+std::string OneField(const std::string& field) { return FormDoc("5 0 R", "<< /Fields [5 0 R] >>", {field}); }
+
+// The page's first field as a T.
+template <typename T>
+T* FirstField(TModelDoc& file) {
+  return dynamic_cast<T*>(file.Doc.GetPage(1)->GetFormField(1));
+}
+
+TkwPDDictionary* Dict(TkwPDFDocumentHandler& doc, std::uint32_t number) {
+  return dynamic_cast<TkwPDDictionary*>(doc.GetBaseDoc()->GetObject(number));
+}
+
+std::string NameOf(TkwPDDictionary* dict, std::string_view key) {
+  const auto* name = dict != nullptr ? dynamic_cast<const TkwPDName*>(dict->LookUp(key)) : nullptr;
+  return name != nullptr ? "/" + name->GetValue() : "none";
+}
+
+// A widget kid of object 8 showing states off and on.
+std::string RadioKid(const std::string& states, const std::string& as) {
+  return "<< /Type /Annot /Subtype /Widget /Parent 8 0 R /P 3 0 R /Rect [0 0 10 10] /AS /" + as +
+         " /AP << /N << " + states + " >> >> >>";
+}
+
+// Fields: person (5) with kids name (6) and age (7); radio group choice (8) with kids 9, 10, 11; a note
+// (12) first on the page.
+std::string PersonAndRadio(const std::string& radioValue = "/B") {
+  return FormDoc("12 0 R 6 0 R 7 0 R 9 0 R 10 0 R",
+                 "<< /Fields [5 0 R 8 0 R] /DA (/Helv 0 Tf 0 g) /XFA [(template) 13 0 R]"
+                 " /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+                 {"<< /T (person) /Kids [6 0 R 7 0 R] /DA (/Helv 9 Tf) >>",
+                  "<< /FT /Tx /T (name) /Parent 5 0 R /Subtype /Widget /P 3 0 R /Rect [10 10 90 30] /V (Ann) >>",
+                  "<< /FT /Tx /T (age) /Parent 5 0 R /Subtype /Widget /P 3 0 R /Rect [10 40 90 60]"
+                  " /DA (/Cour,Bold 10.5 Tf) >>",
+                  "<< /FT /Btn /Ff 49152 /T (choice) /V " + radioValue + " /Kids [9 0 R 10 0 R 11 0 R] >>",
+                  RadioKid("/Off << >> /A << >>", "Off"), RadioKid("/B << >> /Off << >>", "B"),
+                  RadioKid("/Off << >> /C << >>", "Off"),
+                  "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] >>", "<< /Length 0 >>\nstream\n\nendstream"});
+}
+
+TEST(TkwPDFormFieldTest, WalkNamesFieldsAndKidsInheritFromTheirNodeOnly) {
+  TModelDoc file(PersonAndRadio());
+  TkwPDCatalog& catalog = *file.Doc.GetCatalog();
+  TkwPDFormField* name = catalog.GetAcroFormField(Dict(file.Doc, 6));
+  TkwPDFormField* age = catalog.GetAcroFormField(Dict(file.Doc, 7));
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(age, nullptr);
+  EXPECT_EQ(name->GetFullQualifiedName(), "person.name");
+  EXPECT_EQ(name->GetFieldName(), "name");
+  EXPECT_EQ(age->GetFullQualifiedName(), "person.age");
+  EXPECT_EQ(name->GetValue(), "Ann");
+  // name takes person's /DA, whose font is in the AcroForm's /DR; age its own, which is not.
+  EXPECT_EQ(name->GetFont()->GetName(), "Helvetica");
+  EXPECT_EQ(name->GetFont()->GetSize(), 9);
+  EXPECT_EQ(age->GetFont()->GetName(), " Cour");
+  EXPECT_EQ(age->GetFont()->GetSize(), 10);
+  EXPECT_TRUE(age->GetFont()->GetStyle().Contains(TkwFontStyle::fsBold));
+  // The radio kids have no /FT: they map to their group.
+  TkwPDFormField* group = catalog.GetAcroFormField(Dict(file.Doc, 10));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetFullQualifiedName(), "choice");
+  EXPECT_EQ(group->GetFormFieldType(), TkwFormFieldType::ftRadio);
+  EXPECT_EQ(catalog.GetFormFields().size(), 3u);
+  EXPECT_EQ(catalog.GetAcroFormField(Dict(file.Doc, 12)), nullptr);
+}
+
+TEST(TkwPDFormFieldTest, AWidgetWithItsOwnTypeIsItsOwnField) {
+  TModelDoc file(FormDoc("6 0 R", "<< /Fields [5 0 R] >>",
+                         {"<< /FT /Tx /T (outer) /Kids [6 0 R] >>",
+                          "<< /FT /Tx /T (inner) /Parent 5 0 R /Subtype /Widget /Rect [0 0 9 9] >>"}));
+  TkwPDFormField* field = file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 6));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetFullQualifiedName(), "outer.inner");
+}
+
+TEST(TkwPDFormFieldTest, PageListsTheCatalogsFieldsWithoutOwningThem) {
+  TModelDoc file(PersonAndRadio());
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  ASSERT_NE(page.GetAnnots(), nullptr);
+  // The note, name, age and the radio group once for its two kids on the page.
+  ASSERT_EQ(page.GetAnnots()->size(), 4u);
+  EXPECT_EQ(page.GetFormField(0), nullptr);
+  ASSERT_NE(page.GetFormField(1), nullptr);
+  EXPECT_EQ(page.GetFormField(1)->GetFullQualifiedName(), "person.name");
+  EXPECT_EQ(page.GetFormField(3)->GetFullQualifiedName(), "choice");
+  EXPECT_EQ(page.GetFormField(4), nullptr);
+  EXPECT_EQ(page.GetFormField(1), file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 6)));
+  EXPECT_EQ(page.GetFormField(1)->GetAnnotType(), TkwPDAnnotType::annotWidget);
+  // Freeing the document frees the page list, then the catalog's fields: the sanitizer sees no double free.
+}
+
+TEST(TkwPDFormFieldTest, RadioGroupSelection) {
+  TModelDoc file(PersonAndRadio());
+  auto* group = dynamic_cast<TkwPDFormRadioButton*>(file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 9)));
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->OptionCount(), 3);
+  EXPECT_EQ(group->GetItemOption(0) + group->GetItemOption(1) + group->GetItemOption(2), "ABC");
+  EXPECT_EQ(group->GetItemOption(3), "");
+  EXPECT_EQ(group->GetItemCount(), 3);
+  EXPECT_EQ(group->GetRadioItem(3), nullptr);
+  EXPECT_EQ(group->GetSelectedItemIndex(), 1);
+  EXPECT_TRUE(group->GetAtleastOneSelectedItem());
+  EXPECT_EQ(group->GetSymbol(), TkwSelectionSymbol::csCircle);
+  const auto states = [&] {
+    return NameOf(Dict(file.Doc, 9), "AS") + NameOf(Dict(file.Doc, 10), "AS") + NameOf(Dict(file.Doc, 11), "AS") +
+           " " + NameOf(Dict(file.Doc, 8), "V") + NameOf(Dict(file.Doc, 8), "DV");
+  };
+  for (const int outside : {-1, 3, 1000}) {
+    group->SetSelectedItemIndex(outside);
+    EXPECT_EQ(states(), "/Off/B/Off /Bnone") << outside;
+  }
+  group->SetSelectedItemIndex(2);
+  EXPECT_EQ(states(), "/Off/Off/C /C/C");
+  EXPECT_EQ(group->GetSelectedItemIndex(), 2);
+  // Setting read-only keeps the radio bits.
+  group->SetIsReadOnly(true);
+  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(Dict(file.Doc, 8)->LookUp("Ff"))->GetValue(), 0xC001);
+}
+
+TEST(TkwPDFormFieldTest, RadioSelectionWritesTheGroupValueWhenTheKidAlreadyShowsIt) {
+  TModelDoc file(PersonAndRadio("/A"));
+  auto* group = dynamic_cast<TkwPDFormRadioButton*>(file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 9)));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetSelectedItemIndex(), 0);
+  group->SetSelectedItemIndex(1);
+  EXPECT_EQ(NameOf(Dict(file.Doc, 8), "V"), "/B");
+}
+
+TEST(TkwPDFormFieldTest, SetValueAsksForAppearancesAndDropsXFA) {
+  TModelDoc file(PersonAndRadio());
+  TkwPDDictionary* acroForm = Dict(file.Doc, 4);
+  TkwPDFormField* name = file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 6));
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(name->GetNeedAppearances());
+  name->SetValue("Bob");
+  EXPECT_EQ(name->GetValue(), "Bob");
+  const auto* need = dynamic_cast<TkwPDBoolean*>(acroForm->LookUp("NeedAppearances"));
+  ASSERT_NE(need, nullptr);
+  EXPECT_TRUE(need->GetValue());
+  EXPECT_EQ(acroForm->LookupRefObj("XFA"), nullptr);
+}
+
+TEST(TkwPDFormFieldTest, MakeFormFieldByTypeAndFlags) {
+  struct TCase {
+    const char* entries;
+    bool made;
+    TkwFormFieldType type;
+    bool readOnly;
+  };
+  const TCase cases[] = {
+      {"/FT /Btn", true, TkwFormFieldType::ftCheckBox, false},
+      {"/FT /Btn /Ff -1", true, TkwFormFieldType::ftCheckBox, false},
+      {"/FT /Btn /Ff 65537", true, TkwFormFieldType::ftButton, true},
+      {"/FT /Btn /Ff 32768", true, TkwFormFieldType::ftRadio, false},
+      {"/FT /Tx /Ff 1", true, TkwFormFieldType::ftText, true},
+      {"/FT /Ch", true, TkwFormFieldType::ftListBox, false},
+      {"/FT /Ch /Ff 131072", true, TkwFormFieldType::ftComboBox, false},
+      {"/FT /Sig", false, {}, false},
+      {"/FT /Xyz", false, {}, false},
+      {"/FT (Tx)", false, {}, false},
+      {"/T (x)", false, {}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.entries);
+    TModelDoc file(FormDoc("", "<< /Fields [] >>", {std::string("<< ") + c.entries + " >>"}));
+    const std::unique_ptr<TkwPDFormField> field =
+        TkwPDFormField::MakeFormField(&file.Doc, nullptr, Dict(file.Doc, 5), TkwFormFieldVals{});
+    ASSERT_EQ(field != nullptr, c.made);
+    if (!c.made) continue;
+    EXPECT_EQ(field->GetFormFieldType(), c.type);
+    EXPECT_EQ(field->GetIsReadOnly(), c.readOnly);
+  }
+}
+
+TEST(TkwPDFormFieldTest, CloneMakesAnEmptyFieldOfTheSameKind) {
+  TkwPDFormField base;
+  EXPECT_EQ(base.Clone(), nullptr);
+  TkwPDFormTextField text;
+  text.SetValue("kept");
+  TkwPDFormCheckBox check;
+  TkwPDFormRadioButton radio;
+  TkwPDFormPushButton push;
+  TkwPDFormListBox list;
+  TkwPDFormComboBox combo;
+  for (TkwPDFormField* field : std::vector<TkwPDFormField*>{&text, &check, &radio, &push, &list, &combo}) {
+    const std::unique_ptr<TkwPDFormField> clone = field->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(typeid(*clone), typeid(*field));
+    EXPECT_EQ(clone->GetFormFieldType(), field->GetFormFieldType());
+    EXPECT_EQ(clone->GetValue(), "");
+    EXPECT_FALSE(clone->IsBound());
+  }
+  EXPECT_EQ(push.GetNormalCaption(), "Button");
+  EXPECT_EQ(push.GetRollOverCaption(), "");
+}
+
+TEST(TkwPDFormFieldTest, CheckBoxStates) {
+  TModelDoc file(OneField("<< /FT /Btn /T (ok) /Subtype /Widget /Rect [0 0 9 9] /V /Yes /AS /Yes"
+                          " /MK << /CA (8) >> /AP << /N << /Off << >> /Yes << >> >> >> >>"));
+  auto* box = FirstField<TkwPDFormCheckBox>(file);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetIsChecked());
+  EXPECT_EQ(box->OptionCount(), 2);
+  EXPECT_EQ(box->GetStateName(1), "Yes");
+  EXPECT_EQ(box->GetStateName(2), "");
+  EXPECT_EQ(box->GetSymbol(), TkwSelectionSymbol::csCross);
+  TkwPDDictionary* dict = Dict(file.Doc, 5);
+  box->SetIsChecked(false);
+  EXPECT_EQ(NameOf(dict, "AS") + NameOf(dict, "V"), "/Off/Off");
+  EXPECT_FALSE(box->GetIsChecked());
+  box->SetIsChecked(true);
+  EXPECT_EQ(NameOf(dict, "AS") + NameOf(dict, "V"), "/Yes/Yes");
+  box->SetValue("yes");
+  EXPECT_EQ(NameOf(dict, "AS") + NameOf(dict, "V"), "/Yes/Yes");
+  box->SetValue("Maybe");
+  EXPECT_EQ(NameOf(dict, "AS") + NameOf(dict, "V"), "/Yes/");
+  box->SetSymbol(TkwSelectionSymbol::csStar);
+  EXPECT_EQ(box->GetSymbol(), TkwSelectionSymbol::csStar);
+}
+
+// A combo box (13) and a list box (14) over the same options.
+std::string ChoiceDoc(int comboFlags) {
+  return FormDoc("5 0 R 6 0 R", "<< /Fields [5 0 R 6 0 R] >>",
+                 {"<< /FT /Ch /Ff " + std::to_string(comboFlags) +
+                      " /T (combo) /Subtype /Widget /Rect [0 0 9 9] /Opt [[(1) (One)] [(2) (Two)]] /I [0] >>",
+                  "<< /FT /Ch /T (list) /Subtype /Widget /Rect [0 0 9 9] /Opt [(Red) (Green)] >>"});
+}
+
+TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
+  TModelDoc file(ChoiceDoc(0x20000));
+  auto* combo = FirstField<TkwPDFormComboBox>(file);
+  auto* list = dynamic_cast<TkwPDFormListBox*>(file.Doc.GetPage(1)->GetFormField(2));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(list, nullptr);
+  TkwPDDictionary* dict = Dict(file.Doc, 5);
+  EXPECT_EQ(combo->GetOption(1), "Two");
+  EXPECT_EQ(combo->GetOption(2), "");
+  EXPECT_FALSE(combo->GetIsEditable());
+  combo->SetValue("Two");
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Two");
+  auto* selected = dynamic_cast<TkwPDArray*>(dict->LookUp("I"));
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(selected->Get(0))->GetValue(), 1);
+  // An export value is no display text: nothing is written, the value is kept.
+  combo->SetValue("2");
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Two");
+  EXPECT_EQ(combo->GetValue(), "Two");
+  combo->SetSelectedItemIndex(0);
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "One");
+  for (const int outside : {-1, 2}) {
+    combo->SetSelectedItemIndex(outside);
+    EXPECT_EQ(combo->GetSelectedItemIndex(), 0);
+    EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "One");
+  }
+  EXPECT_EQ(list->OptionCount(), 2);
+  EXPECT_EQ(list->AddItem("Blue"), 1);  // the list has no export values of its own before
+  EXPECT_EQ(list->GetOption(2), "Blue");
+  EXPECT_EQ(dynamic_cast<TkwPDArray*>(Dict(file.Doc, 6)->LookUp("Opt"))->GetLength(), 3);
+}
+
+TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
+  TModelDoc file(ChoiceDoc(0x20000 | 0x40000));
+  auto* combo = FirstField<TkwPDFormComboBox>(file);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->GetIsEditable());
+  combo->SetValue("Three");
+  TkwPDDictionary* dict = Dict(file.Doc, 5);
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Three");
+  EXPECT_EQ(dict->LookupRefObj("I"), nullptr);
+}
+
+TEST(TkwPDFormFieldTest, ParseDefaultAppearance) {
+  TModelDoc file(FormDoc("", "<< /Fields [] >>",
+                         {"<< /Helv << /BaseFont /Helvetica >> /HeBo << /BaseFont /Helvetica-BoldOblique >>"
+                          " /Bad << /BaseFont (x) >> >>"}));
+  TkwPDBaseObject* fonts = Dict(file.Doc, 5);
+  struct TCase {
+    const char* da;
+    bool withFonts;
+    const char* name;
+    int size;
+    bool bold;
+  };
+  const TCase cases[] = {
+      {"/Helv 0 Tf 0 g", true, "Helvetica", 0, false},
+      {"/Helv 0 Tf 0 g", false, " Helv", 8, false},
+      {"/Arial,BoldItalic 9.5 Tf", false, " Arial", 10, true},
+      {"/HeBo 12 Tf", true, "Helvetica", 12, true},
+      {"/Bad 7.4 Tf", true, " Bad", 7, false},
+      {"Tf", false, "Tf", 8, false},
+      {"/Helv Tf", true, "Helvetica", 8, false},
+      {"", false, "Arial", 8, false},
+      {"/Helv 1e999 Tf (unterminated", true, "Helvetica", 8, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.da);
+    const std::unique_ptr<pdf::TkwFont> font = ParseDA(c.da, c.withFonts ? fonts : nullptr);
+    EXPECT_EQ(font->GetName(), c.name);
+    EXPECT_EQ(font->GetSize(), c.size);
+    EXPECT_EQ(font->GetStyle().Contains(TkwFontStyle::fsBold), c.bold);
+  }
+}
+
+TEST(TkwPDFormFieldTest, CyclicAndDeepFieldTreesEnd) {
+  // 5 -> 6 -> (5, 6): kids leading back to an ancestor and to the node itself.
+  TModelDoc cyclic(FormDoc("", "<< /Fields [5 0 R 5 0 R] >>",
+                           {"<< /T (a) /Kids [6 0 R] >>", "<< /T (b) /FT /Tx /Kids [5 0 R 6 0 R] >>"}));
+  ASSERT_NE(cyclic.Doc.GetCatalog()->GetAcroFormField(Dict(cyclic.Doc, 6)), nullptr);
+  ASSERT_EQ(cyclic.Doc.GetCatalog()->GetFormFields().size(), 1u);
+  EXPECT_EQ(cyclic.Doc.GetCatalog()->GetFormFields()[0]->GetFullQualifiedName(), "a.b");
+  // A chain of 5000 nodes: walked to a bounded depth, the text field at its end is never reached.
+  std::vector<std::string> chain;
+  for (int i = 0; i < 5000; ++i) chain.push_back("<< /T (n) /Kids [" + std::to_string(i + 6) + " 0 R] >>");
+  chain.push_back("<< /T (end) /FT /Tx >>");
+  TModelDoc deep(FormDoc("", "<< /Fields [5 0 R] >>", chain));
+  EXPECT_EQ(deep.Doc.GetCatalog()->GetAcroFormField(Dict(deep.Doc, 5005)), nullptr);
+  EXPECT_TRUE(deep.Doc.GetCatalog()->GetFormFields().empty());
+  // Ten levels are walked whole.
+  std::vector<std::string> shallow;
+  for (int i = 0; i < 9; ++i) shallow.push_back("<< /T (n) /Kids [" + std::to_string(i + 6) + " 0 R] >>");
+  shallow.push_back("<< /T (end) /FT /Tx >>");
+  TModelDoc ten(FormDoc("", "<< /Fields [5 0 R] >>", shallow));
+  ASSERT_NE(ten.Doc.GetCatalog()->GetAcroFormField(Dict(ten.Doc, 14)), nullptr);
+  EXPECT_EQ(ten.Doc.GetCatalog()->GetFormFields()[0]->GetFullQualifiedName(), "n.n.n.n.n.n.n.n.n.end");
+}
+
+TEST(TkwPDFormFieldTest, TextKeepsEveryCharacterThroughASave) {
+  const std::string greek = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1";  // Καλημέρα
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";                              // 日本語
+  // /T as UTF-16BE, and as the hex digits of UTF-16BE inside a literal string.
+  TModelDoc file(FormDoc("5 0 R 6 0 R", "<< /Fields [5 0 R 6 0 R] >>",
+                         {"<< /FT /Tx /T <FEFF03B1> /Subtype /Widget /Rect [0 0 9 9] >>",
+                          "<< /FT /Tx /T (feff03b2) /Subtype /Widget /Rect [0 0 9 9] /V (caf\xE9) >>"}));
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  TkwPDFormField* alpha = page.GetFormField(1);
+  TkwPDFormField* beta = page.GetFormField(2);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(alpha->GetFullQualifiedName(), "\xCE\xB1");
+  EXPECT_EQ(beta->GetFullQualifiedName(), "\xCE\xB2");
+  EXPECT_EQ(beta->GetValue(), "caf\xC3\xA9");
+  alpha->SetValue(greek);
+  beta->SetValue(japanese);
+  beta->SetAltFieldName(greek);
+  alpha->SetFieldName(japanese);
+  TModelDoc saved(SaveToBytes(file.Doc));
+  TkwPDPage& again = *saved.Doc.GetPage(1);
+  ASSERT_NE(again.GetFormField(2), nullptr);
+  EXPECT_EQ(again.GetFormField(1)->GetValue(), greek);
+  EXPECT_EQ(again.GetFormField(1)->GetFullQualifiedName(), japanese);
+  EXPECT_EQ(again.GetFormField(2)->GetValue(), japanese);
+  EXPECT_EQ(again.GetFormField(2)->GetAltFieldName(), greek);
+  EXPECT_EQ(PDFStringBytes(again.GetFormField(1)->GetDictionary()->LookUp("V")).substr(0, 2), "\xFE\xFF");
+}
+
+TEST(TkwPDFormFieldTest, CommonPropertiesReadAndWrite) {
+  TModelDoc file(OneField("<< /FT /Tx /Ff 4194310 /MaxLen 5 /T (t) /Q 2 /Subtype /Widget /Rect [0 0 9 9]"
+                          " /MK << /R 90 /BC [1 0 0] /BG [0.5] >> >>"));
+  auto* text = FirstField<TkwPDFormTextField>(file);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetJustification(), TkwFieldJustification::fjRightJustified);
+  EXPECT_EQ(text->GetOrientation(), TkwPDFormFieldOrientation::ffo90);
+  EXPECT_EQ(text->GetRotationAngle(), 90);
+  EXPECT_EQ(text->GetBorderColor().ColorSpace, TkwPDColorSpaceType::DeviceRGB);
+  EXPECT_EQ(text->GetBackGroundColor().ColorSpace, TkwPDColorSpaceType::DeviceGray);
+  EXPECT_DOUBLE_EQ(text->GetBackGroundColor().Value[0], 0.5);
+  EXPECT_FALSE(text->GetTransparent());
+  EXPECT_TRUE(text->GetPreferences().Contains(TkwAcroFieldPreferencesType::afpdRequired));
+  EXPECT_TRUE(text->GetPreferences().Contains(TkwAcroFieldPreferencesType::afpdNoExport));
+  EXPECT_TRUE(text->GetIsDoNotSpellCheck());
+  EXPECT_FALSE(text->GetIsMultiLine());
+  EXPECT_EQ(text->GetMaxLength(), 5);
+  EXPECT_FALSE(text->GetIsComb());
+  text->SetIsComb(true);
+  EXPECT_TRUE(text->GetIsComb());
+  TkwPDDictionary* dict = Dict(file.Doc, 5);
+  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(dict->LookUp("Ff"))->GetValue(), 4194310 | 0x1000000);
+  text->SetJustification(TkwFieldJustification::fjCentered);
+  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(dict->LookUp("Q"))->GetValue(), 1);
+  text->SetIsReadOnly(true);
+  EXPECT_TRUE(text->GetIsReadOnly());
+  text->SetIsReadOnly(false);
+  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(dict->LookUp("Ff"))->GetValue() & 1, 0);
+  text->SetTransparent(true);
+  EXPECT_TRUE(text->GetTransparent());
+  TkwPDColorValue red;
+  red.Value = {0.25, 0.5, 0.75, 0};
+  text->SetBackGroundColor(red);
+  EXPECT_DOUBLE_EQ(text->GetBackGroundColor().Value[2], 0.75);
+}
+
+}  // namespace
+}  // namespace kw::test
