@@ -1,7 +1,8 @@
 #pragma once
 
 // The text of a laid-out word-processing page as a reader sees it: one string per text line, in painting
-// order, header and footer lines included; the text items of a line joined without separators.
+// order, header and footer lines included; the text items of a line joined without separators, any other
+// item of a line (a tab, a picture) read as a blank.
 
 #include <string>
 #include <vector>
@@ -17,8 +18,13 @@ inline void AppendDrawableLines(const TkwDocItem* item, std::vector<std::string>
   if (item == nullptr) return;
   if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
     UnicodeString text;
-    for (const TkwDocItem* piece : line->GetItems())
-      if (const auto* textItem = dynamic_cast<const TkwTextitem*>(piece)) text += textItem->GetText();
+    for (const TkwDocItem* piece : line->GetItems()) {
+      if (const auto* textItem = dynamic_cast<const TkwTextitem*>(piece)) {
+        text += textItem->GetText();
+      } else if (!text.empty() && text.back() != u' ') {
+        text += u' ';
+      }
+    }
     lines.push_back(UnicodeToUTF8(text));
     return;
   }
