@@ -24,6 +24,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
+#include "utils/ooxml/WordF1.h"
 #include "utils/ooxml/WordPageText.h"
 
 namespace kw {
@@ -69,17 +70,7 @@ std::map<std::u16string, int> Words(const std::string& text) {
 }
 
 double WordF1(const std::string& ours, const std::string& reference) {
-  const auto a = Words(ours), b = Words(reference);
-  int common = 0, countA = 0, countB = 0;
-  for (const auto& [word, n] : a) {
-    countA += n;
-    if (const auto it = b.find(word); it != b.end()) common += std::min(n, it->second);
-  }
-  for (const auto& [word, n] : b) countB += n;
-  if (countA == 0 && countB == 0) return 1;
-  if (common == 0) return 0;
-  const double precision = double(common) / countA, recall = double(common) / countB;
-  return 2 * precision * recall / (precision + recall);
+  return test::MultisetF1(Words(ours), Words(reference));
 }
 
 struct TFloor {
