@@ -102,7 +102,8 @@ if [ "$what" = corpus ]; then
     case "$name" in
       *.docx|*.dotx) pandoc -f docx -t plain --wrap=none "$f" -o "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;
       *.doc) antiword -w 0 "$f" > "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;
-      *.rtf) unrtf --text "$f" 2>/dev/null | sed '/^###/d' > "$refs/$kind/$name.second.txt" || true ;;
+      # unrtf writes the pictures it meets into the working folder.
+      *.rtf) (cd "$tmp" && unrtf --text "$f" 2>/dev/null) | sed '/^###/d' > "$refs/$kind/$name.second.txt" || true ;;
     esac
     [ -s "$refs/$kind/$name.second.txt" ] || rm -f "$refs/$kind/$name.second.txt"
   done
