@@ -195,6 +195,22 @@ TEST_F(DOCXDocumentTest, SecondLoadReplacesPagesAndModel) {
   EXPECT_EQ(document.GetPageCount(), longCount);
 }
 
+// One paragraph running over two pages: both pages draw from the model's paragraph, and freeing the
+// document frees each item once (the address checker sees a double free, the leak checker a lost item).
+TEST_F(DOCXDocumentTest, ParagraphOverTwoPagesBelongsToTheModel) {
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "word" + std::to_string(i) + " ";
+  auto document = std::make_unique<TkwvDOCXDocument>();
+  MemoryStream stream(Package({text}));
+  document->LoadFromStream(&stream, u"", false);
+  ASSERT_GE(document->GetPageCount(), 2);
+  EXPECT_EQ(document->GetPage(1)->GetPageElements().GetCount(), 1);
+  EXPECT_EQ(FirstLine(*document, 1).rfind("word0 word1", 0), 0u);
+  EXPECT_EQ(FirstLine(*document, 2).rfind("word", 0), 0u);
+  EXPECT_NE(FirstLine(*document, 2).rfind("word0 ", 0), 0u);
+  document.reset();
+}
+
 int InkPixels(const Bitmap& bitmap) {
   int ink = 0;
   for (int y = 0; y < bitmap.GetHeight(); ++y)
