@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Regenerates committed reference files of the word-processing readers: make_word_references.sh [sprm|text]
-# (both without an argument).
+# Regenerates committed reference files of the word-processing readers:
+# make_word_references.sh [sprm|text|fixtures|corpus] (sprm and text without an argument).
 #   sprm: the Word 97-2003 files of tests/data/readers/sprm: small DOCX documents written with python-docx,
 #         converted to DOC by LibreOffice. Both are committed; the tests read the DOC files and compare what
 #         the property modifiers give with the values written into the DOCX sources.
 #   text: tests/data/word/refs/NAME.txt, the plain text of corpus DOCX documents, which the body-reader
 #         tests compare word by word with what the reader gives.
+#   fixtures: tests/data/word/highlight_red_blue.docx (72-point text highlighted red, then blue; the
+#         screenshot check opens it) and tests/data/word/hundred_pages.docx (a 100-page document for the
+#         word benchmark), written with python-docx.
+#   corpus: tests/data/word/refs/corpus/, the references of the WordCorpus test for every corpus DOCX, DOTX,
+#         DOC and RTF file and every tests/data/word fixture, all converted to PDF in one office-suite run:
+#         KIND/NAME.ref holds "pages N", "time_ms T" (the run's time divided by the number of files) and each
+#         page's text after a line "--- page I" (pdftotext); KIND/NAME.second.txt the text of a second reader
+#         (pandoc for DOCX, antiword for DOC, unrtf --text for RTF); fonts.txt what fc-match answers for the
+#         faces documents ask for most, so a reference machine without metric-compatible faces is noticed. A
+#         file the suite cannot convert gets "pages 0" and no text.
 # LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +32,88 @@ if [ "$what" = all ] || [ "$what" = text ]; then
     pandoc -f docx -t plain --wrap=none "$corpus/docx/$name.docx" -o "$refs/$name.txt"
   done
 fi
+if [ "$what" = fixtures ]; then
+  command -v soffice >/dev/null && /usr/bin/python3 -c "import docx" 2>/dev/null ||
+    $sudo apt-get install -y --no-install-recommends python3-docx
+  /usr/bin/python3 - "$root/tests/data/word" <<'PY'
+import datetime
+import sys
+from docx import Document
+from docx.enum.text import WD_COLOR_INDEX
+from docx.shared import Pt
+
+out = sys.argv[1]
+doc = Document()
+p = doc.add_paragraph()
+for text, colour in (("RED", WD_COLOR_INDEX.RED), (" BLUE", WD_COLOR_INDEX.BLUE)):
+    run = p.add_run(text)
+    run.font.size = Pt(72)
+    run.font.highlight_color = colour
+doc.core_properties.created = doc.core_properties.modified = datetime.datetime(2024, 1, 1)
+doc.save(f"{out}/highlight_red_blue.docx")
+
+words = "layout page column section header footer border text paragraph measure".split()
+doc = Document()
+doc.sections[0].header.paragraphs[0].text = "Hundred pages"
+for i in range(765):
+    doc.add_paragraph(f"Paragraph {i + 1}: " + " ".join(words[(i + w) % len(words)] for w in range(60)))
+doc.save(f"{out}/hundred_pages.docx")
+PY
+  exit 0
+fi
+
+if [ "$what" = corpus ]; then
+  corpus=${KW_CORPUS_DIR:-/work/shared/corpus}
+  refs="$root/tests/data/word/refs/corpus"
+  command -v soffice >/dev/null || $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui
+  command -v pandoc >/dev/null || $sudo apt-get install -y --no-install-recommends pandoc
+  command -v antiword >/dev/null && command -v unrtf >/dev/null || "$root/scripts/setup.sh"
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/in" "$tmp/out" "$tmp/home"
+  # KIND__NAME in one folder: names repeat across kinds (the same document as DOCX and DOC).
+  for f in "$corpus"/docx/*.docx "$corpus"/docx/*.dotx "$corpus"/doc/*.doc "$corpus"/rtf/*.rtf \
+           "$root"/tests/data/word/*.docx; do
+    [ -e "$f" ] || continue
+    case "$f" in "$root"/*) kind=fixtures ;; *) kind=$(basename "$(dirname "$f")") ;; esac
+    cp "$f" "$tmp/in/${kind}__$(basename "$f")"
+  done
+  count=$(ls "$tmp/in" | wc -l)
+  start=$(date +%s%N)
+  HOME="$tmp/home" soffice --headless --norestore --convert-to pdf --outdir "$tmp/out" "$tmp"/in/* >/dev/null 2>&1 || true
+  per_file=$(( ($(date +%s%N) - start) / 1000000 / count ))
+  rm -rf "$refs"
+  for f in "$tmp"/in/*; do
+    key=$(basename "$f")
+    kind=${key%%__*}
+    name=${key#*__}
+    mkdir -p "$refs/$kind"
+    pdf="$tmp/out/${key%.*}.pdf"
+    pages=0
+    [ -s "$pdf" ] && pages=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    {
+      echo "pages ${pages:-0}"
+      echo "time_ms $per_file"
+      for ((i = 1; i <= ${pages:-0}; i++)); do
+        echo "--- page $i"
+        pdftotext -enc UTF-8 -f "$i" -l "$i" "$pdf" - 2>/dev/null | tr -d '\f'
+      done
+    } > "$refs/$kind/$name.ref"
+    case "$name" in
+      *.docx|*.dotx) pandoc -f docx -t plain --wrap=none "$f" -o "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;
+      *.doc) antiword -w 0 "$f" > "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;
+      # unrtf writes the pictures it meets into the working folder.
+      *.rtf) (cd "$tmp" && unrtf --text "$f" 2>/dev/null) | sed '/^###/d' > "$refs/$kind/$name.second.txt" || true ;;
+    esac
+    [ -s "$refs/$kind/$name.second.txt" ] || rm -f "$refs/$kind/$name.second.txt"
+  done
+  for face in Calibri Cambria "Times New Roman" Arial; do
+    echo "$face: $(fc-match "$face")"
+  done > "$refs/fonts.txt"
+  echo "soffice: $(soffice --version 2>/dev/null | head -1)" >> "$refs/fonts.txt"
+  exit 0
+fi
+
 [ "$what" = all ] || [ "$what" = sprm ] || exit 0
 
 out="$root/tests/data/readers/sprm"

@@ -9,6 +9,7 @@
 #include "kwPNGHandler.h"
 #include "kwTIFFHandler.h"
 #include "kwvCanvas.h"
+#include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
 
@@ -38,6 +39,8 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
   // One line per document unit, in unit order (PDF, DOCX, TIFF, metafiles, JPEG, PNG, bitmap, icon/GIF/cursor,
   // RTF, DOC, text), added as each document type joins the build.
   framework.RegisterDocument(DocumentClassOf<TkwvPDFDocument>(), u".pdf", u"Portable Document Format");
+  framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".docx", u"Word Document");
+  framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".dotx", u"Word Template");
   RegisterImageDocuments(framework);
 }
 

@@ -387,7 +387,8 @@ TEST(TkwvPDFDocumentTest, RegisteredFirstForPdf) {
   const std::u16string first = u"Portable Document Format|*.pdf|";
   const std::size_t at = filter.find(first);
   ASSERT_NE(at, std::u16string::npos);
-  EXPECT_EQ(filter.find(u"|TIFF|"), at + first.size() - 1);
+  // The word-processing types come next, in unit order.
+  EXPECT_EQ(filter.find(u"|Word Document|"), at + first.size() - 1);
   const auto document = test::OpenDocument(ViewerFixture("quadrants.pdf"));
   ASSERT_NE(document, nullptr);
   EXPECT_TRUE(document->GetIsLoaded());

@@ -12,6 +12,7 @@
 #include "CorpusTestUtil.h"
 #include "kwvDOCXParser.h"
 #include "kwWordDOMParagraphs.h"
+#include "utils/ooxml/WordF1.h"
 #include "utils/ooxml/DocxItemText.h"
 
 namespace kw {
@@ -45,17 +46,7 @@ double WordF1(const std::string& text, const std::string& reference) {
     for (std::string word; in >> word;) ++words[word];
     return words;
   };
-  const std::map<std::string, int> ours = count(text), theirs = count(reference);
-  int common = 0, ourTotal = 0, theirTotal = 0;
-  for (const auto& [word, n] : ours) {
-    ourTotal += n;
-    if (const auto found = theirs.find(word); found != theirs.end()) common += std::min(n, found->second);
-  }
-  for (const auto& [word, n] : theirs) theirTotal += n;
-  if (ourTotal == 0 && theirTotal == 0) return 1;
-  if (common == 0) return 0;
-  const double precision = static_cast<double>(common) / ourTotal, recall = static_cast<double>(common) / theirTotal;
-  return 2 * precision * recall / (precision + recall);
+  return test::MultisetF1(count(text), count(reference));
 }
 
 TEST(DOCXMainDocumentCorpusTest, BodyTextMatchesTheReferences) {

@@ -1,0 +1,84 @@
+#pragma once
+
+// The DOCX and DOTX document type of the document framework and its page: a document laid out completely
+// at load, each page drawn from the items laid out for it, turned and fitted like every other page type.
+
+#include <map>
+#include <memory>
+
+#include "Lists.h"
+#include "kwvClasses.h"
+
+namespace kw {
+
+class Metafile;
+class TkwDOCXDocumentHandler;
+class TkwSection;
+class TkwvDOCXDocument;
+
+// One laid-out page. Its lists refer to items of the document's pages and sections; the document outlives
+// its pages. The page's recording is made on the first Draw and kept. Not thread-safe.
+class TkwvDOCXPage : public TkwBasePage {
+ public:
+  explicit TkwvDOCXPage(TkwvDOCXDocument* document);
+  ~TkwvDOCXPage() override;
+
+  // The paragraphs and tables laid out on the page (not owned).
+  TkwDocItemList& GetPageElements() override { return FDomElements; }
+  TkwDocItemList& GetDomElements() noexcept { return FDomElements; }
+  // The drawables in painting order (not owned).
+  TkwDocItemList& GetDrawables() noexcept { return FPageElements; }
+  // In the document's measurement unit.
+  TkwPageSize GetPageSize() override;
+  // Pixels at 96 per inch.
+  void SetPageSize(const TkwPageSize& value) noexcept { FPageSize = value; }
+  // Fills (0, 0, width, height) white and draws the page turned clockwise by rotation and fitted to it; a
+  // rotation other than the seven page rotations leaves it white. The resolutions are not used.
+  using TkwBasePage::Draw;
+  void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
+
+ private:
+  void Record();
+
+  TkwvDOCXDocument* FDocument;
+  TkwDocItemList FDomElements;
+  TkwDocItemList FPageElements;
+  TkwPageSize FPageSize{};
+  std::unique_ptr<Metafile> FRecording;
+};
+
+// Opens DOCX and DOTX files. The document owns the whole loaded model: the handler (document context and
+// laid-out pages), the sections with the body and the header and footer items, and its pages. A new load
+// replaces all of it. Not thread-safe.
+class TkwvDOCXDocument : public TkwBaseDocument {
+ public:
+  TkwvDOCXDocument();
+  ~TkwvDOCXDocument() override;
+
+  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+
+  // Null outside 1..PageCount.
+  TkwPage* GetPage(int index) override;
+  // 0 before a load.
+  int GetPageCount() override;
+  // A missing or unreadable file, or one that is neither a DOCX package nor a zip archive, is declined
+  // without loading and without an error; an encrypted package raises EDOCXExceptions.
+  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
+  // With freeStream the document takes the stream and frees it, also when loading fails.
+  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
+
+  TkwDOCXDocumentHandler* GetDOCHandler() const noexcept { return FDOCHandler.get(); }
+  const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+
+ private:
+  // Frees pages, sections and handler, in that order.
+  void ReleaseModel() noexcept;
+  void BuildPageCache();
+
+  // Freed by ReleaseModel in the order pages, sections, handler: each refers to the next.
+  std::unique_ptr<TkwDOCXDocumentHandler> FDOCHandler;
+  ObjectList<TkwSection> FSections;
+  std::map<int, std::unique_ptr<TkwvDOCXPage>> FPageCollection;
+};
+
+}  // namespace kw

@@ -1,0 +1,46 @@
+#pragma once
+
+// The text of a laid-out word-processing page as a reader sees it: one string per text line, in painting
+// order, header and footer lines included; the text items of a line joined without separators, any other
+// item of a line (a tab, a picture) read as a blank.
+
+#include <string>
+#include <vector>
+
+#include "Strings.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTextLine.h"
+
+namespace kw::test {
+
+inline void AppendDrawableLines(const TkwDocItem* item, std::vector<std::string>& lines) {
+  if (item == nullptr) return;
+  if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+    UnicodeString text;
+    for (const TkwDocItem* piece : line->GetItems()) {
+      if (const auto* textItem = dynamic_cast<const TkwTextitem*>(piece)) {
+        text += textItem->GetText();
+      } else if (!text.empty() && text.back() != u' ') {
+        text += u' ';
+      }
+    }
+    lines.push_back(UnicodeToUTF8(text));
+    return;
+  }
+  if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+    for (const TkwDocItem* child : element->GetlayoutedElements()) AppendDrawableLines(child, lines);
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems()) AppendDrawableLines(child, lines);
+}
+
+template <typename TList>
+std::vector<std::string> DrawableLines(const TList& drawables) {
+  std::vector<std::string> lines;
+  for (const TkwDocItem* item : drawables) AppendDrawableLines(item, lines);
+  return lines;
+}
+
+}  // namespace kw::test

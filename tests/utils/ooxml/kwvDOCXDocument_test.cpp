@@ -1,0 +1,299 @@
+#include "kwvDOCXDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZipArchive.h"
+#include "documents/DocumentTestUtil.h"
+#include "kwDOCXDocumentHandler.h"
+#include "kwExceptions.h"
+#include "utils/ooxml/PackageFixtures.h"
+#include "utils/ooxml/WordPageText.h"
+
+namespace kw {
+namespace {
+
+constexpr std::string_view kNs = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+constexpr std::string_view kRelsHead =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+
+// A package (zipped by python3, so it starts with the plain zip signature) whose body has the given
+// paragraphs and ends with a section of the given page size in twips.
+std::vector<std::uint8_t> Package(const std::vector<std::string>& paragraphs, int pageWidth = 12240,
+                                  int pageHeight = 15840) {
+  std::string body;
+  for (const std::string& text : paragraphs) body += "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  body += "<w:sectPr><w:pgSz w:w=\"" + std::to_string(pageWidth) + "\" w:h=\"" + std::to_string(pageHeight) +
+          "\"/><w:pgMar w:top=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
+  return test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) +
+                           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                           R"(2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+       {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body>" + body + "</w:body></w:document>"}});
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string Corpus(const std::string& name) { return std::string(KW_CORPUS_DIR) + "/docx/" + name; }
+
+std::string FirstLine(TkwvDOCXDocument& document, int page) {
+  auto* docxPage = dynamic_cast<TkwvDOCXPage*>(document.GetPage(page));
+  if (docxPage == nullptr) return "<no page>";
+  const std::vector<std::string> lines = test::DrawableLines(docxPage->GetDrawables());
+  return lines.empty() ? "" : lines.front();
+}
+
+// Laying out needs the default canvas class, which registration installs.
+class DOCXDocumentTest : public testing::Test {
+ protected:
+  void SetUp() override { RegisterBuiltins(); }
+};
+
+TEST_F(DOCXDocumentTest, RegisteredAfterPdfForBothExtensions) {
+  for (const char16_t* name : {u"a.docx", u"b.DOTX"})
+    EXPECT_EQ(BrevoFramework().LookupDocument(name), &DocumentClassOf<TkwvDOCXDocument>()) << UnicodeToUTF8(name);
+  const std::string filter = UnicodeToUTF8(BrevoFramework().GetOpenDialogFilterString());
+  const auto pdf = filter.find("*.pdf"), docx = filter.find("Word Document|*.docx|"),
+             dotx = filter.find("Word Template|*.dotx|");
+  ASSERT_NE(docx, std::string::npos) << filter;
+  ASSERT_NE(dotx, std::string::npos) << filter;
+  EXPECT_LT(pdf, docx);
+  EXPECT_LT(docx, dotx);
+  EXPECT_EQ(TkwvDOCXDocument::GetEngineCapabilities(), TkwEngineCapabilities{TkwEngineCapability::ecOpen});
+}
+
+TEST_F(DOCXDocumentTest, EmptyDocumentHasNoPages) {
+  TkwvDOCXDocument document;
+  EXPECT_FALSE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 0);
+  EXPECT_EQ(document.GetPage(1), nullptr);
+}
+
+// A plain zip archive (no DOCX signature) loads; page numbers outside 1..count give no page; the size in
+// points follows the unit; the handler's fixed size does not look at the document.
+TEST_F(DOCXDocumentTest, ZipArchiveLoadsAndPagesAnswerInTheDocumentsUnit) {
+  test::TempFile file(".docx");
+  WriteFile(file.Path(), Package({"alpha beta", "gamma"}));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(document.GetPage(0), nullptr);
+  EXPECT_EQ(document.GetPage(2), nullptr);
+  EXPECT_EQ(FirstLine(document, 1), "alpha beta");
+  TkwPage* page = document.GetPage(1);
+  EXPECT_EQ(page->GetPageElements().GetCount(), 2);  // the two paragraphs
+  TkwPageSize size = page->GetPageSize();
+  EXPECT_DOUBLE_EQ(size.Width, 816);
+  EXPECT_DOUBLE_EQ(size.Height, 1056);
+  document.SetMeasurementUnit(TkwMeasurementUnit::muPoints);
+  size = page->GetPageSize();
+  EXPECT_DOUBLE_EQ(size.Width, 612);
+  EXPECT_DOUBLE_EQ(size.Height, 792);
+  EXPECT_DOUBLE_EQ(TkwDOCXDocumentHandler::GetPageSize().Height, 1122);
+  EXPECT_DOUBLE_EQ(TkwDOCXDocumentHandler::GetPageSize().Width, 794);
+}
+
+// Files whose content is not a zip archive are declined without a word, whatever their name.
+TEST_F(DOCXDocumentTest, ForeignContentIsDeclinedQuietly) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"rtf", "{\\rtf1\\ansi hello}"},
+      {"pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n"},
+      {"empty", ""},
+      {"text", "just some text that is long enough"},
+  };
+  for (const auto& [name, content] : cases) {
+    test::TempFile file(".docx");
+    WriteFile(file.Path(), test::Bytes(content));
+    TkwvDOCXDocument document;
+    EXPECT_NO_THROW(document.LoadFromFile(file.UPath(), u"")) << name;
+    EXPECT_FALSE(document.GetIsLoaded()) << name;
+    EXPECT_EQ(document.GetPageCount(), 0) << name;
+  }
+  TkwvDOCXDocument missing;
+  EXPECT_NO_THROW(missing.LoadFromFile(u"/nonexistent/kw_missing.docx", u""));
+  EXPECT_FALSE(missing.GetIsLoaded());
+}
+
+TEST_F(DOCXDocumentTest, LoadErrors) {
+  {
+    TkwvDOCXDocument document;
+    MemoryStream stream(test::Bytes("not a zip archive at all"));
+    EXPECT_THROW(document.LoadFromStream(&stream, u"", false), EZipError);
+    EXPECT_EQ(document.GetPageCount(), 0);
+  }
+  {
+    // A package whose relationships name no main document.
+    TkwvDOCXDocument document;
+    MemoryStream stream(test::MakeFolderPackage(
+        {{"_rels/.rels", std::string(kRelsHead) + "</Relationships>"}, {"word/document.xml", "<x/>"}}));
+    try {
+      document.LoadFromStream(&stream, u"", false);
+      ADD_FAILURE() << "a package without main document loaded";
+    } catch (const EDOCXExceptions& e) {
+      EXPECT_STREQ(e.what(), kMsgNoMainDocument);
+    }
+    EXPECT_EQ(document.GetPageCount(), 0);
+  }
+  {
+    TkwDOCXDocumentHandler handler(nullptr);
+    EXPECT_THROW(handler.LoadDocument(u"/nonexistent/kw_missing.docx"), ExFileNotFound);
+  }
+}
+
+TEST_F(DOCXDocumentTest, EncryptedPackageIsRefusedWithAClearError) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::string path = Corpus("bug53475-password-is-pass.docx");
+  for (bool fromStream : {false, true}) {
+    TkwvDOCXDocument document;
+    try {
+      if (fromStream) {
+        document.LoadFromStream(new FileStream(path, FileMode::OpenRead), u"", true);
+      } else {
+        document.LoadFromFile(UTF8ToUnicode(path), u"");
+      }
+      ADD_FAILURE() << "an encrypted package was not refused";
+    } catch (const EDOCXExceptions& e) {
+      EXPECT_STREQ(e.what(), kMsgEncryptedDocument);
+    }
+    EXPECT_EQ(document.GetPageCount(), 0);
+  }
+}
+
+// A stream handed over is freed by the document, after a good load and after a failed one (the leak
+// checker sees it otherwise).
+TEST_F(DOCXDocumentTest, StreamHandedOverIsFreed) {
+  TkwvDOCXDocument document;
+  document.LoadFromStream(new MemoryStream(Package({"one"})), u"", true);
+  EXPECT_EQ(document.GetPageCount(), 1);
+  EXPECT_THROW(document.LoadFromStream(new MemoryStream(test::Bytes("garbage")), u"", true), EZipError);
+}
+
+// A second load replaces the pages: no stale page, no refused page number.
+TEST_F(DOCXDocumentTest, SecondLoadReplacesPagesAndModel) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 120; ++i) many.push_back("paragraph number " + std::to_string(i) + " of the long document");
+  TkwvDOCXDocument document;
+  MemoryStream longDocument(Package(many));
+  document.LoadFromStream(&longDocument, u"", false);
+  const int longCount = document.GetPageCount();
+  ASSERT_GT(longCount, 1);
+  EXPECT_EQ(FirstLine(document, 2).rfind("paragraph number", 0), 0u) << FirstLine(document, 2);
+  MemoryStream shortDocument(Package({"only page"}));
+  document.LoadFromStream(&shortDocument, u"", false);
+  EXPECT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(FirstLine(document, 1), "only page");
+  EXPECT_EQ(document.GetPage(2), nullptr);
+  document.LoadFromStream(&longDocument, u"", false);
+  EXPECT_EQ(document.GetPageCount(), longCount);
+}
+
+// One paragraph running over two pages: both pages draw from the model's paragraph, and freeing the
+// document frees each item once (the address checker sees a double free, the leak checker a lost item).
+TEST_F(DOCXDocumentTest, ParagraphOverTwoPagesBelongsToTheModel) {
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "word" + std::to_string(i) + " ";
+  auto document = std::make_unique<TkwvDOCXDocument>();
+  MemoryStream stream(Package({text}));
+  document->LoadFromStream(&stream, u"", false);
+  ASSERT_GE(document->GetPageCount(), 2);
+  EXPECT_EQ(document->GetPage(1)->GetPageElements().GetCount(), 1);
+  EXPECT_EQ(FirstLine(*document, 1).rfind("word0 word1", 0), 0u);
+  EXPECT_EQ(FirstLine(*document, 2).rfind("word", 0), 0u);
+  EXPECT_NE(FirstLine(*document, 2).rfind("word0 ", 0), 0u);
+  document.reset();
+}
+
+int InkPixels(const Bitmap& bitmap) {
+  int ink = 0;
+  for (int y = 0; y < bitmap.GetHeight(); ++y)
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      const Argb p = bitmap.GetPixel(x, y);
+      if (RedOf(p) < 128 && GreenOf(p) < 128 && BlueOf(p) < 128) ++ink;
+    }
+  return ink;
+}
+
+// The share of 6 x 6 blocks whose mean darkness differs by more than a fifth. Glyphs drawn turned are
+// hinted and smoothed differently from glyphs turned as pictures (about 2 % of the blocks of a text page);
+// a page turned the wrong way differs in about 14 %.
+double DifferingBlocks(const Bitmap& a, const Bitmap& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
+  constexpr int kBlock = 6;
+  int blocks = 0, differing = 0;
+  for (int by = 0; by + kBlock <= a.GetHeight(); by += kBlock)
+    for (int bx = 0; bx + kBlock <= a.GetWidth(); bx += kBlock) {
+      int sum = 0;
+      for (int y = by; y < by + kBlock; ++y)
+        for (int x = bx; x < bx + kBlock; ++x) sum += GreenOf(a.GetPixel(x, y)) - GreenOf(b.GetPixel(x, y));
+      ++blocks;
+      if (std::abs(sum) > 51 * kBlock * kBlock) ++differing;
+    }
+  return double(differing) / blocks;
+}
+
+// The page turned by each rotation equals the unturned page turned as a picture; any other angle leaves
+// the target white.
+TEST_F(DOCXDocumentTest, DrawsAtTheSevenRotations) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30; ++i) lines.push_back("Rotation text line " + std::to_string(i) + " with enough ink");
+  TkwvDOCXDocument document;
+  MemoryStream stream(Package(lines, 12240, 15840));
+  document.LoadFromStream(&stream, u"", false);
+  ASSERT_EQ(document.GetPageCount(), 1);
+  constexpr int kW = 204, kH = 264;
+  const Bitmap upright = test::DrawPage(document.GetPage(1), kW, kH, 0);
+  ASSERT_GT(InkPixels(upright), 200);
+  // Where upright's pixel (x, y) lands for each clockwise turn of the (w, h) target.
+  struct TCase {
+    int rotation;
+    bool quarter;
+    int (*x)(int x, int y), (*y)(int x, int y);
+  };
+  const TCase cases[] = {
+      {90, true, [](int x, int y) { return kH - 1 - y; }, [](int x, int y) { return x; }},
+      {-270, true, [](int x, int y) { return kH - 1 - y; }, [](int x, int y) { return x; }},
+      {180, false, [](int x, int y) { return kW - 1 - x; }, [](int x, int y) { return kH - 1 - y; }},
+      {-180, false, [](int x, int y) { return kW - 1 - x; }, [](int x, int y) { return kH - 1 - y; }},
+      {270, true, [](int x, int y) { return y; }, [](int x, int y) { return kW - 1 - x; }},
+      {-90, true, [](int x, int y) { return y; }, [](int x, int y) { return kW - 1 - x; }},
+  };
+  for (const TCase& c : cases) {
+    const int w = c.quarter ? kH : kW, h = c.quarter ? kW : kH;
+    const Bitmap turned = test::DrawPage(document.GetPage(1), w, h, c.rotation);
+    Bitmap expected(w, h, PixelFormat::PArgb32);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) expected.SetPixel(c.x(x, y), c.y(x, y), upright.GetPixel(x, y));
+    EXPECT_LT(DifferingBlocks(turned, expected), 0.04) << c.rotation;
+    if (c.rotation == 90) {
+      EXPECT_GT(DifferingBlocks(test::DrawPage(document.GetPage(1), w, h, 270), expected), 0.08);
+    }
+  }
+  EXPECT_EQ(InkPixels(test::DrawPage(document.GetPage(1), kW, kH, 45)), 0);
+}
+
+// Corpus documents of several pages, with headers, footers and columns, load, draw and go without a double
+// free or a leak.
+TEST_F(DOCXDocumentTest, CorpusDocumentsOpenAndDraw) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"60316.dotx", 1}, {"DiffFirstPageHeadFoot.docx", 2}, {"ThreeColHeadFoot.docx", 2}, {"drawing.docx", 2}};
+  for (const auto& [name, minimumPages] : cases) {
+    std::unique_ptr<TkwBaseDocument> document = test::OpenDocument(Corpus(name));
+    ASSERT_NE(document, nullptr) << name;
+    EXPECT_GE(document->GetPageCount(), minimumPages) << name;
+    for (int index = 1; index <= std::min(document->GetPageCount(), 3); ++index)
+      EXPECT_GT(InkPixels(test::DrawPage(document->GetPage(index), 306, 396, index == 2 ? 90 : 0)), 0)
+          << name << " page " << index;
+  }
+}
+
+}  // namespace
+}  // namespace kw
