@@ -1,0 +1,433 @@
+#include "kwWordLayoutTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixedWidthCanvas.h"
+#include "FlowDocumentBuilder.h"
+#include "TestWordParser.h"
+#include "kwWordDOMGraphics.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
+#include "kwWordDOMTextLine.h"
+#include "kwWordLayoutEngine.h"
+#include "kwWordLayoutManager.h"
+
+namespace kw {
+namespace {
+
+using flowtest::FixedWidthCanvas;
+using flowtest::FlowDocumentBuilder;
+using flowtest::TestWordParser;
+
+// 10 points on the fixed-width canvas: 6 pixels a character, lines 16 high. A default section's body is
+// 864 high (54 lines) and starts at 96.
+constexpr int kLineHeight = 16;
+constexpr int kLinesPerPage = 54;
+constexpr int kBodyTop = 96;
+
+std::u16string Text(const TkwTextLine& line) {
+  std::u16string text;
+  for (TkwDocItem* item : line.GetItems())
+    if (auto* piece = dynamic_cast<TkwTextitem*>(item)) text += piece->GetText();
+  return text;
+}
+
+std::u16string Numbered(const std::u16string& prefix, int i) { return prefix + UTF8ToUnicode(std::to_string(i)); }
+
+TkwTableCell& CellOf(flow::TkwTable& table, int row, int column) {
+  return *table.GetRows().GetItem(row)->GetCells().GetItem(column);
+}
+TkwParagraph& ParagraphOf(flow::TkwTable& table, int row, int column) {
+  return *static_cast<TkwParagraph*>(CellOf(table, row, column).GetDocItems().GetItem(0));
+}
+TkwTableRowProperties& RowOf(flow::TkwTable& table, int row) {
+  return table.GetRows().GetItem(row)->GetTableRowProperties();
+}
+
+void SetAllBorders(TkwTableProperties& properties) {
+  for (TkwBorderType side : {TkwBorderType::Left, TkwBorderType::Top, TkwBorderType::Right, TkwBorderType::Bottom,
+                             TkwBorderType::InsideH, TkwBorderType::InsideV})
+    properties.SetBorder(side, std::make_unique<TkwBorder>(1));
+}
+
+class TableLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSavedCanvasClass = GetDefaultCanvasClass();
+    SetDefaultCanvasClass(TkwCanvasClass{
+        []() -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); },
+        [](TObject*) -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); }});
+    FBuilder.Section();
+  }
+  void TearDown() override {
+    FPages.clear();
+    FSections.Clear();
+    SetDefaultCanvasClass(FSavedCanvasClass);
+  }
+
+  // One table laid out alone in region; the items it output, in order.
+  struct Laid {
+    std::vector<TkwDocItem*> Items;
+    int Y = 0;
+    bool Full = false;
+    ObjectList<TkwDocItem> Owned;
+    template <typename T>
+    std::vector<T*> Of() const {
+      std::vector<T*> found;
+      for (TkwDocItem* item : Items)
+        if (auto* typed = dynamic_cast<T*>(item)) found.push_back(typed);
+      return found;
+    }
+  };
+  Laid LayOut(flow::TkwTable& table, const TRect& region) {
+    FixedWidthCanvas canvas;
+    TkwPageLayoutEngine engine(&FBuilder.Section(), region, 1, 0, canvas);
+    TkwPageStatus state(0);
+    TkwTableLayoutEngine layout(engine.GetCurrentSection(), engine, state, region.Top);
+    Laid laid;
+    laid.Full = layout.ProcessTable(table, false, 1, nullptr, nullptr, true);
+    laid.Y = engine.GetY();
+    for (TkwDocItem* item : engine.GetPageElements()) laid.Items.push_back(item);
+    laid.Owned = engine.TakeOwnedElements();
+    return laid;
+  }
+
+  void Paginate() {
+    TestWordParser parser(FMediator, FBuilder);
+    TkwWordLayoutEngine engine(parser);
+    while (FPages.size() < 1000) {
+      std::unique_ptr<TkwWordPage> page = engine.GetNextPage();
+      if (!page) break;
+      FPages.push_back(std::move(page));
+    }
+    FSections = engine.GetElementExtractor()->TakeSections();
+  }
+  std::vector<const TkwTextLine*> Lines(std::size_t page) const {
+    std::vector<const TkwTextLine*> lines;
+    for (TkwDocItem* item : FPages.at(page)->GetPageElements())
+      if (auto* line = dynamic_cast<TkwTextLine*>(item)) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::u16string> Texts(std::size_t page) const {
+    std::vector<std::u16string> texts;
+    for (const TkwTextLine* line : Lines(page))
+      if (!Text(*line).empty()) texts.push_back(Text(*line));
+    return texts;
+  }
+  std::vector<std::u16string> AllTexts() const {
+    std::vector<std::u16string> texts;
+    for (std::size_t i = 0; i < FPages.size(); ++i)
+      for (const auto& text : Texts(i)) texts.push_back(text);
+    return texts;
+  }
+  void Filler(int lines) {
+    for (int i = 0; i < lines; ++i) FBuilder.Run(FBuilder.Paragraph(), Numbered(u"f", i));
+  }
+
+  TkwDocumentMediator FMediator{nullptr};
+  FlowDocumentBuilder FBuilder{FMediator};
+  std::vector<std::unique_ptr<TkwWordPage>> FPages;
+  ObjectList<TkwSection> FSections;
+  TkwCanvasClass FSavedCanvasClass;
+};
+
+TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
+  struct Case {
+    const char* Name;
+    int RegionWidth;
+    int Span;  // of the first cell
+    std::vector<int> Widths;
+  };
+  const Case cases[] = {
+      {"grid", 600, 1, {100, 100, 100}},
+      {"span of two", 600, 2, {200, 100}},
+      {"cut at the right edge", 250, 1, {100, 100, 50}},
+      // A cell starting past the edge keeps one pixel, so its content is still placed.
+      {"past the edge", 150, 2, {150, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int columns = c.Span == 1 ? 3 : 2;
+    flow::TkwTable& table = FBuilder.Table(1, columns, 100);
+    table.GetGridColumnWidths().assign(3, 100);
+    CellOf(table, 0, 0).GetTableCellProperties()->SetGridSpan(c.Span);
+    for (int j = 0; j < columns; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+    Laid laid = LayOut(table, TRect{0, 0, c.RegionWidth, 500});
+    std::vector<int> widths;
+    for (const auto& cell : table.GetRows().GetItem(0)->GetCells()) widths.push_back(cell->GetActCellWidth());
+    EXPECT_EQ(widths, c.Widths);
+    // Every cell places its text, if only a character a line.
+    EXPECT_GE(laid.Of<TkwTextLine>().size(), static_cast<std::size_t>(columns));
+  }
+}
+
+TEST_F(TableLayoutTest, RowHeightsFromContentAndHeightRules) {
+  struct Case {
+    const char* Name;
+    TkwSpacingRule Rule;
+    int Twips;
+    int Lines;  // of content
+    int Height;
+  };
+  const Case cases[] = {
+      {"auto", TkwSpacingRule::srAuto, 600, 3, 3 * kLineHeight},
+      {"at least, content lower", TkwSpacingRule::srAtleast, 600, 1, 40},
+      {"at least, content higher", TkwSpacingRule::srAtleast, 300, 3, 3 * kLineHeight},
+      {"exact, content cut", TkwSpacingRule::srExact, 600, 5, 40},
+      // 0.5 twips short of 19.5 pixels rounds to the even neighbour.
+      {"exact, rounded", TkwSpacingRule::srExact, 292, 0, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    flow::TkwTable& table = FBuilder.Table(1, 1, 200);
+    RowOf(table, 0).SetHeightSpacingRule(c.Rule);
+    RowOf(table, 0).SetHeight(c.Twips);
+    for (int i = 0; i < c.Lines; ++i)
+      FBuilder.Run(i == 0 ? ParagraphOf(table, 0, 0) : FBuilder.Paragraph(CellOf(table, 0, 0)), Numbered(u"x", i));
+    Laid laid = LayOut(table, TRect{0, 0, 180, 500});
+    EXPECT_EQ(table.GetRows().GetItem(0)->GetActRowHeight(), c.Height);
+    EXPECT_EQ(laid.Y, c.Height);
+    if (c.Rule == TkwSpacingRule::srExact) {
+      for (const TkwTextLine* line : laid.Of<TkwTextLine>()) EXPECT_LE(line->GetY() + kLineHeight, c.Height);
+    }
+  }
+}
+
+TEST_F(TableLayoutTest, CellMarginsAndVerticalAlignment) {
+  flow::TkwTable& table = FBuilder.Table(1, 3, 100);
+  table.GetTableProperties().GetMargins().SetLeft(7);
+  RowOf(table, 0).SetHeightSpacingRule(TkwSpacingRule::srAtleast);
+  RowOf(table, 0).SetHeight(1500);  // 100 pixels
+  // A margin of 0 keeps the table's default; a positive one replaces it.
+  CellOf(table, 0, 0).GetTableCellProperties()->SetCellMargins(std::make_unique<TkwMargin>());
+  auto own = std::make_unique<TkwMargin>();
+  own->SetLeft(12);
+  CellOf(table, 0, 1).GetTableCellProperties()->SetCellMargins(std::move(own));
+  CellOf(table, 0, 1).GetTableCellProperties()->SetCellVerticalAlignment(TkwVAlignment::vaCenter);
+  CellOf(table, 0, 2).GetTableCellProperties()->SetCellVerticalAlignment(TkwVAlignment::vaBottom);
+  for (int j = 0; j < 3; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+  Laid laid = LayOut(table, TRect{0, 0, 600, 500});
+  const auto lines = laid.Of<TkwTextLine>();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]->GetItem(0)->GetX(), 7);
+  EXPECT_EQ(lines[0]->GetItem(0)->GetY(), 0);
+  EXPECT_EQ(lines[1]->GetItem(0)->GetX(), 112);
+  EXPECT_EQ(lines[1]->GetItem(0)->GetY(), 42);  // (100 - 16) / 2
+  EXPECT_EQ(lines[2]->GetItem(0)->GetX(), 207);
+  EXPECT_EQ(lines[2]->GetItem(0)->GetY(), 84);
+}
+
+TEST_F(TableLayoutTest, CentredTableMovesWithItsShadingAndOutputIsShadingContentBorders) {
+  flow::TkwTable& table = FBuilder.Table(2, 2, 200);
+  table.GetTableProperties().SetTableAlignment(TkwHAlignment::haCenter);
+  table.GetTableProperties().SetFillColor(TkwRGBColor{200, 200, 200});
+  SetAllBorders(table.GetTableProperties());
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"a");
+  Laid laid = LayOut(table, TRect{0, 0, 600, 500});
+  const auto shading = laid.Of<TkwGraphicRect>();
+  ASSERT_EQ(shading.size(), 4u);
+  EXPECT_EQ(shading[0]->GetX(), 100);
+  EXPECT_EQ(laid.Of<TkwTextLine>().front()->GetItem(0)->GetX(), 100);
+  for (const TkwLine* line : laid.Of<TkwLine>()) EXPECT_GE(std::min(line->GetStartX(), line->GetEndX()), 100);
+  // Shading first, borders last.
+  auto firstOf = [&](auto predicate) {
+    return std::find_if(laid.Items.begin(), laid.Items.end(), predicate) - laid.Items.begin();
+  };
+  const auto shadesEnd = laid.Items.rend() - std::find_if(laid.Items.rbegin(), laid.Items.rend(), [](TkwDocItem* i) {
+                           return dynamic_cast<TkwGraphicRect*>(i) != nullptr;
+                         });
+  EXPECT_LE(shadesEnd, firstOf([](TkwDocItem* i) { return dynamic_cast<TkwTextLine*>(i) != nullptr; }));
+  EXPECT_EQ(dynamic_cast<TkwLine*>(laid.Items.back()) != nullptr, true);
+}
+
+TEST_F(TableLayoutTest, VerticalMergeOfThreeRowsIsFramedOnce) {
+  flow::TkwTable& table = FBuilder.Table(3, 2, 100);
+  SetAllBorders(table.GetTableProperties());
+  CellOf(table, 0, 0).GetTableCellProperties()->SetVMergeCells(TkwMergeCellsOption::mcoRestart);
+  CellOf(table, 1, 0).GetTableCellProperties()->SetVMergeCells(TkwMergeCellsOption::mcoContinue);
+  CellOf(table, 2, 0).GetTableCellProperties()->SetVMergeCells(TkwMergeCellsOption::mcoContinue);
+  FBuilder.Run(ParagraphOf(table, 0, 0), std::u16string(60, u'm'));  // four lines in the merged cell
+  for (int i = 0; i < 3; ++i) FBuilder.Run(ParagraphOf(table, i, 1), Numbered(u"r", i));
+  Laid laid = LayOut(table, TRect{0, 0, 600, 500});
+  EXPECT_EQ(CellOf(table, 2, 0).GetTableCellProperties()->GetVMergeCells(), TkwMergeCellsOption::mcoEnd);
+  std::vector<int> mergedColumn;
+  std::vector<int> plainColumn;
+  for (const TkwLine* line : laid.Of<TkwLine>()) {
+    if (line->GetstartY() != line->GetendY()) continue;  // vertical
+    (line->GetStartX() == 0 ? mergedColumn : plainColumn).push_back(line->GetstartY());
+  }
+  // The merged cell: a top and a bottom line; the cell is as high as its content (64) over three rows.
+  ASSERT_EQ(mergedColumn.size(), 2u);
+  EXPECT_EQ(mergedColumn[0], 0);
+  EXPECT_EQ(mergedColumn[1], 4 * kLineHeight);
+  EXPECT_EQ(plainColumn.size(), 6u);
+  EXPECT_EQ(laid.Y, 4 * kLineHeight);
+}
+
+TEST_F(TableLayoutTest, LongTableRepeatsItsHeaderRowOnEveryPage) {
+  flow::TkwTable& table = FBuilder.Table(120, 1, 300);
+  RowOf(table, 0).SetIsHeader(true);  // the tag lists no header rows: the marked leading row is one
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"H");
+  for (int i = 1; i < 120; ++i) FBuilder.Run(ParagraphOf(table, i, 0), Numbered(u"r", i));
+  FBuilder.Run(FBuilder.Paragraph(), u"after");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 3u);
+  std::vector<std::u16string> rows;
+  for (std::size_t p = 0; p < FPages.size(); ++p) {
+    const auto texts = Texts(p);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), u"H");
+    EXPECT_EQ(Lines(p).front()->GetY(), kBodyTop);
+    for (const auto& text : texts)
+      if (text != u"H" && text != u"after") rows.push_back(text);
+  }
+  // Every row once, in order.
+  ASSERT_EQ(rows.size(), 119u);
+  for (int i = 1; i < 120; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i - 1)], Numbered(u"r", i));
+  EXPECT_EQ(Texts(2).back(), u"after");
+}
+
+TEST_F(TableLayoutTest, TableOfHeaderRowsOnlyRepeatsNothing) {
+  flow::TkwTable& table = FBuilder.Table(80, 1, 300);
+  for (int i = 0; i < 80; ++i) {
+    static_cast<TkwTableTag*>(table.GetTag())->GetHeaderRowIndices().push_back(i);
+    FBuilder.Run(ParagraphOf(table, i, 0), Numbered(u"h", i));
+  }
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  const auto all = AllTexts();
+  ASSERT_EQ(all.size(), 80u);
+  EXPECT_EQ(Texts(1).front(), u"h54");
+}
+
+TEST_F(TableLayoutTest, HeaderRowThatDoesNotFitBelowTextMovesTheWholeTable) {
+  Filler(kLinesPerPage - 1);
+  flow::TkwTable& table = FBuilder.Table(3, 1, 300);
+  for (int i = 0; i < 3; ++i) FBuilder.Run(ParagraphOf(table, i, 0), Numbered(u"r", i));
+  RowOf(table, 0).SetIsHeader(true);
+  RowOf(table, 0).SetHeightSpacingRule(TkwSpacingRule::srAtleast);
+  RowOf(table, 0).SetHeight(600);  // 40 pixels: one line's room is left
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  EXPECT_EQ(Texts(0).size(), static_cast<std::size_t>(kLinesPerPage - 1));
+  EXPECT_EQ(Texts(1), (std::vector<std::u16string>{u"r0", u"r1", u"r2"}));
+}
+
+TEST_F(TableLayoutTest, ExactRowThatDoesNotFitMovesWholeAndItsOverflowIsNeverShown) {
+  Filler(kLinesPerPage - 2);
+  flow::TkwTable& table = FBuilder.Table(1, 1, 300);
+  RowOf(table, 0).SetHeightSpacingRule(TkwSpacingRule::srExact);
+  RowOf(table, 0).SetHeight(900);  // 60 pixels: three lines
+  TkwParagraph& cell = ParagraphOf(table, 0, 0);
+  for (int i = 0; i < 5; ++i) FBuilder.Run(cell, Numbered(u"x", i) + std::u16string(48, u' '));
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  EXPECT_EQ(Texts(1).size(), 3u);
+  EXPECT_EQ(Lines(1).front()->GetY(), kBodyTop);
+  const auto all = AllTexts();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::u16string& t) { return t.find(u"x3") != t.npos; }), 0);
+}
+
+TEST_F(TableLayoutTest, LongCellContinuesAndFinishedCellsStayEmpty) {
+  flow::TkwTable& table = FBuilder.Table(2, 2, 300);
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"short");
+  TkwTableCell& longCell = CellOf(table, 0, 1);
+  for (int i = 0; i < 70; ++i) FBuilder.Run(FBuilder.Paragraph(longCell), Numbered(u"l", i));
+  FBuilder.Run(ParagraphOf(table, 1, 0), u"next");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  const auto second = Texts(1);
+  EXPECT_EQ(std::count(second.begin(), second.end(), u"short"), 0);
+  EXPECT_EQ(second.front(), u"l53");
+  EXPECT_EQ(second.back(), u"next");
+  EXPECT_EQ(AllTexts().size(), 72u);
+}
+
+// Rows that can never fit a page end up placed instead of moving on from page to page.
+TEST_F(TableLayoutTest, RowsTallerThanThePageArePlacedWhereTheyStart) {
+  struct Case {
+    const char* Name;
+    TkwSpacingRule Rule;
+    int Twips;
+    bool CantSplit;
+    int FontSize;
+  };
+  const Case cases[] = {
+      {"exact row taller than the body", TkwSpacingRule::srExact, 20000, false, 10},
+      {"row that may not split", TkwSpacingRule::srAuto, 0, true, 10},
+      {"cell whose first line is taller than the body", TkwSpacingRule::srAuto, 0, false, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FPages.clear();
+    FSections.Clear();
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    builder.Section();
+    builder.Run(builder.Paragraph(), u"before");
+    flow::TkwTable& table = builder.Table(1, 1, 600);
+    RowOf(table, 0).SetHeightSpacingRule(c.Rule);
+    RowOf(table, 0).SetHeight(c.Twips);
+    RowOf(table, 0).SetCantSplit(c.CantSplit);
+    TkwTableCell& cell = CellOf(table, 0, 0);
+    builder.Run(*static_cast<TkwParagraph*>(cell.GetDocItems().GetItem(0)), u"B", c.FontSize);
+    for (int i = 1; i < 80; ++i) builder.Run(builder.Paragraph(cell), Numbered(u"c", i));
+    builder.Run(builder.Paragraph(), u"after");
+    TestWordParser parser(mediator, builder);
+    TkwWordLayoutEngine engine(parser);
+    while (FPages.size() < 50) {
+      std::unique_ptr<TkwWordPage> page = engine.GetNextPage();
+      if (!page) break;
+      FPages.push_back(std::move(page));
+    }
+    FSections = engine.GetElementExtractor()->TakeSections();
+    ASSERT_LE(FPages.size(), 4u);
+    for (std::size_t p = 0; p < FPages.size(); ++p) EXPECT_FALSE(Texts(p).empty()) << p;
+    const auto all = AllTexts();
+    EXPECT_EQ(all.back(), u"after");
+    EXPECT_EQ(Texts(1).front(), u"B");
+  }
+}
+
+TEST_F(TableLayoutTest, DeeplyNestedTablesAreLaidOutAsTheirParagraphs) {
+  flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
+  TkwTableCell* cell = &CellOf(outer, 0, 0);
+  FBuilder.Run(ParagraphOf(outer, 0, 0), u"level0");
+  for (int depth = 1; depth < 100; ++depth) {
+    auto inner = std::make_unique<flow::TkwTable>(1, 1, 0);
+    inner->GetGridColumnWidths().assign(1, 300);
+    TkwTableCell& innerCell = CellOf(*inner, 0, 0);
+    innerCell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    FBuilder.Run(FBuilder.Paragraph(innerCell), Numbered(u"level", depth));
+    TkwTableCell* next = &innerCell;
+    cell->InsertItem(std::move(inner));
+    cell = next;
+  }
+  Laid laid = LayOut(outer, TRect{0, 0, 600, 5000});
+  const auto lines = laid.Of<TkwTextLine>();
+  ASSERT_EQ(lines.size(), 100u);
+  std::vector<std::u16string> texts;
+  for (const TkwTextLine* line : lines) texts.push_back(Text(*line));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"level99"), texts.end());
+  EXPECT_EQ(laid.Y, 100 * kLineHeight);
+}
+
+TEST_F(TableLayoutTest, LaidOutAgainFromItsStartTheTableShowsEverything) {
+  flow::TkwTable& table = FBuilder.Table(2, 1, 300);
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"a");
+  FBuilder.Run(ParagraphOf(table, 1, 0), u"b");
+  for (int pass = 0; pass < 2; ++pass) {
+    Laid laid = LayOut(table, TRect{0, 0, 600, 500});
+    EXPECT_EQ(laid.Of<TkwTextLine>().size(), 2u);
+    EXPECT_FALSE(laid.Full);
+  }
+}
+
+}  // namespace
+}  // namespace kw
