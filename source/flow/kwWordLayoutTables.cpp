@@ -231,7 +231,6 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
       return true;
     }
     if (repeating && i == headers.back()) {
-      repeating = false;
       i = resumeRow;
     } else {
       ++i;

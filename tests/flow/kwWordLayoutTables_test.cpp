@@ -63,7 +63,6 @@ class TableLayoutTest : public ::testing::Test {
     SetDefaultCanvasClass(TkwCanvasClass{
         []() -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); },
         [](TObject*) -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); }});
-    FBuilder.Section();
   }
   void TearDown() override {
     FPages.clear();
@@ -87,7 +86,7 @@ class TableLayoutTest : public ::testing::Test {
   };
   Laid LayOut(flow::TkwTable& table, const TRect& region) {
     FixedWidthCanvas canvas;
-    TkwPageLayoutEngine engine(&FBuilder.Section(), region, 1, 0, canvas);
+    TkwPageLayoutEngine engine(&FLayoutSection, region, 1, 0, canvas);
     TkwPageStatus state(0);
     TkwTableLayoutEngine layout(engine.GetCurrentSection(), engine, state, region.Top);
     Laid laid;
@@ -135,6 +134,7 @@ class TableLayoutTest : public ::testing::Test {
   std::vector<std::unique_ptr<TkwWordPage>> FPages;
   ObjectList<TkwSection> FSections;
   TkwCanvasClass FSavedCanvasClass;
+  TkwSection FLayoutSection;
 };
 
 TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
@@ -304,6 +304,49 @@ TEST_F(TableLayoutTest, TableOfHeaderRowsOnlyRepeatsNothing) {
   const auto all = AllTexts();
   ASSERT_EQ(all.size(), 80u);
   EXPECT_EQ(Texts(1).front(), u"h54");
+}
+
+TEST_F(TableLayoutTest, RepeatedHeaderThatLeavesNoRoomIsGivenUp) {
+  flow::TkwTable& table = FBuilder.Table(4, 1, 300);
+  RowOf(table, 0).SetIsHeader(true);
+  RowOf(table, 0).SetHeightSpacingRule(TkwSpacingRule::srAtleast);
+  RowOf(table, 0).SetHeight(12300);  // 820 of the body's 864 pixels
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"H");
+  for (int i = 1; i < 4; ++i) {
+    RowOf(table, i).SetCantSplit(true);
+    FBuilder.Run(ParagraphOf(table, i, 0), Numbered(u"r", i));
+    for (int k = 1; k < 4; ++k) FBuilder.Run(FBuilder.Paragraph(CellOf(table, i, 0)), Numbered(u"more", k));
+  }
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  EXPECT_EQ(Texts(0), std::vector<std::u16string>{u"H"});
+  const auto second = Texts(1);
+  ASSERT_EQ(second.size(), 12u);
+  EXPECT_EQ(second.front(), u"r1");
+  EXPECT_EQ(Lines(1).front()->GetY(), kBodyTop);
+}
+
+TEST_F(TableLayoutTest, TableInAFooterIsLaidOut) {
+  TkwSection& section = FBuilder.Section();
+  section.GetPageMargin().SetFooter(48);
+  TkwHeaderFooterElement& footer = section.GetDefaultPageFooter();
+  auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
+  table->GetGridColumnWidths().assign(2, 150);
+  for (int j = 0; j < 2; ++j) {
+    TkwTableCell& cell = CellOf(*table, 0, j);
+    cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    FBuilder.Run(FBuilder.Paragraph(cell), Numbered(u"foot", j));
+  }
+  footer.Getelements().Add(std::move(table));
+  FBuilder.Run(FBuilder.Paragraph(), u"body");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  std::vector<std::u16string> footerTexts;
+  for (TkwDocItem* item : FPages[0]->GetPageElements())
+    if (auto* element = dynamic_cast<TkwHeaderFooterElement*>(item))
+      for (TkwDocItem* laid : element->GetlayoutedElements())
+        if (auto* line = dynamic_cast<TkwTextLine*>(laid)) footerTexts.push_back(Text(*line));
+  EXPECT_EQ(footerTexts, (std::vector<std::u16string>{u"foot0", u"foot1"}));
 }
 
 TEST_F(TableLayoutTest, HeaderRowThatDoesNotFitBelowTextMovesTheWholeTable) {
