@@ -109,11 +109,11 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
   bool paragraphLaidOut = false;
   bool full = false;
   int prevAfter = 0;
-  int prevSpacing = 0;
   while (element != nullptr && !full) {
     if (auto* table = dynamic_cast<flow::TkwTable*>(element)) {
       FUnProcessedItems.Add(table);
-      engine.SetY(AddLengths(engine.GetY(), std::max(prevSpacing, prevAfter)));
+      // The paragraph before keeps its space after; its last line already ends at Y.
+      engine.SetY(AddLengths(engine.GetY(), prevAfter));
       engine.SetPrevParaAfterSpace(0);
       full = ProcessTable(engine, *table, firstColumn && !paragraphLaidOut);
       FLastProcessedItem = table;
@@ -126,7 +126,6 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
       FPageBreakEncountered = engine.GetPageBreakEncountered();
       const TkwParagraphProperties* properties = paragraph->GetFinalParagraphProperties();
       prevAfter = properties != nullptr ? LayoutLength(properties->GetSpaceAfter()) : 0;
-      prevSpacing = engine.GetLineSpacing(properties, engine.GetLastParaLaatLineHeight());
       TkwParagraph* leftOver = engine.GetPrevPara();
       if (leftOver == nullptr || engine.GetLeftOverRunIndex() >= leftOver->GetCount()) {
         FPageState->ClearLeftOverParagraph();
