@@ -37,32 +37,38 @@ void BuildDocument(flowtest::FlowDocumentBuilder& builder) {
   }
 }
 
+// One timed pagination of the document build() makes: building the model and freeing everything are not
+// timed. The number of pages.
+template <typename Build>
+std::size_t TimedPagination(benchmark::State& state, Build build) {
+  state.PauseTiming();
+  TkwDocumentMediator mediator(nullptr);
+  auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
+  build(*builder);
+  flowtest::TestWordParser parser(mediator, *builder);
+  state.ResumeTiming();
+  ObjectList<TkwSection> sections;
+  std::vector<std::unique_ptr<TkwWordPage>> pages;
+  {
+    TkwWordLayoutEngine engine(parser);
+    while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
+    sections = engine.GetElementExtractor()->TakeSections();
+  }
+  const std::size_t pageCount = pages.size();
+  state.PauseTiming();
+  pages.clear();
+  sections.Clear();
+  builder.reset();
+  state.ResumeTiming();
+  return pageCount;
+}
+
 // Pages laid out per second with the default canvas, text only; the building of the model is not timed.
 // Counters: pages, and the peak resident memory per word in bytes.
 void BM_PaginateTextDocument(benchmark::State& state) {
   RegisterCanvasClass();
   std::size_t pageCount = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TkwDocumentMediator mediator(nullptr);
-    auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
-    BuildDocument(*builder);
-    flowtest::TestWordParser parser(mediator, *builder);
-    state.ResumeTiming();
-    ObjectList<TkwSection> sections;
-    std::vector<std::unique_ptr<TkwWordPage>> pages;
-    {
-      TkwWordLayoutEngine engine(parser);
-      while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-      sections = engine.GetElementExtractor()->TakeSections();
-    }
-    pageCount = pages.size();
-    state.PauseTiming();
-    pages.clear();
-    sections.Clear();
-    builder.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) pageCount = TimedPagination(state, BuildDocument);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["pages"] = static_cast<double>(pageCount);
@@ -79,35 +85,19 @@ void BM_PaginateLongTable(benchmark::State& state) {
   RegisterCanvasClass();
   const int rows = static_cast<int>(state.range(0));
   std::size_t pageCount = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TkwDocumentMediator mediator(nullptr);
-    auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
-    builder->Section();
-    flow::TkwTable& table = builder->Table(rows + 1, 3, 200);
+  auto build = [rows](flowtest::FlowDocumentBuilder& builder) {
+    builder.Section();
+    flow::TkwTable& table = builder.Table(rows + 1, 3, 200);
     table.GetRows().GetItem(0)->GetTableRowProperties().SetIsHeader(true);
     for (int i = 0; i <= rows; ++i)
       for (int j = 0; j < 3; ++j) {
         TkwTableCell& cell = *table.GetRows().GetItem(i)->GetCells().GetItem(j);
-        const UnicodeString text = i == 0 ? UnicodeString(u"heading") : u"cell text of row " + UTF8ToUnicode(std::to_string(i));
-        builder->Run(static_cast<TkwParagraph&>(*cell.GetDocItems().GetItem(0)), text, 11);
+        const UnicodeString text =
+            i == 0 ? UnicodeString(u"heading") : u"cell text of row " + UTF8ToUnicode(std::to_string(i));
+        builder.Run(static_cast<TkwParagraph&>(*cell.GetDocItems().GetItem(0)), text, 11);
       }
-    flowtest::TestWordParser parser(mediator, *builder);
-    state.ResumeTiming();
-    ObjectList<TkwSection> sections;
-    std::vector<std::unique_ptr<TkwWordPage>> pages;
-    {
-      TkwWordLayoutEngine engine(parser);
-      while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-      sections = engine.GetElementExtractor()->TakeSections();
-    }
-    pageCount = pages.size();
-    state.PauseTiming();
-    pages.clear();
-    sections.Clear();
-    builder.reset();
-    state.ResumeTiming();
-  }
+  };
+  for (auto _ : state) pageCount = TimedPagination(state, build);
   state.counters["pages"] = static_cast<double>(pageCount);
   state.counters["s/row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

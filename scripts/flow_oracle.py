@@ -468,12 +468,11 @@ def add_text_with_fields(paragraph, text):
             paragraph.add_run(part)
 
 
-def pagination_document(evenodd, steps, path):
+def exact_line_document():
+    """A new document whose paragraphs are lines of exactly 15 points of 12-point Liberation Serif."""
     import docx
-    from docx.enum.section import WD_SECTION
-    from docx.enum.text import WD_BREAK, WD_LINE_SPACING
-    from docx.oxml import parse_xml
-    from docx.shared import Inches, Pt
+    from docx.enum.text import WD_LINE_SPACING
+    from docx.shared import Pt
     document = docx.Document()
     normal = document.styles["Normal"]
     normal.font.name = "Liberation Serif"
@@ -483,6 +482,15 @@ def pagination_document(evenodd, steps, path):
     normal.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
     normal.paragraph_format.line_spacing = Pt(15)
     normal.paragraph_format.widow_control = False
+    return document
+
+
+def pagination_document(evenodd, steps, path):
+    from docx.enum.section import WD_SECTION
+    from docx.enum.text import WD_BREAK
+    from docx.oxml import parse_xml
+    from docx.shared import Inches
+    document = exact_line_document()
     if evenodd:
         document.settings.odd_and_even_pages_header_footer = True
     ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
@@ -580,18 +588,23 @@ def pagination_text(work):
 def read_table_cases():
     """[(name, [("paras", count, prefix) | ("table", keys)])] from table_cases.txt."""
     cases = []
-    with open(os.path.join(DATA, "table_cases.txt"), encoding="utf-8") as source:
+    for words in case_file_words("table_cases.txt"):
+        if words[0] == "case":
+            cases.append((words[1], []))
+        elif words[0] == "paras":
+            cases[-1][1].append(("paras", int(words[1]), words[2]))
+        elif words[0] == "table":
+            cases[-1][1].append(("table", dict(item.split("=", 1) for item in words[1:])))
+    return cases
+
+
+def case_file_words(name):
+    """The words of every line of a case file of DATA but blanks and comments."""
+    with open(os.path.join(DATA, name), encoding="utf-8") as source:
         for line in source:
             words = line.split()
-            if not words or words[0].startswith("#"):
-                continue
-            if words[0] == "case":
-                cases.append((words[1], []))
-            elif words[0] == "paras":
-                cases[-1][1].append(("paras", int(words[1]), words[2]))
-            elif words[0] == "table":
-                cases[-1][1].append(("table", dict(item.split("=", 1) for item in words[1:])))
-    return cases
+            if words and not words[0].startswith("#"):
+                yield words
 
 
 def fill_table(document, table_element, keys):
@@ -653,18 +666,8 @@ def fill_table(document, table_element, keys):
 
 
 def table_document(steps, path):
-    import docx
-    from docx.enum.text import WD_LINE_SPACING
-    from docx.shared import Inches, Pt
-    document = docx.Document()
-    normal = document.styles["Normal"]
-    normal.font.name = "Liberation Serif"
-    normal.font.size = Pt(12)
-    normal.paragraph_format.space_before = Pt(0)
-    normal.paragraph_format.space_after = Pt(0)
-    normal.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
-    normal.paragraph_format.line_spacing = Pt(15)
-    normal.paragraph_format.widow_control = False
+    from docx.shared import Inches
+    document = exact_line_document()
     section = document.sections[0]
     section.page_width, section.page_height = Inches(8.5), Inches(11)
     for side in ("left_margin", "right_margin", "top_margin", "bottom_margin"):
@@ -683,13 +686,11 @@ def table_document(steps, path):
 
 
 def table_rows_text(work):
-    cases = read_table_cases()
-    paths = []
-    for name, steps in cases:
-        path = os.path.join(work, "table_%s.docx" % name)
-        table_document(steps, path)
-        paths.append(path)
     out = []
+    cases = read_table_cases()
+    paths = [os.path.join(work, "table_%s.docx" % name) for name, _ in cases]
+    for (_, steps), path in zip(cases, paths):
+        table_document(steps, path)
     for (name, _), pdf in zip(cases, convert(paths, work)):
         info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
         out.append("case %s\npages %s\n" % (name, re.search(r"Pages:\s+(\d+)", info).group(1)))

@@ -27,21 +27,21 @@
 namespace kw {
 namespace {
 
-using flowtest::FixedWidthCanvas;
 using flowtest::FlowDocumentBuilder;
 using flowtest::TestWordParser;
 
-// 10 points on the fixed-width canvas: 6 pixels a character, lines 16 high. A default section's body is
-// 864 high (54 lines) and starts at 96.
+// Geometry on the fixed-width canvas at 10 points: lines 16 high; a default section's body starts at 96 and
+// takes 54 of them.
+constexpr int kBodyTop = 96;
 constexpr int kLineHeight = 16;
 constexpr int kLinesPerPage = 54;
-constexpr int kBodyTop = 96;
 
+// The line's text pieces joined.
 std::u16string Text(const TkwTextLine& line) {
-  std::u16string text;
-  for (TkwDocItem* item : line.GetItems())
-    if (auto* piece = dynamic_cast<TkwTextitem*>(item)) text += piece->GetText();
-  return text;
+  std::u16string joined;
+  for (int i = 0; i < line.GetCount(); ++i)
+    if (const auto* piece = dynamic_cast<const TkwTextitem*>(line.GetItem(i))) joined += piece->GetText();
+  return joined;
 }
 
 std::u16string Numbered(const std::u16string& prefix, int i) { return prefix + UTF8ToUnicode(std::to_string(i)); }
@@ -64,16 +64,9 @@ void SetAllBorders(TkwTableProperties& properties) {
 
 class TableLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FSavedCanvasClass = GetDefaultCanvasClass();
-    SetDefaultCanvasClass(TkwCanvasClass{
-        []() -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); },
-        [](TObject*) -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); }});
-  }
   void TearDown() override {
     FPages.clear();
     FSections.Clear();
-    SetDefaultCanvasClass(FSavedCanvasClass);
   }
 
   // One table laid out alone in region; the items it output, in order.
@@ -91,7 +84,7 @@ class TableLayoutTest : public ::testing::Test {
     }
   };
   Laid LayOut(flow::TkwTable& table, const TRect& region) {
-    FixedWidthCanvas canvas;
+    flowtest::FixedWidthCanvas canvas;
     TkwPageLayoutEngine engine(&FLayoutSection, region, 1, 0, canvas);
     TkwPageStatus state(0);
     TkwTableLayoutEngine layout(engine.GetCurrentSection(), engine, state, region.Top);
@@ -103,10 +96,14 @@ class TableLayoutTest : public ::testing::Test {
     return laid;
   }
 
-  void Paginate() {
-    TestWordParser parser(FMediator, FBuilder);
+  // Paginates builder's document (the fixture's by default) into FPages, at most limit pages.
+  void Paginate() { Paginate(FMediator, FBuilder, 1000); }
+  void Paginate(TkwDocumentMediator& mediator, FlowDocumentBuilder& builder, std::size_t limit) {
+    FPages.clear();
+    FSections.Clear();
+    TestWordParser parser(mediator, builder);
     TkwWordLayoutEngine engine(parser);
-    while (FPages.size() < 1000) {
+    while (FPages.size() < limit) {
       std::unique_ptr<TkwWordPage> page = engine.GetNextPage();
       if (!page) break;
       FPages.push_back(std::move(page));
@@ -139,7 +136,7 @@ class TableLayoutTest : public ::testing::Test {
   FlowDocumentBuilder FBuilder{FMediator};
   std::vector<std::unique_ptr<TkwWordPage>> FPages;
   ObjectList<TkwSection> FSections;
-  TkwCanvasClass FSavedCanvasClass;
+  flowtest::ScopedFixedWidthCanvasClass FCanvasClass;
   TkwSection FLayoutSection;
 };
 
@@ -414,8 +411,6 @@ TEST_F(TableLayoutTest, RowsTallerThanThePageArePlacedWhereTheyStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    FPages.clear();
-    FSections.Clear();
     TkwDocumentMediator mediator(nullptr);
     FlowDocumentBuilder builder(mediator);
     builder.Section();
@@ -428,14 +423,7 @@ TEST_F(TableLayoutTest, RowsTallerThanThePageArePlacedWhereTheyStart) {
     builder.Run(*static_cast<TkwParagraph*>(cell.GetDocItems().GetItem(0)), u"B", c.FontSize);
     for (int i = 1; i < 80; ++i) builder.Run(builder.Paragraph(cell), Numbered(u"c", i));
     builder.Run(builder.Paragraph(), u"after");
-    TestWordParser parser(mediator, builder);
-    TkwWordLayoutEngine engine(parser);
-    while (FPages.size() < 50) {
-      std::unique_ptr<TkwWordPage> page = engine.GetNextPage();
-      if (!page) break;
-      FPages.push_back(std::move(page));
-    }
-    FSections = engine.GetElementExtractor()->TakeSections();
+    Paginate(mediator, builder, 50);
     ASSERT_LE(FPages.size(), 4u);
     for (std::size_t p = 0; p < FPages.size(); ++p) EXPECT_FALSE(Texts(p).empty()) << p;
     const auto all = AllTexts();
@@ -614,18 +602,7 @@ TEST_F(TableLayoutTest, TablesAgreeWithTheReference) {
       }
     }
     ExactParagraph(builder.Paragraph(), builder, "end");
-    FPages.clear();
-    FSections.Clear();
-    {
-      TestWordParser parser(mediator, builder);
-      TkwWordLayoutEngine engine(parser);
-      while (FPages.size() < 100) {
-        std::unique_ptr<TkwWordPage> page = engine.GetNextPage();
-        if (!page) break;
-        FPages.push_back(std::move(page));
-      }
-      FSections = engine.GetElementExtractor()->TakeSections();
-    }
+    Paginate(mediator, builder, 100);
     EXPECT_EQ(static_cast<int>(FPages.size()), expected.Pages);
     // Our lines as the reference reads them: one per top, its leftmost word, pages stacked.
     std::vector<std::pair<double, std::string>> ours;
