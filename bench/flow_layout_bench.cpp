@@ -79,8 +79,8 @@ void BM_PaginateTextDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginateTextDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One table of state.range(0) rows of three cells under a header row repeated on every page. Counter:
-// seconds per row, which must stay flat as the table grows.
+// One table of state.range(0) rows of three cells under a header row repeated on every page. Counters:
+// pages, pages per second, and seconds per row, which must stay flat as the table grows.
 void BM_PaginateLongTable(benchmark::State& state) {
   RegisterCanvasClass();
   const int rows = static_cast<int>(state.range(0));
@@ -101,6 +101,8 @@ void BM_PaginateLongTable(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pageCount);
   state.counters["s/row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pageCount) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaginateLongTable)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

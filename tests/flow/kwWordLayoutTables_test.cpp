@@ -20,6 +20,7 @@
 #include "kwWordDOMPage.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwWordLayoutEngine.h"
 #include "kwWordLayoutManager.h"
@@ -350,6 +351,33 @@ TEST_F(TableLayoutTest, TableInAFooterIsLaidOut) {
       for (TkwDocItem* laid : element->GetlayoutedElements())
         if (auto* line = dynamic_cast<TkwTextLine*>(laid)) footerTexts.push_back(Text(*line));
   EXPECT_EQ(footerTexts, (std::vector<std::u16string>{u"foot0", u"foot1"}));
+}
+
+TEST_F(TableLayoutTest, TableInATextBoxIsLaidOutInsideIt) {
+  TkwParagraph& paragraph = FBuilder.Paragraph();
+  FBuilder.Run(paragraph, u"before ");
+  TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
+  auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
+  table->GetGridColumnWidths().assign(2, 80);
+  for (int j = 0; j < 2; ++j) {
+    TkwTableCell& cell = CellOf(*table, 0, j);
+    cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    FBuilder.Run(FBuilder.Paragraph(cell), Numbered(u"in", j));
+  }
+  box.Add(table.release());
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  std::vector<std::u16string> inside;
+  std::vector<int> lefts;
+  for (TkwDocItem* item : box.GetLayoutedDocItems())
+    if (auto* line = dynamic_cast<TkwTextLine*>(item)) {
+      inside.push_back(Text(*line));
+      lefts.push_back(line->GetItem(0)->GetX());
+    }
+  EXPECT_EQ(inside, (std::vector<std::u16string>{u"in0", u"in1"}));
+  ASSERT_EQ(lefts.size(), 2u);
+  EXPECT_EQ(lefts[1] - lefts[0], 80);
+  EXPECT_GE(lefts[0], box.GetBoundingRect().Left);
 }
 
 TEST_F(TableLayoutTest, HeaderRowThatDoesNotFitBelowTextMovesTheWholeTable) {
