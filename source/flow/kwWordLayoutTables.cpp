@@ -272,6 +272,9 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     return TkwRowResult{0, true, false};
   };
 
+  // Inside a row placed whatever its size, a nested row never moves on either: the next page would
+  // place it no better.
+  const bool keepHere = forced || FInForcedRow;
   const TkwSpacingRule rule = rowProperties.GetHeightSpacingRule();
   const int ruleHeight = std::max(TwipsToPixels(rowProperties.GetHeight()), 0);
   const bool exact = rule == TkwSpacingRule::srExact && ruleHeight > 0;
@@ -279,9 +282,9 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
   const int room = std::max(region.Bottom - y, 0);
   int available = room;
   if (exact) {
-    if (AddLengths(y, ruleHeight) > region.Bottom && !forced) return moveWhole();
+    if (AddLengths(y, ruleHeight) > region.Bottom && !keepHere) return moveWhole();
     // First in its region, an exact row taller than the region is cut to it.
-    available = forced ? std::min(ruleHeight, std::max(room, 1)) : ruleHeight;
+    available = keepHere ? std::min(ruleHeight, std::max(room, 1)) : ruleHeight;
   }
 
   const std::vector<int>& grid = table.GetGridColumnWidths();
@@ -357,11 +360,11 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     h = std::min(h, std::max(region.Bottom - FPageTop, 0));
   }
   if (AddLengths(y, h) > region.Bottom) {
-    if (!forced) {
+    if (!keepHere) {
       rowOut.Cells.clear();
       return moveWhole();
     }
-    if (exact) h = std::max(room, 1);
+    h = std::max(std::min(h, room), 1);
   }
   row.SetActRowHeight(h);
   FPl.SetY(AddLengths(y, h));
@@ -435,8 +438,9 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
     TkwDocItem* item = items.GetItem(k);
     const bool firstItem = k == first;
     const bool continued = firstItem && resuming;
-    // The first item of a row placed whatever its size gets all the room it needs.
-    const bool force = forced && firstItem && !continued;
+    // The first item of a row placed whatever its size gets all the room it needs, also where the cell
+    // resumes: otherwise a nested row that may not split could move on from page to page.
+    const bool force = forced && firstItem;
     if (auto* paragraph = dynamic_cast<TkwParagraph*>(item)) {
       const int runIndex = continued ? cell.GetRunIndex() : 0;
       const int runItemIndex = continued ? cell.GetRunItemIndex() : 0;
@@ -470,7 +474,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
       const bool cellShaded = cellProperties != nullptr && cellProperties->GetShadeApplied();
       const bool shaded = cellShaded || outer.GetShadeApplied();
       const TkwRGBColor fill = cellShaded ? cellProperties->GetFillColor() : outer.GetFillColor();
-      if (LayoutNestedTable(*nested, cell, engine, out, continued, force, shaded, fill)) {
+      if (LayoutNestedTable(*nested, cell, engine, continued, force, forced, shaded, fill)) {
         overflow = true;
         resumeItem = k;
         resumeRow = cell.GetRowIndex();
@@ -492,7 +496,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
     const bool exact = rowProperties.GetHeightSpacingRule() == TkwSpacingRule::srExact && rowProperties.GetHeight() > 0;
     if (exact) {
       // An exact row shows what fits; the rest of the cell is cut.
-    } else if (rowProperties.GetCantSplit() && !forced) {
+    } else if (rowProperties.GetCantSplit() && !forced && !FInForcedRow) {
       result.MoveWhole = true;
     } else {
       cell.SetCompletelyRendered(false);
@@ -515,9 +519,8 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
 }
 
 bool TkwTableLayoutEngine::LayoutNestedTable(flow::TkwTable& nested, TkwTableCell& cell, TkwPageLayoutEngine& engine,
-                                             TkwCellOutput& out, bool continued, bool forced, bool shaded,
+                                             bool continued, bool forced, bool inForcedRow, bool shaded,
                                              TkwRGBColor fill) {
-  (void)out;
   if (FDepth + 1 >= kMaxTableNesting) {
     LayoutFlattened(nested, engine);
     return false;
@@ -528,6 +531,7 @@ bool TkwTableLayoutEngine::LayoutNestedTable(flow::TkwTable& nested, TkwTableCel
   inner.FPageNum = FPageNum;
   inner.FNumPagesFieldList = FNumPagesFieldList;
   inner.FLeftOverTable = continued;
+  inner.FInForcedRow = FInForcedRow || inForcedRow;
   inner.FOriginalDisplayRegion = engine.GetdisplayRegion();
   inner.FWindowHt = inner.FOriginalDisplayRegion.Bottom - inner.FOriginalDisplayRegion.Top;
   if (!nested.GetProcessed()) PrepareTable(nested);

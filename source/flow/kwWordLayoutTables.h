@@ -104,8 +104,10 @@ class TkwTableLayoutEngine : public TObject {
   TkwRowResult LayoutRow(TkwPass& pass, int rowIndex, int y, bool firstRowOnPage, bool forced);
   TkwCellResult LayoutCell(TkwPass& pass, TkwTableRow& row, int rowIndex, TkwTableCell& cell, TkwCellOutput& out,
                            int available, int x, int width, int rowTop, bool forced);
-  bool LayoutNestedTable(flow::TkwTable& nested, TkwTableCell& cell, TkwPageLayoutEngine& engine,
-                         TkwCellOutput& out, bool continued, bool forced, bool shaded, TkwRGBColor fill);
+  // forced: the nested table is the first thing of a row placed whatever its size; inForcedRow: it lies
+  // anywhere in such a row.
+  bool LayoutNestedTable(flow::TkwTable& nested, TkwTableCell& cell, TkwPageLayoutEngine& engine, bool continued,
+                         bool forced, bool inForcedRow, bool shaded, TkwRGBColor fill);
   void LayoutFlattened(flow::TkwTable& nested, TkwPageLayoutEngine& engine);
   void BuildCellDecorations(const TkwPass& pass, TkwRowOutput& rowOut, int cellIndex, bool rowSplit, bool firstOnPage);
   void AlignCellsVertically(TkwPass& pass);
@@ -122,6 +124,7 @@ class TkwTableLayoutEngine : public TObject {
   TkwSection* FSection;
   int FWindowHt = 0;
   int FDepth;
+  bool FInForcedRow = false;  // the table lies in a row placed whatever its size
   std::vector<TkwNumPages*>* FNumPagesFieldList = nullptr;
 };
 

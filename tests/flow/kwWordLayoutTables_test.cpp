@@ -460,6 +460,37 @@ TEST_F(TableLayoutTest, RowsTallerThanThePageArePlacedWhereTheyStart) {
   }
 }
 
+TEST_F(TableLayoutTest, NestedRowsThatMayNotSplitGoOnFromPageToPage) {
+  // Each level: a line, then a table of one row that may not split; together taller than a page.
+  flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
+  RowOf(outer, 0).SetCantSplit(true);
+  TkwTableCell* cell = &CellOf(outer, 0, 0);
+  FBuilder.Run(ParagraphOf(outer, 0, 0), u"level0");
+  for (int depth = 1; depth < 60; ++depth) {
+    auto inner = std::make_unique<flow::TkwTable>(1, 1, 0);
+    inner->GetGridColumnWidths().assign(1, 300);
+    inner->GetRows().GetItem(0)->GetTableRowProperties().SetCantSplit(true);
+    TkwTableCell& innerCell = CellOf(*inner, 0, 0);
+    innerCell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    FBuilder.Run(FBuilder.Paragraph(innerCell), Numbered(u"level", depth));
+    for (int k = 0; k < 2; ++k) FBuilder.Run(FBuilder.Paragraph(innerCell), u"more");
+    TkwTableCell* next = &innerCell;
+    cell->InsertItem(std::move(inner));
+    cell = next;
+  }
+  FBuilder.Run(FBuilder.Paragraph(), u"after");
+  Paginate();
+  // The 180 lines take four pages; none is lost and none repeated.
+  ASSERT_LE(FPages.size(), 5u);
+  for (std::size_t p = 0; p < FPages.size(); ++p) EXPECT_FALSE(Texts(p).empty()) << p;
+  std::vector<std::u16string> levels;
+  for (const auto& text : AllTexts())
+    if (text.starts_with(u"level")) levels.push_back(text);
+  ASSERT_EQ(levels.size(), 60u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(levels[static_cast<std::size_t>(i)], Numbered(u"level", i));
+  EXPECT_EQ(AllTexts().back(), u"after");
+}
+
 TEST_F(TableLayoutTest, DeeplyNestedTablesAreLaidOutAsTheirParagraphs) {
   flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
   TkwTableCell* cell = &CellOf(outer, 0, 0);
