@@ -32,8 +32,9 @@ void TkwWordLayoutEngine::MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTex
   for (TkwDocItem* item : engine.GetDrawingItems())
     if (std::find(FCommonpageElements.begin(), FCommonpageElements.end(), item) == FCommonpageElements.end())
       FCommonpageElements.push_back(item);
+  // Ownership only: taken from the back, so that a page of many drawables costs linear time.
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
-  while (!made.IsEmpty()) FPageOwned.Add(made.Extract(0));
+  for (int i = made.GetCount() - 1; i >= 0; --i) FPageOwned.Add(made.Extract(i));
   if (engine.GetRawPageSearchItems() != nullptr) searchText.Insert(*engine.GetRawPageSearchItems());
 }
 

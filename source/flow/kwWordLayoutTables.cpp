@@ -318,7 +318,7 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     cell.SetStartX(x);
     if (!cell.GetCompletelyRendered() || headerRow) {
       TkwCellOutput& out = rowOut.Cells[static_cast<std::size_t>(j)];
-      const TkwCellResult result = LayoutCell(pass, row, rowIndex, cell, out, available, x, width, y, forced);
+      const TkwCellResult result = LayoutCell(pass, row, cell, out, available, x, width, y, forced);
       if (result.MoveWhole) {
         rowOut.Cells.clear();
         return moveWhole();
@@ -377,11 +377,10 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
   return TkwRowResult{h, full, true};
 }
 
-TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pass, TkwTableRow& row, int rowIndex,
+TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pass, TkwTableRow& row,
                                                                      TkwTableCell& cell, TkwCellOutput& out,
                                                                      int available, int x, int width, int rowTop,
                                                                      bool forced) {
-  (void)rowIndex;
   TkwCellResult result;
   const bool resuming = !cell.GetCompletelyRendered() &&
                         (cell.GetItemIndex() > 0 || cell.GetRunIndex() > 0 || cell.GetRunItemIndex() > 0 ||

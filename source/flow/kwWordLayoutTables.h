@@ -102,8 +102,8 @@ class TkwTableLayoutEngine : public TObject {
 
   bool LayoutTable(TkwPass& pass, int startRow, bool newSection, int& y);
   TkwRowResult LayoutRow(TkwPass& pass, int rowIndex, int y, bool firstRowOnPage, bool forced);
-  TkwCellResult LayoutCell(TkwPass& pass, TkwTableRow& row, int rowIndex, TkwTableCell& cell, TkwCellOutput& out,
-                           int available, int x, int width, int rowTop, bool forced);
+  TkwCellResult LayoutCell(TkwPass& pass, TkwTableRow& row, TkwTableCell& cell, TkwCellOutput& out, int available,
+                           int x, int width, int rowTop, bool forced);
   // forced: the nested table is the first thing of a row placed whatever its size; inForcedRow: it lies
   // anywhere in such a row.
   bool LayoutNestedTable(flow::TkwTable& nested, TkwTableCell& cell, TkwPageLayoutEngine& engine, bool continued,
