@@ -330,6 +330,43 @@ TEST_F(TableLayoutTest, RepeatedHeaderThatLeavesNoRoomIsGivenUp) {
   EXPECT_EQ(Lines(1).front()->GetY(), kBodyTop);
 }
 
+TEST_F(TableLayoutTest, TableInBalancedColumnsAboveAContinuousSectionChange) {
+  TkwSection& columns = FBuilder.Section();
+  for (int c = 0; c < 2; ++c) {
+    auto column = std::make_unique<TkwWordColumn>();
+    column->SetWidth(300);
+    column->Setspace(24);
+    columns.GetColumns().Add(std::move(column));
+  }
+  flow::TkwTable& table = FBuilder.Table(10, 1, 280);
+  for (int i = 0; i < 10; ++i) FBuilder.Run(ParagraphOf(table, i, 0), Numbered(u"r", i));
+  FBuilder.Section().SetSectionType(TkwSectionType::stContinuous);
+  FBuilder.Run(FBuilder.Paragraph(), u"below");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  // The rows split between the two columns, each once, and the next section goes on below them.
+  std::vector<std::pair<int, std::u16string>> rows;
+  int belowTop = 0;
+  auto note = [&](TkwDocItem* item) {
+    auto* line = dynamic_cast<TkwTextLine*>(item);
+    if (line == nullptr || Text(*line).empty()) return;
+    if (Text(*line) == u"below")
+      belowTop = line->GetY();
+    else
+      rows.push_back({line->GetItem(0)->GetX(), Text(*line)});
+  };
+  for (TkwDocItem* item : FPages[0]->GetPageElements()) {
+    if (auto* column = dynamic_cast<TkwColumn*>(item))
+      for (TkwDocItem* child : column->GetItems()) note(child);
+    note(item);
+  }
+  ASSERT_EQ(rows.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)].second, Numbered(u"r", i));
+  EXPECT_LT(rows.front().first, 300);
+  EXPECT_GT(rows.back().first, 300);
+  EXPECT_LT(belowTop, kBodyTop + 8 * kLineHeight);
+}
+
 TEST_F(TableLayoutTest, TableInAFooterIsLaidOut) {
   TkwSection& section = FBuilder.Section();
   section.GetPageMargin().SetFooter(48);
