@@ -57,6 +57,18 @@ TkwTableRowProperties& RowOf(flow::TkwTable& table, int row) {
   return table.GetRows().GetItem(row)->GetTableRowProperties();
 }
 
+// A table outside the body: one row of two cells columnWidth wide, holding prefix0 and prefix1.
+std::unique_ptr<flow::TkwTable> OneRowTable(FlowDocumentBuilder& builder, int columnWidth, const std::u16string& prefix) {
+  auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
+  table->GetGridColumnWidths().assign(2, columnWidth);
+  for (int j = 0; j < 2; ++j) {
+    TkwTableCell& cell = CellOf(*table, 0, j);
+    cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+    builder.Run(builder.Paragraph(cell), Numbered(prefix, j));
+  }
+  return table;
+}
+
 void SetAllBorders(TkwTableProperties& properties) {
   for (TkwBorderType side : {TkwBorderType::Left, TkwBorderType::Top, TkwBorderType::Right, TkwBorderType::Bottom,
                              TkwBorderType::InsideH, TkwBorderType::InsideV})
@@ -371,14 +383,7 @@ TEST_F(TableLayoutTest, TableInAFooterIsLaidOut) {
   TkwSection& section = FBuilder.Section();
   section.GetPageMargin().SetFooter(48);
   TkwHeaderFooterElement& footer = section.GetDefaultPageFooter();
-  auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
-  table->GetGridColumnWidths().assign(2, 150);
-  for (int j = 0; j < 2; ++j) {
-    TkwTableCell& cell = CellOf(*table, 0, j);
-    cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
-    FBuilder.Run(FBuilder.Paragraph(cell), Numbered(u"foot", j));
-  }
-  footer.Getelements().Add(std::move(table));
+  footer.Getelements().Add(OneRowTable(FBuilder, 150, u"foot"));
   FBuilder.Run(FBuilder.Paragraph(), u"body");
   Paginate();
   ASSERT_EQ(FPages.size(), 1u);
@@ -394,14 +399,7 @@ TEST_F(TableLayoutTest, TableInATextBoxIsLaidOutInsideIt) {
   TkwParagraph& paragraph = FBuilder.Paragraph();
   FBuilder.Run(paragraph, u"before ");
   TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
-  auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
-  table->GetGridColumnWidths().assign(2, 80);
-  for (int j = 0; j < 2; ++j) {
-    TkwTableCell& cell = CellOf(*table, 0, j);
-    cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
-    FBuilder.Run(FBuilder.Paragraph(cell), Numbered(u"in", j));
-  }
-  box.Add(table.release());
+  box.Add(OneRowTable(FBuilder, 80, u"in").release());
   Paginate();
   ASSERT_EQ(FPages.size(), 1u);
   std::vector<std::u16string> inside;
