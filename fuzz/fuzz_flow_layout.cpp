@@ -71,7 +71,8 @@ void FillTable(ByteSource& in, flowtest::FlowDocumentBuilder& builder, flow::Tkw
       for (int n = in.Next() % 8 == 0 ? in.Next() % 40 : 0; n > 0; --n) builder.Run(builder.Paragraph(*cell), u"b");
       if (depth < 80 && in.Next() % 6 == 0) {
         auto nested = std::make_unique<flow::TkwTable>(1 + in.Next() % 3, 1 + in.Next() % 3, 0);
-        nested->GetGridColumnWidths().assign(static_cast<std::size_t>(nested->GetRows().GetItem(0)->GetCells().GetCount()), 60);
+        const int columns = nested->GetRows().GetItem(0)->GetCells().GetCount();
+        nested->GetGridColumnWidths().assign(static_cast<std::size_t>(columns), 60);
         for (const auto& nestedRow : nested->GetRows())
           for (const auto& nestedCell : nestedRow->GetCells()) {
             nestedCell->SetTableCellProperties(std::make_unique<TkwTableCellProperties>());

@@ -58,7 +58,8 @@ TkwTableRowProperties& RowOf(flow::TkwTable& table, int row) {
 }
 
 // A table outside the body: one row of two cells columnWidth wide, holding prefix0 and prefix1.
-std::unique_ptr<flow::TkwTable> OneRowTable(FlowDocumentBuilder& builder, int columnWidth, const std::u16string& prefix) {
+std::unique_ptr<flow::TkwTable> OneRowTable(FlowDocumentBuilder& builder, int columnWidth,
+                                            const std::u16string& prefix) {
   auto table = std::make_unique<flow::TkwTable>(1, 2, 0);
   table->GetGridColumnWidths().assign(2, columnWidth);
   for (int j = 0; j < 2; ++j) {
@@ -706,7 +707,8 @@ TEST_F(TableLayoutTest, TablesAgreeWithTheReference) {
         for (TkwDocItem* item : line->GetItems())
           if (auto* piece = dynamic_cast<TkwTextitem*>(item); piece != nullptr && !piece->GetText().empty() &&
                                                                piece->GetText() != u" ") {
-            pieces.push_back({{static_cast<int>(p) * 1056 + piece->GetY(), piece->GetX()}, UnicodeToUTF8(piece->GetText())});
+            pieces.push_back(
+                {{static_cast<int>(p) * 1056 + piece->GetY(), piece->GetX()}, UnicodeToUTF8(piece->GetText())});
             break;
           }
     std::sort(pieces.begin(), pieces.end());
@@ -716,7 +718,8 @@ TEST_F(TableLayoutTest, TablesAgreeWithTheReference) {
       ++total;
       if (i >= ours.size()) continue;
       const bool word = ours[i].second == expected.Lines[i].second;
-      const bool top = std::abs((ours[i].first - ours[0].first) - (expected.Lines[i].first - expected.Lines[0].first)) <= 3;
+      const double ourDrop = ours[i].first - ours[0].first;
+      const bool top = std::abs(ourDrop - (expected.Lines[i].first - expected.Lines[0].first)) <= 3;
       sameWord += word ? 1 : 0;
       sameTop += top ? 1 : 0;
       if (!word || !top)
