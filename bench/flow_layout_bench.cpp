@@ -10,6 +10,7 @@
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
 #include "kwWordLayoutEngine.h"
 #include "kwvCanvas.h"
 
@@ -36,32 +37,38 @@ void BuildDocument(flowtest::FlowDocumentBuilder& builder) {
   }
 }
 
+// One timed pagination of the document build() makes: building the model and freeing everything are not
+// timed. The number of pages.
+template <typename Build>
+std::size_t TimedPagination(benchmark::State& state, Build build) {
+  state.PauseTiming();
+  TkwDocumentMediator mediator(nullptr);
+  auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
+  build(*builder);
+  flowtest::TestWordParser parser(mediator, *builder);
+  state.ResumeTiming();
+  ObjectList<TkwSection> sections;
+  std::vector<std::unique_ptr<TkwWordPage>> pages;
+  {
+    TkwWordLayoutEngine engine(parser);
+    while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
+    sections = engine.GetElementExtractor()->TakeSections();
+  }
+  const std::size_t pageCount = pages.size();
+  state.PauseTiming();
+  pages.clear();
+  sections.Clear();
+  builder.reset();
+  state.ResumeTiming();
+  return pageCount;
+}
+
 // Pages laid out per second with the default canvas, text only; the building of the model is not timed.
 // Counters: pages, and the peak resident memory per word in bytes.
 void BM_PaginateTextDocument(benchmark::State& state) {
   RegisterCanvasClass();
   std::size_t pageCount = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TkwDocumentMediator mediator(nullptr);
-    auto builder = std::make_unique<flowtest::FlowDocumentBuilder>(mediator);
-    BuildDocument(*builder);
-    flowtest::TestWordParser parser(mediator, *builder);
-    state.ResumeTiming();
-    ObjectList<TkwSection> sections;
-    std::vector<std::unique_ptr<TkwWordPage>> pages;
-    {
-      TkwWordLayoutEngine engine(parser);
-      while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-      sections = engine.GetElementExtractor()->TakeSections();
-    }
-    pageCount = pages.size();
-    state.PauseTiming();
-    pages.clear();
-    sections.Clear();
-    builder.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) pageCount = TimedPagination(state, BuildDocument);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["pages"] = static_cast<double>(pageCount);
@@ -71,6 +78,33 @@ void BM_PaginateTextDocument(benchmark::State& state) {
       static_cast<double>(usage.ru_maxrss) * 1024.0 / (static_cast<double>(kParagraphs) * kWordsPerParagraph);
 }
 BENCHMARK(BM_PaginateTextDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One table of state.range(0) rows of three cells under a header row repeated on every page. Counters:
+// pages, pages per second, and seconds per row, which must stay flat as the table grows.
+void BM_PaginateLongTable(benchmark::State& state) {
+  RegisterCanvasClass();
+  const int rows = static_cast<int>(state.range(0));
+  std::size_t pageCount = 0;
+  auto build = [rows](flowtest::FlowDocumentBuilder& builder) {
+    builder.Section();
+    flow::TkwTable& table = builder.Table(rows + 1, 3, 200);
+    table.GetRows().GetItem(0)->GetTableRowProperties().SetIsHeader(true);
+    for (int i = 0; i <= rows; ++i)
+      for (int j = 0; j < 3; ++j) {
+        TkwTableCell& cell = *table.GetRows().GetItem(i)->GetCells().GetItem(j);
+        const UnicodeString text =
+            i == 0 ? UnicodeString(u"heading") : u"cell text of row " + UTF8ToUnicode(std::to_string(i));
+        builder.Run(static_cast<TkwParagraph&>(*cell.GetDocItems().GetItem(0)), text, 11);
+      }
+  };
+  for (auto _ : state) pageCount = TimedPagination(state, build);
+  state.counters["pages"] = static_cast<double>(pageCount);
+  state.counters["s/row"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pageCount) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PaginateLongTable)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kw

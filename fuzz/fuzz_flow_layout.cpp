@@ -1,6 +1,7 @@
 // Flow documents built from bytes through the test harness and paginated to the end: sections of any page
 // geometry and type, columns, headers and footers with page fields, paragraphs of any font size, exact line
-// spacing, breaks and tables. Every input must end, whatever it asks for.
+// spacing, breaks and tables (spans, merges, row heights, header rows, nesting). Every input must end,
+// whatever it asks for.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "FlowDocumentBuilder.h"
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
+#include "kwWordDOMTables.h"
 #include "kwWordLayoutEngine.h"
 
 namespace {
@@ -33,6 +35,55 @@ class ByteSource {
   std::span<const std::uint8_t> FData;
   std::size_t FPos = 0;
 };
+
+// Cells of any span, vertical merge, alignment and margins, rows of any height rule, header and can't-split
+// marks, text of any size, and tables nested in cells, sometimes deeper than the layout lays out as tables.
+void FillTable(ByteSource& in, flowtest::FlowDocumentBuilder& builder, flow::TkwTable& table, int depth) {
+  TkwTableProperties& properties = table.GetTableProperties();
+  properties.SetTableAlignment(static_cast<TkwHAlignment>(in.Next() % 4));
+  properties.GetMargins().SetLeft(in.Next() % 16);
+  properties.GetMargins().SetBottom(in.Next() % 8);
+  if (in.Next() % 2 == 0) properties.SetBorder(TkwBorderType::InsideH, std::make_unique<TkwBorder>(in.Next() % 4));
+  if (in.Next() % 4 == 0) properties.SetFillColor(TkwRGBColor{10, 20, 30});
+  for (int& width : table.GetGridColumnWidths()) width = in.Next() % 2 == 0 ? 100 : in.Length();
+  for (const auto& row : table.GetRows()) {
+    TkwTableRowProperties& rowProperties = row->GetTableRowProperties();
+    rowProperties.SetHeightSpacingRule(static_cast<TkwSpacingRule>(in.Next() % 3));
+    rowProperties.SetHeight(in.Length());
+    rowProperties.SetIsHeader(in.Next() % 4 == 0);
+    rowProperties.SetCantSplit(in.Next() % 4 == 0);
+    rowProperties.SetGridBefore(in.Next() % 3);
+    for (const auto& cell : row->GetCells()) {
+      TkwTableCellProperties& cellProperties = *cell->GetTableCellProperties();
+      cellProperties.SetGridSpan(in.Next() % 4);
+      cellProperties.SetVMergeCells(static_cast<TkwMergeCellsOption>(in.Next() % 4));
+      cellProperties.SetCellVerticalAlignment(static_cast<TkwVAlignment>(in.Next() % 4));
+      if (in.Next() % 8 == 0) {
+        auto margins = std::make_unique<TkwMargin>();
+        margins->SetLeft(in.Length());
+        margins->SetTop(in.Next());
+        cellProperties.SetCellMargins(std::move(margins));
+      }
+      UnicodeString text;
+      for (int n = in.Next() % 48; n > 0; --n) text += static_cast<char16_t>(in.Next() % 3 == 0 ? u' ' : u'a');
+      auto& paragraph = static_cast<TkwParagraph&>(*cell->GetDocItems().GetItem(0));
+      builder.Run(paragraph, text, in.Next() % 2 == 0 ? 10 : in.Next() * 8);
+      for (int n = in.Next() % 8 == 0 ? in.Next() % 40 : 0; n > 0; --n) builder.Run(builder.Paragraph(*cell), u"b");
+      if (depth < 80 && in.Next() % 6 == 0) {
+        auto nested = std::make_unique<flow::TkwTable>(1 + in.Next() % 3, 1 + in.Next() % 3, 0);
+        const int columns = nested->GetRows().GetItem(0)->GetCells().GetCount();
+        nested->GetGridColumnWidths().assign(static_cast<std::size_t>(columns), 60);
+        for (const auto& nestedRow : nested->GetRows())
+          for (const auto& nestedCell : nestedRow->GetCells()) {
+            nestedCell->SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+            builder.Paragraph(*nestedCell);
+          }
+        FillTable(in, builder, *nested, depth + 1);
+        cell->InsertItem(std::move(nested));
+      }
+    }
+  }
+}
 
 void Build(ByteSource& in, flowtest::FlowDocumentBuilder& builder) {
   TkwSection* section = nullptr;
@@ -83,7 +134,11 @@ void Build(ByteSource& in, flowtest::FlowDocumentBuilder& builder) {
           builder.Field(header, in.Next() % 2 == 0 ? u"PAGE" : u"NUMPAGES", u"1");
         }
         break;
-      case 5: builder.Table(1 + in.Next() % 4, 1 + in.Next() % 3, 100, in.Length()); break;
+      case 5: {
+        flow::TkwTable& table = builder.Table(1 + in.Next() % 40, 1 + in.Next() % 4, 100, in.Length());
+        FillTable(in, builder, table, 0);
+        break;
+      }
       case 6: builder.Field(builder.Paragraph(), u"PAGE", u"1"); break;
       default:
         builder.Paragraph().GetFinalParagraphProperties()->SetPageBreakBefore(true);

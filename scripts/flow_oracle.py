@@ -13,6 +13,9 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
                                          # ("case NAME", "pages N", then for every page
                                          # "page K|HEADER|FOOTER|FIRST|LAST|COUNT": header and footer text,
                                          # the body's top-left and bottom-right lines and its line count)
+  scripts/flow_oracle.py table_rows     # the cases of tests/data/flow/table_cases.txt -> table_rows.txt
+                                         # ("case NAME", "pages N", then "TOP WORD" for every line, TOP
+                                         # in pixels from the top of the first page, pages stacked)
   scripts/flow_oracle.py layout_timing  # seconds the reference takes to convert the document of
                                          # bench/flow_layout_bench.cpp, its start-up (an empty document)
                                          # subtracted -> layout_timing.txt ("pages N", "seconds S")
@@ -465,12 +468,11 @@ def add_text_with_fields(paragraph, text):
             paragraph.add_run(part)
 
 
-def pagination_document(evenodd, steps, path):
+def exact_line_document():
+    """A new document whose paragraphs are lines of exactly 15 points of 12-point Liberation Serif."""
     import docx
-    from docx.enum.section import WD_SECTION
-    from docx.enum.text import WD_BREAK, WD_LINE_SPACING
-    from docx.oxml import parse_xml
-    from docx.shared import Inches, Pt
+    from docx.enum.text import WD_LINE_SPACING
+    from docx.shared import Pt
     document = docx.Document()
     normal = document.styles["Normal"]
     normal.font.name = "Liberation Serif"
@@ -480,6 +482,15 @@ def pagination_document(evenodd, steps, path):
     normal.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
     normal.paragraph_format.line_spacing = Pt(15)
     normal.paragraph_format.widow_control = False
+    return document
+
+
+def pagination_document(evenodd, steps, path):
+    from docx.enum.section import WD_SECTION
+    from docx.enum.text import WD_BREAK
+    from docx.oxml import parse_xml
+    from docx.shared import Inches
+    document = exact_line_document()
     if evenodd:
         document.settings.odd_and_even_pages_header_footer = True
     ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
@@ -571,6 +582,123 @@ def pagination_text(work):
 
 
 # ---------------------------------------------------------------------------------------------------------
+# Table cases
+
+
+def read_table_cases():
+    """[(name, [("paras", count, prefix) | ("table", keys)])] from table_cases.txt."""
+    cases = []
+    for words in case_file_words("table_cases.txt"):
+        if words[0] == "case":
+            cases.append((words[1], []))
+        elif words[0] == "paras":
+            cases[-1][1].append(("paras", int(words[1]), words[2]))
+        elif words[0] == "table":
+            cases[-1][1].append(("table", dict(item.split("=", 1) for item in words[1:])))
+    return cases
+
+
+def case_file_words(name):
+    """The words of every line of a case file of DATA but blanks and comments."""
+    with open(os.path.join(DATA, name), encoding="utf-8") as source:
+        for line in source:
+            words = line.split()
+            if words and not words[0].startswith("#"):
+                yield words
+
+
+def fill_table(document, table_element, keys):
+    """Rows and cells of a table case, written as WordprocessingML."""
+    from docx.oxml import parse_xml
+    ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+    widths = [float(w) for w in keys["widths"].split(",")]
+    rows = int(keys["rows"])
+    lines = int(keys.get("lines", 1))
+    header = int(keys.get("header", 0))
+    span = int(keys.get("span", -1))
+    vmerge = int(keys.get("vmerge", -1))
+    nested = int(keys.get("nested", -1))
+    twips = [int(w * 1440) for w in widths]
+    grid = "".join('<w:gridCol w:w="%d"/>' % w for w in twips)
+    xml = ['<w:tbl %s><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblLayout w:type="fixed"/>'
+           '<w:tblCellMar><w:left w:w="108" w:type="dxa"/><w:right w:w="108" w:type="dxa"/></w:tblCellMar>'
+           '</w:tblPr><w:tblGrid>%s</w:tblGrid>' % (ns, grid)]
+    for r in range(rows):
+        trpr = ""
+        if r < header:
+            trpr += "<w:tblHeader/>"
+        if keys.get("cantsplit") == "1":
+            trpr += "<w:cantSplit/>"
+        if "exact" in keys:
+            trpr += '<w:trHeight w:val="%d" w:hRule="exact"/>' % (int(keys["exact"]) * 20)
+        if "atleast" in keys:
+            trpr += '<w:trHeight w:val="%d" w:hRule="atLeast"/>' % (int(keys["atleast"]) * 20)
+        xml.append("<w:tr><w:trPr>%s</w:trPr>" % trpr)
+        c = 0
+        while c < len(widths):
+            n = 2 if r == span and c == 0 else 1
+            tcpr = '<w:tcW w:w="%d" w:type="dxa"/>' % sum(twips[c:c + n])
+            if n > 1:
+                tcpr += '<w:gridSpan w:val="%d"/>' % n
+            merged = c == 0 and vmerge >= 0 and vmerge <= r < vmerge + 3
+            if merged:
+                tcpr += '<w:vMerge w:val="restart"/>' if r == vmerge else "<w:vMerge/>"
+            body = ""
+            if not merged or r == vmerge:
+                body = "".join("<w:p><w:r><w:t>R%dC%dL%d</w:t></w:r></w:p>" % (r, c, k) for k in range(lines))
+            if r == nested and c == 0:
+                inner = ('<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>'
+                         '<w:gridCol w:w="720"/><w:gridCol w:w="720"/></w:tblGrid>')
+                for ir in range(2):
+                    inner += "<w:tr>" + "".join(
+                        '<w:tc><w:tcPr><w:tcW w:w="720" w:type="dxa"/></w:tcPr><w:p><w:r><w:t>N%d%d</w:t></w:r></w:p></w:tc>'
+                        % (ir, ic) for ic in range(2)) + "</w:tr>"
+                body += inner + "</w:tbl><w:p/>"
+            if not body:
+                body = "<w:p/>"
+            xml.append("<w:tc><w:tcPr>%s</w:tcPr>%s</w:tc>" % (tcpr, body))
+            c += n
+        xml.append("</w:tr>")
+    xml.append("</w:tbl>")
+    element = parse_xml("".join(xml))
+    table_element.addnext(element)
+    return element
+
+
+def table_document(steps, path):
+    from docx.shared import Inches
+    document = exact_line_document()
+    section = document.sections[0]
+    section.page_width, section.page_height = Inches(8.5), Inches(11)
+    for side in ("left_margin", "right_margin", "top_margin", "bottom_margin"):
+        setattr(section, side, Inches(1))
+    for step in steps:
+        if step[0] == "paras":
+            for i in range(step[1]):
+                document.add_paragraph("%s%d line" % (step[2], i + 1))
+        else:
+            anchor = document.add_paragraph()._p
+            fill_table(document, anchor, step[1])
+            anchor.getparent().remove(anchor)
+    # A paragraph after the last table, as every document ends in one.
+    document.add_paragraph("end")
+    document.save(path)
+
+
+def table_rows_text(work):
+    out = []
+    cases = read_table_cases()
+    paths = [os.path.join(work, "table_%s.docx" % name) for name, _ in cases]
+    for (_, steps), path in zip(cases, paths):
+        table_document(steps, path)
+    for (name, _), pdf in zip(cases, convert(paths, work)):
+        info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+        out.append("case %s\npages %s\n" % (name, re.search(r"Pages:\s+(\d+)", info).group(1)))
+        out.extend("%.1f %s\n" % line for line in page_lines(pdf))
+    return "".join(out)
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Timing
 
 
@@ -608,6 +736,7 @@ BUILDERS = {
     "list_numbering": lambda work: list_numbering_reference(convert([list_numbering(work)], work)[0]),
     "layout_lines": layout_lines_text,
     "pagination_pages": pagination_text,
+    "table_rows": table_rows_text,
     "layout_timing": layout_timing,
 }
 

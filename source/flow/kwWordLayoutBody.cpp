@@ -10,6 +10,7 @@
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTables.h"
 #include "kwWordLayoutEngine.h"
+#include "kwWordLayoutTables.h"
 
 namespace kw {
 
@@ -31,8 +32,9 @@ void TkwWordLayoutEngine::MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTex
   for (TkwDocItem* item : engine.GetDrawingItems())
     if (std::find(FCommonpageElements.begin(), FCommonpageElements.end(), item) == FCommonpageElements.end())
       FCommonpageElements.push_back(item);
+  // Ownership only: taken from the back, so that a page of many drawables costs linear time.
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
-  while (!made.IsEmpty()) FPageOwned.Add(made.Extract(0));
+  for (int i = made.GetCount() - 1; i >= 0; --i) FPageOwned.Add(made.Extract(i));
   if (engine.GetRawPageSearchItems() != nullptr) searchText.Insert(*engine.GetRawPageSearchItems());
 }
 
@@ -89,9 +91,12 @@ bool TkwWordLayoutEngine::LayParagraph(TkwPageLayoutEngine& engine, TkwParagraph
 }
 
 bool TkwWordLayoutEngine::ProcessTable(TkwPageLayoutEngine& engine, flow::TkwTable& table, bool isNewSection) {
-  // TODO: lay the table out with the table layout engine, recording a split in the page state.
+  const bool continued = FPageState->GetLeftOverTable() == &table;
+  // First in its region, or after a page that took nothing, the table places its first row whatever its size.
+  const bool first = isNewSection || FForceFirstElement;
   FForceFirstElement = false;
-  return false;
+  TkwTableLayoutEngine layout(engine.GetCurrentSection(), engine, *FPageState, FCurrentDisplayRegion.Top);
+  return layout.ProcessTable(table, continued, FpageNumber, &FNumPagesFieldList, nullptr, first);
 }
 
 TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool& sectionEnded, int mode,
@@ -105,11 +110,11 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
   bool paragraphLaidOut = false;
   bool full = false;
   int prevAfter = 0;
-  int prevSpacing = 0;
   while (element != nullptr && !full) {
     if (auto* table = dynamic_cast<flow::TkwTable*>(element)) {
       FUnProcessedItems.Add(table);
-      engine.SetY(AddLengths(engine.GetY(), std::max(prevSpacing, prevAfter)));
+      // The paragraph before keeps its space after; its last line already ends at Y.
+      engine.SetY(AddLengths(engine.GetY(), prevAfter));
       engine.SetPrevParaAfterSpace(0);
       full = ProcessTable(engine, *table, firstColumn && !paragraphLaidOut);
       FLastProcessedItem = table;
@@ -122,7 +127,6 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
       FPageBreakEncountered = engine.GetPageBreakEncountered();
       const TkwParagraphProperties* properties = paragraph->GetFinalParagraphProperties();
       prevAfter = properties != nullptr ? LayoutLength(properties->GetSpaceAfter()) : 0;
-      prevSpacing = engine.GetLineSpacing(properties, engine.GetLastParaLaatLineHeight());
       TkwParagraph* leftOver = engine.GetPrevPara();
       if (leftOver == nullptr || engine.GetLeftOverRunIndex() >= leftOver->GetCount()) {
         FPageState->ClearLeftOverParagraph();
@@ -159,6 +163,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
   const int count = FUnProcessedItems.GetCount();
   int index = 0;
   TkwParagraph* pending = nullptr;
+  flow::TkwTable* pendingTable = nullptr;  // a table that goes on in the next column
   int pendingRun = 0;
   int pendingItem = 0;
   int x = LayoutLength(section.GetPageMargin().GetLeft());
@@ -167,14 +172,25 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
     engine.SetdisplayRegion(TRect{x, y, AddLengths(x, width), AddLengths(y, height)});
     engine.Restart();
     bool full = false;
-    while (!full && (pending != nullptr || index < count)) {
+    while (!full && (pending != nullptr || pendingTable != nullptr || index < count)) {
+      if (pendingTable != nullptr) {
+        full = ProcessTable(engine, *pendingTable, true);
+        if (!full) pendingTable = nullptr;
+        continue;
+      }
       TkwParagraph* paragraph = pending;
       int runIndex = pendingRun;
       int runItemIndex = pendingItem;
       if (paragraph == nullptr) {
         TkwDocItem* item = FUnProcessedItems.GetItem(index++);
         if (auto* table = dynamic_cast<flow::TkwTable*>(item)) {
+          // The page's first table may continue one begun on the page before.
+          if (index == 1 && table == FBodyStartTable) {
+            FPageState->SetLeftOverTable(table);
+            FPageState->SetLeftOverRowIndex(FBodyStartRowIndex);
+          }
           full = ProcessTable(engine, *table, index == 1);
+          if (full) pendingTable = table;
           continue;
         }
         paragraph = dynamic_cast<TkwParagraph*>(item);
@@ -204,7 +220,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
     result.Add(FPageOwned.Add(std::move(box)));
     x = AddLengths(AddLengths(x, width), LayoutLength(column->Getspace()));
   }
-  fits = pending == nullptr && index >= count;
+  fits = pending == nullptr && pendingTable == nullptr && index >= count;
   return result;
 }
 
@@ -214,6 +230,8 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
   FBodyStartParagraph = mode == kModeExtractor ? FPageState->GetLeftOverParagraph() : nullptr;
   FBodyStartRunIndex = FPageState->GetLeftOverRunIndex();
   FBodyStartRunItemIndex = FPageState->GetLeftOverRunItemIndex();
+  FBodyStartTable = mode == kModeExtractor && FBodyStartParagraph == nullptr ? FPageState->GetLeftOverTable() : nullptr;
+  FBodyStartRowIndex = FPageState->GetLeftOverRowIndex();
   // One pass per section on the page: a continuous section change goes on below the one before.
   for (;;) {
     FUnProcessedItems.Clear();
@@ -293,6 +311,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     for (TkwDocItem* item : engine.GetForegroundItems()) result.Add(item);
     searchText.Insert(chunkText);
     FBodyStartParagraph = nullptr;
+    FBodyStartTable = nullptr;
     if (!sectionEnded || EndsPage(FCurrentSection->GetSectionType())) break;
     FPageState->ClearLeftOverParagraph();
     y = nextY;

@@ -1,5 +1,7 @@
 #include "kwWordLayoutEngine.h"
 
+#include "kwWordLayoutTables.h"
+
 #include <algorithm>
 #include <set>
 
@@ -15,6 +17,7 @@
 #include "kwWordDOMTables.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
+#include "kwWordLayoutTables.h"
 #include "kwvWordParser.h"
 
 namespace kw {
@@ -100,8 +103,14 @@ void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFoo
   auto tag = std::make_unique<TkwHeaderFooterElementTag>();
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   for (const auto& item : element.Getelements()) {
+    if (auto* table = dynamic_cast<flow::TkwTable*>(item.get())) {
+      // Laid out from its start each time; what does not fit in the header's rectangle is not shown.
+      TkwPageStatus state(sectionIndex);
+      TkwTableLayoutEngine layout(&section, engine, state, 0);
+      if (layout.ProcessTable(*table, false, pageNumber, numPagesFieldList, nullptr, true)) break;
+      continue;
+    }
     auto* paragraph = dynamic_cast<TkwParagraph*>(item.get());
-    // TODO: tables in headers and footers need the table layout engine.
     if (paragraph == nullptr) continue;
     ParagraphTagOf(*paragraph).SetOverflowedParagraph(false);
     if (engine.ProcessParagraph(*paragraph, cause, numPagesFieldList, nullptr, 0, -1, 0, tag.get())) break;

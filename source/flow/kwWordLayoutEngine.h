@@ -214,7 +214,8 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   TkwDocItem* GetNextElement(int mode, int& runIndex, int& runItemIndex);
   bool LayParagraph(TkwPageLayoutEngine& engine, TkwParagraph& paragraph, TkwCauseForCompletion& cause,
                     int runIndex, int runItemIndex);
-  // Lays out nothing yet: the region is never full.
+  // Lays a table out with the table layout engine; true when it goes on in the next region, as the page
+  // state records.
   bool ProcessTable(TkwPageLayoutEngine& engine, flow::TkwTable& table, bool isNewSection);
   // Moves the engine's drawables to the page and its search text to searchText.
   void MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTextItems& searchText);
@@ -256,6 +257,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   TkwParagraph* FBodyStartParagraph = nullptr;
   int FBodyStartRunIndex = 0;
   int FBodyStartRunItemIndex = 0;
+  // Where the page's first table resumed, likewise.
+  flow::TkwTable* FBodyStartTable = nullptr;
+  int FBodyStartRowIndex = -1;
   // The next page lays its first element out whatever its height: the page before took nothing.
   bool FForceFirstElement = false;
   std::int64_t FPageCap = 0;

@@ -11,7 +11,10 @@
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTextBoxes.h"
+#include "kwWordDOMTables.h"
 #include "kwWordDOMTextLine.h"
+#include "kwWordLayoutEngine.h"
+#include "kwWordLayoutTables.h"
 
 namespace kw {
 
@@ -491,8 +494,14 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   auto layoutParagraphs = [&]() {
     int spaceAfter = 0;
     for (TkwDocItem* item : box.GetItems()) {
+      if (auto* table = dynamic_cast<flow::TkwTable*>(item)) {
+        TkwPageStatus state(FCurrentSectionIndex);
+        TkwTableLayoutEngine layout(FCurrentSection, engine, state, 0);
+        if (layout.ProcessTable(*table, false, FpageNumber, nullptr, nullptr, false)) break;
+        spaceAfter = 0;
+        continue;
+      }
       auto* paragraph = dynamic_cast<TkwParagraph*>(item);
-      // TODO: tables in a text box need the table layout engine.
       if (paragraph == nullptr) continue;
       const bool full = engine.ProcessParagraph(*paragraph, cause);
       const TkwParagraphProperties* own = paragraph->GetParagraphProperties();

@@ -459,6 +459,11 @@ void TkwPageLayoutEngine::FlushRunBorder() {
   FRunBottomBorder = nullptr;
 }
 
+void TkwPageLayoutEngine::AdoptElements(ObjectList<TkwDocItem> items) {
+  // Ownership only: the order does not matter, and taking from the back keeps this linear.
+  for (int i = items.GetCount() - 1; i >= 0; --i) FOwnedElements.Add(items.Extract(i));
+}
+
 void TkwPageLayoutEngine::FinalizeLayout() {
   FlushParagraphBorder();
   FlushRunBorder();

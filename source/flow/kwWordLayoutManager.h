@@ -114,6 +114,8 @@ class TkwPageLayoutEngine {
   // The drawables made so far, handed over; the engine keeps referring to open border lines until
   // FinalizeLayout, so take them after it.
   ObjectList<TkwDocItem> TakeOwnedElements() noexcept { return std::move(FOwnedElements); }
+  // Takes drawables made elsewhere for this region (a table's cells), to be handed on with the engine's own.
+  void AdoptElements(ObjectList<TkwDocItem> items);
 
  private:
   // The pen and state of one paragraph's line building.

@@ -1,5 +1,7 @@
 #include "FixedWidthCanvas.h"
 
+#include <memory>
+
 #include "Numbers.h"
 
 namespace kw::flowtest {
@@ -16,5 +18,13 @@ TSize FixedWidthCanvas::Measure(const UnicodeString& text) {
 void FixedWidthCanvas::DrawString(const UnicodeString& text, int left, int top, bool) {
   FDrawnStrings.push_back({text, left, top, FontSize()});
 }
+
+ScopedFixedWidthCanvasClass::ScopedFixedWidthCanvasClass() : FSaved(GetDefaultCanvasClass()) {
+  SetDefaultCanvasClass(TkwCanvasClass{
+      []() -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); },
+      [](TObject*) -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); }});
+}
+
+ScopedFixedWidthCanvasClass::~ScopedFixedWidthCanvasClass() { SetDefaultCanvasClass(FSaved); }
 
 }  // namespace kw::flowtest

@@ -38,4 +38,15 @@ class FixedWidthCanvas : public TkwBaseCanvas {
   std::vector<DrawnString> FDrawnStrings;
 };
 
+// Makes FixedWidthCanvas the default canvas class for as long as it lives, then restores the one before.
+class ScopedFixedWidthCanvasClass {
+ public:
+  ScopedFixedWidthCanvasClass();
+  ~ScopedFixedWidthCanvasClass();
+  ScopedFixedWidthCanvasClass(const ScopedFixedWidthCanvasClass&) = delete;
+  ScopedFixedWidthCanvasClass& operator=(const ScopedFixedWidthCanvasClass&) = delete;
+
+ private:
+  TkwCanvasClass FSaved;
+};
 }  // namespace kw::flowtest
