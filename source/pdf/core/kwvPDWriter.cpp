@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "DateTime.h"
 #include "Streams.h"
@@ -192,6 +193,38 @@ AnsiString LiteralText(std::string_view text) {
   literal.SaveToStream(*memory, false, &context);
   const auto bytes = static_cast<MemoryStream*>(memory->GetTStream())->GetBytes();
   return AnsiString(bytes.begin(), bytes.end());
+}
+
+// Looks through the field tree below fields for signature fields (/FT /Sig, also inherited) whose /V holds
+// the placeholder key; number becomes the /V object of the last one found. Each node is visited once.
+void FindPlaceholder(TkwPDArray* fields, bool parentIsSig, std::unordered_set<const TkwPDDictionary*>& visited,
+                     std::uint32_t& number) {
+  for (int i = 0; fields != nullptr && i < fields->GetLength(); ++i) {
+    TkwPDDictionary* field = AsDict(fields->Get(i));
+    if (field == nullptr || !visited.insert(field).second) continue;
+    const TkwPDBaseObject* type = field->LookUp("FT");
+    const bool isSig = type != nullptr ? type->IsName("Sig") : parentIsSig;
+    TkwPDDictionary* value = isSig ? AsDict(field->LookUp("V")) : nullptr;
+    if (value != nullptr && value->IsIndirect() && value->LookupRefObj(kPlaceholderKey) != nullptr)
+      number = value->GetObjNumber();
+    FindPlaceholder(dynamic_cast<TkwPDArray*>(field->LookUp("Kids")), isSig, visited, number);
+  }
+}
+
+// A text of the signature (UTF-8) as the bytes of a PDF text string: ASCII stays, anything else becomes
+// UTF-16BE with its byte-order mark.
+AnsiString SignatureText(std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r';
+  });
+  if (plain) return LiteralText(text);
+  AnsiString units = "\xFE\xFF";
+  for (const char16_t c : UTF8ToUnicode(text)) {
+    units.push_back(static_cast<char>(c >> 8));
+    units.push_back(static_cast<char>(c & 0xFF));
+  }
+  return LiteralText(units);
 }
 
 // Sets the entries of an Encrypt dictionary for what encryptor writes at level.
@@ -408,14 +441,9 @@ void TkwPDWriter::PatchSignature() {
     TkwPDBaseDoc readBack;
     readBack.LoadDocument(FFile, doc.GetPassword());
     TkwPDDictionary* form = AsDict(readBack.GetDocRoot()->LookUp("AcroForm"));
-    auto* fields = form != nullptr ? dynamic_cast<TkwPDArray*>(form->LookUp("Fields")) : nullptr;
-    for (int i = 0; fields != nullptr && i < fields->GetLength(); ++i) {
-      TkwPDDictionary* field = AsDict(fields->Get(i));
-      if (field == nullptr || field->LookUp("FT") == nullptr || !field->LookUp("FT")->IsName("Sig")) continue;
-      TkwPDDictionary* value = AsDict(field->LookUp("V"));
-      if (value != nullptr && value->IsIndirect() && value->LookupRefObj(kPlaceholderKey) != nullptr)
-        number = value->GetObjNumber();
-    }
+    std::unordered_set<const TkwPDDictionary*> visited;
+    FindPlaceholder(form != nullptr ? dynamic_cast<TkwPDArray*>(form->LookUp("Fields")) : nullptr, false, visited,
+                    number);
   }
   if (number == 0) return;
   const TkwPDXRefEntry* entry = FXRef->GetEntry(number);
@@ -425,10 +453,10 @@ void TkwPDWriter::PatchSignature() {
   const TkwSignature& signature = doc.GetSignature();
   AnsiString text = "/Type /Sig /Filter " + EscapeName(signature.GetFilter()) + " /SubFilter " +
                     EscapeName(signature.GetSubfilter());
-  if (!signature.GetAuthor().empty()) text += " /Name " + LiteralText(signature.GetAuthor());
-  if (!signature.GetReason().empty()) text += " /Reason " + LiteralText(signature.GetReason());
-  if (!signature.GetLocation().empty()) text += " /Location " + LiteralText(signature.GetLocation());
-  if (!signature.GetContactInfo().empty()) text += " /ContactInfo " + LiteralText(signature.GetContactInfo());
+  if (!signature.GetAuthor().empty()) text += " /Name " + SignatureText(signature.GetAuthor());
+  if (!signature.GetReason().empty()) text += " /Reason " + SignatureText(signature.GetReason());
+  if (!signature.GetLocation().empty()) text += " /Location " + SignatureText(signature.GetLocation());
+  if (!signature.GetContactInfo().empty()) text += " /ContactInfo " + SignatureText(signature.GetContactInfo());
   if (signature.GetDateTime() != 0)
     text += " /M " + LiteralText(DateTimePartsToPDFDate(DecodeDateTime(signature.GetDateTime())));
   text += " /Contents<";

@@ -17,6 +17,7 @@
 #include "kwvPDLexer.h"
 #include "kwvPDModelUtils.h"
 #include "kwvPDName.h"
+#include "kwvPDSignatureField.h"
 #include "kwvPDParser.h"
 #include "kwvPDReal.h"
 #include "kwvPDString.h"
@@ -159,8 +160,9 @@ std::unique_ptr<TkwPDFormField> TkwPDFormField::MakeFormField(TkwPDFDocumentHand
       field = std::make_unique<TkwPDFormComboBox>(parentDoc, parentElement, baseObject);
     else
       field = std::make_unique<TkwPDFormListBox>(parentDoc, parentElement, baseObject);
+  } else if (type->IsName("Sig")) {
+    field = std::make_unique<TkwPDSignatureField>(parentDoc, parentElement, baseObject);
   } else {
-    // Signature fields have no class yet; other types are not fields.
     return nullptr;
   }
   field->FFlag = flags;

@@ -187,7 +187,7 @@ TEST(TkwPDFormFieldTest, MakeFormFieldByTypeAndFlags) {
       {"/FT /Tx /Ff 1", true, TkwFormFieldType::ftText, true},
       {"/FT /Ch", true, TkwFormFieldType::ftListBox, false},
       {"/FT /Ch /Ff 131072", true, TkwFormFieldType::ftComboBox, false},
-      {"/FT /Sig", false, {}, false},
+      {"/FT /Sig /Ff 1", true, TkwFormFieldType::ftSignature, true},
       {"/FT /Xyz", false, {}, false},
       {"/FT (Tx)", false, {}, false},
       {"/T (x)", false, {}, false},
