@@ -2,16 +2,22 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "Streams.h"
 #include "kwvBuiltins.h"
 #include "kwvFixedLayoutViewer.h"
@@ -70,15 +76,20 @@ class FormFillingTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(FFolder.isValid()); }
 
   void Open(const std::string& bytes) {
-    FViewer = std::make_unique<TkwFixedLayoutDocumentViewer>();
-    FViewer->SetPreferences(&FPreferences);
-    FViewer->resize(900, 700);
-    FViewer->show();
     const QString path = FFolder.filePath(QString("form%1.pdf").arg(getpid()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.close();
+    OpenFile(path);
+  }
+  void OpenFile(const QString& path) {
+    if (FViewer == nullptr) {
+      FViewer = std::make_unique<TkwFixedLayoutDocumentViewer>();
+      FViewer->SetPreferences(&FPreferences);
+      FViewer->resize(900, 700);
+      FViewer->show();
+    }
     FViewer->LoadFromFile(path.toStdU16String());
     QCoreApplication::processEvents();
   }
@@ -316,6 +327,62 @@ TEST_F(FormFillingTest, FreedPanelsLoseTheirWidgetsAndNewOnesGetNewWidgets) {
   FViewer->ZoomTo(100);
   QCoreApplication::processEvents();
   Expect_BoundsOnFields();
+}
+
+// The fields qpdf reads from a file (its JSON "acroform" key); empty when qpdf does not run.
+QJsonArray QpdfFields(const QString& path) {
+  QProcess qpdf;
+  qpdf.start("qpdf", {"--json", "--json-key=acroform", path});
+  if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit) return {};
+  return QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()["acroform"].toObject()["fields"].toArray();
+}
+
+TEST_F(FormFillingTest, RealFormsGetAWidgetPerTextFieldAndCheckBox) {
+  KW_SKIP_WITHOUT_CORPUS();
+  for (const char* name : {"textfields.pdf", "annotation-text-widget.pdf", "issue9972-1.pdf",
+                           "annotation-button-widget.pdf"}) {
+    SCOPED_TRACE(name);
+    const QString path = QString::fromStdString(test::CorpusFile(std::string("pdf/") + name));
+    const QJsonArray fields = QpdfFields(path);
+    if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+    int expected = 0;  // every file has one page
+    for (const QJsonValue& field : fields)
+      if (field["istext"].toBool() || field["ischeckbox"].toBool()) ++expected;
+    OpenFile(path);
+    ASSERT_TRUE(FViewer->GetActive());
+    EXPECT_EQ(static_cast<int>(Plugin()->GetControls().size()), expected);
+    Expect_BoundsOnFields();
+  }
+}
+
+TEST_F(FormFillingTest, RealFormValuesReachTheSavedFile) {
+  KW_SKIP_WITHOUT_CORPUS();
+  OpenFile(QString::fromStdString(test::CorpusFile("pdf/textfields.pdf")));
+  ASSERT_TRUE(FViewer->GetActive());
+  // Text5 is a comb field of 11 cells.
+  auto* comb = dynamic_cast<TkwEditFormWidget*>(Widget("Text5"));
+  ASSERT_NE(comb, nullptr);
+  EXPECT_TRUE(comb->GetIsCombed());
+  comb->ActivateInput();
+  QTest::keyClicks(comb->GetInput(), "0123456789ABC");
+  comb->InputExit();
+  auto* text = dynamic_cast<TkwEditFormWidget*>(Widget("Text3"));
+  ASSERT_NE(text, nullptr);
+  text->ActivateInput();
+  const QString typed = QString::fromUtf8("\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xE3\x81\x93\xE3\x82\x93");
+  text->GetInput()->setPlainText(typed);
+  text->InputExit();
+  comb->grab();
+
+  const QString saved = FFolder.filePath(QString("saved%1.pdf").arg(getpid()));
+  ASSERT_TRUE(FViewer->SaveToFile(saved.toStdU16String()));
+  const QJsonArray fields = QpdfFields(saved);
+  if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+  std::map<QString, QString> values;
+  for (const QJsonValue& field : fields) values[field["fullname"].toString()] = field["value"].toString();
+  EXPECT_EQ(values["Text3"], "u:" + typed);
+  EXPECT_EQ(values["Text5"], "u:0123456789A");
+  EXPECT_EQ(values["Text4"], "");
 }
 
 }  // namespace
