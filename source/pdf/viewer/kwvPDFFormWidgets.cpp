@@ -135,7 +135,12 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
   setToolTip(QString::fromStdString(field->GetFieldName()));
 }
 
-TkwEditFormWidget::~TkwEditFormWidget() { delete FInput.data(); }
+TkwEditFormWidget::~TkwEditFormWidget() {
+  // Widgets go with their panel, possibly after the document: the input must not leave into the field now.
+  TkwEditInput* input = FInput.data();
+  FInput = nullptr;
+  delete input;
+}
 
 int TkwEditFormWidget::CombCellWidth() const {
   auto* text = dynamic_cast<TkwPDFormTextField*>(GetPageElement());
