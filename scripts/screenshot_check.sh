@@ -5,7 +5,7 @@
 # Bookmarks tab and tree: dark text in the pane's tab strip and beside it, where the window shows neither
 # without the pane (the window's place on the 1280x800 screen is fixed). Retries for up to 40 seconds while
 # the viewer starts. ctest runs it (tests/app).
-# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks]
+# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/oracles.list.
 set -euo pipefail
@@ -29,7 +29,12 @@ inside='
         -fuzz 0 -fill black +opaque white -negate -format "%[fx:round(mean*w*h)]" info:
   }
   seen() {
-    if [[ $check == bookmarks ]]; then
+    if [[ $check == formfields ]]; then
+      widget=$(count "#A6CAF0")
+      field=$(count "#D4C6FF")
+      found="widget colour pixels $widget, field background pixels $field"
+      ((widget + field >= 2000))
+    elif [[ $check == bookmarks ]]; then
       tab=$(dark 22x80+294+100)
       tree=$(dark 200x50+320+92)
       found="tab text pixels $tab, tree text pixels $tree"

@@ -175,6 +175,8 @@ void TkwPageManager::RelayoutFrom(const TViewAnchor& anchor) {
   FLayout.RecalcPageProps();
   SetRanges();
   ScrollViewer(GetPageScrollPos(FCurrentPage) + anchor.VScrollPos - anchor.PageScrollPos, kPageCacheCount);
+  // Turning the pages moves what plug-ins placed on them.
+  PostLayoutChanged();
 }
 
 int TkwPageManager::GoToPage(int pageIndex, int top, int left) {

@@ -98,6 +98,12 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
   FPageEMF = std::move(recording);
 }
 
+std::vector<TkwPDAnnotPtr>* TkwvPDFPage::GetAnnots() { return FPDFPage != nullptr ? FPDFPage->GetAnnots() : nullptr; }
+
+void TkwvPDFPage::InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo) {
+  if (FPDFPage != nullptr) FPDFPage->InsertAnnotation(annot, inReplyTo);
+}
+
 void TkwvPDFPage::DropRecording() noexcept {
   if (FPageEMF == nullptr) return;
   if (FDocument != nullptr) FDocument->PageDropped(*this);

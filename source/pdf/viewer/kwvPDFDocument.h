@@ -9,8 +9,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kwvClasses.h"
+#include "kwvPDAnnot.h"
 
 namespace kw {
 
@@ -48,6 +50,12 @@ class TkwvPDFPage : public TkwBasePage {
   void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
 
   TkwPDPage* GetPDFPage() const noexcept { return FPDFPage; }
+  // The model page's annotations; null for a page without a model page or without /Annots.
+  std::vector<TkwPDAnnotPtr>* GetAnnots();
+  // The same list: the form fields are its widget annotations.
+  std::vector<TkwPDAnnotPtr>* GetAllFormFields() { return GetAnnots(); }
+  // Hands both to the model page; nothing without one.
+  void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
   TkwvPDFDocument* GetDocument() const noexcept { return FDocument; }
   void SetDocument(TkwvPDFDocument* value) noexcept { FDocument = value; }
   // The metafile the page was made from; owned by the page, null for a model page.

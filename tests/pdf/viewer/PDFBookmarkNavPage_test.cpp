@@ -195,6 +195,7 @@ class BookmarksInTheViewerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static std::once_flag once;
     std::call_once(once, [] {
+      if (BrevoFramework().LookupViewerController(u"a.pdf") != nullptr) return;
       RegisterBuiltins();
       RegisterViewerBuiltins(BrevoFramework());
     });

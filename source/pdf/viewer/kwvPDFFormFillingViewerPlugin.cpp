@@ -1,0 +1,152 @@
+#include "kwvPDFFormFillingViewerPlugin.h"
+
+#include <algorithm>
+
+#include "kwvPDFDocument.h"
+#include "kwvPDFFormWidgets.h"
+#include "kwvPDFormField.h"
+
+namespace kw {
+
+TkwFormFillingViewerPlugin::TkwFormFillingViewerPlugin(TkwBaseDocument* document, TkwBaseDocumentViewer* viewer)
+    : TkwvViewerPlugin(document, viewer) {
+  AllocateHandle();
+}
+
+TkwFormFillingViewerPlugin::~TkwFormFillingViewerPlugin() {
+  // The panels may outlive the plug-in: their widgets must not call back into it.
+  for (const TEntry& entry : FControls)
+    if (entry.Widget != nullptr) entry.Widget->SetWidgetManager(nullptr);
+}
+
+std::vector<TkwViewerFormWidget*> TkwFormFillingViewerPlugin::GetControls() const {
+  std::vector<TkwViewerFormWidget*> out;
+  for (const TEntry& entry : FControls)
+    if (entry.Widget != nullptr) out.push_back(entry.Widget.data());
+  return out;
+}
+
+int TkwFormFillingViewerPlugin::GetCurrentTabIndex() const {
+  return FCurrent != nullptr ? FCurrent->GetTabIndex() : 0;
+}
+
+void TkwFormFillingViewerPlugin::SetCurrentWidget(TkwViewerFormWidget* widget) { FCurrent = widget; }
+
+bool TkwFormFillingViewerPlugin::FormFillingAllowed() const {
+  const TkwViewerPreferences* preferences = FViewer != nullptr ? FViewer->GetPreferences() : nullptr;
+  const TkwViewerOperations allowed =
+      preferences != nullptr ? preferences->GetAllowedOperations() : TkwViewerPreferences().GetAllowedOperations();
+  return allowed.Contains(TkwViewerOperation::voFormFilling);
+}
+
+void TkwFormFillingViewerPlugin::WndProc(TkwViewerMessage& message) {
+  if (!FormFillingAllowed()) return;
+  switch (message.GetMsg()) {
+    case kPluginMsgLayoutChanged:
+      PlaceWidgets();
+      break;
+    case kPluginMsgPageCreated:
+      if (QWidget* panel = qobject_cast<QWidget*>(message.GetWParam())) BuildWidgets(panel);
+      break;
+    case kPluginMsgTabReleased:
+      FocusFirst();
+      break;
+    default:
+      break;
+  }
+}
+
+void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
+  auto* viewerPage = qobject_cast<TkwBaseViewerPage*>(panel);
+  if (viewerPage == nullptr || FDocument == nullptr) return;
+  // A panel's widgets are made once.
+  if (std::find(FPanels.begin(), FPanels.end(), panel) != FPanels.end()) return;
+  const int pageNumber = viewerPage->GetConnectedPage();
+  auto* page = dynamic_cast<TkwvPDFPage*>(FDocument->GetPage(pageNumber));
+  std::vector<TkwPDAnnotPtr>* list = page != nullptr ? page->GetAllFormFields() : nullptr;
+  if (list == nullptr) return;
+  FPanels.push_back(panel);
+  connect(panel, &QObject::destroyed, this, [this](QObject* gone) { PanelDestroyed(gone); });
+
+  std::vector<TEntry> made;
+  for (const TkwPDAnnotPtr& annot : *list) {
+    auto* field = dynamic_cast<TkwPDFormField*>(annot.get());
+    if (field == nullptr) continue;
+    TkwViewerFormWidget* widget = nullptr;
+    switch (field->GetFormFieldType()) {
+      case TkwFormFieldType::ftText:
+        widget = new TkwEditFormWidget(field, panel, FViewer);
+        break;
+      case TkwFormFieldType::ftCheckBox:
+        widget = new TkwCheckBoxFormWidget(field, panel, FViewer);
+        break;
+      default:
+        continue;
+    }
+    widget->SetWidgetManager(this);
+    widget->SetRect(GetTransferedRect(field->GetBounds(), pageNumber));
+    if (FViewer != nullptr) {
+      TkwFieldDataLink& link = FViewer->FieldMapping(UTF8ToUnicode(field->GetFieldName()));
+      if (link.GetField() != nullptr) widget->SetDataLink(&link);
+    }
+    widget->show();
+    made.push_back({widget, pageNumber});
+  }
+  // Tab order runs by page, then by the page's field order.
+  auto at = std::upper_bound(FControls.begin(), FControls.end(), pageNumber,
+                             [](int page, const TEntry& entry) { return page < entry.Page; });
+  FControls.insert(at, made.begin(), made.end());
+  Renumber();
+}
+
+void TkwFormFillingViewerPlugin::PlaceWidgets() {
+  for (const TEntry& entry : FControls) {
+    if (entry.Widget == nullptr) continue;
+    entry.Widget->SetRect(GetTransferedRect(entry.Widget->GetPageElement()->GetBounds(), entry.Page));
+    entry.Widget->UpdateWidget();
+    entry.Widget->update();
+  }
+}
+
+void TkwFormFillingViewerPlugin::Renumber() {
+  std::erase_if(FControls, [](const TEntry& entry) { return entry.Widget == nullptr; });
+  int index = 0;
+  for (const TEntry& entry : FControls) entry.Widget->SetTabIndex(++index);
+}
+
+void TkwFormFillingViewerPlugin::PanelDestroyed(QObject* panel) {
+  std::erase(FPanels, panel);
+  // The panel frees its widgets itself, before or after this signal: only forget them here.
+  std::erase_if(FControls, [panel](const TEntry& entry) {
+    return entry.Widget == nullptr || static_cast<QObject*>(entry.Widget->parentWidget()) == panel;
+  });
+  Renumber();
+}
+
+void TkwFormFillingViewerPlugin::FocusAt(int index) {
+  Renumber();
+  if (index < 1 || index > static_cast<int>(FControls.size())) return;
+  TkwViewerFormWidget* widget = FControls[static_cast<std::size_t>(index - 1)].Widget.data();
+  FCurrent = widget;
+  widget->FocusWidget();
+}
+
+void TkwFormFillingViewerPlugin::FocusFirst() { FocusAt(1); }
+
+void TkwFormFillingViewerPlugin::FocusNext() {
+  Renumber();
+  const int count = static_cast<int>(FControls.size());
+  if (count == 0) return;
+  const int next = GetCurrentTabIndex() + 1;
+  FocusAt(next > count ? 1 : next);
+}
+
+void TkwFormFillingViewerPlugin::FocusPrevious() {
+  Renumber();
+  const int count = static_cast<int>(FControls.size());
+  if (count == 0) return;
+  const int previous = GetCurrentTabIndex() - 1;
+  FocusAt(previous <= 0 ? count : previous);
+}
+
+}  // namespace kw

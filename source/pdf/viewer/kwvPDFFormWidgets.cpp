@@ -1,0 +1,376 @@
+#include "kwvPDFFormWidgets.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextOption>
+#include <algorithm>
+
+#include "Numbers.h"
+#include "kwvPDFFormFillingViewerPlugin.h"
+#include "kwvPDFormField.h"
+
+namespace kw {
+
+namespace {
+
+QString ToQString(const UnicodeString& text) { return QString::fromStdU16String(text); }
+UnicodeString ToUnicode(const QString& text) { return text.toStdU16String(); }
+
+// The symbol a checked box shows, in a face every machine here has.
+UnicodeString CheckSymbol(TkwSelectionSymbol symbol) {
+  switch (symbol) {
+    case TkwSelectionSymbol::csCheck: return u"\u2714";
+    case TkwSelectionSymbol::csCircle: return u"\u25CF";
+    case TkwSelectionSymbol::csCross: return u"\u2718";
+    case TkwSelectionSymbol::csDiamond: return u"\u25C6";
+    case TkwSelectionSymbol::csSquare: return u"\u25A0";
+    case TkwSelectionSymbol::csStar: return u"\u2605";
+  }
+  return u"\u2714";
+}
+
+Qt::Alignment InputAlignment(TkwFieldJustification justification) {
+  switch (justification) {
+    case TkwFieldJustification::fjCentered: return Qt::AlignHCenter;
+    case TkwFieldJustification::fjRightJustified: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwViewerFormWidget
+
+TkwViewerFormWidget::TkwViewerFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : QWidget(panel), FViewer(viewer), FPageElement(field) {
+  setCursor(Qt::IBeamCursor);
+  setMouseTracking(true);
+}
+
+void TkwViewerFormWidget::SetRect(const TRect& value) {
+  FRect = value;
+  setGeometry(value.Left, value.Top, std::max(0, value.Right - value.Left), std::max(0, value.Bottom - value.Top));
+}
+
+void TkwViewerFormWidget::RaiseActivity(TkwDocItemActivity activity) {
+  if (FViewer == nullptr || !FViewer->GetOnDocItemActivity()) return;
+  TkwDocItemActivityEventArgs args(activity, FPageElement);
+  FViewer->GetOnDocItemActivity()(*FViewer, args);
+}
+
+void TkwViewerFormWidget::PaintShape(QPainter& painter) {
+  painter.fillRect(rect(), FBrushColor);
+  if (FPenWidth <= 0) return;
+  QPen pen(Qt::black);
+  pen.setWidth(FPenWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const int inset = FPenWidth / 2;
+  painter.drawRect(rect().adjusted(inset, inset, -inset - (FPenWidth % 2), -inset - (FPenWidth % 2)));
+}
+
+void TkwViewerFormWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintShape(painter);
+}
+
+void TkwViewerFormWidget::enterEvent(QEnterEvent*) { RaiseActivity(TkwDocItemActivity::ffaMouseEnter); }
+
+void TkwViewerFormWidget::leaveEvent(QEvent*) { RaiseActivity(TkwDocItemActivity::ffaMouseExit); }
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwEditInput
+
+TkwEditInput::TkwEditInput(TkwEditFormWidget& widget, QWidget* panel) : QPlainTextEdit(panel), FWidget(widget) {
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { ClipToMaxLength(); });
+}
+
+void TkwEditInput::SetMaxLength(int value) {
+  FMaxLength = std::max(0, value);
+  ClipToMaxLength();
+}
+
+void TkwEditInput::ClipToMaxLength() {
+  if (FClipping || FMaxLength <= 0) return;
+  const QList<uint> characters = toPlainText().toUcs4();
+  if (characters.size() <= FMaxLength) return;
+  FClipping = true;
+  setPlainText(QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), FMaxLength));
+  moveCursor(QTextCursor::End);
+  FClipping = false;
+}
+
+void TkwEditInput::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    FWidget.InputKeyDown(event->key(), event->modifiers());
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void TkwEditInput::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  // Another window or a popup taking the focus does not leave the field.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  FWidget.InputExit();
+}
+
+void TkwEditInput::mousePressEvent(QMouseEvent* event) {
+  FWidget.InputMouseDown();
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwEditFormWidget
+
+TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwViewerFormWidget(field, panel, viewer) {
+  QFont face(QStringLiteral("Arial"));
+  setFont(face);
+  FValue = UTF8ToUnicode(field->GetValue());
+  if (auto* text = dynamic_cast<TkwPDFormTextField*>(field)) FIsCombed = text->GetIsComb();
+  setToolTip(QString::fromStdString(field->GetFieldName()));
+}
+
+TkwEditFormWidget::~TkwEditFormWidget() {
+  // Widgets go with their panel, possibly after the document: the input must not leave into the field now.
+  TkwEditInput* input = FInput.data();
+  FInput = nullptr;
+  delete input;
+}
+
+int TkwEditFormWidget::CombCellWidth() const {
+  auto* text = dynamic_cast<TkwPDFormTextField*>(GetPageElement());
+  const int maxLength = text != nullptr ? text->GetMaxLength() : 0;
+  return maxLength > 0 ? RoundInt(static_cast<double>(width()) / maxLength) : 0;
+}
+
+void TkwEditFormWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintShape(painter);
+  // The background chosen here fills the shape from the next paint on.
+  FBrushColor = FInput != nullptr && FInput->hasFocus() ? QColor(Qt::white) : kFormFieldBackground;
+  if (FBrushColor == QColor(Qt::white)) return;
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(FBrushColor);
+  const QString value = ToQString(FValue);
+  const int cell = FIsCombed ? CombCellWidth() : 0;
+  if (cell > 0) {
+    const QList<uint> characters = value.toUcs4();
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+      const char32_t character = characters[i];
+      const QRect box(cell * static_cast<int>(i), 1, cell, height() - 1);
+      painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip | Qt::TextHideMnemonic,
+                       QString::fromUcs4(&character, 1));
+    }
+    return;
+  }
+  int flags = Qt::AlignTop;
+  switch (GetPageElement()->GetJustification()) {
+    case TkwFieldJustification::fjCentered: flags |= Qt::AlignHCenter; break;
+    case TkwFieldJustification::fjRightJustified: flags |= Qt::AlignRight; break;
+    default: flags |= Qt::AlignLeft | Qt::TextWordWrap; break;
+  }
+  painter.drawText(QRect(1, 1, width() - 1, height() - 1), flags, value);
+}
+
+void TkwEditFormWidget::mousePressEvent(QMouseEvent*) {
+  if (GetWidgetManager() != nullptr) GetWidgetManager()->SetCurrentWidget(this);
+  ActivateInput();
+}
+
+void TkwEditFormWidget::ActivateInput() {
+  TkwPDFormField* field = GetPageElement();
+  if (FInput == nullptr) {
+    FInput = new TkwEditInput(*this, parentWidget());
+    FInput->hide();
+    auto* text = dynamic_cast<TkwPDFormTextField*>(field);
+    FInput->SetMaxLength(text != nullptr ? text->GetMaxLength() : 0);
+    QFont bold = font();
+    bold.setBold(true);
+    FInput->setFont(bold);
+    FInput->setFocusPolicy(Qt::ClickFocus);
+    QTextOption option = FInput->document()->defaultTextOption();
+    option.setAlignment(InputAlignment(field->GetJustification()));
+    FInput->document()->setDefaultTextOption(option);
+    FInput->setEnabled(!field->GetIsReadOnly());
+  }
+  const AnsiString value = field->GetValue();
+  FShown = value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue;
+  FInput->setGeometry(geometry());
+  FInput->setPlainText(ToQString(FShown));
+  FInput->moveCursor(QTextCursor::End);
+  FInput->show();
+  FInput->raise();
+  FInput->setFocus(Qt::OtherFocusReason);
+}
+
+void TkwEditFormWidget::InputExit() {
+  if (FInput == nullptr || FInput->isHidden()) return;
+  const UnicodeString text = ToUnicode(FInput->toPlainText());
+  TkwPDFormField* field = GetPageElement();
+  // Leaving the text as it was shown (the default of an empty field included) writes nothing.
+  if (text != FShown && UnicodeToUTF8(text) != field->GetValue()) {
+    field->SetValue(UnicodeToUTF8(text));
+    FValue = text;
+    ValueChanged();
+  }
+  FInput->hide();
+  update();
+}
+
+void TkwEditFormWidget::InputKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  TkwFormFillingViewerPlugin* manager = GetWidgetManager();
+  if (manager == nullptr) return;
+  if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)))
+    manager->FocusPrevious();
+  else if (key == Qt::Key_Tab)
+    manager->FocusNext();
+}
+
+void TkwEditFormWidget::InputMouseDown() {
+  if (GetWidgetManager() != nullptr) GetWidgetManager()->SetCurrentWidget(this);
+}
+
+void TkwEditFormWidget::ValueChanged() {
+  TkwFieldDataLink* link = GetDataLink();
+  if (link != nullptr && link->GetField() != nullptr && link->Edit() && link->GetField()->GetCanModify())
+    link->GetField()->SetValue(QVariant(ToQString(FValue)));
+  RaiseActivity(TkwDocItemActivity::ffaValueChange);
+}
+
+void TkwEditFormWidget::SetDataLink(TkwFieldDataLink* link) {
+  TkwViewerFormWidget::SetDataLink(link);
+  if (link == nullptr) return;
+  if (link->GetField() != nullptr) FValue = ToUnicode(link->GetField()->GetValue().toString());
+  // The link outlives widgets of freed panels.
+  QPointer<TkwEditFormWidget> self(this);
+  link->SetOnDataChange([self](TkwFieldDataLink& sender) {
+    if (self != nullptr) self->DataChange(sender);
+  });
+}
+
+void TkwEditFormWidget::DataChange(TkwFieldDataLink& link) {
+  if (link.GetField() == nullptr) return;
+  FValue = ToUnicode(link.GetField()->GetValue().toString());
+  const AnsiString value = UnicodeToUTF8(FValue);
+  if (value != GetPageElement()->GetValue()) GetPageElement()->SetValue(value);
+  update();
+}
+
+void TkwEditFormWidget::UpdateWidget() {
+  FBrushColor = kFormWidgetColor;
+  if (FInput != nullptr) {
+    FInput->setGeometry(geometry());
+    FInput->update();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwCheckBoxFormWidget
+
+TkwCheckBoxFormWidget::TkwCheckBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwViewerFormWidget(field, panel, viewer) {
+  FBrushColor = kFormFieldBackground;
+  FPenWidth = 1;
+  setCursor(Qt::ArrowCursor);
+  if (TkwPDFormCheckBox* box = CheckBox()) {
+    FCheckSymbol = CheckSymbol(box->GetSymbol());
+    FChecked = box->GetIsChecked();
+  } else {
+    FCheckSymbol = CheckSymbol(TkwSelectionSymbol::csCheck);
+  }
+  // A read-only box cannot be toggled.
+  setEnabled(!field->GetIsReadOnly());
+}
+
+TkwPDFormCheckBox* TkwCheckBoxFormWidget::CheckBox() const { return dynamic_cast<TkwPDFormCheckBox*>(GetPageElement()); }
+
+void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // A square shape, centred in the bounds.
+  const int side = std::min(width(), height());
+  painter.translate((width() - side) / 2, (height() - side) / 2);
+  painter.setClipRect(0, 0, side, side);
+  painter.fillRect(0, 0, side, side, FBrushColor);
+  QPen pen(Qt::black);
+  pen.setWidth(FPenWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  const int inset = FPenWidth / 2;
+  painter.drawRect(QRect(0, 0, side, side).adjusted(inset, inset, -inset - (FPenWidth % 2), -inset - (FPenWidth % 2)));
+  painter.resetTransform();
+  painter.setClipping(false);
+  if (!FChecked) return;
+  QFont face(QStringLiteral("DejaVu Sans"));
+  face.setBold(true);
+  // The size is in points at the screen's 96 pixels per inch.
+  const int points = RoundInt(width() * 0.7);
+  face.setPixelSize(std::max(1, RoundInt(points * 96.0 / 72.0)));
+  painter.setFont(face);
+  painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
+                             : palette().color(QPalette::Disabled, QPalette::Text));
+  const QFontMetrics metrics(face);
+  const QString symbol = ToQString(FCheckSymbol);
+  const int left = RoundInt(width() / 2.0 - metrics.horizontalAdvance(symbol) / 2.0);
+  const int top = RoundInt(height() / 2.0 - metrics.height() / 2.0);
+  painter.drawText(left, top + metrics.ascent(), symbol);
+}
+
+void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) {
+  FChecked = !FChecked;
+  if (TkwPDFormCheckBox* box = CheckBox()) box->SetIsChecked(FChecked);
+  ValueChanged();
+  update();
+}
+
+void TkwCheckBoxFormWidget::enterEvent(QEnterEvent* event) {
+  FPenWidth = 2;
+  update();
+  TkwViewerFormWidget::enterEvent(event);
+}
+
+void TkwCheckBoxFormWidget::leaveEvent(QEvent*) {
+  FPenWidth = 1;
+  update();
+}
+
+void TkwCheckBoxFormWidget::ValueChanged() {
+  TkwFieldDataLink* link = GetDataLink();
+  if (link == nullptr || link->GetField() == nullptr || !link->Edit() || !link->GetField()->GetCanModify()) return;
+  const QVariant key(QString(FChecked ? QStringLiteral("True") : QStringLiteral("False")));
+  QVariant value;
+  if (!link->GetValueMappings().TryGetValue(key, value)) value = key;
+  link->GetField()->SetValue(value);
+}
+
+void TkwCheckBoxFormWidget::SetDataLink(TkwFieldDataLink* link) {
+  TkwViewerFormWidget::SetDataLink(link);
+  if (link == nullptr) return;
+  QPointer<TkwCheckBoxFormWidget> self(this);
+  link->SetOnDataChange([self](TkwFieldDataLink& sender) {
+    if (self != nullptr) self->DataChange(sender);
+  });
+  DataChange(*link);
+}
+
+void TkwCheckBoxFormWidget::DataChange(TkwFieldDataLink& link) {
+  if (link.GetField() == nullptr) return;
+  const QVariant stored = link.GetField()->GetValue();
+  QVariant mapped;
+  if (link.GetValueMappings().TryGetValue(QVariant(QStringLiteral("True")), mapped))
+    FChecked = stored == mapped;
+  else
+    FChecked = stored.toString().toLower() == QStringLiteral("true");
+  if (TkwPDFormCheckBox* box = CheckBox()) box->SetIsChecked(FChecked);
+  update();
+}
+
+}  // namespace kw

@@ -1,0 +1,167 @@
+#pragma once
+
+// The controls the form-filling plug-in lays over the form fields of a page panel: a base that paints like a
+// filled, outlined shape and reports mouse entry and exit, the edit widget of text fields with its memo
+// input, and the check-box widget. Widgets are children of their page panel, which frees them; the field
+// belongs to the document's catalog and outlives the panel. Values are the model's UTF-8 text, shown and
+// edited as UTF-16. User-interface thread only.
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include "Strings.h"
+#include "kwvBaseDocumentViewer.h"
+
+namespace kw {
+
+class TkwFormFillingViewerPlugin;
+class TkwPDFormCheckBox;
+class TkwPDFormField;
+class TkwPDFormTextField;
+
+// Widget colour, and the background of edit fields without the focus and of check boxes.
+inline const QColor kFormWidgetColor{166, 202, 240};
+inline const QColor kFormFieldBackground{212, 198, 255};
+
+class TkwViewerFormWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A widget over field on panel (its parent), reporting to viewer's activity event.
+  TkwViewerFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+
+  TkwFormFillingViewerPlugin* GetWidgetManager() const noexcept { return FWidgetManager; }
+  void SetWidgetManager(TkwFormFillingViewerPlugin* value) noexcept { FWidgetManager = value; }
+  TkwFieldDataLink* GetDataLink() const noexcept { return FDataLink; }
+  virtual void SetDataLink(TkwFieldDataLink* link) { FDataLink = link; }
+  int GetTabIndex() const noexcept { return FTabIndex; }
+  void SetTabIndex(int value) noexcept { FTabIndex = value; }
+  TkwPDFormField* GetPageElement() const noexcept { return FPageElement; }
+  // The widget's rectangle on the panel.
+  const TRect& GetRect() const noexcept { return FRect; }
+  void SetRect(const TRect& value);
+
+  // The focus step of the Tab order.
+  virtual void FocusWidget() {}
+  // The layout changed: follow the widget's bounds.
+  virtual void UpdateWidget() {}
+
+ protected:
+  void RaiseActivity(TkwDocItemActivity activity);
+  // Fills the rectangle with the brush and outlines it with the pen (a pen width of 0 draws no outline).
+  void PaintShape(QPainter& painter);
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+  QColor FBrushColor = kFormWidgetColor;
+  int FPenWidth = 0;
+
+ private:
+  TkwFormFillingViewerPlugin* FWidgetManager = nullptr;
+  TkwFieldDataLink* FDataLink = nullptr;
+  int FTabIndex = 0;
+  QPointer<TkwBaseDocumentViewer> FViewer;
+  TkwPDFormField* FPageElement;
+  TRect FRect{};
+};
+
+class TkwEditFormWidget;
+
+// The memo of an edit widget: keeps at most MaxLength characters (0: no limit), hands Tab and Shift+Tab to
+// the widget instead of typing them, and tells the widget when it loses the focus.
+class TkwEditInput : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  TkwEditInput(TkwEditFormWidget& widget, QWidget* panel);
+  int GetMaxLength() const noexcept { return FMaxLength; }
+  void SetMaxLength(int value);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  void ClipToMaxLength();
+
+  TkwEditFormWidget& FWidget;
+  int FMaxLength = 0;
+  bool FClipping = false;
+};
+
+// A text field: paints its value (cell by cell for a comb field) and edits it in a TkwEditInput made on the
+// first activation. Leaving the input writes a changed text into the field.
+class TkwEditFormWidget : public TkwViewerFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+  // The input lives on the panel but refers to the widget: it goes first.
+  ~TkwEditFormWidget() override;
+
+  const UnicodeString& GetValue() const noexcept { return FValue; }
+  bool GetIsCombed() const noexcept { return FIsCombed; }
+  // Null before the first activation.
+  TkwEditInput* GetInput() const noexcept { return FInput.data(); }
+  // Shows the input on the widget with the value (the field's default while its value is empty) and
+  // focuses it.
+  void ActivateInput();
+  void FocusWidget() override { ActivateInput(); }
+  void UpdateWidget() override;
+  void SetDataLink(TkwFieldDataLink* link) override;
+
+  // Input handlers.
+  void InputExit();
+  void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void InputMouseDown();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void ValueChanged();
+  void DataChange(TkwFieldDataLink& link);
+  // The comb cell width; 0 when the field has no maximum length.
+  int CombCellWidth() const;
+
+  UnicodeString FValue;
+  UnicodeString FShown;  // the text the input was given at its activation
+  bool FIsCombed = false;
+  QPointer<TkwEditInput> FInput;
+};
+
+// A check box: toggled by a click, drawn with its field's symbol when checked.
+class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwCheckBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+
+  bool GetChecked() const noexcept { return FChecked; }
+  const UnicodeString& GetCheckSymbol() const noexcept { return FCheckSymbol; }
+  int GetPenWidth() const noexcept { return FPenWidth; }
+  void FocusWidget() override { FPenWidth = 2; update(); }
+  void SetDataLink(TkwFieldDataLink* link) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  TkwPDFormCheckBox* CheckBox() const;
+  void ValueChanged();
+  void DataChange(TkwFieldDataLink& link);
+
+  bool FChecked = false;
+  UnicodeString FCheckSymbol;
+};
+
+}  // namespace kw

@@ -1,0 +1,389 @@
+#include "kwvPDFFormFillingViewerPlugin.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "Streams.h"
+#include "kwvBuiltins.h"
+#include "kwvFixedLayoutViewer.h"
+#include "kwvPDCatalog.h"
+#include "kwvPDFDocument.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDFFormWidgets.h"
+#include "kwvPDFormField.h"
+#include "kwvPDPage.h"
+#include "kwvViewerBuiltins.h"
+#include "pdf/model/ModelTestUtil.h"
+
+namespace kw {
+namespace {
+
+// A field dictionary that is its own widget, on page object `page`; rect in PDF space.
+std::string Field(const std::string& type, const std::string& name, const std::string& rect, int page,
+                  const std::string& extra = {}) {
+  return "<< /FT /" + type + " /T (" + name + ") /Subtype /Widget /Rect [" + rect + "] /P " + std::to_string(page) +
+         " 0 R " + extra + " >>";
+}
+
+const std::string kBox = "/AP << /N << /Yes << >> /Off << >> >> >>";
+
+// Pages 3 and 4 (letter); fields 5..: on page 1 text "Name" (default "Nobody"), a signature, check box
+// "Paid", read-only text "Code", comb text "Comb" without a maximum length; on page 2 texts "Street" and
+// "Town" (MaxLen 4).
+std::string TwoPageForm() {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R]"),
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [10 0 R 11 0 R]"),
+      Field("Tx", "Name", "72 692 272 712", 3, "/DV (Nobody)"),
+      Field("Sig", "Signed", "300 692 400 712", 3),
+      Field("Btn", "Paid", "72 640 90 658", 3, "/V /Off /AS /Off " + kBox),
+      Field("Tx", "Code", "72 600 200 620", 3, "/Ff 1 /V (X-1)"),
+      Field("Tx", "Comb", "72 560 200 580", 3, "/Ff 16777216 /V (AB)"),
+      Field("Tx", "Street", "72 692 372 712", 4),
+      Field("Tx", "Town", "72 650 172 670", 4, "/MaxLen 4"),
+  };
+  return test::BuildTree(std::move(bodies),
+                         "/AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] /DA (/Helv 10 Tf 0 g) >>");
+}
+
+class FormFillingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      // Another suite of this program may have registered them already; the registry refuses a second time.
+      if (BrevoFramework().LookupViewerController(u"a.pdf") != nullptr) return;
+      RegisterBuiltins();
+      RegisterViewerBuiltins(BrevoFramework());
+    });
+  }
+  void SetUp() override { ASSERT_TRUE(FFolder.isValid()); }
+
+  void Open(const std::string& bytes) {
+    const QString path = FFolder.filePath(QString("form%1.pdf").arg(getpid()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    OpenFile(path);
+  }
+  void OpenFile(const QString& path) {
+    if (FViewer == nullptr) {
+      FViewer = std::make_unique<TkwFixedLayoutDocumentViewer>();
+      FViewer->SetPreferences(&FPreferences);
+      FViewer->resize(900, 700);
+      FViewer->show();
+    }
+    FViewer->LoadFromFile(path.toStdU16String());
+    QCoreApplication::processEvents();
+  }
+  TkwFormFillingViewerPlugin* Plugin() {
+    for (const auto& plugin : FViewer->GetPlugins())
+      if (auto* form = dynamic_cast<TkwFormFillingViewerPlugin*>(plugin.get())) return form;
+    return nullptr;
+  }
+  // The fields' names of the widgets, in Tab order.
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls()) out.push_back(widget->GetPageElement()->GetFieldName());
+    return out;
+  }
+  TkwViewerFormWidget* Widget(const std::string& name) {
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+      if (widget->GetPageElement()->GetFieldName() == name) return widget;
+    return nullptr;
+  }
+  // The saved file's field values, by name.
+  std::string SavedValue(const std::string& name) {
+    MemoryStream out;
+    EXPECT_TRUE(FViewer->SaveToStream(out));
+    const std::string bytes(reinterpret_cast<const char*>(out.GetMemory()), static_cast<std::size_t>(out.GetSize()));
+    test::TModelDoc saved(bytes);
+    for (int page = 1; page <= 2; ++page)
+      for (int i = 1; TkwPDFormField* field = saved.Doc.GetPage(page)->GetFormField(i); ++i)
+        if (field->GetFieldName() == name) return field->GetValue();
+    return "<none>";
+  }
+  void Expect_BoundsOnFields() {
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls()) {
+      SCOPED_TRACE(widget->GetPageElement()->GetFieldName());
+      const int page = widget->GetPageElement()->GetFieldName() == "Street" ||
+                               widget->GetPageElement()->GetFieldName() == "Town"
+                           ? 2
+                           : 1;
+      const TRect expected = Plugin()->GetTransferedRect(widget->GetPageElement()->GetBounds(), page);
+      EXPECT_EQ(widget->geometry(), QRect(expected.Left, expected.Top, expected.Right - expected.Left,
+                                          expected.Bottom - expected.Top));
+    }
+  }
+
+  QTemporaryDir FFolder;
+  TkwViewerPreferences FPreferences;
+  std::unique_ptr<TkwFixedLayoutDocumentViewer> FViewer;
+};
+
+TEST_F(FormFillingTest, OneWidgetPerTextFieldAndCheckBoxOnItsFieldAtEveryZoomAndRotation) {
+  Open(TwoPageForm());
+  ASSERT_NE(Plugin(), nullptr);
+  // The signature gets none; Tab order is by page, then by the page's field order.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Name", "Paid", "Code", "Comb", "Street", "Town"}));
+  EXPECT_NE(dynamic_cast<TkwCheckBoxFormWidget*>(Widget("Paid")), nullptr);
+  EXPECT_NE(dynamic_cast<TkwEditFormWidget*>(Widget("Town")), nullptr);
+  for (std::size_t i = 0; i < Plugin()->GetControls().size(); ++i)
+    EXPECT_EQ(Plugin()->GetControls()[i]->GetTabIndex(), static_cast<int>(i) + 1);
+  Expect_BoundsOnFields();
+  // The name field is 200 by 20 points: 267 pixels wide at zoom 100.
+  FViewer->ZoomTo(100);
+  QCoreApplication::processEvents();
+  Expect_BoundsOnFields();
+  EXPECT_NEAR(Widget("Name")->width(), 267, 1);
+  FViewer->ZoomTo(200);
+  QCoreApplication::processEvents();
+  Expect_BoundsOnFields();
+  EXPECT_NEAR(Widget("Name")->width(), 533, 1);
+  FViewer->Rotate(TkwRotationAngle::raCW90);
+  QCoreApplication::processEvents();
+  Expect_BoundsOnFields();
+  EXPECT_NEAR(Widget("Name")->height(), 533, 1);
+  EXPECT_NEAR(Widget("Name")->width(), 53, 1);
+}
+
+TEST_F(FormFillingTest, NoWidgetsWithoutFormFilling) {
+  FPreferences.SetAllowedOperations(TkwViewerOperations{TkwViewerOperation::voCommenting});
+  Open(TwoPageForm());
+  ASSERT_NE(Plugin(), nullptr);
+  EXPECT_TRUE(Plugin()->GetControls().empty());
+}
+
+TEST_F(FormFillingTest, TypingAndLeavingWritesTheValueAsUnicodeText) {
+  Open(TwoPageForm());
+  std::vector<TkwDocItemActivity> activities;
+  FViewer->SetOnDocItemActivity([&](QObject&, TkwDocItemActivityEventArgs& args) {
+    activities.push_back(args.GetActivity());
+  });
+  auto* name = dynamic_cast<TkwEditFormWidget*>(Widget("Name"));
+  ASSERT_NE(name, nullptr);
+  // An empty field shows its default; leaving it unchanged writes nothing and says nothing.
+  name->ActivateInput();
+  ASSERT_NE(name->GetInput(), nullptr);
+  EXPECT_EQ(name->GetInput()->toPlainText(), "Nobody");
+  EXPECT_EQ(name->GetInput()->geometry(), name->geometry());
+  name->InputExit();
+  EXPECT_TRUE(name->GetInput()->isHidden());
+  EXPECT_TRUE(activities.empty());
+  EXPECT_EQ(name->GetPageElement()->GetValue(), "");
+
+  const std::string typed = "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE6\x9D\xB1\xE4\xBA\xAC";  // Greek, Japanese
+  name->ActivateInput();
+  name->GetInput()->setPlainText(QString::fromUtf8(typed));
+  name->InputExit();
+  EXPECT_EQ(name->GetValue(), UTF8ToUnicode(typed));
+  EXPECT_EQ(activities, std::vector<TkwDocItemActivity>{TkwDocItemActivity::ffaValueChange});
+  EXPECT_EQ(SavedValue("Name"), typed);
+  // The widget paints with the value.
+  EXPECT_FALSE(name->grab().isNull());
+}
+
+TEST_F(FormFillingTest, InputLimitsReadOnlyAndCombWithoutLength) {
+  Open(TwoPageForm());
+  auto* town = dynamic_cast<TkwEditFormWidget*>(Widget("Town"));
+  ASSERT_NE(town, nullptr);
+  town->ActivateInput();
+  QTest::keyClicks(town->GetInput(), "Londres");
+  EXPECT_EQ(town->GetInput()->toPlainText(), "Lond");
+  town->InputExit();
+  EXPECT_EQ(town->GetPageElement()->GetValue(), "Lond");
+
+  auto* code = dynamic_cast<TkwEditFormWidget*>(Widget("Code"));
+  ASSERT_NE(code, nullptr);
+  code->ActivateInput();
+  EXPECT_FALSE(code->GetInput()->isEnabled());
+  EXPECT_EQ(code->GetInput()->toPlainText(), "X-1");
+
+  // A comb field without a maximum length draws as a plain field.
+  auto* comb = dynamic_cast<TkwEditFormWidget*>(Widget("Comb"));
+  ASSERT_NE(comb, nullptr);
+  EXPECT_FALSE(comb->GetIsCombed());
+  comb->repaint();
+  EXPECT_FALSE(comb->grab().isNull());
+}
+
+TEST_F(FormFillingTest, TabAndShiftTabVisitEveryWidgetInOrderAndWrap) {
+  Open(TwoPageForm());
+  TkwFormFillingViewerPlugin* plugin = Plugin();
+  const int count = static_cast<int>(plugin->GetControls().size());
+  ASSERT_EQ(count, 6);
+  SendViewerMessage(plugin, kPluginMsgTabReleased, FViewer->GetPageManager().GetCachedPages().GetItem(0));
+  EXPECT_EQ(plugin->GetCurrentTabIndex(), 1);
+  auto* name = dynamic_cast<TkwEditFormWidget*>(Widget("Name"));
+  ASSERT_NE(name->GetInput(), nullptr);
+  // Tab in an input reaches the plug-in and is not typed.
+  QTest::keyClick(name->GetInput(), Qt::Key_Tab);
+  EXPECT_EQ(plugin->GetCurrentTabIndex(), 2);
+  EXPECT_EQ(name->GetInput()->toPlainText(), "Nobody");
+  std::vector<int> visited;
+  for (int i = 0; i < count; ++i) {
+    plugin->FocusNext();
+    visited.push_back(plugin->GetCurrentTabIndex());
+  }
+  EXPECT_EQ(visited, (std::vector<int>{3, 4, 5, 6, 1, 2}));
+  visited.clear();
+  for (int i = 0; i < count; ++i) {
+    plugin->FocusPrevious();
+    visited.push_back(plugin->GetCurrentTabIndex());
+  }
+  EXPECT_EQ(visited, (std::vector<int>{1, 6, 5, 4, 3, 2}));
+  auto* town = dynamic_cast<TkwEditFormWidget*>(Widget("Town"));
+  plugin->FocusFirst();
+  QTest::keyClick(name->GetInput(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(plugin->GetCurrentTabIndex(), 6);
+  EXPECT_TRUE(town->GetInput()->isVisible());
+}
+
+TEST_F(FormFillingTest, CheckBoxTogglesAndFollowsItsDataLink) {
+  TkwDataSet data;
+  TkwDataField& paid = data.AddField(u"Paid");
+  data.Open();
+  data.Edit();
+  paid.SetValue(QString("Y"));
+  data.Post();
+  TkwDataSource source(&data);
+  FViewer.reset();
+  // The links exist before the widgets: the mapping is set on the viewer's link for the field.
+  auto viewer = std::make_unique<TkwFixedLayoutDocumentViewer>();
+  viewer->SetFieldDataSource(&source);
+  TkwFieldDataLink& link = viewer->FieldMapping(u"Paid");
+  link.SetDataSource(&source);
+  link.SetDataFieldName(u"Paid");
+  link.GetValueMappings().AddOrSetValue(QString("True"), QString("Y"));
+  link.GetValueMappings().AddOrSetValue(QString("False"), QString("N"));
+  FViewer = std::move(viewer);
+  FViewer->SetPreferences(&FPreferences);
+  FViewer->resize(900, 700);
+  FViewer->show();
+  const QString path = FFolder.filePath(QString("box%1.pdf").arg(getpid()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const std::string bytes = TwoPageForm();
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  file.close();
+  FViewer->LoadFromFile(path.toStdU16String());
+  QCoreApplication::processEvents();
+
+  auto* box = dynamic_cast<TkwCheckBoxFormWidget*>(Widget("Paid"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetChecked());
+  EXPECT_EQ(box->GetCheckSymbol(), u"\u2714");
+  auto* field = dynamic_cast<TkwPDFormCheckBox*>(box->GetPageElement());
+  EXPECT_TRUE(field->GetIsChecked());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(box->GetChecked());
+  EXPECT_FALSE(field->GetIsChecked());
+  EXPECT_EQ(paid.GetValue().toString(), "N");
+  data.Post();
+  link.SetDataSource(nullptr);
+}
+
+TEST_F(FormFillingTest, FreedPanelsLoseTheirWidgetsAndNewOnesGetNewWidgets) {
+  // Eight pages, text fields on the first and the last.
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] /Count 8 >>"};
+  for (int i = 0; i < 8; ++i)
+    bodies.push_back(test::Page(2, i == 0 ? "/MediaBox [0 0 612 792] /Annots [11 0 R]"
+                                   : i == 7 ? "/MediaBox [0 0 612 792] /Annots [12 0 R]"
+                                            : "/MediaBox [0 0 612 792]"));
+  bodies.push_back(Field("Tx", "First", "72 692 272 712", 3));
+  bodies.push_back(Field("Tx", "Last", "72 692 272 712", 10));
+  Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields [11 0 R 12 0 R] >>"));
+  TkwFormFillingViewerPlugin* plugin = Plugin();
+  EXPECT_EQ(Names(), std::vector<std::string>{"First"});
+  auto* first = dynamic_cast<TkwEditFormWidget*>(Widget("First"));
+  first->ActivateInput();
+  FViewer->LastPage();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Last"});
+  EXPECT_EQ(Plugin()->GetControls()[0]->GetTabIndex(), 1);
+  FViewer->ZoomTo(150);
+  QCoreApplication::processEvents();
+  FViewer->FirstPage();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Names(), std::vector<std::string>{"First"});
+  plugin->FocusNext();
+  FViewer->ZoomTo(100);
+  QCoreApplication::processEvents();
+  Expect_BoundsOnFields();
+}
+
+// The fields qpdf reads from a file (its JSON "acroform" key); empty when qpdf does not run.
+QJsonArray QpdfFields(const QString& path) {
+  QProcess qpdf;
+  qpdf.start("qpdf", {"--json", "--json-key=acroform", path});
+  if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit) return {};
+  return QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()["acroform"].toObject()["fields"].toArray();
+}
+
+TEST_F(FormFillingTest, RealFormsGetAWidgetPerTextFieldAndCheckBox) {
+  KW_SKIP_WITHOUT_CORPUS();
+  for (const char* name : {"textfields.pdf", "annotation-text-widget.pdf", "issue9972-1.pdf",
+                           "annotation-button-widget.pdf"}) {
+    SCOPED_TRACE(name);
+    const QString path = QString::fromStdString(test::CorpusFile(std::string("pdf/") + name));
+    const QJsonArray fields = QpdfFields(path);
+    if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+    int expected = 0;  // every file has one page
+    for (const QJsonValue& field : fields)
+      if (field["istext"].toBool() || field["ischeckbox"].toBool()) ++expected;
+    OpenFile(path);
+    ASSERT_TRUE(FViewer->GetActive());
+    EXPECT_EQ(static_cast<int>(Plugin()->GetControls().size()), expected);
+    Expect_BoundsOnFields();
+  }
+}
+
+TEST_F(FormFillingTest, RealFormValuesReachTheSavedFile) {
+  KW_SKIP_WITHOUT_CORPUS();
+  OpenFile(QString::fromStdString(test::CorpusFile("pdf/textfields.pdf")));
+  ASSERT_TRUE(FViewer->GetActive());
+  // Text5 is a comb field of 11 cells.
+  auto* comb = dynamic_cast<TkwEditFormWidget*>(Widget("Text5"));
+  ASSERT_NE(comb, nullptr);
+  EXPECT_TRUE(comb->GetIsCombed());
+  comb->ActivateInput();
+  QTest::keyClicks(comb->GetInput(), "0123456789ABC");
+  comb->InputExit();
+  auto* text = dynamic_cast<TkwEditFormWidget*>(Widget("Text3"));
+  ASSERT_NE(text, nullptr);
+  text->ActivateInput();
+  const QString typed = QString::fromUtf8("\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xE3\x81\x93\xE3\x82\x93");
+  text->GetInput()->setPlainText(typed);
+  text->InputExit();
+  comb->grab();
+
+  const QString saved = FFolder.filePath(QString("saved%1.pdf").arg(getpid()));
+  ASSERT_TRUE(FViewer->SaveToFile(saved.toStdU16String()));
+  const QJsonArray fields = QpdfFields(saved);
+  if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+  std::map<QString, QString> values;
+  for (const QJsonValue& field : fields) values[field["fullname"].toString()] = field["value"].toString();
+  EXPECT_EQ(values["Text3"], "u:" + typed);
+  EXPECT_EQ(values["Text5"], "u:0123456789A");
+  EXPECT_EQ(values["Text4"], "");
+}
+
+}  // namespace
+}  // namespace kw
