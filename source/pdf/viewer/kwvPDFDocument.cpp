@@ -9,6 +9,7 @@
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
+#include "kwvPDFContentExtractor.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFOutline.h"
 #include "kwvPDFRenderingDevice.h"
@@ -96,6 +97,19 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
   if (stream.GetSize() > 0) recording->LoadFromBytes(stream.GetBytes());
   FRecordingSize = stream.GetBytes().size();
   FPageEMF = std::move(recording);
+}
+
+TkwDocItemList& TkwvPDFPage::GetPageElements() {
+  if (FPageText == nullptr) {
+    if (FPDFPage == nullptr) {
+      FPageText = std::make_unique<TkwPDFPageText>();
+      return FPageText->Items;
+    }
+    TkwPDFContentExtractor extractor;
+    FPDFPage->Display(extractor, 72, 72, 0, true, false, false, false);
+    FPageText = extractor.TakePageText();
+  }
+  return FPageText->Items;
 }
 
 void TkwvPDFPage::DropRecording() noexcept {
