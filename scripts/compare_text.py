@@ -10,6 +10,7 @@ by 1 pt, and the element size is the peer's size rounded. Exit 1 when a file's r
 77 when mutool is missing.
 """
 import difflib
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,7 @@ def peer_pages(path):
     # Characters that XML cannot hold make the document unreadable: drop them.
     text = out.decode("utf-8", "replace")
     text = "".join(ch for ch in text if ch in "\t\n\r" or ord(ch) >= 0x20)
+    text = re.sub(r'&#x(?:[0-8bcef]|1[0-9a-f]|fffe|ffff);', "", text, flags=re.I)
     pages = []
     try:
         root = ET.fromstring(text)
@@ -111,6 +113,10 @@ def main():
         return 1
     if shutil.which("mutool") is None:
         print("mutool is missing")
+        return 77
+    import os
+    if not all(os.path.exists(f) for f in files):
+        print("corpus file missing")
         return 77
     low = [f for f in files if compare(kw, f) < min_rate]
     return 1 if low else 0

@@ -5,6 +5,8 @@
 
 #include "Path.h"
 #include "kwvPDAdobeGlyphList.h"
+#include "kwvPDCIDFont.h"
+#include "kwvPDCMap.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDContentStream.h"
 #include "kwvPDFRenderingDevice.h"
@@ -84,6 +86,16 @@ char16_t TkwPDFContentExtractor::UnicodeOf(TkwPDFont& font, std::uint16_t code, 
   if (!mapped && code != 32) {
     if (const TkwPDCMapParser* toUnicode = font.GetToUnicode()) {
       const int unicode = toUnicode->MapCode(code);
+      if (unicode >= 0 && unicode != 0xFFFF) return static_cast<char16_t>(unicode);
+    }
+  }
+  // A CID of a registered collection: the Unicode companion of its CMap. Glyph indices of a CIDToGIDMap
+  // have none.
+  if (const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font); composite != nullptr && !mapped) {
+    const TkwPDCMap* cMap = composite->GetCMap();
+    const bool glyphIndex = font.GetFontType() == TkwPDFontType::CIDType2 && composite->GetCIDToGID() != nullptr;
+    if (cMap != nullptr && cMap->GetUCSParser() != nullptr && !glyphIndex) {
+      const int unicode = cMap->GetUCSParser()->MapCode(code);
       if (unicode >= 0 && unicode != 0xFFFF) return static_cast<char16_t>(unicode);
     }
   }
