@@ -111,6 +111,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Glyphs that are only filled are gathered and filled together by EndStringOp (or EndPage).
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override;
+  // The outline of one glyph with its origin at (x, y) of text space, in user space with y negated, as
+  // DrawChar paints it; false (path unchanged or partial) when the font gives no outline or the numbers
+  // overflow. Needs no open page.
+  bool GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName, Path& path);
   // Fills the glyphs of the text operator that DrawChar gathered.
   void EndStringOp(TkwPDState& state) override;
   // Appends outline records of the font processor (pixels, y down) to the glyph path being built; the last

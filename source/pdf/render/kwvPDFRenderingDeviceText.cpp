@@ -323,20 +323,16 @@ void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd
   FCurrentPath.SetFillMode(evenOdd ? FillMode::Alternate : FillMode::Winding);
 }
 
-void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
-                                std::uint16_t code, const AnsiString& charName) {
-  if (FGraphics == nullptr || state.GetFont() == nullptr) return;
-  int mode = static_cast<int>(state.GetRender());
-  if (mode < 0 || mode > 7) mode = 0;
-  if (mode == 3 || mode == 7) return;
-  mode %= 4;
+bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code,
+                                 const AnsiString& charName, Path& path) {
+  if (state.GetFont() == nullptr) return false;
   const double size = state.GetFontSize();
-  if (size == 0 || !std::isfinite(size)) return;
+  if (size == 0 || !std::isfinite(size)) return false;
   // A nested content stream may have shown another font since the last font change reached this device.
   if (FTextFontKey != state.GetFont()) UpdateFont(state);
-  if (FTextFont == nullptr) return;
+  if (FTextFont == nullptr) return false;
   const Path* glyph = TextGlyph(*FTextFont, *state.GetFont(), code, charName);
-  if (glyph == nullptr) return;
+  if (glyph == nullptr) return false;
 
   // Glyph pixels (y down) to user space (y down): scaled to the font size and the horizontal scaling,
   // placed at the text position raised by the rise, then through the text matrix.
@@ -352,12 +348,23 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
   const double ty = y + state.GetRise();
   const Matrix place(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
                      tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
-  Path path = *glyph;
+  path = *glyph;
   path.Transform(place);
-  // A glyph placed beyond the numbers is left out, not the other glyphs filled with it.
+  // A glyph placed beyond the numbers is left out.
   const auto points = path.GetPoints();
-  if (!std::all_of(points.begin(), points.end(), [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }))
-    return;
+  return std::all_of(points.begin(), points.end(),
+                     [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
+}
+
+void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
+                                std::uint16_t code, const AnsiString& charName) {
+  if (FGraphics == nullptr || state.GetFont() == nullptr) return;
+  int mode = static_cast<int>(state.GetRender());
+  if (mode < 0 || mode > 7) mode = 0;
+  if (mode == 3 || mode == 7) return;
+  mode %= 4;
+  Path path;
+  if (!GlyphPath(state, x, y, code, charName, path)) return;
   // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
   // is drawn between them.
   if (mode == 0 && path.GetFillMode() == FillMode::Winding) {

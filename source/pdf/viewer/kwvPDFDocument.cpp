@@ -9,6 +9,7 @@
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
+#include "kwvPDFContentExtractor.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFOutline.h"
 #include "kwvPDFRenderingDevice.h"
@@ -102,6 +103,19 @@ std::vector<TkwPDAnnotPtr>* TkwvPDFPage::GetAnnots() { return FPDFPage != nullpt
 
 void TkwvPDFPage::InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo) {
   if (FPDFPage != nullptr) FPDFPage->InsertAnnotation(annot, inReplyTo);
+}
+
+TkwDocItemList& TkwvPDFPage::GetPageElements() {
+  if (FPageText == nullptr) {
+    if (FPDFPage == nullptr) {
+      FPageText = std::make_unique<TkwPDFPageText>();
+      return FPageText->Items;
+    }
+    TkwPDFContentExtractor extractor;
+    FPDFPage->Display(extractor, 72, 72, 0, true, false, false, false);
+    FPageText = extractor.TakePageText();
+  }
+  return FPageText->Items;
 }
 
 void TkwvPDFPage::DropRecording() noexcept {

@@ -23,6 +23,7 @@ class TkwPDFDocumentHandler;
 class TkwPDFOutline;
 class TkwPDImageDevice;
 class TkwPDPage;
+struct TkwPDFPageText;
 class TkwvPDFDocument;
 
 // One page of a PDF document. A page over a model page records the page's content once, on its first Draw,
@@ -62,6 +63,10 @@ class TkwvPDFPage : public TkwBasePage {
   Metafile* GetMetafile() const noexcept { return FPageMetafile.get(); }
   void SetMetafile(std::unique_ptr<Metafile> value);
 
+  // The page's text elements in drawing order, made on the first call and kept; owned by the page (callers
+  // may change them in place). A page from a metafile has none. A failing run raises and keeps nothing.
+  TkwDocItemList& GetPageElements() override;
+
   bool HasRecording() const noexcept { return FPageEMF != nullptr; }
   // The bytes the recording takes (its serialised size, which holds images at 4 bytes a pixel); 0 without.
   std::size_t GetRecordingSize() const noexcept { return FRecordingSize; }
@@ -82,6 +87,7 @@ class TkwvPDFPage : public TkwBasePage {
   std::size_t FRecordingSize = 0;
   std::uint64_t FLastDrawn = 0;  // the owner's draw tick of the latest Draw
   std::unique_ptr<Metafile> FPageMetafile;
+  std::unique_ptr<TkwPDFPageText> FPageText;
 };
 
 // The PDF document type: loads a file or stream through the facade, asking for a password through

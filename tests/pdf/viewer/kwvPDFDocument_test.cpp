@@ -22,6 +22,7 @@
 #include "kwExceptions.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
+#include "kwWordDOMClasses.h"
 
 namespace kw {
 namespace {
@@ -211,6 +212,27 @@ TEST(TkwvPDFDocumentTest, ReloadReplacesPages) {
   EXPECT_EQ(document->GetPage(2), nullptr);
   EXPECT_EQ(document->GetRecordedBytes(), 0u);
   ExpectColor(DrawPage(document->GetPage(1), 40, 20, 0).GetPixel(20, 10), kBlue);
+}
+
+TEST(TkwvPDFDocumentTest, PageElementsAreMadeOnceAndKeptByThePage) {
+  const std::string entries =
+      "/MediaBox [0 0 200 100] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      ">> >>";
+  auto document = LoadBytes(BuildPdf({{entries, "BT /F1 12 Tf 20 50 Td (Hi) Tj [(the)-250(re)] TJ ET"},
+                                      FilledPage("1 0 0")}));
+  TkwPage* page = document->GetPage(1);
+  ASSERT_NE(page, nullptr);
+  TkwDocItemList& elements = page->GetPageElements();
+  ASSERT_EQ(elements.GetCount(), 2);
+  const auto* first = dynamic_cast<TkwTextElement*>(elements.GetItem(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetText(), u"Hi");
+  EXPECT_EQ(dynamic_cast<TkwTextElement*>(elements.GetItem(1))->GetText(), u"there");
+  // Drawing the page does not disturb the kept elements; a second call returns the same list.
+  DrawPage(page, 40, 20, 0);
+  EXPECT_EQ(&page->GetPageElements(), &elements);
+  EXPECT_EQ(page->GetPageElements().GetItem(0), first);
+  EXPECT_EQ(document->GetPage(2)->GetPageElements().GetCount(), 0);
 }
 
 TEST(TkwvPDFDocumentTest, PagesAreCachedByNumber) {

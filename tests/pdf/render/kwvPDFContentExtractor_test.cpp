@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ModelTestUtil.h"
+#include "kwvPDFContentExtractor.h"
+#include "kwvPDFont.h"
+#include "kwvPDPage.h"
+
+namespace kw {
+namespace {
+
+using test::BuildTree;
+using test::TModelDoc;
+
+// One page of 200 x 100 points over content, fonts /F1, /F2, ... from dictionary bodies.
+std::string OnePage(const std::string& content, const std::vector<std::string>& fonts) {
+  std::string fontRefs;
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    fontRefs += "/F" + std::to_string(i + 1) + " " + std::to_string(5 + i) + " 0 R ";
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << " +
+                                      fontRefs + ">> >> /Contents 4 0 R >>",
+                                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                      "\nendstream"};
+  bodies.insert(bodies.end(), fonts.begin(), fonts.end());
+  return BuildTree(bodies);
+}
+
+const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+// A composite font without a program: Identity-H codes are the CIDs, which stand for themselves.
+const std::string kIdentity =
+    "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [<< /Type /Font "
+    "/Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+    ">> /FontDescriptor << /Type /FontDescriptor /FontName /Arial /Flags 32 >> /DW 600 >>] >>";
+
+struct TPageText {
+  std::unique_ptr<TkwPDFPageText> Text;
+  const TkwTextElement& operator[](std::size_t i) const { return *Text->Elements.at(i); }
+  std::size_t size() const { return Text->Elements.size(); }
+};
+
+TPageText Extract(const std::string& file) {
+  TModelDoc doc(file);
+  TkwPDFContentExtractor extractor;
+  doc.Doc.GetPage(1)->Display(extractor, 72, 72, 0, true, false, false, false);
+  return {extractor.TakePageText()};
+}
+
+std::string Narrow(const UnicodeString& text) { return std::string(text.begin(), text.end()); }
+
+TEST(TkwPDFContentExtractor, EveryShowingOperatorStartsOneElement) {
+  const TPageText page =
+      Extract(OnePage("BT /F1 10 Tf 12 TL 10 80 Td [(Ab) -300 (Cd)] TJ (Ef) Tj (Gh) ' 1 0 (Ij) \" [(Kl)] TJ ET",
+                      {kHelvetica}));
+  ASSERT_EQ(page.size(), 5u);
+  const char* expected[] = {"AbCd", "Ef", "Gh", "Ij", "Kl"};
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    EXPECT_EQ(Narrow(page[i].GetText()), expected[i]);
+    EXPECT_EQ(page[i].GetCharBoundingRect().GetCount(), static_cast<int>(page[i].GetText().size()));
+    // The model names the standard font by its installed face.
+    EXPECT_EQ(page[i].GetFont()->Name, u"Arial");
+    EXPECT_EQ(page[i].GetFont()->Size, 10);
+    EXPECT_EQ(page.Text->Items.GetItem(static_cast<int>(i)), &page[i]);
+  }
+  // The quote operators move to the next lines.
+  EXPECT_NEAR(page[2].GetBoundingRect()->GetY(), 100 - 68, 0.01);
+  EXPECT_NEAR(page[3].GetBoundingRect()->GetY(), 100 - 56, 0.01);
+  EXPECT_NEAR(page[2].GetBoundingRect()->GetX(), 10, 0.01);
+}
+
+TEST(TkwPDFContentExtractor, ElementsStartAtTheFirstGlyphOriginThroughTheCTM) {
+  // Positioned by Td only, under a scale: the origin is (2 * 15, 100 - 2 * 20).
+  const TPageText page = Extract(OnePage("2 0 0 2 0 0 cm BT /F1 10 Tf 15 20 Td (H) Tj ET", {kHelvetica}));
+  ASSERT_EQ(page.size(), 1u);
+  const TkWRectF& bounds = *page[0].GetBoundingRect();
+  EXPECT_NEAR(bounds.GetX(), 30, 0.01);
+  EXPECT_NEAR(bounds.GetY(), 60, 0.01);
+  EXPECT_EQ(page[0].GetFont()->Size, 20);
+  // The glyph box: an H of 20 pt stands on the baseline, about 14 pt high.
+  const TkWRectF& box = *page[0].GetCharBoundingRect().GetItem(0);
+  EXPECT_NEAR(box.GetBottom(), 60, 0.5);
+  EXPECT_NEAR(box.GetHeight(), 14.3, 1);
+  EXPECT_GT(box.GetX(), 30);
+  EXPECT_LT(box.GetRight(), 30 + 15);
+  EXPECT_NEAR(bounds.GetWidth(), box.GetRight() - 30, 1e-9);
+  EXPECT_NEAR(bounds.GetHeight(), box.GetHeight(), 1e-9);
+}
+
+TEST(TkwPDFContentExtractor, RiseMovesTheBoxesNotTheOrigin) {
+  const TPageText flat = Extract(OnePage("BT /F1 10 Tf 10 50 Td (x) Tj ET", {kHelvetica}));
+  const TPageText raised = Extract(OnePage("BT /F1 10 Tf 10 50 Td 5 Ts (x) Tj ET", {kHelvetica}));
+  ASSERT_EQ(flat.size(), 1u);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_NEAR(raised[0].GetBoundingRect()->GetY(), flat[0].GetBoundingRect()->GetY(), 1e-9);
+  EXPECT_NEAR(raised[0].GetCharBoundingRect().GetItem(0)->GetY(),
+              flat[0].GetCharBoundingRect().GetItem(0)->GetY() - 5, 1e-6);
+}
+
+TEST(TkwPDFContentExtractor, CompositeCodesAdvanceOneByOne) {
+  // Literal and hexadecimal strings of two-byte codes.
+  const TPageText page = Extract(OnePage("BT /F1 10 Tf 10 50 Td (\\000A\\000B) Tj <00430044> Tj ET", {kIdentity}));
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(Narrow(page[0].GetText()), "AB");
+  EXPECT_EQ(Narrow(page[1].GetText()), "CD");
+  const TkWRectFList& boxes = page[0].GetCharBoundingRect();
+  ASSERT_EQ(boxes.GetCount(), 2);
+  EXPECT_GT(boxes.GetItem(1)->GetX(), boxes.GetItem(0)->GetX() + 3);
+  EXPECT_NEAR(page[1].GetBoundingRect()->GetX(), 10 + 2 * 6, 0.01);
+}
+
+TEST(TkwPDFContentExtractor, CodesWithoutToUnicodeTakeTheGlyphNames) {
+  // WinAnsi 0x93 and 0x94 are the curly quotes, 0x80 the euro; a /Differences name is read as well.
+  const std::string custom =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /BaseEncoding "
+      "/WinAnsiEncoding /Differences [65 /eacute] >> >>";
+  const TPageText page = Extract(OnePage("BT /F1 10 Tf 10 50 Td <93804194> Tj /F2 10 Tf (A) Tj ET", {kHelvetica, custom}));
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0].GetText(), u"\u201C\u20ACA\u201D");
+  EXPECT_EQ(page[1].GetText(), u"\u00E9");
+}
+
+TEST(TkwPDFContentExtractor, GlyphsWithoutOutlinesGetPlaceholders) {
+  // Invisible text and a blank: characters kept, 3.6 pt boxes at their origins.
+  const TPageText page = Extract(OnePage("BT /F1 10 Tf 10 50 Td 3 Tr (ab) Tj 0 Tr (c d) Tj ET", {kHelvetica}));
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(Narrow(page[0].GetText()), "ab");
+  for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(page[0].GetCharBoundingRect().GetItem(i)->GetWidth(), 3.6);
+  EXPECT_NEAR(page[0].GetCharBoundingRect().GetItem(0)->GetX(), 10, 1e-9);
+  EXPECT_NEAR(page[0].GetCharBoundingRect().GetItem(0)->GetBottom(), 50, 1e-9);
+  EXPECT_EQ(Narrow(page[1].GetText()), "c d");
+  const TkWRectF& blank = *page[1].GetCharBoundingRect().GetItem(1);
+  EXPECT_DOUBLE_EQ(blank.GetWidth(), 3.6);
+  EXPECT_NEAR(blank.GetHeight(), page[1].GetCharBoundingRect().GetItem(0)->GetHeight(), 1e-9);
+}
+
+TEST(TkwPDFContentExtractor, UnreadableProgramAndZeroSizeKeepTheText) {
+  const std::string broken =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FirstChar 65 /LastChar 66 /Widths [500 500] "
+      "/FontDescriptor 6 0 R >>";
+  const std::string descriptor = "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontFile2 7 0 R >>";
+  const std::string program = "<< /Length 10 >>\nstream\nnot a font\nendstream";
+  const TPageText page =
+      Extract(OnePage("BT /F1 10 Tf 10 50 Td (AB) Tj /F1 0 Tf (A) Tj ET", {broken, descriptor, program}));
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(Narrow(page[0].GetText()), "AB");
+  EXPECT_EQ(Narrow(page[1].GetText()), "A");
+  EXPECT_EQ(page[1].GetFont()->Size, 0);
+}
+
+TEST(TkwPDFContentExtractor, TextInFormsAndEmptyPages) {
+  EXPECT_EQ(Extract(OnePage("", {})).size(), 0u);
+  const std::string content = "q 1 0 0 1 50 0 cm /X1 Do Q";
+  const std::string form = "BT /F1 10 Tf 5 30 Td (in) Tj ET";
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /XObject << /X1 5 0 R >> >> /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 10 0] /Resources << /Font << /F1 6 0 R "
+      ">> >> /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+      kHelvetica};
+  const TPageText page = Extract(BuildTree(bodies));
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(Narrow(page[0].GetText()), "in");
+  EXPECT_NEAR(page[0].GetBoundingRect()->GetX(), 65, 0.01);
+  EXPECT_NEAR(page[0].GetBoundingRect()->GetY(), 70, 0.01);
+}
+
+TEST(TkwPDFContentExtractor, ElementFontNames) {
+  struct TCase {
+    const char* Dict;
+    std::u16string Name;
+    bool Bold;
+    bool Italic;
+  };
+  const TCase cases[] = {
+      {"/BaseFont /ABCDEF+Arial-BoldMT", u"Arial", true, false},
+      {"/BaseFont /Times#20New#20Roman,BoldItalic", u"Times New Roman", true, true},
+      {"/BaseFont /Sabon-PSItalicMT", u"Sabon", false, true},
+      {"/BaseFont /Sabon,Semibold", u"SabonSemibold", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Dict);
+    const std::string font = std::string("<< /Type /Font /Subtype /Type1 ") + c.Dict + " >>";
+    TModelDoc doc(OnePage("BT /F1 10 Tf (a) Tj ET", {font}));
+    TkwPDFContentExtractor extractor;
+    doc.Doc.GetPage(1)->Display(extractor, 72, 72, 0, true, false, false, false);
+    const auto text = extractor.TakePageText();
+    ASSERT_EQ(text->Elements.size(), 1u);
+    const TkwFont& result = *text->Elements[0]->GetFont();
+    EXPECT_EQ(result.Name, c.Name);
+    EXPECT_EQ(result.Style.Contains(TkwFontStyle::fsBold), c.Bold);
+    EXPECT_EQ(result.Style.Contains(TkwFontStyle::fsItalic), c.Italic);
+  }
+}
+
+}  // namespace
+}  // namespace kw
