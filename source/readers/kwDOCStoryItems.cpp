@@ -80,6 +80,11 @@ std::unique_ptr<TkwRun> NewRun(const TkwRunProperties& properties) {
 
 }  // namespace
 
+TkwDOCMainDocumentParser::TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
+    : FParser(docParser), FMediator(mediator) {}
+
+TkwDOCMainDocumentParser::~TkwDOCMainDocumentParser() = default;
+
 ObjectList<TkwDocItem> TkwDOCMainDocumentParser::GetEnumerator() {
   return BuildStoryItems(u"MainDocument", static_cast<std::int64_t>(GetStoryText(u"MainDocument").size()), 0);
 }
@@ -179,7 +184,10 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     auto paragraph = std::make_unique<TkwParagraph>();
     paragraph->SetTag(std::make_unique<TkwparagraphTag>(paragraph.get()));
     PrepareParagraph(*paragraph, source);
-    if (mainText && FSectionPointer < FSectionOffsets.size() && FSectionOffsets[FSectionPointer] == next) {
+    // Some writers put the last boundary past the main text: the text's last paragraph ends that section.
+    const auto storyEnd = static_cast<std::int64_t>(text.size());
+    if (mainText && FSectionPointer < FSectionOffsets.size() &&
+        (FSectionOffsets[FSectionPointer] == next || (next == storyEnd && FSectionOffsets[FSectionPointer] > next))) {
       paragraph->SetContainsSection(true);
       ++FSectionPointer;
     }

@@ -180,8 +180,8 @@ void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<T
 // the property runs and the seven story texts with their runs.
 class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
  public:
-  TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
-      : FParser(docParser), FMediator(mediator) {}
+  TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept;
+  ~TkwDOCMainDocumentParser() override;
 
   // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
   // lengths beyond the WordDocument stream's length are cut to it.
