@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "Lists.h"
+#include "kwWordDocumentHandler.h"
 #include "kwvClasses.h"
 
 namespace kw {
 
 class Metafile;
 class TkwDOCXDocumentHandler;
+class TkwWordDocumentHandler;
 class TkwSection;
 class TkwvDOCXDocument;
 
@@ -48,28 +50,26 @@ class TkwvDOCXPage : public TkwBasePage {
   std::unique_ptr<Metafile> FRecording;
 };
 
-// Opens DOCX and DOTX files. The document owns the whole loaded model: the handler (document context and
-// laid-out pages), the sections with the body and the header and footer items, and its pages. A new load
-// replaces all of it. Not thread-safe.
-class TkwvDOCXDocument : public TkwBaseDocument {
+// What the word-processing document types share: the loaded model (the handler with the document context
+// and laid-out pages, the sections with the body and the header and footer items) and the pages made from
+// it. A new load replaces all of it. Not thread-safe.
+class TkwvWordDocument : public TkwBaseDocument {
  public:
-  TkwvDOCXDocument();
-  ~TkwvDOCXDocument() override;
-
-  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+  TkwvWordDocument();
+  ~TkwvWordDocument() override;
 
   // Null outside 1..PageCount.
   TkwPage* GetPage(int index) override;
   // 0 before a load.
   int GetPageCount() override;
-  // A missing or unreadable file, or one that is neither a DOCX package nor a zip archive, is declined
-  // without loading and without an error; an encrypted package raises EDOCXExceptions.
-  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
-  // With freeStream the document takes the stream and frees it, also when loading fails.
-  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
-
-  TkwDOCXDocumentHandler* GetDOCHandler() const noexcept { return FDOCHandler.get(); }
   const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+
+ protected:
+  // Marks the document loaded, frees the previous model and loads through the handler: from the stream
+  // when there is one, else from the file.
+  void Load(std::unique_ptr<TkwWordDocumentHandler> handler, Stream* stream, const UnicodeString& fileName);
+  TkwWordDocumentHandler* GetHandler() const noexcept { return FHandler.get(); }
+  virtual std::unique_ptr<TkwvDOCXPage> NewPage() { return std::make_unique<TkwvDOCXPage>(this); }
 
  private:
   // Frees pages, sections and handler, in that order.
@@ -77,9 +77,26 @@ class TkwvDOCXDocument : public TkwBaseDocument {
   void BuildPageCache();
 
   // Freed by ReleaseModel in the order pages, sections, handler: each refers to the next.
-  std::unique_ptr<TkwDOCXDocumentHandler> FDOCHandler;
+  std::unique_ptr<TkwWordDocumentHandler> FHandler;
   ObjectList<TkwSection> FSections;
   std::map<int, std::unique_ptr<TkwvDOCXPage>> FPageCollection;
+};
+
+// Opens DOCX and DOTX files.
+class TkwvDOCXDocument : public TkwvWordDocument {
+ public:
+  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+
+  // A missing or unreadable file, or one that is neither a DOCX package nor a zip archive, is declined
+  // without loading and without an error; an encrypted package raises EDOCXExceptions.
+  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
+  // With freeStream the document takes the stream and frees it, also when loading fails.
+  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
+
+  TkwDOCXDocumentHandler* GetDOCHandler() const noexcept;
+
+ private:
+  void TakeDocumentInfo();
 };
 
 }  // namespace kw
