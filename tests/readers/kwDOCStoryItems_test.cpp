@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CorpusTestUtil.h"
+#include "DocTestUtil.h"
 #include "Streams.h"
 #include "Strings.h"
 #include "kwWordDOMFields.h"
@@ -25,14 +26,7 @@
 namespace kw::readers {
 namespace {
 
-struct TOpenedDoc {
-  std::unique_ptr<TkwDOCPackage> Package;
-  TkwDocumentMediator Mediator{nullptr};
-  std::unique_ptr<TkwDOCParser> Parser;
-  TkwDOCMainDocumentParser& Main() const {
-    return static_cast<TkwDOCMainDocumentParser&>(*Parser->GetDocumentParser());
-  }
-};
+using test::TOpenedDoc;
 
 void LoadStyles(TOpenedDoc& doc) {
   doc.Parser = std::make_unique<TkwDOCParser>(*doc.Package, doc.Mediator);
