@@ -9,6 +9,7 @@
 #include "kwPNGHandler.h"
 #include "kwTIFFHandler.h"
 #include "kwvCanvas.h"
+#include "kwvDOCDocument.h"
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
@@ -42,6 +43,8 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
   framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".docx", u"Word Document");
   framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".dotx", u"Word Template");
   RegisterImageDocuments(framework);
+  framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".doc", u"Word 97-2003 Document");
+  framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".dot", u"Word 97-2003 Template");
 }
 
 void RegisterBuiltins() {

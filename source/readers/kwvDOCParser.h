@@ -25,6 +25,7 @@ class TkwParagraphProperties;
 class TkwRun;
 class TkwRunProperties;
 class TkwTableRow;
+class TkwTableCell;
 namespace flow {
 class TkwTable;
 }
@@ -179,8 +180,8 @@ void MapDocStoryRuns(const std::vector<TkwDocPiece>& pieces, const std::vector<T
 // the property runs and the seven story texts with their runs.
 class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
  public:
-  TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept
-      : FParser(docParser), FMediator(mediator) {}
+  TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept;
+  ~TkwDOCMainDocumentParser() override;
 
   // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
   // lengths beyond the WordDocument stream's length are cut to it.
@@ -195,6 +196,18 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // position (a 2-byte length, then the modifiers): page setup, columns and page borders. Modifiers cut short
   // by the data end the list; a border operand shorter than its border is dropped.
   static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
+
+  // The body: the paragraphs and tables of the main document. Needs Initialize; Sections, when called
+  // first, lets paragraphs that end a section say so.
+  ObjectList<TkwDocItem> GetEnumerator() override;
+
+  // The paragraphs and tables of the story positions [start, end): each paragraph that begins in the range,
+  // its runs, fields and breaks, with table paragraphs grouped into tables (nested ones in their cells).
+  // Tables and fields still open at the end of the range are closed into the result. A build inside a
+  // build (a text box in a cell) leaves the outer build's state as it was.
+  ObjectList<TkwDocItem> BuildStoryItems(const UnicodeString& story, std::int64_t end, std::int64_t start);
+  // Appends the runs and fields of the story positions [start, end] to the paragraph.
+  void BuildParagraphRuns(TkwParagraph& paragraph, const UnicodeString& story, std::int64_t end, std::int64_t start);
 
   // Story names in file order.
   static const std::array<const char16_t*, 7>& StoryNames() noexcept;
@@ -221,8 +234,46 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void ReadStories();
   const TStory* FindStory(const UnicodeString& story) const;
 
+  // One open table: its current row and column (1-based, 0 before the first) and what the next paragraph
+  // starts.
+  struct TTableInfo {
+    std::unique_ptr<flow::TkwTable> Table;
+    int Column = 0;
+    int Row = 0;
+    bool ColumnClose = true;
+    bool RowClose = true;
+    bool CellDue = false;
+  };
+  // One open field: its code so far and, after the separator, its result runs. A result that crosses a
+  // paragraph end is shown as ordinary text (Spilled).
+  struct TFieldFrame {
+    UnicodeString Code;
+    ObjectList<TkwRun> Result;
+    bool InResult = false;
+    bool Spilled = false;
+  };
+  // The state of one story build.
+  struct TStoryState {
+    std::size_t CharacterPointer = 0;
+    std::vector<TTableInfo> Tables;                          // outermost first
+    std::vector<std::unique_ptr<flow::TkwTable>> Waiting;  // closed inner tables, not yet in a cell
+    std::vector<TFieldFrame> Fields;                         // outermost first
+  };
+
+  void PrepareParagraph(TkwParagraph& paragraph, const TkwDocParagraph& source);
+  void PlaceTableParagraph(std::unique_ptr<TkwParagraph> paragraph, const UnicodeString& rawText,
+                           ObjectList<TkwDocItem>& result);
+  void CloseTables(ObjectList<TkwDocItem>& result);
+  TkwTableCell& CurrentCell(TTableInfo& info);
+  void EndField(TkwParagraph& paragraph);
+  void SpillFieldResults(TkwParagraph& paragraph);
+  std::unique_ptr<TkwRunProperties> RunPropertiesFor(const TkwParagraph& paragraph, const TkwDocCharacter& source);
+  void RefreshFont(TkwRunProperties& properties) const;
+
   TkwDOCParser& FParser;
   TkwDocumentMediator& FMediator;
+  TStoryState FState;
+  std::size_t FSectionPointer = 1;
   std::unique_ptr<TkwBinaryReader> FWordDocument;
   std::unique_ptr<TkwBinaryReader> FTableStream;
   std::vector<TkwDocPiece> FPieces;

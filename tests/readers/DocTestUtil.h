@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "kwWordDOMMediator.h"
+#include "kwvDOCParser.h"
+
 namespace kw::test {
 
 // The system Python, which has the Debian packages (olefile) the reference scripts import.
@@ -23,5 +26,15 @@ inline std::string RunCommand(const std::string& command, int& status) {
   status = pclose(pipe.release());
   return out;
 }
+
+// A Word 97-2003 file opened with its parser set over a context of its own.
+struct TOpenedDoc {
+  std::unique_ptr<readers::TkwDOCPackage> Package;
+  TkwDocumentMediator Mediator{nullptr};
+  std::unique_ptr<readers::TkwDOCParser> Parser;
+  readers::TkwDOCMainDocumentParser& Main() const {
+    return static_cast<readers::TkwDOCMainDocumentParser&>(*Parser->GetDocumentParser());
+  }
+};
 
 }  // namespace kw::test

@@ -422,14 +422,7 @@ TEST(TkwDOCMainDocumentTest, CorpusSections) {
 }
 
 // A corpus document with its parser set and an initialised main-document parser.
-struct TOpenedDoc {
-  std::unique_ptr<TkwDOCPackage> Package;
-  TkwDocumentMediator Mediator{nullptr};
-  std::unique_ptr<TkwDOCParser> Parser;
-  TkwDOCMainDocumentParser& Main() const {
-    return static_cast<TkwDOCMainDocumentParser&>(*Parser->GetDocumentParser());
-  }
-};
+using test::TOpenedDoc;
 
 // Null when the package refuses the file (encrypted, older versions, damaged containers).
 std::unique_ptr<TOpenedDoc> OpenInitialized(const std::filesystem::path& path) {

@@ -1,7 +1,6 @@
 #include "kwDOCXDocumentHandler.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "Exceptions.h"
 #include "kwDOCHelper.h"
@@ -34,70 +33,25 @@ void TkwDOCXDocumentHandler::RefuseEncryptedPackage(Stream& stream) {
 }
 
 TkwDOCXDocumentHandler::TkwDOCXDocumentHandler(TkwBaseDocumentHandler* document)
-    : FDocument(document), FMediator(std::make_unique<TkwDocumentMediator>(document)) {}
+    : TkwWordDocumentHandler(document) {}
 
-TkwDOCXDocumentHandler::~TkwDOCXDocumentHandler() { ReleaseModel(); }
-
-void TkwDOCXDocumentHandler::ReleasePages() noexcept { FPages.clear(); }
-
-void TkwDOCXDocumentHandler::ReleaseModel() noexcept {
-  ReleasePages();
-  FSections.Clear();
-  FMediator.reset();
-}
-
-void TkwDOCXDocumentHandler::LoadDocument(const UnicodeString& fileName) {
-  FStream.reset();
-  const std::string name = UnicodeToUTF8(fileName);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) throw ExFileNotFound();
-  FFilename = fileName;
-  try {
-    FStream = std::make_unique<FileStream>(name, FileMode::OpenRead);
-  } catch (const EFOpenError&) {
-    throw ExFileOpenError();
-  }
-  LoadDocument(*FStream);
-}
+TkwDOCXDocumentHandler::~TkwDOCXDocumentHandler() = default;
 
 void TkwDOCXDocumentHandler::LoadDocument(Stream& stream) {
-  ReleaseModel();
   FDocumentInfo.reset();
-  FMediator = std::make_unique<TkwDocumentMediator>(FDocument);
+  TkwDocumentMediator& mediator = RenewModel();
   RefuseEncryptedPackage(stream);
 
   TkwDOCXPackage package(stream, TkwFileMode::tfOpened);
   if (package.GetDocumentPart() == nullptr) throw EDOCXExceptions(kMsgNoMainDocument);
-  TkwDOCXParser parser(package, *FMediator);
+  TkwDOCXParser parser(package, mediator);
   TkwDOCXMainDocumentParser* mainDocument = parser.GetDOCXDocumentParser();
   if (mainDocument == nullptr) throw EDOCXExceptions(kMsgMissingParser);
   mainDocument->Initialize();
   std::unique_ptr<TkwWordDocumentInfo> info = mainDocument->GetDocumentProperties();
-
-  // Declared in the order that frees pages before the engine's sections, also on a failure.
-  ObjectList<TkwSection> sections;
-  TkwWordLayoutEngine engine(parser);
-  std::vector<std::unique_ptr<TkwWordPage>> pages;
-  while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-  sections = engine.GetElementExtractor()->TakeSections();
-  FSections = std::move(sections);
-  FPages = std::move(pages);
+  LayOut(parser);
   FDocumentInfo = std::move(info);
 }
-
-TkwWordPage* TkwDOCXDocumentHandler::GetPage(int index) const noexcept {
-  if (index < 1 || index > GetPageCount()) return nullptr;
-  return FPages[static_cast<std::size_t>(index - 1)].get();
-}
-
-TkwDocItemList TkwDOCXDocumentHandler::GetPageElements(int index) const {
-  TkwDocItemList elements;
-  if (TkwWordPage* page = GetPage(index))
-    for (TkwDocItem* item : page->GetPageElements()) elements.Add(item);
-  return elements;
-}
-
-ObjectList<TkwSection> TkwDOCXDocumentHandler::TakeSections() noexcept { return std::move(FSections); }
 
 std::unique_ptr<TkwWordDocumentInfo> TkwDOCXDocumentHandler::TakeDocumentInfo() noexcept {
   return std::move(FDocumentInfo);

@@ -22,7 +22,7 @@ namespace kw {
 // ---------------------------------------------------------------------------------------------------------
 // TkwvDOCXPage
 
-TkwvDOCXPage::TkwvDOCXPage(TkwvDOCXDocument* document) : FDocument(document) {}
+TkwvDOCXPage::TkwvDOCXPage(TkwBaseDocument* document) : FDocument(document) {}
 
 TkwvDOCXPage::~TkwvDOCXPage() = default;
 
@@ -56,25 +56,57 @@ void TkwvDOCXPage::Draw(Canvas& canvas, int width, int height, int /*xDPI*/, int
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TkwvDOCXDocument
+// TkwvWordDocument
 
-TkwvDOCXDocument::TkwvDOCXDocument() = default;
+TkwvWordDocument::TkwvWordDocument() = default;
 
-TkwvDOCXDocument::~TkwvDOCXDocument() { ReleaseModel(); }
+TkwvWordDocument::~TkwvWordDocument() { ReleaseModel(); }
 
-void TkwvDOCXDocument::ReleaseModel() noexcept {
+void TkwvWordDocument::ReleaseModel() noexcept {
   FPageCollection.clear();
-  if (FDOCHandler != nullptr) FDOCHandler->ReleasePages();
+  if (FHandler != nullptr) FHandler->ReleasePages();
   FSections.Clear();
-  FDOCHandler.reset();
+  FHandler.reset();
 }
 
-TkwPage* TkwvDOCXDocument::GetPage(int index) {
+TkwPage* TkwvWordDocument::GetPage(int index) {
   const auto it = FPageCollection.find(index);
   return it != FPageCollection.end() ? it->second.get() : nullptr;
 }
 
-int TkwvDOCXDocument::GetPageCount() { return FDOCHandler != nullptr ? FDOCHandler->GetPageCount() : 0; }
+int TkwvWordDocument::GetPageCount() { return FHandler != nullptr ? FHandler->GetPageCount() : 0; }
+
+void TkwvWordDocument::Load(std::unique_ptr<TkwWordDocumentHandler> handler, Stream* stream,
+                            const UnicodeString& fileName) {
+  SetIsLoaded(true);
+  ReleaseModel();
+  FHandler = std::move(handler);
+  if (stream != nullptr)
+    FHandler->LoadDocument(*stream);
+  else
+    FHandler->LoadDocument(fileName);
+  BuildPageCache();
+}
+
+void TkwvWordDocument::BuildPageCache() {
+  FSections = FHandler->TakeSections();
+  for (int index = 1; index <= FHandler->GetPageCount(); ++index) {
+    TkwWordPage& laidOut = *FHandler->GetPage(index);
+    std::unique_ptr<TkwvDOCXPage> page = NewPage();
+    page->SetPageSize(laidOut.GetPageSize());
+    for (TkwDocItem* item : laidOut.GetPageElements()) page->GetDrawables().Add(item);
+    for (TkwDocItem* item : laidOut.GetPageRawElements()) page->GetDomElements().Add(item);
+    page->SetPageNumber(index);
+    FPageCollection[index] = std::move(page);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwvDOCXDocument
+
+TkwDOCXDocumentHandler* TkwvDOCXDocument::GetDOCHandler() const noexcept {
+  return static_cast<TkwDOCXDocumentHandler*>(GetHandler());
+}
 
 void TkwvDOCXDocument::LoadFromFile(const UnicodeString& fileName, const UnicodeString& /*password*/) {
   UnicodeString format;
@@ -94,36 +126,20 @@ void TkwvDOCXDocument::LoadFromFile(const UnicodeString& fileName, const Unicode
     }
   }
   if (format != u".docx" && format != u".zip") return;
-  SetIsLoaded(true);
-  ReleaseModel();
   FFileName = fileName;
-  FDOCHandler = std::make_unique<TkwDOCXDocumentHandler>(this);
-  FDOCHandler->LoadDocument(fileName);
-  BuildPageCache();
+  Load(std::make_unique<TkwDOCXDocumentHandler>(this), nullptr, fileName);
+  TakeDocumentInfo();
 }
 
 void TkwvDOCXDocument::LoadFromStream(Stream* stream, const UnicodeString& /*password*/, bool freeStream) {
   if (stream == nullptr) throw ExInvalidStream();
   SetSourceStream(stream, freeStream);
-  SetIsLoaded(true);
-  ReleaseModel();
-  FDOCHandler = std::make_unique<TkwDOCXDocumentHandler>(this);
-  FDOCHandler->LoadDocument(*stream);
-  BuildPageCache();
+  Load(std::make_unique<TkwDOCXDocumentHandler>(this), stream, UnicodeString());
+  TakeDocumentInfo();
 }
 
-void TkwvDOCXDocument::BuildPageCache() {
-  FSections = FDOCHandler->TakeSections();
-  if (std::unique_ptr<TkwWordDocumentInfo> info = FDOCHandler->TakeDocumentInfo()) SetDocumentInfo(std::move(info));
-  for (int index = 1; index <= FDOCHandler->GetPageCount(); ++index) {
-    TkwWordPage& laidOut = *FDOCHandler->GetPage(index);
-    auto page = std::make_unique<TkwvDOCXPage>(this);
-    page->SetPageSize(laidOut.GetPageSize());
-    for (TkwDocItem* item : laidOut.GetPageElements()) page->GetDrawables().Add(item);
-    for (TkwDocItem* item : laidOut.GetPageRawElements()) page->GetDomElements().Add(item);
-    page->SetPageNumber(index);
-    FPageCollection[index] = std::move(page);
-  }
+void TkwvDOCXDocument::TakeDocumentInfo() {
+  if (std::unique_ptr<TkwWordDocumentInfo> info = GetDOCHandler()->TakeDocumentInfo()) SetDocumentInfo(std::move(info));
 }
 
 }  // namespace kw

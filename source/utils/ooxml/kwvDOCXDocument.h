@@ -7,20 +7,23 @@
 #include <memory>
 
 #include "Lists.h"
+#include "kwWordDocumentHandler.h"
 #include "kwvClasses.h"
 
 namespace kw {
 
 class Metafile;
 class TkwDOCXDocumentHandler;
+class TkwWordDocumentHandler;
 class TkwSection;
 class TkwvDOCXDocument;
 
-// One laid-out page. Its lists refer to items of the document's pages and sections; the document outlives
-// its pages. The page's recording is made on the first Draw and kept. Not thread-safe.
+// One laid-out page of a word-processing document. Its lists refer to items of the document's pages and
+// sections; the document outlives its pages. The page's recording is made on the first Draw and kept. Not
+// thread-safe.
 class TkwvDOCXPage : public TkwBasePage {
  public:
-  explicit TkwvDOCXPage(TkwvDOCXDocument* document);
+  explicit TkwvDOCXPage(TkwBaseDocument* document);
   ~TkwvDOCXPage() override;
 
   // The paragraphs and tables laid out on the page (not owned).
@@ -40,35 +43,33 @@ class TkwvDOCXPage : public TkwBasePage {
  private:
   void Record();
 
-  TkwvDOCXDocument* FDocument;
+  TkwBaseDocument* FDocument;
   TkwDocItemList FDomElements;
   TkwDocItemList FPageElements;
   TkwPageSize FPageSize{};
   std::unique_ptr<Metafile> FRecording;
 };
 
-// Opens DOCX and DOTX files. The document owns the whole loaded model: the handler (document context and
-// laid-out pages), the sections with the body and the header and footer items, and its pages. A new load
-// replaces all of it. Not thread-safe.
-class TkwvDOCXDocument : public TkwBaseDocument {
+// What the word-processing document types share: the loaded model (the handler with the document context
+// and laid-out pages, the sections with the body and the header and footer items) and the pages made from
+// it. A new load replaces all of it. Not thread-safe.
+class TkwvWordDocument : public TkwBaseDocument {
  public:
-  TkwvDOCXDocument();
-  ~TkwvDOCXDocument() override;
-
-  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+  TkwvWordDocument();
+  ~TkwvWordDocument() override;
 
   // Null outside 1..PageCount.
   TkwPage* GetPage(int index) override;
   // 0 before a load.
   int GetPageCount() override;
-  // A missing or unreadable file, or one that is neither a DOCX package nor a zip archive, is declined
-  // without loading and without an error; an encrypted package raises EDOCXExceptions.
-  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
-  // With freeStream the document takes the stream and frees it, also when loading fails.
-  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
-
-  TkwDOCXDocumentHandler* GetDOCHandler() const noexcept { return FDOCHandler.get(); }
   const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+
+ protected:
+  // Marks the document loaded, frees the previous model and loads through the handler: from the stream
+  // when there is one, else from the file.
+  void Load(std::unique_ptr<TkwWordDocumentHandler> handler, Stream* stream, const UnicodeString& fileName);
+  TkwWordDocumentHandler* GetHandler() const noexcept { return FHandler.get(); }
+  virtual std::unique_ptr<TkwvDOCXPage> NewPage() { return std::make_unique<TkwvDOCXPage>(this); }
 
  private:
   // Frees pages, sections and handler, in that order.
@@ -76,9 +77,26 @@ class TkwvDOCXDocument : public TkwBaseDocument {
   void BuildPageCache();
 
   // Freed by ReleaseModel in the order pages, sections, handler: each refers to the next.
-  std::unique_ptr<TkwDOCXDocumentHandler> FDOCHandler;
+  std::unique_ptr<TkwWordDocumentHandler> FHandler;
   ObjectList<TkwSection> FSections;
   std::map<int, std::unique_ptr<TkwvDOCXPage>> FPageCollection;
+};
+
+// Opens DOCX and DOTX files.
+class TkwvDOCXDocument : public TkwvWordDocument {
+ public:
+  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+
+  // A missing or unreadable file, or one that is neither a DOCX package nor a zip archive, is declined
+  // without loading and without an error; an encrypted package raises EDOCXExceptions.
+  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
+  // With freeStream the document takes the stream and frees it, also when loading fails.
+  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
+
+  TkwDOCXDocumentHandler* GetDOCHandler() const noexcept;
+
+ private:
+  void TakeDocumentInfo();
 };
 
 }  // namespace kw

@@ -1,0 +1,134 @@
+#include "kwvDOCDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "documents/DocumentTestUtil.h"
+#include "kwDOCDocumentHandler.h"
+#include "kwExceptions.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw {
+namespace {
+
+const std::string kFixture = std::string(KW_TEST_DATA_DIR) + "/readers/story_items.doc";
+
+std::string Corpus(const std::string& name) { return std::string(KW_CORPUS_DIR) + "/doc/" + name; }
+
+// The first text item of the page with that text; null when there is none.
+const TkwTextitem* FindText(const TkwDocItem* item, const UnicodeString& text) {
+  if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) return textItem->GetText() == text ? textItem : nullptr;
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems())
+      if (const TkwTextitem* found = FindText(child, text)) return found;
+  }
+  return nullptr;
+}
+
+const TkwTextitem* FindText(TkwvDOCDocument& document, int page, const UnicodeString& text) {
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(page));
+  if (docPage == nullptr) return nullptr;
+  for (const TkwDocItem* item : docPage->GetDrawables())
+    if (const TkwTextitem* found = FindText(item, text)) return found;
+  return nullptr;
+}
+
+int DarkPixels(const Bitmap& bitmap) {
+  int dark = 0;
+  for (int y = 0; y < bitmap.GetHeight(); ++y)
+    for (int x = 0; x < bitmap.GetWidth(); ++x) dark += RedOf(bitmap.GetPixel(x, y)) < 128 ? 1 : 0;
+  return dark;
+}
+
+class DOCDocumentTest : public testing::Test {
+ protected:
+  void SetUp() override { RegisterBuiltins(); }
+};
+
+TEST_F(DOCDocumentTest, RegisteredForDocumentsAndTemplates) {
+  for (const char16_t* name : {u"a.doc", u"b.DOT"})
+    EXPECT_EQ(BrevoFramework().LookupDocument(name), &DocumentClassOf<TkwvDOCDocument>()) << UnicodeToUTF8(name);
+  const std::string filter = UnicodeToUTF8(BrevoFramework().GetOpenDialogFilterString());
+  const auto doc = filter.find("Word 97-2003 Document|*.doc|"), dot = filter.find("Word 97-2003 Template|*.dot");
+  ASSERT_NE(doc, std::string::npos) << filter;
+  ASSERT_NE(dot, std::string::npos) << filter;
+  EXPECT_LT(doc, dot);
+}
+
+// The fixture's tab reaches the laid-out page as a gap, not a deletion.
+TEST_F(DOCDocumentTest, LoadsLaysOutAndDraws) {
+  for (bool fromStream : {false, true}) {
+    TkwvDOCDocument document;
+    if (fromStream)
+      document.LoadFromStream(new FileStream(kFixture, FileMode::OpenRead), u"", true);
+    else
+      document.LoadFromFile(UTF8ToUnicode(kFixture), u"");
+    EXPECT_TRUE(document.GetIsLoaded());
+    ASSERT_GE(document.GetPageCount(), 1);
+    const TkwTextitem* name = FindText(document, 1, u"Name");
+    const TkwTextitem* value = FindText(document, 1, u"Value");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(value, nullptr);
+    // Default tab stops are half an inch apart: the tab leaves a gap.
+    EXPECT_GE(value->GetBoundingRect().Left, name->GetBoundingRect().Left + 40);
+    EXPECT_EQ(document.GetPage(0), nullptr);
+    EXPECT_EQ(document.GetPage(document.GetPageCount() + 1), nullptr);
+    EXPECT_GT(DarkPixels(test::DrawPage(document.GetPage(1), 306, 396, 0)), 0);
+  }
+}
+
+// Files of other formats are declined without an error; files this reader cannot show say why.
+TEST_F(DOCDocumentTest, ForeignAndRefusedFiles) {
+  const std::vector<std::pair<const char*, std::string>> foreign = {
+      {"rtf", "{\\rtf1\\ansi hello}"}, {"empty", ""}, {"text", "just some text that is long enough"}};
+  for (const auto& [name, content] : foreign) {
+    test::TempFile file(".doc");
+    std::ofstream(file.Path(), std::ios::binary) << content;
+    TkwvDOCDocument document;
+    EXPECT_NO_THROW(document.LoadFromFile(file.UPath(), u"")) << name;
+    EXPECT_FALSE(document.GetIsLoaded()) << name;
+    EXPECT_EQ(document.GetPageCount(), 0) << name;
+    EXPECT_NO_THROW(document.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(content.begin(), content.end())), u"", true)) << name;
+    EXPECT_EQ(document.GetPageCount(), 0) << name;
+  }
+  TkwvDOCDocument missing;
+  EXPECT_NO_THROW(missing.LoadFromFile(u"/nonexistent/kw_missing.doc", u""));
+  TkwDOCDocumentHandler handler(nullptr);
+  EXPECT_THROW(handler.LoadDocument(u"/nonexistent/kw_missing.doc"), ExFileNotFound);
+
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"PasswordProtected.doc", kMsgEncryptedDocument}, {"Word95.doc", kMsgUnsupportedWordVersion}};
+  for (const auto& [name, message] : refused) {
+    TkwvDOCDocument document;
+    try {
+      document.LoadFromFile(UTF8ToUnicode(Corpus(name)), u"");
+      ADD_FAILURE() << name << " loaded";
+    } catch (const EDOCXExceptions& e) {
+      EXPECT_STREQ(e.what(), message) << name;
+    }
+    EXPECT_EQ(document.GetPageCount(), 0) << name;
+  }
+}
+
+// A second load replaces pages and model.
+TEST_F(DOCDocumentTest, SecondLoadReplacesTheModel) {
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Corpus("DiffFirstPageHeadFoot.doc")), u"");
+  EXPECT_EQ(document.GetPageCount(), 2);
+  document.LoadFromFile(UTF8ToUnicode(Corpus("simple.doc")), u"");
+  EXPECT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(document.GetPage(2), nullptr);
+  EXPECT_GT(DarkPixels(test::DrawPage(document.GetPage(1), 306, 396, 90)), 0);
+}
+
+}  // namespace
+}  // namespace kw
