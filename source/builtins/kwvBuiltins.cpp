@@ -12,6 +12,7 @@
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
+#include "kwvRTFDocument.h"
 
 namespace kw {
 
@@ -42,6 +43,7 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
   framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".docx", u"Word Document");
   framework.RegisterDocument(DocumentClassOf<TkwvDOCXDocument>(), u".dotx", u"Word Template");
   RegisterImageDocuments(framework);
+  framework.RegisterDocument(DocumentClassOf<TkwRTFDocument>(), u".rtf", u"Rich Text Format");
 }
 
 void RegisterBuiltins() {

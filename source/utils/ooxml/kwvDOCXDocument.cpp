@@ -22,7 +22,7 @@ namespace kw {
 // ---------------------------------------------------------------------------------------------------------
 // TkwvDOCXPage
 
-TkwvDOCXPage::TkwvDOCXPage(TkwvDOCXDocument* document) : FDocument(document) {}
+TkwvDOCXPage::TkwvDOCXPage(TkwBaseDocument* document) : FDocument(document) {}
 
 TkwvDOCXPage::~TkwvDOCXPage() = default;
 

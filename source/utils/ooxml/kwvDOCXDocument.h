@@ -16,11 +16,11 @@ class TkwDOCXDocumentHandler;
 class TkwSection;
 class TkwvDOCXDocument;
 
-// One laid-out page. Its lists refer to items of the document's pages and sections; the document outlives
-// its pages. The page's recording is made on the first Draw and kept. Not thread-safe.
+// One laid-out page of a flow document. Its lists refer to items of the document's pages and sections; the
+// document outlives its pages. The page's recording is made on the first Draw and kept. Not thread-safe.
 class TkwvDOCXPage : public TkwBasePage {
  public:
-  explicit TkwvDOCXPage(TkwvDOCXDocument* document);
+  explicit TkwvDOCXPage(TkwBaseDocument* document);
   ~TkwvDOCXPage() override;
 
   // The paragraphs and tables laid out on the page (not owned).
@@ -40,7 +40,7 @@ class TkwvDOCXPage : public TkwBasePage {
  private:
   void Record();
 
-  TkwvDOCXDocument* FDocument;
+  TkwBaseDocument* FDocument;
   TkwDocItemList FDomElements;
   TkwDocItemList FPageElements;
   TkwPageSize FPageSize{};
