@@ -69,6 +69,7 @@ TEST(TkwRTFTextTest, CharactersOfTheRunningText) {
       {"\\u-3913?\\par", {"\uF0B7"}},                                   // negative: + 65536
       {"\\u55357?\\u56832?\\par", {"\U0001F600"}},                      // surrogate pair
       {"{\\uc2 \\u8364??}\\u8364?y\\par", {"€€y"}},                      // "\uc" ends with its group
+      {"{\\info{\\title T}}{\\pict\\wmetafile8 0102ff}A\\par", {"A"}},   // neither is text
   };
   for (const auto& c : cases) EXPECT_EQ(TParsed(c.Input).Texts(), c.Expected) << c.Input;
 }
