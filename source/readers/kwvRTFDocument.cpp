@@ -47,15 +47,7 @@ void TkwRTFDocument::LoadFromStream(Stream* stream, const UnicodeString& /*passw
 
 void TkwRTFDocument::ReadPages() {
   FSections = FRTFHandler->TakeSections();
-  for (int index = 1; index <= FRTFHandler->GetPageCount(); ++index) {
-    TkwWordPage& laidOut = *FRTFHandler->GetPage(index);
-    auto page = std::make_unique<TkwRTFPage>(this);
-    page->SetPageSize(laidOut.GetPageSize());
-    for (TkwDocItem* item : laidOut.GetPageElements()) page->GetDrawables().Add(item);
-    for (TkwDocItem* item : laidOut.GetPageRawElements()) page->GetDomElements().Add(item);
-    page->SetPageNumber(index);
-    FPageCollection[index] = std::move(page);
-  }
+  WrapLaidOutPages(this, *FRTFHandler, FPageCollection);
 }
 
 }  // namespace kw

@@ -33,14 +33,7 @@ void TkwRTFDocumentHandler::LoadDocument(Stream& stream) {
   FMediator = std::make_unique<TkwDocumentMediator>(FDocument);
   readers::TkwRTFPackage package(stream, "");
   readers::TkwRTFParser parser(package, *FMediator);
-  // Declared in the order that frees pages before the engine's sections, also on a failure.
-  ObjectList<TkwSection> sections;
-  TkwWordLayoutEngine engine(parser);
-  std::vector<std::unique_ptr<TkwWordPage>> pages;
-  while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-  sections = engine.GetElementExtractor()->TakeSections();
-  FSections = std::move(sections);
-  FPages = std::move(pages);
+  LayOutDocument(parser, FPages, FSections);
   FIsLoaded = true;
 }
 

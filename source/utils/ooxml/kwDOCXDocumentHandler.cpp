@@ -74,14 +74,7 @@ void TkwDOCXDocumentHandler::LoadDocument(Stream& stream) {
   mainDocument->Initialize();
   std::unique_ptr<TkwWordDocumentInfo> info = mainDocument->GetDocumentProperties();
 
-  // Declared in the order that frees pages before the engine's sections, also on a failure.
-  ObjectList<TkwSection> sections;
-  TkwWordLayoutEngine engine(parser);
-  std::vector<std::unique_ptr<TkwWordPage>> pages;
-  while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-  sections = engine.GetElementExtractor()->TakeSections();
-  FSections = std::move(sections);
-  FPages = std::move(pages);
+  LayOutDocument(parser, FPages, FSections);
   FDocumentInfo = std::move(info);
 }
 

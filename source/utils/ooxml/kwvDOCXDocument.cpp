@@ -115,15 +115,7 @@ void TkwvDOCXDocument::LoadFromStream(Stream* stream, const UnicodeString& /*pas
 void TkwvDOCXDocument::BuildPageCache() {
   FSections = FDOCHandler->TakeSections();
   if (std::unique_ptr<TkwWordDocumentInfo> info = FDOCHandler->TakeDocumentInfo()) SetDocumentInfo(std::move(info));
-  for (int index = 1; index <= FDOCHandler->GetPageCount(); ++index) {
-    TkwWordPage& laidOut = *FDOCHandler->GetPage(index);
-    auto page = std::make_unique<TkwvDOCXPage>(this);
-    page->SetPageSize(laidOut.GetPageSize());
-    for (TkwDocItem* item : laidOut.GetPageElements()) page->GetDrawables().Add(item);
-    for (TkwDocItem* item : laidOut.GetPageRawElements()) page->GetDomElements().Add(item);
-    page->SetPageNumber(index);
-    FPageCollection[index] = std::move(page);
-  }
+  WrapLaidOutPages(this, *FDOCHandler, FPageCollection);
 }
 
 }  // namespace kw
