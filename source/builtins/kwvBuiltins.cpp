@@ -13,6 +13,7 @@
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
+#include "kwvRTFDocument.h"
 
 namespace kw {
 
@@ -45,6 +46,7 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
   RegisterImageDocuments(framework);
   framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".doc", u"Word 97-2003 Document");
   framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".dot", u"Word 97-2003 Template");
+  framework.RegisterDocument(DocumentClassOf<TkwRTFDocument>(), u".rtf", u"Rich Text Format");
 }
 
 void RegisterBuiltins() {

@@ -520,4 +520,16 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   return page;
 }
 
+void LayOutDocument(TkwWordParser& parser, std::vector<std::unique_ptr<TkwWordPage>>& pages,
+                    ObjectList<TkwSection>& sections) {
+  // Declared in the order that frees pages before the engine's sections, also on a failure.
+  ObjectList<TkwSection> laidOutSections;
+  TkwWordLayoutEngine engine(parser);
+  std::vector<std::unique_ptr<TkwWordPage>> laidOut;
+  while (auto page = engine.GetNextPage()) laidOut.push_back(std::move(page));
+  laidOutSections = engine.GetElementExtractor()->TakeSections();
+  sections = std::move(laidOutSections);
+  pages = std::move(laidOut);
+}
+
 }  // namespace kw

@@ -266,4 +266,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   std::vector<std::unique_ptr<TkwElementExtractor>> FRetiredExtractors;
 };
 
+// The whole layout of a parser's document: every page, then the sections with the body they point into.
+// On success pages and sections replace what the lists held; a failure leaves them as they were.
+void LayOutDocument(TkwWordParser& parser, std::vector<std::unique_ptr<TkwWordPage>>& pages,
+                    ObjectList<TkwSection>& sections);
+
 }  // namespace kw

@@ -57,6 +57,9 @@ void TkwRTFTagHandler::BuildTables() {
                        "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\listtext",      "\\userprops",  "\\template",
                        "\\svb"};
+  AddCharacterHandlers();
+  AddParagraphHandlers();
+  AddSpecialCharacterHandlers();
 }
 
 void TkwRTFTagHandler::AddTagHandler(std::string word, TkwRTFControlStringHandler handler) {
@@ -75,16 +78,17 @@ void TkwRTFTagHandler::SetDefaultParaProperty(std::unique_ptr<TkwParagraphProper
   FDefaultParaProperties = std::move(value);
 }
 
-// TODO: text runs of the current paragraph through the document's code page.
-void TkwRTFTagHandler::AddTextRun(std::string_view text) {}
-
 // TODO: hexadecimal picture data into the picture being read.
 void TkwRTFTagHandler::ReadPictureData(std::string_view data) {}
 
 void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
   FTokenizer = &tokenizer;
   ParseTokens(tokenizer);
-  if (FSection) FSections.Add(std::move(FSection));
+  FlushText();
+  if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
+  if (!FSection) FSection = NewSection();
+  ApplyEqualColumns(*FSection);
+  FSections.Add(std::move(FSection));
 }
 
 bool TkwRTFTagHandler::IsNeglected(std::string_view word) const noexcept {
@@ -96,6 +100,13 @@ bool TkwRTFTagHandler::IsNeglected(std::string_view word) const noexcept {
 bool TkwRTFTagHandler::DispatchControlWord(TkwRTFTokenizer& tokenizer, const TkwRTFElement& element, bool starred) {
   // A word that opens no group (one at the top level) is only ignored.
   if (IsNeglected(element.RTFString)) return !tokenizer.IsGroup();
+  const auto text = FTextHandlers.find(element.RTFString);
+  if (text != FTextHandlers.end() && !FTagHandlers.contains(element.RTFString)) {
+    text->second(element.Arguement);
+    return true;
+  }
+  // Any other word ends the running text: formatting words apply to what follows.
+  FlushText();
   if (const auto group = FGroupTagHandlers.find(element.RTFString); group != FGroupTagHandlers.end()) {
     group->second(tokenizer);
     return true;
@@ -114,13 +125,17 @@ void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
   bool starred = false;
   for (;;) {
     const TkwRTFElement element = tokenizer.Get();
-    if (element.RTFString.empty()) return;
+    if (element.RTFString.empty()) {
+      FlushText();  // before the group's formatting is restored
+      return;
+    }
     const bool wasStarred = std::exchange(starred, false);
     switch (element.ReturnElementType) {
       case TkwRTFElementType::rtfetControlString:
         if (element.RTFString == kStar) {
           starred = true;
         } else if (!DispatchControlWord(tokenizer, element, wasStarred)) {
+          FlushText();
           return;
         }
         break;
@@ -132,6 +147,7 @@ void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
         }
         break;
       case TkwRTFElementType::rtfetGroup:
+        FlushText();
         ParseGroupString(element.RTFString);
         break;
       default:  // binary data outside a picture
@@ -142,8 +158,11 @@ void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
 
 void TkwRTFTagHandler::ParseGroupString(std::string_view groupString) {
   const TGroupStateGuard state(FRunProperties, FCodePage);
+  const int unicodeSkip = FUnicodeSkip;
   TkwRTFTokenizer tokenizer(groupString, true);
   ParseTokens(tokenizer);
+  FUnicodeSkip = unicodeSkip;
+  FSkipPending = 0;
 }
 
 std::optional<int> TkwRTFTagHandler::ArgumentToInt(std::string_view arguement) noexcept {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "Lists.h"
 #include "Object.h"
+#include "Strings.h"
 #include "kwClasses.h"
 #include "kwRTFTokenizer.h"
 #include "kwWordDOMMediator.h"
@@ -58,7 +60,8 @@ class TkwRTFTagHandler {
   TkwRTFTagHandler& operator=(const TkwRTFTagHandler&) = delete;
   virtual ~TkwRTFTagHandler();
 
-  // Parses every token of the tokenizer, then adds the current section, if any, to the sections.
+  // Parses every token of the tokenizer, ends a paragraph left open, then adds the current section (a new
+  // one when the document made none) to the sections.
   void StartParsing(TkwRTFTokenizer& tokenizer);
   void ParseTokens(TkwRTFTokenizer& tokenizer);
   // Parses one group's text ("{...}") with the formatting state restored afterwards.
@@ -79,6 +82,17 @@ class TkwRTFTagHandler {
   // Twips to pixels at 96 per inch, halves to even.
   [[nodiscard]] static int TwipsToPixels(int twips) noexcept;
 
+  // Font number (the "\f" argument) to font name and the code page its character set selects (0: none).
+  struct TkwRTFFont {
+    UnicodeString Name;
+    int CodePage = 0;
+  };
+  const std::map<std::string, TkwRTFFont, std::less<>>& GetFontTable() const noexcept { return FFontTable; }
+  // RTF colour n (from 1) is entry n-1; the automatic colour 0 has no entry.
+  const std::vector<TkwRGBColor>& GetColorTable() const noexcept { return FColorTable; }
+  // Gives columns of equal width to a section of more than one column that asks for them.
+  static void ApplyEqualColumns(TkwSection& section);
+
  protected:
   void AddTagHandler(std::string word, TkwRTFControlStringHandler handler);
   void AddGroupTagHandler(std::string word, TkwRTFGroupHandler handler);
@@ -87,6 +101,14 @@ class TkwRTFTagHandler {
   virtual void AddTextRun(std::string_view text);
   // A text token while picture data is expected.
   virtual void ReadPictureData(std::string_view data);
+
+  // Ends the open paragraph: fills its unset spacing and indents and appends it to the elements; the next
+  // paragraph starts with a copy of its properties.
+  virtual void EndParagraph();
+  // A section of the document's page setup.
+  std::unique_ptr<TkwSection> NewSection() const;
+  // Decodes the text collected so far and adds it to the open paragraph as one run.
+  void FlushText();
 
   TkwDocumentMediator& GetMediator() const noexcept { return FMediator; }
   TkwRTFTokenizer* GetTokenizer() const noexcept { return FTokenizer; }
@@ -106,6 +128,21 @@ class TkwRTFTagHandler {
   using TTable = std::unordered_map<std::string, THandler, THashString, std::equal_to<>>;
 
   void BuildTables();
+  void AddCharacterHandlers();
+  void AddParagraphHandlers();
+  void AddSpecialCharacterHandlers();
+  // The open paragraph, opened (with a section when there is none) on first use.
+  TkwParagraph& CurrentParagraph();
+  void StartParagraph();
+  void AddBreakRun(TkwBreakType breakType);
+  void AddCharacters(std::u16string_view text);
+  void AppendBytes(std::string_view bytes);
+  void DecodePendingBytes();
+  void ReadFontTable(TkwRTFTokenizer& tokenizer);
+  void ReadColorTable(TkwRTFTokenizer& tokenizer);
+  TkwRunProperties& RunProperties();
+  TkwParagraphProperties& ParaProperties();
+  std::unique_ptr<TkwParagraphProperties> NewParaProperties() const;
   bool IsNeglected(std::string_view word) const noexcept;
   // Answers false when the rest of the tokenizer's group is to be skipped.
   bool DispatchControlWord(TkwRTFTokenizer& tokenizer, const TkwRTFElement& element, bool starred);
@@ -121,8 +158,29 @@ class TkwRTFTagHandler {
   std::unique_ptr<TkwRunProperties> FRunProperties;
   TTable<TkwRTFControlStringHandler> FTagHandlers;
   TTable<TkwRTFGroupHandler> FGroupTagHandlers;
+  TTable<TkwRTFControlStringHandler> FTextHandlers;  // words that stand for characters of the running text
+  TkwRTFTokenizer* FDirectionScope = nullptr;        // the group a direction word scopes
   std::vector<std::string_view> FGroupsToNegelect;
   std::unique_ptr<TkwSection> FSection;  // the current section until it is added to FSections
+  std::unique_ptr<TkwParagraphProperties> FParaProperties;
+  std::unique_ptr<TkwParagraph> FParagraph;  // the paragraph being filled
+  std::map<std::string, TkwRTFFont, std::less<>> FFontTable;
+  std::vector<TkwRGBColor> FColorTable;
+  // Text read but not yet made into a run: decoded characters, then bytes of FPendingCodePage.
+  UnicodeString FPendingText;
+  std::string FPendingBytes;
+  int FPendingCodePage = kDefaultCodePage;
+  int FUnicodeSkip = 1;   // fallback characters after "\u" ("\uc")
+  int FSkipPending = 0;   // fallback characters still to skip
+  int FAnsiCodePage = kDefaultCodePage;
+  // Page setup in pixels for the sections made from now on.
+  int FPaperWidth = 793;
+  int FPaperHeight = 1122;
+  int FMarginLeft = 96;
+  int FMarginRight = 96;
+  int FMarginTop = 96;
+  int FMarginBottom = 96;
+  int FGutter = 0;
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens

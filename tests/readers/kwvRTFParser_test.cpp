@@ -34,8 +34,10 @@ TEST(TkwRTFParserTest, MissingFileLeavesThePackageWithoutStream) {
   TkwRTFParser parser(package, mediator);
   ASSERT_NE(parser.GetDocumentParser(), nullptr);
   const auto sections = parser.GetDocumentParser()->Sections();
+  // An empty document: the one section of the default page setup, no body.
   ASSERT_TRUE(sections.has_value());
-  EXPECT_TRUE(sections->IsEmpty());
+  EXPECT_EQ(sections->GetCount(), 1);
+  EXPECT_TRUE(parser.GetDocumentParser()->GetEnumerator().IsEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Lists.h"
 #include "kwWordDocumentHandler.h"
+#include "kwWordDOMPage.h"
 #include "kwvClasses.h"
 
 namespace kw {
@@ -49,6 +50,23 @@ class TkwvDOCXPage : public TkwBasePage {
   TkwPageSize FPageSize{};
   std::unique_ptr<Metafile> FRecording;
 };
+
+// Wraps each laid-out page of a flow document (handler.GetPage(1..PageCount)) in a page of the document
+// type, numbered from 1, in place of what pages held.
+template <typename TPage, typename THandler>
+void WrapLaidOutPages(TkwBaseDocument* document, const THandler& handler,
+                      std::map<int, std::unique_ptr<TPage>>& pages) {
+  pages.clear();
+  for (int index = 1; index <= handler.GetPageCount(); ++index) {
+    TkwWordPage& laidOut = *handler.GetPage(index);
+    auto page = std::make_unique<TPage>(document);
+    page->SetPageSize(laidOut.GetPageSize());
+    for (TkwDocItem* item : laidOut.GetPageElements()) page->GetDrawables().Add(item);
+    for (TkwDocItem* item : laidOut.GetPageRawElements()) page->GetDomElements().Add(item);
+    page->SetPageNumber(index);
+    pages[index] = std::move(page);
+  }
+}
 
 // What the word-processing document types share: the loaded model (the handler with the document context
 // and laid-out pages, the sections with the body and the header and footer items) and the pages made from

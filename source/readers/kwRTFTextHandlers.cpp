@@ -1,0 +1,474 @@
+// The text, character and paragraph handlers of the RTF tag handler, the font and colour tables, and the
+// section the document ends with.
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "CodePages.h"
+#include "kwRTFTagHandlers.h"
+#include "kwWordDOMLayoutTags.h"
+
+namespace kw::readers {
+
+namespace {
+
+constexpr int kDefaultColumnSpace = 48;
+constexpr int kDefaultFontSize = 12;
+constexpr std::string_view kOff = "0";
+
+int HexValue(std::string_view digits) noexcept {
+  int value = 0;
+  for (const char c : digits) {
+    value *= 16;
+    if (c >= '0' && c <= '9') value += c - '0';
+    else if (c >= 'a' && c <= 'f') value += c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value += c - 'A' + 10;
+  }
+  return value;
+}
+
+// Half-points to points, halves to even.
+int HalfPointsToPoints(int halfPoints) noexcept {
+  return static_cast<int>(std::nearbyint(static_cast<double>(halfPoints) / 2.0));
+}
+
+void ToggleStyle(TkwRunProperties& properties, TkwFontStyle style, std::string_view argument) {
+  TkwFontStyles styles = properties.GetFontStyle();
+  if (argument == kOff)
+    styles.Exclude(style);
+  else
+    styles.Include(style);
+  properties.SetFontStyle(styles);
+}
+
+void FillUnset(TkwParagraphProperties& properties) noexcept {
+  if (properties.GetSpaceBefore() == kUnset) properties.SetSpaceBefore(0);
+  if (properties.GetSpaceAfter() == kUnset) properties.SetSpaceAfter(0);
+  if (properties.GetLeftIndent() == kUnset) properties.SetLeftIndent(0);
+  if (properties.GetRightIndent() == kUnset) properties.SetRightIndent(0);
+  if (properties.GetLineSpacing() == kUnset) properties.SetLineSpacing(240);
+}
+
+std::unique_ptr<TkwRTFSpecificProperties> CopySpecific(const TObject* source) {
+  auto specific = std::make_unique<TkwRTFSpecificProperties>();
+  if (const auto* from = dynamic_cast<const TkwRTFSpecificProperties*>(source)) {
+    specific->SetNestedLevel(from->GetNestedLevel());
+    specific->SetInTable(from->GetInTable());
+  }
+  return specific;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Formatting state
+
+TkwRunProperties& TkwRTFTagHandler::RunProperties() {
+  if (!FRunProperties) FRunProperties = std::make_unique<TkwRunProperties>();
+  return *FRunProperties;
+}
+
+std::unique_ptr<TkwParagraphProperties> TkwRTFTagHandler::NewParaProperties() const {
+  auto properties = FDefaultParaProperties ? FDefaultParaProperties->Clone() : std::make_unique<TkwParagraphProperties>();
+  properties->SetAdditionalInfo(std::make_unique<TkwRTFSpecificProperties>());
+  return properties;
+}
+
+TkwParagraphProperties& TkwRTFTagHandler::ParaProperties() {
+  if (!FParaProperties) FParaProperties = NewParaProperties();
+  return *FParaProperties;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Text
+
+void TkwRTFTagHandler::AppendBytes(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!FPendingBytes.empty() && FPendingCodePage != FCodePage) DecodePendingBytes();
+  FPendingCodePage = FCodePage;
+  FPendingBytes.append(bytes);
+}
+
+void TkwRTFTagHandler::DecodePendingBytes() {
+  if (FPendingBytes.empty()) return;
+  FPendingText += CodePageToUnicode(FPendingCodePage, FPendingBytes);
+  FPendingBytes.clear();
+}
+
+void TkwRTFTagHandler::AddCharacters(std::u16string_view text) {
+  DecodePendingBytes();
+  FPendingText.append(text);
+}
+
+void TkwRTFTagHandler::AddTextRun(std::string_view text) {
+  // Fallback characters of a "\u" character are not shown.
+  const auto skipped = std::min<std::size_t>(static_cast<std::size_t>(FSkipPending), text.size());
+  FSkipPending -= static_cast<int>(skipped);
+  AppendBytes(text.substr(skipped));
+}
+
+void TkwRTFTagHandler::FlushText() {
+  DecodePendingBytes();
+  if (FPendingText.empty()) return;
+  UnicodeString text = std::exchange(FPendingText, {});
+  TkwRunProperties& current = RunProperties();
+  if (current.GetFontSize() == kUnset) current.SetFontSize(kDefaultFontSize);
+  auto font = std::make_unique<TkwFont>();
+  font->Name = current.GetFontName().empty() ? UnicodeString(u"Arial") : current.GetFontName();
+  font->Size = current.GetFontSize();
+  font->Style = current.GetFontStyle();
+  current.SetFont(std::move(font));
+
+  auto run = std::make_unique<TkwRun>();
+  std::unique_ptr<TkwRunProperties> next = current.Clone();
+  run->SetRunProperties(std::exchange(FRunProperties, std::move(next)));
+  auto item = std::make_unique<TkwTextitem>(std::move(text), run->GetRunProperties());
+  item->SetTag(std::make_unique<TkwTextItemTag>(item.get()));
+  run->Add(item.release());
+  CurrentParagraph().AddTextRun(run.release());
+}
+
+void TkwRTFTagHandler::AddBreakRun(TkwBreakType breakType) {
+  FlushText();
+  auto run = std::make_unique<TkwRun>();
+  run->SetRunProperties(RunProperties().Clone());
+  run->Add(new TkwBreak(breakType));
+  CurrentParagraph().AddTextRun(run.release());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraphs and sections
+
+TkwParagraph& TkwRTFTagHandler::CurrentParagraph() {
+  if (!FSection) FSection = NewSection();
+  if (!FParagraph) {
+    FParagraph = std::make_unique<TkwParagraph>();
+    FParagraph->SetTag(std::make_unique<TkwparagraphTag>(FParagraph.get()));
+  }
+  return *FParagraph;
+}
+
+void TkwRTFTagHandler::StartParagraph() {
+  // The open paragraph keeps what it holds; only the formatting starts afresh.
+  FlushText();
+  FParaProperties = NewParaProperties();
+  if (FRunProperties)
+    FRunProperties = FRunProperties->Clone();
+  else if (FDefaultCharProperties)
+    FRunProperties = FDefaultCharProperties->Clone();
+  else
+    FRunProperties = std::make_unique<TkwRunProperties>();
+}
+
+void TkwRTFTagHandler::EndParagraph() {
+  FlushText();
+  TkwParagraph& paragraph = CurrentParagraph();
+  TkwParagraphProperties& master = ParaProperties();
+  FillUnset(master);
+  // Each paragraph owns its own copy: words after this one change only the paragraphs still to come.
+  std::unique_ptr<TkwParagraphProperties> own = master.Clone();
+  own->SetAdditionalInfo(CopySpecific(master.GetAdditionalInfo()));
+  paragraph.SetParagraphProperties(std::move(own));
+  paragraph.UseParagraphPropertiesAsFinal();
+  FElements.Add(std::move(FParagraph));
+}
+
+std::unique_ptr<TkwSection> TkwRTFTagHandler::NewSection() const {
+  auto section = std::make_unique<TkwSection>();
+  section->SetPageWidth(FPaperWidth);
+  section->SetPageHeight(FPaperHeight);
+  TkwPageMargins& margin = section->GetPageMargin();
+  margin.SetLeft(FMarginLeft);
+  margin.SetRight(FMarginRight);
+  margin.SetTop(FMarginTop);
+  margin.SetBottom(FMarginBottom);
+  margin.SetGutter(FGutter);
+  section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
+  return section;
+}
+
+void TkwRTFTagHandler::ApplyEqualColumns(TkwSection& section) {
+  const int count = section.GetColumnsCount();
+  if (count <= 1 || !section.GetEqualWidthColumns()) return;
+  const int space = section.GetSpaceBetweenColumns() == -1 ? kDefaultColumnSpace : section.GetSpaceBetweenColumns();
+  const TkwPageMargins& margin = section.GetPageMargin();
+  const long long available = static_cast<long long>(section.GetPageWidth()) - margin.GetLeft() - margin.GetRight() -
+                              static_cast<long long>(count - 1) * space;
+  const long long remainder = available % count;
+  const int width = static_cast<int>(std::nearbyint(static_cast<double>(available) / count));
+  section.GetColumns().Clear();
+  for (int i = 0; i < count; ++i) {
+    auto column = std::make_unique<TkwWordColumn>();
+    if (i + 1 == count) {
+      column->SetWidth(static_cast<int>(width + remainder));
+    } else {
+      column->SetWidth(width);
+      column->Setspace(space);
+    }
+    section.GetColumns().Add(std::move(column));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Font and colour tables
+
+void TkwRTFTagHandler::ReadFontTable(TkwRTFTokenizer& tokenizer) {
+  // Entries usually stand in groups of their own; a table written without them is read the same way.
+  std::string number;
+  int codePage = 0;
+  std::string name;
+  const auto store = [&] {
+    if (!number.empty()) {
+      const int page = codePage != 0 ? codePage : FAnsiCodePage;
+      FFontTable.insert_or_assign(number, TkwRTFFont{CodePageToUnicode(page, name), codePage});
+    }
+    number.clear();
+    codePage = 0;
+    name.clear();
+  };
+  const auto take = [&](const TkwRTFElement& element) {
+    if (element.ReturnElementType == TkwRTFElementType::rtfetControlString) {
+      if (element.RTFString == "\\f") number = element.Arguement;
+      if (element.RTFString == "\\fcharset")
+        codePage = CharsetToCodePage(static_cast<std::uint8_t>(ArgumentToInt(element.Arguement).value_or(0)));
+      if (element.RTFString == "\\'") name.push_back(static_cast<char>(HexValue(element.Arguement)));
+    } else if (element.ReturnElementType == TkwRTFElementType::rtfetText) {
+      for (const char c : element.RTFString) {
+        if (c == ';') {
+          store();
+        } else {
+          name.push_back(c);
+        }
+      }
+    }
+  };
+  for (;;) {
+    const TkwRTFElement element = tokenizer.Get();
+    if (element.RTFString.empty()) break;
+    if (element.ReturnElementType != TkwRTFElementType::rtfetGroup) {
+      take(element);
+      continue;
+    }
+    TkwRTFTokenizer entry(element.RTFString, true);
+    for (;;) {
+      const TkwRTFElement part = entry.Get();
+      if (part.RTFString.empty()) break;
+      take(part);  // nested groups ("\*\panose", "\*\falt") are passed over
+    }
+    store();
+  }
+  store();
+}
+
+void TkwRTFTagHandler::ReadColorTable(TkwRTFTokenizer& tokenizer) {
+  // Entries end at ";"; a missing component is 0. The first entry is colour 0, the automatic colour.
+  TkwRGBColor color{};
+  bool first = true;
+  bool pending = false;
+  const auto component = [](std::string_view argument) {
+    return static_cast<std::uint8_t>(((ArgumentToInt(argument).value_or(0) % 256) + 256) % 256);
+  };
+  for (;;) {
+    const TkwRTFElement element = tokenizer.Get();
+    if (element.RTFString.empty()) break;
+    if (element.ReturnElementType == TkwRTFElementType::rtfetControlString) {
+      if (element.RTFString == "\\red") color.Red = component(element.Arguement);
+      else if (element.RTFString == "\\green") color.Green = component(element.Arguement);
+      else if (element.RTFString == "\\blue") color.Blue = component(element.Arguement);
+      else continue;
+      pending = true;
+    } else if (element.ReturnElementType == TkwRTFElementType::rtfetText) {
+      for (const char c : element.RTFString) {
+        if (c != ';') continue;
+        if (!first) FColorTable.push_back(color);
+        first = false;
+        color = {};
+        pending = false;
+      }
+    }
+  }
+  if (pending && !first) FColorTable.push_back(color);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Handler tables
+
+void TkwRTFTagHandler::AddCharacterHandlers() {
+  const auto setFont = [this](std::string_view argument, bool codePage) {
+    TkwRunProperties& properties = RunProperties();
+    properties.SetFontName(UnicodeString());
+    const auto font = FFontTable.find(argument);
+    if (font != FFontTable.end()) properties.SetFontName(font->second.Name);
+    if (codePage) FCodePage = font != FFontTable.end() && font->second.CodePage != 0 ? font->second.CodePage : FAnsiCodePage;
+  };
+  AddTagHandler("\\f", [setFont](std::string_view argument) { setFont(argument, true); });
+  AddTagHandler("\\af", [setFont](std::string_view argument) { setFont(argument, false); });
+  const auto setSize = [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument)) RunProperties().SetFontSize(HalfPointsToPoints(*value));
+  };
+  AddTagHandler("\\fs", setSize);
+  AddTagHandler("\\afs", setSize);
+  const auto setColor = [this](std::string_view argument) {
+    TkwBrush& brush = RunProperties().GetBrush();
+    brush.Color = {};
+    brush.Style = TkwBrushStyle::bsSolid;
+    const int index = ArgumentToInt(argument).value_or(0);
+    if (index >= 1 && index <= static_cast<int>(FColorTable.size())) brush.Color = FColorTable[index - 1];
+  };
+  AddTagHandler("\\cf", setColor);
+  AddTagHandler("\\acf", setColor);
+  AddTagHandler("\\highlight", [this](std::string_view argument) {
+    TkwRunProperties& properties = RunProperties();
+    if (argument == kOff) {
+      properties.SetIsHighLightColor(false);
+      return;
+    }
+    properties.SetIsHighLightColor(true);
+    const int index = ArgumentToInt(argument).value_or(0);
+    if (index >= 1 && index <= static_cast<int>(FColorTable.size())) properties.SetHighLightColor(FColorTable[index - 1]);
+  });
+  const std::pair<const char*, TkwFontStyle> toggles[] = {{"\\b", TkwFontStyle::fsBold},
+                                                          {"\\i", TkwFontStyle::fsItalic},
+                                                          {"\\strike", TkwFontStyle::fsStrikeOut},
+                                                          {"\\ul", TkwFontStyle::fsUnderline}};
+  for (const auto& [word, style] : toggles)
+    AddTagHandler(word, [this, style = style](std::string_view argument) { ToggleStyle(RunProperties(), style, argument); });
+  AddTagHandler("\\ulnone", [this](std::string_view) { ToggleStyle(RunProperties(), TkwFontStyle::fsUnderline, kOff); });
+  const std::pair<const char*, TkwTextAlignment> alignments[] = {{"\\super", TkwTextAlignment::taSuperscript},
+                                                                 {"\\sub", TkwTextAlignment::taSubscript},
+                                                                 {"\\nosupersub", TkwTextAlignment::taBaseline}};
+  for (const auto& [word, alignment] : alignments)
+    AddTagHandler(word, [this, alignment = alignment](std::string_view) { RunProperties().SetTextAlignment(alignment); });
+  AddTagHandler("\\plain", [this](std::string_view) {
+    auto properties = std::make_unique<TkwRunProperties>();
+    auto font = std::make_unique<TkwFont>();
+    if (FDefaultCharProperties) {
+      properties->SetFontName(FDefaultCharProperties->GetFontName());
+      properties->SetFontSize(FDefaultCharProperties->GetFontSize());
+      properties->SetFontStyle(FDefaultCharProperties->GetFontStyle());
+    } else {
+      properties->SetFontName(u"Arial");
+      properties->SetFontSize(kDefaultFontSize);
+    }
+    font->Name = properties->GetFontName();
+    font->Size = properties->GetFontSize() == kUnset ? kDefaultFontSize : properties->GetFontSize();
+    font->Style = properties->GetFontStyle();
+    properties->SetFont(std::move(font));
+    FRunProperties = std::move(properties);
+  });
+
+  // The direction words scope their formatting to the rest of the group. A group holding many of them is
+  // read in one scope, so that their count does not deepen the nesting.
+  const auto direction = [this](TkwRTFTokenizer& tokenizer) {
+    if (FDirectionScope == &tokenizer) return;
+    TkwRTFTokenizer* const outer = std::exchange(FDirectionScope, &tokenizer);
+    std::unique_ptr<TkwRunProperties> kept = std::move(FRunProperties);
+    FRunProperties = kept ? kept->Clone() : nullptr;
+    ParseTokens(tokenizer);
+    FRunProperties = std::move(kept);
+    FDirectionScope = outer;
+  };
+  AddGroupTagHandler("\\rtlch", direction);
+  AddGroupTagHandler("\\ltrch", direction);
+  AddGroupTagHandler("\\defchp", [this](TkwRTFTokenizer& tokenizer) {
+    FRunProperties = std::make_unique<TkwRunProperties>();
+    ParseTokens(tokenizer);
+    FDefaultCharProperties = std::move(FRunProperties);
+    FRunProperties = std::make_unique<TkwRunProperties>();
+  });
+  AddGroupTagHandler("\\defpap", [this](TkwRTFTokenizer& tokenizer) {
+    FParaProperties = std::make_unique<TkwParagraphProperties>();
+    FParaProperties->SetAdditionalInfo(std::make_unique<TkwRTFSpecificProperties>());
+    ParseTokens(tokenizer);
+    FDefaultParaProperties = std::move(FParaProperties);
+    FParaProperties = NewParaProperties();
+  });
+  AddGroupTagHandler("\\fonttbl", [this](TkwRTFTokenizer& tokenizer) { ReadFontTable(tokenizer); });
+  AddGroupTagHandler("\\colortbl", [this](TkwRTFTokenizer& tokenizer) { ReadColorTable(tokenizer); });
+  // Picture data is not text, and neither is the document information.
+  AddGroupTagHandler("\\pict", [this](TkwRTFTokenizer& tokenizer) {
+    const bool outer = std::exchange(FPictureData, true);
+    ParseTokens(tokenizer);
+    FPictureData = outer;
+  });
+  AddGroupTagHandler("\\info", [](TkwRTFTokenizer& tokenizer) {
+    while (!tokenizer.Get().RTFString.empty()) {
+    }
+  });
+  AddTagHandler("\\ansicpg", [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument); value && *value > 0) FAnsiCodePage = FCodePage = *value;
+  });
+}
+
+void TkwRTFTagHandler::AddParagraphHandlers() {
+  AddTagHandler("\\pard", [this](std::string_view) { StartParagraph(); });
+  AddTagHandler("\\par", [this](std::string_view) { EndParagraph(); });
+  const std::pair<const char*, TkwHAlignment> alignments[] = {{"\\qc", TkwHAlignment::haCenter},
+                                                              {"\\qr", TkwHAlignment::haRight},
+                                                              {"\\qj", TkwHAlignment::haJustify},
+                                                              {"\\ql", TkwHAlignment::haLeft}};
+  for (const auto& [word, alignment] : alignments)
+    AddTagHandler(word, [this, alignment = alignment](std::string_view) { ParaProperties().SetHAlignment(alignment); });
+  using TSetter = void (TkwParagraphProperties::*)(int);
+  const std::pair<const char*, TSetter> lengths[] = {
+      {"\\li", &TkwParagraphProperties::SetLeftIndent},   {"\\lin", &TkwParagraphProperties::SetLeftIndent},
+      {"\\ri", &TkwParagraphProperties::SetRightIndent},  {"\\rin", &TkwParagraphProperties::SetRightIndent},
+      {"\\sb", &TkwParagraphProperties::SetSpaceBefore},  {"\\sa", &TkwParagraphProperties::SetSpaceAfter}};
+  for (const auto& [word, setter] : lengths)
+    AddTagHandler(word, [this, setter = setter](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument)) (ParaProperties().*setter)(TwipsToPixels(*value));
+    });
+  AddTagHandler("\\sl", [this](std::string_view argument) {
+    const auto value = ArgumentToInt(argument);
+    if (!value) return;
+    TkwParagraphProperties& properties = ParaProperties();
+    // Negative: exactly that much; positive: at least that much, unless "\slmult1" follows; 0: single.
+    if (*value == 0) {
+      properties.SetLineSpacing(240);
+      properties.SetLineSpacingRule(TkwSpacingRule::srAuto);
+    } else {
+      properties.SetLineSpacing(std::abs(*value));
+      properties.SetLineSpacingRule(*value < 0 ? TkwSpacingRule::srExact : TkwSpacingRule::srAtleast);
+    }
+  });
+  AddTagHandler("\\slmult", [this](std::string_view argument) {
+    if (argument == "1") ParaProperties().SetLineSpacingRule(TkwSpacingRule::srAuto);
+  });
+  AddTagHandler("\\line", [this](std::string_view) { AddBreakRun(TkwBreakType::btLine); });
+  AddTagHandler("\\page", [this](std::string_view) { AddBreakRun(TkwBreakType::btPage); });
+  AddTagHandler("\\tab", [this](std::string_view) { AddBreakRun(TkwBreakType::btTab); });
+}
+
+void TkwRTFTagHandler::AddSpecialCharacterHandlers() {
+  // These words stand for characters of the running text and do not end it.
+  const std::pair<const char*, std::u16string_view> characters[] = {
+      {"\\emdash", u"\u2014"},    {"\\endash", u"\u2013"},  {"\\lquote", u"\u2018"},  {"\\rquote", u"\u2019"},
+      {"\\ldblquote", u"\u201C"}, {"\\rdblquote", u"\u201D"}, {"\\bullet", u"\u2022"}, {"\\~", u"\u00A0"},
+      {"\\_", u"\u2011"},         {"\\emspace", u"\u2003"}, {"\\enspace", u"\u2002"}, {"\\qmspace", u"\u2005"},
+      {"\\-", u""}};
+  for (const auto& [word, text] : characters)
+    FTextHandlers.insert_or_assign(word, [this, text = text](std::string_view) { AddCharacters(text); });
+  FTextHandlers.insert_or_assign("\\'", [this](std::string_view argument) {
+    if (FSkipPending > 0) {
+      --FSkipPending;
+      return;
+    }
+    const char byte = static_cast<char>(HexValue(argument));
+    AppendBytes(std::string_view(&byte, 1));
+  });
+  FTextHandlers.insert_or_assign("\\u", [this](std::string_view argument) {
+    const auto value = ArgumentToInt(argument);
+    if (!value) return;
+    const int code = *value < 0 ? *value + 65536 : *value;
+    if (code < 0 || code > 0xFFFF) return;
+    const char16_t unit = static_cast<char16_t>(code);
+    AddCharacters(std::u16string_view(&unit, 1));
+    FSkipPending = FUnicodeSkip;
+  });
+  FTextHandlers.insert_or_assign("\\uc", [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument); value && *value >= 0) FUnicodeSkip = *value;
+  });
+}
+
+}  // namespace kw::readers

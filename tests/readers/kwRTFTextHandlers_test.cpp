@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "kwRTFTagHandlers.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw::readers {
+namespace {
+
+// Parses the input as the content of a document; the handler keeps what it read.
+struct TParsed {
+  TkwDocumentMediator Mediator{nullptr};
+  TkwRTFTagHandler Handler{Mediator};
+  std::string Document;
+
+  explicit TParsed(std::string_view input) : Document("{\\rtf1 " + std::string(input) + "}") {
+    TkwRTFTokenizer tokenizer(Document, false);
+    Handler.StartParsing(tokenizer);
+  }
+
+  TkwParagraph& Paragraph(int index) { return dynamic_cast<TkwParagraph&>(*Handler.GetElements().GetItem(index)); }
+
+  // Each paragraph's text in UTF-8, a tab as "\t", a line break as "\n".
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < Handler.GetElements().GetCount(); ++i) {
+      std::u16string text;
+      for (TkwDocItem* run : Paragraph(i).GetItems())
+        for (TkwDocItem* item : dynamic_cast<TkwRun&>(*run).GetItems()) {
+          if (auto* textItem = dynamic_cast<TkwTextitem*>(item)) text += textItem->GetText();
+          if (auto* breakItem = dynamic_cast<TkwBreak*>(item))
+            text += breakItem->GetBreakType() == TkwBreakType::btTab ? u"\t" : u"\n";
+        }
+      texts.push_back(UnicodeToUTF8(text));
+    }
+    return texts;
+  }
+
+  // The run properties of the text runs, in reading order.
+  std::vector<TkwRunProperties*> Runs() {
+    std::vector<TkwRunProperties*> runs;
+    for (int i = 0; i < Handler.GetElements().GetCount(); ++i)
+      for (TkwDocItem* run : Paragraph(i).GetItems()) runs.push_back(dynamic_cast<TkwRun&>(*run).GetRunProperties());
+    return runs;
+  }
+};
+
+using TTexts = std::vector<std::string>;
+
+TEST(TkwRTFTextTest, CharactersOfTheRunningText) {
+  const struct {
+    const char* Input;
+    TTexts Expected;
+  } cases[] = {
+      {"\\pard A\\tab B\\par", {"A\tB"}},
+      {"\\pard a\\line b\\par", {"a\nb"}},
+      {"\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\par", {"—–‘’“”•"}},
+      {"a\\~b\\_c\\-d\\emspace\\enspace\\qmspace\\par", {"a\u00A0b\u2011cd\u2003\u2002\u2005"}},
+      {"caf\\'e9 \xe9t\xe9\\par", {"café été"}},                       // hex and raw bytes of 1252
+      {"\\ansicpg1251 \\'c6\\par", {"Ж"}},                             // the document's code page
+      {"{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset134 B;}}\\f0\\'c6\\f1\\'d6\\'d0\\'b9\\'fa\\par", {"Ж中国"}},
+      {"\\u8364?x\\par", {"€x"}},                                       // one fallback character skipped
+      {"\\uc2\\u8364\\'80\\'80x\\par", {"€x"}},
+      {"\\uc0\\u8364 x\\par", {"€x"}},
+      {"\\u-3913?\\par", {"\uF0B7"}},                                   // negative: + 65536
+      {"\\u55357?\\u56832?\\par", {"\U0001F600"}},                      // surrogate pair
+      {"{\\uc2 \\u8364??}\\u8364?y\\par", {"€€y"}},                      // "\uc" ends with its group
+      {"{\\info{\\title T}}{\\pict\\wmetafile8 0102ff}A\\par", {"A"}},   // neither is text
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsed(c.Input).Texts(), c.Expected) << c.Input;
+}
+
+TEST(TkwRTFTextTest, ParagraphsAreNeverDropped) {
+  const struct {
+    const char* Input;
+    TTexts Expected;
+  } cases[] = {
+      {"Hello", {"Hello"}},                                         // no "\pard", no "\par"
+      {"\\pard This is a document with\\pard more\\par", {"This is a document withmore"}},
+      {"\\pard A\\par B", {"A", "B"}},                              // the last paragraph has no "\par"
+      {"\\pard A\\par\\par", {"A", ""}},                            // an empty paragraph is kept
+      {"\\pard A\\par\\pard", {"A"}},                               // nothing open at the end
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsed(c.Input).Texts(), c.Expected) << c.Input;
+  TParsed implicit("Hello");
+  EXPECT_EQ(implicit.Handler.GetSections().GetCount(), 1);
+}
+
+TEST(TkwRTFTextTest, EachParagraphOwnsItsProperties) {
+  TParsed parsed("\\pard\\qc A\\par B\\par\\qr C\\par");
+  ASSERT_EQ(parsed.Texts(), (TTexts{"A", "B", "C"}));
+  TkwParagraphProperties* a = parsed.Paragraph(0).GetParagraphProperties();
+  TkwParagraphProperties* b = parsed.Paragraph(1).GetParagraphProperties();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->GetHAlignment(), TkwHAlignment::haCenter);
+  EXPECT_EQ(b->GetHAlignment(), TkwHAlignment::haCenter);
+  EXPECT_EQ(parsed.Paragraph(2).GetParagraphProperties()->GetHAlignment(), TkwHAlignment::haRight);
+  EXPECT_EQ(parsed.Paragraph(0).GetFinalParagraphProperties(), a);
+  EXPECT_NE(dynamic_cast<TkwRTFSpecificProperties*>(b->GetAdditionalInfo()), nullptr);
+}
+
+TEST(TkwRTFTextTest, ParagraphWords) {
+  TParsed parsed("\\pard\\li720\\ri360\\sb120\\sa240 x\\par\\pard y\\par\\pard\\sl-300 z\\par\\pard\\sl360\\slmult1 w\\par");
+  const TkwParagraphProperties& indented = *parsed.Paragraph(0).GetParagraphProperties();
+  EXPECT_EQ(indented.GetLeftIndent(), 48);
+  EXPECT_EQ(indented.GetRightIndent(), 24);
+  EXPECT_EQ(indented.GetSpaceBefore(), 8);
+  EXPECT_EQ(indented.GetSpaceAfter(), 16);
+  const TkwParagraphProperties& plain = *parsed.Paragraph(1).GetParagraphProperties();
+  EXPECT_EQ(plain.GetLeftIndent(), 0);
+  EXPECT_EQ(plain.GetRightIndent(), 0);
+  EXPECT_EQ(plain.GetSpaceBefore(), 0);
+  EXPECT_EQ(plain.GetSpaceAfter(), 0);
+  EXPECT_EQ(plain.GetLineSpacing(), 240);
+  EXPECT_EQ(parsed.Paragraph(2).GetParagraphProperties()->GetLineSpacingRule(), TkwSpacingRule::srExact);
+  EXPECT_EQ(parsed.Paragraph(2).GetParagraphProperties()->GetLineSpacing(), 300);
+  EXPECT_EQ(parsed.Paragraph(3).GetParagraphProperties()->GetLineSpacingRule(), TkwSpacingRule::srAuto);
+  EXPECT_EQ(parsed.Paragraph(3).GetParagraphProperties()->GetLineSpacing(), 360);
+}
+
+TEST(TkwRTFTextTest, FontAndColourTables) {
+  TParsed fonts("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman{\\*\\panose 0}Times New Roman;}}"
+                "{\\fonttbl\\f2\\fnil Helvetica;}");
+  const auto& table = fonts.Handler.GetFontTable();
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.at("0").Name, u"Arial");
+  EXPECT_EQ(table.at("1").Name, u"Times New Roman");
+  EXPECT_EQ(table.at("2").Name, u"Helvetica");
+
+  const TkwRGBColor red{255, 0, 0}, blue{0, 0, 255}, black{};
+  const struct {
+    const char* Input;
+    std::vector<TkwRGBColor> Expected;
+  } cases[] = {
+      {"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}", {red, blue}},
+      {"{\\colortbl;\\red255\\green0\\blue0;\\blue255;}", {red, blue}},  // components do not carry over
+      {"{\\colortbl;\\red255;;\\blue255;}", {red, black, blue}},         // no "\blue", empty entry
+      {"{\\colortbl\\red9\\green9\\blue9;\\red255\\green0\\blue0;}", {red}},  // the first entry is colour 0
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsed(c.Input).Handler.GetColorTable(), c.Expected) << c.Input;
+
+  TParsed colored("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\cf1 a\\cf2 b\\cf0 c\\cf9 d"
+                  "\\highlight2 e\\highlight0 f");
+  const auto runs = colored.Runs();
+  ASSERT_EQ(runs.size(), 6u);
+  EXPECT_EQ(runs[0]->GetBrush().Color, red);
+  EXPECT_EQ(runs[1]->GetBrush().Color, blue);
+  EXPECT_EQ(runs[2]->GetBrush().Color, black);
+  EXPECT_EQ(runs[3]->GetBrush().Color, black);
+  EXPECT_TRUE(runs[4]->GetIsHighLightColor());
+  EXPECT_EQ(runs[4]->GetHighLightColor(), blue);
+  EXPECT_FALSE(runs[5]->GetIsHighLightColor());
+}
+
+TEST(TkwRTFTextTest, CharacterWords) {
+  TParsed parsed("{\\fonttbl{\\f1 Courier New;}}\\f1\\fs23 a\\fs21\\b b\\b0\\ul\\i c\\ulnone\\i0\\strike\\super d"
+                 "{\\nosupersub\\f5 e}\\plain f");
+  const auto runs = parsed.Runs();
+  ASSERT_EQ(runs.size(), 6u);
+  EXPECT_EQ(runs[0]->GetFontName(), u"Courier New");
+  EXPECT_EQ(runs[0]->GetFontSize(), 12);  // 11.5 points, halves to even
+  EXPECT_EQ(runs[1]->GetFontSize(), 10);
+  EXPECT_TRUE(runs[1]->GetFontStyle().Contains(TkwFontStyle::fsBold));
+  EXPECT_EQ(runs[2]->GetFontStyle(), (TkwFontStyles{TkwFontStyle::fsUnderline, TkwFontStyle::fsItalic}));
+  EXPECT_EQ(runs[3]->GetFontStyle(), TkwFontStyles{TkwFontStyle::fsStrikeOut});
+  EXPECT_EQ(runs[3]->GetTextAlignment(), TkwTextAlignment::taSuperscript);
+  EXPECT_EQ(runs[4]->GetTextAlignment(), TkwTextAlignment::taBaseline);
+  EXPECT_EQ(runs[4]->GetFontName(), u"");  // a font missing from the table
+  EXPECT_EQ(runs[5]->GetFontName(), u"Arial");
+  EXPECT_EQ(runs[5]->GetFontSize(), 12);
+  EXPECT_EQ(runs[5]->GetFontStyle(), TkwFontStyles{});
+  EXPECT_EQ(runs[5]->GetTextAlignment(), TkwTextAlignment::taBaseline);
+  // Every run draws with a font object of its own formatting.
+  ASSERT_NE(runs[1]->GetFont(), nullptr);
+  EXPECT_EQ(runs[1]->GetFont()->Size, 10);
+  // The formatting of a run is its own: a later word does not reach back.
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_NE(runs[i - 1], runs[i]);
+}
+
+TEST(TkwRTFTextTest, DirectionWordsScopeTheirGroup) {
+  // Many direction words in one group read at one nesting level: nothing past them is lost.
+  std::string input = "{\\b ";
+  for (int i = 0; i < 3000; ++i) input += "\\rtlch\\ltrch x";
+  input += "}\\pard tail\\par";
+  TParsed parsed(input);
+  const TTexts texts = parsed.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].size(), 3000u + 4u);
+  EXPECT_FALSE(parsed.Runs().back()->GetFontStyle().Contains(TkwFontStyle::fsBold));
+}
+
+TEST(TkwRTFTextTest, EqualColumns) {
+  TkwSection section;
+  section.SetPageWidth(793);
+  section.GetPageMargin().SetLeft(96);
+  section.GetPageMargin().SetRight(96);
+  section.SetColumnsCount(2);
+  TkwRTFTagHandler::ApplyEqualColumns(section);
+  ASSERT_EQ(section.GetColumns().GetCount(), 2);
+  // 601 - 48 = 553 pixels: 276.5 rounds to 276, the last column takes the odd pixel.
+  EXPECT_EQ(section.GetColumns()[0]->GetWidth(), 276);
+  EXPECT_EQ(section.GetColumns()[0]->Getspace(), 48);
+  EXPECT_EQ(section.GetColumns()[1]->GetWidth(), 277);
+}
+
+}  // namespace
+}  // namespace kw::readers

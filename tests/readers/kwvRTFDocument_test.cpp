@@ -1,0 +1,119 @@
+#include "kwvRTFDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "Streams.h"
+#include "documents/DocumentTestUtil.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+#include "kwvRTFDocumentHandler.h"
+#include "utils/ooxml/WordPageText.h"
+
+namespace kw {
+namespace {
+
+MemoryStream* StreamOf(std::string_view text) {
+  return new MemoryStream(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> Lines(TkwRTFDocument& document, int page) {
+  auto* rtfPage = dynamic_cast<TkwRTFPage*>(document.GetPage(page));
+  return rtfPage != nullptr ? test::DrawableLines(rtfPage->GetDrawables()) : std::vector<std::string>{"<no page>"};
+}
+
+int CountPixels(const Bitmap& bitmap, bool (*match)(Argb)) {
+  int count = 0;
+  for (int y = 0; y < bitmap.GetHeight(); ++y)
+    for (int x = 0; x < bitmap.GetWidth(); ++x) count += match(bitmap.GetPixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+// Laying out needs the default canvas class, which registration installs.
+class RTFDocumentTest : public testing::Test {
+ protected:
+  void SetUp() override { RegisterBuiltins(); }
+};
+
+TEST_F(RTFDocumentTest, RegisteredForRtfAfterTheImages) {
+  const TkwDocumentClass* found = BrevoFramework().LookupDocument(u"letter.RTF");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, &DocumentClassOf<TkwRTFDocument>());
+  EXPECT_EQ(TkwRTFDocument::GetEngineCapabilities(), TkwEngineCapabilities{TkwEngineCapability::ecOpen});
+}
+
+TEST_F(RTFDocumentTest, NoPagesBeforeALoad) {
+  TkwRTFDocument document;
+  EXPECT_EQ(document.GetPageCount(), 0);
+  EXPECT_EQ(document.GetPage(1), nullptr);
+  TkwRTFDocumentHandler handler(nullptr);
+  EXPECT_EQ(handler.GetPageCount(), 0);
+  EXPECT_TRUE(handler.GetPageElements(1).IsEmpty());
+}
+
+TEST_F(RTFDocumentTest, PagesOfAStream) {
+  TkwRTFDocument document;
+  document.SetMeasurementUnit(TkwMeasurementUnit::muPoints);
+  document.LoadFromStream(StreamOf("{\\rtf1\\pard first\\par\\page second\\par}"), u"", true);
+  ASSERT_EQ(document.GetPageCount(), 2);
+  EXPECT_EQ(Lines(document, 1), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(Lines(document, 2).back(), "second");
+  EXPECT_EQ(document.GetPage(3), nullptr);
+  // The default page is 793 x 1122 pixels.
+  const TkwPageSize size = document.GetPage(1)->GetPageSize();
+  EXPECT_NEAR(size.Width, 793 * 72 / 96.0, 0.01);
+  EXPECT_NEAR(size.Height, 1122 * 72 / 96.0, 0.01);
+  // A page's elements are its paragraphs, not what it draws.
+  const TkwDocItemList& elements = document.GetPage(1)->GetPageElements();
+  ASSERT_FALSE(elements.IsEmpty());
+  EXPECT_NE(dynamic_cast<TkwParagraph*>(elements.GetItem(0)), nullptr);
+
+  // A second load replaces the first.
+  document.LoadFromStream(StreamOf("{\\rtf1 only}"), u"", true);
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(Lines(document, 1), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(RTFDocumentTest, DrawsTheHighlightColours) {
+  TkwRTFDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/highlight_red_blue.rtf"), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const Bitmap page = test::DrawPage(document.GetPage(1), 306, 396, 0);
+  EXPECT_GT(CountPixels(page, [](Argb p) { return RedOf(p) > 200 && GreenOf(p) < 60 && BlueOf(p) < 60; }), 100);
+  EXPECT_GT(CountPixels(page, [](Argb p) { return BlueOf(p) > 200 && RedOf(p) < 60 && GreenOf(p) < 60; }), 100);
+}
+
+TEST_F(RTFDocumentTest, MissingFileRaises) {
+  TkwRTFDocument document;
+  EXPECT_THROW(document.LoadFromFile(u"/nonexistent/x.rtf", u""), Exception);
+}
+
+TEST_F(RTFDocumentTest, CorpusFilesOpenAndDraw) {
+  KW_SKIP_WITHOUT_CORPUS();
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(KW_CORPUS_DIR) + "/rtf")) {
+    TkwRTFDocument document;
+    document.LoadFromFile(UTF8ToUnicode(entry.path().string()), u"");
+    EXPECT_GT(document.GetPageCount(), 0) << entry.path();
+    for (int index = 1; index <= std::min(document.GetPageCount(), 2); ++index)
+      test::DrawPage(document.GetPage(index), 153, 198, index == 2 ? 90 : 0);
+  }
+}
+
+TEST_F(RTFDocumentTest, GreekCodePage) {
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwRTFDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_CORPUS_DIR) + "/rtf/testGreekEncoding.rtf"), u"");
+  std::string text;
+  for (int index = 1; index <= document.GetPageCount(); ++index)
+    for (const std::string& line : Lines(document, index)) text += line + "\n";
+  EXPECT_NE(text.find("€"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ω"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kw
