@@ -45,16 +45,7 @@ void TkwWordDocumentHandler::LoadDocument(const UnicodeString& fileName) {
   LoadDocument(*FStream);
 }
 
-void TkwWordDocumentHandler::LayOut(TkwWordParser& parser) {
-  // Declared in the order that frees pages before the engine's sections, also on a failure.
-  ObjectList<TkwSection> sections;
-  TkwWordLayoutEngine engine(parser);
-  std::vector<std::unique_ptr<TkwWordPage>> pages;
-  while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
-  sections = engine.GetElementExtractor()->TakeSections();
-  FSections = std::move(sections);
-  FPages = std::move(pages);
-}
+void TkwWordDocumentHandler::LayOut(TkwWordParser& parser) { LayOutDocument(parser, FPages, FSections); }
 
 TkwWordPage* TkwWordDocumentHandler::GetPage(int index) const noexcept {
   if (index < 1 || index > GetPageCount()) return nullptr;
