@@ -215,15 +215,12 @@ void TkwPDAnnot::SetRect(double left, double top, double right, double bottom) {
   const double x2 = std::max(left, right);
   const double upper = std::min(top, bottom);
   const double lower = std::max(top, bottom);
-  if (FRect == nullptr) FRect = std::make_unique<TkwPDRect>();
-  TkwPDDictionary* dict = GetDictionary();
-  if (dict == nullptr) {
-    FRect->SetValues(x1, upper, x2, lower);
-    return;
+  if (TkwPDDictionary* dict = GetDictionary()) {
+    const double pageTop = PageTopInPoints();
+    ReplaceEntry(*dict, "Rect", RealArray(dict->GetParentDoc(), {x1, pageTop - lower, x2, pageTop - upper}));
   }
-  const double pageTop = PageTopInPoints();
-  ReplaceEntry(*dict, "Rect", RealArray(dict->GetParentDoc(), {x1, pageTop - lower, x2, pageTop - upper}));
   // Kept as GetRect reads it back: Top the lower edge, Bottom the upper edge.
+  if (FRect == nullptr) FRect = std::make_unique<TkwPDRect>();
   FRect->SetValues(x1, lower, x2, upper);
 }
 

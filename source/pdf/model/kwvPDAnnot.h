@@ -77,8 +77,8 @@ class TkwPDAnnot : public TkwPDElement {
   // The sides of GetRect rounded half to even; all 0 without a rectangle.
   TRect GetBounds();
   // Sides in top-down page points measured from the upper edge of the page box, in either order: writes
-  // /Rect [Left, H - lower, Right, H - upper] (H the page box's upper y) and refreshes the kept rectangle.
-  // Unbound, only the kept rectangle changes.
+  // /Rect [Left, H - lower, Right, H - upper] (H the page box's upper y) and refreshes the kept rectangle,
+  // which then holds the sides as GetRect reads them. Unbound, only the kept rectangle changes.
   void SetRect(double left, double top, double right, double bottom);
 
   const AnsiString& GetContents();
