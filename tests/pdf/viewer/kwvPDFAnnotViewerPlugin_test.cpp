@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -285,6 +289,65 @@ TEST_F(AnnotPluginTest, CorpusFiles) {
     }
     // Painting every widget records and replays its appearance without fault.
     if (!Widgets().empty()) (void)Widgets().front()->parentWidget()->grab();
+  }
+}
+
+// Pixels of a's region that differ by more than 25 % of the colour distance from every pixel of b within one
+// pixel of the same place: a corner rounded the other way moves a drawing by a pixel.
+int DifferingPixels(const QImage& a, QPoint atA, const QImage& b, QPoint atB, QSize size) {
+  const auto distance = [](const QColor& p, const QColor& q) {
+    const double dr = p.redF() - q.redF(), dg = p.greenF() - q.greenF(), db = p.blueF() - q.blueF();
+    return std::sqrt((dr * dr + dg * dg + db * db) / 3);
+  };
+  int count = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const QColor p = a.pixelColor(atA + QPoint(x, y));
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const QPoint at = atB + QPoint(x + dx, y + dy);
+          near = b.rect().contains(at) && distance(p, b.pixelColor(at)) <= 0.25;
+        }
+      if (!near) ++count;
+    }
+  return count;
+}
+
+// Each painted widget over its page, against the oracle's drawing of the page with annotations at 96 dpi,
+// cropped to the widget: at most 5 % of its pixels may differ (anti-aliased text edges). Highlights are left
+// out: the viewer lays them over the text at 100/255 where the oracle multiplies.
+TEST_F(AnnotPluginTest, PaintedWidgetsMatchTheOracle) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  for (const char* name : {"issue17069.pdf", "annotation-line.pdf", "issue17215.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = test::CorpusFile(std::string("pdf/") + name);
+    const QString prefix = FFolder.filePath("oracle");
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "96", "-cropbox", "-png", "-singlefile", "-f", "1", "-l", "1",
+                                              QString::fromStdString(path), prefix}),
+              0);
+    const QImage oracle(prefix + ".png");
+    ASSERT_FALSE(oracle.isNull());
+    OpenPath(UTF8ToUnicode(path));
+    const TRect origin = Plugin()->GetTransferedRect({0, 0, 0, 0}, 1);
+    for (TkwvViewerAnnotWidget* widget : Widgets()) {
+      const auto* panel = qobject_cast<TkwBaseViewerPage*>(widget->parentWidget());
+      if (panel->GetConnectedPage() != 1) continue;
+      const QImage drawn = widget->parentWidget()->grab().toImage();
+      if (widget->GetRecording() == nullptr ||
+          widget->GetPageElement()->GetAnnotType() == TkwPDAnnotType::annotHighlight)
+        continue;
+      const QRect g = widget->geometry().intersected(drawn.rect());
+      const QPoint atOracle = g.topLeft() - QPoint(origin.Left, origin.Top);
+      const QRect inOracle(atOracle, g.size());
+      if (!oracle.rect().contains(inOracle)) continue;
+      const int differing = DifferingPixels(drawn, g.topLeft(), oracle, atOracle, g.size());
+      const int total = g.width() * g.height();
+      std::printf("%s: annotation type %d, %d of %d pixels differ\n", name,
+                  static_cast<int>(widget->GetPageElement()->GetAnnotType()), differing, total);
+      EXPECT_LE(differing, std::max(1, total / 20));
+    }
   }
 }
 
