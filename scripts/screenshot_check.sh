@@ -3,9 +3,11 @@
 # drawn: the picture's red and blue quadrants must cover part of the screen, which the window itself never
 # paints in those colours. With the check "bookmarks" it checks instead that the navigation pane shows the
 # Bookmarks tab and tree: dark text in the pane's tab strip and beside it, where the window shows neither
-# without the pane (the window's place on the 1280x800 screen is fixed). Retries for up to 40 seconds while
+# without the pane (the window's place on the 1280x800 screen is fixed). With the check "highlight" it checks
+# that a yellow (255, 237, 0) highlight annotation shows blended at 100/255 over the white page: the window
+# never paints that pale yellow itself. Retries for up to 40 seconds while
 # the viewer starts. ctest runs it (tests/app).
-# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields]
+# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields|highlight]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/oracles.list.
 set -euo pipefail
@@ -39,6 +41,10 @@ inside='
       tree=$(dark 200x50+320+92)
       found="tab text pixels $tab, tree text pixels $tree"
       ((tab >= 40 && tree >= 100))
+    elif [[ $check == highlight ]]; then
+      pale=$(count "#FFF89B")
+      found="blended highlight pixels $pale"
+      ((pale >= 500))
     else
       red=$(count "#FF0000")
       blue=$(count "#0000FF")

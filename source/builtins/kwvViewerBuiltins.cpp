@@ -3,6 +3,7 @@
 #include "PDFBookmarkNavPage.h"
 #include "kwvDocumentFramework.h"
 #include "kwvFixedLayoutViewer.h"
+#include "kwvPDFAnnotViewerPlugin.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFDocument.h"
 
@@ -17,6 +18,7 @@ void RegisterViewerBuiltins(TkwBrevoFramework& framework) {
                                     u".jpeg", u".tiff", u".tif", u".fax", u".scr", u".pbm", u".gif", u".cur",
                                     u".png", u".docx", u"*"})
     framework.RegisterViewer(extension, ViewerClassOf<TkwFixedLayoutDocumentViewer>());
+  framework.RegisterViewerPlugin(DocumentClassOf<TkwvPDFDocument>(), ViewerPluginClassOf<TkwvPDFAnotViewerPlugin>());
 }
 
 }  // namespace kw

@@ -210,6 +210,20 @@ TRect TkwPDAnnot::GetBounds() {
   return {round(rect->GetLeft()), round(rect->GetTop()), round(rect->GetRight()), round(rect->GetBottom())};
 }
 
+void TkwPDAnnot::SetRect(double left, double top, double right, double bottom) {
+  const double x1 = std::min(left, right);
+  const double x2 = std::max(left, right);
+  const double upper = std::min(top, bottom);
+  const double lower = std::max(top, bottom);
+  if (TkwPDDictionary* dict = GetDictionary()) {
+    const double pageTop = PageTopInPoints();
+    ReplaceEntry(*dict, "Rect", RealArray(dict->GetParentDoc(), {x1, pageTop - lower, x2, pageTop - upper}));
+  }
+  // Kept as GetRect reads it back: Top the lower edge, Bottom the upper edge.
+  if (FRect == nullptr) FRect = std::make_unique<TkwPDRect>();
+  FRect->SetValues(x1, lower, x2, upper);
+}
+
 const AnsiString& TkwPDAnnot::CachedText(std::string_view key, AnsiString& cache) {
   if (cache.empty())
     if (TkwPDDictionary* dict = GetDictionary())

@@ -76,6 +76,10 @@ class TkwPDAnnot : public TkwPDElement {
   TkwPDRect* GetRect();
   // The sides of GetRect rounded half to even; all 0 without a rectangle.
   TRect GetBounds();
+  // Sides in top-down page points measured from the upper edge of the page box, in either order: writes
+  // /Rect [Left, H - lower, Right, H - upper] (H the page box's upper y) and refreshes the kept rectangle,
+  // which then holds the sides as GetRect reads them. Unbound, only the kept rectangle changes.
+  void SetRect(double left, double top, double right, double bottom);
 
   const AnsiString& GetContents();
   void SetContents(const AnsiString& value);

@@ -130,6 +130,38 @@ TEST(TkwPDAnnotTest, RectIsMeasuredDownFromTheUpperEdgeOfThePageBox) {
   }
 }
 
+// A rectangle set in top-down points lands in /Rect flipped by the page box's upper edge, whichever way round
+// the sides come, and GetRect reads the same sides back at once.
+TEST(TkwPDAnnotTest, SetRectWritesRectFromTopDownSides) {
+  struct TCase {
+    const char* Boxes;
+    double Left, Top, Right, Bottom;
+    const char* Written;
+    const char* Kept;
+  };
+  const TCase cases[] = {
+      {"/MediaBox [0 0 612 792]", 110, 180, 130, 200, "110 592 130 612", "110 200 130 180"},
+      {"/MediaBox [0 0 612 792]", 130, 200, 110, 180, "110 592 130 612", "110 200 130 180"},
+      {"/MediaBox [0 0 612 792] /CropBox [0 100 612 892]", 110, 180, 130, 200, "110 692 130 712",
+       "110 200 130 180"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Boxes);
+    TModelDoc file(OnePage(std::string(c.Boxes) + " /Annots [4 0 R]",
+                           {"<< /Type /Annot /Subtype /Text /Rect [100 200 300 400] >>"}));
+    TkwPDAnnot& annot = *file.Doc.GetPage(1)->GetAnnots()->front();
+    const TkwPDRect* kept = annot.GetRect();
+    annot.SetRect(c.Left, c.Top, c.Right, c.Bottom);
+    EXPECT_EQ(annot.GetRect(), kept);
+    EXPECT_EQ(Sides(annot.GetRect()), c.Kept);
+    TModelDoc saved(SaveToBytes(file.Doc));
+    EXPECT_EQ(Numbers(Dict(saved.Doc, 4)->LookUp("Rect")), c.Written);
+  }
+  TkwPDTextAnnot unbound;
+  unbound.SetRect(1, 20, 3, 4);
+  EXPECT_EQ(Sides(unbound.GetRect()), "1 20 3 4");
+}
+
 TEST(TkwPDAnnotTest, RectWithoutAPageIsLeftAsStored) {
   TModelDoc file(OnePage("/MediaBox [0 0 612 792]", {"<< /Type /Annot /Subtype /Text /Rect [1 2 3 4] >>",
                                                      "<< /Subtype /Text >>",

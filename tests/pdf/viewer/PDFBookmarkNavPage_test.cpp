@@ -20,6 +20,7 @@
 #include "kwvPDFDocument.h"
 #include "kwvPDFOutline.h"
 #include "kwvViewerBuiltins.h"
+#include "RegisterOnce.h"
 #include "pdf/model/ModelTestUtil.h"
 
 namespace kw {
@@ -192,14 +193,7 @@ TEST(TkwPDFBookMarkPageTest, ThousandsOfSiblingsAndADeepChain) {
 // The page in the viewer control: registered for PDF documents, hidden while empty, and driving the viewer.
 class BookmarksInTheViewerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      if (BrevoFramework().LookupViewerController(u"a.pdf") != nullptr) return;
-      RegisterBuiltins();
-      RegisterViewerBuiltins(BrevoFramework());
-    });
-  }
+  static void SetUpTestSuite() { test::RegisterViewerBuiltinsOnce(); }
   void SetUp() override {
     ASSERT_TRUE(FFolder.isValid());
     FViewer = std::make_unique<TkwDocumentViewer>();
