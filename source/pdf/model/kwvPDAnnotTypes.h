@@ -339,10 +339,10 @@ class TkwPDPopUpAnnot : public TkwPDKindAnnot<TkwPDAnnotType::annotPopup> {
 };
 
 // /Subtype /FileAttachment: icon (/Name), icon colour (/C), subject (/Subj), author (/T) and the attached
-// file through its file specification (/FS). Owns the file specification view, never the objects under it.
+// file through its /FS entry. Owns the /FS view, never the objects under it.
 class TkwPDFileAttachmentAnnot : public TkwPDAnnot {
  public:
-  // Push-pin icon, red icon colour, an empty file specification of its own.
+  // Push-pin icon, red icon colour, an empty /FS entry of its own.
   TkwPDFileAttachmentAnnot();
   TkwPDFileAttachmentAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
                            TkwPDBaseObject* baseObject);
@@ -353,9 +353,9 @@ class TkwPDFileAttachmentAnnot : public TkwPDAnnot {
   // Kept only.
   const AnsiString& GetAttachmentName() const noexcept { return FAttachName; }
   void SetAttachmentName(AnsiString value) { FAttachName = std::move(value); }
-  // The file specification's file name; empty without one.
+  // The file name of the /FS entry; empty without one.
   AnsiString GetFileName();
-  // Written through the file specification; kept by a view of its own when there is none.
+  // Written through the /FS entry; kept by a view of its own when there is none.
   void SetFileName(const AnsiString& value);
   TkwPDColorValue GetIconColor();
   // Changes only the components an existing /C has.
