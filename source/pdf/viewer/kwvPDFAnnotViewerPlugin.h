@@ -70,6 +70,7 @@ class TkwvViewerAnnotWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // A press and release that neither moved nor resized the widget.
   virtual void MouseClick();
   void EndDrag();
 
@@ -101,7 +102,8 @@ class TkwvFileAttachmentAnnotWidget : public TkwvViewerAnnotWidget {
  public:
   using TkwvViewerAnnotWidget::TkwvViewerAnnotWidget;
 
-  // The dialogs of the plug-in's prompts choose the path and confirm; Save writes.
+  // Asks for the path and every confirmation through the plug-in's prompts and saves with
+  // SaveAttachmentFile; a failure is told through the prompts' warning.
   void OpenAttachment();
 
  protected:

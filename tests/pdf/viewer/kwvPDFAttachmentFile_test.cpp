@@ -141,6 +141,8 @@ TEST_F(AttachmentTest, SavedOnlyWhereChosenAndOpenedOnlyWhenSafe) {
       {(outside + QStringLiteral("/abs.txt")).toStdString(), "absolute"},
       {"..\\\\x.desktop", "[Desktop Entry]\nExec=run\n"},
       {"a\\001b.txt", "control"},
+      // "Ω.txt" in UTF-16BE.
+      {"\\376\\377\\003\\251\\000.\\000t\\000x\\000t", "omega"},
       {"exists.txt", "new bytes"},
   };
   Open(AttachmentsFile(files));
@@ -152,13 +154,13 @@ TEST_F(AttachmentTest, SavedOnlyWhereChosenAndOpenedOnlyWhenSafe) {
   Write(existing, "old", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   for (TkwvFileAttachmentAnnotWidget* widget : widgets) DoubleClick(*widget);
-  EXPECT_EQ(FSuggested, (QStringList{"x.sh", "abs.txt", "x.desktop", "ab.txt", "exists.txt"}));
+  EXPECT_EQ(FSuggested, (QStringList{"x.sh", "abs.txt", "x.desktop", "ab.txt", "Ω.txt", "exists.txt"}));
   // Refused overwrite: the old file stays and nothing opens.
   EXPECT_EQ(FOverwriteAsked, QStringList{"exists.txt"});
   EXPECT_EQ(Read(existing), QByteArray("old"));
   // The script and the launcher are saved but never opened; the others after a confirmation naming them.
-  EXPECT_EQ(FOpenAsked, (QStringList{"abs.txt", "ab.txt"}));
-  EXPECT_EQ(FOpened, (QStringList{FChosen + "/abs.txt", FChosen + "/ab.txt"}));
+  EXPECT_EQ(FOpenAsked, (QStringList{"abs.txt", "ab.txt", "Ω.txt"}));
+  EXPECT_EQ(FOpened, (QStringList{FChosen + "/abs.txt", FChosen + "/ab.txt", FChosen + "/Ω.txt"}));
   EXPECT_EQ(FWarnings.size(), 2);
 
   // Confirmed overwrite: replaced, no longer executable, opened.
@@ -168,13 +170,14 @@ TEST_F(AttachmentTest, SavedOnlyWhereChosenAndOpenedOnlyWhenSafe) {
   EXPECT_EQ(FOpened.back(), existing);
 
   EXPECT_EQ(QDir(FChosen).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-            (QStringList{"ab.txt", "abs.txt", "exists.txt", "x.desktop", "x.sh"}));
+            (QStringList{"ab.txt", "abs.txt", "exists.txt", "x.desktop", "x.sh", "Ω.txt"}));
   for (const QString& name : QDir(FChosen).entryList(QDir::Files)) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_FALSE(Executable(FChosen + QLatin1Char('/') + name));
   }
   EXPECT_EQ(Read(FChosen + QStringLiteral("/x.sh")), QByteArray("#!/bin/sh\necho run\n"));
   EXPECT_EQ(Read(FChosen + QStringLiteral("/ab.txt")), QByteArray("control"));
+  EXPECT_EQ(Read(FChosen + QStringLiteral("/Ω.txt")), QByteArray("omega"));
   // Nothing where the names point.
   EXPECT_TRUE(QDir(outside).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(FFolder.filePath(QStringLiteral("x.sh"))));
