@@ -5,11 +5,12 @@
 # Bookmarks tab and tree: dark text in the pane's tab strip and beside it, where the window shows neither
 # without the pane (the window's place on the 1280x800 screen is fixed). With the check "highlight" it checks
 # that a yellow (255, 237, 0) highlight annotation shows blended at 100/255 over the white page: the window
-# never paints that pale yellow itself. Retries for up to 40 seconds while
-# the viewer starts. ctest runs it (tests/app).
-# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields|highlight]
+# never paints that pale yellow itself. With the check "note" it finds the note icon of issue17069.pdf (its
+# orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
+# Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
+# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields|highlight|note]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert): scripts/packages/oracles.list.
+# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -41,6 +42,19 @@ inside='
       tree=$(dark 200x50+320+92)
       found="tab text pixels $tab, tree text pixels $tree"
       ((tab >= 40 && tree >= 100))
+    elif [[ $check == note ]]; then
+      bar=$(count "#FFFF00")
+      found="title bar pixels $bar"
+      ((bar >= 3000)) && return 0
+      # The bounds of the note icon (WxH+X+Y); its middle is clicked.
+      box=$(convert "$shot" -alpha off -fuzz 8% -fill black +opaque "#FFD100" -fill white -opaque "#FFD100" \
+          -format "%@" info:)
+      if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+          ((BASH_REMATCH[1] >= 8 && BASH_REMATCH[1] <= 200 && BASH_REMATCH[2] >= 8 && BASH_REMATCH[2] <= 200)); then
+        xdotool mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) click 1
+        found="$found, note clicked at $box"
+      fi
+      return 1
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"

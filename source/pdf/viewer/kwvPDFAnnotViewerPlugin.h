@@ -2,8 +2,10 @@
 
 // The annotation plug-in of the PDF viewer: one widget over each annotation of a page panel (links, pop-ups,
 // form fields and replies excepted) that paints the annotation's normal appearance and lets the user move
-// it, or resize it with Shift held; the new rectangle is written into the annotation. User-interface
-// thread only.
+// it, or resize it with Shift held; the new rectangle is written into the annotation. A click opens the
+// annotation's note window, a double click saves (and may open) a file attachment; where the viewer allows
+// commenting, a widget's context menu replies to its annotation and a page panel's adds a note. Every
+// change is announced to the viewer's plug-ins. User-interface thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "kwvPDFAnnotPrompts.h"
+#include "kwvPDFPopupWindow.h"
 #include "kwvViewerPlugin.h"
+
+class QAction;
+class QContextMenuEvent;
+class QMenu;
 
 namespace kw {
 
@@ -34,7 +42,8 @@ class TkwvViewerAnnotWidget : public QWidget {
   // Panel pixels.
   void SetRect(const TRect& value);
   TkwBaseDocumentViewer* GetViewer() const noexcept { return FViewer; }
-  void SetViewer(TkwBaseDocumentViewer* value) noexcept { FViewer = value; }
+  // Where the viewer allows commenting, the widget's context menu offers "Reply".
+  void SetViewer(TkwBaseDocumentViewer* value);
   TkwvPDFPage* GetPage() const noexcept { return FPage; }
   void SetPage(TkwvPDFPage* value) noexcept { FPage = value; }
   TkwvPDFAnotViewerPlugin* GetPlugin() const noexcept { return FPlugin.data(); }
@@ -45,6 +54,13 @@ class TkwvViewerAnnotWidget : public QWidget {
   bool IsDragging() const noexcept { return FMouseDown; }
   // Highlight, underline, squiggly and strike-out stay where the text is.
   bool CanDrag();
+  // The note window, made on the first ShowPopup; null before.
+  TkwPopupWindow* GetPopup() const noexcept { return FPopup.data(); }
+  // Opens the note window below the widget and hides the note window shown before.
+  virtual void ShowPopup();
+  // Asks for the text of a reply and inserts it into the page as a reply to the annotation; a cancelled
+  // question inserts nothing.
+  void Reply();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,10 +69,13 @@ class TkwvViewerAnnotWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // A press and release that neither moved nor resized the widget.
+  virtual void MouseClick();
+  void EndDrag();
 
  private:
   void Record();
-  void EndDrag();
   // Writes the widget's bounds back to the annotation's rectangle in page points.
   void StoreBounds();
 
@@ -66,18 +85,29 @@ class TkwvViewerAnnotWidget : public QWidget {
   bool FRecorded = false;
   TRect FRect{};
   bool FMouseDown = false;
+  bool FMoved = false;  // the drag under way moved or resized the widget
   bool FHovered = false;
   TkwBaseDocumentViewer* FViewer = nullptr;
   TkwvPDFPage* FPage = nullptr;
   QPointer<TkwvPDFAnotViewerPlugin> FPlugin;
+  QPointer<TkwPopupWindow> FPopup;
+  QAction* FReplyAction = nullptr;
 };
 
-// A file attachment's widget; opening the attachment is not built here.
+// A file attachment's widget: a double click saves the attached file where the user chooses and, after
+// asking, opens it unless it could run code.
 class TkwvFileAttachmentAnnotWidget : public TkwvViewerAnnotWidget {
   Q_OBJECT
 
  public:
   using TkwvViewerAnnotWidget::TkwvViewerAnnotWidget;
+
+  // Asks for the path and every confirmation through the plug-in's prompts and saves with
+  // SaveAttachmentFile; a failure is told through the prompts' warning.
+  void OpenAttachment();
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class TkwvPDFAnotViewerPlugin : public TkwvViewerPlugin {
@@ -85,7 +115,7 @@ class TkwvPDFAnotViewerPlugin : public TkwvViewerPlugin {
 
  public:
   TkwvPDFAnotViewerPlugin(TkwBaseDocument* document, TkwBaseDocumentViewer* viewer);
-  // Frees the widgets still alive; those freed with their panels are only forgotten.
+  // Frees the widgets still alive (those freed with their panels are only forgotten) and the note menu.
   ~TkwvPDFAnotViewerPlugin() override;
 
   // The live widgets in creation order.
@@ -96,6 +126,15 @@ class TkwvPDFAnotViewerPlugin : public TkwvViewerPlugin {
   void BuildWidgets(TkwBaseViewerPage& panel);
   // Places every widget over its annotation again.
   void PlaceWidgets();
+  // Adds a note at a point of a page panel (its pixels) and builds its widget.
+  void AddNote(TkwBaseViewerPage& panel, QPoint at);
+  // Tells the viewer's plug-ins (this one included) that annotations changed, unless such a notice is
+  // being handled.
+  void AnnounceChange();
+  bool GetLockMessageProcessing() const noexcept { return FLockMessageProcessing; }
+  TkwAnnotPrompts& GetPrompts() noexcept { return FPrompts; }
+  // The panel that holds the "Add a note" menu; null before the first panel is built or once it is gone.
+  TkwBaseViewerPage* GetNoteMenuPanel() const noexcept { return FNoteMenuPanel.data(); }
 
  protected:
   void WndProc(TkwViewerMessage& message) override;
@@ -103,9 +142,15 @@ class TkwvPDFAnotViewerPlugin : public TkwvViewerPlugin {
  private:
   // Drops the entries of widgets freed with their panels.
   void Forget();
+  void AddNoteMenu(TkwBaseViewerPage& panel);
 
   std::vector<QPointer<TkwvViewerAnnotWidget>> FControls;
+  bool FLockMessageProcessing = false;
   std::map<const TkwPDAnnot*, QPointer<TkwvViewerAnnotWidget>> FAnnotsMap;
+  // The panel given the "Add a note" menu; a panel built after it went gets the menu.
+  QPointer<TkwBaseViewerPage> FNoteMenuPanel;
+  QPointer<QMenu> FNoteMenu;
+  TkwAnnotPrompts FPrompts = TkwAnnotPrompts::Dialogs();
 };
 
 }  // namespace kw

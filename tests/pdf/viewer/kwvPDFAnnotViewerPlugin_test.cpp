@@ -1,13 +1,9 @@
 #include "kwvPDFAnnotViewerPlugin.h"
 
-#include <QApplication>
-#include <QFile>
+#include <QAction>
 #include <QImage>
-#include <QMouseEvent>
-#include <QProcess>
+#include <QMenu>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotPluginFixture.h"
 #include "CorpusTestUtil.h"
 #include "Streams.h"
 #include "kwvBuiltins.h"
@@ -34,6 +31,10 @@
 
 namespace kw {
 namespace {
+
+using test::AnnotPluginTest;
+using test::Drag;
+using test::SavedRect;
 
 std::string FormStream(const std::string& bbox, const std::string& data) {
   return "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Length " + std::to_string(data.size()) +
@@ -60,80 +61,6 @@ std::string AnnotatedFile(int pageCount = 1) {
   };
   for (int i = 1; i < pageCount; ++i) bodies.push_back(test::Page(2, "/MediaBox [0 0 612 792]"));
   return test::BuildTree(std::move(bodies));
-}
-
-class AnnotPluginTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { test::RegisterViewerBuiltinsOnce(); }
-  void SetUp() override {
-    ASSERT_TRUE(FFolder.isValid());
-    FViewer = std::make_unique<TkwFixedLayoutDocumentViewer>(nullptr, BrevoFramework());
-    FViewer->resize(900, 700);
-    FViewer->show();
-  }
-  void TearDown() override {
-    FViewer.reset();
-    Deliver();
-  }
-  static void Deliver() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  void Open(const std::string& bytes, const char* name = "annots.pdf") {
-    const QString path = FFolder.filePath(name);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
-    OpenPath(path.toStdU16String());
-  }
-  void OpenPath(const UnicodeString& path) {
-    FViewer->LoadFromFile(path);
-    ASSERT_NE(FViewer->GetDocument(), nullptr);
-    FViewer->ZoomTo(100);
-    Deliver();
-  }
-  TkwvPDFAnotViewerPlugin* Plugin() const {
-    for (const auto& plugin : FViewer->GetPlugins())
-      if (auto* found = dynamic_cast<TkwvPDFAnotViewerPlugin*>(plugin.get())) return found;
-    return nullptr;
-  }
-  std::vector<TkwvViewerAnnotWidget*> Widgets() const {
-    TkwvPDFAnotViewerPlugin* plugin = Plugin();
-    return plugin != nullptr ? plugin->GetControls() : std::vector<TkwvViewerAnnotWidget*>{};
-  }
-  TkwvViewerAnnotWidget* WidgetOf(TkwPDAnnotType type) const {
-    for (TkwvViewerAnnotWidget* widget : Widgets())
-      if (widget->GetPageElement()->GetAnnotType() == type) return widget;
-    return nullptr;
-  }
-  // Every widget lies where the plug-in maps its annotation's rectangle, on its page's panel.
-  void ExpectPlaced() const {
-    for (TkwvViewerAnnotWidget* widget : Widgets()) {
-      const auto* panel = qobject_cast<TkwBaseViewerPage*>(widget->parentWidget());
-      ASSERT_NE(panel, nullptr);
-      const TRect r = Plugin()->GetTransferedRect(widget->GetPageElement()->GetBounds(), panel->GetConnectedPage());
-      EXPECT_EQ(widget->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-    }
-  }
-
-  QTemporaryDir FFolder;
-  std::unique_ptr<TkwFixedLayoutDocumentViewer> FViewer;
-};
-
-void Send(QWidget& widget, QEvent::Type type, QPoint global, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  const QPointF local = widget.mapFromGlobal(QPointF(global));
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, local, QPointF(global), button, buttons, modifiers);
-  QApplication::sendEvent(&widget, &event);
-}
-
-// Presses at `from` (widget coordinates), moves by `delta` and releases.
-void Drag(QWidget& widget, QPoint from, QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  const QPoint start = widget.mapToGlobal(from);
-  Send(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, modifiers);
-  Send(widget, QEvent::MouseMove, start + delta, Qt::LeftButton, modifiers);
-  Send(widget, QEvent::MouseButtonRelease, start + delta, Qt::NoButton, modifiers);
 }
 
 TEST_F(AnnotPluginTest, WidgetsCoverAnnotationsButLinksAndPopups) {
@@ -182,25 +109,6 @@ TEST_F(AnnotPluginTest, PaintsAppearancesOverThePage) {
   EXPECT_EQ(at(stamp, 0.75, 0.25), QColor(0, 0, 255));
   EXPECT_EQ(at(stamp, 0.25, 0.75), QColor(255, 255, 255));
   EXPECT_EQ(at(stamp, 0.25, 0.25), QColor(255, 255, 255));
-}
-
-// The rectangle a saved file gives the annotation of `type`, as /Rect stands.
-std::vector<double> SavedRect(TkwFixedLayoutDocumentViewer& viewer, const char* subtype) {
-  MemoryStream out;
-  EXPECT_TRUE(viewer.GetDocument()->SaveToStream(out));
-  const std::string bytes(reinterpret_cast<const char*>(out.GetMemory()), static_cast<std::size_t>(out.GetSize()));
-  auto document = std::make_unique<TkwvPDFDocument>();
-  document->LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), u"", true);
-  auto* page = dynamic_cast<TkwvPDFPage*>(document->GetPage(1));
-  for (const TkwPDAnnotPtr& annot : *page->GetPDFPage()->GetAnnots()) {
-    if (annot == nullptr || annot->GetDictionary() == nullptr) continue;
-    const TkwPDBaseObject* kind = annot->GetDictionary()->LookUp("Subtype");
-    if (kind == nullptr || !kind->IsName(subtype)) continue;
-    const TkwPDRect* r = annot->GetRect();
-    const double top = 792;
-    return {r->GetLeft(), top - r->GetTop(), r->GetRight(), top - r->GetBottom()};
-  }
-  return {};
 }
 
 TEST_F(AnnotPluginTest, DraggingMovesAndSavesTheRectangle) {
@@ -263,6 +171,111 @@ TEST_F(AnnotPluginTest, AnotherFileReplacesThePlugin) {
   Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", test::Page(2, "/MediaBox [0 0 612 792]")}),
        "two.pdf");
   EXPECT_TRUE(Widgets().empty());
+}
+
+// The object of the saved file's annotation with /Subtype subtype and /T title; empty when there is none.
+QJsonObject SavedAnnot(const QJsonObject& objects, const QString& subtype, const QString& title, QString* key = nullptr) {
+  for (auto it = objects.begin(); it != objects.end(); ++it) {
+    const QJsonObject value = it->toObject().value(QStringLiteral("value")).toObject();
+    if (value.value(QStringLiteral("/Subtype")).toString() == subtype &&
+        value.value(QStringLiteral("/T")).toString() == QStringLiteral("u:") + title) {
+      if (key != nullptr) *key = it.key();
+      return value;
+    }
+  }
+  return {};
+}
+
+QJsonArray PageAnnots(const QJsonObject& objects) {
+  return objects.value(QStringLiteral("obj:3 0 R")).toObject().value(QStringLiteral("value")).toObject()
+      .value(QStringLiteral("/Annots")).toArray();
+}
+
+// "Add a note" where the page's context menu popped up: the same page point at any zoom gives the same
+// rectangle, 18 points square with its upper left corner there.
+TEST_F(AnnotPluginTest, AddedNoteLandsOnThePagePointAtAnyZoom) {
+  const QString user = QStringLiteral("Ζωή");
+  FViewer->SetUser(user.toStdU16String());
+  std::vector<QJsonArray> rects;
+  for (const int zoom : {100, 200}) {
+    SCOPED_TRACE(zoom);
+    Open(AnnotatedFile(3));
+    FViewer->ZoomTo(zoom);
+    Deliver();
+    const std::size_t before = Widgets().size();
+    auto* panel = qobject_cast<TkwBaseViewerPage*>(WidgetOf(TkwPDAnnotType::annotText)->parentWidget());
+    ASSERT_NE(panel, nullptr);
+    // Only one panel has the menu.
+    int menus = 0;
+    for (TkwBaseViewerPage* each : FViewer->findChildren<TkwBaseViewerPage*>())
+      menus += each->findChild<QMenu*>() != nullptr ? 1 : 0;
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(Plugin()->GetNoteMenuPanel(), panel);
+    QMenu* menu = panel->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* add = menu->actions().front();
+    EXPECT_EQ(add->text(), QStringLiteral("Add a note"));
+    // (300, 150) points down from the page's upper left corner.
+    const TRect at = Plugin()->GetTransferedRect({300, 150, 300, 150}, 1);
+    emit panel->customContextMenuRequested(QPoint(at.Left, at.Top));
+    add->trigger();
+    menu->hide();
+    Deliver();
+    EXPECT_EQ(Widgets().size(), before + 1);
+    ExpectPlaced();
+    const QJsonObject note = SavedAnnot(test::QpdfObjects(test::SavedBytes(*FViewer), FFolder.path()),
+                                        QStringLiteral("/Text"), user);
+    ASSERT_FALSE(note.isEmpty());
+    rects.push_back(note.value(QStringLiteral("/Rect")).toArray());
+  }
+  EXPECT_EQ(rects[0], rects[1]);
+  EXPECT_EQ(rects[0], (QJsonArray{300, 624, 318, 642}));
+}
+
+TEST_F(AnnotPluginTest, ReplyInsertsAnsweredTextAndCancelInsertsNothing) {
+  const QString user = QStringLiteral("Ελένη Παπαδοπούλου");
+  FViewer->SetUser(user.toStdU16String());
+  Open(AnnotatedFile());
+  TkwvViewerAnnotWidget* note = WidgetOf(TkwPDAnnotType::annotText);
+  ASSERT_NE(note, nullptr);
+  QAction* reply = nullptr;
+  for (QAction* action : note->actions())
+    if (action->text() == QStringLiteral("Reply")) reply = action;
+  ASSERT_NE(reply, nullptr);
+  const std::size_t widgets = Widgets().size();
+  const int annots = PageAnnots(test::QpdfObjects(test::SavedBytes(*FViewer), FFolder.path())).size();
+
+  Plugin()->GetPrompts().AskReply = [](QWidget*) -> std::optional<QString> { return std::nullopt; };
+  reply->trigger();
+  EXPECT_EQ(PageAnnots(test::QpdfObjects(test::SavedBytes(*FViewer), FFolder.path())).size(), annots);
+
+  Plugin()->GetPrompts().AskReply = [](QWidget*) -> std::optional<QString> { return QStringLiteral("Καλημέρα"); };
+  reply->trigger();
+  Deliver();
+  const QJsonObject objects = test::QpdfObjects(test::SavedBytes(*FViewer), FFolder.path());
+  EXPECT_EQ(PageAnnots(objects).size(), annots + 1);
+  const QJsonObject answer = SavedAnnot(objects, QStringLiteral("/Text"), user);
+  ASSERT_FALSE(answer.isEmpty());
+  EXPECT_EQ(answer.value(QStringLiteral("/IRT")).toString(), QStringLiteral("5 0 R"));
+  EXPECT_EQ(answer.value(QStringLiteral("/Contents")).toString(), QStringLiteral("u:Καλημέρα"));
+  EXPECT_EQ(answer.value(QStringLiteral("/Rect")).toArray(), (QJsonArray{100, 600, 120, 620}));
+  // A reply gets no widget of its own.
+  EXPECT_EQ(Widgets().size(), widgets);
+}
+
+TEST_F(AnnotPluginTest, WithoutCommentingThereIsNoReplyOrNewNote) {
+  TkwViewerPreferences preferences;
+  preferences.SetAllowedOperations({TkwViewerOperation::voFormFilling});
+  FViewer->SetPreferences(&preferences);
+  Open(AnnotatedFile());
+  TkwvViewerAnnotWidget* note = WidgetOf(TkwPDAnnotType::annotText);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->actions().isEmpty());
+  EXPECT_EQ(note->contextMenuPolicy(), Qt::PreventContextMenu);
+  EXPECT_EQ(Plugin()->GetNoteMenuPanel(), nullptr);
+  EXPECT_EQ(note->parentWidget()->findChild<QMenu*>(), nullptr);
+  FViewer.reset();
 }
 
 // Corpus files: which annotations get widgets, and where.
