@@ -1,10 +1,11 @@
 #include "kwvPDFFormButtonWidgets.h"
 
-#include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "kwvPDFormField.h"
+#include "kwvPDPage.h"
 
 namespace kw {
 
@@ -85,15 +86,17 @@ void TkwRadioItemFormWidget::paintEvent(QPaintEvent*) {
   QFont face(QStringLiteral("DejaVu Sans"));
   face.setBold(true);
   face.setPixelSize(std::max(1, std::min(width(), height())));
-  painter.setFont(face);
-  painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
-                             : palette().color(QPalette::Disabled, QPalette::Text));
-  // The glyph's own box, centred: the symbols differ much in their side bearings.
-  const QRect ink = QFontMetrics(face).tightBoundingRect(symbol);
-  const double scale = std::min(1.0, 0.9 * std::min(width(), height()) / std::max(1, std::max(ink.width(), ink.height())));
+  // The glyph's outline, centred and fitted: the symbols differ much in their side bearings and heights.
+  QPainterPath glyph;
+  glyph.addText(0, 0, face, symbol);
+  const QRectF ink = glyph.boundingRect();
+  if (ink.isEmpty()) return;
+  const double scale = std::min(1.0, 0.9 * std::min(width(), height()) / std::max(ink.width(), ink.height()));
   painter.translate(width() / 2.0, height() / 2.0);
   painter.scale(scale, scale);
-  painter.drawText(QPointF(-ink.center().x(), -ink.center().y()), symbol);
+  painter.translate(-ink.center());
+  painter.fillPath(glyph, isEnabled() ? palette().color(QPalette::WindowText)
+                                      : palette().color(QPalette::Disabled, QPalette::Text));
 }
 
 void TkwRadioItemFormWidget::mousePressEvent(QMouseEvent*) {
@@ -116,9 +119,14 @@ TkwRadioGroupFormWidget::TkwRadioGroupFormWidget(TkwPDFormField* field, QWidget*
   setCursor(Qt::ArrowCursor);
   auto* radio = dynamic_cast<TkwPDFormRadioButton*>(field);
   if (radio == nullptr) return;
+  auto* viewerPage = qobject_cast<TkwBaseViewerPage*>(panel);
+  const int pageNumber = viewerPage != nullptr ? viewerPage->GetConnectedPage() : 0;
   for (int i = 0; i < radio->GetItemCount(); ++i) {
     TkwPDRadioItem* item = radio->GetRadioItem(i);
     if (item == nullptr) continue;
+    // A group spread over pages shows on each panel the items of that page (items naming no page on all).
+    const TkwPDPage* itemPage = item->GetPage();
+    if (itemPage != nullptr && pageNumber > 0 && itemPage->GetPageNum() != pageNumber) continue;
     auto* widget = new TkwRadioItemFormWidget(item, panel, viewer, i, radio);
     widget->SetRadioGroup(this);
     FInput.emplace_back(widget);

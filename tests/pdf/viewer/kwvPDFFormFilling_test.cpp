@@ -484,6 +484,30 @@ TEST_F(FormFillingTest, RadioItemsSelectOneOptionAndWriteIt) {
   EXPECT_EQ(saved.Values.at("Mode").toString(), "/Off");
 }
 
+TEST_F(FormFillingTest, ARadioGroupOverTwoPagesShowsEachPageItsOwnItems) {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [6 0 R]"),
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [7 0 R]"),
+      "<< /FT /Btn /Ff 32768 /T (Side) /V /Left /Kids [6 0 R 7 0 R] >>",
+      RadioKid(5, "72 700 86 714", "Left", "Left"),
+      "<< /Subtype /Widget /Parent 5 0 R /P 4 0 R /Rect [300 600 314 614] /AS /Off /AP << /N << /Right << >> "
+      "/Off << >> >> >> >>",
+  };
+  Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields [5 0 R] >>"));
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Side", "Side"}));
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<TkwViewerFormWidget*> items = Plugin()->GetControls()[page - 1]->GetSubWidgets();
+    ASSERT_EQ(items.size(), 1u);
+    auto* item = dynamic_cast<TkwRadioItemFormWidget*>(items[0]);
+    EXPECT_EQ(item->GetIndex(), page - 1);
+    EXPECT_EQ(item->GetChecked(), page == 1);
+    const TRect r = Plugin()->GetTransferedRect(item->GetPageElement()->GetBounds(), page);
+    EXPECT_EQ(item->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+  }
+}
+
 TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
   Open(ButtonsAndChoices());
   FViewer->activateWindow();
