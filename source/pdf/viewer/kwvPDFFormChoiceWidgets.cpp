@@ -52,10 +52,6 @@ void LeaveInput(TkwViewerFormWidget* widget, const QFocusEvent* event) {
   if (widget != nullptr) widget->SetFormValue();
 }
 
-bool InputCanFocus(const QWidget* input) {
-  return input != nullptr && input->isEnabled() && input->isVisible() && input->focusPolicy() != Qt::NoFocus;
-}
-
 // Rows as high as the combo's widget.
 class TkwComboItemDelegate : public QStyledItemDelegate {
  public:
@@ -118,28 +114,44 @@ void TkwComboInput::focusOutEvent(QFocusEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TkwListBoxFormWidget
+// TkwChoiceFormWidget
 
-TkwListBoxFormWidget::TkwListBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
-    : TkwViewerFormWidget(field, panel, viewer) {
-  FPenWidth = 1;
-  ActivateInput();
-}
+TkwChoiceFormWidget::TkwChoiceFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwViewerFormWidget(field, panel, viewer) {}
 
-TkwListBoxFormWidget::~TkwListBoxFormWidget() {
-  TkwListInput* input = FInput.data();
-  FInput = nullptr;
+TkwChoiceFormWidget::~TkwChoiceFormWidget() {
+  QWidget* input = FInputControl.data();
+  FInputControl = nullptr;
   delete input;
 }
 
-TkwPDFormChoiceBox* TkwListBoxFormWidget::ChoiceBox() const {
+TkwPDFormChoiceBox* TkwChoiceFormWidget::ChoiceBox() const {
   return dynamic_cast<TkwPDFormChoiceBox*>(GetPageElement());
+}
+
+bool TkwChoiceFormWidget::CanFocus() const {
+  return FInputControl != nullptr && FInputControl->isEnabled() && FInputControl->isVisible() &&
+         FInputControl->focusPolicy() != Qt::NoFocus;
+}
+
+void TkwChoiceFormWidget::SetFocus() {
+  if (CanFocus()) FInputControl->setFocus(Qt::TabFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwListBoxFormWidget
+
+TkwListBoxFormWidget::TkwListBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwChoiceFormWidget(field, panel, viewer) {
+  FPenWidth = 1;
+  ActivateInput();
 }
 
 void TkwListBoxFormWidget::ActivateInput() {
   TkwPDFormChoiceBox* field = ChoiceBox();
   if (FInput != nullptr || field == nullptr) return;
   FInput = new TkwListInput(*this, parentWidget());
+  SetInputControl(FInput);
   FInput->setGeometry(geometry());
   FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
   QPalette palette = FInput->palette();
@@ -158,12 +170,6 @@ void TkwListBoxFormWidget::ActivateInput() {
   FInput->setEnabled(!field->GetIsReadOnly());
   connect(FInput, &QListWidget::itemSelectionChanged, this, [this] { FChanged = true; });
   FInput->show();
-}
-
-bool TkwListBoxFormWidget::CanFocus() const { return InputCanFocus(FInput); }
-
-void TkwListBoxFormWidget::SetFocus() {
-  if (CanFocus()) FInput->setFocus(Qt::TabFocusReason);
 }
 
 int TkwListBoxFormWidget::ChosenRow() const {
@@ -193,24 +199,15 @@ void TkwListBoxFormWidget::UpdateWidget() {
 // TkwComboBoxFormWidget
 
 TkwComboBoxFormWidget::TkwComboBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
-    : TkwViewerFormWidget(field, panel, viewer) {
+    : TkwChoiceFormWidget(field, panel, viewer) {
   ActivateInput();
-}
-
-TkwComboBoxFormWidget::~TkwComboBoxFormWidget() {
-  TkwComboInput* input = FInput.data();
-  FInput = nullptr;
-  delete input;
-}
-
-TkwPDFormChoiceBox* TkwComboBoxFormWidget::ChoiceBox() const {
-  return dynamic_cast<TkwPDFormChoiceBox*>(GetPageElement());
 }
 
 void TkwComboBoxFormWidget::ActivateInput() {
   TkwPDFormChoiceBox* field = ChoiceBox();
   if (FInput != nullptr || field == nullptr) return;
   FInput = new TkwComboInput(*this, parentWidget());
+  SetInputControl(FInput);
   FInput->setGeometry(geometry());
   FInput->SetItemHeight(height());
   FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
@@ -222,12 +219,6 @@ void TkwComboBoxFormWidget::ActivateInput() {
   FInput->setEnabled(!field->GetIsReadOnly());
   connect(FInput, &QComboBox::activated, this, [this] { FChosen = true; });
   FInput->show();
-}
-
-bool TkwComboBoxFormWidget::CanFocus() const { return InputCanFocus(FInput); }
-
-void TkwComboBoxFormWidget::SetFocus() {
-  if (CanFocus()) FInput->setFocus(Qt::TabFocusReason);
 }
 
 void TkwComboBoxFormWidget::SetFormValue() {

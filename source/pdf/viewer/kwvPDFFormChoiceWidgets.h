@@ -52,27 +52,43 @@ class TkwComboInput : public QComboBox {
   int FItemHeight = 0;
 };
 
+// The part list and combo widgets share: the input made with the widget, focus through it, the field.
+class TkwChoiceFormWidget : public TkwViewerFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwChoiceFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+  // The input lives on the panel but writes into the field: it goes first.
+  ~TkwChoiceFormWidget() override;
+
+  bool CanFocus() const;
+  void SetFocus();
+  void FocusWidget() override { SetFocus(); }
+
+ protected:
+  TkwPDFormChoiceBox* ChoiceBox() const;
+  // Takes input (a child of the panel) as the widget's input control.
+  void SetInputControl(QWidget* input) { FInputControl = input; }
+
+ private:
+  QPointer<QWidget> FInputControl;
+};
+
 // A list-box field: its options in a TkwListInput, several selectable when the field allows it.
-class TkwListBoxFormWidget : public TkwViewerFormWidget {
+class TkwListBoxFormWidget : public TkwChoiceFormWidget {
   Q_OBJECT
 
  public:
   TkwListBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
-  // The input lives on the panel but writes into the field: it goes first.
-  ~TkwListBoxFormWidget() override;
 
   TkwListInput* GetInput() const noexcept { return FInput.data(); }
   // Makes the input (once).
   void ActivateInput();
-  bool CanFocus() const;
-  void SetFocus();
-  void FocusWidget() override { SetFocus(); }
   // The field's value := the chosen option, when the user changed the selection.
   void SetFormValue() override;
   void UpdateWidget() override;
 
  private:
-  TkwPDFormChoiceBox* ChoiceBox() const;
   // The row written: the current one when selected, else the first selected; -1 for none.
   int ChosenRow() const;
 
@@ -81,25 +97,20 @@ class TkwListBoxFormWidget : public TkwViewerFormWidget {
 };
 
 // A combo-box field: its options in a TkwComboInput.
-class TkwComboBoxFormWidget : public TkwViewerFormWidget {
+class TkwComboBoxFormWidget : public TkwChoiceFormWidget {
   Q_OBJECT
 
  public:
   TkwComboBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
-  ~TkwComboBoxFormWidget() override;
 
   TkwComboInput* GetInput() const noexcept { return FInput.data(); }
+  // Makes the input (once).
   void ActivateInput();
-  bool CanFocus() const;
-  void SetFocus();
-  void FocusWidget() override { SetFocus(); }
   // The field's value := the chosen item's text, when the user chose one and it differs from the value.
   void SetFormValue() override;
   void UpdateWidget() override;
 
  private:
-  TkwPDFormChoiceBox* ChoiceBox() const;
-
   QPointer<TkwComboInput> FInput;
   bool FChosen = false;
 };
