@@ -31,6 +31,8 @@ class TkwPushButtonFormWidget : public TkwViewerFormWidget {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Taken, so that a click on the button does not reach the page below.
+  void mousePressEvent(QMouseEvent*) override {}
 };
 
 // One option of a radio group, on its own widget rectangle: a click selects it in the field.
