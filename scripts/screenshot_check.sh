@@ -5,10 +5,13 @@
 # Bookmarks tab and tree: dark text in the pane's tab strip and beside it, where the window shows neither
 # without the pane (the window's place on the 1280x800 screen is fixed). With the check "highlight" it checks
 # that a yellow (255, 237, 0) highlight annotation shows blended at 100/255 over the white page: the window
-# never paints that pale yellow itself. With the check "note" it finds the note icon of issue17069.pdf (its
+# never paints that pale yellow itself. With the check "formwidgets" it checks that the form widgets without
+# a field background (radio items, list and combo inputs) show in the widget colour (166, 202, 240), which
+# the window never paints itself. With the check "note" it finds the note icon of issue17069.pdf (its
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
-# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png] [quadrants|bookmarks|formfields|highlight|note]
+# Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
 set -euo pipefail
@@ -37,6 +40,10 @@ inside='
       field=$(count "#D4C6FF")
       found="widget colour pixels $widget, field background pixels $field"
       ((widget + field >= 2000))
+    elif [[ $check == formwidgets ]]; then
+      widget=$(count "#A6CAF0")
+      found="widget colour pixels $widget"
+      ((widget >= 400))
     elif [[ $check == bookmarks ]]; then
       tab=$(dark 22x80+294+100)
       tree=$(dark 200x50+320+92)

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kwvPDFDocument.h"
+#include "kwvPDFFormButtonWidgets.h"
+#include "kwvPDFFormChoiceWidgets.h"
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
 
@@ -80,16 +82,28 @@ void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
       case TkwFormFieldType::ftCheckBox:
         widget = new TkwCheckBoxFormWidget(field, panel, FViewer);
         break;
+      case TkwFormFieldType::ftRadio:
+        widget = new TkwRadioGroupFormWidget(field, panel, FViewer);
+        break;
+      case TkwFormFieldType::ftButton:
+        widget = new TkwPushButtonFormWidget(field, panel, FViewer);
+        break;
+      case TkwFormFieldType::ftListBox:
+        widget = new TkwListBoxFormWidget(field, panel, FViewer);
+        break;
+      case TkwFormFieldType::ftComboBox:
+        widget = new TkwComboBoxFormWidget(field, panel, FViewer);
+        break;
       default:
         continue;
     }
     widget->SetWidgetManager(this);
-    widget->SetRect(GetTransferedRect(field->GetBounds(), pageNumber));
+    Place(*widget, pageNumber);
     if (FViewer != nullptr) {
       TkwFieldDataLink& link = FViewer->FieldMapping(UTF8ToUnicode(field->GetFieldName()));
       if (link.GetField() != nullptr) widget->SetDataLink(&link);
     }
-    widget->show();
+    Show(*widget);
     made.push_back({widget, pageNumber});
   }
   // Tab order runs by page, then by the page's field order.
@@ -99,13 +113,22 @@ void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
   Renumber();
 }
 
+void TkwFormFillingViewerPlugin::Place(TkwViewerFormWidget& widget, int page) {
+  widget.SetRect(GetTransferedRect(widget.GetPageElement()->GetBounds(), page));
+  // Inputs follow their widgets.
+  widget.UpdateWidget();
+  widget.update();
+  for (TkwViewerFormWidget* part : widget.GetSubWidgets()) Place(*part, page);
+}
+
+void TkwFormFillingViewerPlugin::Show(TkwViewerFormWidget& widget) {
+  widget.setVisible(widget.GetShownOnPanel());
+  for (TkwViewerFormWidget* part : widget.GetSubWidgets()) Show(*part);
+}
+
 void TkwFormFillingViewerPlugin::PlaceWidgets() {
-  for (const TEntry& entry : FControls) {
-    if (entry.Widget == nullptr) continue;
-    entry.Widget->SetRect(GetTransferedRect(entry.Widget->GetPageElement()->GetBounds(), entry.Page));
-    entry.Widget->UpdateWidget();
-    entry.Widget->update();
-  }
+  for (const TEntry& entry : FControls)
+    if (entry.Widget != nullptr) Place(*entry.Widget, entry.Page);
 }
 
 void TkwFormFillingViewerPlugin::Renumber() {

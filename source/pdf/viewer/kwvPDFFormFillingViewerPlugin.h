@@ -1,8 +1,8 @@
 #pragma once
 
-// TkwFormFillingViewerPlugin: lets the user fill in a PDF document's text fields and check boxes in the page
-// viewer. For each page panel the viewer makes it lays a widget over each such field of the page, keeps the
-// widgets on their fields when the layout changes and moves the focus between them with Tab and Shift+Tab,
+// TkwFormFillingViewerPlugin: lets the user fill in a PDF document's form fields in the page viewer. For each
+// page panel the viewer makes it lays a widget over each field of the page but signatures, keeps the widgets
+// on their fields when the layout changes and moves the focus between them with Tab and Shift+Tab,
 // in page order and then in the page's field order, across every panel. The panels own their widgets; the
 // plug-in only watches them, and forgets a panel's widgets when the viewer frees the panel. Does nothing
 // while the viewer's preferences do not allow form filling. User-interface thread only.
@@ -45,6 +45,9 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
   bool FormFillingAllowed() const;
   void BuildWidgets(QWidget* panel);
   void PlaceWidgets();
+  // Puts widget and its sub-widgets on their fields' rectangles of page.
+  void Place(TkwViewerFormWidget& widget, int page);
+  void Show(TkwViewerFormWidget& widget);
   void Renumber();
   void PanelDestroyed(QObject* panel);
   void FocusAt(int index);

@@ -17,8 +17,17 @@ namespace {
 QString ToQString(const UnicodeString& text) { return QString::fromStdU16String(text); }
 UnicodeString ToUnicode(const QString& text) { return text.toStdU16String(); }
 
-// The symbol a checked box shows, in a face every machine here has.
-UnicodeString CheckSymbol(TkwSelectionSymbol symbol) {
+Qt::Alignment InputAlignment(TkwFieldJustification justification) {
+  switch (justification) {
+    case TkwFieldJustification::fjCentered: return Qt::AlignHCenter;
+    case TkwFieldJustification::fjRightJustified: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+}  // namespace
+
+UnicodeString CheckBoxSymbol(TkwSelectionSymbol symbol) {
   switch (symbol) {
     case TkwSelectionSymbol::csCheck: return u"\u2714";
     case TkwSelectionSymbol::csCircle: return u"\u25CF";
@@ -29,16 +38,6 @@ UnicodeString CheckSymbol(TkwSelectionSymbol symbol) {
   }
   return u"\u2714";
 }
-
-Qt::Alignment InputAlignment(TkwFieldJustification justification) {
-  switch (justification) {
-    case TkwFieldJustification::fjCentered: return Qt::AlignHCenter;
-    case TkwFieldJustification::fjRightJustified: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
-  }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // TkwViewerFormWidget
@@ -58,6 +57,22 @@ void TkwViewerFormWidget::RaiseActivity(TkwDocItemActivity activity) {
   if (FViewer == nullptr || !FViewer->GetOnDocItemActivity()) return;
   TkwDocItemActivityEventArgs args(activity, FPageElement);
   FViewer->GetOnDocItemActivity()(*FViewer, args);
+}
+
+void TkwViewerFormWidget::InputKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  TkwFormFillingViewerPlugin* manager = GetWidgetManager();
+  if (manager == nullptr) return;
+  if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)))
+    manager->FocusPrevious();
+  else if (key == Qt::Key_Tab)
+    manager->FocusNext();
+}
+
+void TkwViewerFormWidget::DrawCentred(QPainter& painter, const QString& text) const {
+  const QFontMetrics metrics(painter.font());
+  const int left = RoundInt(width() / 2.0 - metrics.horizontalAdvance(text) / 2.0);
+  const int top = RoundInt(height() / 2.0 - metrics.height() / 2.0);
+  painter.drawText(left, top + metrics.ascent(), text);
 }
 
 void TkwViewerFormWidget::PaintShape(QPainter& painter) {
@@ -226,15 +241,6 @@ void TkwEditFormWidget::InputExit() {
   update();
 }
 
-void TkwEditFormWidget::InputKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  TkwFormFillingViewerPlugin* manager = GetWidgetManager();
-  if (manager == nullptr) return;
-  if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)))
-    manager->FocusPrevious();
-  else if (key == Qt::Key_Tab)
-    manager->FocusNext();
-}
-
 void TkwEditFormWidget::InputMouseDown() {
   if (GetWidgetManager() != nullptr) GetWidgetManager()->SetCurrentWidget(this);
 }
@@ -282,10 +288,10 @@ TkwCheckBoxFormWidget::TkwCheckBoxFormWidget(TkwPDFormField* field, QWidget* pan
   FPenWidth = 1;
   setCursor(Qt::ArrowCursor);
   if (TkwPDFormCheckBox* box = CheckBox()) {
-    FCheckSymbol = CheckSymbol(box->GetSymbol());
+    FCheckSymbol = CheckBoxSymbol(box->GetSymbol());
     FChecked = box->GetIsChecked();
   } else {
-    FCheckSymbol = CheckSymbol(TkwSelectionSymbol::csCheck);
+    FCheckSymbol = CheckBoxSymbol(TkwSelectionSymbol::csCheck);
   }
   // A read-only box cannot be toggled.
   setEnabled(!field->GetIsReadOnly());
@@ -317,11 +323,7 @@ void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
   painter.setFont(face);
   painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
                              : palette().color(QPalette::Disabled, QPalette::Text));
-  const QFontMetrics metrics(face);
-  const QString symbol = ToQString(FCheckSymbol);
-  const int left = RoundInt(width() / 2.0 - metrics.horizontalAdvance(symbol) / 2.0);
-  const int top = RoundInt(height() / 2.0 - metrics.height() / 2.0);
-  painter.drawText(left, top + metrics.ascent(), symbol);
+  DrawCentred(painter, ToQString(FCheckSymbol));
 }
 
 void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) {

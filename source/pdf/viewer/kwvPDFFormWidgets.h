@@ -2,7 +2,8 @@
 
 // The controls the form-filling plug-in lays over the form fields of a page panel: a base that paints like a
 // filled, outlined shape and reports mouse entry and exit, the edit widget of text fields with its memo
-// input, and the check-box widget. Widgets are children of their page panel, which frees them; the field
+// input, and the check-box widget (the other kinds are in kwvPDFFormButtonWidgets and
+// kwvPDFFormChoiceWidgets). Widgets are children of their page panel, which frees them; the field
 // belongs to the document's catalog and outlives the panel. Values are the model's UTF-8 text, shown and
 // edited as UTF-16. User-interface thread only.
 
@@ -10,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "Strings.h"
 #include "kwvBaseDocumentViewer.h"
@@ -20,10 +23,14 @@ class TkwFormFillingViewerPlugin;
 class TkwPDFormCheckBox;
 class TkwPDFormField;
 class TkwPDFormTextField;
+enum class TkwSelectionSymbol : std::uint8_t;
 
 // Widget colour, and the background of edit fields without the focus and of check boxes.
 inline const QColor kFormWidgetColor{166, 202, 240};
 inline const QColor kFormFieldBackground{212, 198, 255};
+
+// The character a checked box shows for symbol, in a face every machine here has.
+UnicodeString CheckBoxSymbol(TkwSelectionSymbol symbol);
 
 class TkwViewerFormWidget : public QWidget {
   Q_OBJECT
@@ -47,9 +54,20 @@ class TkwViewerFormWidget : public QWidget {
   virtual void FocusWidget() {}
   // The layout changed: follow the widget's bounds.
   virtual void UpdateWidget() {}
+  // Writes the input's value into the field (the kinds with an input list or items).
+  virtual void SetFormValue() {}
+  // Widgets of their own that stand on other rectangles of the field (the items of a radio group); the
+  // plug-in places them as it places this one.
+  virtual std::vector<TkwViewerFormWidget*> GetSubWidgets() const { return {}; }
+  // False for a widget that stays hidden on the panel.
+  virtual bool GetShownOnPanel() const { return true; }
+  // Tab and Shift+Tab in an input move the focus through the plug-in; other keys do nothing.
+  void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
  protected:
   void RaiseActivity(TkwDocItemActivity activity);
+  // Draws text in the painter's font centred on the widget, the box from the font's advance and height.
+  void DrawCentred(QPainter& painter, const QString& text) const;
   // Fills the rectangle with the brush and outlines it with the pen (a pen width of 0 draws no outline).
   void PaintShape(QPainter& painter);
   void paintEvent(QPaintEvent* event) override;
@@ -117,7 +135,6 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
 
   // Input handlers.
   void InputExit();
-  void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void InputMouseDown();
 
  protected:

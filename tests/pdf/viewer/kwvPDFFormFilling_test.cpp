@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "kwvPDCatalog.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFFormButtonWidgets.h"
+#include "kwvPDFFormChoiceWidgets.h"
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
 #include "kwvPDPage.h"
@@ -132,6 +135,31 @@ class FormFillingTest : public ::testing::Test {
                                           expected.Bottom - expected.Top));
     }
   }
+
+  // Every widget, radio item and list or combo input covers its field's rectangle on page 1.
+  void Expect_EverythingOnFields() {
+    const auto rectOf = [this](TkwViewerFormWidget& widget) {
+      const TRect r = Plugin()->GetTransferedRect(widget.GetPageElement()->GetBounds(), 1);
+      return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    };
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls()) {
+      SCOPED_TRACE(widget->GetPageElement()->GetFieldName());
+      EXPECT_EQ(widget->geometry(), rectOf(*widget));
+      for (TkwViewerFormWidget* part : widget->GetSubWidgets()) {
+        EXPECT_EQ(part->geometry(), rectOf(*part));
+        EXPECT_TRUE(part->isVisible());
+      }
+      if (auto* list = dynamic_cast<TkwListBoxFormWidget*>(widget)) {
+        EXPECT_EQ(list->GetInput()->geometry(), rectOf(*widget));
+      }
+      if (auto* combo = dynamic_cast<TkwComboBoxFormWidget*>(widget)) {
+        EXPECT_EQ(combo->GetInput()->geometry(), rectOf(*widget));
+        EXPECT_EQ(combo->GetInput()->GetItemHeight(), rectOf(*widget).height());
+      }
+    }
+  }
+  // Saves the document and reads its fields back with qpdf; empty when qpdf does not run.
+  QJsonArray SavedFields();
 
   QTemporaryDir FFolder;
   TkwViewerPreferences FPreferences;
@@ -337,21 +365,230 @@ QJsonArray QpdfFields(const QString& path) {
   return QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()["acroform"].toObject()["fields"].toArray();
 }
 
-TEST_F(FormFillingTest, RealFormsGetAWidgetPerTextFieldAndCheckBox) {
+QJsonArray FormFillingTest::SavedFields() {
+  const QString saved = FFolder.filePath(QString("saved%1.pdf").arg(getpid()));
+  EXPECT_TRUE(FViewer->SaveToFile(saved.toStdU16String()));
+  return QpdfFields(saved);
+}
+
+// A kid widget of a radio group on page 3, in state `state` with `on` its on state.
+std::string RadioKid(int parent, const std::string& rect, const std::string& on, const std::string& state) {
+  return "<< /Subtype /Widget /Parent " + std::to_string(parent) + " 0 R /P 3 0 R /Rect [" + rect + "] /AS /" +
+         state + " /MK << /CA (l) >> /AP << /N << /" + on + " << >> /Off << >> >> >> >>";
+}
+
+// One page (3); fields: radio group "Size" (S, M, L; M selected; one must stay selected), read-only radio
+// group "Mode" (A, B; none selected), push button "Send" captioned "Пуск", combo "City" with Cyrillic options
+// and a value that is none of them, list "Fruit" (Pear selected) and multi-selection list "Colours" (Red and
+// Blue selected).
+std::string ButtonsAndChoices() {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R]"),
+      "<< /FT /Btn /Ff 49152 /T (Size) /V /M /Kids [5 0 R 6 0 R 7 0 R] >>",
+      RadioKid(4, "72 700 86 714", "S", "Off"),
+      RadioKid(4, "100 700 114 714", "M", "M"),
+      RadioKid(4, "128 700 142 714", "L", "Off"),
+      "<< /FT /Btn /Ff 49153 /T (Mode) /V /Off /Kids [9 0 R 10 0 R] >>",
+      RadioKid(8, "72 660 86 674", "A", "Off"),
+      RadioKid(8, "100 660 114 674", "B", "Off"),
+      Field("Btn", "Send", "300 700 400 724", 3, "/Ff 65536 /MK << /CA <FEFF041F04430441043A> >>"),
+      Field("Ch", "City", "72 600 272 620", 3,
+            "/Ff 131072 /V (Paris) /Opt [<FEFF041C043E0441043A04320430> <FEFF041E043C0441043A>]"),
+      Field("Ch", "Fruit", "72 500 200 560", 3, "/Opt [(Apple) (Pear) (Plum)] /V (Pear)"),
+      Field("Ch", "Colours", "300 500 428 560", 3, "/Ff 2097152 /Opt [(Red) (Green) (Blue)] /V [(Red) (Blue)]"),
+  };
+  return test::BuildTree(std::move(bodies), "/AcroForm << /Fields [4 0 R 8 0 R 11 0 R 12 0 R 13 0 R 14 0 R] >>");
+}
+
+// The saved fields by full name: value, and for radio kids their appearance states in order.
+struct TSavedForm {
+  std::map<QString, QJsonValue> Values;
+  std::map<QString, std::vector<QString>> States;
+};
+
+TSavedForm ReadSaved(const QJsonArray& fields) {
+  TSavedForm out;
+  for (const QJsonValue& field : fields) {
+    const QString name = field["fullname"].toString();
+    out.Values[name] = field["value"];
+    if (field["isradiobutton"].toBool())
+      out.States[name].push_back(field["annotation"].toObject()["appearancestate"].toString());
+  }
+  return out;
+}
+
+TEST_F(FormFillingTest, EveryFieldKindGetsItsWidgetOnItsFieldAtEveryZoomAndRotation) {
+  Open(ButtonsAndChoices());
+  ASSERT_NE(Plugin(), nullptr);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Size", "Mode", "Send", "City", "Fruit", "Colours"}));
+  auto* size = dynamic_cast<TkwRadioGroupFormWidget*>(Widget("Size"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_TRUE(size->isHidden());
+  ASSERT_EQ(size->GetInput().size(), 3u);
+  EXPECT_NE(dynamic_cast<TkwComboBoxFormWidget*>(Widget("City")), nullptr);
+  EXPECT_NE(dynamic_cast<TkwListBoxFormWidget*>(Widget("Fruit")), nullptr);
+  // The push button stands on the panel with its caption.
+  auto* send = dynamic_cast<TkwPushButtonFormWidget*>(Widget("Send"));
+  ASSERT_NE(send, nullptr);
+  EXPECT_TRUE(send->isVisible());
+  EXPECT_EQ(send->GetCaption(), QString::fromUtf8("\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA"));
+  EXPECT_EQ(send->GetPenWidth(), 3);
+  EXPECT_FALSE(send->grab().isNull());
+  Expect_EverythingOnFields();
+  FViewer->ZoomTo(200);
+  QCoreApplication::processEvents();
+  Expect_EverythingOnFields();
+  FViewer->Rotate(TkwRotationAngle::raCW90);
+  QCoreApplication::processEvents();
+  Expect_EverythingOnFields();
+  // Rotated a quarter turn, the 200 by 20 point combo stands 533 pixels high.
+  EXPECT_NEAR(Widget("City")->height(), 533, 1);
+}
+
+TEST_F(FormFillingTest, RadioItemsSelectOneOptionAndWriteIt) {
+  Open(ButtonsAndChoices());
+  auto* size = dynamic_cast<TkwRadioGroupFormWidget*>(Widget("Size"));
+  auto* mode = dynamic_cast<TkwRadioGroupFormWidget*>(Widget("Mode"));
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(mode, nullptr);
+  const std::vector<TkwRadioItemFormWidget*> items = size->GetInput();
+  const auto checked = [](const std::vector<TkwRadioItemFormWidget*>& list) {
+    std::vector<bool> out;
+    for (TkwRadioItemFormWidget* item : list) out.push_back(item->GetChecked());
+    return out;
+  };
+  EXPECT_EQ(checked(items), (std::vector<bool>{false, true, false}));
+  // A group whose value is Off shows every item empty.
+  EXPECT_EQ(checked(mode->GetInput()), (std::vector<bool>{false, false}));
+  EXPECT_EQ(items[1]->GetSymbolText(), u"\u25C9");
+  EXPECT_EQ(items[0]->GetSymbolText(), u"\u25CB");
+
+  // The checked item of a field that needs a selection stays checked.
+  QTest::mouseClick(items[1], Qt::LeftButton);
+  EXPECT_EQ(checked(items), (std::vector<bool>{false, true, false}));
+  QTest::mouseClick(items[2], Qt::LeftButton);
+  EXPECT_EQ(checked(items), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(size->GetPageElement()->GetValue(), "L");
+  // A read-only group cannot be changed.
+  QTest::mouseClick(mode->GetInput()[0], Qt::LeftButton);
+  EXPECT_EQ(checked(mode->GetInput()), (std::vector<bool>{false, false}));
+  EXPECT_EQ(mode->GetPageElement()->GetValue(), "Off");
+  EXPECT_FALSE(items[2]->grab().isNull());
+
+  const QJsonArray fields = SavedFields();
+  if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+  const TSavedForm saved = ReadSaved(fields);
+  EXPECT_EQ(saved.Values.at("Size").toString(), "/L");
+  EXPECT_EQ(saved.States.at("Size"), (std::vector<QString>{"/Off", "/Off", "/L"}));
+  EXPECT_EQ(saved.Values.at("Mode").toString(), "/Off");
+}
+
+TEST_F(FormFillingTest, ARadioGroupOverTwoPagesShowsEachPageItsOwnItems) {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [6 0 R]"),
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [7 0 R]"),
+      "<< /FT /Btn /Ff 32768 /T (Side) /V /Left /Kids [6 0 R 7 0 R] >>",
+      RadioKid(5, "72 700 86 714", "Left", "Left"),
+      "<< /Subtype /Widget /Parent 5 0 R /P 4 0 R /Rect [300 600 314 614] /AS /Off /AP << /N << /Right << >> "
+      "/Off << >> >> >> >>",
+  };
+  Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields [5 0 R] >>"));
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Side", "Side"}));
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<TkwViewerFormWidget*> items = Plugin()->GetControls()[page - 1]->GetSubWidgets();
+    ASSERT_EQ(items.size(), 1u);
+    auto* item = dynamic_cast<TkwRadioItemFormWidget*>(items[0]);
+    EXPECT_EQ(item->GetIndex(), page - 1);
+    EXPECT_EQ(item->GetChecked(), page == 1);
+    const TRect r = Plugin()->GetTransferedRect(item->GetPageElement()->GetBounds(), page);
+    EXPECT_EQ(item->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+  }
+}
+
+TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
+  Open(ButtonsAndChoices());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* city = dynamic_cast<TkwComboBoxFormWidget*>(Widget("City"));
+  auto* fruit = dynamic_cast<TkwListBoxFormWidget*>(Widget("Fruit"));
+  auto* colours = dynamic_cast<TkwListBoxFormWidget*>(Widget("Colours"));
+  ASSERT_TRUE(city != nullptr && fruit != nullptr && colours != nullptr);
+  // The options are shown as Unicode text; a value that is no option shows the first.
+  ASSERT_EQ(city->GetInput()->count(), 2);
+  EXPECT_EQ(city->GetInput()->currentText(), QString::fromUtf8("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"));
+  EXPECT_EQ(fruit->GetInput()->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(colours->GetInput()->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(fruit->GetInput()->selectedItems().size(), 1);
+  EXPECT_EQ(fruit->GetInput()->currentRow(), 1);
+  EXPECT_EQ(colours->GetInput()->selectedItems().size(), 2);
+
+  // Passing through the inputs without choosing writes nothing.
+  for (TkwViewerFormWidget* widget : {static_cast<TkwViewerFormWidget*>(city), static_cast<TkwViewerFormWidget*>(fruit),
+                                      static_cast<TkwViewerFormWidget*>(colours)}) {
+    ASSERT_TRUE(widget->GetWidgetManager() != nullptr);
+    widget->FocusWidget();
+  }
+  city->FocusWidget();
+  EXPECT_EQ(city->GetPageElement()->GetValue(), "Paris");
+  EXPECT_EQ(fruit->GetPageElement()->GetValue(), "Pear");
+
+  // A list writes its selection when it loses the focus, not before.
+  fruit->SetFocus();
+  ASSERT_TRUE(fruit->GetInput()->hasFocus());
+  QTest::keyClick(fruit->GetInput(), Qt::Key_Down);
+  EXPECT_EQ(fruit->GetPageElement()->GetValue(), "Pear");
+  city->SetFocus();
+  EXPECT_EQ(fruit->GetPageElement()->GetValue(), "Plum");
+  // A combo writes the chosen item's text.
+  ASSERT_TRUE(city->GetInput()->hasFocus());
+  QTest::keyClick(city->GetInput(), Qt::Key_Down);
+  QTest::keyClick(city->GetInput(), Qt::Key_Tab);
+  const std::string omsk = "\xD0\x9E\xD0\xBC\xD1\x81\xD0\xBA";
+  EXPECT_EQ(city->GetPageElement()->GetValue(), omsk);
+  // Tab went on to the next widget.
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), fruit->GetTabIndex());
+
+  const QJsonArray fields = SavedFields();
+  if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
+  const TSavedForm saved = ReadSaved(fields);
+  EXPECT_EQ(saved.Values.at("City").toString(), "u:" + QString::fromStdString(omsk));
+  EXPECT_EQ(saved.Values.at("Fruit").toString(), "u:Plum");
+  // The multi-selection list that was only passed keeps both values.
+  EXPECT_EQ(saved.Values.at("Colours").toArray().size(), 2);
+}
+
+TEST_F(FormFillingTest, RealFormsGetAWidgetPerField) {
   KW_SKIP_WITHOUT_CORPUS();
   for (const char* name : {"textfields.pdf", "annotation-text-widget.pdf", "issue9972-1.pdf",
-                           "annotation-button-widget.pdf"}) {
+                           "annotation-button-widget.pdf", "annotation-choice-widget.pdf"}) {
     SCOPED_TRACE(name);
     const QString path = QString::fromStdString(test::CorpusFile(std::string("pdf/") + name));
     const QJsonArray fields = QpdfFields(path);
     if (fields.isEmpty()) GTEST_SKIP() << "qpdf did not run";
-    int expected = 0;  // every file has one page
-    for (const QJsonValue& field : fields)
-      if (field["istext"].toBool() || field["ischeckbox"].toBool()) ++expected;
+    // qpdf lists radio buttons by widget: a group is one field. Every file has one page.
+    std::set<QString> groups;
+    int expected = 0;
+    int items = 0;
+    for (const QJsonValue& field : fields) {
+      if (field["fieldtype"].toString() == "/Sig") continue;
+      if (!field["isradiobutton"].toBool()) {
+        ++expected;
+        continue;
+      }
+      ++items;
+      if (groups.insert(field["parent"].toString()).second) ++expected;
+    }
     OpenFile(path);
     ASSERT_TRUE(FViewer->GetActive());
     EXPECT_EQ(static_cast<int>(Plugin()->GetControls().size()), expected);
-    Expect_BoundsOnFields();
+    int madeItems = 0;
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+      madeItems += static_cast<int>(widget->GetSubWidgets().size());
+    EXPECT_EQ(madeItems, items);
+    Expect_EverythingOnFields();
   }
 }
 

@@ -1,0 +1,240 @@
+#include "kwvPDFFormChoiceWidgets.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
+
+#include "kwvPDArray.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFFormFillingViewerPlugin.h"
+#include "kwvPDFormField.h"
+#include "kwvPDTextString.h"
+
+namespace kw {
+
+namespace {
+
+QString OptionText(const AnsiString& text) { return QString::fromStdU16String(UTF8ToUnicode(text)); }
+AnsiString FieldText(const QString& text) { return UnicodeToUTF8(text.toStdU16String()); }
+
+// The field's selected values: every entry of a /V array (a list of several selections), else the value.
+std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
+  TkwPDDictionary* dict = field.GetDictionary();
+  if (const auto* values = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("V")) : nullptr) {
+    std::vector<AnsiString> out;
+    for (int i = 0; i < values->GetLength(); ++i) out.push_back(PDFStringToUTF8(values->Get(i)));
+    return out;
+  }
+  return {field.GetValue()};
+}
+
+void FillOptions(TkwPDFormChoiceBox& field, const std::function<void(const QString&)>& add) {
+  for (int i = 0; i < field.OptionCount(); ++i) add(OptionText(field.GetOption(i)));
+}
+
+// The input controls' shared key and focus handling: Tab and Shift+Tab move through the plug-in, taking
+// the focus makes the widget the plug-in's current one, losing it to another control leaves the field.
+bool RouteTab(TkwViewerFormWidget* widget, QKeyEvent* event) {
+  if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) return false;
+  if (widget != nullptr) widget->InputKeyDown(event->key(), event->modifiers());
+  return true;
+}
+
+void EnterInput(TkwViewerFormWidget* widget) {
+  if (widget != nullptr && widget->GetWidgetManager() != nullptr) widget->GetWidgetManager()->SetCurrentWidget(widget);
+}
+
+void LeaveInput(TkwViewerFormWidget* widget, const QFocusEvent* event) {
+  // Another window or the input's own popup taking the focus does not leave the field.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  if (widget != nullptr) widget->SetFormValue();
+}
+
+// Rows as high as the combo's widget.
+class TkwComboItemDelegate : public QStyledItemDelegate {
+ public:
+  TkwComboItemDelegate(const TkwComboInput& combo, QObject* parent) : QStyledItemDelegate(parent), FCombo(combo) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (FCombo.GetItemHeight() > 0) size.setHeight(FCombo.GetItemHeight());
+    return size;
+  }
+
+ private:
+  const TkwComboInput& FCombo;
+};
+
+// Flat in the widget colour, without bevels.
+QString ComboStyle() { return QStringLiteral("QComboBox { background: %1; border: none; }").arg(kFormWidgetColor.name()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwListInput
+
+TkwListInput::TkwListInput(TkwViewerFormWidget& widget, QWidget* panel) : QListWidget(panel), FWidget(&widget) {}
+
+void TkwListInput::keyPressEvent(QKeyEvent* event) {
+  if (!RouteTab(FWidget, event)) QListWidget::keyPressEvent(event);
+}
+
+void TkwListInput::focusInEvent(QFocusEvent* event) {
+  QListWidget::focusInEvent(event);
+  EnterInput(FWidget);
+}
+
+void TkwListInput::focusOutEvent(QFocusEvent* event) {
+  QListWidget::focusOutEvent(event);
+  LeaveInput(FWidget, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwComboInput
+
+TkwComboInput::TkwComboInput(TkwViewerFormWidget& widget, QWidget* panel) : QComboBox(panel), FWidget(&widget) {
+  setItemDelegate(new TkwComboItemDelegate(*this, this));
+}
+
+void TkwComboInput::SetItemHeight(int value) { FItemHeight = std::max(0, value); }
+
+void TkwComboInput::keyPressEvent(QKeyEvent* event) {
+  if (!RouteTab(FWidget, event)) QComboBox::keyPressEvent(event);
+}
+
+void TkwComboInput::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  EnterInput(FWidget);
+}
+
+void TkwComboInput::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  LeaveInput(FWidget, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwChoiceFormWidget
+
+TkwChoiceFormWidget::TkwChoiceFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwViewerFormWidget(field, panel, viewer) {}
+
+TkwChoiceFormWidget::~TkwChoiceFormWidget() {
+  QWidget* input = FInputControl.data();
+  FInputControl = nullptr;
+  delete input;
+}
+
+TkwPDFormChoiceBox* TkwChoiceFormWidget::ChoiceBox() const {
+  return dynamic_cast<TkwPDFormChoiceBox*>(GetPageElement());
+}
+
+bool TkwChoiceFormWidget::CanFocus() const {
+  return FInputControl != nullptr && FInputControl->isEnabled() && FInputControl->isVisible() &&
+         FInputControl->focusPolicy() != Qt::NoFocus;
+}
+
+void TkwChoiceFormWidget::SetFocus() {
+  if (CanFocus()) FInputControl->setFocus(Qt::TabFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwListBoxFormWidget
+
+TkwListBoxFormWidget::TkwListBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwChoiceFormWidget(field, panel, viewer) {
+  FPenWidth = 1;
+  ActivateInput();
+}
+
+void TkwListBoxFormWidget::ActivateInput() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  if (FInput != nullptr || field == nullptr) return;
+  FInput = new TkwListInput(*this, parentWidget());
+  SetInputControl(FInput);
+  FInput->setGeometry(geometry());
+  FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
+  QPalette palette = FInput->palette();
+  palette.setColor(QPalette::Base, kFormWidgetColor);
+  FInput->setPalette(palette);
+  FInput->setFocusPolicy(Qt::StrongFocus);
+  FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::MultiSelection
+                                                     : QAbstractItemView::SingleSelection);
+  for (const AnsiString& value : SelectedValues(*field))
+    for (int row = 0; row < FInput->count(); ++row)
+      if (FieldText(FInput->item(row)->text()) == value) {
+        FInput->item(row)->setSelected(true);
+        if (FInput->currentRow() < 0) FInput->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+        break;
+      }
+  FInput->setEnabled(!field->GetIsReadOnly());
+  connect(FInput, &QListWidget::itemSelectionChanged, this, [this] { FChanged = true; });
+  FInput->show();
+}
+
+int TkwListBoxFormWidget::ChosenRow() const {
+  if (FInput == nullptr) return -1;
+  const int current = FInput->currentRow();
+  if (current >= 0 && FInput->item(current)->isSelected()) return current;
+  for (int row = 0; row < FInput->count(); ++row)
+    if (FInput->item(row)->isSelected()) return row;
+  return -1;
+}
+
+void TkwListBoxFormWidget::SetFormValue() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  // Passing through the list without changing it keeps the value (all of a list's several selections).
+  if (!FChanged || field == nullptr) return;
+  const int row = ChosenRow();
+  if (row < 0) return;
+  FChanged = false;
+  field->SetValue(field->GetOption(row));
+}
+
+void TkwListBoxFormWidget::UpdateWidget() {
+  if (FInput != nullptr) FInput->setGeometry(geometry());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwComboBoxFormWidget
+
+TkwComboBoxFormWidget::TkwComboBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
+    : TkwChoiceFormWidget(field, panel, viewer) {
+  ActivateInput();
+}
+
+void TkwComboBoxFormWidget::ActivateInput() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  if (FInput != nullptr || field == nullptr) return;
+  FInput = new TkwComboInput(*this, parentWidget());
+  SetInputControl(FInput);
+  FInput->setGeometry(geometry());
+  FInput->SetItemHeight(height());
+  FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
+  FInput->setStyleSheet(ComboStyle());
+  FInput->setFrame(false);
+  FInput->setFocusPolicy(Qt::StrongFocus);
+  const int index = FInput->findText(OptionText(field->GetValue()), Qt::MatchExactly);
+  FInput->setCurrentIndex(index >= 0 ? index : 0);
+  FInput->setEnabled(!field->GetIsReadOnly());
+  connect(FInput, &QComboBox::activated, this, [this] { FChosen = true; });
+  FInput->show();
+}
+
+void TkwComboBoxFormWidget::SetFormValue() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  // The first item shown for a value that is no option is not a choice of the user's.
+  if (!FChosen || field == nullptr || FInput == nullptr || FInput->currentIndex() < 0) return;
+  FChosen = false;
+  const AnsiString text = FieldText(FInput->currentText());
+  if (text != field->GetValue()) field->SetValue(text);
+}
+
+void TkwComboBoxFormWidget::UpdateWidget() {
+  if (FInput == nullptr) return;
+  FInput->setGeometry(geometry());
+  FInput->SetItemHeight(height());
+  FInput->setStyleSheet(ComboStyle());
+}
+
+}  // namespace kw

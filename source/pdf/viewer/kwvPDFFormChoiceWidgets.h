@@ -1,0 +1,118 @@
+#pragma once
+
+// The choice widgets of the form-filling plug-in: list boxes and combo boxes, each editing its field in a
+// real input control made with the widget and laid on it. The inputs are children of the page panel; the
+// value is written into the field when the input loses the focus, and only after the user chose something.
+// User-interface thread only.
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPointer>
+
+#include "kwvPDFFormWidgets.h"
+
+namespace kw {
+
+class TkwPDFormChoiceBox;
+
+// The list of a list-box widget: Tab and Shift+Tab go to the plug-in, leaving writes the selection.
+class TkwListInput : public QListWidget {
+  Q_OBJECT
+
+ public:
+  TkwListInput(TkwViewerFormWidget& widget, QWidget* panel);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  QPointer<TkwViewerFormWidget> FWidget;
+};
+
+// The drop-down list of a combo-box widget, without a frame; its rows are as high as the widget.
+class TkwComboInput : public QComboBox {
+  Q_OBJECT
+
+ public:
+  TkwComboInput(TkwViewerFormWidget& widget, QWidget* panel);
+  int GetItemHeight() const noexcept { return FItemHeight; }
+  void SetItemHeight(int value);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  QPointer<TkwViewerFormWidget> FWidget;
+  int FItemHeight = 0;
+};
+
+// The part list and combo widgets share: the input made with the widget, focus through it, the field.
+class TkwChoiceFormWidget : public TkwViewerFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwChoiceFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+  // The input lives on the panel but writes into the field: it goes first.
+  ~TkwChoiceFormWidget() override;
+
+  bool CanFocus() const;
+  void SetFocus();
+  void FocusWidget() override { SetFocus(); }
+
+ protected:
+  TkwPDFormChoiceBox* ChoiceBox() const;
+  // Takes input (a child of the panel) as the widget's input control.
+  void SetInputControl(QWidget* input) { FInputControl = input; }
+
+ private:
+  QPointer<QWidget> FInputControl;
+};
+
+// A list-box field: its options in a TkwListInput, several selectable when the field allows it.
+class TkwListBoxFormWidget : public TkwChoiceFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwListBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+
+  TkwListInput* GetInput() const noexcept { return FInput.data(); }
+  // Makes the input (once).
+  void ActivateInput();
+  // The field's value := the chosen option, when the user changed the selection.
+  void SetFormValue() override;
+  void UpdateWidget() override;
+
+ private:
+  // The row written: the current one when selected, else the first selected; -1 for none.
+  int ChosenRow() const;
+
+  QPointer<TkwListInput> FInput;
+  bool FChanged = false;
+};
+
+// A combo-box field: its options in a TkwComboInput.
+class TkwComboBoxFormWidget : public TkwChoiceFormWidget {
+  Q_OBJECT
+
+ public:
+  TkwComboBoxFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+
+  TkwComboInput* GetInput() const noexcept { return FInput.data(); }
+  // Makes the input (once).
+  void ActivateInput();
+  // The field's value := the chosen item's text, when the user chose one and it differs from the value.
+  void SetFormValue() override;
+  void UpdateWidget() override;
+
+ private:
+  QPointer<TkwComboInput> FInput;
+  bool FChosen = false;
+};
+
+}  // namespace kw
