@@ -333,6 +333,44 @@ TEST_F(TkwDOCListLabelsTest, LevelFormattingAndAlignment) {
   EXPECT_EQ(label->GetRunProperties()->GetFontName(), u"Arial");
 }
 
+// Each paragraph of a file's body as "LABEL TEXT", or " TEXT" when it has no label.
+std::vector<std::string> Labels(const std::filesystem::path& path) {
+  test::TOpenedDoc doc;
+  doc.Package = std::make_unique<TkwDOCPackage>(path.string(), u"");
+  doc.Parser = std::make_unique<TkwDOCParser>(*doc.Package, doc.Mediator);
+  ObjectList<TkwStyle> styles = doc.Parser->GetStylesParser()->GetEnumerator();
+  while (!styles.IsEmpty()) doc.Mediator.GetWordStyles().Add(styles.Extract(0));
+  doc.Main().Initialize();
+  ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
+  std::vector<std::string> result;
+  for (int i = 0; i < items.GetCount(); ++i) {
+    const auto* paragraph = dynamic_cast<const TkwParagraph*>(items[i]);
+    if (paragraph == nullptr) continue;
+    const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph->GetTag());
+    std::string label, text;
+    for (int k = 0; k < paragraph->GetCount(); ++k) {
+      const auto* run = dynamic_cast<const TkwRun*>(paragraph->GetItem(k));
+      for (int j = 0; run != nullptr && j < run->GetCount(); ++j)
+        if (const auto* item = dynamic_cast<const TkwTextitem*>(run->GetItem(j)))
+          (k == 0 && tag != nullptr && tag->GetIsNumParagraph() ? label : text) += UnicodeToUTF8(item->GetText());
+    }
+    result.push_back(label + " " + text);
+  }
+  return result;
+}
+
+// Lists written by the office suite from a DOCX whose numbering gives the expected labels.
+TEST(TkwDOCListsFixtureTest, LabelsOfTheOfficeSuitesLists) {
+  const std::filesystem::path dir = std::filesystem::path(KW_TEST_DATA_DIR) / "readers";
+  std::vector<std::string> expected;
+  std::ifstream in(dir / "lists.expected");
+  for (std::string line; std::getline(in, line);) expected.push_back(line);
+  std::vector<std::string> got = Labels(dir / "lists.doc");
+  ASSERT_FALSE(got.empty());
+  got.erase(got.begin());  // the heading
+  EXPECT_EQ(got, expected);
+}
+
 // The labels of the corpus lists: the numbers against the office suite's page text (antiword prints only
 // a paragraph's own level), the bullets by count against antiword.
 TEST(TkwDOCListsCorpusTest, LabelsAgreeWithTheReferences) {
@@ -357,24 +395,12 @@ TEST(TkwDOCListsCorpusTest, LabelsAgreeWithTheReferences) {
       if (first != std::string::npos && static_cast<unsigned char>(line[first]) >= 0x80) ++expectedBullets;
     }
 
-    test::TOpenedDoc doc;
-    doc.Package = std::make_unique<TkwDOCPackage>(path.string(), u"");
-    doc.Parser = std::make_unique<TkwDOCParser>(*doc.Package, doc.Mediator);
-    ObjectList<TkwStyle> styles = doc.Parser->GetStylesParser()->GetEnumerator();
-    while (!styles.IsEmpty()) doc.Mediator.GetWordStyles().Add(styles.Extract(0));
-    doc.Main().Initialize();
-    ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
     std::vector<std::string> numbers;
     int bullets = 0;
-    for (int i = 0; i < items.GetCount(); ++i) {
-      const auto* paragraph = dynamic_cast<const TkwParagraph*>(items[i]);
-      if (paragraph == nullptr) continue;
-      const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph->GetTag());
-      if (tag == nullptr || !tag->GetIsNumParagraph()) continue;
-      const auto* label = static_cast<const TkwRun*>(paragraph->GetItem(0));
-      const std::string text = UnicodeToUTF8(static_cast<const TkwTextitem*>(label->GetItem(0))->GetText());
-      if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80)
-        numbers.push_back(text);
+    for (const std::string& label : Labels(path)) {
+      if (label[0] == ' ') continue;
+      if (static_cast<unsigned char>(label[0]) < 0x80)
+        numbers.push_back(label.substr(0, label.find(' ')));
       else
         ++bullets;
     }
