@@ -536,6 +536,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
   switch (prl.GetIspmd()) {
     case 3:
     case 97: properties.SetHAlignment(AlignmentOf(operand.Byte())); break;
+    case 7: properties.SetPageBreakBefore(Toggle(operand.Byte(), properties.GetPageBreakBefore())); break;
     case 10:
       properties.SetNumberLevel(operand.Byte());
       IncludeParaMark(properties, kSetNumberLevel);
