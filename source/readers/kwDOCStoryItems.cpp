@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kwDOCLists.h"
 #include "kwUtils.h"
 #include "kwWordDOMFields.h"
 #include "kwWordDOMLayoutTags.h"
@@ -199,6 +200,10 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
       if (auto* run = dynamic_cast<TkwRun*>(paragraph->GetItem(paragraph->GetCount() - 1)))
         FMediator.GetWordStyles().GetStylePropertyUpdater().UpdateRunProp(properties.GetRunProperties(),
                                                                           run->GetRunProperties());
+    }
+    if (FListLabels != nullptr) {
+      FListLabels->AddListLabel(*paragraph, FMediator.GetWordStyles().GetStylePropertyUpdater(),
+                                FParser.GetPackage().GetFunctions().GetDefaultFontName());
     }
     SettleParagraphValues(properties);
     paragraph->UseParagraphPropertiesAsFinal();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Numbers.h"
+#include "kwDOCLists.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwWordDOMParagraphs.h"
@@ -535,6 +536,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
   switch (prl.GetIspmd()) {
     case 3:
     case 97: properties.SetHAlignment(AlignmentOf(operand.Byte())); break;
+    case 7: properties.SetPageBreakBefore(Toggle(operand.Byte(), properties.GetPageBreakBefore())); break;
     case 10:
       properties.SetNumberLevel(operand.Byte());
       IncludeParaMark(properties, kSetNumberLevel);
@@ -1388,6 +1390,19 @@ void TkwDOCMainDocumentParser::Initialize() {
   ReadParagraphRuns();
   ReadCharacterRuns();
   ReadStories();
+  ReadLists();
+}
+
+void TkwDOCMainDocumentParser::ReadLists() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  TkwDOCHelperFunctions& functions = FParser.GetPackage().GetFunctions();
+  TkwPlfLst definitions;
+  TkwPlfLfo overrides;
+  if (fib.GetlcbPlfLst() != 0)
+    definitions = ReadDocListDefinitions(*FTableStream, fib.GetfcPlfLst(), fib.GetlcbPlfLst(), functions, &FParser);
+  if (fib.GetlcbPlfLfo() != 0)
+    overrides = ReadDocListOverrides(*FTableStream, fib.GetfcPlfLfo(), fib.GetlcbPlfLfo(), functions, &FParser);
+  FListLabels = std::make_unique<TkwDOCListLabels>(std::move(definitions), std::move(overrides));
 }
 
 void TkwDOCMainDocumentParser::ReadDop() {

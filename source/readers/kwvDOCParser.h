@@ -34,6 +34,7 @@ class TkwTable;
 namespace kw::readers {
 
 class TkwDOCParser;
+class TkwDOCListLabels;
 
 // What the modifier interpreters read from the document beyond the grpprl itself: the Data stream (for
 // paragraph modifiers kept there) and the font table. The parser of the document implements it.
@@ -219,6 +220,8 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   const std::vector<TkwDocPiece>& GetPieces() const noexcept { return FPieces; }
   // The WordDocument stream, the reader the runs' modifiers are applied with.
   TkwBinaryReader* GetWordDocumentReader() const noexcept { return FWordDocument.get(); }
+  // The list definitions and overrides with the running label counters; set by Initialize.
+  TkwDOCListLabels* GetListLabels() const noexcept { return FListLabels.get(); }
 
  private:
   struct TStory {
@@ -232,6 +235,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void ReadParagraphRuns();
   void ReadCharacterRuns();
   void ReadStories();
+  void ReadLists();
   const TStory* FindStory(const UnicodeString& story) const;
 
   // One open table: its current row and column (1-based, 0 before the first) and what the next paragraph
@@ -281,6 +285,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::vector<TkwDocPropertyRun> FCharacters;
   std::array<TStory, 7> FStories;
   std::vector<std::int64_t> FSectionOffsets;
+  std::unique_ptr<TkwDOCListLabels> FListLabels;
 };
 
 // A Word 97-2003 file has no separate numbering, theme or settings parts to parse: these are never created.

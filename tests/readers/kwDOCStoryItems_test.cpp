@@ -99,13 +99,14 @@ std::string DumpBody(TOpenedDoc& doc) {
 }
 
 // Tabs are break items; a non-breaking hyphen draws as one; field codes stay out of the text; a field in
-// another field's result ends into that result.
+// another field's result ends into that result. The office suite writes the page break between "Before"
+// and "After" as a page break before the second paragraph.
 TEST(TkwDOCStoryItemsTest, TabsHyphensAndNestedFields) {
   auto doc = OpenPath(kFixture);
   EXPECT_EQ(DumpBody(*doc),
             "P{R{\"Name\"<tab>\"Value\"}}\n"
             "P{R{\"Before\"}}\n"
-            "P{R{\"After\"}}\n"
+            "P!{R{\"After\"}}\n"
             "P{R{\"one\u2011two\"}}\n"
             "P{F[ HYPERLINK  \\l \"_Toc1\"]{R{\"Entry \"}R{\"7\"}}R{\" tail\"}}\n"
             "P{R{\"Target\"}}\n");
@@ -125,7 +126,7 @@ TEST(TkwDOCStoryItemsTest, PageBreaks) {
   doc.Package = std::make_unique<TkwDOCPackage>(stream, u"");
   LoadStyles(doc);
   const std::string body = DumpBody(doc);
-  EXPECT_NE(body.find("P{R{\"Before\"<page>}}\nP{R{\"After\"}}"), std::string::npos) << body;
+  EXPECT_NE(body.find("P{R{\"Before\"<page>}}\nP!{R{\"After\"}}"), std::string::npos) << body;
 
   KW_SKIP_WITHOUT_CORPUS();
   auto corpus = OpenCorpus("DiffFirstPageHeadFoot.doc");

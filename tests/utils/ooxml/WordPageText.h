@@ -1,7 +1,8 @@
 #pragma once
 
 // The text of a laid-out word-processing page as a reader sees it: one string per text line, in painting
-// order, header and footer lines included; the text items of a line joined without separators, any other
+// order, header and footer lines included; the text items of a line joined without separators where they
+// touch and with a blank where a gap lies between them (a tab, a list label before its text); any other
 // item of a line (a tab, a picture) read as a blank.
 
 #include <string>
@@ -18,9 +19,15 @@ inline void AppendDrawableLines(const TkwDocItem* item, std::vector<std::string>
   if (item == nullptr) return;
   if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
     UnicodeString text;
+    const TkwTextitem* previous = nullptr;
     for (const TkwDocItem* piece : line->GetItems()) {
       if (const auto* textItem = dynamic_cast<const TkwTextitem*>(piece)) {
+        if (previous != nullptr && !text.empty() && text.back() != u' ' &&
+            textItem->GetX() > previous->GetX() + previous->GetWidth() + 1) {
+          text += u' ';
+        }
         text += textItem->GetText();
+        previous = textItem;
       } else if (!text.empty() && text.back() != u' ') {
         text += u' ';
       }
