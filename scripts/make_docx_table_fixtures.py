@@ -7,6 +7,7 @@ green pattern, a cell shaded blue without pattern, a cell with its own margins a
 bottom borders only; a table without grid of percentage widths written as "100%" and "50%"; a table with a
 row that skips one grid column ("w:gridBefore"); a table whose cell holds a nested table with a picture; and
 a 60-row table whose first row is a header row, so that it runs over a page break and its header repeats.
+The page header is a one-row table.
 The tests (kwDOCXTableReader_test) run this script at test time; nothing it makes is committed.
 """
 import io
@@ -112,6 +113,11 @@ def main(out):
         long.cell(index, 0).text = f"Row {index}"
         long.cell(index, 1).text = f"Value {index}"
     doc.add_paragraph("After")
+
+    header = doc.sections[0].header
+    header_table = header.add_table(rows=1, cols=2, width=Inches(6))
+    header_table.cell(0, 0).text = "Head cell"
+    header_table.cell(0, 1).text = "Page head"
     doc.save(out)
 
 

@@ -316,6 +316,8 @@ std::vector<TPlacedLine> PlacedLines(TkwvDOCXDocument& document) {
       // The line's text begins where its first item is put.
       const int x = line->GetCount() > 0 ? line->GetItem(0)->GetX() : line->GetX();
       placed.push_back({text.empty() ? std::string() : text.front(), x, line->GetY(), page});
+    } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+      for (const TkwDocItem* child : element->GetlayoutedElements()) visit(child, page);
     } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
       for (const TkwDocItem* child : composite->GetItems()) visit(child, page);
     }
@@ -347,6 +349,7 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
   };
   std::vector<std::string> order;
   for (const TPlacedLine& line : lines) order.push_back(line.Text);
+  std::erase_if(order, [](const std::string& text) { return text == "Head cell" || text == "Page head"; });
   const std::vector<std::string> expectedStart = {"Before", "Across", "Down", "Shaded", "Blue", "Margins",
                                                   "Borders", "Half one", "Half two", "Full one", "Full two",
                                                   "Skipped before", "Outer", "Inner"};
@@ -364,6 +367,11 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
   EXPECT_NEAR(halfTwo->X - halfOne->X, 312, 1);                // half of a usual text column
   EXPECT_GT(inner->Y, outer->Y);  // below the empty paragraph that opens its cell
   EXPECT_GT(inner->X, outer->X + 288);
+
+  // The page header's table shows on both pages.
+  int headCells = 0;
+  for (const TPlacedLine& line : lines) headCells += line.Text == "Head cell" ? 1 : 0;
+  EXPECT_EQ(headCells, 2);
 
   // The header row opens both pages of the long table.
   int headers = 0;
