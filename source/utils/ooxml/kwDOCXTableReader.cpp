@@ -214,8 +214,10 @@ class TTableReader {
 
     static constexpr std::string_view kBlocks[] = {"w:p", "w:tbl"};
     std::vector<PXMLNode> blocks;
-    for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling())
-      if (child.IsElement() && child.GetNodeName() != "w:tcPr") TkwDOCXHelperFunctions::GetNodes(child, kBlocks, blocks);
+    for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling()) {
+      if (child.IsElement() && child.GetNodeName() != "w:tcPr")
+        TkwDOCXHelperFunctions::GetNodes(child, kBlocks, blocks);
+    }
     for (const PXMLNode block : blocks) {
       // An item that fails is left out; the cell's other content stays.
       try {

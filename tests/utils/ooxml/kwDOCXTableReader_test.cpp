@@ -211,7 +211,8 @@ TEST_F(TableReaderTest, CellProperties) {
       {R"(<w:vMerge/>)", [](const auto& p) { EXPECT_EQ(p.GetVMergeCells(), TkwMergeCellsOption::mcoContinue); }},
       {R"(<w:vMerge w:val="restart"/>)",
        [](const auto& p) { EXPECT_EQ(p.GetVMergeCells(), TkwMergeCellsOption::mcoRestart); }},
-      {R"(<w:vMerge w:val="other"/>)", [](const auto& p) { EXPECT_EQ(p.GetVMergeCells(), TkwMergeCellsOption::mcoNone); }},
+      {R"(<w:vMerge w:val="other"/>)",
+       [](const auto& p) { EXPECT_EQ(p.GetVMergeCells(), TkwMergeCellsOption::mcoNone); }},
       {R"(<w:tcFitText/><w:noWrap/><w:textDirection w:val="tbV"/><w:vAlign w:val="bottom"/>)",
        [](const auto& p) {
          EXPECT_TRUE(p.GetFitWidth());
