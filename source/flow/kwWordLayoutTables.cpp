@@ -292,7 +292,9 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
                          std::find(pass.Tag->GetHeaderRowIndices().begin(), pass.Tag->GetHeaderRowIndices().end(),
                                    rowIndex) != pass.Tag->GetHeaderRowIndices().end();
   std::size_t gridIndex = static_cast<std::size_t>(std::max(LayoutLength(rowProperties.GetGridBefore()), 0));
+  // The row's first cell stands under the first grid column it does not skip.
   int x = pass.Left;
+  for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, std::max(LayoutLength(grid[k]), 0));
   int contentHeight = 0;
   bool anyLaid = false;
   bool unmergedLaid = false;

@@ -184,6 +184,17 @@ TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
   }
 }
 
+// A row that skips grid columns starts under the first column it keeps, with that column's width.
+TEST_F(TableLayoutTest, SkippedGridColumnsMoveTheRowsCells) {
+  flow::TkwTable& table = FBuilder.Table(1, 1, 100);
+  table.GetGridColumnWidths() = {100, 150, 200};
+  RowOf(table, 0).SetGridBefore(2);
+  FBuilder.Run(ParagraphOf(table, 0, 0), u"c");
+  LayOut(table, TRect{0, 0, 600, 500});
+  EXPECT_EQ(CellOf(table, 0, 0).GetStartX(), 250);
+  EXPECT_EQ(CellOf(table, 0, 0).GetActCellWidth(), 200);
+}
+
 TEST_F(TableLayoutTest, RowHeightsFromContentAndHeightRules) {
   struct Case {
     const char* Name;

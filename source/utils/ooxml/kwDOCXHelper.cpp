@@ -1,6 +1,8 @@
 #include "kwDOCXHelper.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "Exceptions.h"
@@ -186,7 +188,42 @@ UnicodeString ThemeTypeface(std::string_view theme, const TkwDocumentMediator& m
   return found == group->end() ? UnicodeString() : found->second.Typeface;
 }
 
+// A decimal number without exponent, and what follows it; nothing when text does not begin with one.
+std::optional<std::pair<long double, std::string_view>> LeadingNumber(std::string_view text) noexcept {
+  std::size_t end = 0;
+  if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+  std::size_t digits = 0;
+  for (; end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'); ++end)
+    if (text[end] != '.') ++digits;
+  if (digits == 0) return std::nullopt;
+  // from_chars takes no plus sign.
+  const std::size_t start = text[0] == '+' ? 1 : 0;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != text.data() + end || !std::isfinite(value)) return std::nullopt;
+  return std::pair<long double, std::string_view>{value, text.substr(end)};
+}
+
 }  // namespace
+
+std::optional<long double> DOCXMeasureTwips(std::string_view text) noexcept {
+  const auto number = LeadingNumber(text);
+  if (!number) return std::nullopt;
+  const auto [value, unit] = *number;
+  static constexpr std::pair<std::string_view, long double> kUnits[] = {
+      {"", 1}, {"in", 1440}, {"cm", 1440 / 2.54L}, {"mm", 1440 / 25.4L}, {"pt", 20}, {"pc", 240}, {"pi", 240}};
+  for (const auto& [name, twips] : kUnits)
+    if (unit == name) return value * twips;
+  return std::nullopt;
+}
+
+std::optional<long double> DOCXPercentFiftieths(std::string_view text) noexcept {
+  const auto number = LeadingNumber(text);
+  if (!number) return std::nullopt;
+  if (number->second.empty()) return number->first;
+  if (number->second == "%") return number->first * 50;
+  return std::nullopt;
+}
 
 int DOCXTwipsToPixels(long double twips) noexcept {
   return RoundHalfEven(std::clamp(twips, -kMaxTwips, kMaxTwips) * 96 / 1440);
@@ -387,15 +424,19 @@ std::unique_ptr<TkwTab> TkwDOCXHelperFunctions::GetTab(PXMLNode tabElement) {
   return tab;
 }
 
-std::unique_ptr<TkwMargin> TkwDOCXHelperFunctions::GetMargins(PXMLNode marginElement) {
+std::unique_ptr<TkwMargin> TkwDOCXHelperFunctions::GetMargins(PXMLNode marginElement, int absentSide) {
   if (!marginElement) return nullptr;
   auto margin = std::make_unique<TkwMargin>();
+  margin->SetTop(absentSide);
+  margin->SetLeft(absentSide);
+  margin->SetBottom(absentSide);
+  margin->SetRight(absentSide);
   for (PXMLNode child = marginElement.GetFirstChild(); child; child = child.GetNextSibling()) {
     if (!child.IsElement()) continue;
     int width = 0;
-    Guarded([&] {
-      if (const auto v = DOCXAttr(child, "w:w")) width = DOCXTwipsToPixels(StrToInt(*v));
-    });
+    if (const auto v = DOCXAttr(child, "w:w")) {
+      if (const auto twips = DOCXMeasureTwips(*v)) width = DOCXTwipsToPixels(*twips);
+    }
     const std::string_view name = child.GetNodeName();
     if (name == "w:top") margin->SetTop(width);
     if (name == "w:left") margin->SetLeft(width);

@@ -36,6 +36,9 @@ using TkwConditionalFormat = std::map<TkwTableRegions, bool>;
 class TkwResourceCollection;
 class TkwTableRow;
 class TkwTableCell;
+class TkwTableProperties;
+class TkwTableRowProperties;
+class TkwTableCellProperties;
 namespace flow {
 class TkwTable;
 }
@@ -62,10 +65,10 @@ class TkwDOCXHelperFunctions {
   // Reads "w:rFonts" into runProperties; the theme values take the mediator's theme fonts.
   static void ReadFonts(PXMLNode fontsElement, const TkwDocumentMediator& mediator, TkwRunProperties& runProperties);
   // The flow item of one body, header, footer, cell or text-box element: a paragraph for "w:p" (its styles
-  // resolved against tbl, currentRow and currentCell), a run for "w:r", a field for "w:fldSimple", the first
-  // usable alternative of "mc:AlternateContent"; any other element gives the runs below it, one run itself
-  // and several grouped in a paragraph. Null for a nil element, for tables and drawings, and for content
-  // nested deeper than the reader follows. part: the header or footer the element comes from, null for the
+  // resolved against tbl, currentRow and currentCell), a table for "w:tbl", a run for "w:r", a field for
+  // "w:fldSimple", the first usable alternative of "mc:AlternateContent"; any other element gives the runs
+  // below it, one run itself and several grouped in a paragraph. Null for a nil element, for drawings, and
+  // for content nested deeper than the reader follows. part: the header or footer the element comes from, null for the
   // main part. Fields created are entered in the mediator's field lists. Errors inside a paragraph
   // propagate; the fields of the paragraph then leave those lists again.
   std::unique_ptr<TkwDocItem> GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,
@@ -73,8 +76,24 @@ class TkwDOCXHelperFunctions {
                                                const TkwDocXPackagePart* part, flow::TkwTable* tbl,
                                                TkwTableRow* currentRow, TkwTableCell* currentCell) const;
 
-  // "w:tblCellMar" or "w:tcMar"; null for a nil element.
-  static std::unique_ptr<TkwMargin> GetMargins(PXMLNode marginElement);
+  // The row of a "w:tr" element of tbl's table and its cells; null for any other element. The row is not
+  // inserted into tbl: tbl is the context its paragraphs resolve their styles against.
+  std::unique_ptr<TkwTableRow> GetTableRow(PXMLNode tableRow, flow::TkwTable& tbl, TkwDocumentMediator& mediator,
+                                           const TkwDOCXPackage& package, TkwResourceCollection& rc,
+                                           const TkwDocXPackagePart* part) const;
+  // The cell of a "w:tc" element and its paragraphs and nested tables; null for any other element.
+  std::unique_ptr<TkwTableCell> GetTableCell(PXMLNode cell, flow::TkwTable& tbl, TkwTableRow& currentRow,
+                                             TkwDocumentMediator& mediator, const TkwDOCXPackage& package,
+                                             TkwResourceCollection& rc, const TkwDocXPackagePart* part) const;
+  // "w:tblPr" (also "w:tblPrEx" and a table style's "w:tblPr"), "w:trPr", "w:tcPr"; null for a nil element.
+  // A value that cannot be converted leaves its item unread; a repeated border side or look region replaces
+  // the earlier one. Cell margins the table properties do not give stay unset, so that a style's show.
+  static std::unique_ptr<TkwTableProperties> GetTableProperties(PXMLNode tblPropElement);
+  static std::unique_ptr<TkwTableRowProperties> GetRowProperties(PXMLNode rowPrElement);
+  static std::unique_ptr<TkwTableCellProperties> GetCellProperties(PXMLNode cellPrElement);
+
+  // "w:tblCellMar" or "w:tcMar"; null for a nil element. Sides the element does not name take absentSide.
+  static std::unique_ptr<TkwMargin> GetMargins(PXMLNode marginElement, int absentSide = 0);
   // Sets the regions whose "w:cnfStyle" attribute is "true" or "1".
   static void ReadConditionalFormat(PXMLNode cnfStyleElement, TkwConditionalFormat& regions);
 
@@ -91,6 +110,12 @@ int DOCXPointsToPixels(long double points) noexcept;
 int DOCXHalfPointsToFontSize(long double halfPoints) noexcept;
 // Six hexadecimal digits, red first; nothing for any other text.
 std::optional<TkwRGBColor> DOCXColor(std::u16string_view text) noexcept;
+// A length in twips: an integer, or a number with one of the units mm, cm, in, pt, pc, pi ("2.5in");
+// nothing for any other text.
+std::optional<long double> DOCXMeasureTwips(std::string_view text) noexcept;
+// A percentage in fiftieths of a percent: "NN%" gives NN x 50, a plain number is fiftieths as written;
+// nothing for any other text.
+std::optional<long double> DOCXPercentFiftieths(std::string_view text) noexcept;
 // The attribute's raw UTF-8 value; nothing when the element or the attribute is absent.
 std::optional<std::string_view> DOCXAttr(PXMLNode element, std::string_view name) noexcept;
 // The "w:val" of the child named name; nothing when the child or the attribute is absent.

@@ -8,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "kwDOCXHelper.h"
+#include "kwDOCXTableReader.h"
 #include "kwWordDOMFields.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMParagraphs.h"
@@ -49,9 +50,10 @@ TkwBreakType BreakType(PXMLNode br) {
 
 class TItemReader {
  public:
-  TItemReader(const TkwDOCXHelperFunctions& helper, TkwDocumentMediator& mediator, flow::TkwTable* tbl,
-              TkwTableRow* row, TkwTableCell* cell)
-      : FHelper(helper), FMediator(mediator), FTable(tbl), FRow(row), FCell(cell) {}
+  TItemReader(const TkwDOCXHelperFunctions& helper, const TkwDOCXReadContext& context, flow::TkwTable* tbl,
+              TkwTableRow* row, TkwTableCell* cell, int depth)
+      : FHelper(helper), FContext(context), FMediator(context.Mediator), FTable(tbl), FRow(row), FCell(cell),
+        FDepth(depth) {}
 
   std::unique_ptr<TkwDocItem> Read(PXMLNode element) {
     if (!element || !element.IsElement() || FDepth >= kMaxNesting) return nullptr;
@@ -62,8 +64,9 @@ class TItemReader {
     } leave{FDepth};
     const std::string_view name = element.GetNodeName();
     if (name == "w:p") return ReadParagraph(element);
-    // Tables, drawings and VML shapes are read by their own readers.
-    if (name == "w:tbl" || name == "w:drawing" || name == "w:pict" || name == "w:object") return nullptr;
+    if (name == "w:tbl") return ReadDOCXTable(FHelper, element, FContext, FDepth);
+    // Drawings and VML shapes are read by their own readers.
+    if (name == "w:drawing" || name == "w:pict" || name == "w:object") return nullptr;
     if (name == "w:r") return ReadRun(element);
     if (name == "w:fldSimple") return ReadSimpleField(element);
     if (name == "mc:AlternateContent") return ReadAlternateContent(element);
@@ -250,24 +253,32 @@ class TItemReader {
   }
 
   const TkwDOCXHelperFunctions& FHelper;
+  const TkwDOCXReadContext& FContext;
   TkwDocumentMediator& FMediator;
   flow::TkwTable* FTable;
   TkwTableRow* FRow;
   TkwTableCell* FCell;
-  int FDepth = 0;
+  int FDepth;
   std::vector<TkwField*> FRegistered;  // the fields this reading entered in the context
 };
 
 }  // namespace
 
+std::unique_ptr<TkwDocItem> ReadDOCXItem(const TkwDOCXHelperFunctions& helper, PXMLNode element,
+                                         const TkwDOCXReadContext& context, flow::TkwTable* tbl,
+                                         TkwTableRow* currentRow, TkwTableCell* currentCell, int depth) {
+  TItemReader reader(helper, context, tbl, currentRow, currentCell, depth);
+  return reader.Read(element);
+}
+
 std::unique_ptr<TkwDocItem> TkwDOCXHelperFunctions::GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,
-                                                                     const TkwDOCXPackage& /*package*/,
-                                                                     TkwResourceCollection& /*rc*/,
-                                                                     const TkwDocXPackagePart* /*part*/,
+                                                                     const TkwDOCXPackage& package,
+                                                                     TkwResourceCollection& rc,
+                                                                     const TkwDocXPackagePart* part,
                                                                      flow::TkwTable* tbl, TkwTableRow* currentRow,
                                                                      TkwTableCell* currentCell) const {
-  TItemReader reader(*this, mediator, tbl, currentRow, currentCell);
-  return reader.Read(element);
+  const TkwDOCXReadContext context{mediator, package, rc, part};
+  return ReadDOCXItem(*this, element, context, tbl, currentRow, currentCell, 0);
 }
 
 }  // namespace kw

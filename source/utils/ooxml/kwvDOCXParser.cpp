@@ -119,6 +119,14 @@ std::unique_ptr<TkwStyle> TkwDOCXStyleParser::ReadStyle(PXMLNode element, std::s
   style->SetLink(childText("w:link"));
   style->SetParagraphProperties(FHelperFunction.GetParagraphProperties(element.FindChild("w:pPr"), FMediator));
   style->SetRunProperties(FHelperFunction.GetRunProperties(element.FindChild("w:rPr"), FMediator));
+  if (auto* tableStyle = dynamic_cast<TkwTableStyle*>(style.get())) {
+    tableStyle->SetTableProperties(TkwDOCXHelperFunctions::GetTableProperties(element.FindChild("w:tblPr")));
+    tableStyle->SetTableCellProperties(TkwDOCXHelperFunctions::GetCellProperties(element.FindChild("w:tcPr")));
+    // Conditional formats are not read. The resolver applies a table style's paragraph and run properties
+    // only to a style that has a set of them, so the style gets an empty one: "Table Grid" and its kind
+    // state the spacing of their tables' paragraphs.
+    tableStyle->SetConditionalStyles(std::make_unique<TkwConditionalStyles>());
+  }
   return style;
 }
 

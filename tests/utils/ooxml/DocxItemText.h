@@ -7,11 +7,13 @@
 #include "Strings.h"
 #include "kwWordDOMFields.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTables.h"
 
 namespace kw::test {
 
 // "P[...]" paragraph, "R[...]" run, 'text' text item, "line"/"page"/"tab"/"none" breaks,
-// "F<INSTRUCTION>{runs}" field, "nil" for no item; children separated by spaces.
+// "F<INSTRUCTION>{runs}" field, "T[...]" table of "(cell | cell)" rows, "nil" for no item; children separated
+// by spaces.
 inline std::string DescribeItem(const TkwDocItem* item) {
   if (item == nullptr) return "nil";
   const auto children = [](const TkwCompositeDocItem& composite) {
@@ -27,6 +29,20 @@ inline std::string DescribeItem(const TkwDocItem* item) {
     for (const auto& run : field->GetResult()) result += (result.empty() ? "" : " ") + DescribeItem(run.get());
     return "F<" + UnicodeToUTF8(field->GetFieldCode().GetInstruction()) + ">{" + result + "}";
   }
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(item)) {
+    std::string rows;
+    for (const auto& row : table->GetRows()) {
+      std::string cells;
+      for (int index = 0; index < row->GetCells().GetCount(); ++index) {
+        std::string content;
+        for (const auto& child : row->GetCells()[index]->GetDocItems())
+          content += (content.empty() ? "" : " ") + DescribeItem(child.get());
+        cells += (index == 0 ? "" : " | ") + content;
+      }
+      rows += (rows.empty() ? "(" : " (") + cells + ")";
+    }
+    return "T[" + rows + "]";
+  }
   if (const auto* br = dynamic_cast<const TkwBreak*>(item)) {
     switch (br->GetBreakType()) {
       case TkwBreakType::btLine: return "line";
@@ -39,9 +55,16 @@ inline std::string DescribeItem(const TkwDocItem* item) {
   return "?";
 }
 
-// The text of an item: text items as written, a space for each tab and line break, fields by their results.
+// The text of an item: text items as written, a space for each tab and line break, fields by their results,
+// tables by their cells' content in reading order.
 inline void AppendItemText(const TkwDocItem* item, std::u16string& out) {
   if (item == nullptr) return;
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(item)) {
+    for (const auto& row : table->GetRows())
+      for (const auto& cell : row->GetCells())
+        for (const auto& child : cell->GetDocItems()) AppendItemText(child.get(), out);
+    return;
+  }
   if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
     out += text->GetText();
   } else if (const auto* br = dynamic_cast<const TkwBreak*>(item)) {

@@ -95,7 +95,7 @@ TEST_F(ItemReaderTest, ParagraphsResolveAndGroupTheirRuns) {
       {"<w:hyperlink><w:r><w:t>x</w:t></w:r><w:r><w:t>y</w:t></w:r></w:hyperlink>", "P[R['x'] R['y']]"},
       {"<w:sdt><w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent></w:sdt>", "R['x']"},
       {"<w:bookmarkStart/>", "nil"},
-      {"<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>", "nil"},
+      {"<w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc/></w:tr></w:tbl>", "T[(P[] | )]"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;
 

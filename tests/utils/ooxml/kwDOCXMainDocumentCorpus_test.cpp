@@ -8,10 +8,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CorpusTestUtil.h"
 #include "kwvDOCXParser.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTables.h"
 #include "utils/ooxml/WordF1.h"
 #include "utils/ooxml/DocxItemText.h"
 
@@ -100,6 +103,85 @@ TEST(DOCXMainDocumentCorpusTest, SectionsOfTheHeaderDocuments) {
   EXPECT_FALSE(section.GetDefaultPageHeader().Getelements().IsEmpty());
   EXPECT_FALSE(section.GetFirstPageFooter().Getelements().IsEmpty());
   EXPECT_FALSE(section.GetDefaultPageFooter().Getelements().IsEmpty());
+}
+
+// The rows of the first table of pandoc's plain text (refs/corpus/docx/NAME.second.txt), a table framed by
+// two full rules: the columns are the dash runs of the rule below its first row; a blank line or a rule ends
+// a row; a cell's lines join with spaces.
+std::vector<std::vector<std::string>> PandocTableRows(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto trim = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  const auto isRule = [&](const std::string& line) {
+    const std::string body = trim(line);
+    return !body.empty() && body.find_first_not_of("- ") == std::string::npos;
+  };
+  std::vector<std::size_t> starts;
+  for (const std::string& line : lines) {
+    if (!isRule(line) || trim(line).find(' ') == std::string::npos) continue;
+    for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', line.find(' ', at)))
+      starts.push_back(at);
+    break;
+  }
+  std::vector<std::vector<std::string>> rows;
+  if (starts.empty()) return rows;
+  std::vector<std::string> row(starts.size());
+  const auto endRow = [&] {
+    for (const std::string& cell : row)
+      if (!cell.empty()) {
+        rows.push_back(row);
+        break;
+      }
+    row.assign(starts.size(), "");
+  };
+  int fullRules = 0;
+  for (const std::string& line : lines) {
+    if (isRule(line) && trim(line).find(' ') == std::string::npos && ++fullRules == 2) break;
+    if (fullRules == 0) continue;
+    if (isRule(line) || trim(line).empty()) {
+      endRow();
+      continue;
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::size_t start = i == 0 ? 0 : starts[i];
+      const std::size_t stop = i + 1 < starts.size() ? starts[i + 1] : line.size();
+      if (start >= line.size()) continue;
+      const std::string part = trim(line.substr(start, stop - start));
+      if (!part.empty()) row[i] += (row[i].empty() ? "" : " ") + part;
+    }
+  }
+  endRow();
+  return rows;
+}
+
+// Cells are read row by row, left to right, as the other reader reads them.
+TEST(DOCXMainDocumentCorpusTest, TableCellsInTheOtherReadersOrder) {
+  KW_SKIP_WITHOUT_CORPUS();
+  TCorpusDocx docx("TestTableCellAlign.docx");
+  std::vector<std::vector<std::string>> ours;
+  for (const auto& item : docx.Parser.GetDOCXDocumentParser()->GetEnumerator()) {
+    const auto* table = dynamic_cast<const flow::TkwTable*>(item.get());
+    if (table == nullptr) continue;
+    for (const auto& row : table->GetRows()) {
+      std::vector<std::string> cells;
+      for (const auto& cell : row->GetCells()) {
+        std::u16string text;
+        for (const auto& content : cell->GetDocItems()) test::AppendItemText(content.get(), text);
+        cells.push_back(UnicodeToUTF8(text));
+      }
+      ours.push_back(cells);
+    }
+    break;
+  }
+  const auto reference =
+      PandocTableRows(std::string(KW_TEST_DATA_DIR) + "/word/refs/corpus/docx/TestTableCellAlign.docx.second.txt");
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(ours, reference);
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ TEST(DOCXMainDocumentTest, BodyItemsIncludeBlockContainersButNotNestedParagraphs
   TDocx docx(Text("one") + "<w:sdt><w:sdtContent>" + Text("in control") + "</w:sdtContent></w:sdt>" +
              "<w:customXml>" + Text("custom") + "</w:customXml>" + "<w:tbl><w:tr><w:tc>" + Text("cell") +
              "</w:tc></w:tr></w:tbl>" + Text("last") + "<w:sectPr/>");
-  EXPECT_EQ(Texts(docx.Main().GetEnumerator()), "one|in control|custom|last");
+  EXPECT_EQ(Texts(docx.Main().GetEnumerator()), "one|in control|custom|cell|last");
   EXPECT_EQ(Texts(docx.Main().Paragraphs()), "one|last");
   // Each query builds new items.
-  EXPECT_EQ(docx.Main().GetEnumerator().GetCount(), 4);
+  EXPECT_EQ(docx.Main().GetEnumerator().GetCount(), 5);
 }
 
 TEST(DOCXMainDocumentTest, WithoutMainPartTheListsAreEmpty) {

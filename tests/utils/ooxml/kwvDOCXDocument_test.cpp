@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "documents/DocumentTestUtil.h"
 #include "kwDOCXDocumentHandler.h"
 #include "kwExceptions.h"
+#include "kwWordDOMTextLine.h"
 #include "utils/ooxml/PackageFixtures.h"
 #include "utils/ooxml/WordPageText.h"
 
@@ -292,6 +295,98 @@ TEST_F(DOCXDocumentTest, CorpusDocumentsOpenAndDraw) {
     for (int index = 1; index <= std::min(document->GetPageCount(), 3); ++index)
       EXPECT_GT(InkPixels(test::DrawPage(document->GetPage(index), 306, 396, index == 2 ? 90 : 0)), 0)
           << name << " page " << index;
+  }
+}
+
+// One text line of a laid-out page: its text, left edge and page.
+struct TPlacedLine {
+  std::string Text;
+  int X = 0;
+  int Y = 0;
+  int Page = 0;
+};
+
+std::vector<TPlacedLine> PlacedLines(TkwvDOCXDocument& document) {
+  std::vector<TPlacedLine> placed;
+  const std::function<void(const TkwDocItem*, int)> visit = [&](const TkwDocItem* item, int page) {
+    if (item == nullptr) return;
+    if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+      std::vector<std::string> text;
+      test::AppendDrawableLines(line, text);
+      // The line's text begins where its first item is put.
+      const int x = line->GetCount() > 0 ? line->GetItem(0)->GetX() : line->GetX();
+      placed.push_back({text.empty() ? std::string() : text.front(), x, line->GetY(), page});
+    } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+      for (const TkwDocItem* child : element->GetlayoutedElements()) visit(child, page);
+    } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+      for (const TkwDocItem* child : composite->GetItems()) visit(child, page);
+    }
+  };
+  for (int page = 1; page <= document.GetPageCount(); ++page)
+    if (auto* docxPage = dynamic_cast<TkwvDOCXPage*>(document.GetPage(page)))
+      for (const TkwDocItem* item : docxPage->GetDrawables()) visit(item, page);
+  return placed;
+}
+
+// Tables written by another program (python-docx, scripts/make_docx_table_fixtures.py): every cell's text
+// reaches the pages in reading order, placed by the grid, the cell margins and the skipped columns, and the
+// header row of the long table repeats on the page it runs over to.
+TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
+  test::TempFile file(".docx");
+  const std::string command =
+      std::string("/usr/bin/python3 ") + KW_SCRIPTS_DIR + "/make_docx_table_fixtures.py " + file.Path();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 2);
+  const std::vector<TPlacedLine> lines = PlacedLines(document);
+  const auto find = [&](std::string_view text) -> const TPlacedLine* {
+    for (const TPlacedLine& line : lines)
+      if (line.Text == text) return &line;
+    ADD_FAILURE() << "no line \"" << text << "\"";
+    return nullptr;
+  };
+  std::vector<std::string> order;
+  for (const TPlacedLine& line : lines) order.push_back(line.Text);
+  std::erase_if(order, [](const std::string& text) { return text == "Head cell" || text == "Page head"; });
+  const std::vector<std::string> expectedStart = {"Before", "Across", "Down", "Shaded", "Blue", "Margins",
+                                                  "Borders", "Half one", "Half two", "Full one", "Full two",
+                                                  "Skipped before", "Outer", "Inner"};
+  ASSERT_GE(order.size(), expectedStart.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + expectedStart.size()), expectedStart);
+  EXPECT_EQ(order.back(), "After");
+
+  const TPlacedLine *fullOne = find("Full one"), *fullTwo = find("Full two"), *skipped = find("Skipped before");
+  const TPlacedLine *shaded = find("Shaded"), *margins = find("Margins"), *halfOne = find("Half one"),
+                    *halfTwo = find("Half two"), *outer = find("Outer"), *inner = find("Inner");
+  ASSERT_TRUE(fullOne && fullTwo && skipped && shaded && margins && halfOne && halfTwo && outer && inner);
+  EXPECT_EQ(skipped->X, fullTwo->X);
+  EXPECT_EQ(fullTwo->X - fullOne->X, 288);                     // 3 inches of grid
+  EXPECT_EQ(margins->X - shaded->X, 48 - 7);                   // the cell's own margin, the style's
+  EXPECT_NEAR(halfTwo->X - halfOne->X, 312, 1);                // half of a usual text column
+  EXPECT_GT(inner->Y, outer->Y);  // below the empty paragraph that opens its cell
+  EXPECT_GT(inner->X, outer->X + 288);
+
+  // The page header's table shows on both pages.
+  int headCells = 0;
+  for (const TPlacedLine& line : lines) headCells += line.Text == "Head cell" ? 1 : 0;
+  EXPECT_EQ(headCells, 2);
+
+  // The header row opens both pages of the long table.
+  int headers = 0;
+  for (const TPlacedLine& line : lines) headers += line.Text == "Header left" ? 1 : 0;
+  EXPECT_EQ(headers, 2);
+  const TPlacedLine* last = find("Row 59");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Page, 2);
+  for (const TPlacedLine& line : lines) {
+    if (line.Text != "Header left" || line.Page != 2) continue;
+    for (const TPlacedLine& other : lines) {
+      if (other.Page == 2 && other.Text.starts_with("Row ")) {
+        EXPECT_LT(line.Y, other.Y) << other.Text;
+      }
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST(kwvDOCXParserTest, StylesAndDocumentDefaults) {
       <w:style w:type="paragraph" w:styleId="Heading2"><w:basedOn w:val="Heading1"/>
         <w:rPr><w:b w:val="0"/></w:rPr></w:style>
       <w:style w:type="character" w:styleId="Heading1Char"><w:rPr><w:highlight w:val="yellow"/></w:rPr></w:style>
-      <w:style w:type="table" w:default="1" w:styleId="TableNormal"/>
+      <w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:tblPr><w:tblBorders><w:top w:sz="4"/>
+        </w:tblBorders><w:tblCellMar><w:left w:w="108"/></w:tblCellMar></w:tblPr>
+        <w:tcPr><w:vAlign w:val="center"/></w:tcPr></w:style>
       <w:style w:type="numbering" w:styleId="NoList"/>
       <w:style w:type="picture" w:styleId="Odd"/><w:style w:styleId="Untyped"/>
       <w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="second"/></w:style>)")}});
@@ -112,6 +114,16 @@ TEST(kwvDOCXParserTest, StylesAndDocumentDefaults) {
   EXPECT_TRUE(styles.GetStyle(u"Heading1Char")->GetRunProperties()->GetIsHighLightColor());
   EXPECT_NE(dynamic_cast<const TkwTableStyle*>(styles.GetStyle(u"TableNormal")), nullptr);
   EXPECT_EQ(styles.GetStyle(u"TableNormal")->GetStyleType(), TkwStyleType::stTable);
+  // A table style carries its table and cell properties; its conditional formats are not read, but the empty
+  // set of them lets its paragraph and run properties reach the paragraphs of its tables.
+  const auto& tableNormal = dynamic_cast<const TkwTableStyle&>(*styles.GetStyle(u"TableNormal"));
+  ASSERT_NE(tableNormal.GetTableProperties(), nullptr);
+  EXPECT_NE(tableNormal.GetTableProperties()->GetBorder(TkwBorderType::Top), nullptr);
+  EXPECT_EQ(tableNormal.GetTableProperties()->GetMargins().GetLeft(), 7);
+  ASSERT_NE(tableNormal.GetTableCellProperties(), nullptr);
+  EXPECT_EQ(tableNormal.GetTableCellProperties()->GetCellVerticalAlignment(), TkwVAlignment::vaCenter);
+  ASSERT_NE(tableNormal.GetConditionalStyles(), nullptr);
+  EXPECT_TRUE(tableNormal.GetConditionalStyles()->empty());
 
   ASSERT_NE(styles.GetDocDefaultRunProperty(), nullptr);
   EXPECT_EQ(styles.GetDocDefaultRunProperty()->GetFontSize(), 11);
