@@ -1373,7 +1373,6 @@ std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
     section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
     result.Add(std::move(section));
   }
-  FPreviousSection = {};
   return result;
 }
 

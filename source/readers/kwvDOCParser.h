@@ -186,12 +186,13 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept;
   ~TkwDOCMainDocumentParser() override;
 
-  // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
-  // lengths beyond the WordDocument stream's length are cut to it.
+  // Reads everything the later steps use, and gives the document information to the context's document.
+  // Structures that do not lie in their streams read as empty; story lengths beyond the WordDocument
+  // stream's length are cut to it.
   void Initialize();
 
-  // One section per section descriptor with its page setup, columns and page borders; the section
-  // boundaries (main document positions) are kept. Needs Initialize.
+  // One section per section descriptor with its page setup, columns, page borders and header and footer
+  // variants; the section boundaries (main document positions) are kept. Needs Initialize.
   std::optional<ObjectList<TkwSection>> Sections() override;
   const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
 
