@@ -64,6 +64,7 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   const auto& from = CastItem<TkwRun>(source);
   auto& to = CastItem<TkwRun>(dest);
   if (&from == &to) return;
+  const int first = to.GetCount();
   TkwCompositeDocItem::Assign(source, dest);
   to.FbaseLineOffset = from.FbaseLineOffset;
   to.FContainsTextBox = from.FContainsTextBox;
@@ -71,6 +72,17 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   if (from.FFinalRunProperties != nullptr) to.SetFinalRunProperties(from.FFinalRunProperties->Clone());
   CopyTag(from, to);
   if (from.FRunProperties) to.SetRunProperties(from.FRunProperties->Clone());
+  // Copied text items that used the source run's properties use the copy's, not copies of their own
+  // that the layout would free with the item when it cuts the text into pieces.
+  for (int i = 0; i < from.GetCount() && first + i < to.GetCount(); ++i) {
+    const auto* fromText = dynamic_cast<const TkwTextitem*>(from.GetItem(i));
+    auto* toText = dynamic_cast<TkwTextitem*>(to.GetItem(first + i));
+    if (fromText == nullptr || toText == nullptr || fromText->GetRunProperties() == nullptr) continue;
+    if (fromText->GetRunProperties() == from.FFinalRunProperties)
+      toText->SetRunProperties(to.FFinalRunProperties);
+    else if (fromText->GetRunProperties() == from.FRunProperties.get())
+      toText->SetRunProperties(to.FRunProperties.get());
+  }
 }
 
 std::unique_ptr<TkwDocItem> TkwRun::Clone() const {

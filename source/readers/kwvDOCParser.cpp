@@ -21,6 +21,7 @@
 #include "kwWordDOMTables.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMClasses.h"
+#include "kwWordDOMDocument.h"
 #include "kwWordDOMSections.h"
 
 namespace kw::readers {
@@ -1359,6 +1360,7 @@ std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
   const std::int64_t count = (lcb - 4) / 16;
   for (std::int64_t i = 0; i <= count; ++i) FSectionOffsets.push_back(U32(table, fc + i * 4));
   const std::int64_t descriptors = fc + (count + 1) * 4;
+  FPreviousSection = {};
   for (std::int64_t k = 0; k < count; ++k) {
     auto section = std::make_unique<TkwSection>();
     const std::int64_t fcSepx = U32(table, descriptors + k * 12 + 2);
@@ -1369,6 +1371,7 @@ std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
       TkwBinaryReader none(std::vector<std::uint8_t>{0, 0});
       ReadSectionProperties(*section, none);
     }
+    if (fib.GetccpHdd() != 0) ReadHeadersFooters(*section, static_cast<std::size_t>(k));
     section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
     result.Add(std::move(section));
   }
@@ -1385,12 +1388,14 @@ void TkwDOCMainDocumentParser::Initialize() {
   TkwOLESSRoot& root = FParser.GetPackage().GetOLESSRoot();
   FWordDocument = std::make_unique<TkwBinaryReader>(root.GetWordDocumentStream().GetBytes());
   FTableStream = std::make_unique<TkwBinaryReader>(root.GetTableStream().GetBytes());
+  if (TkwBaseDocumentHandler* owner = FMediator.GetDocument()) owner->SetDocumentInfo(GetDocumentProperties());
   ReadDop();
   ReadPieceTable();
   ReadParagraphRuns();
   ReadCharacterRuns();
   ReadStories();
   ReadLists();
+  ReadHeaderPositions();
 }
 
 void TkwDOCMainDocumentParser::ReadLists() {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Streams.h"
@@ -26,6 +28,7 @@ class TkwRun;
 class TkwRunProperties;
 class TkwTableRow;
 class TkwTableCell;
+class TkwWordDocumentInfo;
 namespace flow {
 class TkwTable;
 }
@@ -184,12 +187,13 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   TkwDOCMainDocumentParser(TkwDOCParser& docParser, TkwDocumentMediator& mediator) noexcept;
   ~TkwDOCMainDocumentParser() override;
 
-  // Reads everything the later steps use. Structures that do not lie in their streams read as empty; story
-  // lengths beyond the WordDocument stream's length are cut to it.
+  // Reads everything the later steps use, and gives the document information to the context's document.
+  // Structures that do not lie in their streams read as empty; story lengths beyond the WordDocument
+  // stream's length are cut to it.
   void Initialize();
 
-  // One section per section descriptor with its page setup, columns and page borders; the section
-  // boundaries (main document positions) are kept. Needs Initialize.
+  // One section per section descriptor with its page setup, columns, page borders and header and footer
+  // variants; the section boundaries (main document positions) are kept. Needs Initialize.
   std::optional<ObjectList<TkwSection>> Sections() override;
   const std::vector<std::int64_t>& GetSectionOffsets() const noexcept { return FSectionOffsets; }
 
@@ -197,6 +201,9 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // position (a 2-byte length, then the modifiers): page setup, columns and page borders. Modifiers cut short
   // by the data end the list; a border operand shorter than its border is dropped.
   static void ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader);
+
+  // The document information of the two summary-information streams; what they lack stays empty.
+  std::unique_ptr<TkwWordDocumentInfo> GetDocumentProperties() const;
 
   // The body: the paragraphs and tables of the main document. Needs Initialize; Sections, when called
   // first, lets paragraphs that end a section say so.
@@ -218,6 +225,8 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   const std::vector<TkwDocParagraph>& GetStoryParagraphs(const UnicodeString& story) const;
   const std::vector<TkwDocCharacter>& GetStoryCharacters(const UnicodeString& story) const;
   const std::vector<TkwDocPiece>& GetPieces() const noexcept { return FPieces; }
+  // The header story's boundaries: six stories before the first section's, then six per section.
+  const std::vector<std::int64_t>& GetHeaderPositions() const noexcept { return FHeaders; }
   // The WordDocument stream, the reader the runs' modifiers are applied with.
   TkwBinaryReader* GetWordDocumentReader() const noexcept { return FWordDocument.get(); }
   // The list definitions and overrides with the running label counters; set by Initialize.
@@ -236,6 +245,10 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void ReadCharacterRuns();
   void ReadStories();
   void ReadLists();
+  void ReadHeaderPositions();
+  // Fills the six header and footer variants of section k: its own stories, or items built anew from the
+  // story of the last section with that variant of its own.
+  void ReadHeadersFooters(TkwSection& section, std::size_t k);
   const TStory* FindStory(const UnicodeString& story) const;
 
   // One open table: its current row and column (1-based, 0 before the first) and what the next paragraph
@@ -286,7 +299,17 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::array<TStory, 7> FStories;
   std::vector<std::int64_t> FSectionOffsets;
   std::unique_ptr<TkwDOCListLabels> FListLabels;
+  std::vector<std::int64_t> FHeaders;
+  // Per variant, the header story range [first, second) of the last section with that variant of its own;
+  // empty before one.
+  std::array<std::pair<std::int64_t, std::int64_t>, 6> FPreviousSection{};
 };
+
+// The document information of a summary-information stream and a document summary-information stream
+// (either may be empty). Counts, offsets and strings are bounded by their stream; strings are decoded by
+// the property set's code page; a file time past the year 9999 leaves its date empty.
+std::unique_ptr<TkwWordDocumentInfo> ReadDocDocumentInfo(std::span<const std::uint8_t> summaryInformation,
+                                                        std::span<const std::uint8_t> documentSummaryInformation);
 
 // A Word 97-2003 file has no separate numbering, theme or settings parts to parse: these are never created.
 class TkwDOCNumberParser : public TkwNumberParser {};

@@ -246,6 +246,24 @@ TEST_F(FlowModelLayoutTags, CopiedTagsWorkOnTheCopy) {
   EXPECT_EQ(sourceItem.GetWidth(), 0);
 }
 
+// A copied run's text refers to the copy's properties: cutting it into pieces (which frees the item it
+// cuts) leaves pieces whose properties live as long as the run, also after the source is gone.
+TEST_F(FlowModelLayoutTags, CopiedRunsCutIntoPiecesKeepTheirProperties) {
+  auto source = flowtest::NewFinalParagraph();
+  FBuilder.Run(*source, u"two words");
+  std::unique_ptr<TkwDocItem> copy = source->Clone();
+  source.reset();
+  auto& copied = CastItem<TkwParagraph>(*copy);
+  auto& run = CastItem<TkwRun>(*copied.GetItem(0));
+  EXPECT_EQ(CastItem<TkwTextitem>(*run.GetItem(0)).GetRunProperties(), run.GetFinalRunProperties());
+  ParagraphTagOf(copied).BreakTextRuns();
+  ParagraphTagOf(copied).Measure(kWideRegion, FCanvas);
+  ASSERT_EQ(AllTexts(copied), (std::vector<UnicodeString>{u"two ", u"words"}));
+  for (TkwDocItem* piece : run.GetItems())
+    EXPECT_EQ(CastItem<TkwTextitem>(*piece).GetRunProperties(), run.GetFinalRunProperties());
+  EXPECT_EQ(run.GetItem(1)->GetWidth(), 5 * kCharWidth);
+}
+
 TEST_F(FlowModelLayoutTags, RemoveNumberRunWithoutLabelLeavesParagraph) {
   TkwParagraph& paragraph = FBuilder.Paragraph();
   FBuilder.Run(paragraph, u"text");

@@ -13,7 +13,9 @@
 #include "kwExceptions.h"
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
+#include "kwWordDOMDocument.h"
 #include "kwWordDOMParagraphs.h"
+#include "utils/ooxml/WordPageText.h"
 
 namespace kw {
 namespace {
@@ -128,6 +130,69 @@ TEST_F(DOCDocumentTest, SecondLoadReplacesTheModel) {
   EXPECT_EQ(document.GetPageCount(), 1);
   EXPECT_EQ(document.GetPage(2), nullptr);
   EXPECT_GT(DarkPixels(test::DrawPage(document.GetPage(1), 306, 396, 90)), 0);
+}
+
+// The page's lines, header and footer lines included, joined by "|".
+std::string PageText(TkwvDOCDocument& document, int page) {
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(page));
+  if (docPage == nullptr) return {};
+  std::string text;
+  for (const std::string& line : test::DrawableLines(docPage->GetDrawables())) text += line + "|";
+  return text;
+}
+
+// Each page shows the header and footer variant of its section: the first-page one on a title page,
+// the one repeated from an earlier section where a section has none of its own (the fixtures of
+// scripts/make_doc_header_fixtures.py).
+TEST_F(DOCDocumentTest, HeadersAndFootersOnTheirPages) {
+  struct TPage {
+    int Page;
+    const char* Shown;
+    const char* NotShown;
+  };
+  const std::vector<TPage> pages = {{1, "Header one|Body one|Footer one|", nullptr},
+                                    {2, "Header one|Body two|Footer one|", nullptr},
+                                    {3, "Third first|Body three|", "Header one"},
+                                    {4, "Header one|Filler", "Third first"},
+                                    {4, "Body three next|Footer one|", nullptr}};
+  for (const char* name : {"header_sections.doc", "header_inherited.doc"}) {
+    TkwvDOCDocument document;
+    document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/readers/" + name), u"");
+    ASSERT_EQ(document.GetPageCount(), 4) << name;
+    for (const TPage& page : pages) {
+      const std::string text = PageText(document, page.Page);
+      EXPECT_NE(text.find(page.Shown), std::string::npos) << name << " page " << page.Page << ": " << text;
+      if (page.NotShown != nullptr) {
+        EXPECT_EQ(text.find(page.NotShown), std::string::npos) << name << " page " << page.Page << ": " << text;
+      }
+    }
+  }
+
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Corpus("DiffFirstPageHeadFoot.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 2);
+  const std::string first = PageText(document, 1);
+  const std::string second = PageText(document, 2);
+  EXPECT_EQ(first.find("I am the header on the first page"), 0U) << first;
+  EXPECT_NE(first.find("The footer of the first page"), std::string::npos) << first;
+  EXPECT_EQ(first.find("First header column!"), std::string::npos) << first;
+  EXPECT_EQ(second.find("First header column!"), 0U) << second;
+  EXPECT_NE(second.find("Footer Left"), std::string::npos) << second;
+  EXPECT_EQ(second.find("I am the header on the first page"), std::string::npos) << second;
+}
+
+// The summary information becomes the document's information.
+TEST_F(DOCDocumentTest, DocumentInformation) {
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Corpus("documentProperties.doc")), u"");
+  const auto* info = dynamic_cast<const TkwWordDocumentInfo*>(document.GetDocumentInfo());
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetTitle(), u"This is document title");
+  EXPECT_EQ(info->GetAuthor(), u"Sergey Vladimirov");
+  EXPECT_EQ(info->GetCreated(), u"2011-07-06T08:02:37Z");
+  EXPECT_EQ(info->GetCategory(), u"This is user field value");
 }
 
 }  // namespace
