@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CorpusTestUtil.h"
+#include "documents/DocumentTestUtil.h"
 #include "kwvBuiltins.h"
 #include "kwvRTFDocument.h"
 #include "kwWordDOMDocument.h"
@@ -16,6 +17,8 @@
 
 namespace kw {
 namespace {
+
+using TSizes = std::vector<std::pair<int, int>>;
 
 class RTFDocumentObjectsTest : public testing::Test {
  protected:
@@ -28,41 +31,59 @@ class RTFDocumentObjectsTest : public testing::Test {
     FDocument.LoadFromFile(UTF8ToUnicode(std::string(KW_CORPUS_DIR) + "/rtf/" + name), u"");
   }
 
-  // The size of every picture drawn on each page.
-  std::vector<std::vector<std::pair<int, int>>> PicturesByPage() {
-    std::vector<std::vector<std::pair<int, int>>> pages;
+  // The rectangle of every picture drawn on each page.
+  std::vector<std::vector<TRect>> PicturesByPage() {
+    std::vector<std::vector<TRect>> pages;
     for (int index = 1; index <= FDocument.GetPageCount(); ++index) {
-      std::vector<std::pair<int, int>>& sizes = pages.emplace_back();
+      std::vector<TRect>& rectangles = pages.emplace_back();
       auto* page = dynamic_cast<TkwRTFPage*>(FDocument.GetPage(index));
       if (page == nullptr) continue;
-      for (const TkwDocItem* item : page->GetDrawables()) AddPictures(item, sizes);
+      for (const TkwDocItem* item : page->GetDrawables()) AddPictures(item, rectangles);
     }
     return pages;
   }
 
-  static void AddPictures(const TkwDocItem* item, std::vector<std::pair<int, int>>& sizes) {
+  static void AddPictures(const TkwDocItem* item, std::vector<TRect>& rectangles) {
     if (const auto* picture = dynamic_cast<const TkwWordImage*>(item)) {
-      sizes.emplace_back(picture->GetWidth(), picture->GetHeight());
+      rectangles.push_back(picture->GetBoundingRect());
     } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
-      for (const TkwDocItem* child : composite->GetItems()) AddPictures(child, sizes);
+      for (const TkwDocItem* child : composite->GetItems()) AddPictures(child, rectangles);
     }
+  }
+
+  static std::vector<std::pair<int, int>> Sizes(const std::vector<TRect>& rectangles) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const TRect& rectangle : rectangles) sizes.emplace_back(rectangle.Width(), rectangle.Height());
+    return sizes;
   }
 
   TkwRTFDocument FDocument;
 };
 
-using TSizes = std::vector<std::pair<int, int>>;
-
 TEST_F(RTFDocumentObjectsTest, PicturesOfSimplePict) {
   // The office suite's PDF of the file shows three 134 x 62 pictures at 96 pixels per inch on its one page.
   Load("simplepict.rtf");
-  EXPECT_EQ(PicturesByPage(), (std::vector<TSizes>{{{134, 62}, {134, 62}, {134, 62}}}));
+  const std::vector<std::vector<TRect>> pages = PicturesByPage();
+  ASSERT_EQ(pages.size(), 1U);
+  EXPECT_EQ(Sizes(pages[0]), (TSizes{{134, 62}, {134, 62}, {134, 62}}));
+  // Each is a metafile holding a bitmap, drawn into its rectangle.
+  const TkwPageSize size = FDocument.GetPage(1)->GetPageSize();
+  const Bitmap drawn = test::DrawPage(FDocument.GetPage(1), static_cast<int>(size.Width), static_cast<int>(size.Height), 0);
+  for (const TRect& picture : pages[0]) {
+    int inked = 0;
+    for (int y = picture.Top; y < picture.Bottom; ++y)
+      for (int x = picture.Left; x < picture.Right; ++x) inked += drawn.GetPixel(x, y) != MakeArgb(255, 255, 255, 255);
+    EXPECT_GT(inked, picture.Width() * picture.Height() / 10) << picture.Left << "," << picture.Top;
+  }
 }
 
 TEST_F(RTFDocumentObjectsTest, PicturesOfWmf) {
   Load("wmf.rtf");
   TSizes all;
-  for (const TSizes& page : PicturesByPage()) all.insert(all.end(), page.begin(), page.end());
+  for (const std::vector<TRect>& page : PicturesByPage()) {
+    const TSizes sizes = Sizes(page);
+    all.insert(all.end(), sizes.begin(), sizes.end());
+  }
   EXPECT_EQ(all.size(), 40U);
   // Two of the pictures the office suite's PDF holds as images, 371 x 265 and 335 x 292 points.
   for (const auto& size : {std::pair{495, 353}, std::pair{447, 389}})
