@@ -286,34 +286,30 @@ void TkwRTFTagHandler::ApplyPercentPositions() {
   const int right = FSection ? FSection->GetPageMargin().GetRight() : FMarginRight;
   const int top = FSection ? FSection->GetPageMargin().GetTop() : FMarginTop;
   const int bottom = FSection ? FSection->GetPageMargin().GetBottom() : FMarginBottom;
+  int frameWidth = pageWidth - left - right;
+  switch (FWordImage->GetHRelativePosition()) {
+    case TkwHRelativePosition::hrpPage: frameWidth = pageWidth; break;
+    case TkwHRelativePosition::hrpLeftMargin:
+    case TkwHRelativePosition::hrpInsideMargin: frameWidth = left; break;
+    case TkwHRelativePosition::hrpRightMargin:
+    case TkwHRelativePosition::hrpOutsideMargin: frameWidth = right; break;
+    default: break;
+  }
+  int frameHeight = pageHeight - top - bottom;
+  switch (FWordImage->GetVRelativePosition()) {
+    case TkwVRelativePosition::vrpPage: frameHeight = pageHeight; break;
+    case TkwVRelativePosition::vrpTopMargin:
+    case TkwVRelativePosition::vrpInsideMargin: frameHeight = top; break;
+    case TkwVRelativePosition::vrpBottomMargin:
+    case TkwVRelativePosition::vrpOutsideMargin: frameHeight = bottom; break;
+    default: break;
+  }
   const auto fraction = [](int tenthsOfPercent, int frame) {
     return ClampToInt(std::nearbyint(static_cast<double>(tenthsOfPercent) * frame / 1000.0));
   };
   const auto place = [&](auto& drawing) {
-    if (FPercentPositionX) {
-      int frame = pageWidth - left - right;
-      switch (FWordImage->GetHRelativePosition()) {
-        case TkwHRelativePosition::hrpPage: frame = pageWidth; break;
-        case TkwHRelativePosition::hrpLeftMargin:
-        case TkwHRelativePosition::hrpInsideMargin: frame = left; break;
-        case TkwHRelativePosition::hrpRightMargin:
-        case TkwHRelativePosition::hrpOutsideMargin: frame = right; break;
-        default: break;
-      }
-      drawing.SetPositionX(fraction(*FPercentPositionX, frame));
-    }
-    if (FPercentPositionY) {
-      int frame = pageHeight - top - bottom;
-      switch (FWordImage->GetVRelativePosition()) {
-        case TkwVRelativePosition::vrpPage: frame = pageHeight; break;
-        case TkwVRelativePosition::vrpTopMargin:
-        case TkwVRelativePosition::vrpInsideMargin: frame = top; break;
-        case TkwVRelativePosition::vrpBottomMargin:
-        case TkwVRelativePosition::vrpOutsideMargin: frame = bottom; break;
-        default: break;
-      }
-      drawing.SetPositionY(fraction(*FPercentPositionY, frame));
-    }
+    if (FPercentPositionX) drawing.SetPositionX(fraction(*FPercentPositionX, frameWidth));
+    if (FPercentPositionY) drawing.SetPositionY(fraction(*FPercentPositionY, frameHeight));
   };
   if (FTextBox) place(*FTextBox);
   place(*FWordImage);
