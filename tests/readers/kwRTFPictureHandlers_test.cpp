@@ -184,6 +184,21 @@ TEST(TkwRTFPictureTest, WrapWords) {
   EXPECT_EQ(pictures[1]->GetWrap()->GetWrapText(), TkwWrapText::wtBothSides);
 }
 
+TEST(TkwRTFPictureTest, TextBoxFit) {
+  const auto fitOf = [](const std::string& shapes) {
+    TRTFParsed parsed("\\pard " + shapes + "\\par");
+    const std::vector<TkwTextBox*> boxes = parsed.Items<TkwTextBox>();
+    EXPECT_EQ(boxes.size(), 1U) << shapes;
+    return boxes.empty() ? TkwAutoFit::afNoAutoFit : boxes.back()->GetBodyProperties()->GetAutoFit();
+  };
+  EXPECT_EQ(fitOf("{\\shp{\\*\\shpinst{\\sp{\\sn fFitShapeToText}{\\sv 1}}{\\shptxt A}}}"), TkwAutoFit::afShapeAutoFit);
+  EXPECT_EQ(fitOf("{\\shp{\\*\\shpinst{\\sp{\\sn fFitTextToShape}{\\sv 1}}{\\shptxt A}}}"), TkwAutoFit::afNormalAutoFit);
+  EXPECT_EQ(fitOf("{\\shp{\\*\\shpinst{\\sp{\\sn fFitShapeToText}{\\sv 0}}{\\shptxt A}}}"), TkwAutoFit::afNoAutoFit);
+  // The fit one shape asks for is not the next one's.
+  EXPECT_EQ(fitOf("{\\shp{\\*\\shpinst{\\sp{\\sn fFitShapeToText}{\\sv 1}}}}{\\shp{\\*\\shpinst{\\shptxt A}}}"),
+            TkwAutoFit::afNoAutoFit);
+}
+
 TEST(TkwRTFPictureTest, PercentPositionsAreFractionsOfTheirFrame) {
   // The default page is 793 x 1122 pixels with margins of 96; positions are tenths of a percent.
   const struct {
