@@ -133,6 +133,24 @@ TEST(TkwRTFPictureTest, ShapeWithATextBox) {
   EXPECT_EQ(inside.GetParagraphProperties()->GetHAlignment(), TkwHAlignment::haCenter);
 }
 
+TEST(TkwRTFPictureTest, PictureInsideATextBoxIsTheBoxs) {
+  TRTFParsed parsed(
+      "\\pard A{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440"
+      "{\\shptxt \\pard x{\\pict\\picwgoal150\\pichgoal150 0102}y\\par}}}B\\par");
+  ASSERT_EQ(parsed.Texts(), std::vector<std::string>{"A[]B"});
+  EXPECT_TRUE(parsed.Items<TkwWordImage>().empty());
+  const std::vector<TkwTextBox*> boxes = parsed.Items<TkwTextBox>();
+  ASSERT_EQ(boxes.size(), 1U);
+  EXPECT_EQ(boxes[0]->GetBoundingRect(), (TRect{0, 0, 96, 96}));
+  ASSERT_EQ(boxes[0]->GetCount(), 1);
+  const auto& inside = dynamic_cast<const TkwParagraph&>(*boxes[0]->GetItem(0));
+  EXPECT_EQ(TRTFParsed::TextOf(inside), "x[]y");
+  const auto* picture = dynamic_cast<const TkwWordImage*>(inside.GetItem(1));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->GetIsInLine());
+  EXPECT_EQ(BytesOf(*picture), (TBytes{1, 2}));
+}
+
 TEST(TkwRTFPictureTest, ShapeWithAPicture) {
   TRTFParsed parsed(
       "\\pard A{\\shp{\\*\\shpinst\\shpleft1440\\shptop720\\shpright4320\\shpbottom2160\\shpwr2\\shpwrk1\\shpfblwtxt1"
