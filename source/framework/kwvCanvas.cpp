@@ -1,6 +1,7 @@
 #include "kwvCanvas.h"
 
 #include "Canvas.h"
+#include "EmfPlayer.h"
 #include "EmfRecorder.h"
 #include "Metafile.h"
 #include "GraphicsExceptions.h"
@@ -88,11 +89,21 @@ void TkwVCLCanvas::DrawString(const UnicodeString& text, int left, int top, bool
 void TkwVCLCanvas::DrawImage(Stream* stream, const TRect& rect) {
   if (stream == nullptr) return;
   stream->SetPosition(0);
+  const std::vector<std::uint8_t> data = stream->ReadRemaining();
   Bitmap image;
   try {
-    image = DecodeImage(*stream);
+    image = DecodeImage(data);
   } catch (const EImageError&) {
-    return;  // data the decoders refuse draws nothing, as an unreadable image does on the page
+    // Metafiles are played into the rectangle; data that is no picture at all draws nothing, as an
+    // unreadable image does on the page.
+    Metafile metafile;
+    try {
+      metafile.LoadFromBytes(data);
+    } catch (const Exception&) {
+      return;
+    }
+    PlayMetafile(metafile, *FCanvas, rect);
+    return;
   }
   FCanvas->StretchDraw(rect, image);
 }

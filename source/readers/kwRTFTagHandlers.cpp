@@ -60,6 +60,10 @@ void TkwRTFTagHandler::BuildTables() {
   AddCharacterHandlers();
   AddParagraphHandlers();
   AddSpecialCharacterHandlers();
+  AddPictureHandlers();
+  AddShapeHandlers();
+  AddFieldHandlers();
+  AddDocumentInfoHandlers();
 }
 
 void TkwRTFTagHandler::AddTagHandler(std::string word, TkwRTFControlStringHandler handler) {
@@ -77,9 +81,6 @@ void TkwRTFTagHandler::SetDefaultCharProperty(std::unique_ptr<TkwRunProperties> 
 void TkwRTFTagHandler::SetDefaultParaProperty(std::unique_ptr<TkwParagraphProperties> value) noexcept {
   FDefaultParaProperties = std::move(value);
 }
-
-// TODO: hexadecimal picture data into the picture being read.
-void TkwRTFTagHandler::ReadPictureData(std::string_view data) {}
 
 void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
   FTokenizer = &tokenizer;
@@ -150,7 +151,10 @@ void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
         FlushText();
         ParseGroupString(element.RTFString);
         break;
-      default:  // binary data outside a picture
+      case TkwRTFElementType::rtfetBinaryData:
+        if (FPictureData) FImageStream.AppendBinary(element.RTFString);
+        break;
+      default:
         break;
     }
   }

@@ -23,11 +23,14 @@
 #include "Strings.h"
 #include "kwClasses.h"
 #include "kwRTFTokenizer.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMImages.h"
 #include "kwWordDOMMediator.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMStyles.h"
+#include "kwWordDOMTextBoxes.h"
 
 namespace kw::readers {
 
@@ -92,6 +95,12 @@ class TkwRTFTagHandler {
   const std::vector<TkwRGBColor>& GetColorTable() const noexcept { return FColorTable; }
   // Gives columns of equal width to a section of more than one column that asks for them.
   static void ApplyEqualColumns(TkwSection& section);
+
+  // Picture data larger than this is refused: the picture is not shown.
+  static constexpr std::size_t kMaxPictureSize = std::size_t{256} << 20;
+  // Hexadecimal picture data to bytes: white space is skipped, the other characters are read in pairs (a pair
+  // that is not hexadecimal gives 0) and an unpaired last character is dropped.
+  [[nodiscard]] static std::vector<std::uint8_t> HexToBytes(std::string_view text);
 
  protected:
   void AddTagHandler(std::string word, TkwRTFControlStringHandler handler);
@@ -184,6 +193,68 @@ class TkwRTFTagHandler {
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens
+
+  // Pictures, shapes, text boxes, fields and the document information.
+  // The bytes of the picture being read: its hexadecimal text and "\bin" data, in order.
+  struct TkwRTFPictureData {
+    std::vector<std::uint8_t> Bytes;
+    char PendingDigit = 0;  // the first character of a hexadecimal pair not yet complete
+    bool HasPendingDigit = false;
+    bool Refused = false;  // larger than kMaxPictureSize
+    void AppendHex(std::string_view text);
+    void AppendBinary(std::string_view bytes);
+  };
+  // A field being read: its code, and the runs of its result.
+  struct TkwRTFField {
+    std::unique_ptr<TkwFieldCode> Code = std::make_unique<TkwFieldCode>();
+    ObjectList<TkwRun> Result;
+  };
+  // The content of the rest of a group read apart from the body: the items ended in it, and the paragraph
+  // left open (null when none).
+  struct TkwRTFContent {
+    ObjectList<TkwDocItem> Elements;
+    std::unique_ptr<TkwParagraph> Paragraph;
+  };
+  void AddPictureHandlers();
+  void AddShapeHandlers();
+  void AddFieldHandlers();
+  void AddDocumentInfoHandlers();
+  void ReadPicture(TkwRTFTokenizer& tokenizer);
+  void ReadInlinePicture(TkwRTFTokenizer& tokenizer);
+  void ReadShape(TkwRTFTokenizer& tokenizer);
+  void ReadShapeText(TkwRTFTokenizer& tokenizer);
+  void ReadShapeValue(TkwRTFTokenizer& tokenizer);
+  void ApplyShapeProperty(std::string_view value);
+  // Sets the positions given in tenths of a percent of the frame the relative positions name.
+  void ApplyPercentPositions();
+  void ReadField(TkwRTFTokenizer& tokenizer);
+  void ReadFieldInstruction(TkwRTFTokenizer& tokenizer);
+  void ReadFieldResult(TkwRTFTokenizer& tokenizer);
+  void ReadDate(TkwRTFTokenizer& tokenizer, bool created);
+  TkwRTFContent ParseApart(TkwRTFTokenizer& tokenizer);
+  // Puts content read apart into the body where it stands, as if it had been read in place.
+  void InsertContent(TkwRTFContent content);
+  // The text tokens and character words of the rest of the group, decoded; other words and groups are
+  // passed over.
+  UnicodeString ReadGroupText(TkwRTFTokenizer& tokenizer);
+
+  std::unique_ptr<TkwWordImage> FWordImage;  // the picture or shape being read
+  TkwRTFPictureData FImageStream;
+  std::unique_ptr<TkwTextBox> FTextBox;  // the text box of the shape being read
+  std::string FShapePropertyName;
+  TkwWrapText FWrapText = TkwWrapText::wtBothSides;
+  TkwAutoFit FAutoFit = TkwAutoFit::afNoAutoFit;
+  std::optional<int> FPercentPositionX;  // tenths of a percent, applied when the shape ends
+  std::optional<int> FPercentPositionY;
+  int FScaleX = 100;
+  int FScaleY = 100;
+  std::unique_ptr<TkwRTFField> FField;
+  // Date parts of "\creatim" and "\revtim".
+  int FYear = 0;
+  int FMonth = 0;
+  int FDay = 0;
+  int FHour = 0;
+  int FMin = 0;
 };
 
 }  // namespace kw::readers

@@ -386,16 +386,6 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
   });
   AddGroupTagHandler("\\fonttbl", [this](TkwRTFTokenizer& tokenizer) { ReadFontTable(tokenizer); });
   AddGroupTagHandler("\\colortbl", [this](TkwRTFTokenizer& tokenizer) { ReadColorTable(tokenizer); });
-  // Picture data is not text, and neither is the document information.
-  AddGroupTagHandler("\\pict", [this](TkwRTFTokenizer& tokenizer) {
-    const bool outer = std::exchange(FPictureData, true);
-    ParseTokens(tokenizer);
-    FPictureData = outer;
-  });
-  AddGroupTagHandler("\\info", [](TkwRTFTokenizer& tokenizer) {
-    while (!tokenizer.Get().RTFString.empty()) {
-    }
-  });
   AddTagHandler("\\ansicpg", [this](std::string_view argument) {
     if (const auto value = ArgumentToInt(argument); value && *value > 0) FAnsiCodePage = FCodePage = *value;
   });

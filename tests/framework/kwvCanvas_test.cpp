@@ -109,6 +109,19 @@ TEST_F(VCLCanvasTest, DrawLineAndImage) {
   EXPECT_EQ(Items->GetImageStream({}), nullptr);
 }
 
+TEST_F(VCLCanvasTest, DrawImagePlaysMetafiles) {
+  TkwVCLCanvas own;
+  own.SetBrush(&Brush);
+  Brush.Color = MakeRGBColor(255, 0, 0);
+  own.DrawRect({0, 0, 10, 10}, true, false);
+  MemoryStream emf;
+  own.FinishMetafile()->SaveToStream(emf);
+  Items->DrawImage(&emf, {20, 10, 40, 30});
+  EXPECT_EQ(Target.GetPixel(30, 20), kRed);
+  EXPECT_EQ(Target.GetPixel(19, 20), kWhite);
+  EXPECT_EQ(Target.GetPixel(41, 20), kWhite);
+}
+
 TEST_F(VCLCanvasTest, OwnSurfaceRecordsAMetafile) {
   TkwVCLCanvas own;
   EXPECT_EQ(Items->GetMetafile(), nullptr);

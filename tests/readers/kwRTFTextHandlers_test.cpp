@@ -24,13 +24,19 @@ struct TParsed {
 
   TkwParagraph& Paragraph(int index) { return dynamic_cast<TkwParagraph&>(*Handler.GetElements().GetItem(index)); }
 
+  // The children of a run; none for pictures and fields.
+  static TkwDocItemList RunItems(TkwDocItem& item) {
+    const auto* run = dynamic_cast<TkwRun*>(&item);
+    return run != nullptr ? run->GetItems() : TkwDocItemList();
+  }
+
   // Each paragraph's text in UTF-8, a tab as "\t", a line break as "\n".
   std::vector<std::string> Texts() {
     std::vector<std::string> texts;
     for (int i = 0; i < Handler.GetElements().GetCount(); ++i) {
       std::u16string text;
       for (TkwDocItem* run : Paragraph(i).GetItems())
-        for (TkwDocItem* item : dynamic_cast<TkwRun&>(*run).GetItems()) {
+        for (TkwDocItem* item : RunItems(*run)) {
           if (auto* textItem = dynamic_cast<TkwTextitem*>(item)) text += textItem->GetText();
           if (auto* breakItem = dynamic_cast<TkwBreak*>(item))
             text += breakItem->GetBreakType() == TkwBreakType::btTab ? u"\t" : u"\n";
