@@ -128,6 +128,21 @@ class TkwRTFTagHandler {
   using TTable = std::unordered_map<std::string, THandler, THashString, std::equal_to<>>;
 
   void BuildTables();
+  // Page setup, sections, columns, headers and footers.
+  static constexpr int kMaxColumns = 64;
+  void AddSectionHandlers();
+  void AddColumnHandlers();
+  // The current section, made from the document's page setup on first need.
+  TkwSection& CurrentSection();
+  // "\sect": ends the open paragraph and the section; the next one starts with its settings.
+  void EndSection();
+  // At the end of the input: adds the current section, unless a final "\sect" left it without body.
+  void EndSections();
+  // Keeps margins from leaving less than an inch of text, and columns from having no width.
+  static void FitPageGeometry(TkwSection& section);
+  // Parses the rest of a header or footer group into a list of its own; the body's open paragraph and
+  // formatting are untouched.
+  ObjectList<TkwDocItem> ParseIntoList(TkwRTFTokenizer& tokenizer);
   void AddCharacterHandlers();
   void AddParagraphHandlers();
   void AddSpecialCharacterHandlers();
@@ -181,6 +196,9 @@ class TkwRTFTagHandler {
   int FMarginTop = 96;
   int FMarginBottom = 96;
   int FGutter = 0;
+  int FSectionStartElement = 0;  // the first body element after the last "\sect"
+  bool FSectionEnded = false;    // a "\sect" added a section
+  int FHeaderFooterDepth = 0;    // nesting of header and footer groups being read
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens
