@@ -71,6 +71,20 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   if (from.FFinalRunProperties != nullptr) to.SetFinalRunProperties(from.FFinalRunProperties->Clone());
   CopyTag(from, to);
   if (from.FRunProperties) to.SetRunProperties(from.FRunProperties->Clone());
+  // Copied text items that shared the run's formatting share the copy's, as their originals do, rather than
+  // owning a copy of their own: the layout splits text items into pieces that refer to the same formatting
+  // and frees the item.
+  if (to.GetCount() != from.GetCount()) return;
+  for (int i = 0; i < to.GetCount(); ++i) {
+    const auto* original = dynamic_cast<const TkwTextitem*>(from.GetItem(i));
+    auto* copy = dynamic_cast<TkwTextitem*>(to.GetItem(i));
+    if (original == nullptr || copy == nullptr || original->GetRunProperties() == nullptr) continue;
+    if (original->GetRunProperties() == from.FFinalRunProperties) {
+      copy->SetRunProperties(to.FFinalRunProperties);
+    } else if (original->GetRunProperties() == from.FRunProperties.get()) {
+      copy->SetRunProperties(to.FRunProperties.get());
+    }
+  }
 }
 
 std::unique_ptr<TkwDocItem> TkwRun::Clone() const {

@@ -16,7 +16,14 @@ constexpr int kMinPageExtent = 96;
 
 using TkwMarginSetter = void (TkwPageMargins::*)(int);
 
-enum class THeaderFooter : std::uint8_t { hfOddHeader, hfOddFooter, hfEvenHeader, hfEvenFooter, hfFirstHeader, hfFirstFooter };
+enum class THeaderFooter : std::uint8_t {
+  hfOddHeader,
+  hfOddFooter,
+  hfEvenHeader,
+  hfEvenFooter,
+  hfFirstHeader,
+  hfFirstFooter
+};
 
 TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which) noexcept {
   switch (which) {
@@ -29,7 +36,7 @@ TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which)
   }
 }
 
-// Shrinks two opposite margins in proportion so that they leave minExtent of extent. Negative margins count
+// Shrinks two opposite margins in proportion so that they leave kMinPageExtent of extent. Negative margins count
 // by their size, as the layout reads them, and keep their sign.
 void FitMargins(int extent, TkwPageMargins& margins, int first, int second, TkwMarginSetter setFirst,
                 TkwMarginSetter setSecond) {
@@ -186,7 +193,8 @@ void TkwRTFTagHandler::AddSectionHandlers() {
 void TkwRTFTagHandler::AddColumnHandlers() {
   // Column counts from the file are bounded, gaps are not negative and widths at least a pixel.
   AddTagHandler("\\cols", [this](std::string_view argument) {
-    if (const auto value = ArgumentToInt(argument)) CurrentSection().SetColumnsCount(std::clamp(*value, 1, kMaxColumns));
+    if (const auto value = ArgumentToInt(argument))
+      CurrentSection().SetColumnsCount(std::clamp(*value, 1, kMaxColumns));
   });
   AddTagHandler("\\colsx", [this](std::string_view argument) {
     if (const auto value = ArgumentToInt(argument))

@@ -166,7 +166,8 @@ TEST(TkwRTFSectionTest, Columns) {
   for (const auto& c : cases) {
     TSectionsOf parsed(c.Input);
     std::vector<std::pair<int, int>> columns;
-    for (const auto& column : parsed.Section(0).GetColumns()) columns.emplace_back(column->GetWidth(), column->Getspace());
+    for (const auto& column : parsed.Section(0).GetColumns())
+      columns.emplace_back(column->GetWidth(), column->Getspace());
     EXPECT_EQ(columns, c.Columns) << c.Input;
   }
 

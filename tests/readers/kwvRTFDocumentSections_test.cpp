@@ -68,6 +68,16 @@ MemoryStream* StreamOf(std::string_view text) {
   return new MemoryStream(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+// A section that goes on without "\sectd" shows the header of the one before, laid out from a copy.
+TEST_F(RTFSectionsDocumentTest, HeadersCarryIntoTheNextSection) {
+  TkwRTFDocument document;
+  document.LoadFromStream(StreamOf("{\\rtf1 {\\header\\pard Running head\\par}\\pard A\\par\\sect B\\par}"), u"",
+                          true);
+  ASSERT_EQ(document.GetPageCount(), 2);
+  EXPECT_EQ(Lines(document, 1), (std::vector<std::string>{"Running head", "A"}));
+  EXPECT_EQ(Lines(document, 2), (std::vector<std::string>{"Running head", "B"}));
+}
+
 // Page geometry that leaves no room for text still shows the text.
 TEST_F(RTFSectionsDocumentTest, TextSurvivesImpossiblePageGeometry) {
   for (const char* input : {"{\\rtf1\\paperw0\\paperh0 Hello\\par}", "{\\rtf1\\margl9000\\margr9000 Hello\\par}",
