@@ -52,6 +52,10 @@ void FitMargins(int extent, TkwPageMargins& margins, int first, int second, TkwM
 
 }  // namespace
 
+TkwDocItem* TkwRTFTagHandler::LastBodyElement() const {
+  return FElements.IsEmpty() ? nullptr : FElements.GetItem(FElements.GetCount() - 1);
+}
+
 TkwSection& TkwRTFTagHandler::CurrentSection() {
   if (!FSection) FSection = NewSection();
   return *FSection;
@@ -69,11 +73,10 @@ void TkwRTFTagHandler::EndSection() {
   FlushText();
   // The paragraph "\sect" closes ends with the section; a section without a paragraph of its own gets an
   // empty one to carry the mark, so that what follows goes to the next section.
-  const bool hasParagraph = FElements.GetCount() > FSectionStartElement &&
-                            dynamic_cast<TkwParagraph*>(FElements.GetItem(FElements.GetCount() - 1)) != nullptr;
+  const bool hasParagraph = LastBodyElement() != FSectionEndElement &&
+                            dynamic_cast<TkwParagraph*>(LastBodyElement()) != nullptr;
   if ((FParagraph && FParagraph->GetCount() > 0) || !hasParagraph) EndParagraph();
-  if (auto* last = dynamic_cast<TkwParagraph*>(FElements.GetItem(FElements.GetCount() - 1)))
-    last->SetContainsSection(true);
+  if (auto* last = dynamic_cast<TkwParagraph*>(LastBodyElement())) last->SetContainsSection(true);
   TkwSection& ended = CurrentSection();
   FitPageGeometry(ended);
   ApplyEqualColumns(ended);
@@ -82,13 +85,13 @@ void TkwRTFTagHandler::EndSection() {
   next->SetEqualWidthColumns(ended.GetEqualWidthColumns());
   if (next->GetEqualWidthColumns()) next->GetColumns().Clear();  // made again from the count
   FSections.Add(std::exchange(FSection, std::move(next)));
-  FSectionStartElement = FElements.GetCount();
+  FSectionEndElement = LastBodyElement();
   FSectionEnded = true;
 }
 
 void TkwRTFTagHandler::EndSections() {
   // After a final "\sect" the section that took over its settings holds nothing: it is not a page.
-  if (FSectionEnded && FElements.GetCount() == FSectionStartElement) {
+  if (FSectionEnded && LastBodyElement() == FSectionEndElement) {
     FSection.reset();
     return;
   }

@@ -132,6 +132,8 @@ class TkwRTFTagHandler {
   static constexpr int kMaxColumns = 64;
   void AddSectionHandlers();
   void AddColumnHandlers();
+  // The last element of the list being filled; null when it is empty.
+  TkwDocItem* LastBodyElement() const;
   // The current section, made from the document's page setup on first need.
   TkwSection& CurrentSection();
   // "\sect": ends the open paragraph and the section; the next one starts with its settings.
@@ -196,8 +198,8 @@ class TkwRTFTagHandler {
   int FMarginTop = 96;
   int FMarginBottom = 96;
   int FGutter = 0;
-  int FSectionStartElement = 0;  // the first body element after the last "\sect"
-  bool FSectionEnded = false;    // a "\sect" added a section
+  TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
+  bool FSectionEnded = false;                // a "\sect" added a section
   int FHeaderFooterDepth = 0;    // nesting of header and footer groups being read
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
