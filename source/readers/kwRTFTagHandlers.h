@@ -200,7 +200,7 @@ class TkwRTFTagHandler {
   int FGutter = 0;
   TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
   bool FSectionEnded = false;                // a "\sect" added a section
-  int FHeaderFooterDepth = 0;    // nesting of header and footer groups being read
+  int FHeaderFooterDepth = 0;                // nesting of header and footer groups being read
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens
