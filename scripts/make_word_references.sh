@@ -10,7 +10,9 @@
 #         screenshot check opens it) and tests/data/word/hundred_pages.docx (a 100-page document for the
 #         word benchmark), written with python-docx.
 #   corpus: tests/data/word/refs/corpus/, the references of the WordCorpus test for every corpus DOCX, DOTX,
-#         DOC and RTF file and every tests/data/word fixture, all converted to PDF in one office-suite run:
+#         DOC and RTF file and every tests/data/word DOCX and rtf_*.rtf fixture (scripts/
+#         make_rtf_section_fixtures.py also writes the latter with their references alone), all converted to
+#         PDF in one office-suite run:
 #         KIND/NAME.ref holds "pages N", "time_ms T" (the run's time divided by the number of files) and each
 #         page's text after a line "--- page I" (pdftotext); KIND/NAME.second.txt the text of a second reader
 #         (pandoc for DOCX, antiword for DOC, unrtf --text for RTF); fonts.txt what fc-match answers for the
@@ -73,7 +75,7 @@ if [ "$what" = corpus ]; then
   mkdir -p "$tmp/in" "$tmp/out" "$tmp/home"
   # KIND__NAME in one folder: names repeat across kinds (the same document as DOCX and DOC).
   for f in "$corpus"/docx/*.docx "$corpus"/docx/*.dotx "$corpus"/doc/*.doc "$corpus"/rtf/*.rtf \
-           "$root"/tests/data/word/*.docx; do
+           "$root"/tests/data/word/*.docx "$root"/tests/data/word/rtf_*.rtf; do
     [ -e "$f" ] || continue
     case "$f" in "$root"/*) kind=fixtures ;; *) kind=$(basename "$(dirname "$f")") ;; esac
     cp "$f" "$tmp/in/${kind}__$(basename "$f")"

@@ -57,6 +57,7 @@ void TkwRTFTagHandler::BuildTables() {
                        "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\listtext",      "\\userprops",  "\\template",
                        "\\svb"};
+  AddSectionHandlers();
   AddCharacterHandlers();
   AddParagraphHandlers();
   AddSpecialCharacterHandlers();
@@ -87,9 +88,7 @@ void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
   ParseTokens(tokenizer);
   FlushText();
   if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
-  if (!FSection) FSection = NewSection();
-  ApplyEqualColumns(*FSection);
-  FSections.Add(std::move(FSection));
+  EndSections();
 }
 
 bool TkwRTFTagHandler::IsNeglected(std::string_view word) const noexcept {

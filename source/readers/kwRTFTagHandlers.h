@@ -137,6 +137,23 @@ class TkwRTFTagHandler {
   using TTable = std::unordered_map<std::string, THandler, THashString, std::equal_to<>>;
 
   void BuildTables();
+  // Page setup, sections, columns, headers and footers.
+  static constexpr int kMaxColumns = 64;
+  void AddSectionHandlers();
+  void AddColumnHandlers();
+  // The last element of the list being filled; null when it is empty.
+  TkwDocItem* LastBodyElement() const;
+  // The current section, made from the document's page setup on first need.
+  TkwSection& CurrentSection();
+  // "\sect": ends the open paragraph and the section; the next one starts with its settings.
+  void EndSection();
+  // At the end of the input: adds the current section, unless a final "\sect" left it without body.
+  void EndSections();
+  // Keeps margins from leaving less than an inch of text, and columns from having no width.
+  static void FitPageGeometry(TkwSection& section);
+  // Parses the rest of a header or footer group into a list of its own; the body's open paragraph and
+  // formatting are untouched.
+  ObjectList<TkwDocItem> ParseIntoList(TkwRTFTokenizer& tokenizer);
   void AddCharacterHandlers();
   void AddParagraphHandlers();
   void AddSpecialCharacterHandlers();
@@ -190,6 +207,9 @@ class TkwRTFTagHandler {
   int FMarginTop = 96;
   int FMarginBottom = 96;
   int FGutter = 0;
+  TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
+  bool FSectionEnded = false;                // a "\sect" added a section
+  int FHeaderFooterDepth = 0;                // nesting of header and footer groups being read
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens

@@ -195,15 +195,17 @@ void TkwRTFTagHandler::ApplyEqualColumns(TkwSection& section) {
   const TkwPageMargins& margin = section.GetPageMargin();
   const long long available = static_cast<long long>(section.GetPageWidth()) - margin.GetLeft() - margin.GetRight() -
                               static_cast<long long>(count - 1) * space;
-  const long long remainder = available % count;
-  const int width = static_cast<int>(std::nearbyint(static_cast<double>(available) / count));
+  // Rounded down, the last column taking the rest, so that the columns never exceed the text width; at
+  // least a pixel each.
+  const long long width = std::max<long long>(1, available / count);
+  const long long last = std::max<long long>(1, available - width * (count - 1));
   section.GetColumns().Clear();
   for (int i = 0; i < count; ++i) {
     auto column = std::make_unique<TkwWordColumn>();
     if (i + 1 == count) {
-      column->SetWidth(static_cast<int>(width + remainder));
+      column->SetWidth(static_cast<int>(last));
     } else {
-      column->SetWidth(width);
+      column->SetWidth(static_cast<int>(width));
       column->Setspace(space);
     }
     section.GetColumns().Add(std::move(column));

@@ -157,6 +157,9 @@ TEST(FlowModelParagraphs, RunCopy) {
   auto* text = dynamic_cast<TkwTextitem*>(copy->GetItem(0));
   ASSERT_NE(text, nullptr);
   EXPECT_NE(text->GetRunProperties(), source.GetFinalRunProperties());
+  // The copied item shares the copied run's formatting, as the original shares the run's: the layout's
+  // pieces of it refer to that formatting after the item is gone.
+  EXPECT_EQ(text->GetRunProperties(), copy->GetFinalRunProperties());
 
   copy->GetFinalRunProperties()->SetFontSize(20);
   EXPECT_EQ(source.GetFinalRunProperties()->GetFontSize(), 12);

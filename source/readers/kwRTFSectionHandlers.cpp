@@ -1,0 +1,227 @@
+// The page setup, section, column, header and footer handlers of the RTF tag handler.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "kwRTFTagHandlers.h"
+
+namespace kw::readers {
+
+namespace {
+
+// Smaller pages are ignored, and margins are shrunk to leave at least this much text area (pixels).
+constexpr int kMinPageExtent = 96;
+
+using TkwMarginSetter = void (TkwPageMargins::*)(int);
+
+enum class THeaderFooter : std::uint8_t {
+  hfOddHeader,
+  hfOddFooter,
+  hfEvenHeader,
+  hfEvenFooter,
+  hfFirstHeader,
+  hfFirstFooter
+};
+
+TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which) noexcept {
+  switch (which) {
+    case THeaderFooter::hfOddHeader: return section.GetDefaultPageHeader();
+    case THeaderFooter::hfOddFooter: return section.GetDefaultPageFooter();
+    case THeaderFooter::hfEvenHeader: return section.GetEvenPageHeader();
+    case THeaderFooter::hfEvenFooter: return section.GetEvenPageFooter();
+    case THeaderFooter::hfFirstHeader: return section.GetFirstPageHeader();
+    default: return section.GetFirstPageFooter();
+  }
+}
+
+// Shrinks two opposite margins in proportion so that they leave kMinPageExtent of extent. Negative margins count
+// by their size, as the layout reads them, and keep their sign.
+void FitMargins(int extent, TkwPageMargins& margins, int first, int second, TkwMarginSetter setFirst,
+                TkwMarginSetter setSecond) {
+  const long long a = std::llabs(first);
+  const long long b = std::llabs(second);
+  const long long room = static_cast<long long>(extent) - kMinPageExtent;
+  if (a + b <= room) return;
+  const long long keptA = room <= 0 ? 0 : a * room / (a + b);
+  const long long keptB = room <= 0 ? 0 : room - keptA;
+  (margins.*setFirst)(static_cast<int>(first < 0 ? -keptA : keptA));
+  (margins.*setSecond)(static_cast<int>(second < 0 ? -keptB : keptB));
+}
+
+}  // namespace
+
+TkwDocItem* TkwRTFTagHandler::LastBodyElement() const {
+  return FElements.IsEmpty() ? nullptr : FElements.GetItem(FElements.GetCount() - 1);
+}
+
+TkwSection& TkwRTFTagHandler::CurrentSection() {
+  if (!FSection) FSection = NewSection();
+  return *FSection;
+}
+
+void TkwRTFTagHandler::FitPageGeometry(TkwSection& section) {
+  TkwPageMargins& m = section.GetPageMargin();
+  FitMargins(section.GetPageWidth(), m, m.GetLeft(), m.GetRight(), &TkwPageMargins::SetLeft, &TkwPageMargins::SetRight);
+  FitMargins(section.GetPageHeight(), m, m.GetTop(), m.GetBottom(), &TkwPageMargins::SetTop,
+             &TkwPageMargins::SetBottom);
+  for (const auto& column : section.GetColumns()) column->SetWidth(std::max(1, column->GetWidth()));
+}
+
+void TkwRTFTagHandler::EndSection() {
+  FlushText();
+  // The paragraph "\sect" closes ends with the section; a section without a paragraph of its own gets an
+  // empty one to carry the mark, so that what follows goes to the next section.
+  const bool hasParagraph = LastBodyElement() != FSectionEndElement &&
+                            dynamic_cast<TkwParagraph*>(LastBodyElement()) != nullptr;
+  if ((FParagraph && FParagraph->GetCount() > 0) || !hasParagraph) EndParagraph();
+  if (auto* last = dynamic_cast<TkwParagraph*>(LastBodyElement())) last->SetContainsSection(true);
+  TkwSection& ended = CurrentSection();
+  FitPageGeometry(ended);
+  ApplyEqualColumns(ended);
+  // The next section goes on with this one's settings until "\sectd" resets them.
+  std::unique_ptr<TkwSection> next = ended.CloneSettings();
+  next->SetEqualWidthColumns(ended.GetEqualWidthColumns());
+  if (next->GetEqualWidthColumns()) next->GetColumns().Clear();  // made again from the count
+  FSections.Add(std::exchange(FSection, std::move(next)));
+  FSectionEndElement = LastBodyElement();
+  FSectionEnded = true;
+}
+
+void TkwRTFTagHandler::EndSections() {
+  // After a final "\sect" the section that took over its settings holds nothing: it is not a page.
+  if (FSectionEnded && LastBodyElement() == FSectionEndElement) {
+    FSection.reset();
+    return;
+  }
+  TkwSection& last = CurrentSection();
+  FitPageGeometry(last);
+  ApplyEqualColumns(last);
+  FSections.Add(std::move(FSection));
+}
+
+ObjectList<TkwDocItem> TkwRTFTagHandler::ParseIntoList(TkwRTFTokenizer& tokenizer) {
+  // The body's open paragraph and formatting wait while the group fills a list of its own.
+  ObjectList<TkwDocItem> body = std::exchange(FElements, {});
+  std::unique_ptr<TkwParagraph> paragraph = std::move(FParagraph);
+  std::unique_ptr<TkwParagraphProperties> paraProperties = std::move(FParaProperties);
+  std::unique_ptr<TkwRunProperties> runProperties = FRunProperties ? FRunProperties->Clone() : nullptr;
+  if (paraProperties) {
+    FParaProperties = paraProperties->Clone();
+    FParaProperties->SetAdditionalInfo(std::make_unique<TkwRTFSpecificProperties>());
+  }
+  ++FHeaderFooterDepth;
+  ParseTokens(tokenizer);
+  FlushText();
+  if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
+  --FHeaderFooterDepth;
+  ObjectList<TkwDocItem> collected = std::exchange(FElements, std::move(body));
+  FParagraph = std::move(paragraph);
+  FParaProperties = std::move(paraProperties);
+  FRunProperties = std::move(runProperties);
+  return collected;
+}
+
+void TkwRTFTagHandler::AddSectionHandlers() {
+  // The header and footer groups; the section is looked up once the group is read.
+  const std::pair<const char*, THeaderFooter> headersFooters[] = {
+      {"\\header", THeaderFooter::hfOddHeader},   {"\\headerr", THeaderFooter::hfOddHeader},
+      {"\\footer", THeaderFooter::hfOddFooter},   {"\\footerr", THeaderFooter::hfOddFooter},
+      {"\\headerl", THeaderFooter::hfEvenHeader}, {"\\footerl", THeaderFooter::hfEvenFooter},
+      {"\\headerf", THeaderFooter::hfFirstHeader}, {"\\footerf", THeaderFooter::hfFirstFooter}};
+  for (const auto& [word, which] : headersFooters)
+    AddGroupTagHandler(word, [this, which = which](TkwRTFTokenizer& tokenizer) {
+      ObjectList<TkwDocItem> items = ParseIntoList(tokenizer);
+      HeaderFooterOf(CurrentSection(), which).Setelements(std::move(items));
+    });
+
+  // Document page setup, for the sections made from now on.
+  const auto pageExtent = [](int& field) {
+    return [&field](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument); value && TwipsToPixels(*value) >= kMinPageExtent)
+        field = TwipsToPixels(*value);
+    };
+  };
+  AddTagHandler("\\paperw", pageExtent(FPaperWidth));
+  AddTagHandler("\\paperh", pageExtent(FPaperHeight));
+  const auto length = [](int& field) {
+    return [&field](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument)) field = TwipsToPixels(*value);
+    };
+  };
+  AddTagHandler("\\margl", length(FMarginLeft));
+  AddTagHandler("\\margr", length(FMarginRight));
+  AddTagHandler("\\margt", length(FMarginTop));
+  AddTagHandler("\\margb", length(FMarginBottom));
+  AddTagHandler("\\gutter", length(FGutter));
+  AddTagHandler("\\facingp", [this](std::string_view) { GetMediator().SetEvenOddHeaders(true); });
+
+  // Section breaks; a header or footer holds none.
+  AddTagHandler("\\sectd", [this](std::string_view) {
+    if (FHeaderFooterDepth == 0) FSection = NewSection();
+  });
+  AddTagHandler("\\sect", [this](std::string_view) {
+    if (FHeaderFooterDepth == 0) EndSection();
+  });
+
+  // Section words.
+  using TkwSectionSetter = void (TkwSection::*)(int);
+  const std::pair<const char*, TkwSectionSetter> extents[] = {{"\\pgwsxn", &TkwSection::SetPageWidth},
+                                                              {"\\pghsxn", &TkwSection::SetPageHeight}};
+  for (const auto& [word, setter] : extents)
+    AddTagHandler(word, [this, setter = setter](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument); value && TwipsToPixels(*value) >= kMinPageExtent)
+        (CurrentSection().*setter)(TwipsToPixels(*value));
+    });
+  const std::pair<const char*, TkwMarginSetter> margins[] = {{"\\marglsxn", &TkwPageMargins::SetLeft},
+                                                             {"\\margrsxn", &TkwPageMargins::SetRight},
+                                                             {"\\margtsxn", &TkwPageMargins::SetTop},
+                                                             {"\\margbsxn", &TkwPageMargins::SetBottom}};
+  for (const auto& [word, setter] : margins)
+    AddTagHandler(word, [this, setter = setter](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument)) (CurrentSection().GetPageMargin().*setter)(TwipsToPixels(*value));
+    });
+  AddTagHandler("\\titlepg", [this](std::string_view) { CurrentSection().SetIsTitlePage(true); });
+  const std::pair<const char*, TkwSectionType> breaks[] = {{"\\sbknone", TkwSectionType::stContinuous},
+                                                           {"\\sbkcol", TkwSectionType::stColumnSection},
+                                                           {"\\sbkpage", TkwSectionType::stNextPage},
+                                                           {"\\sbkeven", TkwSectionType::stEvenPageSection},
+                                                           {"\\sbkodd", TkwSectionType::stOddPageSection}};
+  for (const auto& [word, type] : breaks)
+    AddTagHandler(word, [this, type = type](std::string_view) { CurrentSection().SetSectionType(type); });
+  AddColumnHandlers();
+}
+
+void TkwRTFTagHandler::AddColumnHandlers() {
+  // Column counts from the file are bounded, gaps are not negative and widths at least a pixel.
+  AddTagHandler("\\cols", [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument))
+      CurrentSection().SetColumnsCount(std::clamp(*value, 1, kMaxColumns));
+  });
+  AddTagHandler("\\colsx", [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument))
+      CurrentSection().SetSpaceBetweenColumns(std::max(0, TwipsToPixels(*value)));
+  });
+  // "\colno" n, then "\colw" and "\colsr" of that column.
+  AddTagHandler("\\colno", [this](std::string_view argument) {
+    const auto value = ArgumentToInt(argument);
+    if (!value) return;
+    TkwSection& section = CurrentSection();
+    section.SetEqualWidthColumns(false);
+    const int count = std::min(*value, kMaxColumns);
+    while (section.GetColumns().GetCount() < count) section.GetColumns().Add(std::make_unique<TkwWordColumn>());
+  });
+  AddTagHandler("\\colw", [this](std::string_view argument) {
+    ObjectList<TkwWordColumn>& columns = CurrentSection().GetColumns();
+    if (const auto value = ArgumentToInt(argument); value && !columns.IsEmpty())
+      columns[columns.GetCount() - 1]->SetWidth(std::max(1, TwipsToPixels(*value)));
+  });
+  AddTagHandler("\\colsr", [this](std::string_view argument) {
+    ObjectList<TkwWordColumn>& columns = CurrentSection().GetColumns();
+    if (const auto value = ArgumentToInt(argument); value && !columns.IsEmpty())
+      columns[columns.GetCount() - 1]->Setspace(std::max(0, TwipsToPixels(*value)));
+  });
+}
+
+}  // namespace kw::readers
