@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates committed reference files of the word-processing readers:
-# make_word_references.sh [sprm|text|fixtures|corpus] (sprm and text without an argument).
+# make_word_references.sh [sprm|text|fixtures|rtftables|corpus] (sprm and text without an argument).
 #   sprm: the Word 97-2003 files of tests/data/readers/sprm: small DOCX documents written with python-docx,
 #         converted to DOC by LibreOffice. Both are committed; the tests read the DOC files and compare what
 #         the property modifiers give with the values written into the DOCX sources.
@@ -73,7 +73,7 @@ if [ "$what" = corpus ]; then
   mkdir -p "$tmp/in" "$tmp/out" "$tmp/home"
   # KIND__NAME in one folder: names repeat across kinds (the same document as DOCX and DOC).
   for f in "$corpus"/docx/*.docx "$corpus"/docx/*.dotx "$corpus"/doc/*.doc "$corpus"/rtf/*.rtf \
-           "$root"/tests/data/word/*.docx; do
+           "$root"/tests/data/word/*.docx "$root"/tests/data/word/rtf_table_*.rtf; do
     [ -e "$f" ] || continue
     case "$f" in "$root"/*) kind=fixtures ;; *) kind=$(basename "$(dirname "$f")") ;; esac
     cp "$f" "$tmp/in/${kind}__$(basename "$f")"
@@ -111,6 +111,83 @@ if [ "$what" = corpus ]; then
     echo "$face: $(fc-match "$face")"
   done > "$refs/fonts.txt"
   echo "soffice: $(soffice --version 2>/dev/null | head -1)" >> "$refs/fonts.txt"
+  exit 0
+fi
+
+if [ "$what" = rtftables ]; then
+  # tests/data/word/rtf_table_*.rtf: tables written with python-docx (merged and shaded cells, a nested
+  # table, a table over several pages) and saved as RTF by the office suite, so that rows come as its
+  # writer gives them.
+  command -v soffice >/dev/null || $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui
+  /usr/bin/python3 -c "import docx" 2>/dev/null || $sudo apt-get install -y --no-install-recommends python3-docx
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/home"
+  /usr/bin/python3 - "$tmp" <<'PY'
+import sys
+from docx import Document
+from docx.enum.table import WD_CELL_VERTICAL_ALIGNMENT
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+from docx.shared import Twips
+
+out = sys.argv[1]
+
+
+def shade(cell, fill):
+    shd = OxmlElement("w:shd")
+    shd.set(qn("w:val"), "clear")
+    shd.set(qn("w:color"), "auto")
+    shd.set(qn("w:fill"), fill)
+    cell._tc.get_or_add_tcPr().append(shd)
+
+
+# Merged cells across and down, a shaded cell, a centred cell and fixed widths.
+doc = Document()
+doc.add_paragraph("Before the table")
+table = doc.add_table(rows=4, cols=3)
+table.style = doc.styles["Table Grid"]
+for r, row in enumerate(table.rows):
+    for c, cell in enumerate(row.cells):
+        cell.width = Twips(2000 + 500 * c)
+        cell.text = f"r{r}c{c}"
+table.cell(0, 0).merge(table.cell(0, 1)).text = "wide heading"
+table.cell(1, 2).merge(table.cell(3, 2)).text = "tall cell"
+shade(table.cell(1, 0), "FFFF00")
+table.cell(2, 1).vertical_alignment = WD_CELL_VERTICAL_ALIGNMENT.CENTER
+doc.add_paragraph("After the table")
+doc.save(f"{out}/rtf_table_merges.docx")
+
+# A table nested in the second cell of an outer row, between paragraphs of that cell.
+doc = Document()
+doc.add_paragraph("Outer table follows")
+table = doc.add_table(rows=2, cols=2)
+table.style = doc.styles["Table Grid"]
+for r, row in enumerate(table.rows):
+    for c, cell in enumerate(row.cells):
+        cell.text = f"outer {r}{c}"
+host = table.cell(0, 1)
+inner = host.add_table(rows=2, cols=2)
+inner.style = doc.styles["Table Grid"]
+for r, row in enumerate(inner.rows):
+    for c, cell in enumerate(row.cells):
+        cell.text = f"inner {r}{c}"
+host.add_paragraph("after inner")
+doc.add_paragraph("Closing paragraph")
+doc.save(f"{out}/rtf_table_nested.docx")
+
+# Ninety rows: the table runs over several pages.
+doc = Document()
+table = doc.add_table(rows=90, cols=3)
+table.style = doc.styles["Table Grid"]
+for r, row in enumerate(table.rows):
+    for c, cell in enumerate(row.cells):
+        cell.text = f"row {r + 1} column {c + 1}"
+doc.add_paragraph("End of the long table")
+doc.save(f"{out}/rtf_table_long.docx")
+PY
+  HOME="$tmp/home" soffice --headless --norestore --convert-to rtf --outdir "$root/tests/data/word" \
+    "$tmp"/rtf_table_*.docx >/dev/null 2>&1
   exit 0
 fi
 

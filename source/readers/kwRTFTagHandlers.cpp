@@ -60,6 +60,7 @@ void TkwRTFTagHandler::BuildTables() {
   AddCharacterHandlers();
   AddParagraphHandlers();
   AddSpecialCharacterHandlers();
+  AddTableHandlers();
 }
 
 void TkwRTFTagHandler::AddTagHandler(std::string word, TkwRTFControlStringHandler handler) {
@@ -86,6 +87,7 @@ void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
   ParseTokens(tokenizer);
   FlushText();
   if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
+  EndOpenTable();
   if (!FSection) FSection = NewSection();
   ApplyEqualColumns(*FSection);
   FSections.Add(std::move(FSection));
