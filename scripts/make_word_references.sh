@@ -134,11 +134,18 @@ from docx.shared import Twips
 out = sys.argv[1]
 
 
-def shade(cell, fill):
+def fill(table, label):
+    table.style = table.part.document.styles["Table Grid"]
+    for r, row in enumerate(table.rows):
+        for c, cell in enumerate(row.cells):
+            cell.text = label.format(r=r, c=c)
+
+
+def shade(cell, colour):
     shd = OxmlElement("w:shd")
     shd.set(qn("w:val"), "clear")
     shd.set(qn("w:color"), "auto")
-    shd.set(qn("w:fill"), fill)
+    shd.set(qn("w:fill"), colour)
     cell._tc.get_or_add_tcPr().append(shd)
 
 
@@ -146,11 +153,10 @@ def shade(cell, fill):
 doc = Document()
 doc.add_paragraph("Before the table")
 table = doc.add_table(rows=4, cols=3)
-table.style = doc.styles["Table Grid"]
-for r, row in enumerate(table.rows):
+fill(table, "r{r}c{c}")
+for row in table.rows:
     for c, cell in enumerate(row.cells):
         cell.width = Twips(2000 + 500 * c)
-        cell.text = f"r{r}c{c}"
 table.cell(0, 0).merge(table.cell(0, 1)).text = "wide heading"
 table.cell(1, 2).merge(table.cell(3, 2)).text = "tall cell"
 shade(table.cell(1, 0), "FFFF00")
@@ -161,28 +167,16 @@ doc.save(f"{out}/rtf_table_merges.docx")
 # A table nested in the second cell of an outer row, between paragraphs of that cell.
 doc = Document()
 doc.add_paragraph("Outer table follows")
-table = doc.add_table(rows=2, cols=2)
-table.style = doc.styles["Table Grid"]
-for r, row in enumerate(table.rows):
-    for c, cell in enumerate(row.cells):
-        cell.text = f"outer {r}{c}"
-host = table.cell(0, 1)
-inner = host.add_table(rows=2, cols=2)
-inner.style = doc.styles["Table Grid"]
-for r, row in enumerate(inner.rows):
-    for c, cell in enumerate(row.cells):
-        cell.text = f"inner {r}{c}"
+fill(doc.add_table(rows=2, cols=2), "outer {r}{c}")
+host = doc.tables[0].cell(0, 1)
+fill(host.add_table(rows=2, cols=2), "inner {r}{c}")
 host.add_paragraph("after inner")
 doc.add_paragraph("Closing paragraph")
 doc.save(f"{out}/rtf_table_nested.docx")
 
 # Ninety rows: the table runs over several pages.
 doc = Document()
-table = doc.add_table(rows=90, cols=3)
-table.style = doc.styles["Table Grid"]
-for r, row in enumerate(table.rows):
-    for c, cell in enumerate(row.cells):
-        cell.text = f"row {r + 1} column {c + 1}"
+fill(doc.add_table(rows=90, cols=3), "row {r} column {c}")
 doc.add_paragraph("End of the long table")
 doc.save(f"{out}/rtf_table_long.docx")
 PY

@@ -267,9 +267,11 @@ void TkwRTFTagHandler::AddTableHandlers() {
       cell.GetTableCellProperties()->SetCellVerticalAlignment(alignment);
     });
   AddTagHandler("\\clcbpat", withInt([this, cellProperties](int index) {
-    if (index >= 1 && index <= static_cast<int>(FColorTable.size())) cellProperties().SetFillColor(FColorTable[index - 1]);
+    if (index >= 1 && index <= static_cast<int>(FColorTable.size()))
+      cellProperties().SetFillColor(FColorTable[index - 1]);
   }));
-  AddTagHandler("\\clwWidth", withInt([cellProperties](int twips) { cellProperties().SetWidth(TwipsToPixels(twips)); }));
+  AddTagHandler("\\clwWidth",
+                withInt([cellProperties](int twips) { cellProperties().SetWidth(TwipsToPixels(twips)); }));
   AddTagHandler("\\clftsWidth", withInt([cellProperties](int type) {
     static constexpr TkwWidthType kTypes[] = {TkwWidthType::wtFixed, TkwWidthType::wtAuto, TkwWidthType::wtPercent,
                                               TkwWidthType::wtUnits};
@@ -303,14 +305,15 @@ void TkwRTFTagHandler::AddTableHandlers() {
                                                          {"b", TkwBorderType::Bottom},
                                                          {"l", TkwBorderType::Left},
                                                          {"r", TkwBorderType::Right}};
-  for (const auto& [letter, side] : sides) {
-    for (const auto& [prefix, target] : {std::pair{"\\trbrdr", TkwBorderFor::bfRow}, std::pair{"\\clbrdr", TkwBorderFor::bfCell}})
+  const std::pair<const char*, TkwBorderFor> targets[] = {{"\\trbrdr", TkwBorderFor::bfRow},
+                                                         {"\\clbrdr", TkwBorderFor::bfCell}};
+  for (const auto& [letter, side] : sides)
+    for (const auto& [prefix, target] : targets)
       AddTagHandler(std::string(prefix) + letter, [this, side = side, target = target](std::string_view) {
         FBorderType = side;
         FBorderFor = target;
         FBorder = nullptr;
       });
-  }
   AddTagHandler("\\brdrs", [this](std::string_view) { DefineBorder(); });
   AddTagHandler("\\brdrw", withInt([this](int twips) {
     // The model's border widths are whole pixels; a hairline stays visible.
