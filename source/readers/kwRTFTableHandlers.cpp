@@ -34,6 +34,18 @@ std::unique_ptr<flow::TkwTable> NewTable(const TkwTableRow& firstRow) {
   return table;
 }
 
+// Appends from's items to to's, in order, in time linear in their number.
+void MoveItems(ObjectList<TkwDocItem>& from, ObjectList<TkwDocItem>& to) {
+  if (to.IsEmpty()) {
+    to = std::move(from);
+    from.Clear();
+    return;
+  }
+  std::vector<std::unique_ptr<TkwDocItem>> items;
+  while (!from.IsEmpty()) items.push_back(from.Extract(from.GetCount() - 1));
+  for (auto item = items.rbegin(); item != items.rend(); ++item) to.Add(std::move(*item));
+}
+
 const TkwRTFSpecificProperties* SpecificOf(const TkwParagraph& paragraph) {
   const TkwParagraphProperties* properties = paragraph.GetParagraphProperties();
   return properties != nullptr ? dynamic_cast<const TkwRTFSpecificProperties*>(properties->GetAdditionalInfo())
@@ -118,16 +130,12 @@ std::unique_ptr<TkwTableRow> TkwRTFTagHandler::FinishRow(TkwRTFTableInfo& info) 
   if (!cells.empty()) cells.pop_back();
   if (cells.empty() && !content.empty()) cells.push_back(NewCell());
   // Content for more cells than were defined goes to the last cell.
-  for (std::size_t i = cells.size(); i < content.size(); ++i) {
-    ObjectList<TkwDocItem>& last = content[cells.size() - 1];
-    while (!content[i].IsEmpty()) last.Add(content[i].Extract(0));
-  }
+  for (std::size_t i = cells.size(); i < content.size(); ++i) MoveItems(content[i], content[cells.size() - 1]);
   std::unique_ptr<TkwTableRow> row = info.TakeRow();
   int previousEdge = 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     TkwTableCell& cell = *cells[i];
-    if (i < content.size())
-      while (!content[i].IsEmpty()) cell.GetDocItems().Add(content[i].Extract(0));
+    if (i < content.size()) MoveItems(content[i], cell.GetDocItems());
     // Until now StartX held the cell's right edge, measured from the row's start.
     const int edge = cell.GetStartX() > 0 ? cell.GetStartX() : previousEdge + kUndefinedCellWidth;
     if (cell.GetActCellWidth() == 0) cell.SetActCellWidth(edge - previousEdge);

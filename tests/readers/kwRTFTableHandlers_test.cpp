@@ -216,17 +216,28 @@ TEST(TkwRTFTableTest, RowsAfterAnExchangedBodyListStartANewTable) {
   EXPECT_EQ(Describe(*handler.GetElements()[0]), "[B]");
 }
 
-// The corpus document's table: five rows of three cells, read in the order of the rows.
-TEST(TkwRTFTableTest, CorpusTextConversionTable) {
+// The corpus document's table read in the order in which the second reader of the word references
+// (tests/data/word/refs/corpus) prints it: a row a line, each cell after a tab.
+TEST(TkwRTFTableTest, CorpusTableInTheSecondReadersOrder) {
   KW_SKIP_WITHOUT_CORPUS();
+  std::ifstream reference(std::string(KW_TEST_DATA_DIR) + "/word/refs/corpus/rtf/testTextConversion.rtf.second.txt");
+  std::string expected;
+  for (std::string line; std::getline(reference, line);) {
+    if (line.size() < 2 || line[0] != '\t') continue;
+    std::replace(line.begin(), line.end(), '\t', '|');
+    expected += (expected.empty() ? "[" : "/") + line.substr(1);
+  }
+  ASSERT_FALSE(expected.empty());
+  expected += "]";
+
   std::ifstream in(test::CorpusFile("rtf/testTextConversion.rtf"), std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
   TParsed parsed(content.str(), false);
   std::vector<std::string> tables;
   for (const std::string& item : parsed.Items())
-    if (item.front() == '[') tables.push_back(item);
-  EXPECT_EQ(tables, (TItems{"[Heading 1|Heading 2|Heading 3/Aaa|Bbb|Ccc/Ddd|Eee|Fff/Ggg|Hhh|Iii/Jjj|Kkk|Lll]"}));
+    if (!item.empty() && item.front() == '[') tables.push_back(item);
+  EXPECT_EQ(tables, (TItems{expected}));
 }
 
 }  // namespace
