@@ -9,6 +9,8 @@
 #   fixtures: tests/data/word/highlight_red_blue.docx (72-point text highlighted red, then blue; the
 #         screenshot check opens it) and tests/data/word/hundred_pages.docx (a 100-page document for the
 #         word benchmark), written with python-docx.
+#   rtftables: tests/data/word/rtf_table_*.rtf, tables written with python-docx and saved as RTF by the
+#         office suite; corpus then adds their references as fixtures.
 #   corpus: tests/data/word/refs/corpus/, the references of the WordCorpus test for every corpus DOCX, DOTX,
 #         DOC and RTF file and every tests/data/word fixture, all converted to PDF in one office-suite run:
 #         KIND/NAME.ref holds "pages N", "time_ms T" (the run's time divided by the number of files) and each
