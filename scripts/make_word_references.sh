@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates committed reference files of the word-processing readers:
-# make_word_references.sh [sprm|text|fixtures|corpus] (sprm and text without an argument).
+# make_word_references.sh [sprm|text|fixtures|rtftables|corpus] (sprm and text without an argument).
 #   sprm: the Word 97-2003 files of tests/data/readers/sprm: small DOCX documents written with python-docx,
 #         converted to DOC by LibreOffice. Both are committed; the tests read the DOC files and compare what
 #         the property modifiers give with the values written into the DOCX sources.
@@ -9,6 +9,8 @@
 #   fixtures: tests/data/word/highlight_red_blue.docx (72-point text highlighted red, then blue; the
 #         screenshot check opens it) and tests/data/word/hundred_pages.docx (a 100-page document for the
 #         word benchmark), written with python-docx.
+#   rtftables: tests/data/word/rtf_table_*.rtf, tables written with python-docx and saved as RTF by the
+#         office suite; corpus then adds their references as fixtures.
 #   corpus: tests/data/word/refs/corpus/, the references of the WordCorpus test for every corpus DOCX, DOTX,
 #         DOC and RTF file and every tests/data/word DOCX and rtf_*.rtf fixture (scripts/
 #         make_rtf_section_fixtures.py also writes the latter with their references alone), all converted to
@@ -113,6 +115,77 @@ if [ "$what" = corpus ]; then
     echo "$face: $(fc-match "$face")"
   done > "$refs/fonts.txt"
   echo "soffice: $(soffice --version 2>/dev/null | head -1)" >> "$refs/fonts.txt"
+  exit 0
+fi
+
+if [ "$what" = rtftables ]; then
+  # tests/data/word/rtf_table_*.rtf: tables written with python-docx (merged and shaded cells, a nested
+  # table, a table over several pages) and saved as RTF by the office suite, so that rows come as its
+  # writer gives them.
+  command -v soffice >/dev/null || $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui
+  /usr/bin/python3 -c "import docx" 2>/dev/null || $sudo apt-get install -y --no-install-recommends python3-docx
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/home"
+  /usr/bin/python3 - "$tmp" <<'PY'
+import sys
+from docx import Document
+from docx.enum.table import WD_CELL_VERTICAL_ALIGNMENT
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+from docx.shared import Twips
+
+out = sys.argv[1]
+
+
+def fill(table, label):
+    table.style = table.part.document.styles["Table Grid"]
+    for r, row in enumerate(table.rows):
+        for c, cell in enumerate(row.cells):
+            cell.text = label.format(r=r, c=c)
+
+
+def shade(cell, colour):
+    shd = OxmlElement("w:shd")
+    shd.set(qn("w:val"), "clear")
+    shd.set(qn("w:color"), "auto")
+    shd.set(qn("w:fill"), colour)
+    cell._tc.get_or_add_tcPr().append(shd)
+
+
+# Merged cells across and down, a shaded cell, a centred cell and fixed widths.
+doc = Document()
+doc.add_paragraph("Before the table")
+table = doc.add_table(rows=4, cols=3)
+fill(table, "r{r}c{c}")
+for row in table.rows:
+    for c, cell in enumerate(row.cells):
+        cell.width = Twips(2000 + 500 * c)
+table.cell(0, 0).merge(table.cell(0, 1)).text = "wide heading"
+table.cell(1, 2).merge(table.cell(3, 2)).text = "tall cell"
+shade(table.cell(1, 0), "FFFF00")
+table.cell(2, 1).vertical_alignment = WD_CELL_VERTICAL_ALIGNMENT.CENTER
+doc.add_paragraph("After the table")
+doc.save(f"{out}/rtf_table_merges.docx")
+
+# A table nested in the second cell of an outer row, between paragraphs of that cell.
+doc = Document()
+doc.add_paragraph("Outer table follows")
+fill(doc.add_table(rows=2, cols=2), "outer {r}{c}")
+host = doc.tables[0].cell(0, 1)
+fill(host.add_table(rows=2, cols=2), "inner {r}{c}")
+host.add_paragraph("after inner")
+doc.add_paragraph("Closing paragraph")
+doc.save(f"{out}/rtf_table_nested.docx")
+
+# Ninety rows: the table runs over several pages.
+doc = Document()
+fill(doc.add_table(rows=90, cols=3), "row {r} column {c}")
+doc.add_paragraph("End of the long table")
+doc.save(f"{out}/rtf_table_long.docx")
+PY
+  HOME="$tmp/home" soffice --headless --norestore --convert-to rtf --outdir "$root/tests/data/word" \
+    "$tmp"/rtf_table_*.docx >/dev/null 2>&1
   exit 0
 fi
 

@@ -65,6 +65,7 @@ void TkwRTFTagHandler::BuildTables() {
   AddShapeHandlers();
   AddFieldHandlers();
   AddDocumentInfoHandlers();
+  AddTableHandlers();
 }
 
 void TkwRTFTagHandler::AddTagHandler(std::string word, TkwRTFControlStringHandler handler) {
@@ -88,6 +89,7 @@ void TkwRTFTagHandler::StartParsing(TkwRTFTokenizer& tokenizer) {
   ParseTokens(tokenizer);
   FlushText();
   if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
+  EndOpenTable();
   EndSections();
 }
 

@@ -30,6 +30,7 @@
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMStyles.h"
+#include "kwWordDOMTables.h"
 #include "kwWordDOMTextBoxes.h"
 
 namespace kw::readers {
@@ -45,6 +46,57 @@ class TkwRTFSpecificProperties : public TObject {
  private:
   int FNestedLevel = 0;
   bool FInTable = false;
+};
+
+// What the last border word was for.
+enum class TkwBorderFor : std::uint8_t { bfRow, bfCell, bfPara, bfRun, bfPage };
+
+// The row under construction at one table nesting level: the row with its table formatting, the cells that
+// the cell words and "\cellx" define (the last one a spare that the next definition describes), and the
+// content read for each cell index, which may outnumber the definitions. The row and the cells stay here
+// until the row is finished.
+class TkwRTFTableInfo {
+ public:
+  TkwRTFTableInfo();
+  TkwRTFTableInfo(const TkwRTFTableInfo&) = delete;
+  TkwRTFTableInfo& operator=(const TkwRTFTableInfo&) = delete;
+  ~TkwRTFTableInfo();
+
+  int GetCurrentCell() const noexcept { return FCurrentCell; }
+  void SetCurrentCell(int value) noexcept { FCurrentCell = value; }
+  TkwTableRow& GetRow() const noexcept { return *FRow; }
+  // Content lists by cell index; GetCellContent makes the list of the index and those before it.
+  std::vector<ObjectList<TkwDocItem>>& GetCells() noexcept { return FCells; }
+  ObjectList<TkwDocItem>& GetCellContent(int index);
+  int GetPropertyIndex() const noexcept { return FPropertyIndex; }
+  void SetPropertyIndex(int value) noexcept { FPropertyIndex = value; }
+  int GetCellBottomMargin() const noexcept { return FCellBottomMargin; }
+  void SetCellBottomMargin(int value) noexcept { FCellBottomMargin = value; }
+  int GetCellTopMargin() const noexcept { return FCellTopMargin; }
+  void SetCellTopMargin(int value) noexcept { FCellTopMargin = value; }
+  int GetCellLeftMargin() const noexcept { return FCellLeftMargin; }
+  void SetCellLeftMargin(int value) noexcept { FCellLeftMargin = value; }
+  int GetCellRightMargin() const noexcept { return FCellRightMargin; }
+  void SetCellRightMargin(int value) noexcept { FCellRightMargin = value; }
+
+  // The defined cells, spare included; there is always at least one.
+  std::vector<std::unique_ptr<TkwTableCell>>& GetDefinedCells() noexcept { return FDefinedCells; }
+  // The cell that the next cell words describe: the one at PropertyIndex, added when missing.
+  TkwTableCell& GetDefinedCell();
+  // Hands the row over; the info is spent afterwards.
+  std::unique_ptr<TkwTableRow> TakeRow() noexcept { return std::move(FRow); }
+  bool HasContent() const noexcept { return !FCells.empty(); }
+
+ private:
+  int FCurrentCell = 0;
+  std::unique_ptr<TkwTableRow> FRow;
+  std::vector<ObjectList<TkwDocItem>> FCells;
+  int FPropertyIndex = 0;
+  int FCellBottomMargin = 0;
+  int FCellTopMargin = 0;
+  int FCellLeftMargin = 0;
+  int FCellRightMargin = 0;
+  std::vector<std::unique_ptr<TkwTableCell>> FDefinedCells;
 };
 
 class TkwRTFTagHandler {
@@ -84,6 +136,8 @@ class TkwRTFTagHandler {
   [[nodiscard]] static std::optional<int> ArgumentToInt(std::string_view arguement) noexcept;
   // Twips to pixels at 96 per inch, halves to even.
   [[nodiscard]] static int TwipsToPixels(int twips) noexcept;
+  // Deeper table nesting folds into this level.
+  static constexpr int kMaxTableLevel = 64;
 
   // Font number (the "\f" argument) to font name and the code page its character set selects (0: none).
   struct TkwRTFFont {
@@ -275,6 +329,29 @@ class TkwRTFTagHandler {
   int FDay = 0;
   int FHour = 0;
   int FMin = 0;
+
+  // Tables (kwRTFTableHandlers.cpp).
+  void AddTableHandlers();
+  // The info of FTableLevel; a table word before any row opens one at level 1.
+  TkwRTFTableInfo& TableInfo();
+  TkwRTFTableInfo& TableInfoAt(int level);
+  void DropTableInfo(int level);
+  // Takes a paragraph that stands in a table into the current cell, and ends the top-level table at a
+  // paragraph outside it. False when the paragraph belongs to the body.
+  bool TakeTableParagraph(std::unique_ptr<TkwParagraph>& paragraph);
+  void EndCell();
+  std::unique_ptr<TkwTableRow> FinishRow(TkwRTFTableInfo& info);
+  void EndRow();
+  void EndNestedRow();
+  // A row with content that the input never closed ends with the parse.
+  void EndOpenTable();
+  void DefineBorder();
+  int FTableLevel = -1;  // nesting level of the row being read; -1: no table
+  std::map<int, std::unique_ptr<TkwRTFTableInfo>> FTableInfoCollection;
+  flow::TkwTable* FTable = nullptr;  // the current top-level table, owned by FElements
+  TkwBorderType FBorderType = TkwBorderType::Left;
+  TkwBorderFor FBorderFor = TkwBorderFor::bfPara;
+  TkwBorder* FBorder = nullptr;  // owned by the current row's or cell's properties
 };
 
 }  // namespace kw::readers

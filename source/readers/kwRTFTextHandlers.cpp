@@ -153,6 +153,7 @@ void TkwRTFTagHandler::StartParagraph() {
   // The open paragraph keeps what it holds; only the formatting starts afresh.
   FlushText();
   FParaProperties = NewParaProperties();
+  FBorderFor = TkwBorderFor::bfPara;
   if (FRunProperties)
     FRunProperties = FRunProperties->Clone();
   else if (FDefaultCharProperties)
@@ -171,6 +172,7 @@ void TkwRTFTagHandler::EndParagraph() {
   own->SetAdditionalInfo(CopySpecific(master.GetAdditionalInfo()));
   paragraph.SetParagraphProperties(std::move(own));
   paragraph.UseParagraphPropertiesAsFinal();
+  if (TakeTableParagraph(FParagraph)) return;
   FElements.Add(std::move(FParagraph));
 }
 
