@@ -36,6 +36,7 @@ void TkwWordLayoutEngine::MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTex
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
   for (int i = made.GetCount() - 1; i >= 0; --i) FPageOwned.Add(made.Extract(i));
   if (engine.GetRawPageSearchItems() != nullptr) searchText.Insert(*engine.GetRawPageSearchItems());
+  FPassBreaks.insert(FPassBreaks.end(), engine.GetAppliedBreaks().begin(), engine.GetAppliedBreaks().end());
 }
 
 void TkwWordLayoutEngine::AdvanceSection(TkwParagraph& paragraph) {
@@ -57,6 +58,8 @@ TkwDocItem* TkwWordLayoutEngine::GetNextElement(int mode, int& runIndex, int& ru
     ParagraphTagOf(*leftOver).SetOverflowedParagraph(true);
     runIndex = FPageState->GetLeftOverRunIndex();
     runItemIndex = FPageState->GetLeftOverRunItemIndex();
+    // The elements taken after it link to it, so that drawings further down find its text on this page.
+    if (FPrevElement == nullptr) FPrevElement = leftOver;
     return leftOver;
   } else if (flow::TkwTable* table = FPageState->GetLeftOverTable()) {
     return table;
@@ -116,7 +119,11 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
       // The paragraph before keeps its space after; its last line already ends at Y.
       engine.SetY(AddLengths(engine.GetY(), prevAfter));
       engine.SetPrevParaAfterSpace(0);
+      const int top = engine.GetY();
       full = ProcessTable(engine, *table, firstColumn && !paragraphLaidOut);
+      // Drawings placed further down test the table by the rectangle it took in this region.
+      const TRect region = engine.GetdisplayRegion();
+      table->SetBoundingRect(TRect{region.Left, top, region.Right, std::max(engine.GetY(), top)});
       FLastProcessedItem = table;
     } else if (auto* paragraph = dynamic_cast<TkwParagraph*>(element)) {
       const bool resumed = mode == kModeExtractor && paragraph == FPageState->GetLeftOverParagraph();
@@ -239,9 +246,11 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     const TRect area = FCurrentDisplayRegion;
     TkwPageLayoutEngine engine(&section, TRect{area.Left, y, area.Right, area.Bottom}, FpageNumber,
                                FCurrentSectionIndex, *FCanvas);
+    engine.SetStopOnObstacles(FStopOnObstacles);
+    // The drawings placed on the page so far: text flows around them, and they are not placed again.
     for (TkwDocItem* item : FCommonpageElements) {
       engine.GetDrawingItems().Add(item);
-      if (auto* image = dynamic_cast<TkwDocImage*>(item)) engine.GetVisitedImageMap()[image] = true;
+      engine.GetVisitedImageMap()[item] = true;
     }
     const int ownedMark = FPageOwned.GetCount();
     TkwRawPageTextItems chunkText;
@@ -252,6 +261,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     if (columns.IsEmpty()) {
       for (TkwDocItem* item : FillRegion(engine, sectionEnded, mode, true, true, cause)) chunk.Add(item);
       MergeEngine(engine, chunkText);
+      if (cause == TkwCauseForCompletion::cfcObstacleObject) return {};
       nextY = engine.GetY();
     } else {
       int x = area.Left;
@@ -263,6 +273,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
         engine.SetdisplayRegion(region);
         const TkwDocItemList laid = FillRegion(engine, sectionEnded, mode, i + 1 == columns.GetCount(), i == 0, cause);
         MergeEngine(engine, chunkText);
+        if (cause == TkwCauseForCompletion::cfcObstacleObject) return {};
         total = AddLengths(total, engine.GetY() - y);
         lines += laid.GetCount();
         auto box = std::make_unique<TkwColumn>();

@@ -1,0 +1,299 @@
+// Floating pictures and text boxes in the layout: text around their wrap regions, their content, and pages
+// laid out again when a drawing lands on text already placed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixedWidthCanvas.h"
+#include "FlowDocumentBuilder.h"
+#include "TestWordParser.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMTextLine.h"
+#include "kwWordLayoutEngine.h"
+#include "kwWordLayoutManager.h"
+
+namespace kw {
+namespace {
+
+using flowtest::FixedWidthCanvas;
+using flowtest::FlowDocumentBuilder;
+using flowtest::TestWordParser;
+
+// "aaaa " pieces: 30 pixels wide and 16 high at 10 points on the fixed-width canvas.
+std::u16string Words(int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) text += u"aaaa ";
+  return text;
+}
+
+template <typename T>
+void Float(T& drawing, TkwHRelativePosition h, TkwDrawingHAlignment ha, TkwVRelativePosition v, int offsetY,
+           std::unique_ptr<TkwGraphicsWrap> wrap) {
+  drawing.SetIsInLine(false);
+  drawing.SetHRelativePosition(h);
+  drawing.SetHAlignment(ha);
+  drawing.SetVRelativePosition(v);
+  drawing.SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
+  drawing.SetPositionX(0);
+  drawing.SetPositionY(offsetY);
+  drawing.SetWrap(std::move(wrap));
+}
+
+std::vector<const TkwTextitem*> TextItems(const TkwDocItemList& elements) {
+  std::vector<const TkwTextitem*> items;
+  for (TkwDocItem* element : elements)
+    if (auto* line = dynamic_cast<TkwTextLine*>(element))
+      for (TkwDocItem* item : line->GetItems())
+        if (auto* text = dynamic_cast<TkwTextitem*>(item)) items.push_back(text);
+  return items;
+}
+
+class FloatingLayoutTest : public ::testing::Test {
+ protected:
+  // Lays the body out in (0, 0)-(600, 1000), a page of that size without margins.
+  void Layout() {
+    FBody = FBuilder.TakeBody();
+    FEngine = std::make_unique<TkwPageLayoutEngine>(nullptr, TRect{0, 0, 600, 1000}, 1, 0, FCanvas);
+    for (const auto& item : FBody) {
+      auto* paragraph = dynamic_cast<TkwParagraph*>(item.get());
+      TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+      if (paragraph != nullptr && FEngine->ProcessParagraph(*paragraph, cause)) break;
+    }
+    FEngine->FinalizeLayout();
+    FOwned = FEngine->TakeOwnedElements();
+  }
+
+  // A paragraph starting with a 100 x 100 floating picture centred on the page at the paragraph's top,
+  // distances 10 on every side, followed by count words.
+  TkwWordImage& PictureBeforeWords(std::unique_ptr<TkwGraphicsWrap> wrap, int count) {
+    TkwParagraph& paragraph = FBuilder.Paragraph();
+    TkwWordImage& picture = FBuilder.Picture(paragraph, u"p.png", TSize{100, 100});
+    Float(picture, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaCenter,
+          TkwVRelativePosition::vrpParagraph, 0, std::move(wrap));
+    picture.SetDistL(10);
+    picture.SetDistR(10);
+    picture.SetDistT(10);
+    picture.SetDistB(10);
+    FBuilder.Run(paragraph, Words(count));
+    return picture;
+  }
+
+  TkwDocumentMediator FMediator{nullptr};
+  FlowDocumentBuilder FBuilder{FMediator};
+  FixedWidthCanvas FCanvas;
+  ObjectList<TkwDocItem> FBody;
+  std::unique_ptr<TkwPageLayoutEngine> FEngine;
+  ObjectList<TkwDocItem> FOwned;
+};
+
+TEST_F(FloatingLayoutTest, TextFlowsAroundTheWrap) {
+  // The picture lies at (250, 0)-(350, 100).
+  struct Case {
+    const char* Name;
+    std::unique_ptr<TkwGraphicsWrap> (*Wrap)();
+    bool LeftOfIt, RightOfIt;
+  };
+  const Case cases[] = {
+      {"square", []() -> std::unique_ptr<TkwGraphicsWrap> { return std::make_unique<TkwWrapSquare>(); }, true, true},
+      // Tight and through regions reach to the right edge of the region: text only on the left.
+      {"tight", []() -> std::unique_ptr<TkwGraphicsWrap> { return std::make_unique<TkwWrapTight>(); }, true, false},
+      {"through", []() -> std::unique_ptr<TkwGraphicsWrap> { return std::make_unique<TkwWrapThrough>(); }, true,
+       false},
+      {"top and bottom",
+       []() -> std::unique_ptr<TkwGraphicsWrap> { return std::make_unique<TkwWrapTopAndBottom>(); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwWordImage& picture = PictureBeforeWords(c.Wrap(), 200);
+    Layout();
+    EXPECT_EQ(picture.GetBoundingRect(), (TRect{250, 0, 350, 100}));
+    ASSERT_EQ(FEngine->GetDrawingItems().GetCount(), 1);
+    const TRect keep = [&] {
+      TRect box{};
+      EXPECT_TRUE(GetRegionBox(picture.GetRegion(), box));
+      return box;
+    }();
+    bool left = false, right = false, below = false;
+    for (const TkwTextitem* item : TextItems(FEngine->GetPageElements())) {
+      const TRect r = item->GetBoundingRect();
+      EXPECT_FALSE(RectanglesOverlap(r, keep)) << r.Left << "," << r.Top;
+      if (r.Top <= keep.Bottom) {
+        left |= r.Right < keep.Left;
+        right |= r.Left > keep.Right;
+      } else {
+        below |= r.Left < keep.Right && r.Right > keep.Left;
+      }
+    }
+    EXPECT_EQ(left, c.LeftOfIt);
+    EXPECT_EQ(right, c.RightOfIt);
+    EXPECT_TRUE(below);
+    FBody.Clear();
+  }
+}
+
+TEST_F(FloatingLayoutTest, SquareWrapOnTheLeftKeepsLinesLeftOfTheDrawing) {
+  auto wrap = std::make_unique<TkwWrapSquare>();
+  wrap->SetWrapText(TkwWrapText::wtLeft);
+  PictureBeforeWords(std::move(wrap), 80);
+  Layout();
+  for (const TkwTextitem* item : TextItems(FEngine->GetPageElements())) {
+    if (item->GetY() <= 110) {
+      EXPECT_LT(item->GetBoundingRect().Right, 240);
+    }
+  }
+}
+
+TEST_F(FloatingLayoutTest, DrawingWithoutWrapNeverPushesText) {
+  TkwWordImage& front = PictureBeforeWords(nullptr, 30);
+  TkwWordImage& behind = PictureBeforeWords(nullptr, 30);
+  behind.SetBehindDoc(true);
+  Layout();
+  EXPECT_TRUE(FEngine->GetDrawingItems().IsEmpty());
+  EXPECT_EQ(FEngine->GetForegroundItems().IndexOf(&front), 0);
+  EXPECT_EQ(FEngine->GetBackgroundItems().IndexOf(&behind), 0);
+  // The first line runs on through where the picture lies.
+  const auto items = TextItems(FEngine->GetPageElements());
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[9]->GetX(), 270);
+}
+
+TEST_F(FloatingLayoutTest, ObjectOnALineWithoutHeightGoesBelowTheDrawing) {
+  // An inline picture starts a line 0 high: it must still find its way below a region spanning the line.
+  TkwParagraph& paragraph = FBuilder.Paragraph();
+  TkwWordImage& band = FBuilder.Picture(paragraph, u"band.png", TSize{100, 100});
+  Float(band, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 0,
+        std::make_unique<TkwWrapTopAndBottom>());
+  TkwWordImage& inlined = FBuilder.Picture(paragraph, u"small.png", TSize{20, 20});
+  Layout();
+  EXPECT_EQ(inlined.GetY(), 101);
+}
+
+TEST_F(FloatingLayoutTest, FloatingTextBoxHoldsItsContentAndPushesText) {
+  TkwParagraph& paragraph = FBuilder.Paragraph();
+  TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
+  Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 20,
+        std::make_unique<TkwWrapSquare>());
+  FBuilder.Run(FBuilder.Paragraph(box), u"inner");
+  FBuilder.Run(paragraph, Words(40));
+  Layout();
+  EXPECT_EQ(box.GetBoundingRect(), (TRect{0, 20, 200, 120}));
+  EXPECT_EQ(FEngine->GetDrawingItems().IndexOf(&box), 0);
+  const auto inner = TextItems(box.GetLayoutedDocItems());
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(inner[0]->GetBoundingRect().Left, 0);
+  EXPECT_EQ(inner[0]->GetBoundingRect().Top, 20);
+  for (const TkwTextitem* item : TextItems(FEngine->GetPageElements())) {
+    const TRect r = item->GetBoundingRect();
+    if (r.Bottom >= 20 && r.Top <= 120) {
+      EXPECT_GE(r.Left, 201) << r.Top;
+    }
+  }
+}
+
+TEST_F(FloatingLayoutTest, TextBoxesNestedTooDeepEndWithoutContent) {
+  TkwParagraph* paragraph = &FBuilder.Paragraph();
+  std::vector<TkwTextBox*> boxes;
+  for (int depth = 0; depth < 100; ++depth) {
+    TkwTextBox& box = FBuilder.TextBox(*paragraph, TSize{400, 200});
+    boxes.push_back(&box);
+    paragraph = &FBuilder.Paragraph(box);
+  }
+  FBuilder.Run(*paragraph, u"deep");
+  Layout();
+  EXPECT_FALSE(boxes[0]->GetLayoutedDocItems().IsEmpty());
+  EXPECT_TRUE(TextItems(boxes[99]->GetLayoutedDocItems()).empty());
+}
+
+// Pages of the default section: 816 x 1056, margins 96, body (96, 96)-(720, 960).
+class FloatingPaginationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDefaultCanvasClass(TkwCanvasClass{NewCanvas, [](TObject*) { return NewCanvas(); }}); }
+  void TearDown() override {
+    FPages.clear();
+    FSections.Clear();
+    SetDefaultCanvasClass(FSaved);
+  }
+  static std::unique_ptr<TkwBaseCanvas> NewCanvas() { return std::make_unique<FixedWidthCanvas>(); }
+
+  void Paginate() {
+    TestWordParser parser(FMediator, FBuilder);
+    TkwWordLayoutEngine engine(parser);
+    while (auto page = engine.GetNextPage()) FPages.push_back(std::move(page));
+    FSections = engine.GetElementExtractor()->TakeSections();
+  }
+
+  TkwDocumentMediator FMediator{nullptr};
+  FlowDocumentBuilder FBuilder{FMediator};
+  std::vector<std::unique_ptr<TkwWordPage>> FPages;
+  ObjectList<TkwSection> FSections;
+  TkwCanvasClass FSaved = GetDefaultCanvasClass();
+};
+
+TEST_F(FloatingPaginationTest, DrawingOverTextLaidOutBeforeRelaysThePage) {
+  // The second paragraph's picture and text box land on the top of the page, over the first paragraph.
+  FBuilder.Run(FBuilder.Paragraph(), Words(100));
+  TkwParagraph& second = FBuilder.Paragraph();
+  TkwWordImage& picture = FBuilder.Picture(second, u"p.png", TSize{100, 100});
+  Float(picture, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpMargin, 0,
+        std::make_unique<TkwWrapSquare>());
+  picture.SetDistR(10);
+  TkwTextBox& box = FBuilder.TextBox(second, TSize{100, 50});
+  Float(box, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaRight, TkwVRelativePosition::vrpMargin, 0,
+        std::make_unique<TkwWrapSquare>());
+  FBuilder.Run(FBuilder.Paragraph(box), u"box");
+  FBuilder.Run(second, Words(10));
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  const TkwDocItemList& elements = FPages[0]->GetPageElements();
+  ASSERT_GE(elements.GetCount(), 2);
+  // Drawn first, each once.
+  EXPECT_EQ(elements.GetItem(0), &picture);
+  EXPECT_EQ(elements.GetItem(1), &box);
+  EXPECT_EQ(std::count(elements.begin(), elements.end(), &picture), 1);
+  EXPECT_EQ(picture.GetBoundingRect(), (TRect{96, 96, 196, 196}));
+  EXPECT_EQ(box.GetBoundingRect(), (TRect{620, 96, 720, 146}));
+  EXPECT_EQ(TextItems(box.GetLayoutedDocItems()).size(), 1u);
+  // The first paragraph, laid out again, keeps clear of both.
+  std::vector<const TkwTextitem*> items;
+  for (TkwDocItem* element : elements)
+    if (auto* line = dynamic_cast<TkwTextLine*>(element))
+      for (TkwDocItem* item : line->GetItems())
+        if (auto* text = dynamic_cast<TkwTextitem*>(item)) items.push_back(text);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front()->GetX(), 207);
+  for (const TkwTextitem* item : items) {
+    const TRect r = item->GetBoundingRect();
+    EXPECT_FALSE(RectanglesOverlap(r, picture.GetBoundingRect()));
+    EXPECT_FALSE(RectanglesOverlap(r, box.GetBoundingRect()));
+  }
+}
+
+TEST_F(FloatingPaginationTest, HeaderLogoStaysInPlaceOnEveryPage) {
+  TkwSection& section = FBuilder.Section();
+  TkwParagraph& header = FBuilder.Paragraph(section.GetDefaultPageHeader());
+  FBuilder.Field(header, u"PAGE", u"1");
+  TkwWordImage& logo = FBuilder.Picture(header, u"logo.png", TSize{50, 20});
+  Float(logo, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaNoAlignment, TkwVRelativePosition::vrpPage,
+        10, nullptr);
+  logo.SetPositionX(10);
+  for (int i = 0; i < 150; ++i) FBuilder.Run(FBuilder.Paragraph(), u"line");
+  Paginate();
+  ASSERT_GE(FPages.size(), 3u);
+  for (const auto& page : FPages) {
+    int logos = 0;
+    for (TkwDocItem* element : page->GetPageElements()) {
+      auto* image = dynamic_cast<TkwWordImage*>(element);
+      if (image == nullptr) continue;
+      ++logos;
+      EXPECT_EQ(image->GetBoundingRect(), (TRect{106, 10, 156, 30}));
+    }
+    EXPECT_EQ(logos, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kw
