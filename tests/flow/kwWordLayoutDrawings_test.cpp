@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FixedWidthCanvas.h"
 #include "FlowDocumentBuilder.h"
+#include "Strings.h"
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMTextLine.h"
 #include "kwWordLayoutEngine.h"
 #include "kwWordLayoutManager.h"
+#include "kwvCanvas.h"
 
 namespace kw {
 namespace {
@@ -292,6 +298,122 @@ TEST_F(FloatingPaginationTest, HeaderLogoStaysInPlaceOnEveryPage) {
       EXPECT_EQ(image->GetBoundingRect(), (TRect{106, 10, 156, 30}));
     }
     EXPECT_EQ(logos, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraphs beside a square-wrapped picture against a reference word processor (floating_wrap.txt, made by
+// scripts/flow_oracle.py): in both, no word beside the picture comes nearer to it than its distance from the
+// text, and the page counts agree.
+
+struct WrapCase {
+  std::string Name, Align;
+  int Offset = 0, Width = 0, Height = 0, Dist = 0, Pages = 0;
+  std::vector<std::string> Paragraphs;
+  std::vector<TRectF> Words;  // the reference's words on the first page
+};
+
+std::vector<WrapCase> ReadWrapCases() {
+  std::vector<WrapCase> cases;
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/flow/floating_wrap.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    if (key == "case") {
+      cases.emplace_back();
+      fields >> cases.back().Name;
+    } else if (cases.empty()) {
+      continue;
+    } else if (key == "picture") {
+      WrapCase& c = cases.back();
+      fields >> c.Align >> c.Offset >> c.Width >> c.Height >> c.Dist;
+    } else if (key == "para") {
+      cases.back().Paragraphs.push_back(line.substr(5));
+    } else if (key == "pages") {
+      fields >> cases.back().Pages;
+    } else if (key == "word") {
+      TRectF word{};
+      fields >> word.Top >> word.Left >> word.Right >> word.Bottom;
+      cases.back().Words.push_back(word);
+    }
+  }
+  return cases;
+}
+
+// Counts the words lying beside the picture (their height overlapping its own) and those of them that come
+// nearer to it than dist.
+void CountBeside(const std::vector<TRectF>& words, const TRect& picture, int dist, int& beside, int& tooNear) {
+  beside = 0;
+  tooNear = 0;
+  for (const TRectF& word : words) {
+    if (word.Bottom <= picture.Top + 2 || word.Top >= picture.Bottom - 2) continue;
+    ++beside;
+    if (word.Right > picture.Left - dist + 1 && word.Left < picture.Right + dist - 1) ++tooNear;
+  }
+}
+
+std::unique_ptr<TkwBaseCanvas> ScreenCanvas() { return std::make_unique<TkwVCLCanvas>(); }
+
+TEST_F(FloatingPaginationTest, SquareWrapAgreesWithTheReference) {
+  SetDefaultCanvasClass(TkwCanvasClass{ScreenCanvas, [](TObject*) { return ScreenCanvas(); }});
+  const std::vector<WrapCase> cases = ReadWrapCases();
+  ASSERT_FALSE(cases.empty());
+  const std::map<std::string, TkwDrawingHAlignment> aligns = {{"left", TkwDrawingHAlignment::dhaLeft},
+      {"right", TkwDrawingHAlignment::dhaRight}, {"center", TkwDrawingHAlignment::dhaCenter}};
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwDocumentMediator mediator{nullptr};
+    FlowDocumentBuilder builder{mediator};
+    builder.Section();  // a Letter page with 1 inch margins, as the reference's
+    TkwWordImage* picture = nullptr;
+    for (const std::string& text : c.Paragraphs) {
+      TkwParagraph& paragraph = builder.Paragraph();
+      if (picture == nullptr) {
+        picture = &builder.Picture(paragraph, u"p.png", TSize{c.Width, c.Height});
+        Float(*picture, TkwHRelativePosition::hrpMargin, aligns.at(c.Align), TkwVRelativePosition::vrpParagraph,
+              c.Offset, std::make_unique<TkwWrapSquare>());
+        picture->SetDistL(c.Dist);
+        picture->SetDistR(c.Dist);
+      }
+      for (TkwRunProperties* properties : {paragraph.GetFinalParagraphProperties()->GetRunProperties(),
+                                           builder.Run(paragraph, UTF8ToUnicode(text), 12).GetFinalRunProperties()}) {
+        properties->SetFontName(u"Liberation Serif");
+        properties->SetFontSize(12);
+        properties->GetFont()->Name = u"Liberation Serif";
+        properties->GetFont()->Size = 12;
+      }
+    }
+    TestWordParser parser(mediator, builder);
+    TkwWordLayoutEngine engine(parser);
+    std::vector<std::unique_ptr<TkwWordPage>> pages;
+    while (auto page = engine.GetNextPage()) pages.push_back(std::move(page));
+    ObjectList<TkwSection> sections = engine.GetElementExtractor()->TakeSections();
+    ASSERT_FALSE(pages.empty());
+
+    const TRect placed = picture->GetBoundingRect();
+    std::vector<TRectF> ours;
+    std::vector<const TkwTextitem*> items;
+    for (TkwDocItem* element : pages[0]->GetPageElements())
+      if (auto* line = dynamic_cast<TkwTextLine*>(element))
+        for (TkwDocItem* item : line->GetItems())
+          if (auto* text = dynamic_cast<TkwTextitem*>(item); text != nullptr && text->GetText().find_first_not_of(u' ') != std::u16string::npos) {
+            const TRect r = text->GetBoundingRect();
+            ours.push_back(TRectF{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+          }
+    int oursBeside = 0, oursNear = 0, refBeside = 0, refNear = 0;
+    CountBeside(ours, placed, c.Dist, oursBeside, oursNear);
+    CountBeside(c.Words, placed, c.Dist, refBeside, refNear);
+    std::printf("%s: picture (%d, %d)-(%d, %d); words beside it: ours %d (%d too near), reference %d (%d too near); "
+                "pages ours %zu, reference %d\n",
+                c.Name.c_str(), placed.Left, placed.Top, placed.Right, placed.Bottom, oursBeside, oursNear, refBeside,
+                refNear, pages.size(), c.Pages);
+    EXPECT_GT(oursBeside, 0);
+    EXPECT_EQ(oursNear, 0);
+    EXPECT_GT(refBeside, 0);
+    EXPECT_EQ(refNear, 0);
+    EXPECT_EQ(static_cast<int>(pages.size()), c.Pages);
+    pages.clear();
   }
 }
 
