@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Numbers.h"
+#include "kwWordDOMGraphics.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTextBoxes.h"
@@ -158,16 +159,7 @@ bool LessRoomRight(const TRect& b, const TRect& region) {
 }  // namespace
 
 bool GetRegionBox(const TkwPath& path, TRect& box) noexcept {
-  bool any = false;
-  for (const auto& item : path.GetPathItems()) {
-    if (item == nullptr) continue;
-    const TRect r = item->GetBoundingRect();
-    box = any ? TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
-                      std::max(box.Bottom, r.Bottom)}
-              : r;
-    any = true;
-  }
-  return any && box.Right > box.Left && box.Bottom > box.Top;
+  return GetPathBounds(path, box) && box.Right > box.Left && box.Bottom > box.Top;
 }
 
 template <typename TBase>

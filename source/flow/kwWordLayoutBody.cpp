@@ -62,6 +62,7 @@ TkwDocItem* TkwWordLayoutEngine::GetNextElement(int mode, int& runIndex, int& ru
     if (FPrevElement == nullptr) FPrevElement = leftOver;
     return leftOver;
   } else if (flow::TkwTable* table = FPageState->GetLeftOverTable()) {
+    if (FPrevElement == nullptr) FPrevElement = table;
     return table;
   }
   if (FCurrentPos >= FExtractor->GetCount()) return nullptr;

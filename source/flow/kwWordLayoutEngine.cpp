@@ -320,6 +320,7 @@ void TkwWordLayoutEngine::StartPage() {
   FTakenElements.Clear();
   FPageState->SetInitialSectionIndex(FCurrentSectionIndex);
   if (FPageState->GetLeftOverParagraph() != nullptr) FPageState->GetLeftOverParagraph()->SetPrevElement(nullptr);
+  if (FPageState->GetLeftOverTable() != nullptr) FPageState->GetLeftOverTable()->SetPrevElement(nullptr);
 }
 
 int TkwWordLayoutEngine::EffectiveTop() const {
@@ -496,11 +497,12 @@ TkwWordLayoutEngine::TkwBodyStart TkwWordLayoutEngine::MarkBodyStart() const {
   start.Taken = FTakenElements.GetCount();
   start.Owned = FPageOwned.GetCount();
   start.ForceFirstElement = FForceFirstElement;
-  if (start.Table != nullptr)
-    for (const auto& row : start.Table->GetRows())
-      for (const auto& cell : row->GetCells())
-        start.Cells.push_back({cell.get(), cell->GetItemIndex(), cell->GetRunIndex(), cell->GetRunItemIndex(),
-                               cell->GetRowIndex(), cell->GetCompletelyRendered()});
+  // Of a table the page goes on with, only the row it resumes at holds state; the rows after it are as the
+  // layout left them at the table's start.
+  if (start.Table != nullptr && start.RowIndex >= 0 && start.RowIndex < start.Table->GetRows().GetCount())
+    for (const auto& cell : start.Table->GetRows().GetItem(start.RowIndex)->GetCells())
+      start.Cells.push_back({cell.get(), cell->GetItemIndex(), cell->GetRunIndex(), cell->GetRunItemIndex(),
+                             cell->GetRowIndex(), cell->GetCompletelyRendered()});
   return start;
 }
 
@@ -515,6 +517,17 @@ void TkwWordLayoutEngine::RewindBody(const TkwBodyStart& start) {
   FPageState->SetLeftOverRunItemIndex(start.RunItemIndex);
   if (FPageState->GetLeftOverTable() != start.Table) FPageState->SetLeftOverTable(start.Table);
   FPageState->SetLeftOverRowIndex(start.RowIndex);
+  if (start.Table != nullptr) {
+    const auto& rows = start.Table->GetRows();
+    for (int i = std::max(start.RowIndex + 1, 0); i < rows.GetCount(); ++i)
+      for (const auto& cell : rows.GetItem(i)->GetCells()) {
+        cell->SetCompletelyRendered(false);
+        cell->SetItemIndex(0);
+        cell->SetRunIndex(0);
+        cell->SetRunItemIndex(0);
+        cell->SetRowIndex(-1);
+      }
+  }
   for (const auto& mark : start.Cells) {
     mark.Cell->SetItemIndex(mark.ItemIndex);
     mark.Cell->SetRunIndex(mark.RunIndex);

@@ -220,7 +220,7 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
     TkwDocItem* PrevElement = nullptr;
     TkwDocItem* LastProcessedItem = nullptr;
     bool ForceFirstElement = false;
-    // The resume state of the cells of the table the page continues.
+    // The resume state of the cells of the row at which the page goes on with a table.
     struct TkwCellMark {
       TkwTableCell* Cell;
       int ItemIndex, RunIndex, RunItemIndex, RowIndex;

@@ -17,6 +17,7 @@
 #include "Strings.h"
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
+#include "kwWordDOMTables.h"
 #include "kwWordDOMTextLine.h"
 #include "kwWordLayoutEngine.h"
 #include "kwWordLayoutManager.h"
@@ -183,9 +184,15 @@ TEST_F(FloatingLayoutTest, FloatingTextBoxHoldsItsContentAndPushesText) {
   TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
   Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 20,
         std::make_unique<TkwWrapSquare>());
-  FBuilder.Run(FBuilder.Paragraph(box), u"inner");
+  TkwParagraph& inside = FBuilder.Paragraph(box);
+  FBuilder.Run(inside, u"inner");
+  TkwWordImage& stamp = FBuilder.Picture(inside, u"stamp.png", TSize{10, 10});
+  Float(stamp, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaRight, TkwVRelativePosition::vrpParagraph, 0,
+        nullptr);
   FBuilder.Run(paragraph, Words(40));
   Layout();
+  // A drawing inside the box shows with the box's content.
+  EXPECT_GE(box.GetLayoutedDocItems().IndexOf(&stamp), 0);
   EXPECT_EQ(box.GetBoundingRect(), (TRect{0, 20, 200, 120}));
   EXPECT_EQ(FEngine->GetDrawingItems().IndexOf(&box), 0);
   const auto inner = TextItems(box.GetLayoutedDocItems());
@@ -198,6 +205,18 @@ TEST_F(FloatingLayoutTest, FloatingTextBoxHoldsItsContentAndPushesText) {
       EXPECT_GE(r.Left, 201) << r.Top;
     }
   }
+}
+
+TEST_F(FloatingLayoutTest, LineReferenceIsTheLineTheDrawingsRunStartsOn) {
+  // The picture's run holds nothing else: its line is the second paragraph's first, 16 down.
+  FBuilder.Run(FBuilder.Paragraph(), u"first");
+  TkwParagraph& second = FBuilder.Paragraph();
+  TkwWordImage& picture = FBuilder.Picture(second, u"p.png", TSize{50, 50});
+  Float(picture, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpLine, 5,
+        nullptr);
+  FBuilder.Run(second, u"second");
+  Layout();
+  EXPECT_EQ(picture.GetY(), 21);
 }
 
 TEST_F(FloatingLayoutTest, TextBoxesNestedTooDeepEndWithoutContent) {
@@ -264,11 +283,7 @@ TEST_F(FloatingPaginationTest, DrawingOverTextLaidOutBeforeRelaysThePage) {
   EXPECT_EQ(box.GetBoundingRect(), (TRect{620, 96, 720, 146}));
   EXPECT_EQ(TextItems(box.GetLayoutedDocItems()).size(), 1u);
   // The first paragraph, laid out again, keeps clear of both.
-  std::vector<const TkwTextitem*> items;
-  for (TkwDocItem* element : elements)
-    if (auto* line = dynamic_cast<TkwTextLine*>(element))
-      for (TkwDocItem* item : line->GetItems())
-        if (auto* text = dynamic_cast<TkwTextitem*>(item)) items.push_back(text);
+  const std::vector<const TkwTextitem*> items = TextItems(elements);
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front()->GetX(), 207);
   for (const TkwTextitem* item : items) {
@@ -276,6 +291,59 @@ TEST_F(FloatingPaginationTest, DrawingOverTextLaidOutBeforeRelaysThePage) {
     EXPECT_FALSE(RectanglesOverlap(r, picture.GetBoundingRect()));
     EXPECT_FALSE(RectanglesOverlap(r, box.GetBoundingRect()));
   }
+}
+
+TEST_F(FloatingPaginationTest, DrawingCrossingTextWithNoCornerInItRelaysThePage) {
+  // The picture, (296, 80)-(346, 280), crosses the first paragraph's lines, (96, 96)-(696, 176), and neither
+  // has a corner inside the other.
+  FBuilder.Run(FBuilder.Paragraph(), Words(100));
+  TkwParagraph& second = FBuilder.Paragraph();
+  TkwWordImage& picture = FBuilder.Picture(second, u"p.png", TSize{50, 200});
+  Float(picture, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaNoAlignment,
+        TkwVRelativePosition::vrpPage, 80, std::make_unique<TkwWrapSquare>());
+  picture.SetPositionX(200);
+  FBuilder.Run(second, Words(10));
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  EXPECT_EQ(picture.GetBoundingRect(), (TRect{296, 80, 346, 280}));
+  const auto items = TextItems(FPages[0]->GetPageElements());
+  ASSERT_FALSE(items.empty());
+  for (const TkwTextitem* item : items)
+    EXPECT_FALSE(RectanglesOverlap(item->GetBoundingRect(), picture.GetBoundingRect()));
+}
+
+TEST_F(FloatingPaginationTest, DrawingInATableCellShowsOnThePage) {
+  flow::TkwTable& table = FBuilder.Table(1, 1, 200);
+  TkwTableCell& cell = *table.GetRows().GetItem(0)->GetCells().GetItem(0);
+  TkwParagraph& paragraph = static_cast<TkwParagraph&>(*cell.GetDocItems().GetItem(0));
+  TkwWordImage& picture = FBuilder.Picture(paragraph, u"p.png", TSize{50, 50});
+  Float(picture, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaRight, TkwVRelativePosition::vrpPage, 500,
+        std::make_unique<TkwWrapSquare>());
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  const TkwDocItemList& elements = FPages[0]->GetPageElements();
+  EXPECT_EQ(std::count(elements.begin(), elements.end(), &picture), 1);
+  EXPECT_EQ(picture.GetBoundingRect(), (TRect{766, 500, 816, 550}));
+}
+
+TEST_F(FloatingPaginationTest, PageLaidOutAgainKeepsEveryRowOfATableItGoesOnWith) {
+  // The second page goes on with the table; the picture after it lands on its rows, so that page is laid
+  // out again from the row it resumed at.
+  flow::TkwTable& table = FBuilder.Table(80, 1, 200);
+  for (const auto& row : table.GetRows())
+    FBuilder.Run(static_cast<TkwParagraph&>(*row->GetCells().GetItem(0)->GetDocItems().GetItem(0)), u"row");
+  TkwParagraph& after = FBuilder.Paragraph();
+  TkwWordImage& picture = FBuilder.Picture(after, u"p.png", TSize{100, 100});
+  Float(picture, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaRight, TkwVRelativePosition::vrpMargin, 0,
+        std::make_unique<TkwWrapSquare>());
+  FBuilder.Run(after, u"after");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 2u);
+  EXPECT_GE(std::count(FPages[1]->GetPageElements().begin(), FPages[1]->GetPageElements().end(), &picture), 1);
+  int rows = 0;
+  for (const auto& page : FPages)
+    for (const TkwTextitem* item : TextItems(page->GetPageElements())) rows += item->GetText() == u"row" ? 1 : 0;
+  EXPECT_EQ(rows, 80);
 }
 
 TEST_F(FloatingPaginationTest, HeaderLogoStaysInPlaceOnEveryPage) {
@@ -393,14 +461,11 @@ TEST_F(FloatingPaginationTest, SquareWrapAgreesWithTheReference) {
 
     const TRect placed = picture->GetBoundingRect();
     std::vector<TRectF> ours;
-    std::vector<const TkwTextitem*> items;
-    for (TkwDocItem* element : pages[0]->GetPageElements())
-      if (auto* line = dynamic_cast<TkwTextLine*>(element))
-        for (TkwDocItem* item : line->GetItems())
-          if (auto* text = dynamic_cast<TkwTextitem*>(item); text != nullptr && text->GetText().find_first_not_of(u' ') != std::u16string::npos) {
-            const TRect r = text->GetBoundingRect();
-            ours.push_back(TRectF{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
-          }
+    for (const TkwTextitem* text : TextItems(pages[0]->GetPageElements())) {
+      if (text->GetText().find_first_not_of(u' ') == std::u16string::npos) continue;
+      const TRect r = text->GetBoundingRect();
+      ours.push_back(TRectF{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)});
+    }
     int oursBeside = 0, oursNear = 0, refBeside = 0, refNear = 0;
     CountBeside(ours, placed, c.Dist, oursBeside, oursNear);
     CountBeside(c.Words, placed, c.Dist, refBeside, refNear);
