@@ -90,8 +90,8 @@ void FillTable(ByteSource& in, flowtest::FlowDocumentBuilder& builder, flow::Tkw
 std::unique_ptr<TkwGraphicsWrap> NewWrap(ByteSource& in) {
   std::unique_ptr<TkwGraphicsWrap> wrap;
   switch (in.Next() % 5) {
-    case 0: return nullptr;
-    case 1: wrap = std::make_unique<TkwWrapSquare>(); break;
+    case 1: return nullptr;
+    case 0: wrap = std::make_unique<TkwWrapSquare>(); break;
     case 2: wrap = std::make_unique<TkwWrapTight>(); break;
     case 3: wrap = std::make_unique<TkwWrapThrough>(); break;
     default: wrap = std::make_unique<TkwWrapTopAndBottom>(); break;
@@ -105,7 +105,7 @@ std::unique_ptr<TkwGraphicsWrap> NewWrap(ByteSource& in) {
 // Any placement: inline now and then, any reference, alignment, offset, size, distances and wrap.
 template <typename T>
 void Place(ByteSource& in, T& drawing) {
-  drawing.SetIsInLine(in.Next() % 8 == 0);
+  drawing.SetIsInLine(in.Next() % 8 == 7);
   drawing.SetBehindDoc(in.Next() % 2 == 0);
   drawing.SetHRelativePosition(static_cast<TkwHRelativePosition>(in.Next() % 8));
   drawing.SetVRelativePosition(static_cast<TkwVRelativePosition>(in.Next() % 8));
@@ -113,8 +113,8 @@ void Place(ByteSource& in, T& drawing) {
   drawing.SetVAlignment(static_cast<TkwDrawingVAlignment>(in.Next() % 6));
   drawing.SetPositionX(in.Length());
   drawing.SetPositionY(in.Length());
-  drawing.SetWidth(in.Next() % 2 == 0 ? in.Next() * 3 : in.Length());
-  drawing.SetHeight(in.Next() % 2 == 0 ? in.Next() * 3 : in.Length());
+  drawing.SetWidth(in.Next() % 2 == 0 ? 60 + in.Next() * 3 : in.Length());
+  drawing.SetHeight(in.Next() % 2 == 0 ? 40 + in.Next() * 3 : in.Length());
   drawing.SetDistL(in.Next() % 32);
   drawing.SetDistT(in.Next() % 32);
   drawing.SetDistR(in.Next() % 32);
