@@ -39,6 +39,13 @@ void TkwWordLayoutEngine::MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTex
   FPassBreaks.insert(FPassBreaks.end(), engine.GetAppliedBreaks().begin(), engine.GetAppliedBreaks().end());
 }
 
+void TkwWordLayoutEngine::LoadPageDrawings(TkwPageLayoutEngine& engine) const {
+  for (TkwDocItem* item : FCommonpageElements) {
+    engine.GetDrawingItems().Add(item);
+    engine.GetVisitedImageMap()[item] = true;
+  }
+}
+
 void TkwWordLayoutEngine::AdvanceSection(TkwParagraph& paragraph) {
   TkwSection* next = FExtractor->GetSections().GetItem(FCurrentSectionIndex + 1);
   paragraph.SetSection(next);
@@ -167,6 +174,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
   TkwDocItemList result;
   const int sectionIndex = FExtractor->GetSections().IndexOf(&section);
   TkwPageLayoutEngine engine(&section, TRect{}, FpageNumber, sectionIndex, *FCanvas);
+  LoadPageDrawings(engine);
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   const int count = FUnProcessedItems.GetCount();
   int index = 0;
@@ -248,11 +256,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     TkwPageLayoutEngine engine(&section, TRect{area.Left, y, area.Right, area.Bottom}, FpageNumber,
                                FCurrentSectionIndex, *FCanvas);
     engine.SetStopOnObstacles(FStopOnObstacles);
-    // The drawings placed on the page so far: text flows around them, and they are not placed again.
-    for (TkwDocItem* item : FCommonpageElements) {
-      engine.GetDrawingItems().Add(item);
-      engine.GetVisitedImageMap()[item] = true;
-    }
+    LoadPageDrawings(engine);
     const int ownedMark = FPageOwned.GetCount();
     TkwRawPageTextItems chunkText;
     TkwDocItemList chunk;

@@ -249,6 +249,8 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   // Lays a table out with the table layout engine; true when it goes on in the next region, as the page
   // state records.
   bool ProcessTable(TkwPageLayoutEngine& engine, flow::TkwTable& table, bool isNewSection);
+  // The drawings placed on the page so far: text flows around them, and they are not placed again.
+  void LoadPageDrawings(TkwPageLayoutEngine& engine) const;
   // Moves the engine's drawables to the page and its search text to searchText.
   void MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTextItems& searchText);
   // paragraph ended the current section: the next one becomes current.
