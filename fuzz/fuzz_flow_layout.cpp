@@ -1,7 +1,8 @@
 // Flow documents built from bytes through the test harness and paginated to the end: sections of any page
 // geometry and type, columns, headers and footers with page fields, paragraphs of any font size, exact line
-// spacing, breaks and tables (spans, merges, row heights, header rows, nesting). Every input must end,
-// whatever it asks for.
+// spacing, breaks, tables (spans, merges, row heights, header rows, nesting) and floating pictures and text
+// boxes of any place, size and wrap (text boxes nested in text boxes). Every input must end, whatever it
+// asks for.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordLayoutEngine.h"
 
 namespace {
@@ -85,10 +87,79 @@ void FillTable(ByteSource& in, flowtest::FlowDocumentBuilder& builder, flow::Tkw
   }
 }
 
+std::unique_ptr<TkwGraphicsWrap> NewWrap(ByteSource& in) {
+  std::unique_ptr<TkwGraphicsWrap> wrap;
+  switch (in.Next() % 5) {
+    case 1: return nullptr;
+    case 0: wrap = std::make_unique<TkwWrapSquare>(); break;
+    case 2: wrap = std::make_unique<TkwWrapTight>(); break;
+    case 3: wrap = std::make_unique<TkwWrapThrough>(); break;
+    default: wrap = std::make_unique<TkwWrapTopAndBottom>(); break;
+  }
+  wrap->SetWrapText(static_cast<TkwWrapText>(in.Next() % 4));
+  wrap->SetDistL(in.Next());
+  wrap->SetDistR(in.Next());
+  return wrap;
+}
+
+// Any placement: inline now and then, any reference, alignment, offset, size, distances and wrap.
+template <typename T>
+void Place(ByteSource& in, T& drawing) {
+  drawing.SetIsInLine(in.Next() % 8 == 7);
+  drawing.SetBehindDoc(in.Next() % 2 == 0);
+  drawing.SetHRelativePosition(static_cast<TkwHRelativePosition>(in.Next() % 8));
+  drawing.SetVRelativePosition(static_cast<TkwVRelativePosition>(in.Next() % 8));
+  drawing.SetHAlignment(static_cast<TkwDrawingHAlignment>(in.Next() % 6));
+  drawing.SetVAlignment(static_cast<TkwDrawingVAlignment>(in.Next() % 6));
+  drawing.SetPositionX(in.Length());
+  drawing.SetPositionY(in.Length());
+  drawing.SetWidth(in.Next() % 2 == 0 ? 60 + in.Next() * 3 : in.Length());
+  drawing.SetHeight(in.Next() % 2 == 0 ? 40 + in.Next() * 3 : in.Length());
+  drawing.SetDistL(in.Next() % 32);
+  drawing.SetDistT(in.Next() % 32);
+  drawing.SetDistR(in.Next() % 32);
+  drawing.SetDistB(in.Next() % 32);
+  drawing.SetWrap(NewWrap(in));
+}
+
+// A text box with text, any insets, outline and fit, and sometimes another text box inside.
+void FillTextBox(ByteSource& in, flowtest::FlowDocumentBuilder& builder, TkwParagraph& paragraph, int depth) {
+  TkwTextBox& box = builder.TextBox(paragraph, TSize{100, 50});
+  Place(in, box);
+  auto body = std::make_unique<TkwBodyProperties>();
+  body->SetLeftInset(in.Next() % 16);
+  body->SetTopInset(in.Next() % 16);
+  body->SetAutoFit(static_cast<TkwAutoFit>(in.Next() % 3));
+  box.SetBodyProperties(std::move(body));
+  if (in.Next() % 2 == 0) {
+    auto shape = std::make_unique<TkwShapeProperties>();
+    auto outline = std::make_unique<TkwLineProperties>();
+    outline->SetWidth(in.Next() % 8);
+    shape->SetLineProperties(std::move(outline));
+    box.SetShapeProperties(std::move(shape));
+  }
+  TkwParagraph& inner = builder.Paragraph(box);
+  UnicodeString text;
+  for (int n = in.Next() % 32; n > 0; --n) text += static_cast<char16_t>(in.Next() % 3 == 0 ? u' ' : u'a');
+  builder.Run(inner, text);
+  if (depth < 80 && in.Next() % 3 == 0) FillTextBox(in, builder, inner, depth + 1);
+}
+
+// A paragraph holding floating drawings among its words.
+void DrawingParagraph(ByteSource& in, flowtest::FlowDocumentBuilder& builder, TkwParagraph& paragraph) {
+  for (int n = 1 + in.Next() % 3; n > 0; --n) {
+    UnicodeString text;
+    for (int k = in.Next() % 64; k > 0; --k) text += static_cast<char16_t>(in.Next() % 3 == 0 ? u' ' : u'a');
+    builder.Run(paragraph, text);
+    if (in.Next() % 2 == 0) Place(in, builder.Picture(paragraph, u"picture", TSize{60, 40}));
+    else FillTextBox(in, builder, paragraph, 0);
+  }
+}
+
 void Build(ByteSource& in, flowtest::FlowDocumentBuilder& builder) {
   TkwSection* section = nullptr;
   for (int steps = 0; !in.AtEnd() && steps < 400; ++steps) {
-    switch (in.Next() % 8) {
+    switch (in.Next() % 10) {
       case 0: {
         section = &builder.Section();
         section->SetSectionType(static_cast<TkwSectionType>(in.Next() % 5));
@@ -140,6 +211,10 @@ void Build(ByteSource& in, flowtest::FlowDocumentBuilder& builder) {
         break;
       }
       case 6: builder.Field(builder.Paragraph(), u"PAGE", u"1"); break;
+      case 8: DrawingParagraph(in, builder, builder.Paragraph()); break;
+      case 9:
+        if (section != nullptr) DrawingParagraph(in, builder, builder.Paragraph(section->GetDefaultPageHeader()));
+        break;
       default:
         builder.Paragraph().GetFinalParagraphProperties()->SetPageBreakBefore(true);
         break;

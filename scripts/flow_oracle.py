@@ -24,6 +24,10 @@ demand) and stores pdftotext's text of each under tests/data/flow/, which the te
                                          # (word TAB centred|left TAB bold|regular, one a line)
   scripts/flow_oracle.py list_numbering  # list labels -> tests/data/flow/list_numbering.txt
                                          # (word TAB label, one a line)
+  scripts/flow_oracle.py floating_wrap   # paragraphs beside a square-wrapped floating picture ->
+                                         # floating_wrap.txt ("case NAME", "picture ALIGN OFFSET W H DIST",
+                                         # "para TEXT" for each paragraph, "pages N", then "word TOP LEFT
+                                         # RIGHT BOTTOM" for every word of the first page, in pixels)
 """
 import datetime
 import html
@@ -730,6 +734,96 @@ def layout_timing(work):
     return "pages %d\nseconds %.2f\n" % (pages, seconds)
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Floating pictures with square wrap
+
+WRAP_TEXT = ("The layout of a paragraph begins with its spacing and its indents, and then fills each line with as "
+             "many words as fit between the margins before it moves on to the next line below the one it has "
+             "finished. Every word is measured in the font of its run, and the pen advances by its width, so that "
+             "long paragraphs of plain text show whether both programs agree on the widths of words and the height "
+             "of lines.")
+# name, horizontal alignment relative to the margin, offset below the paragraph's top, width, height, distance
+# from the text on the left and right (pixels), paragraphs of WRAP_TEXT.
+WRAP_CASES = [
+    ("right", "right", 24, 192, 144, 12, 2),
+    ("left", "left", 0, 240, 96, 24, 2),
+    ("centre", "center", 48, 144, 192, 12, 2),
+    ("long", "right", 0, 192, 288, 12, 14),
+]
+EMU_PER_PX = 9525
+
+
+def tiny_png(path):
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"\x00\x80\x80\x80\x80\x80\x80" * 2
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def anchor_picture(run, png, align, offset, width, height, dist):
+    """The run's picture floating: aligned relative to the margin, offset below the paragraph, square wrap."""
+    from docx.oxml import parse_xml
+    from docx.oxml.ns import nsdecls, qn
+    from lxml import etree
+    run.add_picture(png, width=width * EMU_PER_PX, height=height * EMU_PER_PX)
+    inline = run._r.find(".//" + qn("wp:inline"))
+    graphic = etree.tostring(inline.find(qn("a:graphic"))).decode()
+    anchor = parse_xml(
+        '<wp:anchor %s distT="0" distB="0" distL="%d" distR="%d" simplePos="0" relativeHeight="1" behindDoc="0" '
+        'locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+        '<wp:positionH relativeFrom="margin"><wp:align>%s</wp:align></wp:positionH>'
+        '<wp:positionV relativeFrom="paragraph"><wp:posOffset>%d</wp:posOffset></wp:positionV>'
+        '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/>'
+        '<wp:wrapSquare wrapText="bothSides"/><wp:docPr id="1" name="Picture 1"/><wp:cNvGraphicFramePr/>%s'
+        '</wp:anchor>' % (nsdecls("wp", "a", "pic", "r"), dist * EMU_PER_PX, dist * EMU_PER_PX, align,
+                          offset * EMU_PER_PX, width * EMU_PER_PX, height * EMU_PER_PX, graphic))
+    inline.getparent().replace(inline, anchor)
+
+
+def first_page_words(pdf):
+    """(pages, [(top, left, right, bottom)] in pixels for the words of the first page)."""
+    xml = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], check=True, capture_output=True,
+                         text=True).stdout
+    pages = re.findall(r"<page .*?</page>", xml, re.S)
+    words = [tuple(float(v) * 96 / 72 for v in m.groups()) for m in
+             re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">', pages[0])]
+    return len(pages), [(top, left, right, bottom) for left, top, right, bottom in words]
+
+
+def floating_wrap_text(work):
+    png = os.path.join(work, "tiny.png")
+    tiny_png(png)
+    paths = []
+    for name, align, offset, width, height, dist, count in WRAP_CASES:
+        paragraphs = [({}, WRAP_TEXT)] * count
+        path = os.path.join(work, "wrap_%s.docx" % name)
+        layout_document(paragraphs, path)
+        import docx
+        document = docx.Document(path)
+        anchor_picture(document.paragraphs[0].add_run(), png, align, offset, width, height, dist)
+        # The picture's run goes first, so that it is anchored at the paragraph's start.
+        first = document.paragraphs[0]._p
+        picture = first.r_lst[-1]
+        first.remove(picture)
+        first.insert(1 if first.pPr is not None else 0, picture)
+        document.save(path)
+        paths.append(path)
+    out = []
+    for (name, align, offset, width, height, dist, count), pdf in zip(WRAP_CASES, convert(paths, work)):
+        pages, words = first_page_words(pdf)
+        out.append("case %s\npicture %s %d %d %d %d\n" % (name, align, offset, width, height, dist))
+        out.extend("para %s\n" % WRAP_TEXT for _ in range(count))
+        out.append("pages %d\n" % pages)
+        out.extend("word %.1f %.1f %.1f %.1f\n" % word for word in words)
+    return "".join(out)
+
+
 BUILDERS = {
     "field_dates": field_dates_text,
     "style_resolution": lambda work: style_resolution_reference(convert([style_resolution(work)], work)[0]),
@@ -738,6 +832,7 @@ BUILDERS = {
     "pagination_pages": pagination_text,
     "table_rows": table_rows_text,
     "layout_timing": layout_timing,
+    "floating_wrap": floating_wrap_text,
 }
 
 

@@ -203,9 +203,8 @@ bool RectanglesOverlap(const TRect& rect1, const TRect& rect2) noexcept {
          rect2.Top <= rect1.Bottom;
 }
 
-bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept {
+bool GetPathBounds(const TkwPath& path, TRect& box) noexcept {
   bool any = false;
-  TRect box{};
   for (const auto& item : path.GetPathItems()) {
     if (item == nullptr) continue;
     const TRect r = item->GetBoundingRect();
@@ -214,7 +213,12 @@ bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept {
               : r;
     any = true;
   }
-  return any && RectanglesOverlap(box, rect);
+  return any;
+}
+
+bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept {
+  TRect box{};
+  return GetPathBounds(path, box) && RectanglesOverlap(box, rect);
 }
 
 }  // namespace kw

@@ -146,6 +146,8 @@ class TkwResetClip : public TkwDocItem {
 
 // Whether the rectangles share at least one point, edges included.
 bool RectanglesOverlap(const TRect& rect1, const TRect& rect2) noexcept;
+// The bounding box of the path's rectangles; false for a path without rectangles.
+bool GetPathBounds(const TkwPath& path, TRect& box) noexcept;
 // Whether the bounding box of the path's rectangles overlaps rect; false for a path without rectangles.
 bool PathIntersectsRect(const TkwPath& path, const TRect& rect) noexcept;
 

@@ -5,6 +5,7 @@
 #include "ItemCast.h"
 #include "Numbers.h"
 #include "kwWordDOMFields.h"
+#include "kwWordDOMGraphics.h"
 
 namespace kw {
 
@@ -105,9 +106,8 @@ bool TkwparagraphTag::Intersects(const TRect& rect) const {
   const TkwParagraph* paragraph = GetParentPara();
   if (paragraph == nullptr) return false;
   const TRect r = paragraph->GetBoundingRect();
-  auto inside = [&r](int x, int y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; };
-  return inside(rect.Left, rect.Top) || inside(rect.Right, rect.Top) || inside(rect.Left, rect.Bottom) ||
-         inside(rect.Right, rect.Bottom);
+  // A paragraph without laid-out text has an empty box and touches nothing.
+  return r.Right > r.Left && r.Bottom > r.Top && RectanglesOverlap(r, rect);
 }
 
 std::vector<UnicodeString> TkwparagraphTag::SplitAsListAndKeep(const UnicodeString& text, bool hasDecimalTab,

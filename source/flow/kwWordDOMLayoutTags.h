@@ -52,7 +52,7 @@ class TkwparagraphTag : public TkwDocItem {
   void Add(TkwField* field);
   // With the label run added and items present: takes the paragraph's first item out and hands it back.
   std::unique_ptr<TkwDocItem> RemoveNumberRun();
-  // One of rect's corners lies in the paragraph's rectangle, edges included.
+  // rect shares a point with the paragraph's rectangle, edges included; an empty rectangle touches nothing.
   bool Intersects(const TRect& rect) const;
 
   void BreakTextRuns();

@@ -36,6 +36,14 @@ void TkwWordLayoutEngine::MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTex
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
   for (int i = made.GetCount() - 1; i >= 0; --i) FPageOwned.Add(made.Extract(i));
   if (engine.GetRawPageSearchItems() != nullptr) searchText.Insert(*engine.GetRawPageSearchItems());
+  FPassBreaks.insert(FPassBreaks.end(), engine.GetAppliedBreaks().begin(), engine.GetAppliedBreaks().end());
+}
+
+void TkwWordLayoutEngine::LoadPageDrawings(TkwPageLayoutEngine& engine) const {
+  for (TkwDocItem* item : FCommonpageElements) {
+    engine.GetDrawingItems().Add(item);
+    engine.GetVisitedImageMap()[item] = true;
+  }
 }
 
 void TkwWordLayoutEngine::AdvanceSection(TkwParagraph& paragraph) {
@@ -57,8 +65,11 @@ TkwDocItem* TkwWordLayoutEngine::GetNextElement(int mode, int& runIndex, int& ru
     ParagraphTagOf(*leftOver).SetOverflowedParagraph(true);
     runIndex = FPageState->GetLeftOverRunIndex();
     runItemIndex = FPageState->GetLeftOverRunItemIndex();
+    // The elements taken after it link to it, so that drawings further down find its text on this page.
+    if (FPrevElement == nullptr) FPrevElement = leftOver;
     return leftOver;
   } else if (flow::TkwTable* table = FPageState->GetLeftOverTable()) {
+    if (FPrevElement == nullptr) FPrevElement = table;
     return table;
   }
   if (FCurrentPos >= FExtractor->GetCount()) return nullptr;
@@ -116,7 +127,11 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
       // The paragraph before keeps its space after; its last line already ends at Y.
       engine.SetY(AddLengths(engine.GetY(), prevAfter));
       engine.SetPrevParaAfterSpace(0);
+      const int top = engine.GetY();
       full = ProcessTable(engine, *table, firstColumn && !paragraphLaidOut);
+      // Drawings placed further down test the table by the rectangle it took in this region.
+      const TRect region = engine.GetdisplayRegion();
+      table->SetBoundingRect(TRect{region.Left, top, region.Right, std::max(engine.GetY(), top)});
       FLastProcessedItem = table;
     } else if (auto* paragraph = dynamic_cast<TkwParagraph*>(element)) {
       const bool resumed = mode == kModeExtractor && paragraph == FPageState->GetLeftOverParagraph();
@@ -159,6 +174,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
   TkwDocItemList result;
   const int sectionIndex = FExtractor->GetSections().IndexOf(&section);
   TkwPageLayoutEngine engine(&section, TRect{}, FpageNumber, sectionIndex, *FCanvas);
+  LoadPageDrawings(engine);
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   const int count = FUnProcessedItems.GetCount();
   int index = 0;
@@ -239,10 +255,8 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     const TRect area = FCurrentDisplayRegion;
     TkwPageLayoutEngine engine(&section, TRect{area.Left, y, area.Right, area.Bottom}, FpageNumber,
                                FCurrentSectionIndex, *FCanvas);
-    for (TkwDocItem* item : FCommonpageElements) {
-      engine.GetDrawingItems().Add(item);
-      if (auto* image = dynamic_cast<TkwDocImage*>(item)) engine.GetVisitedImageMap()[image] = true;
-    }
+    engine.SetStopOnObstacles(FStopOnObstacles);
+    LoadPageDrawings(engine);
     const int ownedMark = FPageOwned.GetCount();
     TkwRawPageTextItems chunkText;
     TkwDocItemList chunk;
@@ -252,6 +266,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     if (columns.IsEmpty()) {
       for (TkwDocItem* item : FillRegion(engine, sectionEnded, mode, true, true, cause)) chunk.Add(item);
       MergeEngine(engine, chunkText);
+      if (cause == TkwCauseForCompletion::cfcObstacleObject) return {};
       nextY = engine.GetY();
     } else {
       int x = area.Left;
@@ -263,6 +278,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
         engine.SetdisplayRegion(region);
         const TkwDocItemList laid = FillRegion(engine, sectionEnded, mode, i + 1 == columns.GetCount(), i == 0, cause);
         MergeEngine(engine, chunkText);
+        if (cause == TkwCauseForCompletion::cfcObstacleObject) return {};
         total = AddLengths(total, engine.GetY() - y);
         lines += laid.GetCount();
         auto box = std::make_unique<TkwColumn>();

@@ -99,7 +99,25 @@ void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFoo
                                                const TRect& region, int sectionIndex,
                                                std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber) {
   element.SetstartY(region.Top);
-  TkwPageLayoutEngine engine(&section, region, pageNumber, sectionIndex, FCanvas);
+  // A floating drawing landing on text laid out before it makes the element be laid out again around it;
+  // past one pass per drawing the drawings go over the text.
+  std::vector<TkwDocItem*> placed;
+  for (std::size_t pass = 1;; ++pass) {
+    TkwPageLayoutEngine engine(&section, region, pageNumber, sectionIndex, FCanvas);
+    engine.SetStopOnObstacles(pass <= placed.size() + 1);
+    for (TkwDocItem* drawing : placed) {
+      engine.GetDrawingItems().Add(drawing);
+      engine.GetVisitedImageMap()[drawing] = true;
+    }
+    if (LayoutHeaderFooterPass(section, element, engine, sectionIndex, numPagesFieldList, pageNumber)) return;
+    for (TkwDocItem* drawing : engine.GetDrawingItems())
+      if (std::find(placed.begin(), placed.end(), drawing) == placed.end()) placed.push_back(drawing);
+  }
+}
+
+bool TkwLayoutEngineHelper::LayoutHeaderFooterPass(TkwSection& section, TkwHeaderFooterElement& element,
+                                                   TkwPageLayoutEngine& engine, int sectionIndex,
+                                                   std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber) {
   auto tag = std::make_unique<TkwHeaderFooterElementTag>();
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   for (const auto& item : element.Getelements()) {
@@ -117,10 +135,26 @@ void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFoo
   }
   engine.FinalizeLayout();
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
-  element.SetlayoutedElements(engine.GetPageElements(), std::move(made));
+  if (cause == TkwCauseForCompletion::cfcObstacleObject) {
+    // The pass is thrown away: its page breaks count as not met and its page-count texts go with it.
+    for (TkwBreak* applied : engine.GetAppliedBreaks()) applied->SetBreakApplied(false);
+    if (numPagesFieldList != nullptr)
+      for (TkwNumPages* field : *numPagesFieldList)
+        if (field->GetTextItem() != nullptr && made.IndexOf(field->GetTextItem()) >= 0)
+          static_cast<TkwLayoutNumberField*>(field)->SetTextItem(nullptr);
+    return false;
+  }
+  // Floating drawings show with the element: behind its text and those it flows around first.
+  TkwDocItemList laidOut;
+  for (TkwDocItem* item : engine.GetBackgroundItems()) laidOut.Add(item);
+  for (TkwDocItem* item : engine.GetDrawingItems()) laidOut.Add(item);
+  for (TkwDocItem* item : engine.GetPageElements()) laidOut.Add(item);
+  for (TkwDocItem* item : engine.GetForegroundItems()) laidOut.Add(item);
+  element.SetlayoutedElements(std::move(laidOut), std::move(made));
   element.SetRawPageTextItems(engine.TakeRawPageSearchItems());
   element.SetendY(engine.GetY());
   element.SetTag(std::move(tag));
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -286,6 +320,7 @@ void TkwWordLayoutEngine::StartPage() {
   FTakenElements.Clear();
   FPageState->SetInitialSectionIndex(FCurrentSectionIndex);
   if (FPageState->GetLeftOverParagraph() != nullptr) FPageState->GetLeftOverParagraph()->SetPrevElement(nullptr);
+  if (FPageState->GetLeftOverTable() != nullptr) FPageState->GetLeftOverTable()->SetPrevElement(nullptr);
 }
 
 int TkwWordLayoutEngine::EffectiveTop() const {
@@ -434,10 +469,8 @@ TkwDocItemList TkwWordLayoutEngine::BuildPageElements() {
   if (border != nullptr && border->GetZOrder() == TkwPageBorderZOrder::pbzBack)
     AddPageBorder(pageSection, sectionPageNumber, elements);
 
-  int y = FCurrentDisplayRegion.Top;
-  TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   TkwRawPageTextItems bodyText;
-  for (TkwDocItem* item : LayoutPageBody(y, kModeExtractor, cause, bodyText)) elements.Add(item);
+  for (TkwDocItem* item : LayoutPageBodyAroundDrawings(FCurrentDisplayRegion.Top, bodyText)) elements.Add(item);
   FrawPageTextItems->Insert(bodyText);
 
   if (footer != nullptr) AddHeaderFooter(*footer, elements);
@@ -445,6 +478,97 @@ TkwDocItemList TkwWordLayoutEngine::BuildPageElements() {
   if (border != nullptr && border->GetZOrder() == TkwPageBorderZOrder::pbzFront)
     AddPageBorder(pageSection, sectionPageNumber, elements);
   return elements;
+}
+
+TkwWordLayoutEngine::TkwBodyStart TkwWordLayoutEngine::MarkBodyStart() const {
+  TkwBodyStart start;
+  start.Pos = FCurrentPos;
+  start.SectionIndex = FCurrentSectionIndex;
+  start.SectionPageNumber = FCurrentSectionPageNumber;
+  start.Section = FCurrentSection;
+  start.DisplayRegion = FCurrentDisplayRegion;
+  start.Paragraph = FPageState->GetLeftOverParagraph();
+  start.RunIndex = FPageState->GetLeftOverRunIndex();
+  start.RunItemIndex = FPageState->GetLeftOverRunItemIndex();
+  start.Table = FPageState->GetLeftOverTable();
+  start.RowIndex = FPageState->GetLeftOverRowIndex();
+  start.PrevElement = FPrevElement;
+  start.LastProcessedItem = FLastProcessedItem;
+  start.Taken = FTakenElements.GetCount();
+  start.Owned = FPageOwned.GetCount();
+  start.ForceFirstElement = FForceFirstElement;
+  // Of a table the page goes on with, only the row it resumes at holds state; the rows after it are as the
+  // layout left them at the table's start.
+  if (start.Table != nullptr && start.RowIndex >= 0 && start.RowIndex < start.Table->GetRows().GetCount())
+    for (const auto& cell : start.Table->GetRows().GetItem(start.RowIndex)->GetCells())
+      start.Cells.push_back({cell.get(), cell->GetItemIndex(), cell->GetRunIndex(), cell->GetRunItemIndex(),
+                             cell->GetRowIndex(), cell->GetCompletelyRendered()});
+  return start;
+}
+
+void TkwWordLayoutEngine::RewindBody(const TkwBodyStart& start) {
+  FCurrentPos = start.Pos;
+  FCurrentSectionIndex = start.SectionIndex;
+  FCurrentSectionPageNumber = start.SectionPageNumber;
+  FCurrentSection = start.Section;
+  FCurrentDisplayRegion = start.DisplayRegion;
+  FPageState->SetLeftOverParagraph(start.Paragraph);
+  FPageState->SetLeftOverRunIndex(start.RunIndex);
+  FPageState->SetLeftOverRunItemIndex(start.RunItemIndex);
+  if (FPageState->GetLeftOverTable() != start.Table) FPageState->SetLeftOverTable(start.Table);
+  FPageState->SetLeftOverRowIndex(start.RowIndex);
+  if (start.Table != nullptr) {
+    const auto& rows = start.Table->GetRows();
+    for (int i = std::max(start.RowIndex + 1, 0); i < rows.GetCount(); ++i)
+      for (const auto& cell : rows.GetItem(i)->GetCells()) {
+        cell->SetCompletelyRendered(false);
+        cell->SetItemIndex(0);
+        cell->SetRunIndex(0);
+        cell->SetRunItemIndex(0);
+        cell->SetRowIndex(-1);
+      }
+  }
+  for (const auto& mark : start.Cells) {
+    mark.Cell->SetItemIndex(mark.ItemIndex);
+    mark.Cell->SetRunIndex(mark.RunIndex);
+    mark.Cell->SetRunItemIndex(mark.RunItemIndex);
+    mark.Cell->SetRowIndex(mark.RowIndex);
+    mark.Cell->SetCompletelyRendered(mark.CompletelyRendered);
+  }
+  FPrevElement = start.PrevElement;
+  FLastProcessedItem = start.LastProcessedItem;
+  while (FTakenElements.GetCount() > start.Taken) FTakenElements.Delete(FTakenElements.GetCount() - 1);
+  FForceFirstElement = start.ForceFirstElement;
+  FPageBreakEncountered = false;
+  for (TkwBreak* applied : FPassBreaks) applied->SetBreakApplied(false);
+  FPassBreaks.clear();
+  // Page-count fields shown by text the pass made point nowhere until laid out again.
+  std::set<const TkwDocItem*> freed;
+  for (int i = start.Owned; i < FPageOwned.GetCount(); ++i) freed.insert(FPageOwned.GetItem(i));
+  for (TkwNumPages* field : FNumPagesFieldList)
+    if (freed.count(field->GetTextItem()) != 0) static_cast<TkwLayoutNumberField*>(field)->SetTextItem(nullptr);
+  while (FPageOwned.GetCount() > start.Owned) FPageOwned.Delete(FPageOwned.GetCount() - 1);
+}
+
+TkwDocItemList TkwWordLayoutEngine::LayoutPageBodyAroundDrawings(int y, TkwRawPageTextItems& searchText) {
+  const TkwBodyStart start = MarkBodyStart();
+  FPassBreaks.clear();
+  for (std::size_t pass = 1;; ++pass) {
+    // Each pass that stops places at least one more drawing; past one pass per drawing the text stays
+    // where it is and the drawings go over it.
+    FStopOnObstacles = pass <= FCommonpageElements.size() + 1;
+    int bodyY = y;
+    TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+    TkwRawPageTextItems text;
+    TkwDocItemList body = LayoutPageBody(bodyY, kModeExtractor, cause, text);
+    if (cause != TkwCauseForCompletion::cfcObstacleObject || !FStopOnObstacles) {
+      FStopOnObstacles = true;
+      FPassBreaks.clear();
+      searchText.Insert(text);
+      return body;
+    }
+    RewindBody(start);
+  }
 }
 
 TkwWordLayoutEngine::TkwProgressMark TkwWordLayoutEngine::GetProgressMark() const noexcept {

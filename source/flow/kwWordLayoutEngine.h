@@ -22,12 +22,14 @@
 
 namespace kw {
 
+class TkwBreak;
 class TkwHeaderFooterElement;
 class TkwMainDocumentParser;
 class TkwNumPages;
 class TkwParagraph;
 class TkwRawPageTextItems;
 class TkwSection;
+class TkwTableCell;
 class TkwTextitem;
 class TkwWordPage;
 class TkwWordParser;
@@ -83,6 +85,10 @@ class TkwLayoutEngineHelper : public TObject {
                           int sectionIndex, std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber);
 
  private:
+  // One layout of the element; false when a floating drawing stopped it, to be laid out again.
+  bool LayoutHeaderFooterPass(TkwSection& section, TkwHeaderFooterElement& element, TkwPageLayoutEngine& engine,
+                              int sectionIndex, std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber);
+
   TkwBaseCanvas& FCanvas;
 };
 
@@ -203,6 +209,32 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   int EffectiveBottom() const;
   void UpdateNumPagesFields();
 
+  // Where the page body began, to lay it out again when a floating drawing covered text already placed.
+  struct TkwBodyStart {
+    int Pos = 0, SectionIndex = 0, SectionPageNumber = 0, RunIndex = 0, RunItemIndex = 0, RowIndex = -1;
+    int Taken = 0, Owned = 0;
+    TkwSection* Section = nullptr;
+    TRect DisplayRegion{};
+    TkwParagraph* Paragraph = nullptr;
+    flow::TkwTable* Table = nullptr;
+    TkwDocItem* PrevElement = nullptr;
+    TkwDocItem* LastProcessedItem = nullptr;
+    bool ForceFirstElement = false;
+    // The resume state of the cells of the row at which the page goes on with a table.
+    struct TkwCellMark {
+      TkwTableCell* Cell;
+      int ItemIndex, RunIndex, RunItemIndex, RowIndex;
+      bool CompletelyRendered;
+    };
+    std::vector<TkwCellMark> Cells;
+  };
+  TkwBodyStart MarkBodyStart() const;
+  // Undoes a body layout: the cursor, section and page state go back to start, the drawables it made are
+  // freed and the page breaks it applied count as not met.
+  void RewindBody(const TkwBodyStart& start);
+  // The page body, laid out again while floating drawings cover text already placed (at most once per
+  // drawing on the page; the last pass places drawings over text).
+  TkwDocItemList LayoutPageBodyAroundDrawings(int y, TkwRawPageTextItems& searchText);
   // The page body; its search text is appended to searchText.
   TkwDocItemList LayoutPageBody(int& y, int mode, TkwCauseForCompletion& cause, TkwRawPageTextItems& searchText);
   TkwDocItemList FillRegion(TkwPageLayoutEngine& engine, bool& sectionEnded, int mode, bool isLastColumn,
@@ -217,12 +249,17 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   // Lays a table out with the table layout engine; true when it goes on in the next region, as the page
   // state records.
   bool ProcessTable(TkwPageLayoutEngine& engine, flow::TkwTable& table, bool isNewSection);
+  // The drawings placed on the page so far: text flows around them, and they are not placed again.
+  void LoadPageDrawings(TkwPageLayoutEngine& engine) const;
   // Moves the engine's drawables to the page and its search text to searchText.
   void MergeEngine(TkwPageLayoutEngine& engine, TkwRawPageTextItems& searchText);
   // paragraph ended the current section: the next one becomes current.
   void AdvanceSection(TkwParagraph& paragraph);
 
   std::vector<TkwDocItem*> FCommonpageElements;  // in the order met
+  // Whether the body stops where a floating drawing covers text laid out, to be laid out again.
+  bool FStopOnObstacles = true;
+  std::vector<TkwBreak*> FPassBreaks;  // page breaks applied by the body layout under way
   int FConsecutiveBlankPagesCount = 0;
   int FCurrentPos = 0;
   int FCurrentSectionIndex = 0;

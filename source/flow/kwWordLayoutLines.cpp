@@ -49,6 +49,21 @@ bool IsLineBreak(const TkwDocItem* item) noexcept {
   return brk != nullptr && brk->GetBreakType() == TkwBreakType::btLine;
 }
 
+// Moves an item of a text box's layout with the box. A box inside moves whole, with its own layout; the
+// depth of such boxes is bounded by the layout's nesting limit.
+void ShiftLaidOutItem(TkwDocItem& item, int dx, int dy) {
+  if (auto* line = dynamic_cast<TkwLine*>(&item)) {
+    line->ShiftByOffset(dx, dy);
+  } else if (auto* box = dynamic_cast<TkwTextBox*>(&item)) {
+    box->ShiftByOffset(dx, dy);
+    for (TkwDocItem* child : box->GetLayoutedDocItems()) ShiftLaidOutItem(*child, dx, dy);
+  } else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(&item)) {
+    composite->ShiftElementsByOffset(dx, dy, false);
+  } else {
+    item.ShiftByOffset(dx, dy);
+  }
+}
+
 }  // namespace
 
 void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk, int startIndex, int endIndex,
@@ -84,13 +99,18 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
     } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
       if (FRegionFull) MarkLeftOver(paragraph, i, 0);
       else if (image->GetIsInLine()) LayoutImage(walk, *image, i, 0);
-      // TODO: floating pictures need the drawing layout engine, which places them and their wrap regions.
+      else LayoutFloatingDrawing(walk, *image);
     } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
       if (FRegionFull) MarkLeftOver(paragraph, i, 0);
-      else if (box->GetIsInLine()) LayoutTextBox(walk, *box, i);
-      // TODO: floating text boxes need the drawing layout engine, as floating pictures do.
+      else LayoutTextBox(walk, *box, i);
     }
     if (FRegionFull) break;
+  }
+  // A drawing covers text laid out before it: the region is laid out again, so these lines go.
+  if (walk.Cause == TkwCauseForCompletion::cfcObstacleObject) {
+    walk.Lines.clear();
+    FY = walk.Y;
+    return;
   }
 
   // A paragraph of fields and pictures only still needs room for its mark.
@@ -151,12 +171,15 @@ void TkwPageLayoutEngine::PrepareTabs(TkwLineWalk& walk) {
 void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex,
                                     bool lastRun) {
   TkwParagraph& paragraph = *walk.Para;
+  // Drawings placed relative to the line take the top of the line the run starts on.
+  FcurrentRunTop = walk.Y;
   for (int j = std::max(startItemIndex, 0); j < run.GetCount(); ++j) {
     if (!FRegionFull && !FIsParaLeftOver) FLeftoverRunItemIndex = j;
     TkwDocItem* item = run.GetItem(j);
     if (auto* brk = dynamic_cast<TkwBreak*>(item)) {
       if (brk->GetBreakType() == TkwBreakType::btPage && !brk->GetBreakApplied()) {
         brk->SetBreakApplied(true);
+        FAppliedBreaks.push_back(brk);
         FPageBreakEncountered = true;
         FRegionFull = true;
         // Whatever follows the break, in this run or the next ones, goes to the next region.
@@ -189,6 +212,7 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
       FcurrentRunRight = walk.X;
     } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
       if (image->GetIsInLine()) LayoutImage(walk, *image, runIndex, j);
+      else LayoutFloatingDrawing(walk, *image);
     }
     if (FRegionFull) return;
   }
@@ -302,6 +326,12 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   if (!fresh) {
     if (isObject && AddLengths(AddLengths(y, spacing), h) > bottom && AddLengths(y, h) > bottom) return {};
     if (AddLengths(y, spacing) > bottom) return {};
+  }
+  if (!FDrawingItems.IsEmpty()) {
+    const bool wasNewLine = newLine;
+    const int lineStart = walk.FirstItem ? indents.FirstLineStart : indents.BodyStart;
+    if (!AvoidObstacles(walk, x, y, w, h, spacing, lineStart, newLine)) return {};
+    if (newLine && !wasNewLine) tabCounter = 0;
   }
   if (newLine) {
     auto line = std::make_unique<TkwTextLine>();
@@ -450,19 +480,17 @@ void TkwPageLayoutEngine::LayoutNumberField(TkwLineWalk& walk, TkwField& field, 
 }
 
 void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex) {
+  // A floating box placed before in this region keeps its place and its content.
+  if (!box.GetIsInLine() && FVisitedImagesMap.count(&box) != 0) return;
   const int oldX = box.GetX();
   const int oldY = box.GetY();
   LayoutTextBoxContent(box);
-  LayoutImage(walk, box, itemIndex, 0);
+  if (box.GetIsInLine()) LayoutImage(walk, box, itemIndex, 0);
+  else LayoutFloatingDrawing(walk, box);
   const int dx = box.GetX() - oldX;
   const int dy = box.GetY() - oldY;
   if (dx == 0 && dy == 0) return;
-  for (TkwDocItem* item : box.GetLayoutedDocItems()) {
-    if (auto* line = dynamic_cast<TkwLine*>(item)) line->ShiftByOffset(dx, dy);
-    else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(item))
-      composite->ShiftElementsByOffset(dx, dy, false);
-    else item->ShiftByOffset(dx, dy);
-  }
+  for (TkwDocItem* item : box.GetLayoutedDocItems()) ShiftLaidOutItem(*item, dx, dy);
 }
 
 void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
@@ -484,6 +512,9 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   const TRect inner{innerLeft, innerTop, AddLengths(innerLeft, AddLengths(width, -AddLengths(left + right, 2 * w))),
                     AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
   TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
+  engine.SetNestingDepth(FNestingDepth + 1);
+  // Boxes inside boxes (and cells) end at a fixed depth: deeper ones show their frame only.
+  const bool tooDeep = FNestingDepth + 1 >= kMaxTableNesting;
   box.SetLayoutedDocItems({});
 
   TkwDocItemList items;
@@ -493,10 +524,11 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   auto layoutParagraphs = [&]() {
     int spaceAfter = 0;
+    if (tooDeep) return spaceAfter;
     for (TkwDocItem* item : box.GetItems()) {
       if (auto* table = dynamic_cast<flow::TkwTable*>(item)) {
         TkwPageStatus state(FCurrentSectionIndex);
-        TkwTableLayoutEngine layout(FCurrentSection, engine, state, 0);
+        TkwTableLayoutEngine layout(FCurrentSection, engine, state, 0, engine.GetNestingDepth());
         if (layout.ProcessTable(*table, false, FpageNumber, nullptr, nullptr, false)) break;
         spaceAfter = 0;
         continue;
@@ -529,7 +561,11 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
   }
   engine.FinalizeLayout();
   StyleFrame(*frame, shape);
+  // Floating drawings of the content: behind it and those it flows around first, those in front last.
+  for (TkwDocItem* item : engine.GetBackgroundItems()) items.Add(item);
+  for (TkwDocItem* item : engine.GetDrawingItems()) items.Add(item);
   for (TkwDocItem* item : engine.GetPageElements()) items.Add(item);
+  for (TkwDocItem* item : engine.GetForegroundItems()) items.Add(item);
   // The clip of a box without auto-fit ends with its content.
   if (fit == TkwAutoFit::afNoAutoFit) items.Add(made.Add(std::make_unique<TkwResetClip>()));
   ObjectList<TkwDocItem> innerOwned = engine.TakeOwnedElements();

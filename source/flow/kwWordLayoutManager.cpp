@@ -235,9 +235,13 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     FPrevY = FY;
     paragraph.SetBoundingRect(TRect{FX, paraTop, right, FY});
     if (last.GetCount() > 0) FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
-  } else if (!FRegionFull) {
-    FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
-    MeasureParagraphMark(paragraph);
+  } else {
+    // No text of the paragraph lies in the region: its box from an earlier layout no longer holds.
+    paragraph.SetBoundingRect(TRect{FX, paraTop, FX, paraTop});
+    if (!FRegionFull) {
+      FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+      MeasureParagraphMark(paragraph);
+    }
   }
 }
 

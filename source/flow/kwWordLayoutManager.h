@@ -5,7 +5,8 @@
 // fills text lines with the paragraph's pieces (indents, tab stops and leaders, list labels, fields, line and
 // page breaks, inline pictures and text boxes), finishes them (bottom line, alignment, justification, search text), draws
 // paragraph and character borders, and reports when the region is full, recording where the paragraph
-// resumes.
+// resumes. Floating pictures and text boxes are placed on the page and text keeps clear of their wrap
+// regions; one landing on text already laid out can stop the region for the caller to lay it out again.
 //
 // Ownership: the engine owns the drawables it makes (text lines, border lines, leader copies) until the
 // caller takes them with TakeOwnedElements; PageElements and the lists handed in only refer to them and to
@@ -22,10 +23,11 @@
 #include "kwWordDOMGraphics.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDrawingLayout.h"
 
 namespace kw {
 
-class TkwDocImage;
+class TkwBreak;
 class TkwField;
 class TkwHeaderFooterElementTag;
 class TkwNumPages;
@@ -107,7 +109,18 @@ class TkwPageLayoutEngine {
   TkwDocItemList& GetBackgroundItems() noexcept { return FBackgroundItems; }
   TkwDocItemList& GetForegroundItems() noexcept { return FForegroundItems; }
   TkwDocItemList& GetDrawingItems() noexcept { return FDrawingItems; }
-  std::map<const TkwDocImage*, bool>& GetVisitedImageMap() noexcept { return FVisitedImagesMap; }
+  // Floating drawings already placed in the region (pictures and text boxes), not placed again.
+  std::map<const TkwDocItem*, bool>& GetVisitedImageMap() noexcept { return FVisitedImagesMap; }
+  // Whether a floating drawing that lands on text already laid out in the region stops the region (cause
+  // cfcObstacleObject), for a caller that lays the region out again; otherwise the drawing is placed over
+  // that text. Off when new.
+  bool GetStopOnObstacles() const noexcept { return FStopOnObstacles; }
+  void SetStopOnObstacles(bool value) noexcept { FStopOnObstacles = value; }
+  // How deep the region sits inside text boxes and table cells; text boxes that deep lay out no content.
+  int GetNestingDepth() const noexcept { return FNestingDepth; }
+  void SetNestingDepth(int value) noexcept { FNestingDepth = value; }
+  // The page breaks this engine marked applied, for a caller that throws a layout away.
+  const std::vector<TkwBreak*>& GetAppliedBreaks() const noexcept { return FAppliedBreaks; }
   // Null after FreeRawPageSearchItems or TakeRawPageSearchItems.
   TkwRawPageTextItems* GetRawPageSearchItems() const noexcept { return FRawSearchItems.get(); }
   std::unique_ptr<TkwRawPageTextItems> TakeRawPageSearchItems() noexcept { return std::move(FRawSearchItems); }
@@ -195,8 +208,19 @@ class TkwPageLayoutEngine {
   void LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex);
   void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex);
   void LayoutTextBoxContent(TkwTextBox& box);
+  // A floating picture or text box: placed, and with a wrap an obstacle of the text.
+  void LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& drawing);
+  // The paragraphs and tables laid out in the region, this one's lines included, that rect touches, in
+  // reading order.
+  std::vector<TkwDocItem*> GetIntersectedParagraphs(const TkwLineWalk& walk, const TRect& rect) const;
+  // Moves (x, y) of an item w x h clear of the floating drawings' wrap regions, to the right on its line or
+  // to a line further down (newLine set, x at lineStart). False when no room is left in the region.
+  bool AvoidObstacles(const TkwLineWalk& walk, int& x, int& y, int w, int h, int spacing, int lineStart,
+                      bool& newLine) const;
 
   TkwSection* FCurrentSection;
+  TkwDrawingLayoutEngine FImLayouter;
+  TkwDrawingLayoutEngine FTbLayouter;
   int FpageNumber;
   int FLeftOverRunIndex = 0;
   int FLeftoverRunItemIndex = 0;
@@ -224,7 +248,10 @@ class TkwPageLayoutEngine {
   bool FParaMerged = false;
   TkwParagraph* FPrevPara = nullptr;
   UnicodeString FPrevParaStyleID;
-  std::map<const TkwDocImage*, bool> FVisitedImagesMap;
+  std::map<const TkwDocItem*, bool> FVisitedImagesMap;
+  bool FStopOnObstacles = false;
+  int FNestingDepth = 0;
+  std::vector<TkwBreak*> FAppliedBreaks;
   std::unique_ptr<TkwRawPageTextItems> FRawSearchItems;
   const TkwParaBorder* FPrevParaBorder = nullptr;
   std::vector<TkwLine*> FParaBorderElements;

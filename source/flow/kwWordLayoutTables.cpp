@@ -425,6 +425,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
   const TRect box{left, top, AddLengths(left, contentWidth), std::max(bottom, top)};
 
   TkwPageLayoutEngine engine(FSection, box, FPageNum, FPl.GetCurrentSectionIndex(), FPl.GetCanvas());
+  engine.SetNestingDepth(FDepth + 1);
   const ObjectList<TkwDocItem>& items = cell.GetDocItems();
   const int count = items.GetCount();
   const int first = std::clamp(cell.GetItemIndex(), 0, count);
@@ -512,6 +513,10 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
   }
   engine.FinalizeLayout();
   for (TkwDocItem* item : engine.GetPageElements()) out.Content.Add(item);
+  // Floating drawings keep their place on the page whatever the cell's alignment.
+  for (TkwDocItem* item : engine.GetBackgroundItems()) out.Behind.Add(item);
+  for (TkwDocItem* item : engine.GetDrawingItems()) out.Behind.Add(item);
+  for (TkwDocItem* item : engine.GetForegroundItems()) out.InFront.Add(item);
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
   for (int i = made.GetCount() - 1; i >= 0; --i) out.Owned.Add(made.Extract(i));
   if (engine.GetRawPageSearchItems() != nullptr) out.Text.Insert(*engine.GetRawPageSearchItems());
@@ -689,15 +694,16 @@ void TkwTableLayoutEngine::AlignTableHorizontally(TkwPass& pass) {
 
 void TkwTableLayoutEngine::Output(TkwPass& pass, TkwDocItemList* destList) {
   TkwDocItemList& target = destList != nullptr ? *destList : FPl.GetPageElements();
-  for (TkwRowOutput& rowOut : pass.Rows)
-    for (TkwCellOutput& out : rowOut.Cells)
-      for (TkwDocItem* item : out.Shading) target.Add(item);
-  for (TkwRowOutput& rowOut : pass.Rows)
-    for (TkwCellOutput& out : rowOut.Cells)
-      for (TkwDocItem* item : out.Content) target.Add(item);
-  for (TkwRowOutput& rowOut : pass.Rows)
-    for (TkwCellOutput& out : rowOut.Cells)
-      for (TkwDocItem* item : out.Borders) target.Add(item);
+  auto add = [&](TkwDocItemList TkwCellOutput::*list) {
+    for (TkwRowOutput& rowOut : pass.Rows)
+      for (TkwCellOutput& out : rowOut.Cells)
+        for (TkwDocItem* item : out.*list) target.Add(item);
+  };
+  add(&TkwCellOutput::Behind);
+  add(&TkwCellOutput::Shading);
+  add(&TkwCellOutput::Content);
+  add(&TkwCellOutput::Borders);
+  add(&TkwCellOutput::InFront);
   TkwRawPageTextItems* text = FPl.GetRawPageSearchItems();
   for (TkwRowOutput& rowOut : pass.Rows)
     for (TkwCellOutput& out : rowOut.Cells) {

@@ -5,12 +5,12 @@
 // exact and at-least heights, vertical merges), builds cell shading and border lines, aligns cell content
 // vertically and the table horizontally, and splits the table across regions, repeating header rows.
 //
-// Output goes to the page layout engine: its elements (or the list handed in) in the order shading,
-// content, borders; the drawables to its owned elements; the cells' text to its search text. Rows and cells
-// keep the layout's progress (positions, heights, resume indexes); a table laid out from its start begins
-// from fresh cell states, so the same table can be laid out again. The page status records the row a table
-// resumes at; the table itself is always the document's, never a copy. Lengths are integer pixels, row
-// heights converted from twips. Not thread-safe.
+// Output goes to the page layout engine: its elements (or the list handed in) in the order floating drawings
+// behind, shading, content, borders, floating drawings in front; the drawables to its owned elements; the
+// cells' text to its search text. Rows and cells keep the layout's progress (positions, heights, resume
+// indexes); a table laid out from its start begins from fresh cell states, so the same table can be laid
+// out again. The page status records the row a table resumes at; the table itself is always the
+// document's, never a copy. Lengths are integer pixels, row heights converted from twips. Not thread-safe.
 
 #include <memory>
 #include <vector>
@@ -65,6 +65,8 @@ class TkwTableLayoutEngine : public TObject {
     TkwDocItemList Shading;
     TkwDocItemList Content;
     TkwDocItemList Borders;
+    TkwDocItemList Behind;   // floating drawings behind the text and those it flows around
+    TkwDocItemList InFront;  // floating drawings in front of the text
     TkwRawPageTextItems Text;
     bool LaidOut = false;
   };

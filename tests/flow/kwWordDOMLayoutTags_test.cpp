@@ -309,7 +309,7 @@ TEST(FlowModelMeasuring, PlatformCanvasGivesTheFaceExtent) {
   }
 }
 
-TEST(FlowModelParagraphTag, IntersectsWhenACornerTouches) {
+TEST(FlowModelParagraphTag, IntersectsWhenTheRectanglesShareAPoint) {
   TkwParagraph paragraph;
   paragraph.SetBoundingRect(TRect{10, 10, 20, 20});
   TkwparagraphTag& tag = ParagraphTagOf(paragraph);
@@ -322,8 +322,12 @@ TEST(FlowModelParagraphTag, IntersectsWhenACornerTouches) {
       {{15, 15, 30, 30}, true},  // corner inside
       {{0, 0, 9, 9}, false},
       {{21, 0, 30, 30}, false},
+      {{12, 0, 14, 30}, true},   // crosses it with no corner inside
+      {{0, 0, 30, 30}, true},    // encloses it
   };
   for (const Case& c : cases) EXPECT_EQ(tag.Intersects(c.Rect), c.Expected) << c.Rect.Left << "," << c.Rect.Top;
+  paragraph.SetBoundingRect(TRect{10, 10, 10, 10});
+  EXPECT_FALSE(tag.Intersects(TRect{0, 0, 30, 30}));
 }
 
 TEST(FlowModelTableTag, CopyHasItsOwnIndexList) {
