@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -30,6 +29,7 @@
 #include "kwvPDAnnotTypes.h"
 #include "kwvPDBaseObject.h"
 #include "kwvPDDate.h"
+#include "kwvPDFAnnotViewerPlugin.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFormField.h"
 #include "kwvPDRect.h"
@@ -295,12 +295,7 @@ void TkwPDFAnnotListItem::mousePressEvent(QMouseEvent* event) {
 void TkwPDFAnnotListItem::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   Select();
-  QMenu menu(this);
-  QFont font = menu.font();
-  font.setPointSize(12);
-  menu.setFont(font);
-  menu.addActions(actions());
-  menu.exec(event->globalPos());
+  ExecCommentMenu(*this, actions(), event->globalPos());
 }
 
 bool TkwPDFAnnotListItem::eventFilter(QObject* watched, QEvent* event) {

@@ -80,15 +80,10 @@ class CommentsPageTest : public ::testing::Test {
     FViewer.reset();
     Deliver();
   }
-  static void Deliver() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
+  static void Deliver() { test::DeliverEvents(); }
   void Open(const std::string& bytes) {
-    const QString path = FFolder.filePath(QStringLiteral("comments.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    const QString path = test::WriteTestFile(FFolder, bytes, "comments.pdf");
+    ASSERT_FALSE(path.isEmpty());
     OpenPath(path.toStdU16String());
   }
   void OpenPath(const UnicodeString& path) {
@@ -165,6 +160,8 @@ TEST_F(CommentsPageTest, ListsByPageWithRepliesNested) {
   EXPECT_EQ(page->GetTitleBar().height(), TkwvPDFAnnotViewerPanePage::kTitleBarHeight);
   EXPECT_EQ(page->GetSearchEdit().text(), "Search Comments..");
   EXPECT_EQ(page->GetInnerContainer().frameShape(), QFrame::NoFrame);
+  // The bookmarks page before it is empty: this one is shown.
+  EXPECT_TRUE(page->isVisible());
 
   // Everything but the link, once; the cycle ends where it closes.
   EXPECT_EQ(page->GetItemCount(), 7u);
@@ -214,6 +211,27 @@ TEST_F(CommentsPageTest, ListsByPageWithRepliesNested) {
   EXPECT_EQ(Items().size(), 7u);
   EXPECT_EQ(stamp->height(), 75);
   EXPECT_EQ(root->height(), 240);
+  EXPECT_EQ(first->GetTitle().text(), "> Bob");
+}
+
+TEST_F(CommentsPageTest, ANoteAddedInTheViewerShowsThePage) {
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  test::Page(2, "/MediaBox [0 0 612 792]")};
+  Open(test::BuildTree(std::move(bodies)));
+  TkwvPDFAnnotViewerPanePage* page = Comments();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->GetisEmpty());
+  EXPECT_TRUE(FViewer->GetNavigationPane().isHidden());
+
+  auto* panel = FViewer->GetViewer()->findChild<TkwBaseViewerPage*>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(AnnotPlugin(), nullptr);
+  AnnotPlugin()->AddNote(*panel, QPoint(40, 40));
+  Deliver();
+  EXPECT_FALSE(page->GetisEmpty());
+  EXPECT_FALSE(FViewer->GetNavigationPane().isHidden());
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->GetItemCount(), 1u);
 }
 
 TEST_F(CommentsPageTest, SearchShowsMatchesWithTheirAncestors) {
