@@ -9,9 +9,11 @@
 # a field background (radio items, list and combo inputs) show in the widget colour (166, 202, 240), which
 # the window never paints itself. With the check "note" it finds the note icon of issue17069.pdf (its
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
+# With the check "comments" it checks that the navigation pane shows the Comments page: its silver list
+# (#C0C0C0) and the pale blue-white (#F4F7FC) comment panels on it, colours the window never paints otherwise.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-#        [quadrants|bookmarks|formfields|formwidgets|highlight|note]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
 set -euo pipefail
@@ -62,6 +64,13 @@ inside='
         found="$found, note clicked at $box"
       fi
       return 1
+    elif [[ $check == comments ]]; then
+      list=$(count "#C0C0C0")
+      # Near white: a tighter tolerance than count() keeps white and the window grey out.
+      panels=$(convert "$shot" -alpha off -fuzz 1% -fill black +opaque "#F4F7FC" -fill white -opaque "#F4F7FC" \
+          -format "%[fx:round(mean*w*h)]" info:)
+      found="list pixels $list, comment panel pixels $panels"
+      ((list >= 20000 && panels >= 3000))
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"

@@ -3,6 +3,7 @@
 #include "PDFBookmarkNavPage.h"
 #include "kwvDocumentFramework.h"
 #include "kwvFixedLayoutViewer.h"
+#include "kwvPDFAnnotViewerPanePage.h"
 #include "kwvPDFAnnotViewerPlugin.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFDocument.h"
@@ -19,6 +20,10 @@ void RegisterViewerBuiltins(TkwBrevoFramework& framework) {
                                     u".png", u".docx", u"*"})
     framework.RegisterViewer(extension, ViewerClassOf<TkwFixedLayoutDocumentViewer>());
   framework.RegisterViewerPlugin(DocumentClassOf<TkwvPDFDocument>(), ViewerPluginClassOf<TkwvPDFAnotViewerPlugin>());
+  framework.RegisterNavPanePage(DocumentClassOf<TkwvPDFDocument>(),
+                                NavigationPanePageClassOf<TkwvPDFAnnotViewerPanePage>());
+  framework.RegisterViewerPlugin(DocumentClassOf<TkwvPDFDocument>(),
+                                 ViewerPluginClassOf<TkwvPDFAnnotPanePageViewerPlugin>());
 }
 
 }  // namespace kw

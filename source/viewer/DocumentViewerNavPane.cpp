@@ -62,6 +62,9 @@ void TkwDocumentViewerNavigationPane::LoadPages(TkwBaseDocument* document) {
   if (document != nullptr)
     for (const TkwNavigationPanePageClass* pageClass : FFramework.LookupNavPanepage(*document))
       CreatePage(*pageClass);
+  // The first tab stays current even when its page is empty and hidden: show the first page that is not.
+  if (!FVisiblePages.empty() && !FContainer->isTabVisible(FContainer->currentIndex()))
+    FContainer->setCurrentIndex(FContainer->indexOf(FVisiblePages.front()->parentWidget()));
   ApplyVisiblity();
 }
 

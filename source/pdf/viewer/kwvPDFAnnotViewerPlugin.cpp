@@ -108,14 +108,18 @@ void TkwvViewerAnnotWidget::SetViewer(TkwBaseDocumentViewer* value) {
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
-void TkwvViewerAnnotWidget::contextMenuEvent(QContextMenuEvent* event) {
-  if (actions().isEmpty()) return;
-  QMenu menu(this);
+void ExecCommentMenu(QWidget& owner, const QList<QAction*>& actions, QPoint globalPos) {
+  QMenu menu(&owner);
   QFont font = menu.font();
   font.setPointSize(12);
   menu.setFont(font);
-  menu.addActions(actions());
-  menu.exec(event->globalPos());
+  menu.addActions(actions);
+  menu.exec(globalPos);
+}
+
+void TkwvViewerAnnotWidget::contextMenuEvent(QContextMenuEvent* event) {
+  if (actions().isEmpty()) return;
+  ExecCommentMenu(*this, actions(), event->globalPos());
 }
 
 void TkwvViewerAnnotWidget::ShowPopup() {

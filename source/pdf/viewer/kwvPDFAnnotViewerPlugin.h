@@ -28,6 +28,10 @@ class TkwPDAnnot;
 class TkwvPDFAnotViewerPlugin;
 class TkwvPDFPage;
 
+// Shows actions as a context menu at a global position, in the larger menu font of the comment menus, and
+// returns when it closes.
+void ExecCommentMenu(QWidget& owner, const QList<QAction*>& actions, QPoint globalPos);
+
 // A widget over one annotation, a child of the page panel that owns it. The annotation belongs to its model
 // page, which outlives the panel's widgets: the plug-in frees the widgets it made when it goes.
 class TkwvViewerAnnotWidget : public QWidget {

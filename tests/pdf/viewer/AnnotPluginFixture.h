@@ -30,6 +30,20 @@
 
 namespace kw::test {
 
+// Lets queued events and posted viewer messages arrive.
+inline void DeliverEvents() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Writes bytes as the file name in folder and answers its path; empty when it cannot be written.
+inline QString WriteTestFile(const QTemporaryDir& folder, const std::string& bytes, const char* name) {
+  const QString path = folder.filePath(QString::fromUtf8(name));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  return path;
+}
+
 class AnnotPluginTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::RegisterViewerBuiltinsOnce(); }
@@ -43,15 +57,10 @@ class AnnotPluginTest : public ::testing::Test {
     FViewer.reset();
     Deliver();
   }
-  static void Deliver() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
+  static void Deliver() { DeliverEvents(); }
   void Open(const std::string& bytes, const char* name = "annots.pdf") {
-    const QString path = FFolder.filePath(name);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
+    const QString path = WriteTestFile(FFolder, bytes, name);
+    ASSERT_FALSE(path.isEmpty());
     OpenPath(path.toStdU16String());
   }
   void OpenPath(const UnicodeString& path) {
