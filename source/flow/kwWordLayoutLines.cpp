@@ -367,14 +367,16 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
   const auto spanned = std::find_if(walk.TabbedWidths.begin(), walk.TabbedWidths.end(),
                                     [&tabbed](const auto& entry) { return entry.first == &tabbed; });
   const int span = spanned != walk.TabbedWidths.end() ? spanned->second : tag.GetTabAccumulatedWidth();
+  // Text aligned at a stop never runs past the line's edge: a right tab at the margin ends its text there.
+  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(LayoutLength(properties.GetRightIndent()), 2));
   for (std::size_t i = 0; i < walk.Stops.size(); ++i) {
     const TkwTab& stop = walk.Stops[i];
     const int p = AddLengths(left, LayoutLength(stop.GetPosition()));
     if (p <= x) continue;
     tabCounter = static_cast<int>(i) + 1;
     switch (stop.GetTabStopValue()) {
-      case TkwTabStopValue::tsvCenter: return std::max(x, RoundInt(p - span / 2.0));
-      case TkwTabStopValue::tsvEnd: return std::max(x, p - span);
+      case TkwTabStopValue::tsvCenter: return std::max(x, std::min(RoundInt(p - span / 2.0), edge - span));
+      case TkwTabStopValue::tsvEnd: return std::max(x, std::min(p, edge) - span);
       case TkwTabStopValue::tsvDecimal: {
         const int before = tag.GetTab_SpaceBeforeDecimal();
         return std::max(x, before > 0 ? p - before : p - tag.GetTabAccumulatedWidth());

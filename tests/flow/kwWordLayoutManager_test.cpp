@@ -156,6 +156,28 @@ TEST_F(PageLayoutEngineTest, TabStopsPlaceTheTextAfterTheTab) {
   }
 }
 
+// A stop at the right margin aligns its text to the line's edge instead of pushing the last word onto a line
+// of its own.
+TEST_F(PageLayoutEngineTest, StopsAtTheMarginKeepTheirTextOnTheLine) {
+  struct Case {
+    const char* Name;
+    TkwTabStopValue Kind;
+    int Expected;  // left of "two words" (54 wide): its end two pixels before the edge at 304
+  };
+  for (const Case& c : {Case{"end stop", TkwTabStopValue::tsvEnd, 302 - 54},
+                        Case{"centre stop", TkwTabStopValue::tsvCenter, 302 - 54}}) {
+    SCOPED_TRACE(c.Name);
+    TkwParagraph& paragraph = Paragraph();
+    Props(paragraph).GetTabs().push_back(Stop(c.Kind, 300));
+    FBuilder.Run(paragraph, u"left");
+    FBuilder.Break(paragraph, TkwBreakType::btTab);
+    TkwRun& after = FBuilder.Run(paragraph, u"two words");
+    Layout(TRect{4, 0, 304, 1000});
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(after.GetItem(0)->GetX(), c.Expected);
+  }
+}
+
 TEST_F(PageLayoutEngineTest, DecimalStopAlignsThePoint) {
   TkwParagraph& paragraph = Paragraph();
   Props(paragraph).GetTabs().push_back(Stop(TkwTabStopValue::tsvDecimal, 300));

@@ -193,7 +193,8 @@ class TItemReader {
         run->Add(text.release());
       } else if (name == "w:br") {
         run->Add(new TkwBreak(BreakType(child)));
-      } else if (name == "w:tab") {
+      } else if (name == "w:tab" || name == "w:ptab") {
+        // An absolute-position tab goes to the paragraph's next tab stop.
         run->Add(new TkwBreak(TkwBreakType::btTab));
       } else if (name != "w:rPr") {
         run->Add(Read(child).release());

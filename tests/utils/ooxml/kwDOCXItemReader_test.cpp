@@ -51,6 +51,8 @@ TEST_F(ItemReaderTest, RunsTextBreaksAndTabs) {
       {R"(<w:r><w:br w:type="page"/><w:br w:type="column"/><w:br w:type="textWrapping"/></w:r>)",
        "R[page none line]"},
       {"<w:r><w:rPr><w:b/></w:rPr><w:tab/><w:t>b</w:t><w:sym/><w:lastRenderedPageBreak/></w:r>", "R[tab 'b']"},
+      // An absolute-position tab (three-part headers) goes to the next tab stop.
+      {R"(<w:r><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>r</w:t></w:r>)", "R[tab 'r']"},
       // Deleted text and instruction text outside a field show nothing.
       {"<w:r><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText></w:r>", "R[]"},
       // A drawing inside a run is read by the drawing reader; none is made here.
