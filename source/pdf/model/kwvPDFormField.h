@@ -270,6 +270,10 @@ class TkwPDFormChoiceBox : public TkwPDFormField {
   bool GetIsDoNotSpellCheck() const noexcept { return IsBound() ? FlagBit(0x400000) : FIsDoNotSpellCheck; }
   void SetIsDoNotSpellCheck(bool value) { SetBit(0x400000, FIsDoNotSpellCheck, value); }
   void SetValue(const AnsiString& value) override;
+  // The selections of a list that allows several: /V an array of the options' display texts (a single
+  // text for one) and /I their indices in option order. Values that are no option's display text are
+  // left out; when none is left nothing is written.
+  void SetValues(const std::vector<AnsiString>& values);
 
  protected:
   // /V and /I for value when it is an option's display text; false (nothing written) otherwise.

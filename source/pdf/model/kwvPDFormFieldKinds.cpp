@@ -1,6 +1,7 @@
 // The field kinds: text fields, check boxes, radio groups and their items, push buttons, list and combo
 // boxes.
 
+#include <algorithm>
 #include <array>
 
 #include "kwvFont.h"
@@ -422,6 +423,29 @@ bool TkwPDFormChoiceBox::WriteOptionValue(const AnsiString& value) {
 void TkwPDFormChoiceBox::SetValue(const AnsiString& value) {
   WriteOptionValue(value);
   SetValueKept(value);
+}
+
+void TkwPDFormChoiceBox::SetValues(const std::vector<AnsiString>& values) {
+  LoadOptions();
+  std::vector<int> found;
+  for (std::size_t i = 0; i < FValueList.size(); ++i)
+    if (std::find(values.begin(), values.end(), FValueList[i]) != values.end()) found.push_back(static_cast<int>(i));
+  TkwPDDictionary* dict = GetDictionary();
+  if (found.empty() || dict == nullptr) return;
+  if (found.size() == 1) {
+    SetValue(FValueList[static_cast<std::size_t>(found.front())]);
+    return;
+  }
+  auto texts = std::make_unique<TkwPDArray>(dict->GetParentDoc());
+  auto selected = std::make_unique<TkwPDArray>(dict->GetParentDoc());
+  for (const int index : found) {
+    const AnsiString bytes = UTF8ToPDFText(FValueList[static_cast<std::size_t>(index)]);
+    texts->Add(std::make_unique<TkwPDString>(StrToHex(bytes), true));
+    selected->Add(std::make_unique<TkwPDInteger>(index));
+  }
+  ReplaceEntry(*dict, "V", std::move(texts));
+  ReplaceEntry(*dict, "I", std::move(selected));
+  SetValueKept(FValueList[static_cast<std::size_t>(found.front())]);
 }
 
 TkwPDFormListBox::TkwPDFormListBox() { SetFormFieldType(TkwFormFieldType::ftListBox); }

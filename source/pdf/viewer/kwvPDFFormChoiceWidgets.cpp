@@ -185,6 +185,15 @@ void TkwListBoxFormWidget::SetFormValue() {
   TkwPDFormChoiceBox* field = ChoiceBox();
   // Passing through the list without changing it keeps the value (all of a list's several selections).
   if (!FChanged || field == nullptr) return;
+  if (field->GetIsMultiSelect()) {
+    std::vector<AnsiString> chosen;
+    for (int row = 0; row < FInput->count(); ++row)
+      if (FInput->item(row)->isSelected()) chosen.push_back(field->GetOption(row));
+    if (chosen.empty()) return;
+    FChanged = false;
+    field->SetValues(chosen);
+    return;
+  }
   const int row = ChosenRow();
   if (row < 0) return;
   FChanged = false;

@@ -290,6 +290,34 @@ TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
   EXPECT_EQ(dynamic_cast<TkwPDArray*>(Dict(file.Doc, 6)->LookUp("Opt"))->GetLength(), 3);
 }
 
+TEST(TkwPDFormFieldTest, SeveralSelectionsOfAList) {
+  TModelDoc file(ChoiceDoc(0));
+  auto* list = dynamic_cast<TkwPDFormListBox*>(file.Doc.GetPage(1)->GetFormField(2));
+  ASSERT_NE(list, nullptr);
+  TkwPDDictionary* dict = Dict(file.Doc, 6);
+  const auto indices = [&] {
+    std::vector<int> out;
+    if (const auto* i = dynamic_cast<TkwPDArray*>(dict->LookUp("I")))
+      for (int k = 0; k < i->GetLength(); ++k) out.push_back(static_cast<int>(dynamic_cast<TkwPDInteger*>(i->Get(k))->GetValue()));
+    return out;
+  };
+  // In option order; values that are no option are left out.
+  list->SetValues({"Green", "Nope", "Red"});
+  const auto* values = dynamic_cast<TkwPDArray*>(dict->LookUp("V"));
+  ASSERT_NE(values, nullptr);
+  ASSERT_EQ(values->GetLength(), 2);
+  EXPECT_EQ(PDFStringToUTF8(values->Get(0)), "Red");
+  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "Green");
+  EXPECT_EQ(indices(), (std::vector<int>{0, 1}));
+  // Nothing that is an option: nothing written.
+  list->SetValues({"Nope"});
+  EXPECT_EQ(dynamic_cast<TkwPDArray*>(dict->LookUp("V"))->GetLength(), 2);
+  // One selection is a single text.
+  list->SetValues({"Green"});
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Green");
+  EXPECT_EQ(indices(), (std::vector<int>{1}));
+}
+
 TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
   TModelDoc file(ChoiceDoc(0x20000 | 0x40000));
   auto* combo = FirstField<TkwPDFormComboBox>(file);

@@ -22,6 +22,8 @@
 #include "Streams.h"
 #include "kwvBuiltins.h"
 #include "kwvFixedLayoutViewer.h"
+#include "kwvPDArray.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDCatalog.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFDocumentHandler.h"
@@ -29,6 +31,8 @@
 #include "kwvPDFFormChoiceWidgets.h"
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
+#include "kwvPDInteger.h"
+#include "kwvPDTextString.h"
 #include "kwvPDPage.h"
 #include "kwvViewerBuiltins.h"
 #include "pdf/model/ModelTestUtil.h"
@@ -558,6 +562,28 @@ TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
   EXPECT_EQ(saved.Values.at("Fruit").toString(), "u:Plum");
   // The multi-selection list that was only passed keeps both values.
   EXPECT_EQ(saved.Values.at("Colours").toArray().size(), 2);
+}
+
+// A list that allows several selections writes every selected option, as /V array and /I indices.
+TEST_F(FormFillingTest, MultiSelectionListWritesEverySelection) {
+  Open(ButtonsAndChoices());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* city = dynamic_cast<TkwComboBoxFormWidget*>(Widget("City"));
+  auto* colours = dynamic_cast<TkwListBoxFormWidget*>(Widget("Colours"));
+  ASSERT_TRUE(city != nullptr && colours != nullptr);
+  colours->SetFocus();
+  colours->GetInput()->item(1)->setSelected(true);  // Green joins Red and Blue
+  city->SetFocus();
+  TkwPDDictionary* dict = colours->GetPageElement()->GetDictionary();
+  ASSERT_NE(dict, nullptr);
+  const auto* values = dynamic_cast<const TkwPDArray*>(dict->LookUp("V"));
+  const auto* indices = dynamic_cast<const TkwPDArray*>(dict->LookUp("I"));
+  ASSERT_TRUE(values != nullptr && indices != nullptr);
+  ASSERT_EQ(values->GetLength(), 3);
+  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "Green");
+  ASSERT_EQ(indices->GetLength(), 3);
+  EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(2))->GetValue(), 2);
 }
 
 TEST_F(FormFillingTest, RealFormsGetAWidgetPerField) {
