@@ -403,10 +403,8 @@ std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXRea
   if (!drawing || drawing.GetNodeName() != "w:drawing") return nullptr;
   auto picture = std::make_unique<TkwWordImage>(&context.RC);
   ReadPlacement(drawing, *picture);
-  if (picture->GetIsInLine()) {
-    if (const PXMLNode effect = FirstBelow(drawing, "wp:effectExtent"))
-      picture->SetEffectRectangle(ReadEffectExtent(effect));
-  }
+  if (const PXMLNode effect = FirstBelow(drawing, "wp:effectExtent"))
+    picture->SetEffectRectangle(ReadEffectExtent(effect));
   picture->SetSize(TSize{picture->GetWidth(), picture->GetHeight()});
   if (const PXMLNode blip = FirstBelow(FirstBelow(drawing, "pic:blipFill"), "a:blip")) {
     std::string_view id = DOCXAttr(blip, "r:embed").value_or("");

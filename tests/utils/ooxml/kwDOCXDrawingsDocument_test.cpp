@@ -20,29 +20,18 @@
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvDOCXDocument.h"
+#include "utils/ooxml/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {
 void RegisterBuiltins();
 namespace {
 
+using test::kDrawingNs;
+using test::kRelsHead;
+using test::Relationship;
+
 namespace fs = std::filesystem;
-
-constexpr std::string_view kNs =
-    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
-    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
-    R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
-    R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
-    R"(xmlns:v="urn:schemas-microsoft-com:vml")";
-constexpr std::string_view kRelsHead =
-    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-constexpr std::string_view kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string Relationship(std::string_view id, std::string_view type, std::string_view target) {
-  return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + std::string(kRel) + std::string(type) +
-         "\" Target=\"" + std::string(target) + "\"/>";
-}
 
 // A 4 x 4 PNG of one colour.
 std::string SolidPng(Argb color) {
@@ -83,13 +72,13 @@ std::vector<std::uint8_t> PicturePackage() {
   return test::MakeFolderPackage(
       {{"_rels/.rels", std::string(kRelsHead) + Relationship("rId1", "officeDocument", "word/document.xml") +
                            "</Relationships>"},
-       {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body>" + body + "</w:body></w:document>"},
+       {"word/document.xml", "<w:document " + std::string(kDrawingNs) + "><w:body>" + body + "</w:body></w:document>"},
        {"word/_rels/document.xml.rels",
         std::string(kRelsHead) + Relationship("rId1", "image", "media/red.png") +
             Relationship("rId2", "image", "media/blue.png") + Relationship("rId3", "image", "media/bad.png") +
             Relationship("rId9", "header", "header1.xml") + "</Relationships>"},
        {"word/header1.xml",
-        "<w:hdr " + std::string(kNs) +
+        "<w:hdr " + std::string(kDrawingNs) +
             R"(><w:p><w:r><w:pict><v:shape style="width:72pt;height:36pt"><v:imagedata r:id="rId1"/>)"
             R"(</v:shape></w:pict></w:r></w:p></w:hdr>)"},
        // The header's rId1 is the green picture; the body's rId1 the red one.

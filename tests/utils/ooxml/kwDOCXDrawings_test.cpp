@@ -17,28 +17,15 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
+#include "utils/ooxml/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {
 namespace {
 
-constexpr std::string_view kNs =
-    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
-    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
-    R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
-    R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
-    R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
-    R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" )"
-    R"(xmlns:v="urn:schemas-microsoft-com:vml")";
-constexpr std::string_view kRelsHead =
-    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-constexpr std::string_view kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-
-std::string Relationship(std::string_view id, std::string_view type, std::string_view target) {
-  return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + std::string(type) + "\" Target=\"" +
-         std::string(target) + "\"/>";
-}
+using test::kDrawingNs;
+using test::kRelsHead;
+using test::Relationship;
 
 // The smallest pictures of each format the drawing side decodes, and bytes that are none.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
@@ -56,22 +43,18 @@ std::string Emf() {
 const std::vector<std::uint8_t>& PicturePackage() {
   static const std::vector<std::uint8_t> bytes = test::MakeFolderPackage(
       {{"_rels/.rels", std::string(kRelsHead) +
-                           Relationship("rId1",
-                                        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                                        "officeDocument",
-                                        "word/document.xml") +
+                           Relationship("rId1", "officeDocument", "word/document.xml") +
                            "</Relationships>"},
-       {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body/></w:document>"},
+       {"word/document.xml", "<w:document " + std::string(kDrawingNs) + "><w:body/></w:document>"},
        {"word/_rels/document.xml.rels",
-        std::string(kRelsHead) + Relationship("rId1", kImageRel, "media/a.png") +
-            Relationship("rId2", kImageRel, "media/b.jpeg") + Relationship("rId3", kImageRel, "media/c.gif") +
-            Relationship("rId4", kImageRel, "media/d.emf") + Relationship("rId5", kImageRel, "media/e.bin") +
-            Relationship("rId9", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header",
-                         "header1.xml") +
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/a.png") +
+            Relationship("rId2", "image", "media/b.jpeg") + Relationship("rId3", "image", "media/c.gif") +
+            Relationship("rId4", "image", "media/d.emf") + Relationship("rId5", "image", "media/e.bin") +
+            Relationship("rId9", "header", "header1.xml") +
             "</Relationships>"},
-       {"word/header1.xml", "<w:hdr " + std::string(kNs) + "/>"},
+       {"word/header1.xml", "<w:hdr " + std::string(kDrawingNs) + "/>"},
        {"word/_rels/header1.xml.rels",
-        std::string(kRelsHead) + Relationship("rId1", kImageRel, "media/h.gif") + "</Relationships>"},
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/h.gif") + "</Relationships>"},
        {"word/media/a.png", kPng},
        {"word/media/b.jpeg", kJpeg},
        {"word/media/c.gif", kGif},
@@ -109,7 +92,7 @@ class DOCXDrawingTest : public ::testing::Test {
   // Reads the first element of xml with the item reader, as part of the main part or of the header.
   std::unique_ptr<TkwDocItem> Read(std::string_view xml, bool fromHeader = false) {
     auto document = std::make_unique<TXMLDocument>();
-    document->LoadFromBytes(test::Bytes("<w:root " + std::string(kNs) + ">" + std::string(xml) + "</w:root>"));
+    document->LoadFromBytes(test::Bytes("<w:root " + std::string(kDrawingNs) + ">" + std::string(xml) + "</w:root>"));
     PXMLNode element = document->GetDocumentElement().GetFirstChild();
     while (element && !element.IsElement()) element = element.GetNextSibling();
     FDocuments.push_back(std::move(document));
