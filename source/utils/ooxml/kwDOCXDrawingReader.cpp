@@ -242,13 +242,15 @@ UnicodeString ResourceName(const TkwDocXPackagePart* part, std::string_view id) 
   return UTF8ToUnicode(part->GetPackagePart().GetURI() + "," + std::string(id));
 }
 
-// Registers the resource of id (once per name) and names it in the picture.
+// Registers the resource of id (once per name), names it in the picture and gives the picture its format.
 void AttachResource(TkwWordImage& picture, std::string_view id, const TkwDOCXReadContext& context) {
   if (id.empty()) return;
   const UnicodeString name = ResourceName(context.Part, id);
   if (!context.RC.ContainsResource(name))
     context.RC.AddResource(std::make_unique<TkwDOCXImageResource>(context.Package, context.Part, name));
   picture.SetResourceName(name);
+  if (const auto* resource = dynamic_cast<const TkwImageResource*>(context.RC.GetResource(name)))
+    picture.SetImageFormat(resource->GetImageFormat());
 }
 
 // A DrawingML colour: "a:srgbClr" as six hexadecimal digits or "a:prstClr" by its name; nothing for other

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -166,6 +169,49 @@ TEST_F(DOCXPictureDocumentTest, PicturesLandWhereTheyArePlacedAndABadOneIsLeftOu
       if (RedOf(p) < 100 && GreenOf(p) < 100 && BlueOf(p) < 100) ++ink;
     }
   EXPECT_GT(ink, 100);
+}
+
+// Pictures as another program writes them (python-docx, scripts/make_docx_drawing_fixtures.py).
+TEST_F(DOCXPictureDocumentTest, PicturesWrittenByAnotherProgram) {
+  test::TempFile file(".docx");
+  const std::string command =
+      std::string("/usr/bin/python3 ") + KW_SCRIPTS_DIR + "/make_docx_drawing_fixtures.py " + file.Path();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  std::vector<const TkwWordImage*> pictures;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* picture = dynamic_cast<const TkwWordImage*>(item)) {
+      pictures.push_back(picture);
+    } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+      for (const TkwDocItem* child : element->GetlayoutedElements()) collect(child);
+    } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+    }
+  };
+  for (const TkwDocItem* item : dynamic_cast<TkwvDOCXPage&>(*document.GetPage(1)).GetDrawables()) collect(item);
+  ASSERT_EQ(pictures.size(), 4u);
+  // The header's picture is laid out first.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const TkwWordImage* a, const TkwWordImage* b) { return a->GetY() < b->GetY(); });
+  const struct {
+    int width, height;
+    TkwImageFormat format;
+  } expected[] = {{48, 48, TkwImageFormat::ifPNG},
+                  {96, 48, TkwImageFormat::ifPNG},
+                  {96, 48, TkwImageFormat::ifJPEG},
+                  {96, 48, TkwImageFormat::ifGIF}};
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(pictures[i]->GetIsInLine()) << i;
+    EXPECT_EQ(pictures[i]->GetWidth(), expected[i].width) << i;
+    EXPECT_EQ(pictures[i]->GetHeight(), expected[i].height) << i;
+    EXPECT_EQ(pictures[i]->GetImageFormat(), expected[i].format) << i;
+    ASSERT_NE(pictures[i]->GetImageStream(), nullptr) << i;
+  }
+  // Pictures of their own paragraphs stack below each other.
+  EXPECT_GE(pictures[2]->GetY(), pictures[1]->GetY() + 48);
+  EXPECT_GE(pictures[3]->GetY(), pictures[2]->GetY() + 48);
 }
 
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.
