@@ -53,7 +53,7 @@ TEST_F(ItemReaderTest, RunsTextBreaksAndTabs) {
       {"<w:r><w:rPr><w:b/></w:rPr><w:tab/><w:t>b</w:t><w:sym/><w:lastRenderedPageBreak/></w:r>", "R[tab 'b']"},
       // Deleted text and instruction text outside a field show nothing.
       {"<w:r><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText></w:r>", "R[]"},
-      // A drawing inside a run is read by the drawing reader; none is made here.
+      // A drawing without its placement (no inline or anchor) holds nothing to show.
       {"<w:r><w:t>a</w:t><w:drawing/></w:r>", "R['a']"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;
