@@ -15,12 +15,13 @@ namespace kw {
 namespace {
 
 constexpr long double kEmuPerPixel = 914400.0L / 96;
-constexpr long double kMaxSizePixels = 22 * 96;  // the largest drawing Word makes: 22 inches
+constexpr long double kMaxSizePixels = 22 * 96;  // no drawing is larger than 22 inches
 constexpr long double kMaxEmu = std::numeric_limits<std::int32_t>::max();
 // Content controls and custom XML around a text box's paragraphs are followed this deep.
 constexpr int kMaxWrapperNesting = 16;
 
-// Sign and digits as written; nothing for any other text. Long runs of digits saturate.
+// Sign and up to 40 digits as written; nothing for any other text. Values past the 32-bit range are
+// clamped by the callers.
 std::optional<long double> IntegerText(std::string_view text) noexcept {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
