@@ -103,6 +103,11 @@ if [ "$what" = corpus ]; then
         pdftotext -enc UTF-8 -f "$i" -l "$i" "$pdf" - 2>/dev/null | tr -d '\f'
       done
     } > "$refs/$kind/$name.ref"
+    # The pictures of each page ("PAGE:COUNT"; pages without any left out), for the drawing checks.
+    [ -s "$pdf" ] && echo "$kind/$name$(pdfimages -list "$pdf" 2>/dev/null | awk 'NR > 2 && $3 == "image" {
+        if ($1 != last && last != "") printf " %s:%d", last, n
+        if ($1 != last) n = 0
+        n++; last = $1 } END { if (last != "") printf " %s:%d", last, n }')" >> "$refs/images.txt"
     case "$name" in
       *.docx|*.dotx) pandoc -f docx -t plain --wrap=none "$f" -o "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;
       *.doc) antiword -w 0 "$f" > "$refs/$kind/$name.second.txt" 2>/dev/null || true ;;

@@ -39,6 +39,8 @@ class TkwTableCell;
 class TkwTableProperties;
 class TkwTableRowProperties;
 class TkwTableCellProperties;
+class TkwWordImage;
+class TkwTextBox;
 namespace flow {
 class TkwTable;
 }
@@ -67,14 +69,28 @@ class TkwDOCXHelperFunctions {
   // The flow item of one body, header, footer, cell or text-box element: a paragraph for "w:p" (its styles
   // resolved against tbl, currentRow and currentCell), a table for "w:tbl", a run for "w:r", a field for
   // "w:fldSimple", the first usable alternative of "mc:AlternateContent"; any other element gives the runs
-  // below it, one run itself and several grouped in a paragraph. Null for a nil element, for drawings, and
-  // for content nested deeper than the reader follows. part: the header or footer the element comes from, null for the
+  // below it, one run itself and several grouped in a paragraph; a text box or a picture for "w:drawing", the
+  // picture of the VML shape of "w:pict" and "w:object". Null for a nil element and for content nested deeper
+  // than the reader follows. part: the header or footer the element comes from, null for the
   // main part. Fields created are entered in the mediator's field lists. Errors inside a paragraph
   // propagate; the fields of the paragraph then leave those lists again.
   std::unique_ptr<TkwDocItem> GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,
                                                const TkwDOCXPackage& package, TkwResourceCollection& rc,
                                                const TkwDocXPackagePart* part, flow::TkwTable* tbl,
                                                TkwTableRow* currentRow, TkwTableCell* currentCell) const;
+
+  // The picture of a "w:drawing", the text box of one (its content read as GetParsedDocItem reads), the
+  // picture of a VML shape; null for other elements (see kwDOCXDrawingReader.h). part: as above.
+  std::unique_ptr<TkwWordImage> GetImageRun(PXMLNode drawingElement, const TkwDOCXPackage& package,
+                                            const TkwDocXPackagePart* part, TkwResourceCollection& rc,
+                                            TkwDocumentMediator& mediator) const;
+  std::unique_ptr<TkwTextBox> GetTextBox(PXMLNode drawingElement, TkwDocumentMediator& mediator,
+                                         const TkwDOCXPackage& package, TkwResourceCollection& rc,
+                                         const TkwDocXPackagePart* part, flow::TkwTable* tbl,
+                                         TkwTableRow* currentRow, TkwTableCell* currentCell) const;
+  std::unique_ptr<TkwWordImage> GetImageRunFromShapeVML(PXMLNode shapeElement, const TkwDOCXPackage& package,
+                                                        const TkwDocXPackagePart* part, TkwResourceCollection& rc,
+                                                        TkwDocumentMediator& mediator) const;
 
   // The row of a "w:tr" element of tbl's table and its cells; null for any other element. The row is not
   // inserted into tbl: tbl is the context its paragraphs resolve their styles against.

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "kwDOCXDrawingReader.h"
 #include "kwDOCXHelper.h"
 #include "kwDOCXTableReader.h"
 #include "kwWordDOMFields.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMStyleResolver.h"
@@ -65,8 +68,9 @@ class TItemReader {
     const std::string_view name = element.GetNodeName();
     if (name == "w:p") return ReadParagraph(element);
     if (name == "w:tbl") return ReadDOCXTable(FHelper, element, FContext, FDepth);
-    // Drawings and VML shapes are read by their own readers.
-    if (name == "w:drawing" || name == "w:pict" || name == "w:object") return nullptr;
+    if (name == "w:drawing")
+      return ReadDOCXDrawing(element, FContext, [this](PXMLNode child) { return Read(child); });
+    if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
     if (name == "w:r") return ReadRun(element);
     if (name == "w:fldSimple") return ReadSimpleField(element);
     if (name == "mc:AlternateContent") return ReadAlternateContent(element);

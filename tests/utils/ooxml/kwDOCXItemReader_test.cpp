@@ -55,7 +55,7 @@ TEST_F(ItemReaderTest, RunsTextBreaksAndTabs) {
       {R"(<w:r><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>r</w:t></w:r>)", "R[tab 'r']"},
       // Deleted text and instruction text outside a field show nothing.
       {"<w:r><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText></w:r>", "R[]"},
-      // A drawing inside a run is read by the drawing reader; none is made here.
+      // A drawing without its placement (no inline or anchor) holds nothing to show.
       {"<w:r><w:t>a</w:t><w:drawing/></w:r>", "R['a']"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;

@@ -1,0 +1,264 @@
+// DOCX documents with pictures, laid out and drawn: where the pictures land, a picture that does not decode,
+// and the pictures of each page of corpus documents against those of the office suite's PDF
+// (refs/corpus/images.txt, written by scripts/make_word_references.sh).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "CorpusTestUtil.h"
+#include "PngCodec.h"
+#include "documents/DocumentTestUtil.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMTextBoxes.h"
+#include "kwWordDOMTextLine.h"
+#include "kwvDOCXDocument.h"
+#include "utils/ooxml/DrawingFixtures.h"
+#include "utils/ooxml/PackageFixtures.h"
+
+namespace kw {
+void RegisterBuiltins();
+namespace {
+
+using test::kDrawingNs;
+using test::kRelsHead;
+using test::Relationship;
+
+namespace fs = std::filesystem;
+
+// A 4 x 4 PNG of one colour.
+std::string SolidPng(Argb color) {
+  Bitmap bitmap(4, 4, PixelFormat::Argb32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) bitmap.SetPixel(x, y, color);
+  MemoryStream stream;
+  EncodePng(bitmap, stream);
+  stream.SetPosition(0);
+  const std::vector<std::uint8_t> bytes = stream.ReadRemaining();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string Blip(std::string_view id) {
+  return R"(<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=")" + std::string(id) +
+         R"("/></pic:blipFill></pic:pic></a:graphicData></a:graphic>)";
+}
+
+// A letter page, margins of an inch: a red inline picture of 96 x 48 pixels after "before", a blue one
+// anchored 2 inches right and 3 inches down from the page's corner, a picture whose data is no picture, and
+// a green VML picture of 72 x 36 points in the header.
+std::vector<std::uint8_t> PicturePackage() {
+  const std::string body =
+      R"(<w:p><w:r><w:t xml:space="preserve">before </w:t></w:r><w:r><w:drawing><wp:inline>)"
+      R"(<wp:extent cx="914400" cy="457200"/>)" +
+      Blip("rId1") +
+      R"(</wp:inline></w:drawing></w:r></w:p><w:p><w:r><w:drawing><wp:anchor behindDoc="0" distL="0" distR="0">)"
+      R"(<wp:positionH relativeFrom="page"><wp:posOffset>1828800</wp:posOffset></wp:positionH>)"
+      R"(<wp:positionV relativeFrom="page"><wp:posOffset>2743200</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="914400" cy="914400"/><wp:wrapSquare wrapText="bothSides"/>)" +
+      Blip("rId2") +
+      R"(</wp:anchor></w:drawing></w:r><w:r><w:t>beside</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline>)"
+      R"(<wp:extent cx="914400" cy="914400"/>)" +
+      Blip("rId3") +
+      R"(</wp:inline></w:drawing></w:r><w:r><w:t>after</w:t></w:r></w:p>)"
+      R"(<w:sectPr><w:headerReference w:type="default" r:id="rId9"/><w:pgSz w:w="12240" w:h="15840"/>)"
+      R"(<w:pgMar w:top="1440" w:bottom="1440" w:left="1440" w:right="1440" w:header="360"/></w:sectPr>)";
+  return test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) + Relationship("rId1", "officeDocument", "word/document.xml") +
+                           "</Relationships>"},
+       {"word/document.xml", "<w:document " + std::string(kDrawingNs) + "><w:body>" + body + "</w:body></w:document>"},
+       {"word/_rels/document.xml.rels",
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/red.png") +
+            Relationship("rId2", "image", "media/blue.png") + Relationship("rId3", "image", "media/bad.png") +
+            Relationship("rId9", "header", "header1.xml") + "</Relationships>"},
+       {"word/header1.xml",
+        "<w:hdr " + std::string(kDrawingNs) +
+            R"(><w:p><w:r><w:pict><v:shape style="width:72pt;height:36pt"><v:imagedata r:id="rId1"/>)"
+            R"(</v:shape></w:pict></w:r></w:p></w:hdr>)"},
+       // The header's rId1 is the green picture; the body's rId1 the red one.
+       {"word/_rels/header1.xml.rels",
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/green.png") + "</Relationships>"},
+       {"word/media/red.png", SolidPng(MakeArgb(255, 255, 0, 0))},
+       {"word/media/blue.png", SolidPng(MakeArgb(255, 0, 0, 255))},
+       {"word/media/green.png", SolidPng(MakeArgb(255, 0, 255, 0))},
+       {"word/media/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "truncated"}});
+}
+
+// The bounding box of the pixels close to colour; empty when there are none.
+TRect ColourBox(const Bitmap& bitmap, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  TRect box{bitmap.GetWidth(), bitmap.GetHeight(), 0, 0};
+  for (int y = 0; y < bitmap.GetHeight(); ++y)
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      const Argb p = bitmap.GetPixel(x, y);
+      if (std::abs(RedOf(p) - r) < 40 && std::abs(GreenOf(p) - g) < 40 && std::abs(BlueOf(p) - b) < 40) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+    }
+  return box.Right > box.Left ? box : TRect{};
+}
+
+// The pictures with data laid out on a page, in lines, headers, footers and text boxes too.
+void CountPictures(const TkwDocItem* item, int& count) {
+  if (item == nullptr) return;
+  if (const auto* picture = dynamic_cast<const TkwWordImage*>(item)) {
+    if (picture->GetImageStream() != nullptr && picture->GetImageStream()->GetSize() > 0) ++count;
+    return;
+  }
+  if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+    for (const TkwDocItem* child : box->GetLayoutedDocItems()) CountPictures(child, count);
+    return;
+  }
+  if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+    for (const TkwDocItem* child : element->GetlayoutedElements()) CountPictures(child, count);
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems()) CountPictures(child, count);
+}
+
+class DOCXPictureDocumentTest : public testing::Test {
+ protected:
+  void SetUp() override { RegisterBuiltins(); }
+};
+
+TEST_F(DOCXPictureDocumentTest, PicturesLandWhereTheyArePlacedAndABadOneIsLeftOut) {
+  test::TempFile file(".docx");
+  const std::vector<std::uint8_t> bytes = PicturePackage();
+  std::ofstream(file.Path(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+
+  // Inline: after "before" on the first line, 96 x 48.
+  const TRect red = ColourBox(page, 255, 0, 0);
+  EXPECT_EQ(red.Right - red.Left, 96);
+  EXPECT_EQ(red.Bottom - red.Top, 48);
+  EXPECT_GT(red.Left, 96 + 20);
+  EXPECT_LT(red.Top, 96 + 40);
+  // Anchored to the page: (192, 288), 96 x 96.
+  EXPECT_EQ(ColourBox(page, 0, 0, 255), (TRect{192, 288, 288, 384}));
+  // The header's own picture, 96 x 48, in the header band.
+  const TRect green = ColourBox(page, 0, 255, 0);
+  EXPECT_EQ(green.Right - green.Left, 96);
+  EXPECT_EQ(green.Bottom - green.Top, 48);
+  EXPECT_LT(green.Top, 96);
+
+  // The picture that does not decode shows nothing, and the text after it still shows.
+  int pictures = 0;
+  for (const TkwDocItem* item : dynamic_cast<TkwvDOCXPage&>(*document.GetPage(1)).GetDrawables())
+    CountPictures(item, pictures);
+  EXPECT_EQ(pictures, 4);
+  int ink = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) {
+      const Argb p = page.GetPixel(x, y);
+      if (RedOf(p) < 100 && GreenOf(p) < 100 && BlueOf(p) < 100) ++ink;
+    }
+  EXPECT_GT(ink, 100);
+}
+
+// Pictures as another program writes them (python-docx, scripts/make_docx_drawing_fixtures.py).
+TEST_F(DOCXPictureDocumentTest, PicturesWrittenByAnotherProgram) {
+  test::TempFile file(".docx");
+  const std::string command =
+      std::string("/usr/bin/python3 ") + KW_SCRIPTS_DIR + "/make_docx_drawing_fixtures.py " + file.Path();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  std::vector<const TkwWordImage*> pictures;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* picture = dynamic_cast<const TkwWordImage*>(item)) {
+      pictures.push_back(picture);
+    } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+      for (const TkwDocItem* child : element->GetlayoutedElements()) collect(child);
+    } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+    }
+  };
+  for (const TkwDocItem* item : dynamic_cast<TkwvDOCXPage&>(*document.GetPage(1)).GetDrawables()) collect(item);
+  ASSERT_EQ(pictures.size(), 4u);
+  // The header's picture is laid out first.
+  std::sort(pictures.begin(), pictures.end(),
+            [](const TkwWordImage* a, const TkwWordImage* b) { return a->GetY() < b->GetY(); });
+  const struct {
+    int width, height;
+    TkwImageFormat format;
+  } expected[] = {{48, 48, TkwImageFormat::ifPNG},
+                  {96, 48, TkwImageFormat::ifPNG},
+                  {96, 48, TkwImageFormat::ifJPEG},
+                  {96, 48, TkwImageFormat::ifGIF}};
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(pictures[i]->GetIsInLine()) << i;
+    EXPECT_EQ(pictures[i]->GetWidth(), expected[i].width) << i;
+    EXPECT_EQ(pictures[i]->GetHeight(), expected[i].height) << i;
+    EXPECT_EQ(pictures[i]->GetImageFormat(), expected[i].format) << i;
+    ASSERT_NE(pictures[i]->GetImageStream(), nullptr) << i;
+  }
+  // Pictures of their own paragraphs stack below each other.
+  EXPECT_GE(pictures[2]->GetY(), pictures[1]->GetY() + 48);
+  EXPECT_GE(pictures[3]->GetY(), pictures[2]->GetY() + 48);
+}
+
+// "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.
+std::map<std::string, std::map<int, int>> ReadImageCounts() {
+  std::map<std::string, std::map<int, int>> counts;
+  std::ifstream in(fs::path(KW_TEST_DATA_DIR) / "word" / "refs" / "corpus" / "images.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, entry;
+    if (!(words >> name)) continue;
+    auto& pages = counts[name];
+    while (words >> entry) {
+      const std::size_t colon = entry.find(':');
+      if (colon != std::string::npos) pages[std::stoi(entry.substr(0, colon))] = std::stoi(entry.substr(colon + 1));
+    }
+  }
+  return counts;
+}
+
+// The same pictures as the reference: on each page when the page counts agree, in all otherwise.
+TEST_F(DOCXPictureDocumentTest, CorpusPicturesPerPage) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const auto counts = ReadImageCounts();
+  ASSERT_FALSE(counts.empty());
+  for (const auto& [name, reference] : counts) {
+    const std::string path = std::string(KW_CORPUS_DIR) + "/" + name;
+    if (!fs::exists(path)) continue;
+    TkwvDOCXDocument document;
+    document.LoadFromFile(UTF8ToUnicode(path), u"");
+    std::map<int, int> found;
+    for (int index = 1; index <= document.GetPageCount(); ++index) {
+      int pictures = 0;
+      for (const TkwDocItem* item : dynamic_cast<TkwvDOCXPage&>(*document.GetPage(index)).GetDrawables())
+        CountPictures(item, pictures);
+      if (pictures > 0) found[index] = pictures;
+    }
+    int foundTotal = 0, referenceTotal = 0;
+    for (const auto& [page, count] : found) foundTotal += count;
+    for (const auto& [page, count] : reference) referenceTotal += count;
+    EXPECT_EQ(foundTotal, referenceTotal) << name;
+    // Pagination may differ; single-page documents agree page by page.
+    if (document.GetPageCount() == 1) {
+      EXPECT_EQ(found, reference) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kw

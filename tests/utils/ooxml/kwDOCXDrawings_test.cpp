@@ -1,0 +1,377 @@
+// DOCX drawings: pictures inline and anchored with their wraps and positions, text boxes, VML pictures, the
+// picture data of the part a drawing comes from, and whole documents with pictures through the layout.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kwDOCXDrawingReader.h"
+#include "kwDOCXHelper.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTextBoxes.h"
+#include "kwWordDOMTextLine.h"
+#include "utils/ooxml/DrawingFixtures.h"
+#include "utils/ooxml/PackageFixtures.h"
+
+namespace kw {
+namespace {
+
+using test::kDrawingNs;
+using test::kRelsHead;
+using test::Relationship;
+
+// The smallest pictures of each format the drawing side decodes, and bytes that are none.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "rest";
+const std::string kGif = "GIF89a-rest";
+std::string Emf() {
+  std::string bytes(88, '\0');
+  bytes[0] = 1;
+  bytes.replace(40, 4, " EMF");
+  return bytes;
+}
+
+// A package whose main part has pictures rId1 (PNG), rId2 (JPEG), rId3 (GIF), rId4 (EMF), rId5 (bytes that
+// are no picture) and a header whose own rId1 is another picture (a GIF): ids that coincide across parts.
+const std::vector<std::uint8_t>& PicturePackage() {
+  static const std::vector<std::uint8_t> bytes = test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) +
+                           Relationship("rId1", "officeDocument", "word/document.xml") +
+                           "</Relationships>"},
+       {"word/document.xml", "<w:document " + std::string(kDrawingNs) + "><w:body/></w:document>"},
+       {"word/_rels/document.xml.rels",
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/a.png") +
+            Relationship("rId2", "image", "media/b.jpeg") + Relationship("rId3", "image", "media/c.gif") +
+            Relationship("rId4", "image", "media/d.emf") + Relationship("rId5", "image", "media/e.bin") +
+            Relationship("rId9", "header", "header1.xml") +
+            "</Relationships>"},
+       {"word/header1.xml", "<w:hdr " + std::string(kDrawingNs) + "/>"},
+       {"word/_rels/header1.xml.rels",
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/h.gif") + "</Relationships>"},
+       {"word/media/a.png", kPng},
+       {"word/media/b.jpeg", kJpeg},
+       {"word/media/c.gif", kGif},
+       {"word/media/d.emf", Emf()},
+       {"word/media/e.bin", "no picture at all"},
+       {"word/media/h.gif", "GIF87a-header"}});
+  return bytes;
+}
+
+std::string InlinePicture(std::string_view id, std::string_view cx = "914400", std::string_view cy = "457200") {
+  return R"(<w:drawing><wp:inline><wp:extent cx=")" + std::string(cx) + R"(" cy=")" + std::string(cy) +
+         R"("/><wp:effectExtent l="19050" t="0" r="0" b="0"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>)"
+         R"(<a:blip r:embed=")" +
+         std::string(id) + R"("/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+}
+
+// An anchored picture with the given placement elements inside "wp:anchor".
+std::string AnchoredPicture(std::string_view attributes, std::string_view inner) {
+  return "<w:drawing><wp:anchor " + std::string(attributes) + ">" + std::string(inner) +
+         R"(<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId1"/></pic:blipFill></pic:pic>)"
+         R"(</a:graphicData></a:graphic></wp:anchor></w:drawing>)";
+}
+
+std::string Bytes(Stream* stream) {
+  if (stream == nullptr) return "<none>";
+  stream->SetPosition(0);
+  const std::vector<std::uint8_t> bytes = stream->ReadRemaining();
+  return {bytes.begin(), bytes.end()};
+}
+
+class DOCXDrawingTest : public ::testing::Test {
+ protected:
+  DOCXDrawingTest() : FStream(PicturePackage()), FPackage(FStream, TkwFileMode::tfOpened) {}
+
+  // Reads the first element of xml with the item reader, as part of the main part or of the header.
+  std::unique_ptr<TkwDocItem> Read(std::string_view xml, bool fromHeader = false) {
+    auto document = std::make_unique<TXMLDocument>();
+    document->LoadFromBytes(test::Bytes("<w:root " + std::string(kDrawingNs) + ">" + std::string(xml) + "</w:root>"));
+    PXMLNode element = document->GetDocumentElement().GetFirstChild();
+    while (element && !element.IsElement()) element = element.GetNextSibling();
+    FDocuments.push_back(std::move(document));
+    if (fromHeader && !FHeader) FHeader = FPackage.GetPackagePart("rId9");
+    return FHelper.GetParsedDocItem(element, FMediator, FPackage, FMediator.GetResourceCollection(),
+                                    fromHeader ? FHeader.get() : nullptr, nullptr, nullptr, nullptr);
+  }
+  template <typename T>
+  std::unique_ptr<T> ReadAs(std::string_view xml, bool fromHeader = false) {
+    std::unique_ptr<TkwDocItem> item = Read(xml, fromHeader);
+    if (dynamic_cast<T*>(item.get()) == nullptr) {
+      ADD_FAILURE() << "not the expected item: " << xml;
+      return nullptr;
+    }
+    return std::unique_ptr<T>(static_cast<T*>(item.release()));
+  }
+  TkwImageResource* Resource(const TkwWordImage& picture) {
+    return dynamic_cast<TkwImageResource*>(FMediator.GetResourceCollection().GetResource(picture.GetResourceName()));
+  }
+
+  MemoryStream FStream;
+  TkwDOCXPackage FPackage;
+  std::unique_ptr<TkwDocXPackagePart> FHeader;
+  TkwDocumentMediator FMediator{nullptr};
+  std::vector<std::unique_ptr<TXMLDocument>> FDocuments;
+  TkwDOCXHelperFunctions FHelper;
+};
+
+TEST_F(DOCXDrawingTest, InlinePicturesTakeTheirSizeDataAndFormat) {
+  const struct {
+    std::string_view id;
+    std::string data;
+    TkwImageFormat format;
+  } cases[] = {
+      {"rId1", kPng, TkwImageFormat::ifPNG},
+      {"rId2", kJpeg, TkwImageFormat::ifJPEG},
+      {"rId3", kGif, TkwImageFormat::ifGIF},
+      {"rId4", Emf(), TkwImageFormat::ifMetafile},
+      {"rId5", "no picture at all", TkwImageFormat::ifCustom},
+  };
+  for (const auto& c : cases) {
+    const auto picture = ReadAs<TkwWordImage>(InlinePicture(c.id));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->GetIsInLine());
+    EXPECT_EQ(picture->GetWidth(), 96);
+    EXPECT_EQ(picture->GetHeight(), 48);
+    EXPECT_EQ(picture->GetSize(), (TSize{96, 48}));
+    EXPECT_EQ(picture->GetEffectRectangle(), (TRect{2, 0, 0, 0}));
+    EXPECT_EQ(picture->GetResourceName(), UTF8ToUnicode(c.id));          // the id alone in the main part
+    ASSERT_NE(Resource(*picture), nullptr) << c.id;
+    EXPECT_EQ(Bytes(picture->GetImageStream()), c.data) << c.id;
+    EXPECT_EQ(picture->GetImageFormat(), c.format) << c.id;
+  }
+  // The same picture twice shares one resource.
+  const auto again = ReadAs<TkwWordImage>(InlinePicture("rId1"));
+  EXPECT_EQ(Bytes(again->GetImageStream()), kPng);
+}
+
+TEST_F(DOCXDrawingTest, PicturesWithoutDataAndHostileSizes) {
+  // An unknown id and a blip without one give a picture without data.
+  for (const std::string& xml : {InlinePicture("rId77"), InlinePicture("")}) {
+    const auto picture = ReadAs<TkwWordImage>(xml);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetImageStream(), nullptr) << xml;
+  }
+  const struct {
+    std::string_view cx, cy;
+    int width, height;
+  } sizes[] = {
+      {"9223372036854775807", "99999999999999999999999", 2112, 2112},  // 22 inches at most
+      {"-914400", "0", 0, 0},
+      {"1.5e6", "abc", 0, 0},  // not integers: the size stays unset
+      {"4572000", "1", 480, 0},
+  };
+  for (const auto& s : sizes) {
+    const auto picture = ReadAs<TkwWordImage>(InlinePicture("rId1", s.cx, s.cy));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), s.width) << s.cx;
+    EXPECT_EQ(picture->GetHeight(), s.height) << s.cy;
+  }
+  const auto far = ReadAs<TkwWordImage>(AnchoredPicture(
+      R"(distL="99999999999999999999")",
+      R"(<wp:positionH relativeFrom="page"><wp:posOffset>-99999999999999999999</wp:posOffset></wp:positionH>)"));
+  EXPECT_EQ(far->GetPositionX(), -225458);  // the 32-bit EMU range
+  EXPECT_EQ(far->GetDistL(), 225458);
+}
+
+TEST_F(DOCXDrawingTest, AnchoredPlacementAndWraps) {
+  const auto square = ReadAs<TkwWordImage>(AnchoredPicture(
+      R"(distT="114300" distB="114300" distL="114300" distR="114300" relativeHeight="251658240" behindDoc="1")",
+      R"(<wp:positionH relativeFrom="page"><wp:align>right</wp:align></wp:positionH>)"
+      R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>952500</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="1828800" cy="914400"/><wp:effectExtent l="9525" t="19050" r="28575" b="38100"/>)"
+      R"(<wp:wrapSquare wrapText="largest" distT="114300" distB="114300" distL="114300" distR="114300">)"
+      R"(<wp:effectExtent l="47625" t="57150" r="66675" b="76200"/></wp:wrapSquare>)"));
+  ASSERT_NE(square, nullptr);
+  EXPECT_FALSE(square->GetIsInLine());
+  EXPECT_TRUE(square->GetBehindDoc());
+  EXPECT_EQ(square->GetZOrder(), 251658240);
+  EXPECT_EQ(square->GetBoundingRect().Right - square->GetBoundingRect().Left, 192);
+  EXPECT_EQ(square->GetHeight(), 96);
+  EXPECT_EQ(square->GetDistT(), 12);
+  EXPECT_EQ(square->GetDistR(), 12);
+  EXPECT_EQ(square->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+  EXPECT_EQ(square->GetHAlignment(), TkwDrawingHAlignment::dhaRight);
+  EXPECT_EQ(square->GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+  EXPECT_EQ(square->GetVAlignment(), TkwDrawingVAlignment::dvaNoAlignment);
+  EXPECT_EQ(square->GetPositionY(), 100);
+  EXPECT_EQ(square->GetEffectRectangle(), (TRect{1, 2, 3, 4}));
+  // The layout keeps text this far away: effect extents and distances in the same unit.
+  EXPECT_EQ(square->GetRightDistFromText(), 12);
+  const auto* wrap = dynamic_cast<const TkwWrapSquare*>(square->GetWrap());
+  ASSERT_NE(wrap, nullptr);
+  EXPECT_EQ(wrap->GetWrapText(), TkwWrapText::wtLargest);
+  EXPECT_EQ(wrap->GetDistL(), 12);
+  EXPECT_EQ(wrap->GetDistB(), 12);
+  EXPECT_EQ(wrap->GetEffectExtentRectangle(), (TRect{5, 6, 7, 8}));
+  EXPECT_TRUE(wrap->GetBehindDoc());
+
+  // References by their first letters, alignments and wrap kinds.
+  const struct {
+    std::string_view inner;
+    TkwHRelativePosition h;
+    TkwDrawingHAlignment ha;
+    TkwVRelativePosition v;
+    TkwDrawingVAlignment va;
+    std::string_view wrap;
+  } cases[] = {
+      {R"(<wp:positionH relativeFrom="margin"><wp:posOffset>9525</wp:posOffset></wp:positionH>)"
+       R"(<wp:positionV relativeFrom="page"><wp:align>bottom</wp:align></wp:positionV><wp:wrapTopAndBottom/>)",
+       TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaNoAlignment, TkwVRelativePosition::vrpPage,
+       TkwDrawingVAlignment::dvaBottom, "topAndBottom"},
+      {R"(<wp:positionH relativeFrom="character"><wp:align>center</wp:align></wp:positionH>)"
+       R"(<wp:positionV relativeFrom="line"><wp:align>weird</wp:align></wp:positionV><wp:wrapNone/>)",
+       TkwHRelativePosition::hrpCharacter, TkwDrawingHAlignment::dhaCenter, TkwVRelativePosition::vrpLine,
+       TkwDrawingVAlignment::dvaTop, "none"},
+      {R"(<wp:positionH relativeFrom="column"><wp:align>inside</wp:align></wp:positionH>)"
+       R"(<wp:positionV relativeFrom="topMargin"><wp:align>center</wp:align></wp:positionV>)"
+       R"(<wp:wrapTight wrapText="left"><wp:wrapPolygon><wp:start x="0" y="0"/><wp:lineTo x="9525" y="0"/>)"
+       R"(<wp:lineTo x="9525" y="19050"/></wp:wrapPolygon></wp:wrapTight>)",
+       TkwHRelativePosition::hrpColumn, TkwDrawingHAlignment::dhaInside, TkwVRelativePosition::vrpTopMargin,
+       TkwDrawingVAlignment::dvaCenter, "tight"},
+      {R"(<wp:positionH relativeFrom="leftMargin"/><wp:positionV relativeFrom="bottomMargin"/>)"
+       R"(<wp:wrapThrough><wp:wrapPolygon><wp:start/></wp:wrapPolygon></wp:wrapThrough>)",
+       TkwHRelativePosition::hrpLeftMargin, TkwDrawingHAlignment::dhaNoAlignment,
+       TkwVRelativePosition::vrpBottomMargin, TkwDrawingVAlignment::dvaNoAlignment, "through"},
+  };
+  for (const auto& c : cases) {
+    const auto picture = ReadAs<TkwWordImage>(AnchoredPicture("", c.inner));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetHRelativePosition(), c.h) << c.inner;
+    EXPECT_EQ(picture->GetHAlignment(), c.ha) << c.inner;
+    EXPECT_EQ(picture->GetVRelativePosition(), c.v) << c.inner;
+    EXPECT_EQ(picture->GetVAlignment(), c.va) << c.inner;
+    const TkwGraphicsWrap* wrap = picture->GetWrap();
+    const std::string kind = wrap == nullptr                                    ? "none"
+                             : dynamic_cast<const TkwWrapTopAndBottom*>(wrap) ? "topAndBottom"
+                             : dynamic_cast<const TkwWrapTight*>(wrap)        ? "tight"
+                             : dynamic_cast<const TkwWrapThrough*>(wrap)      ? "through"
+                                                                              : "square";
+    EXPECT_EQ(kind, c.wrap) << c.inner;
+  }
+  const auto tight = ReadAs<TkwWordImage>(AnchoredPicture("", cases[2].inner));
+  const auto* polygon = dynamic_cast<const TkwWrapTight*>(tight->GetWrap());
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(polygon->GetWrapText(), TkwWrapText::wtLeft);
+  ASSERT_EQ(polygon->GetPoints().GetCount(), 3);
+  EXPECT_EQ(polygon->GetPoints()[2]->GetX(), 1);
+  EXPECT_EQ(polygon->GetPoints()[2]->GetY(), 2);
+}
+
+// A text box in alternate content, with its shape, body and content; colours the reader does not know
+// leave the defaults instead of dropping the box.
+TEST_F(DOCXDrawingTest, TextBoxesInAlternateContent) {
+  const auto textBox = [](std::string_view fill, std::string_view line) {
+    return R"(<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor distL="9525">)"
+           R"(<wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH>)"
+           R"(<wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
+           R"(<wp:extent cx="1905000" cy="952500"/><wp:wrapSquare/><a:graphic><a:graphicData><wps:wsp><wps:spPr>)"
+           R"(<a:xfrm><a:off x="9525" y="19050"/><a:ext cx="1905000" cy="952500"/></a:xfrm><a:solidFill>)" +
+           std::string(fill) + R"(</a:solidFill><a:ln w="19050"><a:solidFill>)" + std::string(line) +
+           R"(</a:solidFill></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>inside</w:t></w:r></w:p>)"
+           R"(</w:txbxContent></wps:txbx><wps:bodyPr lIns="91440" tIns="45720" rIns="x" bIns="45720">)"
+           R"(<a:spAutoFit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>)"
+           R"(</mc:Choice><mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>after</w:t>)"
+           R"(</w:r></w:p>)";
+  };
+  const struct {
+    std::string fill, line;
+    TkwRGBColor fillColor, lineColor;
+  } cases[] = {
+      {R"(<a:srgbClr val="FF0000"/>)", R"(<a:srgbClr val="0000FF"/>)", {255, 0, 0}, {0, 0, 255}},
+      {R"(<a:prstClr val="black"/>)", R"(<a:schemeClr val="accent1"/>)", {0, 0, 0}, {}},
+      {R"(<a:srgbClr val="red"/>)", R"(<a:prstClr val="noSuchName"/>)", {255, 255, 255}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto paragraph = ReadAs<TkwParagraph>(textBox(c.fill, c.line));
+    ASSERT_NE(paragraph, nullptr) << c.fill;
+    ASSERT_EQ(paragraph->GetCount(), 2) << c.fill;
+    const auto* box = dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0));
+    ASSERT_NE(box, nullptr) << c.fill;
+    EXPECT_FALSE(box->GetIsInLine());
+    EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+    EXPECT_EQ(box->GetPositionX(), 10);
+    EXPECT_EQ(box->GetPositionY(), 20);
+    EXPECT_EQ(box->GetWidth(), 200);
+    EXPECT_EQ(box->GetHeight(), 100);
+    EXPECT_EQ(box->GetDistL(), 1);
+    ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(box->GetWrap()), nullptr);
+    const TkwShapeProperties* shape = box->GetShapeProperties();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetOffsetX(), 1);
+    EXPECT_EQ(shape->GetOffsetY(), 2);
+    EXPECT_EQ(shape->GetExtentX(), 200);
+    EXPECT_EQ(shape->GetSolidFill(), c.fillColor) << c.fill;
+    ASSERT_NE(shape->GetLineProperties(), nullptr);
+    EXPECT_EQ(shape->GetLineProperties()->GetWidth(), 2);
+    EXPECT_EQ(shape->GetLineProperties()->GetSolidFill(), c.lineColor) << c.line;
+    const TkwBodyProperties* body = box->GetBodyProperties();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetLeftInset(), 10);
+    EXPECT_EQ(body->GetTopInset(), 5);
+    EXPECT_EQ(body->GetRightInset(), 0);  // not an integer: left unset
+    EXPECT_EQ(body->GetAutoFit(), TkwAutoFit::afShapeAutoFit);
+    ASSERT_EQ(box->GetCount(), 1);
+    EXPECT_NE(dynamic_cast<const TkwParagraph*>(box->GetItem(0)), nullptr);
+  }
+  // A drawing that holds both a text box and a picture is a text box.
+  const std::string both = textBox(cases[0].fill, cases[0].line)
+                               .replace(textBox(cases[0].fill, cases[0].line).find("<wps:txbx>"), 0,
+                                        R"(<pic:blipFill><a:blip r:embed="rId1"/></pic:blipFill>)");
+  const auto paragraph = ReadAs<TkwParagraph>(both);
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_NE(dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0)), nullptr);
+}
+
+TEST_F(DOCXDrawingTest, VMLPictures) {
+  const struct {
+    std::string_view xml;
+    int width, height;
+  } cases[] = {
+      {R"(<w:pict><v:shape style="width:72pt;height:0.5in"><v:imagedata r:id="rId1"/></v:shape></w:pict>)", 96,
+       48},
+      {R"(<w:object><v:shape style="height:2.54cm; width:100"><v:imagedata r:id="rId1"/></v:shape></w:object>)",
+       100, 96},
+      {R"(<w:pict><v:rect style="width:25.4mm;height:10px"><v:imagedata r:id="rId1"/></v:rect></w:pict>)", 96,
+       10},
+      {R"(<w:pict><v:shape style="width:bad;height:;;"><v:imagedata r:id="rId1"/></v:shape></w:pict>)", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto picture = ReadAs<TkwWordImage>(c.xml);
+    ASSERT_NE(picture, nullptr) << c.xml;
+    EXPECT_TRUE(picture->GetIsInLine());
+    EXPECT_EQ(picture->GetWidth(), c.width) << c.xml;
+    EXPECT_EQ(picture->GetHeight(), c.height) << c.xml;
+    EXPECT_EQ(Bytes(picture->GetImageStream()), kPng) << c.xml;
+    EXPECT_EQ(picture->GetImageFormat(), TkwImageFormat::ifPNG);
+  }
+  // A shape without picture data is no picture; the paragraph keeps its other runs.
+  EXPECT_EQ(Read(R"(<w:pict><v:shape style="width:10pt"/></w:pict>)"), nullptr);
+  const auto paragraph =
+      ReadAs<TkwParagraph>(R"(<w:p><w:r><w:pict><v:line/></w:pict></w:r><w:r><w:t>a</w:t></w:r></w:p>)");
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_EQ(paragraph->GetCount(), 1);
+}
+
+// A picture in a header names the header's relationship, not the main part's of the same id.
+TEST_F(DOCXDrawingTest, HeaderPicturesResolveInTheirOwnPart) {
+  const auto body = ReadAs<TkwWordImage>(InlinePicture("rId1"));
+  const auto header = ReadAs<TkwWordImage>(InlinePicture("rId1"), true);
+  const auto vml = ReadAs<TkwWordImage>(
+      R"(<w:pict><v:shape style="width:1pt;height:1pt"><v:imagedata r:id="rId1"/></v:shape></w:pict>)", true);
+  ASSERT_TRUE(body && header && vml);
+  EXPECT_EQ(header->GetResourceName(), u"word/header1.xml,rId1");
+  EXPECT_EQ(Bytes(body->GetImageStream()), kPng);
+  EXPECT_EQ(Bytes(header->GetImageStream()), "GIF87a-header");
+  EXPECT_EQ(header->GetImageFormat(), TkwImageFormat::ifGIF);
+  EXPECT_EQ(Bytes(vml->GetImageStream()), "GIF87a-header");
+}
+
+}  // namespace
+}  // namespace kw
