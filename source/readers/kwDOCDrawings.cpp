@@ -495,7 +495,8 @@ void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, std::int64_t positi
   body->SetTopInset(static_cast<int>(std::lround(properties.MarginTop)));
   body->SetBottomInset(static_cast<int>(std::lround(properties.MarginBottom)));
   box->SetBodyProperties(std::move(body));
-  ObjectList<TkwDocItem> items = BuildStoryItems(u"TextBox", range->second.CpEnd + 1, range->second.CpStart);
+  // The range's last paragraph mark separates it from the next box's text: it makes no paragraph.
+  ObjectList<TkwDocItem> items = BuildStoryItems(u"TextBox", range->second.CpEnd, range->second.CpStart);
   while (!items.IsEmpty()) box->Add(items.Extract(0).release());
   PlaceFromAnchor(*box, anchor, properties);
   run.Add(box.release());

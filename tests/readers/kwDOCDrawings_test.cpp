@@ -5,13 +5,17 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CorpusTestUtil.h"
 #include "DocTestUtil.h"
+#include "Streams.h"
 #include "kwDOCDrawings.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
@@ -355,43 +359,53 @@ std::unique_ptr<TOpenedDoc> OpenDoc(const std::filesystem::path& path) {
   return doc;
 }
 
-// The drawings of the items, in order: "I(w x h)" inline pictures, "F(x,y w x h)" floating ones with their
-// frames and wrap, "B{paragraphs}" text boxes.
-void Drawings(const TkwDocItem& item, std::string& out) {
+// The drawings of the items, in order: "I(w x h)" inline pictures, "F(x,y w x h)" floating ones, text boxes
+// as B{paragraph texts} with their size, table cells as [items]; with `text`, paragraphs outside boxes too.
+void Drawings(const TkwDocItem& item, std::string& out, bool text = false) {
   if (const auto* image = dynamic_cast<const TkwWordImage*>(&item)) {
     const TRect r = image->GetBoundingRect();
-    if (image->GetIsInLine()) {
-      out += "I(" + std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight()) + ")";
-    } else {
-      out += "F(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(image->GetWidth()) +
-             "x" + std::to_string(image->GetHeight()) + ")";
-    }
-    const Stream* data = image->GetImageStream();
-    if (data == nullptr || const_cast<Stream*>(data)->GetSize() == 0) out += "!nodata";
+    const std::string size = std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight());
+    out += image->GetIsInLine() ? "I(" + size + ")"
+                                : "F(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + size + ")";
+    Stream* data = image->GetImageStream();
+    if (data == nullptr || data->GetSize() == 0) out += "!nodata";
+    return;
+  }
+  if (const auto* words = dynamic_cast<const TkwTextitem*>(&item)) {
+    if (text) out += UnicodeToUTF8(words->GetText());
     return;
   }
   if (const auto* box = dynamic_cast<const TkwTextBox*>(&item)) {
-    out += "B" + std::to_string(box->GetCount()) + "(" + std::to_string(box->GetWidth()) + "x" +
-           std::to_string(box->GetHeight()) + ")";
+    out += "B(" + std::to_string(box->GetWidth()) + "x" + std::to_string(box->GetHeight()) + "){";
+    for (int i = 0; i < box->GetCount(); ++i) {
+      if (i > 0) out += "|";
+      Drawings(*box->GetItem(i), out, true);
+    }
+    out += "}";
     return;
   }
   if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) {
     for (int r = 0; r < table->GetRows().GetCount(); ++r)
       for (int c = 0; c < table->GetRows()[r]->GetCells().GetCount(); ++c) {
         const TkwTableCell& cell = *table->GetRows()[r]->GetCells()[c];
-        for (int k = 0; k < cell.GetDocItems().GetCount(); ++k) Drawings(*cell.GetDocItems()[k], out);
+        if (text) out += "[";
+        for (int k = 0; k < cell.GetDocItems().GetCount(); ++k) Drawings(*cell.GetDocItems()[k], out, text);
+        if (text) out += "]";
       }
     return;
   }
   if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item))
-    for (int i = 0; i < composite->GetCount(); ++i) Drawings(*composite->GetItem(i), out);
+    for (int i = 0; i < composite->GetCount(); ++i) Drawings(*composite->GetItem(i), out, text);
 }
 
-std::string BodyDrawings(TOpenedDoc& doc) {
+std::string BodyDrawings(TOpenedDoc& doc, bool text = false) {
   doc.Main().Sections();
   std::string out;
   ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
-  for (int i = 0; i < items.GetCount(); ++i) Drawings(*items[i], out);
+  for (int i = 0; i < items.GetCount(); ++i) {
+    Drawings(*items[i], out, text);
+    if (text) out += "\n";
+  }
   return out;
 }
 
@@ -406,6 +420,134 @@ TEST(TkwDOCDrawingsTest, CorpusPictures) {
             "I(50x38)I(200x60)I(100x75)F(204,48 100x75)F(228,42 100x75)F(0,0 100x75)F(0,0 100x75)");
   auto png = OpenDoc(dir / "PngPicture.doc");
   EXPECT_EQ(BodyDrawings(*png), "F(194,0 188x55)");
+}
+
+template <typename T>
+std::vector<const T*> Find(const TkwDocItem& item) {
+  std::vector<const T*> found;
+  if (const auto* match = dynamic_cast<const T*>(&item)) found.push_back(match);
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) {
+    for (int r = 0; r < table->GetRows().GetCount(); ++r)
+      for (int c = 0; c < table->GetRows()[r]->GetCells().GetCount(); ++c)
+        for (const auto& inner : table->GetRows()[r]->GetCells()[c]->GetDocItems())
+          for (const T* more : Find<T>(*inner)) found.push_back(more);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item)) {
+    for (int i = 0; i < composite->GetCount(); ++i)
+      for (const T* more : Find<T>(*composite->GetItem(i))) found.push_back(more);
+  }
+  return found;
+}
+
+const std::filesystem::path kFixtures = std::filesystem::path(KW_TEST_DATA_DIR) / "readers";
+
+// A page-relative text box with square wrap holding two paragraphs, and a box in a table cell: the cell's
+// paragraph, the rest of the row and the paragraph after the table are read as without it.
+TEST(TkwDOCDrawingsTest, TextBoxes) {
+  auto doc = OpenDoc(kFixtures / "drawings_textbox.doc");
+  EXPECT_EQ(BodyDrawings(*doc, true),
+            "Before the box.\n"
+            "Anchor paragraph B(191x95){First box paragraph|Second box paragraph} text after.\n"
+            "[Cell one B(133x66){In the cell box} end][Cell two]\n"
+            "After the table.\n");
+  doc = OpenDoc(kFixtures / "drawings_textbox.doc");
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  std::vector<const TkwTextBox*> boxes;
+  for (const auto& item : items)
+    for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 2u);
+  const TkwTextBox& first = *boxes[0];
+  EXPECT_FALSE(first.GetIsInLine());
+  EXPECT_EQ(first.GetHRelativePosition(), TkwHRelativePosition::hrpColumn);
+  EXPECT_EQ(first.GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+  EXPECT_EQ(first.GetPositionX(), 96);
+  EXPECT_EQ(first.GetPositionY(), 48);
+  ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(first.GetWrap()), nullptr);
+  EXPECT_EQ(first.GetWrap()->GetWrapText(), TkwWrapText::wtBothSides);
+  ASSERT_NE(first.GetBodyProperties(), nullptr);
+  ASSERT_NE(first.GetShapeProperties(), nullptr);
+  EXPECT_EQ(first.GetShapeProperties()->GetSolidFill().Red, 255);
+  EXPECT_NE(dynamic_cast<const TkwWrapTopAndBottom*>(boxes[1]->GetWrap()), nullptr);
+
+  KW_SKIP_WITHOUT_CORPUS();
+  auto fields = OpenDoc(std::filesystem::path(KW_CORPUS_DIR) / "doc" / "test-fields.doc");
+  const std::string body = BodyDrawings(*fields, true);
+  EXPECT_EQ(body.substr(0, body.find('\n')), "B(240x33){Field in text box: }");
+}
+
+// The anchor's frames and wrap: the margin frame counts from the top margin's edge, as the text does.
+TEST(TkwDOCDrawingsTest, AnchorPlacement) {
+  std::ifstream in(kFixtures / "drawings_textbox.doc", std::ios::binary);
+  const Bytes original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The first anchor: shape 1026 at (1447, 727) twips; its flags follow the rectangle.
+  Bytes key;
+  Put32(key, 1026);
+  Put32(key, 1447);
+  Put32(key, 727);
+  const auto at = std::search(original.begin(), original.end(), key.begin(), key.end());
+  ASSERT_NE(at, original.end());
+  const auto flagsAt = static_cast<std::size_t>(at - original.begin()) + 20;
+  struct Case {
+    int Bx, By, Wr, Wrk;
+    TkwHRelativePosition H;
+    TkwVRelativePosition V;
+    const char* Wrap;
+    TkwWrapText Side;
+  };
+  using enum TkwHRelativePosition;
+  using enum TkwVRelativePosition;
+  using enum TkwWrapText;
+  const Case cases[] = {{1, 1, 2, 0, hrpPage, vrpPage, "square", wtBothSides},
+                        {0, 0, 1, 1, hrpMargin, vrpMargin, "top and bottom", wtLeft},
+                        {2, 2, 4, 2, hrpColumn, vrpParagraph, "square", wtRight},
+                        {1, 2, 5, 3, hrpPage, vrpParagraph, "square", wtLargest},
+                        {0, 1, 3, 1, hrpMargin, vrpPage, "none", wtBothSides}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Bx) + std::to_string(c.By) + std::to_string(c.Wr) + std::to_string(c.Wrk));
+    Bytes patched = original;
+    const auto flags = static_cast<std::uint32_t>((c.Bx << 1) | (c.By << 3) | (c.Wr << 5) | (c.Wrk << 9) | 0x4000);
+    patched[flagsAt] = static_cast<std::uint8_t>(flags);
+    patched[flagsAt + 1] = static_cast<std::uint8_t>(flags >> 8);
+    MemoryStream stream(std::move(patched));
+    TOpenedDoc doc;
+    doc.Package = std::make_unique<TkwDOCPackage>(stream, u"");
+    doc.Parser = std::make_unique<TkwDOCParser>(*doc.Package, doc.Mediator);
+    doc.Main().Initialize();
+    ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
+    std::vector<const TkwTextBox*> boxes;
+    for (const auto& item : items)
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+    ASSERT_FALSE(boxes.empty());
+    const TkwTextBox& box = *boxes[0];
+    EXPECT_EQ(box.GetHRelativePosition(), c.H);
+    EXPECT_EQ(box.GetVRelativePosition(), c.V);
+    EXPECT_TRUE(box.GetBehindDoc());
+    const TkwGraphicsWrap* wrap = box.GetWrap();
+    const std::string kind = wrap == nullptr                                            ? "none"
+                             : dynamic_cast<const TkwWrapSquare*>(wrap) != nullptr      ? "square"
+                             : dynamic_cast<const TkwWrapTopAndBottom*>(wrap) != nullptr ? "top and bottom"
+                                                                                         : "other";
+    EXPECT_EQ(kind, c.Wrap);
+    if (wrap != nullptr) EXPECT_EQ(wrap->GetWrapText(), c.Side);
+  }
+}
+
+// A metafile that the office suite stores deflated reaches the picture inflated, as a metafile that plays.
+TEST(TkwDOCDrawingsTest, DeflatedMetafilePicture) {
+  auto doc = OpenDoc(kFixtures / "drawings_emf.doc");
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  ASSERT_EQ(items.GetCount(), 1);
+  const std::vector<const TkwWordImage*> pictures = Find<TkwWordImage>(*items[0]);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->GetWidth(), 96);
+  Stream* data = pictures[0]->GetImageStream();
+  ASSERT_NE(data, nullptr);
+  data->SetPosition(0);
+  const std::vector<std::uint8_t> bytes = data->ReadRemaining();
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes[0], 1);  // the EMF header record, with its signature
+  EXPECT_EQ(std::string(bytes.begin() + 40, bytes.begin() + 44), " EMF");
 }
 
 }  // namespace
