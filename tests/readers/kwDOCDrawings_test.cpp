@@ -15,6 +15,7 @@
 
 #include "CorpusTestUtil.h"
 #include "DocTestUtil.h"
+#include "Exceptions.h"
 #include "Streams.h"
 #include "kwDOCDrawings.h"
 #include "kwWordDOMImages.h"
@@ -548,6 +549,50 @@ TEST(TkwDOCDrawingsTest, DeflatedMetafilePicture) {
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes[0], 1);  // the EMF header record, with its signature
   EXPECT_EQ(std::string(bytes.begin() + 40, bytes.begin() + 44), " EMF");
+}
+
+// The picture store of every corpus file and fixture against the reference script's dump of the same bytes.
+TEST(TkwDOCDrawingsTest, PictureStoreAgainstReference) {
+  std::vector<std::filesystem::path> files = {kFixtures / "drawings_textbox.doc", kFixtures / "drawings_emf.doc"};
+  const std::filesystem::path corpus = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (std::filesystem::exists(corpus))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+      if (entry.path().extension() == ".doc") files.push_back(entry.path());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::unique_ptr<TkwDOCPackage> package;
+    try {
+      package = std::make_unique<TkwDOCPackage>(file.string(), u"");
+    } catch (const Exception&) {
+      continue;  // files the reader refuses
+    }
+    const TkwFIBBase& fib = package->GetFIBBase();
+    TkwOLESSRoot& root = package->GetOLESSRoot();
+    const std::span<const std::uint8_t> table = root.GetTableStream().GetBytes();
+    const std::span<const std::uint8_t> word = root.GetWordDocumentStream().GetBytes();
+    std::string ours;
+    if (fib.GetlcbDggInfo() != 0) {
+      const TkwDocDrawings drawings = ReadDocDrawings(table, word, fib.GetfcDggInfo(), fib.GetlcbDggInfo());
+      for (std::size_t i = 0; i < drawings.BinaryImages.size(); ++i) {
+        const Bytes& data = drawings.BinaryImages[i];
+        std::string head = "-";
+        if (!data.empty()) {
+          static const char* kHex = "0123456789abcdef";
+          head.clear();
+          for (std::size_t k = 0; k < std::min<std::size_t>(4, data.size()); ++k) {
+            head += kHex[data[k] >> 4];
+            head += kHex[data[k] & 15];
+          }
+        }
+        ours += std::to_string(i + 1) + " " + std::to_string(data.size()) + " " + head + "\n";
+      }
+    }
+    int status = 0;
+    const std::string reference =
+        test::RunCommand(test::Python() + " " + KW_SCRIPTS_DIR + "/doc_blip_dump.py '" + file.string() + "'", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ours, reference);
+  }
 }
 
 }  // namespace
