@@ -529,7 +529,9 @@ TEST(TkwDOCDrawingsTest, AnchorPlacement) {
                              : dynamic_cast<const TkwWrapTopAndBottom*>(wrap) != nullptr ? "top and bottom"
                                                                                          : "other";
     EXPECT_EQ(kind, c.Wrap);
-    if (wrap != nullptr) EXPECT_EQ(wrap->GetWrapText(), c.Side);
+    if (wrap != nullptr) {
+      EXPECT_EQ(wrap->GetWrapText(), c.Side);
+    }
   }
 }
 
