@@ -379,13 +379,28 @@ namespace {
 
 UnicodeString DecimalName(std::int64_t value) { return UTF8ToUnicode(std::to_string(value)); }
 
-// Registers the picture under `name` unless a resource of that name exists.
-void AddImageResource(TkwResourceCollection& resources, const UnicodeString& name, std::vector<std::uint8_t> data) {
-  if (resources.ContainsResource(name)) return;
-  auto resource = std::make_unique<TkwImageResource>(name);
+bool HoldsData(TkwResource& resource, const std::vector<std::uint8_t>& data) {
+  Stream* stream = resource.GetResourceStream();
+  if (stream == nullptr || stream->GetSize() != static_cast<std::int64_t>(data.size())) return false;
+  stream->SetPosition(0);
+  return stream->ReadRemaining() == data;
+}
+
+// Registers the picture under `name` and answers the name it is found under. Inline pictures are named by
+// their Data-stream offset and floating ones by their shape id, so one name may already hold another
+// picture: this one then gets a name of its own.
+UnicodeString AddImageResource(TkwResourceCollection& resources, const UnicodeString& name,
+                               std::vector<std::uint8_t> data) {
+  UnicodeString free = name;
+  for (int k = 1; TkwResource* existing = resources.GetResource(free); ++k) {
+    if (HoldsData(*existing, data)) return free;
+    free = name + u"#" + DecimalName(k);
+  }
+  auto resource = std::make_unique<TkwImageResource>(free);
   resource->SetResourceStream(std::make_unique<MemoryStream>(std::move(data)));
   resource->SetImage(resource->GetResourceStream());
   resources.AddResource(std::move(resource));
+  return free;
 }
 
 template <typename TDrawing>
@@ -449,8 +464,7 @@ void TkwDOCMainDocumentParser::AddInlinePicture(TkwRun& run, const TkwDocSpecifi
   std::optional<TkwDocInlinePicture> picture = ReadDocInlinePicture(data->GetBuffer(), record.GetLocationOffset());
   if (!picture) return;
   TkwResourceCollection& resources = FMediator.GetResourceCollection();
-  const UnicodeString name = DecimalName(record.GetLocationOffset());
-  AddImageResource(resources, name, std::move(picture->Data));
+  const UnicodeString name = AddImageResource(resources, DecimalName(record.GetLocationOffset()), std::move(picture->Data));
   auto image = std::make_unique<TkwWordImage>(&resources);
   image->SetResourceName(name);
   image->SetIsInLine(true);
@@ -469,8 +483,7 @@ void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, std::int64_t positi
   const TkwShapesProperties& properties = found->second;
   if (properties.IsImage()) {
     TkwResourceCollection& resources = FMediator.GetResourceCollection();
-    const UnicodeString name = DecimalName(anchor.Lid);
-    AddImageResource(resources, name, properties.ImageStream);
+    const UnicodeString name = AddImageResource(resources, DecimalName(anchor.Lid), properties.ImageStream);
     auto image = std::make_unique<TkwWordImage>(&resources);
     image->SetResourceName(name);
     PlaceFromAnchor(*image, anchor, properties);

@@ -20,6 +20,7 @@
 #include "kwDOCDrawings.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMResources.h"
 #include "kwWordDOMStyles.h"
 #include "kwWordDOMTables.h"
 #include "kwWordDOMTextBoxes.h"
@@ -410,19 +411,6 @@ std::string BodyDrawings(TOpenedDoc& doc, bool text = false) {
   return out;
 }
 
-// Sizes as the office suite shows them (pdfimages on its PDF): 100 x 75 pictures inline and floating, a
-// half-size and a stretched one, the floating PNG of 189 x 55; the embedded spreadsheet object is not a picture.
-TEST(TkwDOCDrawingsTest, CorpusPictures) {
-  KW_SKIP_WITHOUT_CORPUS();
-  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
-  auto floating = OpenDoc(dir / "FloatingPictures.doc");
-  EXPECT_EQ(BodyDrawings(*floating),
-            "I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)I(90x61)I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)"
-            "I(50x38)I(200x60)I(100x75)F(204,48 100x75)F(228,42 100x75)F(0,0 100x75)F(0,0 100x75)");
-  auto png = OpenDoc(dir / "PngPicture.doc");
-  EXPECT_EQ(BodyDrawings(*png), "F(194,0 188x55)");
-}
-
 template <typename T>
 std::vector<const T*> Find(const TkwDocItem& item) {
   std::vector<const T*> found;
@@ -437,6 +425,37 @@ std::vector<const T*> Find(const TkwDocItem& item) {
       for (const T* more : Find<T>(*composite->GetItem(i))) found.push_back(more);
   }
   return found;
+}
+
+// Sizes as the office suite shows them (pdfimages on its PDF): 100 x 75 pictures inline and floating, a
+// half-size and a stretched one, the floating PNG of 189 x 55; the embedded spreadsheet object is not a picture.
+TEST(TkwDOCDrawingsTest, CorpusPictures) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  auto floating = OpenDoc(dir / "FloatingPictures.doc");
+  EXPECT_EQ(BodyDrawings(*floating),
+            "I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)I(90x61)I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)"
+            "I(50x38)I(200x60)I(100x75)F(204,48 100x75)F(228,42 100x75)F(0,0 100x75)F(0,0 100x75)");
+  auto png = OpenDoc(dir / "PngPicture.doc");
+  EXPECT_EQ(BodyDrawings(*png), "F(194,0 188x55)");
+
+  // The floating PNG is shape 1026; a picture of the Data stream at offset 1026 would be named alike.
+  png = OpenDoc(dir / "PngPicture.doc");
+  auto other = std::make_unique<TkwImageResource>(u"1026");
+  other->SetResourceStream(std::make_unique<MemoryStream>(Bytes{1, 2, 3}));
+  png->Mediator.GetResourceCollection().AddResource(std::move(other));
+  png->Main().Sections();
+  ObjectList<TkwDocItem> items = png->Main().GetEnumerator();
+  std::vector<const TkwWordImage*> pictures;
+  for (const auto& item : items)
+    for (const TkwWordImage* picture : Find<TkwWordImage>(*item)) pictures.push_back(picture);
+  ASSERT_EQ(pictures.size(), 1u);
+  Stream* data = pictures[0]->GetImageStream();
+  ASSERT_NE(data, nullptr);
+  data->SetPosition(0);
+  const Bytes bytes = data->ReadRemaining();
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
 const std::filesystem::path kFixtures = std::filesystem::path(KW_TEST_DATA_DIR) / "readers";
