@@ -366,6 +366,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
       runText = UnicodeString(1, record.GetSymbolChar());
     }
     const bool special = record.GetIsSpecial() && !record.GetIsSymbol();
+    const bool mainText = story == u"MainDocument";
     const bool hidden = properties->GetHidden();
 
     // The run's text in pieces: each goes where the field state says when it is cut.
@@ -428,7 +429,9 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
         }
         addBreak(TkwBreakType::btPage);
       } else if (special && (c == 1 || c == 8)) {
-        // Pictures and drawn objects are read elsewhere.
+        addPending();
+        if (current == nullptr) current = NewRun(*properties);
+        AddDrawing(*current, record, c, mainText ? position : -1);
       } else {
         pending += c;
       }

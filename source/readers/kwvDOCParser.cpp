@@ -1395,6 +1395,7 @@ void TkwDOCMainDocumentParser::Initialize() {
   ReadCharacterRuns();
   ReadStories();
   ReadLists();
+  ReadDrawings();
   ReadHeaderPositions();
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "kwClasses.h"
+#include "kwDOCDrawings.h"
 #include "kwDOCHelper.h"
 #include "kwvWordParser.h"
 
@@ -245,6 +247,8 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void ReadCharacterRuns();
   void ReadStories();
   void ReadLists();
+  // Shape anchors, text-box story ranges and the Office Art data.
+  void ReadDrawings();
   void ReadHeaderPositions();
   // Fills the six header and footer variants of section k: its own stories, or items built anew from the
   // story of the last section with that variant of its own.
@@ -286,6 +290,11 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void SpillFieldResults(TkwParagraph& paragraph);
   std::unique_ptr<TkwRunProperties> RunPropertiesFor(const TkwParagraph& paragraph, const TkwDocCharacter& source);
   void RefreshFont(TkwRunProperties& properties) const;
+  // The picture (character 1) or the drawn object anchored at `position` (character 8) of a run, added to
+  // the run; damaged drawings add nothing.
+  void AddDrawing(TkwRun& run, const TkwDocSpecificProperties& record, char16_t character, std::int64_t position);
+  void AddInlinePicture(TkwRun& run, const TkwDocSpecificProperties& record);
+  void AddAnchoredShape(TkwRun& run, std::int64_t position);
 
   TkwDOCParser& FParser;
   TkwDocumentMediator& FMediator;
@@ -300,6 +309,9 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::vector<std::int64_t> FSectionOffsets;
   std::unique_ptr<TkwDOCListLabels> FListLabels;
   std::vector<std::int64_t> FHeaders;
+  TkwPlcfSpa FPlcfSpa;
+  std::map<std::int64_t, TkwFTXBXS> FaFTXBXS;
+  TkwDocDrawings FDrawings;  // the picture store and the shape properties
   // Per variant, the header story range [first, second) of the last section with that variant of its own;
   // empty before one.
   std::array<std::pair<std::int64_t, std::int64_t>, 6> FPreviousSection{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwWordDOMDocument.h"
+#include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
 #include "utils/ooxml/WordPageText.h"
 
@@ -193,6 +195,63 @@ TEST_F(DOCDocumentTest, DocumentInformation) {
   EXPECT_EQ(info->GetAuthor(), u"Sergey Vladimirov");
   EXPECT_EQ(info->GetCreated(), u"2011-07-06T08:02:37Z");
   EXPECT_EQ(info->GetCategory(), u"This is user field value");
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// The pictures of a laid-out page, inline ones in lines and floating ones among the drawables.
+void CollectPictures(const TkwDocItem* item, std::vector<const TkwWordImage*>& out) {
+  if (const auto* picture = dynamic_cast<const TkwWordImage*>(item)) {
+    out.push_back(picture);
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems()) CollectPictures(child, out);
+}
+
+std::string PicturesPerPage(TkwvDOCDocument& document) {
+  std::string out;
+  for (int page = 1; page <= document.GetPageCount(); ++page) {
+    auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(page));
+    if (docPage == nullptr) continue;
+    std::vector<const TkwWordImage*> pictures;
+    for (const TkwDocItem* item : docPage->GetDrawables()) CollectPictures(item, pictures);
+    out += std::to_string(page) + ":";
+    for (const TkwWordImage* picture : pictures)
+      out += " " + std::to_string(picture->GetWidth()) + "x" + std::to_string(picture->GetHeight()) + "@" +
+             std::to_string(picture->GetX()) + "," + std::to_string(picture->GetY());
+    out += "\n";
+  }
+  return out;
+}
+
+// Against the office suite's PDF of the same files (pdfimages and pdftohtml): the PNG at (314, 113) px on
+// page 1; the twenty pictures of FloatingPictures.doc (the spreadsheet object shows its preview picture)
+// with their sizes.
+TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
+  KW_SKIP_WITHOUT_CORPUS();
+  TkwvDOCDocument png;
+  png.LoadFromFile(UTF8ToUnicode(Corpus("PngPicture.doc")), u"");
+  EXPECT_EQ(PicturesPerPage(png), "1: 188x55@314,113\n");
+
+  TkwvDOCDocument floating;
+  floating.LoadFromFile(UTF8ToUnicode(Corpus("FloatingPictures.doc")), u"");
+  std::map<std::string, int> sizes;
+  for (int page = 1; page <= floating.GetPageCount(); ++page) {
+    auto* docPage = dynamic_cast<TkwvDOCPage*>(floating.GetPage(page));
+    ASSERT_NE(docPage, nullptr);
+    std::vector<const TkwWordImage*> pictures;
+    for (const TkwDocItem* item : docPage->GetDrawables()) CollectPictures(item, pictures);
+    for (const TkwWordImage* picture : pictures) {
+      ++sizes[std::to_string(picture->GetWidth()) + "x" + std::to_string(picture->GetHeight())];
+      EXPECT_NE(picture->GetImageStream(), nullptr);
+    }
+  }
+  EXPECT_EQ(sizes, (std::map<std::string, int>{{"100x75", 16}, {"90x61", 1}, {"50x38", 1}, {"200x60", 1}, {"441x106", 1}}));
 }
 
 }  // namespace

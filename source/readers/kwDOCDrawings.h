@@ -1,0 +1,110 @@
+#pragma once
+
+// Drawings of a Word 97-2003 file: the shape anchors of the main document, the text-box story ranges, the
+// Office Art data (picture store and shape properties) and the inline pictures of the Data stream. Every
+// reader here works on bytes it is given and reads nothing outside them: counts come from the lengths,
+// records are walked by their own headers inside their parent, and sizes beyond the data give no picture.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kwClasses.h"
+
+namespace kw::readers {
+
+// One shape anchor. Rect is in pixels relative to the frames Bx (horizontal) and By (vertical) name.
+struct TkwSPA {
+  std::int64_t Lid = 0;  // the shape id
+  TRect Rect{};
+  int Bx = 0;
+  int By = 0;
+  int Wr = 0;
+  int Wrk = 0;
+  bool FBelowText = false;
+  bool FAnchorLock = false;
+};
+
+// The anchors of the main document: CP[i] is the position of the anchor character of SPA[i].
+struct TkwPlcfSpa {
+  std::vector<std::int64_t> CP;
+  std::vector<TkwSPA> SPA;
+};
+
+struct TkwFTXBXNonReusable {
+  std::int64_t CTxbx = 0;
+  std::int64_t CTxbxEdit = 0;
+};
+
+struct TkwFTXBXSReusable {
+  std::int64_t INextReuse = 0;
+  std::int64_t CReusable = 0;
+};
+
+// One text-box story range: the positions [CpStart, CpEnd] of the text-box story.
+struct TkwFTXBXS {
+  std::int64_t CpStart = 0;
+  std::int64_t CpEnd = 0;
+  std::int64_t Lid = 0;
+  bool Reusable = false;
+  TkwFTXBXNonReusable FTXBXNonReusable;
+  TkwFTXBXSReusable FTXBXSReusable;
+};
+
+// The properties of one shape the reader uses. Lengths in pixels.
+struct TkwShapesProperties {
+  std::vector<std::uint8_t> ImageStream;  // the picture, as it can be drawn
+  TkwDrawingHAlignment HAlignment = TkwDrawingHAlignment::dhaNoAlignment;
+  TkwDrawingVAlignment VAlignment = TkwDrawingVAlignment::dvaNoAlignment;
+  double LineWidth = 0;
+  TkwRGBColor FillColor{255, 255, 255};
+  TkwRGBColor LineColor{0, 0, 0};
+  double MarginLeft = 9.6;
+  double MarginRight = 9.6;
+  double MarginTop = 9.6;
+  double MarginBottom = 9.6;
+  TkwAutoFit ShapeAutoFit = TkwAutoFit::afNoAutoFit;
+
+  bool IsImage() const noexcept { return !ImageStream.empty(); }
+};
+
+// The Office Art data: the picture store in file order (an entry without data keeps its place, empty) and
+// the shape properties by shape id (the drawing group's defaults under -1).
+struct TkwDocDrawings {
+  std::vector<std::vector<std::uint8_t>> BinaryImages;
+  std::map<std::int64_t, TkwShapesProperties> ShapesProperties;
+};
+
+// A picture of the Data stream with its shown size in pixels.
+struct TkwDocInlinePicture {
+  std::vector<std::uint8_t> Data;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The anchors of the table at `fc` (`lcb` bytes) of the table stream: (lcb - 4) / 30 of them, as far as the
+// stream holds them.
+TkwPlcfSpa ReadDocShapeAnchors(std::span<const std::uint8_t> tableStream, std::int64_t fc, std::int64_t lcb);
+
+// The text-box story ranges of the table at `fc` (`lcb` bytes): (lcb - 4) / 26 of them, as far as the
+// stream holds them, by shape id (the first range of an id wins).
+std::map<std::int64_t, TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uint8_t> tableStream, std::int64_t fc,
+                                                         std::int64_t lcb);
+
+// The Office Art data at `fc` (`lcb` bytes) of the table stream; the pictures of the store are read from
+// the WordDocument stream. Containers nest at most 64 deep; a record that overruns its parent ends it.
+TkwDocDrawings ReadDocDrawings(std::span<const std::uint8_t> tableStream, std::span<const std::uint8_t> wordDocument,
+                               std::int64_t fc, std::int64_t lcb);
+
+// The picture whose header is at `offset` of the Data stream; nothing when the header, its shape container
+// or its data do not lie inside the stream or hold no data.
+std::optional<TkwDocInlinePicture> ReadDocInlinePicture(std::span<const std::uint8_t> dataStream, std::int64_t offset);
+
+// The picture data of the picture record at `offset` (its header first), at most `size` bytes with the
+// header: the data after the record's identifiers, metafiles inflated when stored deflated. Empty when the
+// record does not lie in the data or holds nothing to show.
+std::vector<std::uint8_t> ReadDocBlip(std::span<const std::uint8_t> bytes, std::int64_t offset, std::int64_t size);
+
+}  // namespace kw::readers

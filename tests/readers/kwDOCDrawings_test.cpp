@@ -1,0 +1,620 @@
+// Drawings of Word 97-2003 files: shape anchors, text-box ranges, the Office Art picture store and shape
+// properties, inline pictures, and the pictures and text boxes they give the story items.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorpusTestUtil.h"
+#include "DocTestUtil.h"
+#include "Exceptions.h"
+#include "Streams.h"
+#include "kwDOCDrawings.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMResources.h"
+#include "kwWordDOMStyles.h"
+#include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
+#include "kwvDOCParser.h"
+
+namespace kw::readers {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(Bytes& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// An Office Art record: header (version 0xF for containers), then the body.
+Bytes Record(int type, int instance, const Bytes& body, bool container = false) {
+  Bytes out;
+  Put16(out, static_cast<std::uint32_t>((instance << 4) | (container ? 0xF : 0)));
+  Put16(out, static_cast<std::uint32_t>(type));
+  Put32(out, static_cast<std::uint32_t>(body.size()));
+  Append(out, body);
+  return out;
+}
+
+Bytes Options(const std::vector<std::pair<int, std::uint32_t>>& properties) {
+  Bytes body;
+  for (const auto& [number, value] : properties) {
+    Put16(body, static_cast<std::uint32_t>(number));
+    Put32(body, value);
+  }
+  return Record(0xF00B, static_cast<int>(properties.size()), body);
+}
+
+Bytes Shape(std::uint32_t id, const std::vector<std::pair<int, std::uint32_t>>& properties) {
+  Bytes fsp;
+  Put32(fsp, id);
+  Put32(fsp, 0);
+  Bytes body = Record(0xF00A, 0, fsp);
+  Append(body, Options(properties));
+  return Record(0xF004, 0, body, true);
+}
+
+// A PNG picture record: 17 identifier bytes, then the data.
+Bytes PngBlip(const Bytes& data) {
+  Bytes body(17, 0xAA);
+  Append(body, data);
+  return Record(0xF01E, 0x6E0, body);
+}
+
+// An EMF picture record with the metafile deflated (or stored) after its header.
+Bytes EmfBlip(const Bytes& metafile, bool deflate) {
+  Bytes stored = metafile;
+  if (deflate) {
+    uLongf size = compressBound(static_cast<uLong>(metafile.size()));
+    stored.resize(size);
+    compress(stored.data(), &size, metafile.data(), static_cast<uLong>(metafile.size()));
+    stored.resize(size);
+  }
+  Bytes body(16, 0xBB);                                   // identifier
+  Put32(body, static_cast<std::uint32_t>(metafile.size()));  // uncompressed size
+  body.resize(body.size() + 24, 0);                       // bounds and size
+  Put32(body, static_cast<std::uint32_t>(stored.size()));
+  body.push_back(deflate ? 0 : 0xFE);
+  body.push_back(0xFE);
+  Append(body, stored);
+  return Record(0xF01A, 0x3D4, body);
+}
+
+// A picture store entry pointing at `delay` of the WordDocument stream, `size` bytes.
+Bytes StoreEntry(std::uint32_t size, std::uint32_t delay) {
+  Bytes body(20, 0);
+  Put32(body, size);
+  Put32(body, 1);
+  Put32(body, delay);
+  Put32(body, 0);
+  return Record(0xF007, 6, body);
+}
+
+Bytes Picture(std::size_t size, std::uint8_t seed) {
+  Bytes data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return data;
+}
+
+TEST(TkwDOCDrawingsTest, AnchorsCountFromTheTableLength) {
+  // Two anchors; the last position is neither the text length nor one past it.
+  Bytes table(3, 0);
+  for (std::uint32_t cp : {5u, 9u, 77u}) Put32(table, cp);
+  const std::int32_t twips[2][4] = {{-1440, 720, 1440, 2160}, {0, 0, 150, 300}};
+  const std::uint32_t flags[2] = {(1u << 1) | (1u << 3) | (2u << 5) | (2u << 9) | 0x4000, (2u << 3) | (1u << 5)};
+  for (int i = 0; i < 2; ++i) {
+    Put32(table, 1025 + i);
+    for (std::int32_t v : twips[i]) Put32(table, static_cast<std::uint32_t>(v));
+    Put16(table, flags[i]);
+    Put32(table, 0);
+  }
+  const auto lcb = static_cast<std::int64_t>(table.size()) - 3;
+  TkwPlcfSpa anchors = ReadDocShapeAnchors(table, 3, lcb);
+  ASSERT_EQ(anchors.CP, (std::vector<std::int64_t>{5, 9}));
+  ASSERT_EQ(anchors.SPA.size(), 2u);
+  const TkwSPA& first = anchors.SPA[0];
+  EXPECT_EQ(first.Lid, 1025);
+  EXPECT_EQ(first.Rect, (TRect{-96, 48, 96, 144}));  // the negative left keeps its sign
+  EXPECT_EQ(std::tie(first.Bx, first.By, first.Wr, first.Wrk, first.FBelowText, first.FAnchorLock),
+            std::make_tuple(1, 1, 2, 2, true, false));
+  EXPECT_EQ(anchors.SPA[1].By, 2);
+  EXPECT_EQ(anchors.SPA[1].Wr, 1);
+
+  // A length beyond the stream reads the anchors the stream holds; one cut short is dropped.
+  EXPECT_EQ(ReadDocShapeAnchors(table, 3, lcb + 1000).SPA.size(), 2u);
+  table.resize(table.size() - 1);
+  EXPECT_EQ(ReadDocShapeAnchors(table, 3, lcb).SPA.size(), 1u);
+  EXPECT_TRUE(ReadDocShapeAnchors(table, 4000, lcb).SPA.empty());
+}
+
+TEST(TkwDOCDrawingsTest, TextBoxRangesByShapeId) {
+  Bytes table;
+  for (std::uint32_t cp : {0u, 12u, 20u, 30u}) Put32(table, cp);
+  const std::uint32_t lids[3] = {1026, 1027, 1026};
+  for (int i = 0; i < 3; ++i) {
+    Put32(table, static_cast<std::uint32_t>(i == 1 ? -1 : 1));
+    Put32(table, i == 1 ? 0 : 3);
+    Put16(table, i == 1 ? 1 : 0);
+    Put32(table, 0);
+    Put32(table, lids[i]);
+    Put32(table, 0);
+  }
+  auto ranges = ReadDocTextBoxStories(table, 0, static_cast<std::int64_t>(table.size()));
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges.at(1026).CpStart, 0);  // the first range of an id wins
+  EXPECT_EQ(ranges.at(1026).CpEnd, 11);
+  EXPECT_FALSE(ranges.at(1026).Reusable);
+  EXPECT_EQ(ranges.at(1026).FTXBXNonReusable.CTxbxEdit, 3);
+  EXPECT_TRUE(ranges.at(1027).Reusable);
+  EXPECT_EQ(ranges.at(1027).FTXBXSReusable.INextReuse, -1);
+  EXPECT_EQ(ranges.at(1027).CpStart, 12);
+  EXPECT_EQ(ranges.at(1027).CpEnd, 19);
+  // A table the stream cuts short gives what it holds.
+  EXPECT_EQ(ReadDocTextBoxStories(Bytes(table.begin(), table.begin() + 60), 0, 82).size(), 1u);
+}
+
+// A drawing group with a picture store of three entries (one without data, one PNG, one deflated EMF) and
+// a drawing whose shapes refer to them.
+struct TOfficeArt {
+  Bytes Table;
+  Bytes WordDocument;
+  Bytes Png = Picture(40, 3);
+  Bytes Emf = Picture(300, 9);
+};
+
+TOfficeArt MakeOfficeArt() {
+  TOfficeArt art;
+  art.WordDocument.resize(10, 0);
+  const Bytes png = PngBlip(art.Png);
+  const auto pngAt = static_cast<std::uint32_t>(art.WordDocument.size());
+  Append(art.WordDocument, png);
+  const Bytes emf = EmfBlip(art.Emf, true);
+  const auto emfAt = static_cast<std::uint32_t>(art.WordDocument.size());
+  Append(art.WordDocument, emf);
+
+  Bytes store = StoreEntry(0, 0xFFFFFFFF);
+  Append(store, StoreEntry(static_cast<std::uint32_t>(png.size()), pngAt));
+  Append(store, StoreEntry(static_cast<std::uint32_t>(emf.size()), emfAt));
+  Bytes group = Record(0xF001, 3, store, true);
+  Append(group, Options({{385, 0x00FF00}}));  // defaults
+  Bytes drawing = Record(0xF008, 0, Bytes(8, 0));
+  Bytes shapes = Shape(1024, {});
+  Append(shapes, Shape(1025, {{385, 0x0000FF}, {448, 0x00FF0000}, {459, 19050}, {911, 2}, {913, 3}}));
+  Append(shapes, Shape(1026, {{260, 2}, {129, 95250}}));
+  Append(shapes, Shape(1027, {{260, 1}}));   // the entry without data
+  Append(shapes, Shape(1028, {{260, 9}}));   // no such entry
+  Append(shapes, Shape(1029, {{260, 3}, {191, 0x00400000}}));
+  Append(drawing, Record(0xF003, 0, shapes, true));
+  art.Table.resize(5, 0);
+  Append(art.Table, Record(0xF000, 0, group, true));
+  art.Table.push_back(0);  // the drawing's label
+  Append(art.Table, Record(0xF002, 0, drawing, true));
+  return art;
+}
+
+TEST(TkwDOCDrawingsTest, PictureStoreAndShapeProperties) {
+  const TOfficeArt art = MakeOfficeArt();
+  const TkwDocDrawings drawings =
+      ReadDocDrawings(art.Table, art.WordDocument, 5, static_cast<std::int64_t>(art.Table.size()) - 5);
+  ASSERT_EQ(drawings.BinaryImages.size(), 3u);
+  EXPECT_TRUE(drawings.BinaryImages[0].empty());  // keeps its place
+  EXPECT_EQ(drawings.BinaryImages[1], art.Png);
+  EXPECT_EQ(drawings.BinaryImages[2], art.Emf);  // stored deflated, handed over inflated
+
+  const auto& shapes = drawings.ShapesProperties;
+  EXPECT_EQ(shapes.at(-1).FillColor.Green, 255);
+  const TkwShapesProperties& coloured = shapes.at(1025);
+  EXPECT_EQ(std::tie(coloured.FillColor.Red, coloured.FillColor.Green, coloured.FillColor.Blue),
+            std::make_tuple(std::uint8_t{255}, std::uint8_t{0}, std::uint8_t{0}));
+  EXPECT_EQ(coloured.LineColor.Blue, 255);
+  EXPECT_DOUBLE_EQ(coloured.LineWidth, 2.0);
+  EXPECT_EQ(coloured.HAlignment, TkwDrawingHAlignment::dhaCenter);
+  EXPECT_EQ(coloured.VAlignment, TkwDrawingVAlignment::dvaBottom);
+  EXPECT_FALSE(coloured.IsImage());
+  EXPECT_EQ(shapes.at(1026).ImageStream, art.Png);
+  EXPECT_DOUBLE_EQ(shapes.at(1026).MarginLeft, 10.0);
+  EXPECT_DOUBLE_EQ(shapes.at(1026).MarginTop, 9.6);
+  EXPECT_FALSE(shapes.at(1027).IsImage());
+  EXPECT_FALSE(shapes.contains(1028));
+  EXPECT_FALSE(shapes.contains(1024));
+  EXPECT_EQ(shapes.at(1029).ImageStream, art.Emf);
+  EXPECT_EQ(shapes.at(1029).ShapeAutoFit, TkwAutoFit::afShapeAutoFit);
+}
+
+TEST(TkwDOCDrawingsTest, DamagedOfficeArtReadsNothingOutside) {
+  const TOfficeArt art = MakeOfficeArt();
+  const auto lcb = static_cast<std::int64_t>(art.Table.size()) - 5;
+  // Every cut of the data and every length: no read outside, no endless walk.
+  for (std::size_t cut = 5; cut < art.Table.size(); cut += 3) {
+    const Bytes table(art.Table.begin(), art.Table.begin() + static_cast<std::ptrdiff_t>(cut));
+    (void)ReadDocDrawings(table, art.WordDocument, 5, lcb);
+    (void)ReadDocDrawings(art.Table, art.WordDocument, 5, static_cast<std::int64_t>(cut) - 5);
+  }
+  // Store entries whose sizes and offsets point outside the WordDocument stream give no picture.
+  const Bytes blip = PngBlip(Picture(10, 1));
+  Bytes word(4, 0);
+  Append(word, blip);
+  for (const auto& [size, delay] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {static_cast<std::uint32_t>(blip.size()) + 1, 4}, {0xFFFFFFF0u, 4}, {10, 0xFFFFFF00u}, {4, 4}}) {
+    Bytes table = Record(0xF000, 0, Record(0xF001, 1, StoreEntry(size, delay), true), true);
+    const TkwDocDrawings drawings = ReadDocDrawings(table, word, 0, static_cast<std::int64_t>(table.size()));
+    ASSERT_EQ(drawings.BinaryImages.size(), 1u);
+    EXPECT_TRUE(drawings.BinaryImages[0].empty()) << size << " " << delay;
+  }
+  // Containers nested without end stop at a depth limit; a child that overruns its parent ends the parent.
+  Bytes nested = Shape(7, {{385, 1}});
+  for (int i = 0; i < 10000; ++i) nested = Record(0xF003, 0, nested, true);
+  Bytes deep = Record(0xF000, 0, {}, true);
+  deep.push_back(0);
+  Append(deep, Record(0xF002, 0, nested, true));
+  EXPECT_TRUE(ReadDocDrawings(deep, {}, 0, static_cast<std::int64_t>(deep.size())).ShapesProperties.empty());
+  Bytes overrun = Shape(8, {{385, 1}});
+  overrun[4] = 0xFF;  // the shape container claims more than the drawing holds
+  Bytes table = Record(0xF000, 0, {}, true);
+  table.push_back(0);
+  Append(table, Record(0xF002, 0, overrun, true));
+  EXPECT_TRUE(ReadDocDrawings(table, {}, 0, static_cast<std::int64_t>(table.size())).ShapesProperties.empty());
+  // A metafile that inflates beyond its stated size is no picture.
+  Bytes emf = EmfBlip(Picture(500, 2), true);
+  emf[8 + 16] = 10;
+  EXPECT_TRUE(ReadDocBlip(emf, 0, static_cast<std::int64_t>(emf.size())).empty());
+  const Bytes stored = EmfBlip(Picture(50, 2), false);
+  EXPECT_EQ(ReadDocBlip(stored, 0, static_cast<std::int64_t>(stored.size())), Picture(50, 2));
+}
+
+// A picture header in the Data stream at `offset`: goal sizes and scales, the shape container, then the
+// store entry with its picture record.
+Bytes InlinePicture(std::size_t offset, std::int16_t dxaGoal, std::int16_t dyaGoal, std::uint16_t mx, std::uint16_t my,
+                    const Bytes& blip, bool named) {
+  Bytes after;
+  if (named) {
+    after.push_back(3);
+    Append(after, {'a', 'b', 'c'});
+  }
+  Append(after, Record(0xF004, 0, Shape(1, {}), true));
+  Bytes entry(33, 0);
+  entry.push_back(2);  // name length
+  entry.push_back(0);
+  entry.push_back(0);
+  Append(entry, {'x', 0});
+  Append(entry, blip);
+  Append(after, Record(0xF007, 5, entry));
+  Bytes data(offset, 0);
+  Bytes header;
+  Put32(header, static_cast<std::uint32_t>(68 + after.size()));
+  Put16(header, 68);
+  Put16(header, named ? 102 : 100);
+  header.resize(28, 0);
+  Put16(header, static_cast<std::uint16_t>(dxaGoal));
+  Put16(header, static_cast<std::uint16_t>(dyaGoal));
+  Put16(header, mx);
+  Put16(header, my);
+  header.resize(68, 0);
+  Append(data, header);
+  Append(data, after);
+  return data;
+}
+
+TEST(TkwDOCDrawingsTest, InlinePictures) {
+  const Bytes jpeg = Picture(64, 5);
+  Bytes jpegBlip(17, 0);
+  Append(jpegBlip, jpeg);
+  jpegBlip = Record(0xF01D, 0x46A, jpegBlip);
+  for (const bool named : {false, true}) {
+    const Bytes data = InlinePicture(20, 1440, 720, 1000, 1000, jpegBlip, named);
+    const auto picture = ReadDocInlinePicture(data, 20);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->Data, jpeg);
+    EXPECT_EQ(picture->Width, 96);
+    EXPECT_EQ(picture->Height, 48);
+  }
+  const Bytes scaled = InlinePicture(0, 1440, 1440, 500, 1500, jpegBlip, false);
+  EXPECT_EQ(ReadDocInlinePicture(scaled, 0)->Width, 48);
+  EXPECT_EQ(ReadDocInlinePicture(scaled, 0)->Height, 144);
+  const Bytes metafile = Picture(100, 4);
+  const Bytes emf = InlinePicture(0, 1440, 1440, 1000, 1000, EmfBlip(metafile, true), false);
+  EXPECT_EQ(ReadDocInlinePicture(emf, 0)->Data, metafile);
+
+  // Sizes that pass the stream or fall below the data offset give no picture.
+  Bytes damaged = InlinePicture(0, 1440, 720, 1000, 1000, jpegBlip, false);
+  EXPECT_FALSE(ReadDocInlinePicture(damaged, 1).has_value());
+  EXPECT_FALSE(ReadDocInlinePicture(damaged, static_cast<std::int64_t>(damaged.size())).has_value());
+  damaged[0] = static_cast<std::uint8_t>(damaged.size() + 1);
+  EXPECT_FALSE(ReadDocInlinePicture(damaged, 0).has_value());
+  damaged[0] = 70;
+  EXPECT_FALSE(ReadDocInlinePicture(damaged, 0).has_value());
+  Bytes longShape = InlinePicture(0, 1440, 720, 1000, 1000, jpegBlip, false);
+  longShape[68 + 4] = 0xF0;  // the shape container's length passes the picture
+  EXPECT_FALSE(ReadDocInlinePicture(longShape, 0).has_value());
+}
+
+}  // namespace
+}  // namespace kw::readers
+
+namespace kw::readers {
+namespace {
+
+using test::TOpenedDoc;
+
+std::unique_ptr<TOpenedDoc> OpenDoc(const std::filesystem::path& path) {
+  auto doc = std::make_unique<TOpenedDoc>();
+  doc->Package = std::make_unique<TkwDOCPackage>(path.string(), u"");
+  doc->Parser = std::make_unique<TkwDOCParser>(*doc->Package, doc->Mediator);
+  ObjectList<TkwStyle> styles = doc->Parser->GetStylesParser()->GetEnumerator();
+  while (!styles.IsEmpty()) doc->Mediator.GetWordStyles().Add(styles.Extract(0));
+  doc->Main().Initialize();
+  return doc;
+}
+
+// The drawings of the items, in order: "I(w x h)" inline pictures, "F(x,y w x h)" floating ones, text boxes
+// as B{paragraph texts} with their size, table cells as [items]; with `text`, paragraphs outside boxes too.
+void Drawings(const TkwDocItem& item, std::string& out, bool text = false) {
+  if (const auto* image = dynamic_cast<const TkwWordImage*>(&item)) {
+    const TRect r = image->GetBoundingRect();
+    const std::string size = std::to_string(image->GetWidth()) + "x" + std::to_string(image->GetHeight());
+    out += image->GetIsInLine() ? "I(" + size + ")"
+                                : "F(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + size + ")";
+    Stream* data = image->GetImageStream();
+    if (data == nullptr || data->GetSize() == 0) out += "!nodata";
+    return;
+  }
+  if (const auto* words = dynamic_cast<const TkwTextitem*>(&item)) {
+    if (text) out += UnicodeToUTF8(words->GetText());
+    return;
+  }
+  if (const auto* box = dynamic_cast<const TkwTextBox*>(&item)) {
+    out += "B(" + std::to_string(box->GetWidth()) + "x" + std::to_string(box->GetHeight()) + "){";
+    for (int i = 0; i < box->GetCount(); ++i) {
+      if (i > 0) out += "|";
+      Drawings(*box->GetItem(i), out, true);
+    }
+    out += "}";
+    return;
+  }
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) {
+    for (int r = 0; r < table->GetRows().GetCount(); ++r)
+      for (int c = 0; c < table->GetRows()[r]->GetCells().GetCount(); ++c) {
+        const TkwTableCell& cell = *table->GetRows()[r]->GetCells()[c];
+        if (text) out += "[";
+        for (int k = 0; k < cell.GetDocItems().GetCount(); ++k) Drawings(*cell.GetDocItems()[k], out, text);
+        if (text) out += "]";
+      }
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item))
+    for (int i = 0; i < composite->GetCount(); ++i) Drawings(*composite->GetItem(i), out, text);
+}
+
+std::string BodyDrawings(TOpenedDoc& doc, bool text = false) {
+  doc.Main().Sections();
+  std::string out;
+  ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
+  for (int i = 0; i < items.GetCount(); ++i) {
+    Drawings(*items[i], out, text);
+    if (text) out += "\n";
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<const T*> Find(const TkwDocItem& item) {
+  std::vector<const T*> found;
+  if (const auto* match = dynamic_cast<const T*>(&item)) found.push_back(match);
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) {
+    for (int r = 0; r < table->GetRows().GetCount(); ++r)
+      for (int c = 0; c < table->GetRows()[r]->GetCells().GetCount(); ++c)
+        for (const auto& inner : table->GetRows()[r]->GetCells()[c]->GetDocItems())
+          for (const T* more : Find<T>(*inner)) found.push_back(more);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item)) {
+    for (int i = 0; i < composite->GetCount(); ++i)
+      for (const T* more : Find<T>(*composite->GetItem(i))) found.push_back(more);
+  }
+  return found;
+}
+
+// Sizes as the office suite shows them (pdfimages on its PDF): 100 x 75 pictures inline and floating, a
+// half-size and a stretched one, the floating PNG of 189 x 55; the embedded spreadsheet object is not a picture.
+TEST(TkwDOCDrawingsTest, CorpusPictures) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path dir = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  auto floating = OpenDoc(dir / "FloatingPictures.doc");
+  EXPECT_EQ(BodyDrawings(*floating),
+            "I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)I(90x61)I(100x75)I(100x75)I(100x75)I(100x75)I(100x75)"
+            "I(50x38)I(200x60)I(100x75)F(204,48 100x75)F(228,42 100x75)F(0,0 100x75)F(0,0 100x75)");
+  auto png = OpenDoc(dir / "PngPicture.doc");
+  EXPECT_EQ(BodyDrawings(*png), "F(194,0 188x55)");
+
+  // The floating PNG is shape 1026; a picture of the Data stream at offset 1026 would be named alike.
+  png = OpenDoc(dir / "PngPicture.doc");
+  auto other = std::make_unique<TkwImageResource>(u"1026");
+  other->SetResourceStream(std::make_unique<MemoryStream>(Bytes{1, 2, 3}));
+  png->Mediator.GetResourceCollection().AddResource(std::move(other));
+  png->Main().Sections();
+  ObjectList<TkwDocItem> items = png->Main().GetEnumerator();
+  std::vector<const TkwWordImage*> pictures;
+  for (const auto& item : items)
+    for (const TkwWordImage* picture : Find<TkwWordImage>(*item)) pictures.push_back(picture);
+  ASSERT_EQ(pictures.size(), 1u);
+  Stream* data = pictures[0]->GetImageStream();
+  ASSERT_NE(data, nullptr);
+  data->SetPosition(0);
+  const Bytes bytes = data->ReadRemaining();
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
+}
+
+const std::filesystem::path kFixtures = std::filesystem::path(KW_TEST_DATA_DIR) / "readers";
+
+// A page-relative text box with square wrap holding two paragraphs, and a box in a table cell: the cell's
+// paragraph, the rest of the row and the paragraph after the table are read as without it.
+TEST(TkwDOCDrawingsTest, TextBoxes) {
+  auto doc = OpenDoc(kFixtures / "drawings_textbox.doc");
+  EXPECT_EQ(BodyDrawings(*doc, true),
+            "Before the box.\n"
+            "Anchor paragraph B(191x95){First box paragraph|Second box paragraph} text after.\n"
+            "[Cell one B(133x66){In the cell box} end][Cell two]\n"
+            "After the table.\n");
+  doc = OpenDoc(kFixtures / "drawings_textbox.doc");
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  std::vector<const TkwTextBox*> boxes;
+  for (const auto& item : items)
+    for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 2u);
+  const TkwTextBox& first = *boxes[0];
+  EXPECT_FALSE(first.GetIsInLine());
+  EXPECT_EQ(first.GetHRelativePosition(), TkwHRelativePosition::hrpColumn);
+  EXPECT_EQ(first.GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+  EXPECT_EQ(first.GetPositionX(), 96);
+  EXPECT_EQ(first.GetPositionY(), 48);
+  ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(first.GetWrap()), nullptr);
+  EXPECT_EQ(first.GetWrap()->GetWrapText(), TkwWrapText::wtBothSides);
+  ASSERT_NE(first.GetBodyProperties(), nullptr);
+  ASSERT_NE(first.GetShapeProperties(), nullptr);
+  EXPECT_EQ(first.GetShapeProperties()->GetSolidFill().Red, 255);
+  EXPECT_NE(dynamic_cast<const TkwWrapTopAndBottom*>(boxes[1]->GetWrap()), nullptr);
+
+  KW_SKIP_WITHOUT_CORPUS();
+  auto fields = OpenDoc(std::filesystem::path(KW_CORPUS_DIR) / "doc" / "test-fields.doc");
+  const std::string body = BodyDrawings(*fields, true);
+  EXPECT_EQ(body.substr(0, body.find('\n')), "B(240x33){Field in text box: }");
+}
+
+// The anchor's frames and wrap: the margin frame counts from the top margin's edge, as the text does.
+TEST(TkwDOCDrawingsTest, AnchorPlacement) {
+  std::ifstream in(kFixtures / "drawings_textbox.doc", std::ios::binary);
+  const Bytes original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The first anchor: shape 1026 at (1447, 727) twips; its flags follow the rectangle.
+  Bytes key;
+  Put32(key, 1026);
+  Put32(key, 1447);
+  Put32(key, 727);
+  const auto at = std::search(original.begin(), original.end(), key.begin(), key.end());
+  ASSERT_NE(at, original.end());
+  const auto flagsAt = static_cast<std::size_t>(at - original.begin()) + 20;
+  struct Case {
+    int Bx, By, Wr, Wrk;
+    TkwHRelativePosition H;
+    TkwVRelativePosition V;
+    const char* Wrap;
+    TkwWrapText Side;
+  };
+  using enum TkwHRelativePosition;
+  using enum TkwVRelativePosition;
+  using enum TkwWrapText;
+  const Case cases[] = {{1, 1, 2, 0, hrpPage, vrpPage, "square", wtBothSides},
+                        {0, 0, 1, 1, hrpMargin, vrpMargin, "top and bottom", wtLeft},
+                        {2, 2, 4, 2, hrpColumn, vrpParagraph, "square", wtRight},
+                        {1, 2, 5, 3, hrpPage, vrpParagraph, "square", wtLargest},
+                        {0, 1, 3, 1, hrpMargin, vrpPage, "none", wtBothSides}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Bx) + std::to_string(c.By) + std::to_string(c.Wr) + std::to_string(c.Wrk));
+    Bytes patched = original;
+    const auto flags = static_cast<std::uint32_t>((c.Bx << 1) | (c.By << 3) | (c.Wr << 5) | (c.Wrk << 9) | 0x4000);
+    patched[flagsAt] = static_cast<std::uint8_t>(flags);
+    patched[flagsAt + 1] = static_cast<std::uint8_t>(flags >> 8);
+    MemoryStream stream(std::move(patched));
+    TOpenedDoc doc;
+    doc.Package = std::make_unique<TkwDOCPackage>(stream, u"");
+    doc.Parser = std::make_unique<TkwDOCParser>(*doc.Package, doc.Mediator);
+    doc.Main().Initialize();
+    ObjectList<TkwDocItem> items = doc.Main().GetEnumerator();
+    std::vector<const TkwTextBox*> boxes;
+    for (const auto& item : items)
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+    ASSERT_FALSE(boxes.empty());
+    const TkwTextBox& box = *boxes[0];
+    EXPECT_EQ(box.GetHRelativePosition(), c.H);
+    EXPECT_EQ(box.GetVRelativePosition(), c.V);
+    EXPECT_TRUE(box.GetBehindDoc());
+    const TkwGraphicsWrap* wrap = box.GetWrap();
+    const std::string kind = wrap == nullptr                                            ? "none"
+                             : dynamic_cast<const TkwWrapSquare*>(wrap) != nullptr      ? "square"
+                             : dynamic_cast<const TkwWrapTopAndBottom*>(wrap) != nullptr ? "top and bottom"
+                                                                                         : "other";
+    EXPECT_EQ(kind, c.Wrap);
+    if (wrap != nullptr) {
+      EXPECT_EQ(wrap->GetWrapText(), c.Side);
+    }
+  }
+}
+
+// A metafile that the office suite stores deflated reaches the picture inflated, as a metafile that plays.
+TEST(TkwDOCDrawingsTest, DeflatedMetafilePicture) {
+  auto doc = OpenDoc(kFixtures / "drawings_emf.doc");
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  ASSERT_EQ(items.GetCount(), 1);
+  const std::vector<const TkwWordImage*> pictures = Find<TkwWordImage>(*items[0]);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->GetWidth(), 96);
+  Stream* data = pictures[0]->GetImageStream();
+  ASSERT_NE(data, nullptr);
+  data->SetPosition(0);
+  const std::vector<std::uint8_t> bytes = data->ReadRemaining();
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes[0], 1);  // the EMF header record, with its signature
+  EXPECT_EQ(std::string(bytes.begin() + 40, bytes.begin() + 44), " EMF");
+}
+
+// The picture store of every corpus file and fixture against the reference script's dump of the same bytes.
+TEST(TkwDOCDrawingsTest, PictureStoreAgainstReference) {
+  std::vector<std::filesystem::path> files = {kFixtures / "drawings_textbox.doc", kFixtures / "drawings_emf.doc"};
+  const std::filesystem::path corpus = std::filesystem::path(KW_CORPUS_DIR) / "doc";
+  if (std::filesystem::exists(corpus))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+      if (entry.path().extension() == ".doc") files.push_back(entry.path());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::unique_ptr<TkwDOCPackage> package;
+    try {
+      package = std::make_unique<TkwDOCPackage>(file.string(), u"");
+    } catch (const Exception&) {
+      continue;  // files the reader refuses
+    }
+    const TkwFIBBase& fib = package->GetFIBBase();
+    TkwOLESSRoot& root = package->GetOLESSRoot();
+    const std::span<const std::uint8_t> table = root.GetTableStream().GetBytes();
+    const std::span<const std::uint8_t> word = root.GetWordDocumentStream().GetBytes();
+    std::string ours;
+    if (fib.GetlcbDggInfo() != 0) {
+      const TkwDocDrawings drawings = ReadDocDrawings(table, word, fib.GetfcDggInfo(), fib.GetlcbDggInfo());
+      for (std::size_t i = 0; i < drawings.BinaryImages.size(); ++i) {
+        const Bytes& data = drawings.BinaryImages[i];
+        std::string head = "-";
+        if (!data.empty()) {
+          static const char* kHex = "0123456789abcdef";
+          head.clear();
+          for (std::size_t k = 0; k < std::min<std::size_t>(4, data.size()); ++k) {
+            head += kHex[data[k] >> 4];
+            head += kHex[data[k] & 15];
+          }
+        }
+        ours += std::to_string(i + 1) + " " + std::to_string(data.size()) + " " + head + "\n";
+      }
+    }
+    int status = 0;
+    const std::string reference =
+        test::RunCommand(test::Python() + " " + KW_SCRIPTS_DIR + "/doc_blip_dump.py '" + file.string() + "'", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ours, reference);
+  }
+}
+
+}  // namespace
+}  // namespace kw::readers
