@@ -39,6 +39,10 @@ class TkwBinaryReader {
   void CopyBytes(std::span<std::uint8_t> buffer, std::int64_t length);
 
   std::int64_t GetLength() const noexcept { return FLength; }
+  // True when [offset, offset + length) lies inside the data.
+  bool Holds(std::int64_t offset, std::int64_t length) const noexcept {
+    return offset >= 0 && length >= 0 && offset <= FLength && length <= FLength - offset;
+  }
   std::int64_t GetOffset() const noexcept { return FOffset; }
   std::span<const std::uint8_t> GetBuffer() const noexcept { return FBuffer; }
 

@@ -29,8 +29,15 @@ std::int64_t Signed32(std::int64_t value) noexcept {
   return value >= 0x80000000LL ? value - 0x100000000LL : value;
 }
 
-bool Inside(const TkwBinaryReader& reader, std::int64_t fc, std::int64_t length) noexcept {
-  return fc >= 0 && length >= 0 && fc <= reader.GetLength() && length <= reader.GetLength() - fc;
+// The record count at `fc` (a little-endian number of `countSize` bytes), bounded by the records of
+// `recordSize` bytes that both `lcb` and the stream hold after it. The reader is left after the count; 0
+// when the count itself does not lie in the stream.
+std::int64_t BoundedCount(TkwBinaryReader& reader, std::int64_t fc, std::int64_t lcb, std::int64_t countSize,
+                          std::int64_t recordSize) {
+  if (lcb < countSize || !reader.Holds(fc, countSize)) return 0;
+  reader.Seek(fc, TkwSeekOrigin::soBegin);
+  const std::int64_t announced = reader.GetDecimalValue(countSize);
+  return std::min(announced, (std::min(lcb, reader.GetLength() - fc) - countSize) / recordSize);
 }
 
 void MarkFontSize(TkwRunProperties* properties) {
@@ -76,7 +83,7 @@ TkwLVL::~TkwLVL() = default;
 std::unique_ptr<TkwLVL> ReadDocListLevel(TkwBinaryReader& reader, const TkwDOCHelperFunctions& functions,
                                          TkwDOCModifierSource* source) {
   const std::int64_t start = reader.GetOffset();
-  if (!Inside(reader, start, kLevelFixedSize)) throw ExInvalidBuffer(static_cast<std::uint64_t>(reader.GetOffset()));
+  if (!reader.Holds(start, kLevelFixedSize)) throw ExInvalidBuffer(static_cast<std::uint64_t>(start));
   auto lvl = std::make_unique<TkwLVL>();
   lvl->IStartAt = std::clamp<std::int64_t>(Signed32(reader.GetDecimalValue(4)), 0, kMaxStartAt);
   lvl->Nfc = static_cast<int>(reader.GetDecimalValue(1));
@@ -96,7 +103,7 @@ std::unique_ptr<TkwLVL> ReadDocListLevel(TkwBinaryReader& reader, const TkwDOCHe
 
   const std::int64_t papx = reader.GetOffset();
   const std::int64_t chpx = papx + lvl->CbGrpprlPapx;
-  if (!Inside(reader, papx, lvl->CbGrpprlPapx + lvl->CbGrpprlChpx + 2))
+  if (!reader.Holds(papx, lvl->CbGrpprlPapx + lvl->CbGrpprlChpx + 2))
     throw ExInvalidBuffer(static_cast<std::uint64_t>(reader.GetOffset()));
   {
     TkwParagraph scratch;
@@ -116,7 +123,8 @@ std::unique_ptr<TkwLVL> ReadDocListLevel(TkwBinaryReader& reader, const TkwDOCHe
   }
   reader.Seek(chpx + lvl->CbGrpprlChpx, TkwSeekOrigin::soBegin);
   lvl->Cch = static_cast<int>(reader.GetDecimalValue(2));
-  if (!Inside(reader, reader.GetOffset(), 2LL * lvl->Cch)) throw ExInvalidBuffer(static_cast<std::uint64_t>(reader.GetOffset()));
+  if (!reader.Holds(reader.GetOffset(), 2LL * lvl->Cch))
+    throw ExInvalidBuffer(static_cast<std::uint64_t>(reader.GetOffset()));
   lvl->Rgtchar.reserve(static_cast<std::size_t>(lvl->Cch));
   for (int i = 0; i < lvl->Cch; ++i) lvl->Rgtchar += static_cast<char16_t>(reader.GetDecimalValue(2));
   return lvl;
@@ -125,11 +133,7 @@ std::unique_ptr<TkwLVL> ReadDocListLevel(TkwBinaryReader& reader, const TkwDOCHe
 TkwPlfLst ReadDocListDefinitions(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb,
                                  const TkwDOCHelperFunctions& functions, TkwDOCModifierSource* source) {
   TkwPlfLst plf;
-  if (lcb < 2 || !Inside(tableStream, fc, 2)) return plf;
-  tableStream.Seek(fc, TkwSeekOrigin::soBegin);
-  const std::int64_t announced = tableStream.GetDecimalValue(2);
-  const std::int64_t fits = std::min(lcb - 2, tableStream.GetLength() - fc - 2) / kListDefinitionSize;
-  plf.CLst = static_cast<int>(std::min(announced, fits));
+  plf.CLst = static_cast<int>(BoundedCount(tableStream, fc, lcb, 2, kListDefinitionSize));
   for (int i = 0; i < plf.CLst; ++i) {
     TkwLSTF lstf;
     lstf.Lsid = tableStream.GetDecimalValue(4);
@@ -156,11 +160,7 @@ TkwPlfLst ReadDocListDefinitions(TkwBinaryReader& tableStream, std::int64_t fc, 
 TkwPlfLfo ReadDocListOverrides(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb,
                                const TkwDOCHelperFunctions& functions, TkwDOCModifierSource* source) {
   TkwPlfLfo plf;
-  if (lcb < 4 || !Inside(tableStream, fc, 4)) return plf;
-  tableStream.Seek(fc, TkwSeekOrigin::soBegin);
-  const std::int64_t announced = tableStream.GetDecimalValue(4);
-  const std::int64_t fits = std::min(lcb - 4, tableStream.GetLength() - fc - 4) / kListOverrideSize;
-  plf.Lfomac = std::min(announced, fits);
+  plf.Lfomac = BoundedCount(tableStream, fc, lcb, 4, kListOverrideSize);
   for (std::int64_t i = 0; i < plf.Lfomac; ++i) {
     TkwLFO lfo;
     lfo.Lsid = tableStream.GetDecimalValue(4);
@@ -175,10 +175,10 @@ TkwPlfLfo ReadDocListOverrides(TkwBinaryReader& tableStream, std::int64_t fc, st
   try {
     for (std::size_t i = 0; i < plf.RgLfo.size(); ++i) {
       TkwLFOData& data = plf.RgLfoData[i];
-      if (!Inside(tableStream, tableStream.GetOffset(), 4)) break;
+      if (!tableStream.Holds(tableStream.GetOffset(), 4)) break;
       data.CP = static_cast<std::int64_t>(tableStream.GetDecimalValue(4));
       for (int k = 0; k < plf.RgLfo[i].Clfolvl; ++k) {
-        if (!Inside(tableStream, tableStream.GetOffset(), kLevelOverrideSize))
+        if (!tableStream.Holds(tableStream.GetOffset(), kLevelOverrideSize))
           throw ExInvalidBuffer(static_cast<std::uint64_t>(tableStream.GetOffset()));
         TkwLFOLVL lfolvl;
         lfolvl.IStartAt = std::clamp<std::int64_t>(Signed32(tableStream.GetDecimalValue(4)), 0, kMaxStartAt);

@@ -1021,11 +1021,6 @@ namespace {
 
 constexpr std::int64_t kPageSize = 512;
 
-// True when [offset, offset + length) lies inside the reader's data.
-bool Inside(const TkwBinaryReader& reader, std::int64_t offset, std::int64_t length) noexcept {
-  return offset >= 0 && length >= 0 && offset <= reader.GetLength() && length <= reader.GetLength() - offset;
-}
-
 std::int64_t U32(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept {
   return static_cast<std::int64_t>(bytes[at]) | static_cast<std::int64_t>(bytes[at + 1]) << 8 |
          static_cast<std::int64_t>(bytes[at + 2]) << 16 | static_cast<std::int64_t>(bytes[at + 3]) << 24;
@@ -1038,7 +1033,7 @@ std::int64_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept 
 // The modifiers of the `length` bytes at `offset` of the WordDocument stream; empty when they do not lie in it.
 std::shared_ptr<const TkwPRLList> ReadRecord(TkwBinaryReader& wordDocument, const TkwDOCHelperFunctions& functions,
                                              std::int64_t offset, std::int64_t length) {
-  if (length <= 0 || !Inside(wordDocument, offset, length)) return std::make_shared<const TkwPRLList>();
+  if (length <= 0 || !wordDocument.Holds(offset, length)) return std::make_shared<const TkwPRLList>();
   wordDocument.Seek(offset, TkwSeekOrigin::soBegin);
   return std::make_shared<const TkwPRLList>(functions.GetPRLs(wordDocument, length));
 }
@@ -1047,7 +1042,7 @@ std::shared_ptr<const TkwPRLList> ReadRecord(TkwBinaryReader& wordDocument, cons
 
 std::vector<TkwDocPiece> ReadDocPieceTable(TkwBinaryReader& tableStream, std::int64_t fc, std::int64_t lcb) {
   std::vector<TkwDocPiece> pieces;
-  if (!Inside(tableStream, fc, lcb)) return pieces;
+  if (!tableStream.Holds(fc, lcb)) return pieces;
   const auto bytes = tableStream.GetBuffer();
   std::int64_t at = fc;
   const std::int64_t end = fc + lcb;
@@ -1080,14 +1075,14 @@ std::vector<TkwDocPropertyRun> ReadDocPropertyRuns(TkwBinaryReader& tableStream,
                                                    std::int64_t fc, std::int64_t lcb, bool paragraphs,
                                                    const TkwDOCHelperFunctions& functions) {
   std::vector<TkwDocPropertyRun> runs;
-  if (lcb < 4 || !Inside(tableStream, fc, lcb)) return runs;
+  if (lcb < 4 || !tableStream.Holds(fc, lcb)) return runs;
   const auto table = tableStream.GetBuffer();
   const auto document = wordDocument.GetBuffer();
   const std::int64_t pageCount = (lcb - 4) / 8;
   const std::int64_t pageNumbers = fc + (pageCount + 1) * 4;
   for (std::int64_t i = 0; i < pageCount; ++i) {
     const std::int64_t page = (U32(table, pageNumbers + i * 4) & 0x3FFFFF) * kPageSize;
-    if (!Inside(wordDocument, page, kPageSize)) continue;
+    if (!wordDocument.Holds(page, kPageSize)) continue;
     const std::int64_t runCount = document[page + kPageSize - 1];
     const std::int64_t entrySize = paragraphs ? 13 : 1;
     if ((runCount + 1) * 4 + runCount * entrySize > kPageSize - 1) continue;
@@ -1159,7 +1154,7 @@ UnicodeString ReadDocText(const TkwBinaryReader& wordDocument, const std::vector
     const std::int64_t width = piece.Compressed ? 1 : 2;
     for (std::int64_t cp = from; cp < to; ++cp) {
       const std::int64_t at = piece.FC + (cp - piece.CPStart) * width;
-      if (!Inside(wordDocument, at, width)) break;
+      if (!wordDocument.Holds(at, width)) break;
       text[static_cast<std::size_t>(cp - cpStart)] =
           piece.Compressed ? AnsiCharToWide(bytes[at]) : static_cast<char16_t>(U16(bytes, at));
     }
@@ -1273,12 +1268,12 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       case 3: size = 4; break;
       case 7: size = 3; break;
       default:
-        if (!Inside(reader, at, 1)) return;
+        if (!reader.Holds(at, 1)) return;
         size = bytes[at];
         ++at;
         break;
     }
-    if (!Inside(reader, at, size) || at + size > end) return;
+    if (!reader.Holds(at, size) || at + size > end) return;
     reader.Seek(at + size, TkwSeekOrigin::soBegin);
     const std::int64_t value = size >= 2 ? U16(bytes, at) : (size == 1 ? bytes[at] : 0);
     auto& columns = section.GetColumns();
@@ -1355,7 +1350,7 @@ std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
   const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
   const std::int64_t fc = fib.GetfcPlcfSed();
   const std::int64_t lcb = fib.GetlcbPlcfSed();
-  if (lcb < 4 || !Inside(*FTableStream, fc, lcb)) return result;
+  if (lcb < 4 || !FTableStream->Holds(fc, lcb)) return result;
   const auto table = FTableStream->GetBuffer();
   const std::int64_t count = (lcb - 4) / 16;
   for (std::int64_t i = 0; i <= count; ++i) FSectionOffsets.push_back(U32(table, fc + i * 4));
@@ -1364,7 +1359,7 @@ std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
   for (std::int64_t k = 0; k < count; ++k) {
     auto section = std::make_unique<TkwSection>();
     const std::int64_t fcSepx = U32(table, descriptors + k * 12 + 2);
-    if (fcSepx != 0xFFFFFFFF && Inside(*FWordDocument, fcSepx, 2)) {
+    if (fcSepx != 0xFFFFFFFF && FWordDocument->Holds(fcSepx, 2)) {
       FWordDocument->Seek(fcSepx, TkwSeekOrigin::soBegin);
       ReadSectionProperties(*section, *FWordDocument);
     } else {
@@ -1413,7 +1408,7 @@ void TkwDOCMainDocumentParser::ReadLists() {
 
 void TkwDOCMainDocumentParser::ReadDop() {
   const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
-  if (fib.GetlcbDop() < 1 || !Inside(*FTableStream, fib.GetfcDop(), 1)) return;
+  if (fib.GetlcbDop() < 1 || !FTableStream->Holds(fib.GetfcDop(), 1)) return;
   FMediator.SetEvenOddHeaders((FTableStream->GetBuffer()[fib.GetfcDop()] & 1) != 0);
 }
 
