@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 export CCACHE_BASEDIR="$root"  # clones in other folders share cache entries
+export CCACHE_NOHASHDIR=true   # debug builds otherwise hash the build folder and never hit from another clone
 build="$root/build/asan"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKW_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
