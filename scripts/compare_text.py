@@ -55,8 +55,15 @@ def our_pages(kw, path):
             element = (float(parts[1]), float(parts[2]), int(parts[3]))
             first = True
         elif parts[0] == "char" and pages:
-            c = chr(int(parts[1], 16))
+            unit = int(parts[1], 16)
             x, y, w, h = map(float, parts[2:6])
+            # A low surrogate completes the character of the high one before it.
+            if 0xDC00 <= unit <= 0xDFFF and pages[-1] and 0xD800 <= ord(pages[-1][-1][0]) <= 0xDBFF:
+                high = pages[-1].pop()
+                c = chr(0x10000 + ((ord(high[0]) - 0xD800) << 10) + unit - 0xDC00)
+                pages[-1].append((c,) + high[1:])
+                continue
+            c = chr(unit)
             if not c.isspace():
                 pages[-1].append((c, element, first, (x, y, x + w, y + h), w == 3.6))
             first = False
