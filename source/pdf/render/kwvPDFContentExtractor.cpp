@@ -253,9 +253,12 @@ TRectF TkwPDFContentExtractor::AdvanceBox(TkwPDState& state, TkwPDFont& font, do
   FontExtent(font, ascent, descent);
   TRectF text;
   if (font.WritingMode() == TkwWritingMode::wmVertical) {
-    // The glyph hangs below its position, one em wide about it.
+    // One em wide about its position; its em square hangs from the position vector's height over the
+    // advance below.
+    const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
+    const double top = y + (1 - (composite != nullptr ? composite->GetWidths().DefVY : 0.88)) * size;
     const double half = std::abs(size * scaling) / 2;
-    text = {x - half, y - state.GetCurCharW(), x + half, y};
+    text = {x - half, top - state.GetCurCharW(), x + half, top};
   } else {
     const double width = state.GetCurCharW() * scaling;
     const double base = y + state.GetRise();
