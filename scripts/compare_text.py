@@ -3,10 +3,12 @@
 
 usage: compare_text.py --kw=KW_PDFTEXT [--min-rate=R] FILE...
 
-Per file: the characters of every page in drawing order, white space removed on both sides, aligned; the
-match rate is 2 * matched / (ours + theirs). For matched characters: the first glyph of each element has its
-origin within 0.5 pt of the peer's, a glyph box (not a 3.6 pt placeholder) lies inside the peer's quad grown
-by 1 pt, and the element size is the peer's size rounded. Exit 1 when a file's rate is below --min-rate,
+Per file: the characters of every page in drawing order (a surrogate pair of ours read as one), white space
+removed on both sides, aligned; the match rate is 2 * matched / (ours + theirs). For matched characters:
+the first glyph of each element has its origin within 0.5 pt of the peer's, a glyph box lies inside the
+peer's quad grown by 1 pt (boxes exactly 3.6 pt wide, the placeholders of older builds, are not counted;
+the peer's quads take the font program's ascent and descent, ours the font descriptor's), and the element
+size is the peer's size rounded. Exit 1 when a file's rate is below --min-rate,
 77 when mutool is missing.
 """
 import difflib
@@ -55,8 +57,15 @@ def our_pages(kw, path):
             element = (float(parts[1]), float(parts[2]), int(parts[3]))
             first = True
         elif parts[0] == "char" and pages:
-            c = chr(int(parts[1], 16))
+            unit = int(parts[1], 16)
             x, y, w, h = map(float, parts[2:6])
+            # A low surrogate completes the character of the high one before it.
+            if 0xDC00 <= unit <= 0xDFFF and pages[-1] and 0xD800 <= ord(pages[-1][-1][0]) <= 0xDBFF:
+                high = pages[-1].pop()
+                c = chr(0x10000 + ((ord(high[0]) - 0xD800) << 10) + unit - 0xDC00)
+                pages[-1].append((c,) + high[1:])
+                continue
+            c = chr(unit)
             if not c.isspace():
                 pages[-1].append((c, element, first, (x, y, x + w, y + h), w == 3.6))
             first = False

@@ -124,6 +124,11 @@ class TkwTextElement : public TkwDocItem {
   // One box per character; the boxes are not the element's.
   TkWRectFList& GetCharBoundingRect() noexcept { return FCharBoundingRect; }
   const TkWRectFList& GetCharBoundingRect() const noexcept { return FCharBoundingRect; }
+  // How far each character moves the text position along its baseline, in the units of the boxes (spacing
+  // included, positioning numbers between glyphs not): where the next box starts further on than this
+  // advance, positioning set a gap. One per character; empty when the element's maker gives none.
+  std::vector<double>& GetCharAdvances() noexcept { return FCharAdvances; }
+  const std::vector<double>& GetCharAdvances() const noexcept { return FCharAdvances; }
   TkwTextAlignment GetTextAlignment() const noexcept { return FTextAlignment; }
   void SetTextAlignment(TkwTextAlignment value) noexcept { FTextAlignment = value; }
   // The break after the run.
@@ -137,6 +142,7 @@ class TkwTextElement : public TkwDocItem {
   std::unique_ptr<TkwFont> FFont;
   std::unique_ptr<TkWRectF> FBoundingRect;
   TkWRectFList FCharBoundingRect;
+  std::vector<double> FCharAdvances;
   TkwTextAlignment FTextAlignment = TkwTextAlignment::taBaseline;
   TkwBreakType FTextBreak = TkwBreakType::btNone;
   TkwRGBColor FColor{};

@@ -249,6 +249,9 @@ void TkwPDContentStream::ShowGlyphs(std::string_view bytes, bool oneCode) {
       if (code == 0 && charName.empty()) code = FUnits[static_cast<std::size_t>(i) - 1];
     }
     const bool space = processed == 1 && FUnits[static_cast<std::size_t>(i) - 1] == 32;
+    std::uint32_t shown = 0;
+    for (int k = 0; k < processed && k < 4; ++k) shown = shown << 8 | (FUnits[static_cast<std::size_t>(i + k) - 1] & 0xFFu);
+    FExportDev->SetCharCode(shown, std::min(processed, 4));
     i += processed;
     const double size = FState->GetFontSize();
     const double spacing = FState->GetCharSpace() + (space ? FState->GetWordSpace() : 0.0);

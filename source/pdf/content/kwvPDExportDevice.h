@@ -111,6 +111,11 @@ class TkwPDExportDevice : public TkwObject {
   bool GetUpsideDown() const noexcept { return FUpsideDown; }
   bool GetNewTJ() const noexcept { return FNewTJ; }
   void SetNewTJ(bool value) noexcept { FNewTJ = value; }
+  // The character code of the glyph DrawChar is handed, as the shown string holds it (its bytes read
+  // big-endian), and its length in bytes; set by the interpreter before each DrawChar.
+  std::uint32_t GetCharCode() const noexcept { return FCharCode; }
+  int GetCharCodeLength() const noexcept { return FCharCodeLength; }
+  void SetCharCode(std::uint32_t code, int length) noexcept { FCharCode = code, FCharCodeLength = length; }
 
  protected:
   // Capabilities a subclass sets for itself; all false here.
@@ -125,6 +130,8 @@ class TkwPDExportDevice : public TkwObject {
   bool FNewTJ = false;
 
  private:
+  std::uint32_t FCharCode = 0;
+  int FCharCodeLength = 0;
   std::unique_ptr<TkwPDMatrix> FDefaultInverseCTM;
   std::unique_ptr<TkwPDMatrix> FDefaultCTM;
 };

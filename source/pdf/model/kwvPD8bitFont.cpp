@@ -19,6 +19,8 @@
 #include "kwvPDRect.h"
 #include "kwvPDStdFontMap.h"
 #include "kwvPDStream.h"
+#include "kwvType1CFFHandler.h"
+#include "kwvType1pfbHandler.h"
 
 namespace kw {
 namespace {
@@ -185,26 +187,74 @@ void TkwPD8bitFont::ReadEncoding(TkwPDDictionary& dict, const TkwBuiltInFont* me
     }
   }
   FEncoding = working;
-  // Symbolic TrueType fonts address their glyphs through the font's own cmap, so differences do not apply.
-  if (encodingDict != nullptr && (GetFontType() != TkwPDFontType::TrueType || !IsSymbolic()))
+  // Symbolic TrueType fonts address their glyphs through the font's own cmap, so differences do not apply;
+  // their names still tell what the glyphs show.
+  if (encodingDict == nullptr) return;
+  if (GetFontType() != TkwPDFontType::TrueType || !IsSymbolic()) {
     ApplyDifferences(*encodingDict);
+  } else if (encodingDict->LookUp("Differences") != nullptr) {
+    FUnappliedDifferences = std::make_unique<TkwEncodingArray>();
+    ReadDifferences(*encodingDict, *FUnappliedDifferences);
+  }
 }
 
 void TkwPD8bitFont::ApplyDifferences(TkwPDDictionary& encodingDict) {
-  const auto* differences = dynamic_cast<const TkwPDArray*>(encodingDict.LookUp("Differences"));
-  if (differences == nullptr) return;
+  if (dynamic_cast<const TkwPDArray*>(encodingDict.LookUp("Differences")) == nullptr) return;
   FHasEncoding = FHasDifferences = true;
   SetEncodingName("CustomEncoding");
+  ReadDifferences(encodingDict, FEncoding);
+}
+
+void TkwPD8bitFont::ReadDifferences(TkwPDDictionary& encodingDict, TkwEncodingArray& names) {
+  const auto* differences = dynamic_cast<const TkwPDArray*>(encodingDict.LookUp("Differences"));
+  if (differences == nullptr) return;
   long long code = 0;
   for (int i = 0; i < differences->GetLength(); ++i) {
     const TkwPDBaseObject* item = differences->Get(i);
     if (const auto* number = dynamic_cast<const TkwPDInteger*>(item)) {
       code = number->GetValue();
     } else if (item != nullptr && item->IsName()) {
-      if (code >= 0 && code <= 255) FEncoding[static_cast<std::size_t>(code)] = AnsiString(NameValue(item));
+      if (code >= 0 && code <= 255) names[static_cast<std::size_t>(code)] = AnsiString(NameValue(item));
       ++code;
     }
   }
+}
+
+void TkwPD8bitFont::ReadBuiltInEncoding() {
+  if (FBuiltInEncodingRead) return;
+  FBuiltInEncodingRead = true;
+  const TkwPDFontType type = GetFontType();
+  if ((type != TkwPDFontType::Type1 && type != TkwPDFontType::Type1C) || GetEmbededFontIndRef() == nullptr) return;
+  // A named base encoding replaces the program's own.
+  auto* dict = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
+  TkwPDBaseObject* encoding = dict != nullptr ? dict->LookUp("Encoding") : nullptr;
+  if (encoding != nullptr && (encoding->IsName() || (encoding->IsDict() && NamedEncoding(NameValue(
+                                  static_cast<TkwPDDictionary*>(encoding)->LookUp("BaseEncoding"))) != nullptr)))
+    return;
+  Stream* program = GetEmbeddedFontStream();
+  if (program == nullptr) return;
+  // A program the readers cannot parse names nothing.
+  try {
+    program->SetPosition(0);
+    if (type == TkwPDFontType::Type1) {
+      TkwType1pfbHandler reader;
+      if (!reader.Check(*program)) return;
+      for (int code = 0; code < 256; ++code)
+        if (FEncoding[static_cast<std::size_t>(code)].empty()) FEncoding[static_cast<std::size_t>(code)] = reader.GetGlyphName(code);
+    } else {
+      TkwType1CFFHandler reader;
+      if (!reader.Check(*program) || reader.GetFonts().empty()) return;
+      const TkwCFFDataLayout& font = *reader.GetFonts().front();
+      if (font.GetCharset() == nullptr || font.GetEncoding() == nullptr) return;
+      for (int code = 0; code < 256; ++code) {
+        if (!FEncoding[static_cast<std::size_t>(code)].empty()) continue;
+        const std::string name = font.GetCharset()->GetName(font.GetEncoding()->GetSID(code));
+        if (name != ".notdef") FEncoding[static_cast<std::size_t>(code)] = name;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  program->SetPosition(0);
 }
 
 void TkwPD8bitFont::ReadWidths(TkwPDDictionary& dict, const TkwBuiltInFont* metrics) {
@@ -256,6 +306,7 @@ int TkwPD8bitFont::GetNextChar(std::u16string_view str, int index, int& processe
     case TkwPDFontType::Type1:
     case TkwPDFontType::Type1C:
     case TkwPDFontType::Type1COT:
+      if (FEncoding[b].empty()) ReadBuiltInEncoding();
       if (IsSymbolic() && glyph.empty()) code = b;
       else charName = glyph;
       if (code == 0) code = symbolName && !FHasDifferences ? b : GlyphNameToUnicode(glyph, zapf);

@@ -41,6 +41,9 @@ class TkwPD8bitFont : public TkwPDFont {
   bool GetHasEncoding() const noexcept { return FHasEncoding; }
   bool GetHasDifferences() const noexcept { return FHasDifferences; }
   const TkwEncodingArray& GetEncoding() const noexcept { return FEncoding; }
+  // The glyph names of /Differences in a symbolic TrueType font, whose glyphs are found through the
+  // program's own character map and not by these names; nullptr for other fonts.
+  const TkwEncodingArray* GetUnappliedDifferences() const noexcept { return FUnappliedDifferences.get(); }
   // The standard font the name stands for (directly or through an alias), empty for any other font.
   const AnsiString& GetStandardName() const noexcept { return FStandardName; }
   double GetUnderscorePosition() const noexcept { return FUnderscorePosition; }
@@ -57,10 +60,16 @@ class TkwPD8bitFont : public TkwPDFont {
   void SetInstalledFontName();
   void ReadEncoding(TkwPDDictionary& dict, const TkwBuiltInFont* metrics);
   void ApplyDifferences(TkwPDDictionary& dict);
+  static void ReadDifferences(TkwPDDictionary& encodingDict, TkwEncodingArray& names);
+  // Names the codes that have no glyph name after the program's own encoding, once: an embedded Type 1 or
+  // CFF program whose /Encoding gives no base encoding.
+  void ReadBuiltInEncoding();
   void ReadWidths(TkwPDDictionary& dict, const TkwBuiltInFont* metrics);
   void WidthsFromMetrics(const TkwBuiltInFont& metrics);
 
   TkwEncodingArray FEncoding{};
+  std::unique_ptr<TkwEncodingArray> FUnappliedDifferences;
+  bool FBuiltInEncodingRead = false;
   bool FHasEncoding = false;
   bool FHasDifferences = false;
   bool FUsesMacRomanEnc = false;

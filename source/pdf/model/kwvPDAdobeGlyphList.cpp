@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace kw {
 namespace {
@@ -66,7 +67,56 @@ std::uint16_t ParseUnicodeName(std::string_view name) noexcept {
   return 0;
 }
 
+void AppendCodePoint(std::u16string& text, std::uint32_t value) {
+  if (value <= 0xFFFF) {
+    text.push_back(static_cast<char16_t>(value));
+  } else {
+    text.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+  }
+}
+
+// The letters of the Latin ligatures U+FB00 to U+FB06.
+constexpr std::u16string_view kLigatureLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+
+// One component of a glyph name; false when it stands for nothing.
+bool AppendComponent(std::u16string& text, std::string_view part, bool zapfDingbats) {
+  if (part.empty()) return false;
+  if (!zapfDingbats && part.size() > 3 && part.starts_with("uni") && ParseUnicodeName(part) != 0) {
+    for (std::size_t pos = 3; pos < part.size(); pos += 4) AppendCodePoint(text, *ParseHex(part.substr(pos, 4)));
+    return true;
+  }
+  if (!zapfDingbats && part.size() >= 5 && part.size() <= 7 && part[0] == 'u') {
+    const auto value = ParseHex(part.substr(1));
+    if (value && !IsSurrogate(*value) && *value <= 0x10FFFF) {
+      AppendCodePoint(text, *value);
+      return true;
+    }
+  }
+  const std::uint16_t unicode = GlyphNameToUnicode(part, zapfDingbats);
+  if (unicode == 0) return false;
+  if (unicode >= 0xFB00 && unicode <= 0xFB06)
+    text += kLigatureLetters[unicode - 0xFB00];
+  else
+    text.push_back(static_cast<char16_t>(unicode));
+  return true;
+}
+
 }  // namespace
+
+std::u16string GlyphNameToText(std::string_view glyphName, bool zapfDingbats) {
+  // A name the list holds whole (some carry periods or underscores) stands for itself.
+  std::u16string text;
+  if (AppendComponent(text, glyphName, zapfDingbats)) return text;
+  text.clear();
+  std::string_view name = glyphName.substr(0, glyphName.find('.'));
+  while (!name.empty()) {
+    const std::size_t end = name.find('_');
+    if (!AppendComponent(text, name.substr(0, end), zapfDingbats)) return {};
+    name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+  }
+  return text;
+}
 
 std::span<const TGlyphList> AdobeGlyphList() noexcept { return kAdobeGlyphListTable; }
 

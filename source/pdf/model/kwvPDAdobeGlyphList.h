@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kw {
@@ -26,6 +27,12 @@ struct TGlyphList {
 // first group, "u" + four to six such digits its value; surrogates and values above U+FFFF give 0. Any other
 // name gives 0.
 [[nodiscard]] std::uint16_t GlyphNameToUnicode(std::string_view glyphName, bool zapfDingbats) noexcept;
+
+// The whole text a glyph name stands for, as UTF-16: a name of the list (the Latin ligatures such as "fi"
+// and "ffl" give their letters), else the name up to its first period read as components joined by "_",
+// each a name of the list, "uni" + groups of four hexadecimal digits (one character each) or "u" + four
+// to six digits (characters above U+FFFF as surrogate pairs). Empty when any component stands for nothing.
+[[nodiscard]] std::u16string GlyphNameToText(std::string_view glyphName, bool zapfDingbats);
 
 // The code of the standard Symbol font that shows the character, 0 when there is none.
 [[nodiscard]] std::uint16_t UnicodeToSymbolCode(std::uint16_t unicode) noexcept;

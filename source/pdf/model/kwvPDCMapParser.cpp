@@ -204,14 +204,18 @@ bool TkwPDCMapParser::ReadRanges(TkwPSTokenizer& tokenizer, const char* endToken
         std::uint32_t value = 0;
         const TNumber kind = ParseNumber(dst, false, value);
         if (kind == TNumber::Bad) return false;
-        if (keep && kind == TNumber::Ok) FCIDList.emplace_back(code, code, value);
+        const std::uint32_t text = keep ? AddText(dst) : kCMapNoText;
+        if (keep && (kind == TNumber::Ok || text != kCMapNoText))
+          FCIDList.emplace_back(code, code, kind == TNumber::Ok ? value : kCMapNoCode, text);
         ++code;
       }
     } else {
       std::uint32_t value = 0;
       const TNumber kind = ParseNumber(dst, false, value);
       if (kind == TNumber::Bad) return false;
-      if (keep && kind == TNumber::Ok) FCIDList.emplace_back(start, end, value);
+      const std::uint32_t text = keep ? AddText(dst) : kCMapNoText;
+      if (keep && (kind == TNumber::Ok || text != kCMapNoText))
+        FCIDList.emplace_back(start, end, kind == TNumber::Ok ? value : kCMapNoCode, text);
     }
   }
 }
@@ -229,7 +233,7 @@ bool TkwPDCMapParser::ReadCodes(TkwPSTokenizer& tokenizer, const char* endToken)
     const TNumber srcKind = ParseNumber(src, false, code);
     const TNumber dstKind = ParseNumber(dst, true, value);
     if (srcKind == TNumber::Bad || dstKind == TNumber::Bad) return false;
-    if (srcKind == TNumber::Ok && dstKind == TNumber::Ok) FCodeList.emplace_back(code, value);
+    if (srcKind == TNumber::Ok && dstKind == TNumber::Ok) FCodeList.emplace_back(code, value, AddText(dst));
   }
 }
 
@@ -295,21 +299,80 @@ void TkwPDCMapParser::BuildIndex() {
   }
 }
 
-int TkwPDCMapParser::MapCode(std::uint32_t code) const {
+std::uint32_t TkwPDCMapParser::AddText(std::string_view token) {
+  if (token.size() < 2 || token[0] != '<' || token.back() != '>') return kCMapNoText;
+  const std::string_view digits = HexBody(token);
+  if (digits.size() <= 4 || digits.size() % 2 != 0) return kCMapNoText;
+  std::u16string units;
+  for (std::size_t i = 0; i < digits.size(); i += 4) {
+    std::uint32_t unit = 0;
+    for (std::size_t k = i; k < std::min(i + 4, digits.size()); ++k) {
+      const int d = HexDigit(digits[k]);
+      if (d < 0) return kCMapNoText;
+      unit = unit << 4 | static_cast<std::uint32_t>(d);
+    }
+    units.push_back(static_cast<char16_t>(unit));
+  }
+  FTexts.push_back(std::move(units));
+  return static_cast<std::uint32_t>(FTexts.size() - 1);
+}
+
+const TkwCIDCode* TkwPDCMapParser::FindCode(std::uint32_t code) const {
   const auto it = std::lower_bound(FCodeIndex.begin(), FCodeIndex.end(), code,
                                    [](const TkwCIDCode& entry, std::uint32_t c) { return entry.GetCID() < c; });
-  if (it != FCodeIndex.end() && it->GetCID() == code) return static_cast<int>(it->GetCode());
+  return it != FCodeIndex.end() && it->GetCID() == code ? &*it : nullptr;
+}
+
+const TkwCIDRange* TkwPDCMapParser::FindRange(std::uint32_t code) const {
+  auto it = std::upper_bound(FRangeIndex.begin(), FRangeIndex.end(), code,
+                             [](std::uint32_t c, const TRangeRun& run) { return c < run.Start; });
+  if (it == FRangeIndex.begin()) return nullptr;
+  --it;
+  return code <= it->End ? &FCIDList[it->Range] : nullptr;
+}
+
+int TkwPDCMapParser::MapCode(std::uint32_t code) const {
+  if (const TkwCIDCode* entry = FindCode(code)) return static_cast<int>(entry->GetCode());
   return MapRange(code);
 }
 
 int TkwPDCMapParser::MapRange(std::uint32_t code) const {
-  auto it = std::upper_bound(FRangeIndex.begin(), FRangeIndex.end(), code,
-                             [](std::uint32_t c, const TRangeRun& run) { return c < run.Start; });
-  if (it == FRangeIndex.begin()) return -1;
-  --it;
-  if (code > it->End) return -1;
-  const TkwCIDRange& range = FCIDList[it->Range];
-  return static_cast<int>(range.GetCode() + (code - range.GetCIDStart()));
+  const TkwCIDRange* range = FindRange(code);
+  if (range == nullptr || range->GetCode() == kCMapNoCode) return -1;
+  return static_cast<int>(range->GetCode() + (code - range->GetCIDStart()));
+}
+
+bool TkwPDCMapParser::MapText(std::uint32_t code, std::u16string& text) const {
+  std::uint32_t value = 0;
+  std::uint32_t index = kCMapNoText;
+  std::uint32_t offset = 0;
+  if (const TkwCIDCode* entry = FindCode(code)) {
+    value = entry->GetCode();
+    index = entry->GetText();
+  } else if (const TkwCIDRange* range = FindRange(code)) {
+    value = range->GetCode();
+    index = range->GetText();
+    offset = code - range->GetCIDStart();
+  } else {
+    return false;
+  }
+  if (index != kCMapNoText) {
+    text = FTexts[index];
+    text.back() = static_cast<char16_t>(text.back() + offset);
+    return true;
+  }
+  if (value == kCMapNoCode) return false;
+  value += offset;
+  text.clear();
+  if (value <= 0xFFFF) {
+    text.push_back(static_cast<char16_t>(value));
+  } else if (value <= 0x10FFFF) {
+    text.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 int TkwPDCMapParser::GetCodeLength(std::span<const std::uint8_t> bytes) const {

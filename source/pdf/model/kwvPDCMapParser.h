@@ -37,31 +37,43 @@ class TkwPSTokenizer {
   std::int64_t FBufferIndex = 0;  // offset of the buffer's first byte from where reading began
 };
 
-// A range entry: the codes CIDStart..CIDEnd map to Code + (code - CIDStart).
+// Marks an entry without a text destination, and the number of an entry that has only a text destination
+// (one too long for a number).
+inline constexpr std::uint32_t kCMapNoText = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kCMapNoCode = 0xFFFFFFFFu;
+
+// A range entry: the codes CIDStart..CIDEnd map to Code + (code - CIDStart). Text, when not kCMapNoText,
+// is the index of the entry's hexadecimal destination string in its parser.
 class TkwCIDRange {
  public:
-  TkwCIDRange(std::uint32_t cidStart, std::uint32_t cidEnd, std::uint32_t code) noexcept
-      : FCIDEnd(cidEnd), FCIDStart(cidStart), FCode(code) {}
+  TkwCIDRange(std::uint32_t cidStart, std::uint32_t cidEnd, std::uint32_t code,
+              std::uint32_t text = kCMapNoText) noexcept
+      : FCIDEnd(cidEnd), FCIDStart(cidStart), FCode(code), FText(text) {}
   std::uint32_t GetCIDEnd() const noexcept { return FCIDEnd; }
   std::uint32_t GetCIDStart() const noexcept { return FCIDStart; }
   std::uint32_t GetCode() const noexcept { return FCode; }
+  std::uint32_t GetText() const noexcept { return FText; }
 
  private:
   std::uint32_t FCIDEnd;
   std::uint32_t FCIDStart;
   std::uint32_t FCode;
+  std::uint32_t FText;
 };
 
-// A single-code entry: the source code held in CID maps to Code.
+// A single-code entry: the source code held in CID maps to Code (and to the parser's text Text).
 class TkwCIDCode {
  public:
-  TkwCIDCode(std::uint32_t cid, std::uint32_t code) noexcept : FCode(code), FCID(cid) {}
+  TkwCIDCode(std::uint32_t cid, std::uint32_t code, std::uint32_t text = kCMapNoText) noexcept
+      : FCode(code), FCID(cid), FText(text) {}
   std::uint32_t GetCode() const noexcept { return FCode; }
   std::uint32_t GetCID() const noexcept { return FCID; }
+  std::uint32_t GetText() const noexcept { return FText; }
 
  private:
   std::uint32_t FCode;
   std::uint32_t FCID;
+  std::uint32_t FText;
 };
 
 // A code space range: codes of Length bytes (1 to 4) whose every byte lies between the bytes of Low and High.
@@ -81,10 +93,15 @@ class TkwPDCMapParser {
   // Reads the program from the stream's current position (the stream is not kept).
   explicit TkwPDCMapParser(Stream& stream);
 
-  // The single-code entries first, then the ranges; -1 when unmapped.
+  // The single-code entries first, then the ranges; -1 when unmapped. A hexadecimal destination counts by
+  // its first four digits (one of more than eight in a range: unmapped).
   int MapCode(std::uint32_t code) const;
   // Over the range entries only; -1 when no range holds the code.
   int MapRange(std::uint32_t code) const;
+  // The whole destination string of a code, as a ToUnicode map gives it: the UTF-16 units of the
+  // hexadecimal destination (a range steps its last unit by the code's offset), or the destination
+  // number as one character (a pair of surrogates above U+FFFF). False when no entry holds the code.
+  bool MapText(std::uint32_t code, std::u16string& text) const;
   // The length in bytes (1 to 4) of the code that starts bytes, by the code space ranges: the range that
   // holds the code, else the shortest range whose first byte matches, else 1. 0 when the program declares no
   // code space range. Never more than bytes holds (bytes must not be empty).
@@ -112,6 +129,12 @@ class TkwPDCMapParser {
     std::uint32_t Range;
   };
 
+  // The units of a hexadecimal destination of more than four digits, kept in FTexts; kCMapNoText for
+  // any other token.
+  std::uint32_t AddText(std::string_view token);
+  // The winning entries of a code; nullptr when none.
+  const TkwCIDCode* FindCode(std::uint32_t code) const;
+  const TkwCIDRange* FindRange(std::uint32_t code) const;
   bool ReadRanges(TkwPSTokenizer& tokenizer, const char* endToken);
   bool ReadCodes(TkwPSTokenizer& tokenizer, const char* endToken);
   bool ReadCodeSpace(TkwPSTokenizer& tokenizer);
@@ -125,6 +148,7 @@ class TkwPDCMapParser {
   std::vector<TkwCIDRange> FCIDList;
   std::vector<TkwCIDCode> FCodeList;
   std::vector<TkwCodeSpaceRange> FCodeSpace;
+  std::vector<std::u16string> FTexts;
   std::vector<TkwCIDCode> FCodeIndex;  // by source code, one per code: the last entry
   std::vector<TRangeRun> FRangeIndex;  // disjoint, ascending
 };

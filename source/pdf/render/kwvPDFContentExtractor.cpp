@@ -4,23 +4,29 @@
 #include <cmath>
 
 #include "Path.h"
+#include "kwvPD8bitFont.h"
 #include "kwvPDAdobeGlyphList.h"
+#include "kwvPDArray.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDCMap.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDContentStream.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDFont.h"
 #include "kwvPDForm.h"
+#include "kwvPDRect.h"
 #include "kwvPDResource.h"
 #include "kwvPDState.h"
+#include "kwvPDFunction.h"
 
 namespace kw {
 
 namespace {
 
-constexpr double kPlaceholderWidth = 3.6;
-constexpr double kPlaceholderHeight = 7;
+// Ascent and descent per unit of font size where a font gives none that make sense.
+constexpr double kDefaultAscent = 0.95;
+constexpr double kDefaultDescent = -0.35;
 
 void EraseFirst(UnicodeString& text, std::u16string_view part) {
   if (const std::size_t at = text.find(part); at != UnicodeString::npos) text.erase(at, part.size());
@@ -31,11 +37,57 @@ bool Usable(const TRectF& box) noexcept {
          std::isfinite(box.Right) && std::isfinite(box.Bottom);
 }
 
+bool Finite(const TRectF& box) noexcept {
+  return std::isfinite(box.Left) && std::isfinite(box.Top) && std::isfinite(box.Right) && std::isfinite(box.Bottom);
+}
+
+Matrix ToMatrix(const TkwPDMatrix& m) noexcept {
+  return {m.GetM11(), m.GetM12(), m.GetM21(), m.GetM22(), m.GetDx(), m.GetDy()};
+}
+
+// The Latin ligature characters U+FB00 to U+FB06 become their letters.
+void AppendExpanded(UnicodeString& text, char16_t unit) {
+  static constexpr std::u16string_view kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+  if (unit >= 0xFB00 && unit <= 0xFB06)
+    text += kLetters[unit - 0xFB00];
+  else
+    text.push_back(unit);
+}
+
+// The vertical extent of a Type 3 font's glyphs per unit of font size: its /FontBBox through its matrix.
+bool Type3Extent(const TkwPDFont& font, double& ascent, double& descent) {
+  auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  auto* box = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("FontBBox")) : nullptr;
+  if (box == nullptr || box->GetLength() != 4) return false;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    const TkwPDBaseObject* item = box->Get(i);
+    if (item == nullptr || !item->IsNumber()) return false;
+    v[i] = PDNumberValue(item);
+  }
+  const TkwPDMatrix* fm = font.GetFontMatrix();
+  const Matrix m = fm != nullptr ? ToMatrix(*fm) : Matrix(0.001, 0, 0, 0.001, 0, 0);
+  const TRectF r = m.TransformBounds({std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                                      std::max(v[1], v[3])});
+  if (!(r.Bottom > r.Top) || !Finite(r)) return false;
+  ascent = r.Bottom;
+  descent = r.Top;
+  return true;
+}
+
+void FontExtent(const TkwPDFont& font, double& ascent, double& descent) {
+  if (font.GetFontType() == TkwPDFontType::Type3 && Type3Extent(font, ascent, descent)) return;
+  ascent = font.GetAscent();
+  descent = font.GetDescent();
+  if (!(ascent > descent) || ascent > 3 || descent < -3 || font.GetFontType() == TkwPDFontType::Type3) {
+    ascent = kDefaultAscent;
+    descent = kDefaultDescent;
+  }
+}
+
 }  // namespace
 
-TkwPDFContentExtractor::TkwPDFContentExtractor()
-    : FGlyphs(std::make_unique<TkwPDImageDevice>(nullptr, false, false, false)),
-      FText(std::make_unique<TkwPDFPageText>()) {
+TkwPDFContentExtractor::TkwPDFContentExtractor() : FText(std::make_unique<TkwPDFPageText>()) {
   FUseDrawChar = true;
   // Composite fonts then reach DrawChar one code at a time with their advances.
   FCIDToGIDNeeded = true;
@@ -43,7 +95,18 @@ TkwPDFContentExtractor::TkwPDFContentExtractor()
 
 TkwPDFContentExtractor::~TkwPDFContentExtractor() = default;
 
-void TkwPDFContentExtractor::SetFontList(const TkwFontMap* value) { FGlyphs->SetFontList(value); }
+void TkwPDFContentExtractor::SetFontList(const TkwFontMap* value) {
+  FFontList = value;
+  if (FGlyphs != nullptr) FGlyphs->SetFontList(value);
+}
+
+void TkwPDFContentExtractor::SetInkBounds(bool value) {
+  FInkBounds = value;
+  if (value && FGlyphs == nullptr) {
+    FGlyphs = std::make_unique<TkwPDImageDevice>(nullptr, false, false, false);
+    FGlyphs->SetFontList(FFontList);
+  }
+}
 
 bool TkwPDFContentExtractor::CheckPageSlice(TkwObject*, double, double, int, bool, bool, double, double, double,
                                             double) {
@@ -55,7 +118,8 @@ void TkwPDFContentExtractor::StartPage(int, TkwPDState& state) {
 }
 
 void TkwPDFContentExtractor::UpdateFont(TkwPDState& state) {
-  // A program that cannot be read leaves its glyphs without outlines: they get placeholders.
+  if (FGlyphs == nullptr) return;
+  // A program that cannot be read leaves its glyphs without outlines: they keep their advance boxes.
   try {
     FGlyphs->UpdateFont(state);
   } catch (const std::exception&) {
@@ -80,30 +144,50 @@ void TkwPDFContentExtractor::DrawFormXObject(TkwPDState& state, TkwPDForm& form)
   content.DispalyObject(*this, std::move(inner), resources);
 }
 
-char16_t TkwPDFContentExtractor::UnicodeOf(TkwPDFont& font, std::uint16_t code, const AnsiString& charName) {
-  // A composite font without a program already hands the ToUnicode value.
-  const bool mapped = font.IsCIDFont() && font.GetEmbeddedFontStream() == nullptr;
-  if (!mapped && code != 32) {
-    if (const TkwPDCMapParser* toUnicode = font.GetToUnicode()) {
-      const int unicode = toUnicode->MapCode(code);
-      if (unicode >= 0 && unicode != 0xFFFF) return static_cast<char16_t>(unicode);
-    }
+UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t shown, int shownLength,
+                                             std::uint16_t code, const AnsiString& charName) {
+  UnicodeString text;
+  if (const TkwPDCMapParser* toUnicode = font.GetToUnicode(); toUnicode != nullptr && shownLength > 0) {
+    // U+FFFF and a lone U+0000 stand for "no character".
+    if (toUnicode->MapText(shown, text) && !text.empty() && !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0)))
+      return text;
+    text.clear();
   }
-  // A CID of a registered collection: the Unicode companion of its CMap. Glyph indices of a CIDToGIDMap
-  // have none.
-  if (const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font); composite != nullptr && !mapped) {
+  if (const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font)) {
+    // Without a program the font already decoded through ToUnicode or the collection's Unicode CMap.
     const TkwPDCMap* cMap = composite->GetCMap();
-    const bool glyphIndex = font.GetFontType() == TkwPDFontType::CIDType2 && composite->GetCIDToGID() != nullptr;
-    if (cMap != nullptr && cMap->GetUCSParser() != nullptr && !glyphIndex) {
-      const int unicode = cMap->GetUCSParser()->MapCode(code);
-      if (unicode >= 0 && unicode != 0xFFFF) return static_cast<char16_t>(unicode);
+    if (font.GetEmbeddedFontStream() != nullptr && cMap != nullptr && cMap->GetUCSParser() != nullptr &&
+        shownLength > 0) {
+      std::u16string bytes;
+      for (int i = shownLength - 1; i >= 0; --i) bytes.push_back(static_cast<char16_t>((shown >> (8 * i)) & 0xFF));
+      int processed = 0;
+      const std::uint16_t cid = cMap->GetCID(bytes, 1, processed, true);
+      if (cMap->GetUCSParser()->MapText(cid, text) && !text.empty() && text[0] != 0xFFFF) return text;
+      text.clear();
+    }
+    text.push_back(static_cast<char16_t>(code));
+    return text;
+  }
+  // ZapfDingbats names its dingbats "a1" and so on, and its blank "space".
+  const bool zapf = font.GetName().find("ZapfDingbats") != AnsiString::npos;
+  const auto nameText = [zapf](const AnsiString& name) {
+    UnicodeString result = GlyphNameToText(name, zapf);
+    return result.empty() && zapf ? GlyphNameToText(name, false) : result;
+  };
+  if (!charName.empty()) {
+    text = nameText(charName);
+    if (!text.empty()) return text;
+  }
+  // Symbolic TrueType fonts pass the code on; their /Differences still name the glyphs.
+  if (const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font); simple != nullptr && shownLength == 1) {
+    if (const TkwEncodingArray* names = simple->GetUnappliedDifferences()) {
+      const AnsiString& name = (*names)[shown & 0xFF];
+      if (!name.empty()) text = nameText(name);
+      if (!text.empty()) return text;
     }
   }
-  if (!font.IsCIDFont() && !charName.empty()) {
-    if (const std::uint16_t unicode = GlyphNameToUnicode(charName, false); unicode != 0 && unicode != 0xFFFF)
-      return static_cast<char16_t>(unicode);
-  }
-  return static_cast<char16_t>(code);
+  AppendExpanded(text, static_cast<char16_t>(code));
+  return text;
 }
 
 void TkwPDFContentExtractor::ElementFont(const TkwPDFont& font, TkwFont& result) {
@@ -123,8 +207,10 @@ TkWRectF* TkwPDFContentExtractor::AddBox(double x, double y, double width, doubl
   return FText->Boxes.emplace_back(std::make_unique<TkWRectF>(x, y, width, height)).get();
 }
 
-void TkwPDFContentExtractor::CloseElement() noexcept {
+void TkwPDFContentExtractor::CloseElement() {
   if (FElement == nullptr) return;
+  FElement->SetText(std::move(FElementText));
+  FElementText.clear();
   const TkWRectFList& boxes = FElement->GetCharBoundingRect();
   TkWRectF& bounds = *FElement->GetBoundingRect();
   if (boxes.GetCount() > 0) {
@@ -134,60 +220,120 @@ void TkwPDFContentExtractor::CloseElement() noexcept {
     bounds.SetHeight(height);
   }
   FElement = nullptr;
+  FElementFontOf = nullptr;
 }
 
-void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, double, double, std::uint16_t code,
+void TkwPDFContentExtractor::StartElement(double px, double py) {
+  CloseElement();
+  auto& element = FText->Elements.emplace_back(std::make_unique<TkwTextElement>());
+  FElement = element.get();
+  FElement->SetBoundingRect(std::make_unique<TkWRectF>(px, py, 0, 0));
+  FText->Items.Add(FElement);
+}
+
+// The last glyph's font names the element; it is made again only when the font or its size changes.
+void TkwPDFContentExtractor::SetElementFont(TkwPDState& state, TkwPDFont& font) {
+  const double size = state.GetTransformedFontSize();
+  const int rounded = std::isfinite(size) && std::abs(size) < 1e9 ? static_cast<int>(std::nearbyint(size)) : 0;
+  if (FElementFontOf == &font && FElementFontSize == rounded && FElement->GetFont() != nullptr) return;
+  auto elementFont = std::make_unique<TkwFont>();
+  ElementFont(font, *elementFont);
+  elementFont->Size = rounded;
+  FElement->SetFont(std::move(elementFont));
+  FElementFontOf = &font;
+  FElementFontSize = rounded;
+}
+
+TRectF TkwPDFContentExtractor::AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y,
+                                          const Matrix& toPage) const {
+  const double size = state.GetFontSize();
+  const double scaling = state.GetHorizScaling();
+  double ascent = 0;
+  double descent = 0;
+  FontExtent(font, ascent, descent);
+  TRectF text;
+  if (font.WritingMode() == TkwWritingMode::wmVertical) {
+    // One em wide about its position; its em square hangs from the position vector's height over the
+    // advance below.
+    const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
+    const double top = y + (1 - (composite != nullptr ? composite->GetWidths().DefVY : 0.88)) * size;
+    const double half = std::abs(size * scaling) / 2;
+    text = {x - half, top - state.GetCurCharW(), x + half, top};
+  } else {
+    const double width = state.GetCurCharW() * scaling;
+    const double base = y + state.GetRise();
+    text = {x + std::min(0.0, width), base + std::min(descent * size, ascent * size), x + std::max(0.0, width),
+            base + std::max(descent * size, ascent * size)};
+  }
+  if (text.Top > text.Bottom) std::swap(text.Top, text.Bottom);
+  return toPage.TransformBounds(text);
+}
+
+TRectF TkwPDFContentExtractor::InkBox(TkwPDState& state, double x, double y, std::uint16_t code,
+                                      const AnsiString& charName) {
+  // Glyph paths come in user space with y negated.
+  const TkwPDMatrix& ctm = state.GetCTM();
+  const Matrix pathToPage(ctm.GetM11(), -ctm.GetM12(), -ctm.GetM21(), ctm.GetM22(), ctm.GetDx(),
+                          FPageHeight - ctm.GetDy());
+  try {
+    Path path;
+    if (FGlyphs->GlyphPath(state, x, y, code, charName, path)) return path.GetBounds(&pathToPage);
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                                       const AnsiString& charName) {
   TkwPDFont* font = state.GetFont();
   if (font == nullptr) return;
-  // Page space: the CTM, then y measured down from the top.
-  const TkwPDMatrix& ctm = state.GetCTM();
-  const Matrix toPage(ctm.GetM11(), -ctm.GetM12(), -ctm.GetM21(), ctm.GetM22(), ctm.GetDx(),
-                      FPageHeight - ctm.GetDy());
+  // Text space to page space: the text matrix, the CTM, then y measured down from the top.
+  const Matrix toPage = ToMatrix(state.GetTextMatrix()) * ToMatrix(state.GetCTM()) *
+                        Matrix(1, 0, 0, -1, 0, FPageHeight);
+  TPointF origin = toPage.TransformPoint({x, y});
+  if (!std::isfinite(origin.X) || !std::isfinite(origin.Y)) origin = {};
+  const TPointF step = toPage.TransformVector({dx, dy});
+  double advance = std::hypot(step.X, step.Y);
+  if (!std::isfinite(advance)) advance = 0;
+
   TRectF box;
   const int mode = static_cast<int>(state.GetRender());
-  if (mode != 3 && mode != 7) {
-    // A glyph whose outline fails keeps its character with a placeholder.
-    try {
-      Path path;
-      if (FGlyphs->GlyphPath(state, x, y, code, charName, path)) box = path.GetBounds(&toPage);
-    } catch (const std::exception&) {
-      box = {};
-    }
-  }
-  // The glyph's origin on the baseline.
-  double ux = 0;
-  double uy = 0;
-  state.GetTextMatrix().Transform(x, y, ux, uy);
-  double px = 0;
-  double py = 0;
-  ctm.Transform(ux, uy, px, py);
-  py = FPageHeight - py;
-  if (!std::isfinite(px) || !std::isfinite(py)) px = py = 0;
+  if (FInkBounds && mode != 3 && mode != 7) box = InkBox(state, x, y, code, charName);
+  if (!Usable(box)) box = AdvanceBox(state, *font, x, y, toPage);
+  if (!Finite(box)) box = {origin.X, origin.Y, origin.X, origin.Y};
 
   if (FNewElement || FElement == nullptr) {
     FNewElement = false;
-    CloseElement();
-    auto& element = FText->Elements.emplace_back(std::make_unique<TkwTextElement>());
-    FElement = element.get();
-    FElement->SetBoundingRect(std::make_unique<TkWRectF>(px, py, 0, 0));
-    FText->Items.Add(FElement);
+    StartElement(origin.X, origin.Y);
   }
+  const UnicodeString text = TextOf(*font, GetCharCode(), GetCharCodeLength(), code, charName);
+  // The characters share the glyph's box along the direction the text advances on the page, in drawing
+  // order; a low surrogate goes with its high one.
+  int characters = 0;
+  for (const char16_t unit : text) characters += unit < 0xDC00 || unit > 0xDFFF;
+  characters = std::max(characters, 1);
+  const bool across = std::abs(step.X) >= std::abs(step.Y);
+  const double share = (across ? box.Width() : box.Height()) / characters;
   TkWRectFList& boxes = FElement->GetCharBoundingRect();
-  if (Usable(box)) {
-    boxes.Add(AddBox(box.Left, box.Top, box.Width(), box.Height()));
-  } else {
-    const double height = boxes.GetCount() > 0 ? boxes.GetItem(boxes.GetCount() - 1)->GetHeight() : kPlaceholderHeight;
-    boxes.Add(AddBox(px, py - height, kPlaceholderWidth, height));
+  std::vector<double>& advances = FElement->GetCharAdvances();
+  int index = 0;
+  for (const char16_t unit : text) {
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF && index > 0;
+    if (low) {
+      const TkWRectF& high = *boxes.GetItem(boxes.GetCount() - 1);
+      boxes.Add(AddBox(high.GetX(), high.GetY(), high.GetWidth(), high.GetHeight()));
+      advances.push_back(0);
+    } else if (across) {
+      boxes.Add(AddBox(box.Left + share * index, box.Top, share, box.Height()));
+      advances.push_back(advance / characters);
+    } else {
+      boxes.Add(AddBox(box.Left, box.Top + share * index, box.Width(), share));
+      advances.push_back(advance / characters);
+    }
+    index += !low;
+    FElementText.push_back(unit);
   }
-  UnicodeString text = FElement->GetText();
-  text += UnicodeOf(*font, code, charName);
-  FElement->SetText(std::move(text));
-  auto elementFont = std::make_unique<TkwFont>();
-  ElementFont(*font, *elementFont);
-  const double size = state.GetTransformedFontSize();
-  elementFont->Size = std::isfinite(size) && std::abs(size) < 1e9 ? static_cast<int>(std::nearbyint(size)) : 0;
-  FElement->SetFont(std::move(elementFont));
+  SetElementFont(state, *font);
 }
 
 std::unique_ptr<TkwPDFPageText> TkwPDFContentExtractor::TakePageText() {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "Geometry.h"
+#include "Matrix.h"
 #include "kwWordDOMClasses.h"
 #include "kwvPDExportDevice.h"
 
@@ -26,11 +28,14 @@ struct TkwPDFPageText {
   TkwDocItemList Items;
 };
 
-// Turns the glyphs a page shows into text elements: one element per text-showing operator, one character
-// and one box per glyph. Boxes are the glyph outlines' bounds in page space (points, origin at the top
-// left, y down); an element's rectangle starts at its first glyph's origin on the baseline. Glyphs without
-// an outline (blanks, invisible text, fonts without a source) get a 3.6 pt wide placeholder at their origin.
-// Paths, images and colours produce nothing. One extractor serves one page. Not thread-safe.
+// Turns the glyphs a page shows into text elements: one element per text-showing operator, the characters
+// of each glyph (several for ligatures and characters above U+FFFF) with one box and one advance per UTF-16
+// unit. A glyph's box spans its advance width along the baseline and the font's descent to its ascent,
+// in page space (points, origin at the top left, y down); with SetInkBounds the box is the bounds of the
+// glyph's outline where the font gives one. A glyph of several units shares its box and advance out
+// evenly among its characters; a low surrogate repeats its high surrogate's box with no advance. An
+// element's rectangle starts at its first glyph's origin on the baseline. Paths, images and colours
+// produce nothing. One extractor serves one page. Not thread-safe.
 class TkwPDFContentExtractor : public TkwPDExportDevice {
  public:
   TkwPDFContentExtractor();
@@ -40,6 +45,8 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
 
   // The installed-font map for fonts without a program (nullptr: the installed fonts). Not owned.
   void SetFontList(const TkwFontMap* value);
+  // Boxes from the glyph outlines (slower) instead of the advances; set before the page runs.
+  void SetInkBounds(bool value);
 
   bool CheckPageSlice(TkwObject* page, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                       double sliceX, double sliceY, double sliceW, double sliceH) override;
@@ -60,19 +67,34 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   // The element font of a PDF font: the name without a subset tag, ",", "-" and the first "PS", "MT",
   // "Bold" and "Italic"; bold and italic from the font's flags or its name.
   static void ElementFont(const TkwPDFont& font, TkwFont& result);
-  // The text of one glyph: the ToUnicode value, else the glyph name's character, else the code.
-  static char16_t UnicodeOf(TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
+  // The text of one glyph shown as the character code `shown` of `shownLength` bytes, which the font
+  // decoded into code and charName: the whole ToUnicode string of the shown code; for a composite font the
+  // Unicode companion of its collection by CID; for a simple font the glyph name's text (from /Differences
+  // also where they do not select the glyph); else the decoded code. Ligature names and Latin ligature
+  // characters give their letters.
+  static UnicodeString TextOf(TkwPDFont& font, std::uint32_t shown, int shownLength, std::uint16_t code,
+                              const AnsiString& charName);
 
  private:
-  void CloseElement() noexcept;
+  void CloseElement();
+  void StartElement(double px, double py);
+  void SetElementFont(TkwPDState& state, TkwPDFont& font);
   TkWRectF* AddBox(double x, double y, double width, double height);
+  // The glyph's box from its advance and the font's ascent and descent; empty for a zero font size.
+  TRectF AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y, const Matrix& toPage) const;
+  // The bounds of the glyph's outline; empty when the font gives none.
+  TRectF InkBox(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName);
 
-  std::unique_ptr<TkwPDImageDevice> FGlyphs;  // outlines of the glyphs, drawn nowhere
+  std::unique_ptr<TkwPDImageDevice> FGlyphs;  // outlines of the glyphs, drawn nowhere; only for ink bounds
+  const TkwFontMap* FFontList = nullptr;
+  bool FInkBounds = false;
   std::unique_ptr<TkwPDFPageText> FText;
   TkwTextElement* FElement = nullptr;  // the element being filled
+  UnicodeString FElementText;          // its text so far
+  const TkwPDFont* FElementFontOf = nullptr;
+  int FElementFontSize = 0;
   bool FNewElement = true;
   double FPageHeight = 0;
-  int FFormDepth = 0;
 };
 
 }  // namespace kw

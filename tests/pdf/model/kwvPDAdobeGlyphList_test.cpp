@@ -100,3 +100,32 @@ TEST(UnicodeToSymbolCodeTest, Values) {
 
 }  // namespace
 }  // namespace kw
+
+TEST(GlyphNameToTextTest, WholeTextOfNames) {
+  struct TCase {
+    const char* Name;
+    std::u16string Expected;
+  };
+  const TCase cases[] = {
+      {"A", u"A"},
+      {"fi", u"fi"},                   // the list's U+FB01 gives its letters
+      {"ffl", u"ffl"},
+      {"f_f_i", u"ffi"},               // components
+      {"T_h", u"Th"},
+      {"uni00660069", u"fi"},          // every group
+      {"uni0041.sc", u"A"},            // a suffix after the period
+      {"a.alt", u"a"},
+      {"u1D400", u"\U0001D400"},       // above U+FFFF: a surrogate pair
+      {"u10FFFF", u"\U0010FFFF"},
+      {"uni1D400", u""},               // five digits are no group
+      {"f_x99", u""},                  // a component that stands for nothing
+      {".notdef", u""},
+      {"g12", u""},
+      {"", u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(kw::GlyphNameToText(c.Name, false), c.Expected);
+  }
+  EXPECT_EQ(kw::GlyphNameToText("a1", true), u"\u2701");
+}

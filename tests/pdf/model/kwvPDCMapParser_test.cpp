@@ -206,6 +206,35 @@ TEST(TkwPDCMapParserTest, OversizedAndNamedDestinationsAreSkipped) {
   EXPECT_EQ(parser.MapCode(10), 0x61);
 }
 
+TEST(TkwPDCMapParserTest, TextDestinationsKeepEveryUnit) {
+  const auto parser = Parse(
+      "3 beginbfchar <01> <D835DC00> <02> <006600660069> <03> <0041> endbfchar\n"
+      "3 beginbfrange <10> <12> <D835DC1A> <20> <21> [<0066006C> <0041>] <30> <31> <00660066006600660066> "
+      "endbfrange\n1 begincidchar <40> 70000 endcidchar");
+  struct TCase {
+    std::uint32_t Code;
+    std::u16string Expected;
+  };
+  const TCase cases[] = {
+      {1, u"\U0001D400"},      {2, u"ffi"},  {3, u"A"},
+      {0x12, u"\U0001D41C"},   // a range steps the last unit
+      {0x20, u"fl"},           {0x21, u"A"},
+      {0x31, u"ffffg"},        // a destination of more than eight digits
+      {0x40, u"\U00011170"},   // a number above U+FFFF
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Code);
+    std::u16string text;
+    ASSERT_TRUE(parser.MapText(c.Code, text));
+    EXPECT_EQ(text, c.Expected);
+  }
+  std::u16string text;
+  EXPECT_FALSE(parser.MapText(0x13, text));
+  // Numbers keep their first four digits; a destination too long for a number has none.
+  EXPECT_EQ(parser.MapCode(2), 0x66);
+  EXPECT_EQ(parser.MapCode(0x31), -1);
+}
+
 TEST(TkwPDCMapParserTest, FourByteSourcesKeepAllDigits) {
   const auto parser = Parse("1 begincidchar <00003000> 633 endcidchar 1 begincidrange <00020000> <00020002> 10 endcidrange");
   EXPECT_EQ(parser.MapCode(0x3000), 633);

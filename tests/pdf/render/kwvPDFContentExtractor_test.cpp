@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +44,17 @@ struct TPageText {
   std::size_t size() const { return Text->Elements.size(); }
 };
 
-TPageText Extract(const std::string& file) {
+TPageText Extract(const std::string& file, bool inkBounds = false) {
   TModelDoc doc(file);
   TkwPDFContentExtractor extractor;
+  extractor.SetInkBounds(inkBounds);
   doc.Doc.GetPage(1)->Display(extractor, 72, 72, 0, true, false, false, false);
   return {extractor.TakePageText()};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string Narrow(const UnicodeString& text) { return std::string(text.begin(), text.end()); }
@@ -71,9 +79,9 @@ TEST(TkwPDFContentExtractor, EveryShowingOperatorStartsOneElement) {
   EXPECT_NEAR(page[2].GetBoundingRect()->GetX(), 10, 0.01);
 }
 
-TEST(TkwPDFContentExtractor, ElementsStartAtTheFirstGlyphOriginThroughTheCTM) {
+TEST(TkwPDFContentExtractor, InkBoundsAreTheOutlinesBounds) {
   // Positioned by Td only, under a scale: the origin is (2 * 15, 100 - 2 * 20).
-  const TPageText page = Extract(OnePage("2 0 0 2 0 0 cm BT /F1 10 Tf 15 20 Td (H) Tj ET", {kHelvetica}));
+  const TPageText page = Extract(OnePage("2 0 0 2 0 0 cm BT /F1 10 Tf 15 20 Td (H) Tj ET", {kHelvetica}), true);
   ASSERT_EQ(page.size(), 1u);
   const TkWRectF& bounds = *page[0].GetBoundingRect();
   EXPECT_NEAR(bounds.GetX(), 30, 0.01);
@@ -122,18 +130,101 @@ TEST(TkwPDFContentExtractor, CodesWithoutToUnicodeTakeTheGlyphNames) {
   EXPECT_EQ(page[1].GetText(), u"\u00E9");
 }
 
-TEST(TkwPDFContentExtractor, GlyphsWithoutOutlinesGetPlaceholders) {
-  // Invisible text and a blank: characters kept, 3.6 pt boxes at their origins.
-  const TPageText page = Extract(OnePage("BT /F1 10 Tf 10 50 Td 3 Tr (ab) Tj 0 Tr (c d) Tj ET", {kHelvetica}));
-  ASSERT_EQ(page.size(), 2u);
-  EXPECT_EQ(Narrow(page[0].GetText()), "ab");
-  for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(page[0].GetCharBoundingRect().GetItem(i)->GetWidth(), 3.6);
-  EXPECT_NEAR(page[0].GetCharBoundingRect().GetItem(0)->GetX(), 10, 1e-9);
-  EXPECT_NEAR(page[0].GetCharBoundingRect().GetItem(0)->GetBottom(), 50, 1e-9);
-  EXPECT_EQ(Narrow(page[1].GetText()), "c d");
-  const TkWRectF& blank = *page[1].GetCharBoundingRect().GetItem(1);
-  EXPECT_DOUBLE_EQ(blank.GetWidth(), 3.6);
-  EXPECT_NEAR(blank.GetHeight(), page[1].GetCharBoundingRect().GetItem(0)->GetHeight(), 1e-9);
+TEST(TkwPDFContentExtractor, BoxesSpanTheAdvancesFromDescentToAscent) {
+  // Helvetica: a 556, b 556, blank 278 thousandths; ascent 718, descent -207. Invisible text, a blank, a
+  // "TJ" gap of 5 pt, character spacing and a scaled, raised line.
+  const TPageText page = Extract(OnePage(
+      "BT /F1 10 Tf 10 50 Td 3 Tr (ab) Tj 0 Tr (a b) Tj [(a) -500 (b)] TJ 2 Tc (ab) Tj ET "
+      "2 0 0 2 0 0 cm BT 0 Tc /F1 10 Tf 5 10 Td 50 Tz (a) Tj ET",
+      {kHelvetica}));
+  ASSERT_EQ(page.size(), 5u);
+  struct TBox {
+    double X, Advance;
+  };
+  const std::vector<std::vector<TBox>> expected{
+      {{10, 5.56}, {15.56, 5.56}},
+      {{21.12, 5.56}, {26.68, 2.78}, {29.46, 5.56}},
+      {{35.02, 5.56}, {45.58, 5.56}},
+      {{51.14, 7.56}, {58.7, 7.56}},
+  };
+  for (std::size_t e = 0; e < expected.size(); ++e) {
+    SCOPED_TRACE(e);
+    const TkWRectFList& boxes = page[e].GetCharBoundingRect();
+    const std::vector<double>& advances = page[e].GetCharAdvances();
+    ASSERT_EQ(boxes.GetCount(), static_cast<int>(expected[e].size()));
+    ASSERT_EQ(advances.size(), expected[e].size());
+    for (std::size_t i = 0; i < expected[e].size(); ++i) {
+      const TkWRectF& box = *boxes.GetItem(static_cast<int>(i));
+      EXPECT_NEAR(box.GetX(), expected[e][i].X, 1e-6);
+      EXPECT_NEAR(advances[i], expected[e][i].Advance, 1e-6);
+      // Spacing widens the advance, not the box.
+      EXPECT_NEAR(box.GetWidth(), e == 1 && i == 1 ? 2.78 : 5.56, 1e-6);
+      EXPECT_NEAR(box.GetY(), 50 - 7.18, 1e-6);
+      EXPECT_NEAR(box.GetBottom(), 50 + 2.07, 1e-6);
+    }
+  }
+  // The positioning number is what lies between the advance and the next box.
+  const TkWRectFList& spaced = page[2].GetCharBoundingRect();
+  EXPECT_NEAR(spaced.GetItem(1)->GetX() - (spaced.GetItem(0)->GetX() + page[2].GetCharAdvances()[0]), 5, 1e-6);
+  // Under the CTM's scale and 50 % horizontal scaling.
+  const TkWRectF& scaled = *page[4].GetCharBoundingRect().GetItem(0);
+  EXPECT_NEAR(scaled.GetX(), 10, 1e-6);
+  EXPECT_NEAR(scaled.GetWidth(), 5.56, 1e-6);
+  EXPECT_NEAR(scaled.GetHeight(), 2 * 9.25, 1e-6);
+  EXPECT_NEAR(page[4].GetCharAdvances()[0], 5.56, 1e-6);
+}
+
+// The fixtures of scripts/make_text_decoding_fixtures.py: the text pdftotext gives for each.
+TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
+  struct TCase {
+    const char* File;
+    std::u16string Text;  // elements joined by "|"
+  };
+  const TCase cases[] = {
+      {"cid-gidmap", u"Line"},
+      {"truetype-symbolic", u"Hello"},
+      {"cff-builtin", u"Hi."},
+      {"type1-builtin", u"Hi."},
+      {"type3-tounicode", u"The |\u0416"},
+      {"tounicode-strings", u"\U0001D400ffiA\u030A\U0001D41A\U0001D41B"},
+      {"ligature-names", u"fifflfffiTh"},
+      {"space-tounicode", u"A_A"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TPageText page = Extract(ReadFile(std::string(KW_TEST_DATA_DIR) + "/pdf/text/decoding/" + c.File + ".pdf"));
+    std::u16string text;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      if (i > 0) text += u'|';
+      text += page[i].GetText();
+      EXPECT_EQ(page[i].GetCharBoundingRect().GetCount(), static_cast<int>(page[i].GetText().size()));
+      EXPECT_EQ(page[i].GetCharAdvances().size(), page[i].GetText().size());
+    }
+    EXPECT_EQ(text, c.Text);
+  }
+}
+
+TEST(TkwPDFContentExtractor, GlyphsOfSeveralCharactersShareTheirBox) {
+  // tounicode-strings: 24 pt, codes 1 to 5 each 600 thousandths wide.
+  const TPageText page = Extract(ReadFile(std::string(KW_TEST_DATA_DIR) + "/pdf/text/decoding/tounicode-strings.pdf"));
+  ASSERT_EQ(page.size(), 1u);
+  const TkWRectFList& boxes = page[0].GetCharBoundingRect();
+  const std::vector<double>& advances = page[0].GetCharAdvances();
+  ASSERT_EQ(boxes.GetCount(), 11);  // 2 + 3 + 2 + 2 + 2
+  // A surrogate pair: the low unit repeats the box and advances nothing.
+  EXPECT_EQ(boxes.GetItem(1)->GetX(), boxes.GetItem(0)->GetX());
+  EXPECT_EQ(boxes.GetItem(1)->GetWidth(), boxes.GetItem(0)->GetWidth());
+  EXPECT_EQ(advances[1], 0);
+  // "ffi" from one glyph: three boxes side by side over the glyph's advance.
+  const double glyph = boxes.GetItem(0)->GetWidth();
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_NEAR(boxes.GetItem(i)->GetWidth(), glyph / 3, 1e-9);
+    EXPECT_NEAR(boxes.GetItem(i)->GetX(), boxes.GetItem(0)->GetRight() + glyph / 3 * (i - 2), 1e-9);
+    EXPECT_NEAR(advances[static_cast<std::size_t>(i)], advances[0] / 3, 1e-9);
+  }
+  double total = 0;
+  for (const double advance : advances) total += advance;
+  EXPECT_NEAR(total, 5 * advances[0], 1e-9);
 }
 
 TEST(TkwPDFContentExtractor, UnreadableProgramAndZeroSizeKeepTheText) {

@@ -1,9 +1,18 @@
 #include "PdfInfoFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
+
+#include "Strings.h"
+#include "kwvPDAction.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDDestination.h"
+#include "kwvPDFBookmark.h"
+#include "kwvPDTextString.h"
 
 #include "kwExceptions.h"
 #include "kwvPDArray.h"
@@ -55,7 +64,112 @@ int Normalised(int rotate) {
   return rotate < 0 ? rotate + 360 : rotate;
 }
 
+// Digits of text at pos, count of them; -1 when they are not all there.
+int Digits(std::string_view text, std::size_t pos, std::size_t count) {
+  if (pos + count > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+std::string Padded(const char* key) {
+  std::string line = key;
+  line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
+  return line;
+}
+
+int PageOfBookmark(TkwPDFBookmark& item) {
+  TkwvPDFDestination* dest = item.GetDestination();
+  if (dest == nullptr) {
+    TkwPDAction* action = item.GetAction();
+    if (action != nullptr && action->GetActionType() == TkwPDActionType::actionGoTo) dest = action->GetDestination();
+  }
+  TkwPDPage* page = dest != nullptr ? dest->GetPage() : nullptr;
+  return page != nullptr ? page->GetPageNum() : 0;
+}
+
+void WalkOutline(TkwPDFBookmark* item, int depth, std::vector<std::string>& lines) {
+  for (; item != nullptr; item = item->GetNext()) {
+    std::string title = UnicodeToUTF8(item->GetTitle());
+    std::replace_if(title.begin(), title.end(), [](char c) { return c >= 0 && c < 0x20; }, ' ');
+    lines.push_back(std::string(2 * static_cast<std::size_t>(depth), ' ') + title + "\t" +
+                    std::to_string(PageOfBookmark(*item)));
+    WalkOutline(item->GetFirstChild(), depth + 1, lines);
+  }
+}
+
 }  // namespace
+
+std::string PdfInfoDate(std::string_view text) {
+  if (text.starts_with("D:")) text.remove_prefix(2);
+  const int year = Digits(text, 0, 4);
+  if (year < 0) return {};
+  // Missing fields take their first value; a field present must be whole.
+  int fields[5] = {1, 1, 0, 0, 0};
+  std::size_t pos = 4;
+  for (int& field : fields) {
+    if (pos >= text.size() || !std::isdigit(static_cast<unsigned char>(text[pos]))) break;
+    field = Digits(text, pos, 2);
+    if (field < 0) return {};
+    pos += 2;
+  }
+  long offset = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    const int hours = Digits(text, pos + 1, 2);
+    int minutes = 0;
+    if (hours >= 0 && pos + 3 < text.size() && text[pos + 3] == '\'') minutes = std::max(0, Digits(text, pos + 4, 2));
+    if (hours >= 0) offset = (text[pos] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
+  }
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = fields[0] - 1;
+  parts.tm_mday = fields[1];
+  parts.tm_hour = fields[2];
+  parts.tm_min = fields[3];
+  parts.tm_sec = fields[4];
+  const std::time_t utc = timegm(&parts) - offset;
+  std::tm shown{};
+  if (gmtime_r(&utc, &shown) == nullptr) return {};
+  char line[64];
+  if (std::strftime(line, sizeof line, "%a %b %e %H:%M:%S %Y UTC", &shown) == 0) return {};
+  return line;
+}
+
+std::vector<std::string> PdfInfoDocumentLines(const std::string& fileName, const std::string& password) {
+  TkwPDBaseDoc store;
+  store.LoadDocument(AnsiString(fileName), PasswordToPDFBytes(password));
+  std::vector<std::string> lines;
+  // The trailer's own entry: the store's GetDocInfo makes a dictionary where the file has none.
+  TkwPDDictionary* trailer = store.GetTrailer();
+  auto* info = trailer != nullptr ? dynamic_cast<TkwPDDictionary*>(trailer->LookUp("Info")) : nullptr;
+  if (info == nullptr) return lines;
+  for (const char* key : {"Title", "Subject", "Keywords", "Author", "Creator", "Producer"}) {
+    const TkwPDBaseObject* value = info->LookUp(key);
+    if (value != nullptr && value->IsString()) lines.push_back(Padded((std::string(key) + ":").c_str()) + PDFStringToUTF8(value));
+  }
+  for (const char* key : {"CreationDate", "ModDate"}) {
+    const TkwPDBaseObject* value = info->LookUp(key);
+    if (value == nullptr || !value->IsString()) continue;
+    const std::string raw = PDFStringToUTF8(value);
+    const std::string date = PdfInfoDate(raw);
+    lines.push_back(Padded((std::string(key) + ":").c_str()) + (date.empty() ? raw : date));
+  }
+  return lines;
+}
+
+std::string PdfInfoEncryptedLine(TkwPDFDocumentHandler& doc) {
+  const bool encrypted = doc.GetBaseDoc() != nullptr && doc.GetBaseDoc()->GetIsEncrypted();
+  return Padded("Encrypted:") + (encrypted ? "yes" : "no");
+}
+
+std::vector<std::string> PdfOutlineLines(TkwPDFDocumentHandler& doc) {
+  std::vector<std::string> lines;
+  if (TkwPDFBookmark* root = doc.GetBookmarkRoot()) WalkOutline(root->GetFirstChild(), 0, lines);
+  return lines;
+}
 
 std::vector<std::string> PdfInfoPageLines(TkwPDFDocumentHandler& doc, int first, int last) {
   std::vector<std::string> sizes, boxes;
