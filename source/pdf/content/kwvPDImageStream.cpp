@@ -19,6 +19,12 @@ TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int
 
 const TBytes& TkwPDImageStream::GetLine() {
   if (FNoVals == 0 || FStream == nullptr) return FImageLine;
+  if (FEnded) {
+    // Past the end every row is 0; the data is not asked again.
+    if (!FZeroRow) std::fill(FImageLine.begin(), FImageLine.end(), std::uint8_t{0});
+    FZeroRow = true;
+    return FImageLine;
+  }
   // Decoders hand out whole blocks; windows that cannot read in blocks answer 0 and go byte by byte.
   std::size_t got = FStream->Read(FRaw, FRaw.size());
   for (; got < FRaw.size(); ++got) {
@@ -26,6 +32,7 @@ const TBytes& TkwPDImageStream::GetLine() {
     if (c < 0) break;
     FRaw[got] = static_cast<std::uint8_t>(c);
   }
+  FEnded = got < FRaw.size();
   std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), std::uint8_t{0});
   const std::uint8_t* raw = FRaw.data();
   std::uint8_t* out = FImageLine.data();
@@ -78,6 +85,8 @@ void TkwPDImageStream::SkipLine() {
 
 void TkwPDImageStream::Reset() {
   if (FStream != nullptr) FStream->Reset();
+  FEnded = false;
+  FZeroRow = false;
   FImgIdx = FNoVals;
 }
 

@@ -18,8 +18,11 @@ class TkwPDImageStream : public TkwObject {
 
   TkwPDImageStream(TkwStream* stream, int width, int noComp, int noBits);
 
-  // Reads the next row; a row cut off by the end of the data keeps 0 for the values not read.
+  // Reads the next row; a row cut off by the end of the data keeps 0 for the values not read, and the rows
+  // after it are 0 without reading.
   const TBytes& GetLine();
+  // Whether a row read since the last Reset ran into the end of the data.
+  bool AtEnd() const noexcept { return FEnded; }
   // The next noComp values into pix (sized by the caller), reading a row when the last is used up.
   bool GetPixel(std::span<std::uint8_t> pix);
   void SkipLine();
@@ -40,6 +43,8 @@ class TkwPDImageStream : public TkwObject {
   TBytes FImageLine;
   TBytes FRaw;
   std::int64_t FImgIdx = 0;
+  bool FEnded = false;
+  bool FZeroRow = false;  // FImageLine holds the 0 row of the rows past the end
 };
 
 }  // namespace kw
