@@ -19,12 +19,7 @@ TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int
 
 const TBytes& TkwPDImageStream::GetLine() {
   if (FNoVals == 0 || FStream == nullptr) return FImageLine;
-  if (FEnded) {
-    // Past the end every row is 0; the data is not asked again.
-    if (!FZeroRow) std::fill(FImageLine.begin(), FImageLine.end(), std::uint8_t{0});
-    FZeroRow = true;
-    return FImageLine;
-  }
+  if (FEnded && FZeroRow) return FImageLine;  // past the end the data is not asked again
   // Decoders hand out whole blocks; windows that cannot read in blocks answer 0 and go byte by byte.
   std::size_t got = FStream->Read(FRaw, FRaw.size());
   for (; got < FRaw.size(); ++got) {
@@ -32,8 +27,10 @@ const TBytes& TkwPDImageStream::GetLine() {
     if (c < 0) break;
     FRaw[got] = static_cast<std::uint8_t>(c);
   }
+  // The first row past the end is made like any other, then kept.
+  FZeroRow = FEnded;
   FEnded = got < FRaw.size();
-  std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), std::uint8_t{0});
+  std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), FEndValue);
   const std::uint8_t* raw = FRaw.data();
   std::uint8_t* out = FImageLine.data();
   switch (FNoBits) {

@@ -82,6 +82,11 @@ bool IsOneBitGray(TkwPDImage& image, const TImageShape& shape) {
   return shape.Bits == 1 && map->GetNumberOfPixelComps() <= 1 && shape.BaseComps == 1;
 }
 
+// JPEG data that ends early shows mid-gray for what is missing, as blocks without coefficients decode to.
+void SetEndValue(TkwPDImage& image, TkwPDImageStream& samples) {
+  if (image.GetImageType() == TkwStreamType::stDCT) samples.SetEndValue(128);
+}
+
 // The image row or column nearest to the centre of pixel i of n taken from size.
 int Nearest(int i, int n, int size) noexcept {
   return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * size / (2 * static_cast<std::int64_t>(n)));
@@ -118,6 +123,7 @@ std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& widt
   height = shape.OutHeight;
   if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return {};
   TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  SetEndValue(mask, samples);
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
   std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.OutWidth) * static_cast<std::size_t>(shape.OutHeight));
@@ -291,6 +297,7 @@ bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSi
     return false;
   }
   TkwPDImageStream samples(image.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  SetEndValue(image, samples);
   samples.Reset();
   // The mask and the colour key are read before the converter is chosen, so that any kind of image gets them.
   const bool masked = image.GetMask() != nullptr || image.GetHasColorKeyMask();
