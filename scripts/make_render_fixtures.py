@@ -100,7 +100,7 @@ def main():
     for name, (page_extra, content) in FIXTURES.items():
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(build(page_extra, content))
-    for name, (page_extra, content, extra) in image_fixtures().items():
+    for name, (page_extra, content, extra) in {**image_fixtures(), **mend_fixtures()}.items():
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(build(page_extra, content, extra))
 
@@ -252,6 +252,68 @@ def image_fixtures():
                     b"0 0 1 rg 0 0 100 100 re f")]),
     }
     return fixtures
+
+
+def jpeg_claiming(w, h, keep):
+    """A real 8 x 8 JPEG whose frame header claims w x h pixels, its scan data cut to keep bytes."""
+    data = bytearray(jpeg(8, 8, "sRGB"))
+    sof = data.index(b"\xff\xc0")
+    data[sof + 5:sof + 9] = h.to_bytes(2, "big") + w.to_bytes(2, "big")
+    sos = data.index(b"\xff\xda")
+    start = sos + 2 + int.from_bytes(data[sos + 2:sos + 4], "big")
+    return bytes(data[:start + keep]) + b"\xff\xd9"
+
+
+def mend_fixtures():
+    """Pages other writers make that once went wrong: content after a shading, a crop box larger than the
+    media box, images wider than the rasteriser takes, a JPEG claiming far more pixels than its data holds,
+    text that clips."""
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    axial = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Extend [true true] "
+             "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 1] /N 1 >> >>")
+    wide = zlib.compress(bytes(v for x in range(33000) for v in (255 * (x // 3300 % 2), 0, 128)) * 2)
+    tall = zlib.compress(bytes(v for y in range(33000) for v in (0, 255 * (y // 3300 % 2), 128)))
+    return {
+        # What follows a shading, painted with sh or as a pattern fill, is drawn as usual.
+        "shading-then-content": (
+            "/MediaBox [0 0 200 200] /Resources << /Shading << /Sh0 5 0 R >> /Pattern << /P0 6 0 R >> "
+            "/Font << /F1 7 0 R >> >>",
+            "q 0 100 100 100 re W n /Sh0 sh Q 1 0 0 rg 110 110 80 80 re f "
+            "/Pattern cs /P0 scn 0 0 100 100 re f 0 0 1 rg 110 10 80 80 re f "
+            "BT /F1 24 Tf 0 g 10 40 Td (After) Tj ET 0 G 4 w 0 100 m 200 100 l S",
+            [axial.encode(), b"<< /Type /Pattern /PatternType 2 /Shading 5 0 R >>", font.encode()]),
+        # Drawn in the intersection of the boxes, the media box here.
+        "cropbox-beyond-media": (
+            "/MediaBox [0 0 200 150] /CropBox [-100 -60 400 300]",
+            "0 0 1 rg 0 0 200 150 re f 1 0 0 rg 0 0 40 40 re f 0 1 0 rg 160 110 40 40 re f "
+            "0 g 4 w 10 10 m 190 140 l S", ()),
+        # Stripes of 3,300 pixels in images 33,000 pixels wide and high.
+        "image-huge-sides": image_page(
+            [("Im0", 5), ("Im1", 6)],
+            "0.8 0.8 1 rg 0 0 200 200 re f q 180 0 0 40 10 150 cm /Im0 Do Q q 40 0 0 130 10 10 cm /Im1 Do Q "
+            "0 g 60 10 130 130 re f",
+            [stream("/Type /XObject /Subtype /Image /Width 33000 /Height 2 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /FlateDecode", wide),
+             stream("/Type /XObject /Subtype /Image /Width 1 /Height 33000 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /FlateDecode", tall)]),
+        # JPEGs that claim 7300 x 7600 pixels and hold 4 bytes of scan data, one decoded as RGB, one as gray
+        # samples; the square after them is drawn.
+        "image-jpeg-bomb": image_page(
+            [("Im0", 5), ("Im1", 6)],
+            "0.8 0.8 1 rg 0 0 200 200 re f q 180 0 0 80 10 110 cm /Im0 Do Q q 180 0 0 80 10 10 cm /Im1 Do Q "
+            "0 0 1 rg 80 80 40 40 re f",
+            [stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4)),
+             stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4))]),
+        # Modes 4 to 7 add the glyphs to the clip at ET: the fills after them show only inside the letters.
+        "text-clip-modes": (
+            "/MediaBox [0 0 240 150] /Resources << /Font << /F1 5 0 R >> >>",
+            "q BT /F1 60 Tf 7 Tr 12 84 Td (HIT) Tj ET 1 0 0 rg 0 75 240 75 re f Q "
+            "q BT /F1 60 Tf 0 0 1 rg 6 Tr 0 G 2 w 12 12 Td (HIT) Tj ET 0 1 0 rg 0 0 120 75 re f Q "
+            "0 g 150 12 60 30 re f",
+            [font.encode()]),
+    }
 
 
 if __name__ == "__main__":

@@ -43,6 +43,9 @@ cairo_surface_t* WrapBitmap(const Bitmap& b) {
 
 bool Finite(TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
+// The back end's largest image side.
+constexpr int kMaxSurfaceSide = 32767;
+
 // Whether the back end can sample an image or pattern mapped onto the device by toDevice. Its sampler holds
 // the inverse in 16.16 fixed point, so a source pixel thinner than about 1/32768 device pixel in some
 // direction puts the context into a permanent error state instead of drawing.
@@ -240,6 +243,10 @@ bool Graphics::SetSource(const Brush& brush) {
       }
       // Wraps the brush's pixels without a copy; SourceReset drops the source before the brush can go.
       std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(*brush.GetPattern()));
+      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        SetColor(cr, MeanColor(*brush.GetPattern()));
+        return true;
+      }
       cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
       cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
       cairo_pattern_set_filter(pattern, FilterFor(FSettings.Interpolation));
@@ -369,7 +376,23 @@ void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TR
                    dest[0].Y - m12 * src.Left - m22 * src.Top);
   if (!map.IsInvertible() || !std::isfinite(map.Dx()) || !std::isfinite(map.Dy())) return;
   // Too thin a sliver to cover any pixel.
-  if (!Samplable(map * DeviceTransform())) return;
+  const Matrix toDevice = map * DeviceTransform();
+  if (!Samplable(toDevice)) return;
+  if (image.GetWidth() > kMaxSurfaceSide || image.GetHeight() > kMaxSurfaceSide) {
+    // Taken down to no more pixels than it covers before the back end sees it, which takes no larger images.
+    const TPointF across = toDevice.TransformVector({1, 0});
+    const TPointF down = toDevice.TransformVector({0, 1});
+    const auto fit = [](int size, double scale) {
+      return int(std::clamp(std::ceil(size * std::min(scale, 1.0)), 1.0, double(kMaxSurfaceSide)));
+    };
+    const int w = fit(image.GetWidth(), std::hypot(across.X, across.Y));
+    const int h = fit(image.GetHeight(), std::hypot(down.X, down.Y));
+    const double sx = double(w) / image.GetWidth();
+    const double sy = double(h) / image.GetHeight();
+    const TRectF scaled{src.Left * sx, src.Top * sy, src.Right * sx, src.Bottom * sy};
+    DrawImage(image.Stretch(w, h), dest, scaled, alpha);
+    return;
+  }
   if (image.GetFormat() == PixelFormat::PArgb32) {
     DrawImageMapped(image, map, src, alpha);
   } else {
@@ -381,6 +404,8 @@ void Graphics::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TR
 void Graphics::DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha) {
   cairo_t* cr = FCairo.get();
   std::unique_ptr<cairo_surface_t, CairoDeleter> surface(WrapBitmap(image));
+  // A surface the back end could not make would put the context into an error state for good.
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw EGraphicsError();
   // An integral source rectangle inside the image becomes a sub-surface, so filtering at its edges does not
   // pull in pixels from outside it.
   const TRectF bounds{0, 0, double(image.GetWidth()), double(image.GetHeight())};

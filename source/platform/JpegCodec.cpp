@@ -59,7 +59,10 @@ void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool 
 }
 
 // No C++ object with a destructor may live in this frame: errors arrive by longjmp.
-JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, Bitmap* out) {
+// minWidth, minHeight: 0, or the least size worth decoding at, which lets the library scale down by eighths.
+// width, height: receive the size the data declares.
+JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight, Bitmap* out,
+                      int* width, int* height) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InitErrors(err);
@@ -73,14 +76,27 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, Bitmap* out) {
   cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      std::uint64_t(cinfo.image_width) * cinfo.image_height > Bitmap::kMaxPixels) {
-    jpeg_destroy_decompress(&cinfo);
-    return JpegStatus::TooLarge;
-  }
+  *width = int(std::min<JDIMENSION>(cinfo.image_width, JPEG_MAX_DIMENSION));
+  *height = int(std::min<JDIMENSION>(cinfo.image_height, JPEG_MAX_DIMENSION));
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  if (minWidth > 0 && minHeight > 0) {
+    // The smallest of 1/8, 2/8, 4/8 and 8/8 that keeps the size asked for.
+    cinfo.scale_denom = 8;
+    for (unsigned num = 1; num <= 8; num *= 2) {
+      cinfo.scale_num = num;
+      if (std::uint64_t(cinfo.image_width) * num >= std::uint64_t(minWidth) * 8 &&
+          std::uint64_t(cinfo.image_height) * num >= std::uint64_t(minHeight) * 8)
+        break;
+    }
+  }
+  jpeg_calc_output_dimensions(&cinfo);
+  if (cinfo.output_width == 0 || cinfo.output_height == 0 ||
+      std::uint64_t(cinfo.output_width) * cinfo.output_height > Bitmap::kMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegStatus::TooLarge;
+  }
   jpeg_start_decompress(&cinfo);
   *out = Bitmap(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Rgb24);
   if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
@@ -136,8 +152,15 @@ bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err) {
 }  // namespace
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
+  int width = 0;
+  int height = 0;
+  return DecodeJpegScaled(data, 0, 0, width, height);
+}
+
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width, int& height) {
   Bitmap out;
-  switch (DecodeCore(data.data(), data.size(), &out)) {
+  width = height = 0;
+  switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height)) {
     case JpegStatus::Ok: return out;
     case JpegStatus::TooLarge: throw EImageTooLarge();
     case JpegStatus::Corrupt: break;

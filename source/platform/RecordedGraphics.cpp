@@ -17,9 +17,10 @@ struct Modes {
   friend bool operator==(const Modes&, const Modes&) = default;
 };
 
-// One intersected clip: the path and the recorded transform it was set under.
+// One intersected clip: the path and the recorded transform it was set under. Entries are shared by the
+// saved states that hold them, so equal entries are the same path.
 struct ClipEntry {
-  const Path* Shape;
+  std::shared_ptr<const Path> Shape;
   Matrix Transform;
   friend bool operator==(const ClipEntry&, const ClipEntry&) = default;
 };
@@ -173,10 +174,39 @@ class DeviceSink {
 
 }  // namespace
 
+std::uint32_t RecordedGraphics::AddPath(const Path& path) {
+  const auto points = path.GetPoints();
+  const auto types = path.GetTypes();
+  FPaths.push_back({FPoints.size(), std::uint32_t(points.size()), path.GetFillMode()});
+  FPoints.insert(FPoints.end(), points.begin(), points.end());
+  FTypes.insert(FTypes.end(), types.begin(), types.end());
+  return std::uint32_t(FPaths.size() - 1);
+}
+
+Path RecordedGraphics::PathAt(std::uint32_t i) const {
+  const PathRun& run = FPaths[i];
+  const auto first = std::ptrdiff_t(run.First);
+  return Path(std::vector<TPointF>(FPoints.begin() + first, FPoints.begin() + first + run.Count),
+              std::vector<std::uint8_t>(FTypes.begin() + first, FTypes.begin() + first + run.Count), run.Mode);
+}
+
+std::size_t RecordedGraphics::GetMemorySize() const noexcept {
+  std::size_t size = sizeof(*this) + FCommands.capacity() * sizeof(Command) +
+                     FMatrices.capacity() * sizeof(Matrix) + FPaths.capacity() * sizeof(PathRun) +
+                     FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
+                     FImageDraws.capacity() * sizeof(ImageDraw) + FPens.capacity() * sizeof(Pen) +
+                     FBrushes.capacity() * sizeof(Brush);
+  for (const auto& image : FImages) size += std::size_t(image->GetStride()) * std::size_t(image->GetHeight());
+  for (const Pen& pen : FPens) size += pen.GetDashPattern().size() * sizeof(double);
+  return size;
+}
+
 void RecordedGraphics::Clear() noexcept {
   FCommands.clear();
   FMatrices.clear();
   FPaths.clear();
+  FPoints.clear();
+  FTypes.clear();
   FPens.clear();
   FBrushes.clear();
   FImages.clear();
@@ -216,10 +246,10 @@ void RecordedGraphics::Play(Sink& sink) const {
       case Op::SetClip:
         if (CombineMode(c.Mode) == CombineMode::Replace) {
           state.Clip.clear();
-          state.Clip.push_back({&FPaths[c.Arg], state.Transform});
+          state.Clip.push_back({std::make_shared<const Path>(PathAt(c.Arg)), state.Transform});
           sink.Rebuild(state);
         } else {
-          state.Clip.push_back({&FPaths[c.Arg], state.Transform});
+          state.Clip.push_back({std::make_shared<const Path>(PathAt(c.Arg)), state.Transform});
           sink.Intersect(state);
         }
         break;
@@ -236,8 +266,8 @@ void RecordedGraphics::Play(Sink& sink) const {
         sink.SetModes(state.Settings);
         break;
       case Op::Clear: sink.Clear(Argb(c.Arg)); break;
-      case Op::FillPath: sink.Fill(FBrushes[c.Resource], FPaths[c.Arg]); break;
-      case Op::DrawPath: sink.Draw(FPens[c.Resource], FPaths[c.Arg]); break;
+      case Op::FillPath: sink.Fill(FBrushes[c.Resource], PathAt(c.Arg)); break;
+      case Op::DrawPath: sink.Draw(FPens[c.Resource], PathAt(c.Arg)); break;
       case Op::DrawImage: {
         const ImageDraw& d = FImageDraws[c.Arg];
         sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
@@ -272,10 +302,7 @@ void GraphicsRecorder::Add(RecordedGraphics::Op kind, std::uint32_t arg, std::ui
   FTarget.FCommands.push_back({kind, mode, arg, resource});
 }
 
-std::uint32_t GraphicsRecorder::AddPath(const Path& path) {
-  FTarget.FPaths.push_back(path);
-  return std::uint32_t(FTarget.FPaths.size() - 1);
-}
+std::uint32_t GraphicsRecorder::AddPath(const Path& path) { return FTarget.AddPath(path); }
 
 // Devices restate the pen and brush for every call; only a change is worth another entry.
 std::uint32_t GraphicsRecorder::AddPen(const Pen& pen) {
@@ -292,7 +319,8 @@ std::uint32_t GraphicsRecorder::AddBrush(const Brush& brush) {
 
 void GraphicsRecorder::SetTransform(const Matrix& m) {
   FTransform = m;
-  FTarget.FMatrices.push_back(m);
+  // Devices set the same transform again and again around their calls; it is kept once.
+  if (FTarget.FMatrices.empty() || !(FTarget.FMatrices.back() == m)) FTarget.FMatrices.push_back(m);
   Add(RecordedGraphics::Op::SetTransform, std::uint32_t(FTarget.FMatrices.size() - 1));
 }
 

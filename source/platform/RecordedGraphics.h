@@ -34,7 +34,8 @@ class ERecordedGraphicsError : public Exception {
 
 // The calls made on a GraphicsRecorder, with the page frame they were drawn for. Bitmaps are copied in, or
 // shared when drawn through the shared overload (copies of a recording share them too, as they never
-// change); pens, paths and brushes are kept by value. Replaying at m maps a recorded world point p to
+// change); pens and brushes are kept by value, paths as runs of one pool of points, so that a call costs
+// about what its points take. Replaying at m maps a recorded world point p to
 // target(p * T * m), where T is the transform recorded for the call and target() the target's own mapping;
 // the recorded clips intersect with the target's clip of that moment, and the target's state comes back
 // afterwards, also when replaying raises. A value type; not thread-safe while it is recorded into.
@@ -48,6 +49,8 @@ class RecordedGraphics {
   void SetBounds(const TRectF& value) noexcept { FBounds = value; }
   bool IsEmpty() const noexcept { return FCommands.empty(); }
   std::size_t GetCommandCount() const noexcept { return FCommands.size(); }
+  // About the bytes the recording holds in memory, bitmaps included.
+  std::size_t GetMemorySize() const noexcept;
   // Drops every call, keeping the bounds.
   void Clear() noexcept;
 
@@ -84,6 +87,12 @@ class RecordedGraphics {
     std::uint32_t Arg = 0;
     std::uint32_t Resource = 0;
   };
+  // A path: its run of points in FPoints and FTypes.
+  struct PathRun {
+    std::size_t First;
+    std::uint32_t Count;
+    FillMode Mode;
+  };
   struct ImageDraw {
     std::uint32_t Image;
     TPointF Dest[3];
@@ -95,11 +104,17 @@ class RecordedGraphics {
   void Play(Sink& sink) const;
   void Write(std::vector<std::uint8_t>& out) const;
   void Read(std::span<const std::uint8_t> body, std::uint64_t base);
+  // Appends a path to the pool and answers its index.
+  std::uint32_t AddPath(const Path& path);
+  // Path i made anew from the pool.
+  Path PathAt(std::uint32_t i) const;
 
   TRectF FBounds;
   std::vector<Command> FCommands;
   std::vector<Matrix> FMatrices;
-  std::vector<Path> FPaths;
+  std::vector<PathRun> FPaths;
+  std::vector<TPointF> FPoints;
+  std::vector<std::uint8_t> FTypes;
   std::vector<Pen> FPens;
   std::vector<Brush> FBrushes;
   std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn

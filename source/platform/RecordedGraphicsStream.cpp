@@ -64,14 +64,15 @@ void PutBitmap(std::vector<std::uint8_t>& out, const Bitmap& b) {
   }
 }
 
-void PutPath(std::vector<std::uint8_t>& out, const Path& path) {
-  PutU8(out, std::uint8_t(path.GetFillMode()));
-  PutCount(out, path.GetPointCount());
-  for (const TPointF& p : path.GetPoints()) {
+void PutPath(std::vector<std::uint8_t>& out, FillMode mode, std::span<const TPointF> points,
+             std::span<const std::uint8_t> types) {
+  PutU8(out, std::uint8_t(mode));
+  PutCount(out, points.size());
+  for (const TPointF& p : points) {
     PutReal(out, p.X);
     PutReal(out, p.Y);
   }
-  for (std::uint8_t t : path.GetTypes()) PutU8(out, t);
+  for (std::uint8_t t : types) PutU8(out, t);
 }
 
 void PutPen(std::vector<std::uint8_t>& out, const Pen& pen) {
@@ -252,7 +253,9 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
   PutCount(out, FMatrices.size());
   for (const Matrix& m : FMatrices) PutMatrix(out, m);
   PutCount(out, FPaths.size());
-  for (const Path& p : FPaths) PutPath(out, p);
+  for (const PathRun& run : FPaths)
+    PutPath(out, run.Mode, std::span(FPoints).subspan(run.First, run.Count),
+            std::span(FTypes).subspan(run.First, run.Count));
   PutCount(out, FPens.size());
   for (const Pen& p : FPens) PutPen(out, p);
   PutCount(out, FBrushes.size());
@@ -302,7 +305,7 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
   for (Matrix& m : g.FMatrices) m = r.ReadMatrix();
   const std::size_t paths = r.Count(5);
   g.FPaths.reserve(paths);
-  for (std::size_t i = 0; i < paths; ++i) g.FPaths.push_back(ReadPath(r));
+  for (std::size_t i = 0; i < paths; ++i) g.AddPath(ReadPath(r));
   const std::size_t pens = r.Count(35);
   g.FPens.reserve(pens);
   for (std::size_t i = 0; i < pens; ++i) g.FPens.push_back(ReadPen(r));

@@ -288,6 +288,40 @@ TEST(GraphicsTest, DrawImageInterpolation) {
   }
 }
 
+// The back end takes no image wider or higher than 32767 pixels: such images are drawn scaled to what they
+// cover, and the drawing goes on.
+TEST(GraphicsTest, DrawImageBeyondTheBackEndsSide) {
+  struct Case {
+    int Width, Height;
+    TRectF Src;
+  } const cases[] = {
+      {40000, 2, {0, 0, 40000, 2}},
+      {2, 40000, {0, 0, 2, 40000}},
+      {40000, 2, {20000, 0, 40000, 2}},  // the right half only: all blue
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Width);
+    // Red in the first half of the longer side, blue in the second.
+    Bitmap img(c.Width, c.Height, PixelFormat::Rgb24);
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x) img.SetPixel(x, y, (c.Width > c.Height ? x : y) * 2 < std::max(c.Width, c.Height) ? kRed : kBlue);
+    Canvas canvas;
+    canvas.G.SetPixelOffsetMode(PixelOffsetMode::Half);
+    canvas.G.DrawImage(img, TRectF{0, 0, 16, 16}, c.Src);
+    const bool half = c.Src.Left > 0;
+    EXPECT_EQ(canvas.At(2, 2), half ? kBlue : kRed);
+    EXPECT_EQ(canvas.At(13, 13), kBlue);
+    canvas.G.FillRectangle(Brush(kBlack), TRectF{0, 0, 4, 4});
+    EXPECT_EQ(canvas.At(1, 1), kBlack);
+  }
+  // A pattern brush of such an image fills with its mean colour.
+  Bitmap wide(40000, 1, PixelFormat::PArgb32);
+  for (int x = 0; x < 40000; ++x) wide.SetPixel(x, 0, kBlue);
+  Canvas canvas;
+  canvas.G.FillRectangle(Brush::Pattern(wide), TRectF{0, 0, 16, 16});
+  EXPECT_EQ(canvas.At(8, 8), kBlue);
+}
+
 TEST(GraphicsTest, DrawImageAlphaScale) {
   Bitmap img(1, 1, PixelFormat::Rgb24);
   img.SetPixel(0, 0, kBlack);

@@ -472,3 +472,41 @@ TEST(RecordedGraphicsTest, SharedImagesAreStoredOnceAndReplayEverywhere) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// A page of many short strokes with one pen, as a device records them: a few bytes per call beyond its
+// points, and it replays as drawn.
+TEST(RecordedGraphicsTest, ManySmallCallsStayCompact) {
+  constexpr int kCalls = 20000;
+  RecordedGraphics recording(TRectF{0, 0, 100, 100});
+  GraphicsRecorder recorder(recording);
+  const Pen pen(kBlack, 1);
+  recorder.SetTransform(Matrix(1, 0, 0, 1, 0, 0));
+  for (int i = 0; i < kCalls; ++i) {
+    Path line;
+    line.AddLine({float(i % 100), 10}, {float(i % 100), 20});
+    recorder.DrawPath(pen, line);
+  }
+  // Two points (32 bytes), two types, the path's run (16) and the call (12); vectors may hold twice what they
+  // use. A path kept as an object of its own with two lists takes about 150 bytes more.
+  EXPECT_LT(recording.GetMemorySize(), std::size_t{kCalls} * 2 * (32 + 2 + 16 + 12));
+  MemoryStream stream;
+  recording.SaveToStream(stream);
+  stream.SetPosition(0);
+  RecordedGraphics loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(loaded.GetCommandCount(), recording.GetCommandCount());
+  Bitmap a(100, 100, PixelFormat::PArgb32), b(100, 100, PixelFormat::PArgb32);
+  Graphics ga(a), gb(b);
+  ga.Clear(kWhite);
+  gb.Clear(kWhite);
+  recording.Replay(ga);
+  loaded.Replay(gb);
+  ExpectSamePixels(a, b);
+  ExpectColor(a.GetPixel(50, 15), kBlack);
+}
+
+}  // namespace
+}  // namespace kw

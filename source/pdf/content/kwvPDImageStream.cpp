@@ -19,6 +19,7 @@ TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int
 
 const TBytes& TkwPDImageStream::GetLine() {
   if (FNoVals == 0 || FStream == nullptr) return FImageLine;
+  if (FEnded && FZeroRow) return FImageLine;  // past the end the data is not asked again
   // Decoders hand out whole blocks; windows that cannot read in blocks answer 0 and go byte by byte.
   std::size_t got = FStream->Read(FRaw, FRaw.size());
   for (; got < FRaw.size(); ++got) {
@@ -26,7 +27,10 @@ const TBytes& TkwPDImageStream::GetLine() {
     if (c < 0) break;
     FRaw[got] = static_cast<std::uint8_t>(c);
   }
-  std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), std::uint8_t{0});
+  // The first row past the end is made like any other, then kept.
+  FZeroRow = FEnded;
+  FEnded = got < FRaw.size();
+  std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), FEndValue);
   const std::uint8_t* raw = FRaw.data();
   std::uint8_t* out = FImageLine.data();
   switch (FNoBits) {
@@ -78,6 +82,8 @@ void TkwPDImageStream::SkipLine() {
 
 void TkwPDImageStream::Reset() {
   if (FStream != nullptr) FStream->Reset();
+  FEnded = false;
+  FZeroRow = false;
   FImgIdx = FNoVals;
 }
 

@@ -18,8 +18,13 @@ class TkwPDImageStream : public TkwObject {
 
   TkwPDImageStream(TkwStream* stream, int width, int noComp, int noBits);
 
-  // Reads the next row; a row cut off by the end of the data keeps 0 for the values not read.
+  // Reads the next row; a row cut off by the end of the data gets the values of the end value's bytes for
+  // what was not read, and the rows after it are made of those without reading.
   const TBytes& GetLine();
+  // The byte that stands for the data past its end (default 0).
+  void SetEndValue(std::uint8_t value) noexcept { FEndValue = value; }
+  // Whether a row read since the last Reset ran into the end of the data.
+  bool AtEnd() const noexcept { return FEnded; }
   // The next noComp values into pix (sized by the caller), reading a row when the last is used up.
   bool GetPixel(std::span<std::uint8_t> pix);
   void SkipLine();
@@ -40,6 +45,9 @@ class TkwPDImageStream : public TkwObject {
   TBytes FImageLine;
   TBytes FRaw;
   std::int64_t FImgIdx = 0;
+  bool FEnded = false;
+  std::uint8_t FEndValue = 0;
+  bool FZeroRow = false;  // FImageLine holds the row that stands for every row past the end
 };
 
 }  // namespace kw

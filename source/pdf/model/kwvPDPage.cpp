@@ -1,5 +1,6 @@
 #include "kwvPDPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -105,15 +106,39 @@ int TkwPDPage::GetRotate() {
   return FInheritedProp != nullptr ? FInheritedProp->GetRotate() : 0;
 }
 
+bool TkwPDPage::GetVisibleBox(TkwPDRect& box) {
+  const TkwPDRect* media = GetMediabox();
+  const TkwPDRect* crop = GetCropbox();
+  if (crop == nullptr) crop = media;
+  if (crop == nullptr) return false;
+  double left = std::min(crop->GetLeft(), crop->GetRight());
+  double right = std::max(crop->GetLeft(), crop->GetRight());
+  double bottom = std::min(crop->GetTop(), crop->GetBottom());
+  double top = std::max(crop->GetTop(), crop->GetBottom());
+  if (media != nullptr && media != crop) {
+    const double mediaLeft = std::max(left, std::min(media->GetLeft(), media->GetRight()));
+    const double mediaRight = std::min(right, std::max(media->GetLeft(), media->GetRight()));
+    const double mediaBottom = std::max(bottom, std::min(media->GetTop(), media->GetBottom()));
+    const double mediaTop = std::min(top, std::max(media->GetTop(), media->GetBottom()));
+    if (mediaRight > mediaLeft && mediaTop > mediaBottom) {
+      left = mediaLeft;
+      right = mediaRight;
+      bottom = mediaBottom;
+      top = mediaTop;
+    }
+  }
+  box.SetValues(left, bottom, right, top);
+  return true;
+}
+
 TkwPageSize TkwPDPage::GetPageSize() {
-  const TkwPDRect* box = GetCropbox();
-  if (box == nullptr) box = GetMediabox();
-  if (box == nullptr) return {};
+  TkwPDRect box;
+  if (!GetVisibleBox(box)) return {};
   const auto* doc = static_cast<const TkwPDFDocumentHandler*>(GetParentDoc());
   const TkwMeasurementUnit unit = doc != nullptr ? doc->GetMeasurementUnit() : TkwMeasurementUnit::muPixels;
   TkwPageSize size;
-  size.Width = PointsToUnit(unit, std::fabs(box->GetRight() - box->GetLeft()));
-  size.Height = PointsToUnit(unit, std::fabs(box->GetBottom() - box->GetTop()));
+  size.Width = PointsToUnit(unit, std::fabs(box.GetRight() - box.GetLeft()));
+  size.Height = PointsToUnit(unit, std::fabs(box.GetBottom() - box.GetTop()));
   return size;
 }
 
@@ -280,8 +305,8 @@ void TkwPDPage::DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI
   MakeBox(hDPI, vDPI, rotate, useMediaBox, outDev.GetUpsideDown(), sliceX, sliceY, sliceW, sliceH, box, localCrop);
   TkwPDContents* contents = GetContents();
   if (contents == nullptr) return;
-  const TkwPDRect* cropBox = GetCropbox();
-  if (cropBox == nullptr) cropBox = GetMediabox();
+  TkwPDRect visible;
+  const TkwPDRect* cropBox = GetVisibleBox(visible) ? &visible : nullptr;
   contents->Display(outDev, hDPI, vDPI, GetPageNum(), rotate, &box, cropBox, renderAnnots);
 }
 

@@ -44,7 +44,10 @@ class TkwPDPage : public TkwPDElement {
   // As stored, not normalised: the own integer /Rotate, 0 for an own entry of another kind, else the
   // inherited value, else 0.
   int GetRotate();
-  // The crop box, or the media box without one, in the parent document's measurement unit.
+  // The box the page is shown in: its crop box within its media box (the crop box alone when the two do
+  // not overlap), or the media box without a crop box; false when the page has neither.
+  bool GetVisibleBox(TkwPDRect& box);
+  // The size of GetVisibleBox in the parent document's measurement unit.
   TkwPageSize GetPageSize();
   double GetPageWidth() { return GetPageSize().Width; }
   double GetPageHeight() { return GetPageSize().Height; }

@@ -23,6 +23,12 @@ class TkwPDImageStream;
 class TkwFontMap;
 class TkwPDFont;
 
+// The size an image converter makes its bitmap; 0 (or more than the image's) takes the image's own.
+struct TkwPDImageSize {
+  int Width = 0;
+  int Height = 0;
+};
+
 // The device that draws a PDF page for the screen. Between StartPage and EndPage it records every call
 // into a display list (recorded graphics) framed by the page size in device pixels; EndPage appends that
 // recording to the caller's stream, which then replays it at any scale without interpreting the page
@@ -30,7 +36,7 @@ class TkwPDFont;
 // that flip, so a user-space point lands at (x', PageHeight - y') of its device-space image. One pen
 // serves every stroke (its dashes and caps follow the state) and one solid brush every fill; opacities are
 // kept on the 0..255 scale. Text, images, form XObjects and tiling patterns are drawn; shading patterns
-// paint nothing and text does not clip. Not thread-safe; the stream and the state outlive the device.
+// paint nothing. Not thread-safe; the stream and the state outlive the device.
 class TkwPDImageDevice : public TkwPDExportDevice {
  public:
   // image: the stream each finished page is appended to (not owned; nullptr keeps nothing). useGDI has no
@@ -74,41 +80,55 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void ResetDevice(TkwPDState& state) override;
 
   // ---- Images and form XObjects (kwvPDFRenderingDeviceImages.cpp)
+  using TImageSize = TkwPDImageSize;
+  // An image is converted at no more than the device pixels it covers times this, so that the recording
+  // still shows it sharp when replayed this much larger.
+  static constexpr double kImageReplayScale = 4;
   // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
-  // image XObject is decoded once per page; later draws share that bitmap in the recording.
+  // image larger than it is drawn is decoded and recorded smaller (see kImageReplayScale). An image
+  // XObject is decoded once per page; later draws share that bitmap in the recording.
   void DrawImage(TkwPDState& state, TkwPDImage& image) override;
   // Runs the form's content over a copy of the state, in its matrix and clipped to its box; the device's
   // transform, clip, pen and brush are the caller's again afterwards.
   void DrawFormXObject(TkwPDState& state, TkwPDForm& form) override;
   // The bitmap ImageToBitmap makes, written as a BMP file at the stream's position.
   static void ImageToBitmapStream(TkwPDImage& image, Stream& stream);
-  // Decodes the image with the converter that its depth, colour space and masks call for; answers whether
-  // the bitmap has an alpha channel that matters. An image without a usable size leaves bitmap empty.
-  static bool ImageToBitmap(TkwPDImage& image, Bitmap& bitmap);
+  // Decodes the image with the converter that its depth, colour space and masks call for, at its own size or
+  // at most size (nearest samples); answers whether the bitmap has an alpha channel that matters. An image
+  // without a usable size leaves bitmap empty.
+  static bool ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size = {});
   // With jpegAsJpeg, a JPEG-coded three-component image with the usual decoding is copied as JPEG data
   // (format 3); anything else is written as a 24-bit BMP (format 0). The stream is rewound at the end.
   static void ImageToStream(TkwPDImage& image, Stream& stream, bool jpegAsJpeg, int& format);
-  // The converters. Each sizes the bitmap as the image and fills it from the samples, rewound by the caller.
+  // The converters. Each sizes the bitmap as the image, or at most size, and fills it from the samples,
+  // rewound by the caller.
   // 8-bit gray.
-  static void ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                           TImageSize size = {});
   // Painted samples in the state's fill colour, the others transparent.
-  static void StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                            TImageSize size = {});
   // Transparent where every sample lies within its /Mask range.
-  static void ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                             TImageSize size = {});
   // Opaque where the /Mask image is painted, stretched to the image.
-  static void MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                         TImageSize size = {});
   // Alpha from the /SMask image's gray values, stretched to the image.
-  static void SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                             TImageSize size = {});
   // 24-bit colour.
-  static void ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap);
+  static void ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                           TImageSize size = {});
   // ---- End of the images block.
   // ---- Text
   // Selects the glyph source of the state's font: its embedded program through a font processor, or else an
   // installed face chosen by name. Each font gets one source per page; the state is not changed.
   void UpdateFont(TkwPDState& state) override;
-  // One glyph with its origin at (x, y) of text space, filled, stroked or both as the render mode says (the
-  // clipping modes paint as their painting half; 3 and 7 paint nothing). A font size of 0 draws nothing.
-  // Glyphs that are only filled are gathered and filled together by EndStringOp (or EndPage).
+  // One glyph with its origin at (x, y) of text space, filled, stroked or both as the render mode says (3
+  // and 7 paint nothing); modes 4 to 7 also gather the outline for the clip that EndTextObject sets. A font
+  // size of 0 draws nothing. Glyphs that are only filled are gathered and filled together by EndStringOp
+  // (or EndPage).
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override;
   // The outline of one glyph with its origin at (x, y) of text space, in user space with y negated, as
@@ -117,6 +137,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   bool GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName, Path& path);
   // Fills the glyphs of the text operator that DrawChar gathered.
   void EndStringOp(TkwPDState& state) override;
+  // Intersects the clip with the outlines of the glyphs shown in a clipping mode since the text object
+  // began; a text object that showed none leaves the clip as it was.
+  void EndTextObject(TkwPDState& state) override;
   // Appends outline records of the font processor (pixels, y down) to the glyph path being built; the last
   // figure is closed. A record cut short ends the list.
   void AddGlyphOutline(const TkwPointsList& points, bool evenOdd);
@@ -201,6 +224,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   Path FCurrentPath;
   // Filled glyphs of the current text operator in user space, filled at once with FBrush.
   Path FTextBatch{FillMode::Winding};
+  // Glyphs shown in a clipping mode in the current text object, in device space, and whether any was.
+  Path FTextClip{FillMode::Winding};
+  bool FTextClipPending = false;
   const TkwFontMap* FFontList = nullptr;
 
   Stream* FImage;

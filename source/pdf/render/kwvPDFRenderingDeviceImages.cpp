@@ -32,19 +32,25 @@ constexpr int kFormatJpeg = 3;
 
 std::uint8_t Byte(int component) noexcept { return static_cast<std::uint8_t>(std::clamp(ColorCompToByte(component), 0, 255)); }
 
-// What the converters need to know of an image's samples.
+// What the converters need to know of an image's samples, and the size they convert it to.
 struct TImageShape {
   int Width = 0;
   int Height = 0;
   int Bits = 0;
   int Comps = 1;      // samples per pixel
   int BaseComps = 1;  // colour components of an indexed space's base, else 1
+  int OutWidth = 0;   // the bitmap's size: the image's, or less
+  int OutHeight = 0;
 };
 
-TImageShape ShapeOf(TkwPDImage& image) {
+using TImageSize = TkwPDImageDevice::TImageSize;
+
+TImageShape ShapeOf(TkwPDImage& image, TImageSize size = {}) {
   TImageShape shape;
   shape.Width = image.GetWidth();
   shape.Height = image.GetHeight();
+  shape.OutWidth = size.Width > 0 ? std::min(size.Width, shape.Width) : shape.Width;
+  shape.OutHeight = size.Height > 0 ? std::min(size.Height, shape.Height) : shape.Height;
   shape.Bits = image.GetImageMask() ? 1 : image.GetBitsPerComponent();
   if (image.GetImageMask()) return shape;
   if (const TkwPDColorSpace* space = image.GetColorSpace()) {
@@ -56,12 +62,18 @@ TImageShape ShapeOf(TkwPDImage& image) {
   return shape;
 }
 
-// Larger images are left out: decoding one takes its 32-bit bitmap twice over, about 512 MB at this size.
+// No side of a converted image goes beyond this: the rasteriser takes no more than 32767 pixels.
+constexpr double kMaxImageSide = 16384;
+
+// Larger bitmaps are left out: converting one takes its 32-bit bitmap twice over, about 512 MB at this size.
+// Larger images are converted at a smaller size, read a row at a time.
 constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 26;
 
 bool IsDrawable(const TImageShape& shape) noexcept {
   if (shape.Width <= 0 || shape.Height <= 0 || shape.Bits <= 0 || shape.Bits > 16) return false;
-  return static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Height) <= kMaxImagePixels;
+  if (shape.OutWidth <= 0 || shape.OutHeight <= 0) return false;
+  if (static_cast<std::int64_t>(shape.Width) * shape.Comps > TkwPDImageStream::kMaxValues) return false;
+  return static_cast<std::uint64_t>(shape.OutWidth) * static_cast<std::uint64_t>(shape.OutHeight) <= kMaxImagePixels;
 }
 
 // The one-bit one-component images that the gray and stencil converters serve.
@@ -70,32 +82,55 @@ bool IsOneBitGray(TkwPDImage& image, const TImageShape& shape) {
   return shape.Bits == 1 && map->GetNumberOfPixelComps() <= 1 && shape.BaseComps == 1;
 }
 
-// Calls pixel(x, y, line, index) for every pixel, rows top to bottom, index the pixel's first sample in line.
+// JPEG data that ends early shows mid-gray for what is missing, as blocks without coefficients decode to.
+void SetEndValue(TkwPDImage& image, TkwPDImageStream& samples) {
+  if (image.GetImageType() == TkwStreamType::stDCT) samples.SetEndValue(128);
+}
+
+// The image row or column nearest to the centre of pixel i of n taken from size.
+int Nearest(int i, int n, int size) noexcept {
+  return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * size / (2 * static_cast<std::int64_t>(n)));
+}
+
+// Calls pixel(x, y, line, index) for every pixel of the bitmap, rows top to bottom, index the first sample in
+// line of the image's pixel nearest to it. Rows are read in turn and those not needed skipped; once the data
+// has ended nothing more is read.
 template <typename PixelFn>
 void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
-  for (int y = 0; y < shape.Height; ++y) {
-    const TBytes& line = samples.GetLine();
-    for (int x = 0; x < shape.Width; ++x) pixel(x, y, line, x * shape.Comps);
+  std::vector<int> index(static_cast<std::size_t>(shape.OutWidth));
+  for (int x = 0; x < shape.OutWidth; ++x)
+    index[static_cast<std::size_t>(x)] = Nearest(x, shape.OutWidth, shape.Width) * shape.Comps;
+  const TBytes* line = nullptr;
+  int read = 0;
+  for (int y = 0; y < shape.OutHeight; ++y) {
+    const int wanted = Nearest(y, shape.OutHeight, shape.Height);
+    while (read <= wanted) {
+      const bool ended = samples.AtEnd();
+      line = &samples.GetLine();
+      read = ended ? wanted + 1 : read + 1;
+    }
+    for (int x = 0; x < shape.OutWidth; ++x) pixel(x, y, *line, index[static_cast<std::size_t>(x)]);
   }
 }
 
 std::uint32_t* ArgbRow(Bitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y).data()); }
 
-// The gray values of a mask image at its own size, through its sample reader and colour map (so its /Decode
-// applies); empty when the mask has no usable shape.
-std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, int& width, int& height) {
-  TImageShape shape = ShapeOf(mask);
-  width = shape.Width;
-  height = shape.Height;
+// The gray values of a mask image at its own size or at most size, through its sample reader and colour map
+// (so its /Decode applies); empty when the mask has no usable shape.
+std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
+  TImageShape shape = ShapeOf(mask, size);
+  width = shape.OutWidth;
+  height = shape.OutHeight;
   if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return {};
   TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  SetEndValue(mask, samples);
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
-  std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.Width) * static_cast<std::size_t>(shape.Height));
+  std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.OutWidth) * static_cast<std::size_t>(shape.OutHeight));
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     int gray = 0;
     map->GetGray(line, index, gray);
-    plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.Width) + static_cast<std::size_t>(x)] =
+    plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.OutWidth) + static_cast<std::size_t>(x)] =
         Byte(gray);
   });
   return plane;
@@ -120,19 +155,20 @@ void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int widt
   }
 }
 
-// Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample.
+// Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample; a mask
+// larger than the bitmap is read at the bitmap's size.
 template <typename AlphaFn>
 void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
   if (mask == nullptr) return;
   int width = 0;
   int height = 0;
-  const std::vector<std::uint8_t> plane = GrayPlane(*mask, width, height);
+  const std::vector<std::uint8_t> plane = GrayPlane(*mask, {bitmap.GetWidth(), bitmap.GetHeight()}, width, height);
   ApplyPlane(bitmap, plane, width, height, alpha);
 }
 
 // The image's colours into an Argb32 bitmap, opaque.
 void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap) {
-  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
   const TkwPDImageColorMap* map = image.GetColorMap();
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     TkwRGB rgb;
@@ -171,9 +207,10 @@ void ResetData(TkwPDImage& image) {
 
 }  // namespace
 
-void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Indexed8);
+void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                    TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Indexed8);
   std::vector<Argb> palette(256);
   for (int i = 0; i < 256; ++i)
     palette[static_cast<std::size_t>(i)] = MakeArgb(255, std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
@@ -186,9 +223,10 @@ void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples
   });
 }
 
-void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                     TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
   TkwRGB fill;
   if (const TkwPDState* state = image.GetState()) state->GetFillRGB(fill);
   const Argb painted = MakeArgb(255, Byte(fill.R), Byte(fill.G), Byte(fill.B));
@@ -201,9 +239,10 @@ void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& sample
   });
 }
 
-void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Argb32);
+void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                      TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
   const TkwColorKeyRange& key = image.GetColorKeyRange();
   // The ranges are in sample values; 16-bit samples arrive as their high byte.
   const double scale = shape.Bits == 16 ? 1.0 / 256 : 1.0;
@@ -223,20 +262,23 @@ void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& sampl
   });
 }
 
-void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
+void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                  TImageSize size) {
+  ColorsToArgb(image, samples, ShapeOf(image, size), bitmap);
   // Painted mask samples decode to 0; a mask that cannot be read hides nothing.
   ApplyMask(bitmap, image.GetMask(), [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
 }
 
-void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  ColorsToArgb(image, samples, ShapeOf(image), bitmap);
+void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                      TImageSize size) {
+  ColorsToArgb(image, samples, ShapeOf(image, size), bitmap);
   ApplyMask(bitmap, image.GetSoftMask(), [](std::uint8_t gray) { return gray; });
 }
 
-void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
-  bitmap = Bitmap(shape.Width, shape.Height, PixelFormat::Rgb24);
+void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
+                                    TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Rgb24);
   const TkwPDImageColorMap* map = image.GetColorMap();
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     TkwRGB rgb;
@@ -248,29 +290,30 @@ void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples
   });
 }
 
-bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap) {
-  const TImageShape shape = ShapeOf(image);
+bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
   if (!IsDrawable(shape) || image.GetImageStream() == nullptr) {
     bitmap = Bitmap();
     return false;
   }
   TkwPDImageStream samples(image.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  SetEndValue(image, samples);
   samples.Reset();
   // The mask and the colour key are read before the converter is chosen, so that any kind of image gets them.
   const bool masked = image.GetMask() != nullptr || image.GetHasColorKeyMask();
   if (IsOneBitGray(image, shape) && image.GetImageMask()) {
-    StencilToArgb(image, samples, bitmap);
+    StencilToArgb(image, samples, bitmap, size);
   } else if (masked && image.GetHasColorKeyMask()) {
-    ColorKeyToArgb(image, samples, bitmap);
+    ColorKeyToArgb(image, samples, bitmap, size);
   } else if (masked) {
-    MaskToArgb(image, samples, bitmap);
+    MaskToArgb(image, samples, bitmap, size);
   } else if (image.GetSoftMask() != nullptr) {
-    SoftMaskToArgb(image, samples, bitmap);
+    SoftMaskToArgb(image, samples, bitmap, size);
   } else if (IsOneBitGray(image, shape)) {
-    ImageToGray8(image, samples, bitmap);
+    ImageToGray8(image, samples, bitmap, size);
     return false;
   } else {
-    ImageToRgb24(image, samples, bitmap);
+    ImageToRgb24(image, samples, bitmap, size);
     return false;
   }
   return true;
@@ -305,6 +348,16 @@ void TkwPDImageDevice::ImageToStream(TkwPDImage& image, Stream& stream, bool jpe
 
 void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   if (FGraphics == nullptr) return;
+  // The unit square's sides in device pixels: an image is converted at no more than that (times the replay
+  // scale), and one that covers no pixel, or beyond the numbers, is not converted at all.
+  const Matrix& m = FGraphics->GetTransform();
+  const double across = std::hypot(m.M11(), m.M12()) * kImageReplayScale;
+  const double down = std::hypot(m.M21(), m.M22()) * kImageReplayScale;
+  if (!std::isfinite(across) || !std::isfinite(down) || !(across > 0) || !(down > 0)) return;
+  const TImageSize size{static_cast<int>(std::clamp(std::ceil(across), 1.0, kMaxImageSide)),
+                        static_cast<int>(std::clamp(std::ceil(down), 1.0, kMaxImageSide))};
+  const int wantWidth = std::min(size.Width, std::max(image.GetWidth(), 1));
+  const int wantHeight = std::min(size.Height, std::max(image.GetHeight(), 1));
   image.SetState(&state);
   const bool stencil = image.GetImageMask();
   TkwRGB fill;
@@ -314,9 +367,14 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   const auto key = std::make_pair(static_cast<const void*>(image.GetBaseObject()),
                                   stencil ? MakeArgb(255, Byte(fill.R), Byte(fill.G), Byte(fill.B)) : Argb{0});
   std::shared_ptr<const Bitmap> picture;
+  TImageSize decodeSize = size;
   if (cached) {
     const auto it = FPageImages.find(key);
-    if (it != FPageImages.end()) picture = it->second;
+    if (it != FPageImages.end()) {
+      // A bitmap made for a smaller drawing is made again at the larger of the two sizes.
+      if (it->second->GetWidth() >= wantWidth && it->second->GetHeight() >= wantHeight) picture = it->second;
+      decodeSize = {std::max(size.Width, it->second->GetWidth()), std::max(size.Height, it->second->GetHeight())};
+    }
   }
   if (picture == nullptr) {
     Bitmap bitmap;
@@ -326,19 +384,24 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
                              !image.GetHasColorKeyMask() && IsPlainRgbJpeg(image);
       if (plainJpeg) {
         try {
-          MemoryStream jpeg;
-          int format = kFormatBmp;
-          ImageToStream(image, jpeg, true, format);
-          if (format == kFormatJpeg) bitmap = DecodeJpeg(jpeg.GetBytes());
+          const int outWidth = std::min(decodeSize.Width, std::max(image.GetWidth(), 1));
+          const int outHeight = std::min(decodeSize.Height, std::max(image.GetHeight(), 1));
+          int width = 0;
+          int height = 0;
+          const std::vector<std::uint8_t> data = JpegData(image);
+          if (!data.empty()) bitmap = DecodeJpegScaled(data, outWidth, outHeight, width, height);
           // A JPEG whose size disagrees with the image's would land scaled; the sample path draws it instead.
-          if (bitmap.GetWidth() != image.GetWidth() || bitmap.GetHeight() != image.GetHeight()) bitmap = Bitmap();
+          if (width != image.GetWidth() || height != image.GetHeight())
+            bitmap = Bitmap();
+          else if (bitmap.GetWidth() > outWidth || bitmap.GetHeight() > outHeight)
+            bitmap = bitmap.Stretch(outWidth, outHeight);
         } catch (const std::exception&) {
           // Data the codec rejects goes through the stream's own decoder below.
           bitmap = Bitmap();
         }
         if (bitmap.IsEmpty()) ResetData(image);
       }
-      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap);
+      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap, decodeSize);
     } catch (const std::exception&) {
       // An image that cannot be decoded is left out; the rest of the page still draws.
       bitmap = Bitmap();
@@ -347,13 +410,12 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
     picture = std::make_shared<const Bitmap>(bitmap.GetFormat() == PixelFormat::PArgb32
                                                  ? std::move(bitmap)
                                                  : bitmap.ConvertTo(PixelFormat::PArgb32));
-    if (cached) FPageImages.emplace(key, picture);
+    if (cached) FPageImages.insert_or_assign(key, picture);
   }
   // The unit square, first row at the top; points are recorded as (x, -y).
   const TPointF dest[3] = {{0, -1}, {1, -1}, {0, 0}};
   const TRectF src{0, 0, static_cast<double>(picture->GetWidth()), static_cast<double>(picture->GetHeight())};
   // Enlarged images show their pixels as squares; smoothing is for images drawn smaller than they are.
-  const Matrix& m = FGraphics->GetTransform();
   const bool enlarged = std::hypot(m.M11(), m.M12()) > picture->GetWidth() &&
                         std::hypot(m.M21(), m.M22()) > picture->GetHeight();
   const InterpolationMode interpolation = FGraphics->GetInterpolationMode();

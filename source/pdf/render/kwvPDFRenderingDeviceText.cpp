@@ -86,9 +86,11 @@ TPointF PointAt(const TkwPointsList& points, std::size_t i) noexcept {
   return {static_cast<float>(points[i]), static_cast<float>(points[i + 1])};
 }
 
+// Whether glyphs are filled with a pattern. A pattern left behind by a later colour of another space is not
+// the fill any more.
 bool IsPatternFill(const TkwPDState& state) {
   const TkwPDColorSpace* space = state.GetFillColorSpace();
-  return state.GetFillPattern() != nullptr || (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern);
+  return space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern;
 }
 
 }  // namespace
@@ -122,6 +124,8 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 
 void TkwPDImageDevice::ResetTextFonts() noexcept {
   FTextBatch.Reset();
+  FTextClip.Reset();
+  FTextClipPending = false;
   FTextFonts.clear();
   FTextFont = nullptr;
   FTextFontKey = nullptr;
@@ -136,6 +140,21 @@ void TkwPDImageDevice::FlushText() {
   if (FTextBatch.GetPointCount() == 0) return;
   if (FGraphics != nullptr) FGraphics->FillPath(FBrush, FTextBatch);
   FTextBatch.Reset();
+}
+
+void TkwPDImageDevice::EndTextObject(TkwPDState& state) {
+  FlushText();
+  TkwPDExportDevice::EndTextObject(state);
+  const bool pending = FTextClipPending;
+  FTextClipPending = false;
+  Path clip(FillMode::Winding);
+  std::swap(clip, FTextClip);
+  // Clipping text that showed no outline leaves the clip as it was.
+  if (!pending || FGraphics == nullptr || clip.GetPointCount() == 0) return;
+  const Matrix world = FGraphics->GetTransform();
+  FGraphics->SetTransform(Matrix());
+  FGraphics->SetClip(clip, CombineMode::Intersect);
+  FGraphics->SetTransform(world);
 }
 
 void TkwPDImageDevice::EndStringOp(TkwPDState& state) {
@@ -361,10 +380,19 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
   if (FGraphics == nullptr || state.GetFont() == nullptr) return;
   int mode = static_cast<int>(state.GetRender());
   if (mode < 0 || mode > 7) mode = 0;
-  if (mode == 3 || mode == 7) return;
+  const bool clips = mode >= 4;
+  if (clips) FTextClipPending = true;
   mode %= 4;
+  if (mode == 3 && !clips) return;
   Path path;
   if (!GlyphPath(state, x, y, code, charName, path)) return;
+  if (clips) {
+    // Kept in device space: the transform may change before the text object ends.
+    Path outline = path;
+    outline.Transform(FGraphics->GetTransform());
+    FTextClip.AddPath(outline, false);
+  }
+  if (mode == 3) return;
   // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
   // is drawn between them.
   if (mode == 0 && path.GetFillMode() == FillMode::Winding) {

@@ -97,6 +97,36 @@ TEST(TkwPDPageTest, ReversedBoxHasPositiveSize) {
   EXPECT_EQ(m.Doc.GetPage(1)->GetPageHeight(), 792);
 }
 
+TEST(TkwPDPageTest, VisibleBoxIsTheCropBoxWithinTheMediaBox) {
+  struct Case {
+    const char* Boxes;
+    bool Found;
+    double Left, Bottom, Right, Top;
+  } const cases[] = {
+      {"/MediaBox [0 0 200 150] /CropBox [-100 -60 400 300]", true, 0, 0, 200, 150},
+      {"/MediaBox [0 0 200 150] /CropBox [50 -10 300 100]", true, 50, 0, 200, 100},
+      {"/MediaBox [0 0 200 150] /CropBox [150 100 20 10]", true, 20, 10, 150, 100},
+      {"/MediaBox [0 0 200 150]", true, 0, 0, 200, 150},
+      // Boxes that do not overlap: the crop box as it is.
+      {"/MediaBox [0 0 200 150] /CropBox [300 300 400 400]", true, 300, 300, 400, 400},
+      {"/CropBox [10 10 50 50]", true, 10, 10, 50, 50},
+      {"", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TModelDoc m(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, c.Boxes)}));
+    TkwPDPage* page = m.Doc.GetPage(1);
+    TkwPDRect box;
+    ASSERT_EQ(page->GetVisibleBox(box), c.Found) << c.Boxes;
+    if (!c.Found) continue;
+    EXPECT_EQ(box.GetLeft(), c.Left) << c.Boxes;
+    EXPECT_EQ(box.GetTop(), c.Bottom) << c.Boxes;
+    EXPECT_EQ(box.GetRight(), c.Right) << c.Boxes;
+    EXPECT_EQ(box.GetBottom(), c.Top) << c.Boxes;
+    EXPECT_DOUBLE_EQ(page->GetPageWidth(), c.Right - c.Left) << c.Boxes;
+    EXPECT_DOUBLE_EQ(page->GetPageHeight(), c.Top - c.Bottom) << c.Boxes;
+  }
+}
+
 TEST(TkwPDPageTest, FreeResourcesDropsCachedBoxes) {
   TModelDoc m(kTree);
   TkwPDPage* page = m.Doc.GetPage(2);

@@ -1,9 +1,13 @@
 // Images, masks and form XObjects drawn by the screen device, probed in the replayed page.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -318,6 +322,80 @@ TEST(TkwPDImageDeviceImages, BrokenImagesDrawNothingAndTheRestOfThePageStillDraw
     const Bitmap b = Draw(XObjectPage(content, {body, HexStream(kGray8 + " /Width 0 /Height 0", {})})).Pixels;
     EXPECT_EQ(b.GetPixel(5, 95), kRed) << body;
   }
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(KW_TEST_DATA_DIR "/pdf/render/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int64_t PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Stripes of 3,300 pixels across images 33,000 pixels wide and high: the page draws, and the images are kept
+// at the size they are drawn at rather than their own.
+TEST(TkwPDImageDeviceImages, ImagesBeyondTheRasterisersSideDrawAtTheirDrawnSize) {
+  const std::string file = Fixture("image-huge-sides.pdf");
+  ASSERT_FALSE(file.empty());
+  const TDrawn drawn = Draw(file);
+  // The top left quarter of the 200 pt page: 18 pixel stripes across the first image, 13 pixel ones down
+  // the second, the square after them.
+  const Bitmap& b = drawn.Pixels;
+  const TProbe probes[] = {{19, 30, MakeArgb(255, 0, 0, 128)}, {37, 30, MakeArgb(255, 255, 0, 128)},
+                           {30, 66, MakeArgb(255, 0, 0, 128)}, {30, 79, MakeArgb(255, 0, 255, 128)},
+                           {80, 80, kBlack}};
+  for (const TProbe& p : probes)
+    EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 8)) << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y));
+  EXPECT_LT(drawn.RecordedBytes, 64 * 1024) << "400 KB of pixels at their own size";
+}
+
+// JPEGs that claim 7300 x 7600 pixels with 4 bytes of scan data cost about what they are drawn at.
+TEST(TkwPDImageDeviceImages, AJpegClaimingMillionsOfPixelsCostsNoMoreThanItsDrawnSize) {
+  const std::string file = Fixture("image-jpeg-bomb.pdf");
+  ASSERT_FALSE(file.empty());
+  const std::int64_t before = PeakKilobytes();
+  const auto start = std::chrono::steady_clock::now();
+  const TDrawn drawn = Draw(file);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5) << "a full-size decode takes seconds";
+  EXPECT_LT(PeakKilobytes() - before, 100 * 1024) << "a full-size bitmap is 220 MB";
+  EXPECT_LT(drawn.RecordedBytes, 4 * 1024 * 1024);
+  EXPECT_EQ(drawn.Pixels.GetPixel(90, 90), kBlue);
+}
+
+TEST(TkwPDImageDeviceImages, ConvertersReadLargeImagesAtTheSizeAskedFor) {
+  // 8 x 4 gray: each value its column times 30 plus its row.
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) samples.push_back(static_cast<std::uint8_t>(x * 30 + y));
+  TModelDoc doc(XObjectPage(kFullPage, {HexStream(kGray8 + " /Width 8 /Height 4", samples),
+                                        HexStream(kGray8 + " /Width 8 /Height 4 /SMask 5 0 R", samples)}));
+  struct Case {
+    const char* Image;
+    TkwPDImageDevice::TImageSize Size;
+    int Width, Height;
+    // Gray of the pixel at (1, 1): the image's nearest to that pixel's centre.
+    int Gray;
+  } const cases[] = {
+      {"X5", {}, 8, 4, 31},
+      {"X5", {4, 2}, 4, 2, 3 * 30 + 3},
+      {"X5", {2, 100}, 2, 4, 6 * 30 + 1},
+      {"X6", {4, 2}, 4, 2, 3 * 30 + 3},
+  };
+  for (const Case& c : cases) {
+    Bitmap bitmap;
+    TkwPDImageDevice::ImageToBitmap(*PageImage(doc, c.Image), bitmap, c.Size);
+    ASSERT_EQ(bitmap.GetWidth(), c.Width) << c.Image << " " << c.Size.Width;
+    ASSERT_EQ(bitmap.GetHeight(), c.Height) << c.Image << " " << c.Size.Width;
+    EXPECT_EQ(GreenOf(bitmap.GetPixel(1, 1)), c.Gray) << c.Image << " " << c.Size.Width;
+  }
+  // The soft mask, of the image's size, is read at the bitmap's: its alpha is the same sample.
+  Bitmap masked;
+  TkwPDImageDevice::ImageToBitmap(*PageImage(doc, "X6"), masked, {4, 2});
+  EXPECT_EQ(AlphaOf(masked.GetPixel(1, 1)), 3 * 30 + 3);
 }
 
 }  // namespace

@@ -239,6 +239,26 @@ TEST(TkwPDImageDeviceText, RenderModes) {
   EXPECT_EQ(InkCount(pages[7]), 0);
 }
 
+// Modes 4 to 7 add the glyph outlines to the clip at ET. Pages in pairs that must look alike.
+TEST(TkwPDImageDeviceText, ClippingModesClipToTheGlyphsFromTheEndOfTheTextObject) {
+  const std::string text = "BT /F1 36 Tf 10 15 Td ";
+  const std::string red = " 1 0 0 rg 0 0 120 60 re f";
+  const std::vector<std::string> contents = {
+      // Mode 7: a fill of the page after it shows only inside the letters.
+      text + "7 Tr (Ab) Tj ET" + red, "1 0 0 rg " + text + "(Ab) Tj ET",
+      // Mode 4 fills them too; two operators and a move add up.
+      "0 0 1 rg " + text + "4 Tr (A) Tj 0 1 0 rg (b) Tj ET 0 1 0 rg 0 0 120 60 re f", "0 1 0 rg " + text + "(Ab) Tj ET",
+      // The clip ends with the q that holds it.
+      "q " + text + "7 Tr (Ab) Tj ET Q" + red, red,
+      // Text of no outline leaves the clip as it was.
+      text + "7 Tr (  ) Tj ET" + red, red,
+      // Glyphs shown in mode 7 and then in mode 0 in one object: only the first clip.
+      text + "7 Tr (A) Tj 0 Tr 0 0 1 rg (b) Tj ET 1 0 0 rg 0 0 120 60 re f", "1 0 0 rg " + text + "(A) Tj 0 0 1 rg (b) Tj ET",
+  };
+  ExpectPairsAlike(DrawPages(TextFile(contents, {Type1("Helvetica")})),
+                   {"mode 7", "mode 4", "ends with Q", "no outline", "mode 7 then 0"});
+}
+
 TEST(TkwPDImageDeviceText, EachTextOperatorFillsWithItsOwnColourAndBeforeLaterDrawing) {
   // Blue A, red B, and a green square over the right half of B.
   const std::vector<Bitmap> pages = DrawPages(TextFile(

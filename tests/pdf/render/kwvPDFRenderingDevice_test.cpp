@@ -197,6 +197,10 @@ TEST(TkwPDImageDevice, PageBoxes) {
       // A quarter turn: the lower left corner goes to the top left, the upper left one to the top right.
       {"/MediaBox [0 0 200 100] /Rotate 90", "0 0 10 10 re f", 100, 200, 5, 5, kBlack},
       {"/MediaBox [0 0 200 100] /Rotate 90", "1 0 0 rg 0 90 10 10 re f", 100, 200, 95, 5, kRed},
+      // A crop box beyond the media box: the page is their intersection, drawn full size.
+      {"/MediaBox [0 0 100 80] /CropBox [-50 -40 150 120]", "0 0 10 10 re f", 100, 80, 5, 75, kBlack},
+      {"/MediaBox [0 0 100 80] /CropBox [-50 -40 150 120]", "1 0 0 rg 90 70 10 10 re f", 100, 80, 95, 5, kRed},
+      {"/MediaBox [0 0 100 80] /CropBox [20 -40 150 60]", "1 0 0 rg 20 0 10 10 re f", 80, 60, 5, 55, kRed},
       // A box wholly below y = 0: a translation is drawn where it points, the page top is y = -10.
       {"/MediaBox [0 -100 100 -10]", "1 0 0 1 0 -50 cm 0 0 20 20 re f", 100, 90, 10, 25, kBlack},
       {"/MediaBox [0 -100 100 -10]", "1 0 0 1 0 -50 cm 0 0 20 20 re f", 100, 90, 10, 15, kWhite},
@@ -214,6 +218,32 @@ TEST(TkwPDImageDevice, PatternFillPaintsNothingYet) {
                                   "/MediaBox [0 0 100 100] /Resources << /Pattern << >> >>"));
   EXPECT_EQ(b.GetPixel(25, 75), kWhite);
   EXPECT_EQ(b.GetPixel(65, 35), kBlue);
+}
+
+// A shading paints nothing yet; paths and text after it, in the same stream, are drawn as usual.
+TEST(TkwPDImageDevice, ContentAfterAShadingIsDrawn) {
+  const std::string resources =
+      "/MediaBox [0 0 100 100] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+      ">> >> /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> /Pattern << /P0 << /PatternType 2 "
+      "/Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+      "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >> >>";
+  const std::string after = " 0 0 1 rg 60 60 10 10 re f BT /F1 40 Tf 0 g 5 5 Td (HH) Tj ET";
+  const char* shadings[] = {
+      "/Sh0 sh",
+      "q 0 0 50 50 re W n /Sh0 sh Q",
+      "/Pattern cs /P0 scn 0 50 50 50 re f",
+      "/Pattern cs /P0 scn 0 50 50 50 re f 1 0 0 rg",
+      "/Pattern cs /P0 scn BT /F1 40 Tf 5 55 Td (HH) Tj ET",
+  };
+  for (const char* shading : shadings) {
+    const Bitmap b = Render(OnePage(shading + after, resources));
+    EXPECT_EQ(b.GetPixel(65, 35), kBlue) << shading;
+    int dark = 0;
+    for (int y = 60; y < 95; ++y)
+      for (int x = 5; x < 60; ++x) dark += IsDark(b.GetPixel(x, y)) ? 1 : 0;
+    EXPECT_GT(dark, 200) << shading << ": the text after it";
+  }
 }
 
 // Drives the device directly with a state made for a 100 x 100 pt page at 72 dpi.
