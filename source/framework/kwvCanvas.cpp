@@ -66,7 +66,8 @@ void TkwVCLCanvas::SelectFont() {
 TSize TkwVCLCanvas::Measure(const UnicodeString& text) {
   if (GetFont() == nullptr) return {};
   SelectFont();
-  return {FCanvas->TextWidth(text), FCanvas->TextHeight(text)};
+  // Layout measures with unhinted advances and the font's line height; drawing is hinted.
+  return FCanvas->LayoutTextExtent(text);
 }
 
 std::unique_ptr<Stream> TkwVCLCanvas::GetImageStream(std::span<const std::uint8_t>) { return nullptr; }

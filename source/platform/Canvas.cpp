@@ -68,4 +68,6 @@ const FontFace& Canvas::GetFontFace() {
 
 TSize Canvas::TextExtent(std::u16string_view text) { return GetFontFace().GetTextExtent(text); }
 
+TSize Canvas::LayoutTextExtent(std::u16string_view text) { return GetFontFace().GetLayoutTextExtent(text); }
+
 }  // namespace kw

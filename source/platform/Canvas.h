@@ -103,6 +103,8 @@ class Canvas : public TObject {
   TSize TextExtent(std::u16string_view text);
   int TextWidth(std::u16string_view text) { return TextExtent(text).cx; }
   int TextHeight(std::u16string_view text) { return TextExtent(text).cy; }
+  // The extent page layout measures with (FontFace::GetLayoutTextExtent); drawing still uses TextExtent.
+  TSize LayoutTextExtent(std::u16string_view text);
   const TextMetrics& GetTextMetrics() { return GetFontFace().GetTextMetrics(); }
   // The face the current font resolves to; re-resolved when name, height or bold/italic change.
   const FontFace& GetFontFace();

@@ -9,6 +9,7 @@
 
 #include "FreeTypeLibrary.h"
 #include "Numbers.h"
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -160,6 +161,23 @@ void FontFace::ReadMetrics() {
     FEmHeight = kDefaultEmHeight;
   FEmHeight = std::clamp(FEmHeight, 1, kMaxEmHeight);
   if (FT_Set_Pixel_Sizes(FFace, 0, FT_UInt(FEmHeight)) != 0) throw EFontError();
+
+  // Layout line height: hhea unless the face asks for its typographic values or hhea gives none.
+  long lineAscent = winAscent;
+  long lineDescent = winDescent;
+  long lineGap = 0;
+  constexpr unsigned kUseTypoMetrics = 1u << 7;
+  if (os2 != nullptr && os2->version != 0xFFFF && (os2->fsSelection & kUseTypoMetrics) != 0 &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    lineAscent = os2->sTypoAscender;
+    lineDescent = -os2->sTypoDescender;
+    lineGap = std::max<long>(os2->sTypoLineGap, 0);
+  } else if (hhea != nullptr && hhea->Ascender - hhea->Descender > 0) {
+    lineAscent = hhea->Ascender;
+    lineDescent = -hhea->Descender;
+    lineGap = std::max<long>(hhea->Line_Gap, 0);
+  }
+  FLayoutLineHeight = std::max(1.0, double(lineAscent + lineDescent + lineGap) * FEmHeight / upem);
 
   TextMetrics& m = FMetrics;
   m.tmAscent = Scale(winAscent, FEmHeight, upem);
@@ -327,6 +345,51 @@ int FontFace::GetTextWidth(std::u16string_view text) const {
 
 TSize FontFace::GetTextExtent(std::u16string_view text) const {
   return {GetTextWidth(text), FMetrics.tmHeight};
+}
+
+double FontFace::LayoutAdvanceOf(char32_t ch) const {
+  const auto it = FLayoutAdvances.find(ch);
+  if (it != FLayoutAdvances.end()) return it->second;
+  const Glyph glyph = FindGlyph(ch);
+  double advance = 0;
+  if (glyph.Face != this) {
+    char16_t units[2] = {char16_t(ch), 0};
+    std::size_t count = 1;
+    if (ch >= 0x10000) {
+      units[0] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
+      units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+      count = 2;
+    }
+    advance = glyph.Face->GetLayoutTextExtent(std::u16string_view(units, count)).cx;
+  } else {
+    FT_Fixed units = 0;
+    const int upem = FFace->units_per_EM > 0 ? FFace->units_per_EM : 1000;
+    if (FT_Get_Advance(FFace, glyph.Index, FT_LOAD_NO_SCALE, &units) == 0)
+      advance = double(units) * FEmHeight / upem;
+    if (FKey.SyntheticBold) advance += 1;
+  }
+  if (FLayoutAdvances.size() < 65536) FLayoutAdvances.emplace(ch, advance);
+  return advance;
+}
+
+TSize FontFace::GetLayoutTextExtent(std::u16string_view text) const {
+  const int height = int(std::lround(FLayoutLineHeight));
+  if (text.empty()) return {0, height};
+  const std::lock_guard lock(FMutex);
+  const auto cached = FLayoutWordWidths.find(text);
+  if (cached != FLayoutWordWidths.end()) return {cached->second, height};
+  double width = 0;
+  if (NeedsShaping(text)) {
+    width = ShapedWidth(text);
+  } else {
+    for (std::size_t i = 0; i < text.size();) width += LayoutAdvanceOf(NextCodePoint(text, i));
+  }
+  const int result = int(std::min<double>(std::lround(width), INT32_MAX));
+  if (text.size() <= kMaxCachedWordLength) {
+    if (FLayoutWordWidths.size() >= kMaxCachedWords) FLayoutWordWidths.clear();
+    FLayoutWordWidths.emplace(text, result);
+  }
+  return {result, height};
 }
 
 void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {

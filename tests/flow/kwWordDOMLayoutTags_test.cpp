@@ -303,7 +303,7 @@ TEST(FlowModelMeasuring, PlatformCanvasGivesTheFaceExtent) {
     properties.SetTextAlignment(c.Alignment);
     TkwTextitem item(u"Word  ", &properties);
     TextItemTagOf(item).Measure(kWideRegion, properties, canvas);
-    const TSize expected = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem)->GetTextExtent(u"Word  ");
+    const TSize expected = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem)->GetLayoutTextExtent(u"Word  ");
     EXPECT_EQ(item.GetWidth(), expected.cx) << "trailing blanks included";
     EXPECT_EQ(item.GetHeight(), expected.cy);
   }
