@@ -177,7 +177,7 @@ void FontFace::ReadMetrics() {
     lineDescent = -hhea->Descender;
     lineGap = std::max<long>(hhea->Line_Gap, 0);
   }
-  FLayoutLineHeight = std::max(1.0, double(lineAscent + lineDescent + lineGap) * FEmHeight / upem);
+  FLayoutLineHeight = std::max(double(lineAscent + lineDescent + lineGap), 1.0) / upem;
 
   TextMetrics& m = FMetrics;
   m.tmAscent = Scale(winAscent, FEmHeight, upem);
@@ -360,36 +360,44 @@ double FontFace::LayoutAdvanceOf(char32_t ch) const {
       units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
       count = 2;
     }
-    advance = glyph.Face->GetLayoutTextExtent(std::u16string_view(units, count)).cx;
+    advance = glyph.Face->LayoutWidthInEms(std::u16string_view(units, count));
   } else {
     FT_Fixed units = 0;
     const int upem = FFace->units_per_EM > 0 ? FFace->units_per_EM : 1000;
-    if (FT_Get_Advance(FFace, glyph.Index, FT_LOAD_NO_SCALE, &units) == 0)
-      advance = double(units) * FEmHeight / upem;
-    if (FKey.SyntheticBold) advance += 1;
+    if (FT_Get_Advance(FFace, glyph.Index, FT_LOAD_NO_SCALE, &units) == 0) advance = double(units) / upem;
   }
   if (FLayoutAdvances.size() < 65536) FLayoutAdvances.emplace(ch, advance);
   return advance;
 }
 
-TSize FontFace::GetLayoutTextExtent(std::u16string_view text) const {
-  const int height = int(std::lround(FLayoutLineHeight));
-  if (text.empty()) return {0, height};
+double FontFace::LayoutWidthInEms(std::u16string_view text) const {
+  if (text.empty()) return 0;
   const std::lock_guard lock(FMutex);
   const auto cached = FLayoutWordWidths.find(text);
-  if (cached != FLayoutWordWidths.end()) return {cached->second, height};
+  if (cached != FLayoutWordWidths.end()) return cached->second;
   double width = 0;
   if (NeedsShaping(text)) {
-    width = ShapedWidth(text);
+    width = double(ShapedWidth(text)) / FEmHeight;
   } else {
     for (std::size_t i = 0; i < text.size();) width += LayoutAdvanceOf(NextCodePoint(text, i));
   }
-  const int result = int(std::min<double>(std::lround(width), INT32_MAX));
   if (text.size() <= kMaxCachedWordLength) {
     if (FLayoutWordWidths.size() >= kMaxCachedWords) FLayoutWordWidths.clear();
-    FLayoutWordWidths.emplace(text, result);
+    FLayoutWordWidths.emplace(text, width);
   }
-  return {result, height};
+  return width;
+}
+
+TSize FontFace::GetLayoutTextExtent(std::u16string_view text, double emPixels) const {
+  const int height = int(std::lround(GetLayoutLineHeight(emPixels)));
+  double width = LayoutWidthInEms(text) * emPixels;
+  // A simulated bold face draws each glyph a pixel wider.
+  if (FKey.SyntheticBold && !NeedsShaping(text))
+    for (std::size_t i = 0; i < text.size();) {
+      NextCodePoint(text, i);
+      width += 1;
+    }
+  return {int(std::min<double>(std::lround(width), INT32_MAX)), height};
 }
 
 void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {

@@ -200,18 +200,19 @@ TEST(FontsTest, LayoutExtentIsUnhintedWithTheLineGap) {
       const auto face = Fonts::GetFace(font);
       TLayoutMetrics expected;
       if (!ReadLayoutWithFontTools(face->GetKey().FileName, text, expected)) GTEST_SKIP() << "fontTools not available";
-      const double em = face->GetEmHeight();
-      const TSize extent = face->GetLayoutTextExtent(wide);
-      EXPECT_NEAR(face->GetLayoutLineHeight(), double(expected.LineUnits) * em / expected.UnitsPerEm, 1e-9);
+      const double em = points * 96.0 / 72.0;  // exact, where the face's em is whole pixels
+      EXPECT_EQ(face->GetEmHeight(), MulDiv(points, 96, 72));
+      const TSize extent = face->GetLayoutTextExtent(wide, em);
+      EXPECT_NEAR(face->GetLayoutLineHeight(em), double(expected.LineUnits) * em / expected.UnitsPerEm, 1e-9);
       EXPECT_EQ(extent.cy, std::lround(double(expected.LineUnits) * em / expected.UnitsPerEm));
       EXPECT_LE(std::abs(extent.cx - double(expected.AdvanceUnits) * em / expected.UnitsPerEm), 0.5 + 1e-6);
-      EXPECT_EQ(face->GetLayoutTextExtent(wide), extent);  // the cached answer agrees
+      EXPECT_EQ(face->GetLayoutTextExtent(wide, em), extent);  // the cached answer agrees
     }
   }
   // Liberation Sans at 12 points: 2355 units of 2048 a line, 18.4 pixels.
   const auto face = Fonts::GetFace(u"Arial", {}, -16);
-  EXPECT_EQ(face->GetLayoutTextExtent(u"").cy, 18);
-  EXPECT_EQ(face->GetLayoutTextExtent(u"").cx, 0);
+  EXPECT_EQ(face->GetLayoutTextExtent(u"", 16).cy, 18);
+  EXPECT_EQ(face->GetLayoutTextExtent(u"", 16).cx, 0);
 }
 
 TEST(FontsTest, ExtentsAreStableAcrossRuns) {
