@@ -1,5 +1,7 @@
 #include "kwWordDOMSections.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "ItemCast.h"
@@ -38,6 +40,25 @@ std::unique_ptr<TkwDocItem> TkwFooter::Clone() const { return CloneItem(*this); 
 
 // TkwSection
 
+namespace {
+
+using TkwMarginSetter = void (TkwPageMargins::*)(int);
+
+// Shrinks two opposite margins in proportion so that they leave `text` of `extent`.
+void FitMargins(int extent, int text, TkwPageMargins& margins, int first, int second, TkwMarginSetter setFirst,
+                TkwMarginSetter setSecond) {
+  const long long a = std::llabs(first);
+  const long long b = std::llabs(second);
+  const long long room = static_cast<long long>(extent) - text;
+  if (a + b <= room) return;
+  const long long keptA = room <= 0 ? 0 : a * room / (a + b);
+  const long long keptB = room <= 0 ? 0 : room - keptA;
+  (margins.*setFirst)(static_cast<int>(first < 0 ? -keptA : keptA));
+  (margins.*setSecond)(static_cast<int>(second < 0 ? -keptB : keptB));
+}
+
+}  // namespace
+
 TkwSection::TkwSection()
     : FPageMargin(std::make_unique<TkwPageMargins>()),
       FFirstPageHeader(std::make_unique<TkwHeader>()),
@@ -53,6 +74,26 @@ TkwSection::TkwSection()
 }
 
 TkwSection::~TkwSection() = default;
+
+void TkwSection::FitPageGeometry() {
+  FPageWidth = std::clamp(FPageWidth, kMinPageExtent, kMaxPageExtent);
+  FPageHeight = std::clamp(FPageHeight, kMinPageExtent, kMaxPageExtent);
+  TkwPageMargins& m = *FPageMargin;
+  FitMargins(FPageWidth, kMinTextExtent, m, m.GetLeft(), m.GetRight(), &TkwPageMargins::SetLeft,
+             &TkwPageMargins::SetRight);
+  FitMargins(FPageHeight, kMinTextExtent, m, m.GetTop(), m.GetBottom(), &TkwPageMargins::SetTop,
+             &TkwPageMargins::SetBottom);
+  m.SetHeader(std::clamp(m.GetHeader(), 0, FPageHeight));
+  m.SetFooter(std::clamp(m.GetFooter(), 0, FPageHeight));
+  m.SetGutter(std::clamp(m.GetGutter(), 0, FPageWidth - kMinTextExtent));
+  const int text = FPageWidth - std::abs(m.GetLeft()) - std::abs(m.GetRight());
+  if (FSpaceBetweenColumns != -1) FSpaceBetweenColumns = std::clamp(FSpaceBetweenColumns, 0, text);
+  for (const auto& column : FColumns) {
+    if (column == nullptr) continue;
+    column->SetWidth(std::clamp(column->GetWidth(), 1, text));
+    column->Setspace(std::clamp(column->Getspace(), 0, text));
+  }
+}
 
 void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
   dest.FBiDi = source.FBiDi;

@@ -137,6 +137,16 @@ class TkwSection : public TkwCompositeDocItem {
   // A new section with this one's settings, headers and footers but none of its children: the copy for
   // writers that fill a section page by page.
   std::unique_ptr<TkwSection> CloneSettings() const;
+  // Brings page geometry read from a file within bounds: the page extents within [kMinPageExtent,
+  // kMaxPageExtent], opposite margins shrunk in proportion so that they leave kMinTextExtent of text area
+  // (negative top and bottom margins count by their size and keep their sign), header and footer distances
+  // and the gutter within the page, and column widths and gaps within the text width (a column at least a
+  // pixel wide).
+  void FitPageGeometry();
+
+  static constexpr int kMinPageExtent = 96;
+  static constexpr int kMaxPageExtent = 19200;
+  static constexpr int kMinTextExtent = 96;
 
  private:
   static void AssignSettings(const TkwSection& source, TkwSection& dest);

@@ -123,7 +123,7 @@ std::vector<TkwDocItem*> TkwPageLayoutEngine::GetIntersectedParagraphs(const Tkw
 bool TkwPageLayoutEngine::AvoidObstacles(const TkwLineWalk& walk, int& x, int& y, int w, int h, int spacing,
                                          int lineStart, bool& newLine) const {
   const int bottom = FDisplayRegion.Bottom;
-  const int rightEdge = AddLengths(FDisplayRegion.Right, -LayoutLength(walk.Props->GetRightIndent()));
+  const int rightEdge = AddLengths(FDisplayRegion.Right, -RightIndentOf(*walk.Props));
   for (int steps = 0;; ++steps) {
     if (AddLengths(y, spacing) >= bottom) return true;
     const TRect item{x, y, AddLengths(x, w), AddLengths(y, h)};

@@ -592,7 +592,8 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   const bool nothingLeft = FExtractor->GetFinished() && FCurrentPos >= FExtractor->GetCount() &&
                            FPageState->GetLeftOverParagraph() == nullptr &&
                            FPageState->GetLeftOverTable() == nullptr;
-  if (nothingLeft || FConsecutiveBlankPagesCount >= 3) return nullptr;
+  // A document without body content still has its first page, with its headers and footers.
+  if ((nothingLeft && FpageNumber > 0) || FConsecutiveBlankPagesCount >= 3) return nullptr;
   if (FStarted && FpageNumber >= FPageCap) return nullptr;
   ++FpageNumber;
   StartPage();

@@ -4,6 +4,7 @@
 #include "kwWordLayoutManager.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Numbers.h"
 #include "kwWordDOMFields.h"
@@ -188,7 +189,7 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
         return;
       }
       if (brk->GetBreakType() == TkwBreakType::btLine) {
-        walk.X = AddLengths(FDisplayRegion.Left, LayoutLength(walk.Props->GetLeftIndent()));
+        walk.X = AddLengths(FDisplayRegion.Left, LeftIndentOf(*walk.Props));
         const int height = walk.Lines.empty() ? 0 : walk.Lines.back()->GetLineHeight();
         walk.Y = AddLengths(walk.Y, GetLineSpacing(walk.Props, height));
         if (walk.Y > FDisplayRegion.Bottom) {
@@ -308,7 +309,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   };
   applyTab();
 
-  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(LayoutLength(properties.GetRightIndent()), 2));
+  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(RightIndentOf(properties), 2));
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
   // stays on it. Blanks at the end of a word may hang past the edge.
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
@@ -355,9 +356,9 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
   const TkwParagraphProperties& properties = *walk.Props;
   const int left = FDisplayRegion.Left;
   // A left indent right of the pen is the first stop (the end of a hanging first line).
-  const int indent = properties.GetLeftIndent();
-  if (IsLengthSet(indent) && indent > 0) {
-    const int position = AddLengths(left, LayoutLength(indent));
+  const int indent = LeftIndentOf(properties);
+  if (indent > 0) {
+    const int position = AddLengths(left, indent);
     if (x < position) {
       tabCounter = 0;
       return position;
@@ -368,7 +369,7 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
                                     [&tabbed](const auto& entry) { return entry.first == &tabbed; });
   const int span = spanned != walk.TabbedWidths.end() ? spanned->second : tag.GetTabAccumulatedWidth();
   // Text aligned at a stop never runs past the line's edge: a right tab at the margin ends its text there.
-  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(LayoutLength(properties.GetRightIndent()), 2));
+  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(RightIndentOf(properties), 2));
   for (std::size_t i = 0; i < walk.Stops.size(); ++i) {
     const TkwTab& stop = walk.Stops[i];
     const int p = AddLengths(left, LayoutLength(stop.GetPosition()));
@@ -385,9 +386,13 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
     }
   }
   tabCounter = 0;
+  // Default stops repeat from the paragraph's left indent.
   const int step = LayoutLength(properties.GetDefaultTabStop());
-  if (step > 0 && x >= 0) return AddLengths(x, step) / step * step;
-  return x;
+  if (step <= 0) return x;
+  const int origin = AddLengths(left, indent);
+  const long long past = static_cast<long long>(x) - origin;
+  if (past < 0) return origin;
+  return AddLengths(origin, static_cast<int>(std::min<long long>((past / step + 1) * step, INT_MAX / 2)));
 }
 
 UnicodeString TkwPageLayoutEngine::BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width,

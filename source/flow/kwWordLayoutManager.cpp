@@ -112,10 +112,26 @@ int TkwPageLayoutEngine::GetLineSpacing(const TkwParagraphProperties* properties
   }
 }
 
+std::pair<int, int> TkwPageLayoutEngine::BoundedIndents(const TkwParagraphProperties& properties) const {
+  const long long width = std::max<long long>(static_cast<long long>(FDisplayRegion.Right) - FDisplayRegion.Left, 0);
+  const long long room = width - std::min<long long>(width, kMinLineWidth);
+  long long left = std::max<long long>(LayoutLength(properties.GetLeftIndent()), -width);
+  long long right = std::max<long long>(LayoutLength(properties.GetRightIndent()), -width);
+  // Indents into the text area that leave less than the minimum line are shrunk in proportion.
+  const long long inside = std::max<long long>(left, 0) + std::max<long long>(right, 0);
+  if (inside > room) {
+    const long long keptLeft = left > 0 ? left * room / inside : left;
+    const long long keptRight = right > 0 ? (left > 0 ? room - keptLeft : room) : right;
+    left = keptLeft;
+    right = keptRight;
+  }
+  return {static_cast<int>(left), static_cast<int>(right)};
+}
+
 TkwPageLayoutEngine::TkwIndents TkwPageLayoutEngine::GetParagraphIndents(const TkwParagraphProperties& properties,
                                                                          bool continued) const {
   TkwIndents result;
-  result.BodyStart = AddLengths(FDisplayRegion.Left, LayoutLength(properties.GetLeftIndent()));
+  result.BodyStart = AddLengths(FDisplayRegion.Left, LeftIndentOf(properties));
   result.FirstLineStart = result.BodyStart;
   // A paragraph resumed in a new region has no first line there.
   if (continued) return result;
@@ -124,6 +140,11 @@ TkwPageLayoutEngine::TkwIndents TkwPageLayoutEngine::GetParagraphIndents(const T
     result.FirstLineStart = AddLengths(result.BodyStart, -LayoutLength(hanging));
   else if (IsLengthSet(properties.GetFirstLineIndent()))
     result.FirstLineStart = AddLengths(result.BodyStart, LayoutLength(properties.GetFirstLineIndent()));
+  // A first line keeps the minimum line too, and starts no further out than the body does inside.
+  const int lastStart = AddLengths(AddLengths(FDisplayRegion.Right, -RightIndentOf(properties)),
+                                   -std::min(kMinLineWidth, std::max(FDisplayRegion.Right - FDisplayRegion.Left, 0)));
+  const int firstStart = AddLengths(FDisplayRegion.Left, -std::max(FDisplayRegion.Right - FDisplayRegion.Left, 0));
+  result.FirstLineStart = std::clamp(result.FirstLineStart, std::min(firstStart, lastStart), std::max(firstStart, lastStart));
   return result;
 }
 
@@ -274,7 +295,7 @@ void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
 void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine) {
   const TkwHAlignment alignment = properties.GetHAlignment();
   if (alignment == TkwHAlignment::haLeft || line.GetCount() == 0) return;
-  const int edge = AddLengths(FDisplayRegion.Right, -LayoutLength(properties.GetRightIndent()));
+  const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
   auto textAt = [&line](int index) { return dynamic_cast<TkwTextitem*>(line.GetItem(index)); };
   // A space piece at the end of the line is joined to the piece before it, so it does not take room.
   auto joinTrailingSpace = [&]() {

@@ -56,6 +56,9 @@ enum class TkwCauseForCompletion : std::uint8_t { cfcRegionEnd, cfcObstacleObjec
 
 class TkwPageLayoutEngine {
  public:
+  // The least width (pixels) a paragraph's indents leave its lines, when the region has it.
+  static constexpr int kMinLineWidth = 48;
+
   // canvas: measures text; the caller's.
   TkwPageLayoutEngine(TkwSection* currentSection, const TRect& displayRegion, int pageNum, int currentSectionIndex,
                       TkwBaseCanvas& canvas);
@@ -177,6 +180,11 @@ class TkwPageLayoutEngine {
   void MeasureParagraphMark(const TkwParagraph& paragraph);
   void MarkLeftOver(TkwParagraph& paragraph, int runIndex, int runItemIndex);
   TkwIndents GetParagraphIndents(const TkwParagraphProperties& properties, bool continued) const;
+  // The paragraph's left and right indents (pixels), bounded so that its lines keep kMinLineWidth of the
+  // region (all of a narrower one) and do not reach further than the region's width outside it.
+  std::pair<int, int> BoundedIndents(const TkwParagraphProperties& properties) const;
+  int LeftIndentOf(const TkwParagraphProperties& properties) const { return BoundedIndents(properties).first; }
+  int RightIndentOf(const TkwParagraphProperties& properties) const { return BoundedIndents(properties).second; }
   bool RegionFull() const noexcept { return FRegionFull; }
 
   // Paragraph borders.

@@ -66,7 +66,10 @@ void TkwVCLCanvas::SelectFont() {
 TSize TkwVCLCanvas::Measure(const UnicodeString& text) {
   if (GetFont() == nullptr) return {};
   SelectFont();
-  return {FCanvas->TextWidth(text), FCanvas->TextHeight(text)};
+  // Lines are as high as the font's line at the exact size in points (the face's em is whole pixels).
+  // Widths stay the screen's hinted advances: the line breaks keep two pixels from the edge for them.
+  const TSize layout = FCanvas->LayoutTextExtent(text, GetFont()->Size * 96.0 / 72.0);
+  return {FCanvas->TextWidth(text), layout.cy};
 }
 
 std::unique_ptr<Stream> TkwVCLCanvas::GetImageStream(std::span<const std::uint8_t>) { return nullptr; }

@@ -68,4 +68,8 @@ const FontFace& Canvas::GetFontFace() {
 
 TSize Canvas::TextExtent(std::u16string_view text) { return GetFontFace().GetTextExtent(text); }
 
+TSize Canvas::LayoutTextExtent(std::u16string_view text, double emPixels) {
+  return GetFontFace().GetLayoutTextExtent(text, emPixels);
+}
+
 }  // namespace kw

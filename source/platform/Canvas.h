@@ -103,6 +103,9 @@ class Canvas : public TObject {
   TSize TextExtent(std::u16string_view text);
   int TextWidth(std::u16string_view text) { return TextExtent(text).cx; }
   int TextHeight(std::u16string_view text) { return TextExtent(text).cy; }
+  // The extent page layout measures with (FontFace::GetLayoutTextExtent) at an em of emPixels, the exact
+  // size the font's whole-pixel height stands for; drawing still uses TextExtent.
+  TSize LayoutTextExtent(std::u16string_view text, double emPixels);
   const TextMetrics& GetTextMetrics() { return GetFontFace().GetTextMetrics(); }
   // The face the current font resolves to; re-resolved when name, height or bold/italic change.
   const FontFace& GetFontFace();

@@ -9,6 +9,7 @@
 
 #include "FreeTypeLibrary.h"
 #include "Numbers.h"
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -160,6 +161,23 @@ void FontFace::ReadMetrics() {
     FEmHeight = kDefaultEmHeight;
   FEmHeight = std::clamp(FEmHeight, 1, kMaxEmHeight);
   if (FT_Set_Pixel_Sizes(FFace, 0, FT_UInt(FEmHeight)) != 0) throw EFontError();
+
+  // Layout line height: hhea unless the face asks for its typographic values or hhea gives none.
+  long lineAscent = winAscent;
+  long lineDescent = winDescent;
+  long lineGap = 0;
+  constexpr unsigned kUseTypoMetrics = 1u << 7;
+  if (os2 != nullptr && os2->version != 0xFFFF && (os2->fsSelection & kUseTypoMetrics) != 0 &&
+      os2->sTypoAscender - os2->sTypoDescender > 0) {
+    lineAscent = os2->sTypoAscender;
+    lineDescent = -os2->sTypoDescender;
+    lineGap = std::max<long>(os2->sTypoLineGap, 0);
+  } else if (hhea != nullptr && hhea->Ascender - hhea->Descender > 0) {
+    lineAscent = hhea->Ascender;
+    lineDescent = -hhea->Descender;
+    lineGap = std::max<long>(hhea->Line_Gap, 0);
+  }
+  FLayoutLineHeight = std::max(double(lineAscent + lineDescent + lineGap), 1.0) / upem;
 
   TextMetrics& m = FMetrics;
   m.tmAscent = Scale(winAscent, FEmHeight, upem);
@@ -327,6 +345,59 @@ int FontFace::GetTextWidth(std::u16string_view text) const {
 
 TSize FontFace::GetTextExtent(std::u16string_view text) const {
   return {GetTextWidth(text), FMetrics.tmHeight};
+}
+
+double FontFace::LayoutAdvanceOf(char32_t ch) const {
+  const auto it = FLayoutAdvances.find(ch);
+  if (it != FLayoutAdvances.end()) return it->second;
+  const Glyph glyph = FindGlyph(ch);
+  double advance = 0;
+  if (glyph.Face != this) {
+    char16_t units[2] = {char16_t(ch), 0};
+    std::size_t count = 1;
+    if (ch >= 0x10000) {
+      units[0] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
+      units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+      count = 2;
+    }
+    advance = glyph.Face->LayoutWidthInEms(std::u16string_view(units, count));
+  } else {
+    FT_Fixed units = 0;
+    const int upem = FFace->units_per_EM > 0 ? FFace->units_per_EM : 1000;
+    if (FT_Get_Advance(FFace, glyph.Index, FT_LOAD_NO_SCALE, &units) == 0) advance = double(units) / upem;
+  }
+  if (FLayoutAdvances.size() < 65536) FLayoutAdvances.emplace(ch, advance);
+  return advance;
+}
+
+double FontFace::LayoutWidthInEms(std::u16string_view text) const {
+  if (text.empty()) return 0;
+  const std::lock_guard lock(FMutex);
+  const auto cached = FLayoutWordWidths.find(text);
+  if (cached != FLayoutWordWidths.end()) return cached->second;
+  double width = 0;
+  if (NeedsShaping(text)) {
+    width = double(ShapedWidth(text)) / FEmHeight;
+  } else {
+    for (std::size_t i = 0; i < text.size();) width += LayoutAdvanceOf(NextCodePoint(text, i));
+  }
+  if (text.size() <= kMaxCachedWordLength) {
+    if (FLayoutWordWidths.size() >= kMaxCachedWords) FLayoutWordWidths.clear();
+    FLayoutWordWidths.emplace(text, width);
+  }
+  return width;
+}
+
+TSize FontFace::GetLayoutTextExtent(std::u16string_view text, double emPixels) const {
+  const int height = int(std::lround(GetLayoutLineHeight(emPixels)));
+  double width = LayoutWidthInEms(text) * emPixels;
+  // A simulated bold face draws each glyph a pixel wider.
+  if (FKey.SyntheticBold && !NeedsShaping(text))
+    for (std::size_t i = 0; i < text.size();) {
+      NextCodePoint(text, i);
+      width += 1;
+    }
+  return {int(std::min<double>(std::lround(width), INT32_MAX)), height};
 }
 
 void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {

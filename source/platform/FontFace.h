@@ -118,6 +118,14 @@ class FontFace {
   int GetTextWidth(std::u16string_view text) const;
   // cx: GetTextWidth; cy: tmHeight.
   TSize GetTextExtent(std::u16string_view text) const;
+  // The extent that page layout measures with at an em of emPixels (the font's exact size, which the face's
+  // whole-pixel em only approaches), which the screen's hinting does not narrow: cx the sum of the unhinted
+  // advances (font units scaled to the em) rounded once; cy GetLayoutLineHeight rounded.
+  TSize GetLayoutTextExtent(std::u16string_view text, double emPixels) const;
+  // The line height (pixels) at an em of emPixels: ascent, descent and line gap of the hhea table, of the
+  // OS/2 typographic values where the face asks for those (USE_TYPO_METRICS), of the OS/2 Windows ones
+  // where hhea has none.
+  double GetLayoutLineHeight(double emPixels) const noexcept { return FLayoutLineHeight * emPixels; }
   int GetCharWidth(char32_t ch) const;
   bool HasGlyph(char32_t ch) const;
   // The outlines of the text's glyphs, placed from origin (on the baseline) by the same advances as the width.
@@ -143,6 +151,8 @@ class FontFace {
   unsigned GlyphIndexOf(char32_t ch) const;  // the own face only; FMutex held
   int AdvanceOf(char32_t ch) const;  // FMutex held
   int LoadAdvance(char32_t ch) const;  // FMutex held
+  double LayoutAdvanceOf(char32_t ch) const;  // unhinted, in ems; FMutex held
+  double LayoutWidthInEms(std::u16string_view text) const;
   // Shapes into FShapeBuffer; FMutex held.
   void Shape(std::u16string_view text) const;
   int ShapedWidth(std::u16string_view text) const;  // FMutex held
@@ -169,6 +179,9 @@ class FontFace {
     std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
   };
   mutable std::unordered_map<std::u16string, int, WordHash, std::equal_to<>> FWordWidths;
+  double FLayoutLineHeight = 0;  // in ems
+  mutable std::unordered_map<char32_t, double> FLayoutAdvances;  // in ems
+  mutable std::unordered_map<std::u16string, double, WordHash, std::equal_to<>> FLayoutWordWidths;  // in ems
   mutable hb_buffer_t* FShapeBuffer = nullptr;
   mutable hb_font_t* FShaper = nullptr;  // created on the first complex-script text
 };

@@ -11,8 +11,8 @@ namespace kw::readers {
 
 namespace {
 
-// Smaller pages are ignored, and margins are shrunk to leave at least this much text area (pixels).
-constexpr int kMinPageExtent = 96;
+// Smaller pages are ignored.
+constexpr int kMinPageExtent = TkwSection::kMinPageExtent;
 
 using TkwMarginSetter = void (TkwPageMargins::*)(int);
 
@@ -36,20 +36,6 @@ TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which)
   }
 }
 
-// Shrinks two opposite margins in proportion so that they leave kMinPageExtent of extent. Negative margins count
-// by their size, as the layout reads them, and keep their sign.
-void FitMargins(int extent, TkwPageMargins& margins, int first, int second, TkwMarginSetter setFirst,
-                TkwMarginSetter setSecond) {
-  const long long a = std::llabs(first);
-  const long long b = std::llabs(second);
-  const long long room = static_cast<long long>(extent) - kMinPageExtent;
-  if (a + b <= room) return;
-  const long long keptA = room <= 0 ? 0 : a * room / (a + b);
-  const long long keptB = room <= 0 ? 0 : room - keptA;
-  (margins.*setFirst)(static_cast<int>(first < 0 ? -keptA : keptA));
-  (margins.*setSecond)(static_cast<int>(second < 0 ? -keptB : keptB));
-}
-
 }  // namespace
 
 TkwDocItem* TkwRTFTagHandler::LastBodyElement() const {
@@ -61,14 +47,6 @@ TkwSection& TkwRTFTagHandler::CurrentSection() {
   return *FSection;
 }
 
-void TkwRTFTagHandler::FitPageGeometry(TkwSection& section) {
-  TkwPageMargins& m = section.GetPageMargin();
-  FitMargins(section.GetPageWidth(), m, m.GetLeft(), m.GetRight(), &TkwPageMargins::SetLeft, &TkwPageMargins::SetRight);
-  FitMargins(section.GetPageHeight(), m, m.GetTop(), m.GetBottom(), &TkwPageMargins::SetTop,
-             &TkwPageMargins::SetBottom);
-  for (const auto& column : section.GetColumns()) column->SetWidth(std::max(1, column->GetWidth()));
-}
-
 void TkwRTFTagHandler::EndSection() {
   FlushText();
   // The paragraph "\sect" closes ends with the section; a section without a paragraph of its own gets an
@@ -78,7 +56,7 @@ void TkwRTFTagHandler::EndSection() {
   if ((FParagraph && FParagraph->GetCount() > 0) || !hasParagraph) EndParagraph();
   if (auto* last = dynamic_cast<TkwParagraph*>(LastBodyElement())) last->SetContainsSection(true);
   TkwSection& ended = CurrentSection();
-  FitPageGeometry(ended);
+  ended.FitPageGeometry();
   ApplyEqualColumns(ended);
   // The next section goes on with this one's settings until "\sectd" resets them.
   std::unique_ptr<TkwSection> next = ended.CloneSettings();
@@ -96,7 +74,7 @@ void TkwRTFTagHandler::EndSections() {
     return;
   }
   TkwSection& last = CurrentSection();
-  FitPageGeometry(last);
+  last.FitPageGeometry();
   ApplyEqualColumns(last);
   FSections.Add(std::move(FSection));
 }

@@ -203,8 +203,6 @@ class TkwRTFTagHandler {
   void EndSection();
   // At the end of the input: adds the current section, unless a final "\sect" left it without body.
   void EndSections();
-  // Keeps margins from leaving less than an inch of text, and columns from having no width.
-  static void FitPageGeometry(TkwSection& section);
   // Parses the rest of a header or footer group into a list of its own; the body's open paragraph and
   // formatting are untouched.
   ObjectList<TkwDocItem> ParseIntoList(TkwRTFTokenizer& tokenizer);

@@ -426,8 +426,16 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
       properties.SetLineSpacingRule(*value < 0 ? TkwSpacingRule::srExact : TkwSpacingRule::srAtleast);
     }
   });
+  // "\slmult1" reads the "\sl" value as a multiple of single spacing (240 = single); "\slmult0" as a height
+  // again, after a "\slmult1" before it.
   AddTagHandler("\\slmult", [this](std::string_view argument) {
-    if (argument == "1") ParaProperties().SetLineSpacingRule(TkwSpacingRule::srAuto);
+    TkwParagraphProperties& properties = ParaProperties();
+    if (argument == "1") {
+      properties.SetLineSpacingRule(TkwSpacingRule::srAuto);
+    } else if (argument == "0" && properties.GetLineSpacingRule() == TkwSpacingRule::srAuto &&
+               properties.GetLineSpacing() != kUnset && properties.GetLineSpacing() != 240) {
+      properties.SetLineSpacingRule(TkwSpacingRule::srAtleast);
+    }
   });
   AddTagHandler("\\line", [this](std::string_view) { AddBreakRun(TkwBreakType::btLine); });
   AddTagHandler("\\page", [this](std::string_view) { AddBreakRun(TkwBreakType::btPage); });

@@ -14,6 +14,7 @@ namespace {
 
 inline constexpr const char* kMsgRTFTooLarge = "RTF input too large";
 constexpr std::string_view kParWord = "\\par";
+constexpr std::string_view kTabWord = "\\tab";
 
 bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -100,7 +101,8 @@ TkwRTFElement TkwRTFTokenizer::Get() {
     if (IsTextChar(c)) return ReadText(FCounter, FCounter);
     if (c == '\\') return ReadBackslash();
     if (c == '{') return ReadGroup();
-    ++FCounter;  // "}", line ends, tabs and other control characters
+    ++FCounter;  // "}", line ends and other control characters
+    if (c == '\t') return {TkwRTFElementType::rtfetControlString, kTabWord, {}};  // a tab byte is a tab
   }
   return {};
 }

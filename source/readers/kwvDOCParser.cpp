@@ -1330,6 +1330,8 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       default: break;  // 0xB010 among them: it would clear a title page set before it
     }
   }
+  // Equal columns are made from the fitted text width; columns given one by one are fitted to it after.
+  section.FitPageGeometry();
   if (section.GetEqualWidthColumns() && section.GetColumnsCount() > 0) {
     const int count = section.GetColumnsCount();
     const int space = section.GetSpaceBetweenColumns();
@@ -1341,6 +1343,7 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       section.GetColumns()[i]->SetWidth(std::max(1, RoundInt(width)));
     }
   }
+  section.FitPageGeometry();
 }
 
 std::optional<ObjectList<TkwSection>> TkwDOCMainDocumentParser::Sections() {
@@ -1434,10 +1437,17 @@ void TkwDOCMainDocumentParser::ReadStories() {
   const std::array<std::int64_t, 7> counts = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),
                                               fib.GetccpAtn(),  fib.GetccpEdn(),  fib.GetccpTxbx(),
                                               fib.GetccpHdrTxbx()};
+  // Every character takes at least one byte of the WordDocument stream, and the text ends where the piece
+  // table ends: larger counts are damage (the bytes after the text are not text).
+  std::int64_t limit = FWordDocument->GetLength();
+  if (!FPieces.empty()) {
+    std::int64_t covered = 0;
+    for (const TkwDocPiece& piece : FPieces) covered = std::max(covered, piece.CPEnd);
+    limit = std::min(limit, covered);
+  }
   std::int64_t cp = 0;
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    // Every character takes at least one byte of the WordDocument stream: larger counts are damage.
-    const std::int64_t room = std::max<std::int64_t>(FWordDocument->GetLength() - cp, 0);
+    const std::int64_t room = std::max<std::int64_t>(limit - cp, 0);
     const std::int64_t count = std::clamp<std::int64_t>(counts[i], 0, room);
     TStory& story = FStories[i];
     story = TStory{};

@@ -303,9 +303,11 @@ TEST(FlowModelMeasuring, PlatformCanvasGivesTheFaceExtent) {
     properties.SetTextAlignment(c.Alignment);
     TkwTextitem item(u"Word  ", &properties);
     TextItemTagOf(item).Measure(kWideRegion, properties, canvas);
-    const TSize expected = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem)->GetTextExtent(u"Word  ");
-    EXPECT_EQ(item.GetWidth(), expected.cx) << "trailing blanks included";
-    EXPECT_EQ(item.GetHeight(), expected.cy);
+    // The width as the screen advances it, the height the font's line at the exact size.
+    const double points = c.Alignment == TkwTextAlignment::taBaseline ? 12 : 8;
+    const auto face = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem);
+    EXPECT_EQ(item.GetWidth(), face->GetTextExtent(u"Word  ").cx) << "trailing blanks included";
+    EXPECT_EQ(item.GetHeight(), face->GetLayoutTextExtent(u"Word  ", points * 96 / 72).cy);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Exceptions.h"
@@ -68,6 +69,64 @@ std::unique_ptr<TkwSection> FilledSection() {
   section->GetPageMargin().SetGutter(12);
   section->GetDefaultPageHeader().Getelements().Add(std::make_unique<TkwParagraph>());
   return section;
+}
+
+// Page geometry from a file is brought within bounds: the page within its extents, opposite margins shrunk in
+// proportion to leave the minimum text area (a negative vertical margin keeping its sign), header and footer
+// distances on the page, and columns within the text width.
+TEST(FlowModelSections, FitPageGeometry) {
+  struct TGeometry {
+    int Width, Height, Left, Right, Top, Bottom, Header, Footer;
+    bool operator==(const TGeometry&) const = default;
+  };
+  const struct {
+    const char* Name;
+    TGeometry Given, Fitted;
+  } cases[] = {
+      {"fits", {816, 1056, 96, 96, 96, 96, 48, 48}, {816, 1056, 96, 96, 96, 96, 48, 48}},
+      {"no margins", {816, 1056, 0, 0, 0, 0, 0, 0}, {816, 1056, 0, 0, 0, 0, 0, 0}},
+      // 2147483647 twips read as pixels: the text keeps 96 pixels.
+      {"huge left", {816, 1056, 143165576, 96, 96, 96, 0, 0}, {816, 1056, 719, 1, 96, 96, 0, 0}},
+      {"both huge", {816, 1056, 2000000000, 2000000000, 96, 96, 0, 0}, {816, 1056, 360, 360, 96, 96, 0, 0}},
+      {"negative top", {816, 1056, 96, 96, -5000, 96, 0, 0}, {816, 1056, 96, 96, -941, 19, 0, 0}},
+      {"huge page", {2147483647, 2147483647, 96, 96, 96, 96, 0, 0}, {19200, 19200, 96, 96, 96, 96, 0, 0}},
+      {"no page", {0, -20, 0, 0, 0, 0, 0, 0}, {96, 96, 0, 0, 0, 0, 0, 0}},
+      {"distances", {816, 1056, 96, 96, 96, 96, -5, 2000000}, {816, 1056, 96, 96, 96, 96, 0, 1056}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwSection section;
+    section.SetPageWidth(c.Given.Width);
+    section.SetPageHeight(c.Given.Height);
+    TkwPageMargins& m = section.GetPageMargin();
+    m.SetLeft(c.Given.Left);
+    m.SetRight(c.Given.Right);
+    m.SetTop(c.Given.Top);
+    m.SetBottom(c.Given.Bottom);
+    m.SetHeader(c.Given.Header);
+    m.SetFooter(c.Given.Footer);
+    section.FitPageGeometry();
+    const TGeometry fitted{section.GetPageWidth(), section.GetPageHeight(), m.GetLeft(),   m.GetRight(),
+                           m.GetTop(),            m.GetBottom(),          m.GetHeader(), m.GetFooter()};
+    EXPECT_EQ(fitted, c.Fitted);
+    section.FitPageGeometry();  // fitting again changes nothing
+    EXPECT_EQ(section.GetPageMargin().GetLeft(), c.Fitted.Left);
+  }
+
+  // Columns and gaps stay within the text width (624 pixels here), a column at least a pixel wide.
+  TkwSection section;
+  section.SetSpaceBetweenColumns(5000);
+  for (const auto& [width, space] : std::vector<std::pair<int, int>>{{99999, -5}, {-3, 700}, {200, 48}}) {
+    auto column = std::make_unique<TkwWordColumn>();
+    column->SetWidth(width);
+    column->Setspace(space);
+    section.GetColumns().Add(std::move(column));
+  }
+  section.FitPageGeometry();
+  EXPECT_EQ(section.GetSpaceBetweenColumns(), 624);
+  std::vector<std::pair<int, int>> columns;
+  for (const auto& column : section.GetColumns()) columns.emplace_back(column->GetWidth(), column->Getspace());
+  EXPECT_EQ(columns, (std::vector<std::pair<int, int>>{{624, 0}, {1, 624}, {200, 48}}));
 }
 
 TEST(FlowModelSections, CopyTakesSettingsAndChildren) {

@@ -120,10 +120,11 @@ TEST_F(WordLayoutEngineTest, WithoutACanvasClassCreationFails) {
   EXPECT_THROW(TkwWordLayoutEngine engine(parser), EAbstractError);
 }
 
-TEST_F(WordLayoutEngineTest, EmptyBodyGivesNoPage) {
+// A document without body content still has its first page (where its headers and footers show).
+TEST_F(WordLayoutEngineTest, EmptyBodyGivesOnePage) {
   FBuilder.Section();
   Paginate();
-  EXPECT_TRUE(FPages.empty());
+  EXPECT_EQ(FPages.size(), 1u);
 }
 
 TEST_F(WordLayoutEngineTest, TextFlowsOverPagesAndRawElementsPartitionTheBody) {

@@ -131,7 +131,8 @@ TEST_F(PageLayoutEngineTest, TabStopsPlaceTheTextAfterTheTab) {
     int Expected;  // left of the text after the tab
   };
   const Case cases[] = {
-      {"default stop", {}, 48, u"word", 144},
+      // Default stops repeat from the paragraph's indent, here the region's left edge.
+      {"default stop", {}, 48, u"word", 148},
       {"no stop at all", {}, 0, u"word", 100},
       {"left stop", {Stop(TkwTabStopValue::tsvStart, 200)}, 48, u"word", 204},
       {"centre stop", {Stop(TkwTabStopValue::tsvCenter, 200)}, 0, u"word four", 204 - 27},
@@ -229,6 +230,49 @@ TEST(PageLayoutEngineLeader, ZeroWidthLeaderCharacterGivesNoLeader) {
   ASSERT_EQ(engine.GetPageElements().GetCount(), 1);
   EXPECT_EQ(LineText(static_cast<TkwTextLine&>(*engine.GetPageElements().GetItem(0))), u"ab");
   EXPECT_EQ(after.GetItem(0)->GetX(), 66);
+}
+
+// Default tab stops repeat from the left indent: with an indent of 20 the stops lie at 20 + 48k from the
+// region's edge.
+TEST_F(PageLayoutEngineTest, DefaultTabStopsCountFromTheIndent) {
+  for (const int indent : {20, 0, -12}) {
+    SCOPED_TRACE(indent);
+    TkwParagraph& paragraph = Paragraph();
+    Props(paragraph).SetLeftIndent(indent);
+    Props(paragraph).SetDefaultTabStop(48);
+    FBuilder.Run(paragraph, u"abcdefghij");  // 60 wide
+    FBuilder.Break(paragraph, TkwBreakType::btTab);
+    TkwRun& after = FBuilder.Run(paragraph, u"x");
+    Layout(TRect{100, 0, 1000, 1000});
+    EXPECT_EQ(after.GetItem(0)->GetX(), 100 + indent + 96);
+  }
+}
+
+// Indents that leave the line less than the minimum width are shrunk in proportion; the text keeps words
+// on its lines instead of a character a line.
+TEST_F(PageLayoutEngineTest, AbsurdIndentsLeaveTheMinimumLine) {
+  const struct {
+    int Left, Right, FirstLine;
+    int ExpectedLeft;  // where the lines start
+  } cases[] = {{2000000, 0, 0, 400 - TkwPageLayoutEngine::kMinLineWidth},
+               {2000000, 2000000, 0, (400 - TkwPageLayoutEngine::kMinLineWidth) / 2},
+               {0, 2000000, 0, 0},
+               {-2000000, 0, 0, -400},
+               {0, 0, 2000000, 400 - TkwPageLayoutEngine::kMinLineWidth}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Left) + " " + std::to_string(c.Right) + " " + std::to_string(c.FirstLine));
+    TkwParagraph& paragraph = Paragraph();
+    Props(paragraph).SetLeftIndent(c.Left);
+    Props(paragraph).SetRightIndent(c.Right);
+    Props(paragraph).SetFirstLineIndent(c.FirstLine);
+    FBuilder.Run(paragraph, u"aaa bbb ccc ddd eee fff");
+    Layout(TRect{0, 0, 400, 10000});
+    const auto lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 6u);
+    EXPECT_EQ(lines.front().Left, c.ExpectedLeft);
+    for (const LaidLine& line : lines) EXPECT_GE(line.Text.size(), 3u);
+  }
 }
 
 TEST_F(PageLayoutEngineTest, RightAlignedListLabelEndsAtTheFirstLineStart) {

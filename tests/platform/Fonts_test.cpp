@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -161,6 +162,57 @@ TEST(FontsTest, ExtentIsTheSumOfIntegerAdvances) {
   EXPECT_EQ(face->GetTextWidth(u""), 0);
   // A surrogate pair is one character.
   EXPECT_EQ(face->GetTextWidth(u"\U0001D400"), face->GetCharWidth(U'\U0001D400'));
+}
+
+struct TLayoutMetrics {
+  int UnitsPerEm = 0;
+  long LineUnits = 0;     // ascent + descent + line gap
+  long AdvanceUnits = 0;  // the text's advances summed
+};
+
+// The line height and advances in font units as fontTools reads them (hmtx; hhea, or the OS/2 typographic
+// values where fsSelection bit 7 asks for them): an implementation independent of ours.
+bool ReadLayoutWithFontTools(const std::string& file, const std::string& text, TLayoutMetrics& out) {
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; t = TTFont(sys.argv[1]); "
+      "o = t['OS/2']; h = t['hhea']; typo = o.fsSelection & 128 and o.sTypoAscender - o.sTypoDescender > 0; "
+      "line = o.sTypoAscender - o.sTypoDescender + max(o.sTypoLineGap, 0) if typo else "
+      "h.ascent - h.descent + max(h.lineGap, 0); cmap = t.getBestCmap(); "
+      "print(t['head'].unitsPerEm, line, sum(t['hmtx'][cmap[ord(c)]][0] for c in sys.argv[2]))\" '" +
+      file + "' '" + text + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  const int fields = std::fscanf(pipe, "%d %ld %ld", &out.UnitsPerEm, &out.LineUnits, &out.AdvanceUnits);
+  return pclose(pipe) == 0 && fields == 3;
+}
+
+// Layout measures what the font's design gives, scaled once: the advances unhinted and the line height
+// from ascent, descent and line gap.
+TEST(FontsTest, LayoutExtentIsUnhintedWithTheLineGap) {
+  const std::string text = "The quick brown fox jumps over the lazy dog";
+  const std::u16string wide(text.begin(), text.end());
+  for (const char16_t* name : {u"Liberation Sans", u"Liberation Serif", u"Liberation Mono"}) {
+    for (const int points : {8, 10, 11, 12, 14, 24}) {
+      SCOPED_TRACE(UnicodeToUTF8(name) + " " + std::to_string(points));
+      Font font;
+      font.SetName(name);
+      font.SetSize(points);
+      const auto face = Fonts::GetFace(font);
+      TLayoutMetrics expected;
+      if (!ReadLayoutWithFontTools(face->GetKey().FileName, text, expected)) GTEST_SKIP() << "fontTools not available";
+      const double em = points * 96.0 / 72.0;  // exact, where the face's em is whole pixels
+      EXPECT_EQ(face->GetEmHeight(), MulDiv(points, 96, 72));
+      const TSize extent = face->GetLayoutTextExtent(wide, em);
+      EXPECT_NEAR(face->GetLayoutLineHeight(em), double(expected.LineUnits) * em / expected.UnitsPerEm, 1e-9);
+      EXPECT_EQ(extent.cy, std::lround(double(expected.LineUnits) * em / expected.UnitsPerEm));
+      EXPECT_LE(std::abs(extent.cx - double(expected.AdvanceUnits) * em / expected.UnitsPerEm), 0.5 + 1e-6);
+      EXPECT_EQ(face->GetLayoutTextExtent(wide, em), extent);  // the cached answer agrees
+    }
+  }
+  // Liberation Sans at 12 points: 2355 units of 2048 a line, 18.4 pixels.
+  const auto face = Fonts::GetFace(u"Arial", {}, -16);
+  EXPECT_EQ(face->GetLayoutTextExtent(u"", 16).cy, 18);
+  EXPECT_EQ(face->GetLayoutTextExtent(u"", 16).cx, 0);
 }
 
 TEST(FontsTest, ExtentsAreStableAcrossRuns) {

@@ -531,9 +531,8 @@ TEST(TkwDOCMainDocumentTest, SectionsAgreeWithDescriptorDump) {
   EXPECT_GT(compared, 0);
 }
 
-// A corpus DOC with the 4-byte FIB field at `offset` set to `value`; empty when the file is missing.
-Bytes CorpusDocWithFIBValue(const char* name, std::size_t offset, std::int64_t value) {
-  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "doc" / name;
+// The DOC at `path` with the 4-byte FIB field at `offset` set to `value`; empty when the file is missing.
+Bytes DocWithFIBValue(const std::filesystem::path& path, std::size_t offset, std::int64_t value) {
   if (!std::filesystem::exists(path)) return {};
   TkwDOCPackage package(path.string(), u"");
   const auto fibOffset = static_cast<std::size_t>(package.GetOLESSRoot().GetWordDocumentStreamOffset());
@@ -543,21 +542,41 @@ Bytes CorpusDocWithFIBValue(const char* name, std::size_t offset, std::int64_t v
   return file;
 }
 
-// A FIB that claims two billion main-document characters: the story is cut to what the stream can hold.
-TEST(TkwDOCMainDocumentTest, StoryCountsBeyondTheStreamAreCut) {
-  KW_SKIP_WITHOUT_CORPUS();
-  const Bytes file = CorpusDocWithFIBValue("simple.doc", 0x4C, 0x7FFFFFFF);  // ccpText
-  if (file.empty()) GTEST_SKIP() << "corpus file missing: simple.doc";
-  MemoryStream stream(file);
-  TkwDOCPackage package(stream, u"");
-  ASSERT_EQ(package.GetFIBBase().GetccpText(), 0x7FFFFFFF);
-  TkwDocumentMediator mediator(nullptr);
-  TkwDOCParser parser(package, mediator);
-  auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
-  main.Initialize();
-  const auto length = static_cast<std::int64_t>(main.GetStoryText(u"MainDocument").size());
-  EXPECT_EQ(length, static_cast<std::int64_t>(package.GetOLESSRoot().GetWordDocumentStream().GetBytes().size()));
-  EXPECT_TRUE(main.GetStoryText(u"FootNote").empty());
+Bytes CorpusDocWithFIBValue(const char* name, std::size_t offset, std::int64_t value) {
+  return DocWithFIBValue(std::filesystem::path(KW_CORPUS_DIR) / "doc" / name, offset, value);
+}
+
+// A FIB that claims more main-document characters than the pieces hold: the text ends where the piece
+// table ends, and the stories after it are empty, whether the count passes the stream or only the pieces.
+TEST(TkwDOCMainDocumentTest, StoryCountsBeyondThePiecesAreCut) {
+  const std::filesystem::path path = std::filesystem::path(KW_TEST_DATA_DIR) / "readers" / "lists.doc";
+  const auto original = OpenInitialized(path);
+  ASSERT_NE(original, nullptr);
+  const UnicodeString text = original->Main().GetStoryText(u"MainDocument");
+  std::int64_t covered = 0;
+  for (const TkwDocPiece& piece : original->Main().GetPieces()) covered = std::max(covered, piece.CPEnd);
+  ASSERT_GE(covered, static_cast<std::int64_t>(text.size()));
+  const std::int64_t streamLength =
+      static_cast<std::int64_t>(original->Package->GetOLESSRoot().GetWordDocumentStream().GetBytes().size());
+  for (const std::int64_t ccpText : {covered + 1, streamLength - 1, std::int64_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(ccpText);
+    const Bytes file = DocWithFIBValue(path, 0x4C, ccpText);
+    MemoryStream stream(file);
+    TkwDOCPackage package(stream, u"");
+    ASSERT_EQ(package.GetFIBBase().GetccpText(), ccpText);
+    TkwDocumentMediator mediator(nullptr);
+    TkwDOCParser parser(package, mediator);
+    auto& main = static_cast<TkwDOCMainDocumentParser&>(*parser.GetDocumentParser());
+    main.Initialize();
+    const UnicodeString damaged = main.GetStoryText(u"MainDocument");
+    EXPECT_EQ(static_cast<std::int64_t>(damaged.size()), covered);
+    EXPECT_EQ(damaged.substr(0, text.size()), text);
+    for (const char16_t* story : TkwDOCMainDocumentParser::StoryNames()) {
+      if (UnicodeString(story) != u"MainDocument") {
+        EXPECT_TRUE(main.GetStoryText(story).empty()) << UnicodeToUTF8(story);
+      }
+    }
+  }
 }
 
 // Structures whose FIB length runs past the table stream read as absent; the story keeps its length. Text

@@ -162,6 +162,8 @@ TEST(TkwRTFSectionTest, Columns) {
       {"\\sectd\\cols2\\colno1\\colw4000\\colsr720\\colno2\\colw3000", {{267, 48}, {200, 0}}},
       {"\\sectd\\colno2\\colw0\\colsr-720", {{1, 0}, {1, 0}}},
       {"\\sectd\\cols2\\colsx-720", {{300, 0}, {301, 0}}},
+      // A column wider than the page keeps to the text width.
+      {"\\sectd\\cols2\\colno1\\colw99999999\\colsr720\\colno2\\colw2000", {{601, 48}, {133, 0}}},
   };
   for (const auto& c : cases) {
     TSectionsOf parsed(c.Input);

@@ -128,6 +128,29 @@ TEST(TkwRTFTextTest, ParagraphWords) {
   EXPECT_EQ(parsed.Paragraph(3).GetParagraphProperties()->GetLineSpacing(), 360);
 }
 
+// "\slmult0" reads "\sl" as a height again; "\slmult1" as a multiple of single spacing.
+TEST(TkwRTFTextTest, LineSpacingMultiple) {
+  TParsed parsed("\\pard\\sl480\\slmult1\\slmult0 a\\par\\pard\\sl480\\slmult0 b\\par\\pard\\sl480\\slmult1 c\\par"
+                 "\\pard\\slmult0 d\\par\\pard\\sl-300\\slmult0 e\\par");
+  const struct {
+    TkwSpacingRule Rule;
+    int Spacing;
+  } expected[] = {{TkwSpacingRule::srAtleast, 480}, {TkwSpacingRule::srAtleast, 480}, {TkwSpacingRule::srAuto, 480},
+                  {TkwSpacingRule::srAuto, 240},    {TkwSpacingRule::srExact, 300}};
+  ASSERT_EQ(parsed.Handler.GetElements().GetCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const TkwParagraphProperties& properties = *parsed.Paragraph(i).GetParagraphProperties();
+    EXPECT_EQ(properties.GetLineSpacingRule(), expected[i].Rule);
+    EXPECT_EQ(properties.GetLineSpacing(), expected[i].Spacing);
+  }
+}
+
+// A tab byte in the text is a tab, as "\tab" is.
+TEST(TkwRTFTextTest, TabByteIsATab) {
+  EXPECT_EQ(TParsed("one\ttwo\\par three\\tab four\\par").Texts(), (std::vector<std::string>{"one\ttwo", "three\tfour"}));
+}
+
 TEST(TkwRTFTextTest, FontAndColourTables) {
   TParsed fonts("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman{\\*\\panose 0}Times New Roman;}}"
                 "{\\fonttbl\\f2\\fnil Helvetica;}");

@@ -55,7 +55,8 @@ TEST(TkwRTFTokenizerTest, Tokens) {
       {"\\li-108\\ri0", {"C\\li|-108", "C\\ri|0"}},
       {"a\\\\b\\{c\\}", {"Ta", "T\\b", "T{c", "T}"}},
       {"\n{\\f0 Arial;}", {"G{\\f0 Arial;}"}},
-      {"Hel\r\nlo\tx", {"THel", "Tlo", "Tx"}},
+      // Line ends are skipped; a tab byte is the tab control word.
+      {"Hel\r\nlo\tx", {"THel", "Tlo", "C\\tab", "Tx"}},
       {"", {}},
       {"}}}", {}},
       // Only "-" and digits make the argument; one space after it is the word's, anything else is not.

@@ -71,7 +71,11 @@ class TItemReader {
     if (name == "w:drawing")
       return ReadDOCXDrawing(element, FContext, [this](PXMLNode child) { return Read(child); });
     if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
-    if (name == "w:r") return ReadRun(element);
+    if (name == "w:r") {
+      // A phonetic guide run shows its base text; the guide above it is left out.
+      if (const PXMLNode ruby = element.FindChild("w:ruby")) return ReadGroup(ruby.FindChild("w:rubyBase"));
+      return ReadRun(element);
+    }
     if (name == "w:fldSimple") return ReadSimpleField(element);
     if (name == "mc:AlternateContent") return ReadAlternateContent(element);
     return ReadGroup(element);

@@ -440,9 +440,14 @@ std::unique_ptr<TkwSection> TkwDOCXMainDocumentParser::ReadSection(PXMLNode sect
     section->SetIsTitlePage(!v || *v == "true" || *v == "1");
   }
 
+  // Equal columns are made from the fitted text width; columns given one by one are fitted to it after.
+  section->FitPageGeometry();
   ReadHeadersFooters(sectPr, *section, previous, true);
   ReadHeadersFooters(sectPr, *section, previous, false);
-  if (const PXMLNode cols = sectPr.FindChild("w:cols")) ReadColumns(cols, *section);
+  if (const PXMLNode cols = sectPr.FindChild("w:cols")) {
+    ReadColumns(cols, *section);
+    section->FitPageGeometry();
+  }
   return section;
 }
 

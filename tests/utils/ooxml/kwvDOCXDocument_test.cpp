@@ -59,6 +59,85 @@ class DOCXDocumentTest : public testing::Test {
   void SetUp() override { RegisterBuiltins(); }
 };
 
+// Fixtures of scripts/make_word_mend_fixtures.py.
+std::string Mend(const char* name) { return std::string(KW_TEST_DATA_DIR) + "/word/mends/" + name; }
+
+std::vector<std::string> PageLines(TkwvDOCXDocument& document, int page) {
+  auto* docxPage = dynamic_cast<TkwvDOCXPage*>(document.GetPage(page));
+  return docxPage != nullptr ? test::DrawableLines(docxPage->GetDrawables()) : std::vector<std::string>{"<no page>"};
+}
+
+// The text items of the page's text lines, line by line, with their left edges.
+void CollectTextItems(const TkwDocItem* item, std::vector<std::vector<std::pair<std::string, int>>>& lines) {
+  if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+    lines.emplace_back();
+    for (const TkwDocItem* piece : line->GetItems())
+      if (const auto* text = dynamic_cast<const TkwTextitem*>(piece))
+        lines.back().emplace_back(UnicodeToUTF8(text->GetText()), text->GetX());
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems()) CollectTextItems(child, lines);
+}
+
+// A left margin of 2147483647 twips and a page as high (the reader bounds lengths to 22 inches, 2112
+// pixels): the margins are fitted to the page and the text column keeps room for words, instead of a
+// character a line over thousands of pages.
+TEST_F(DOCXDocumentTest, AbsurdPageGeometryIsFitted) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("huge_margins.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwPageSize size = document.GetPage(1)->GetPageSize();
+  EXPECT_DOUBLE_EQ(size.Width, 816);
+  EXPECT_DOUBLE_EQ(size.Height, 2112);
+  const std::vector<std::string> lines = PageLines(document, 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), 24u);
+  EXPECT_EQ(lines.front().rfind("Paragraph", 0), 0u) << lines.front();
+}
+
+// A body holding only its section still makes a page, which shows the section's footer and counts itself.
+TEST_F(DOCXDocumentTest, BodyWithOnlyASectionHasOnePageWithItsFooter) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("sectpr_only.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageLines(document, 1), (std::vector<std::string>{"Page 1 of 1"}));
+}
+
+// A phonetic guide run shows its base text in the line; the guide text is left out.
+TEST_F(DOCXDocumentTest, RubyRunsShowTheirBaseText) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("ruby.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageLines(document, 1), (std::vector<std::string>{"Before KANJI after"}));
+}
+
+// Default tab stops repeat every 720 twips (48 pixels) from the paragraph's left indent (300 twips), not
+// from the page's edge.
+TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheIndent) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("indent_tabs.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  auto* page = dynamic_cast<TkwvDOCXPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::vector<std::pair<std::string, int>>> lines;
+  for (const TkwDocItem* item : page->GetDrawables()) CollectTextItems(item, lines);
+  ASSERT_EQ(lines.size(), 2u);
+  const int origin = lines[0].front().second;
+  for (const auto& line : lines) {
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line.front().second, origin);
+    const int stop = line.back().second - origin;
+    EXPECT_EQ(stop % 48, 0) << line.front().first << ": " << stop;
+    EXPECT_GT(stop, 0);
+  }
+  EXPECT_EQ(lines[0].back().second - origin, 48);
+  EXPECT_GT(lines[1].back().second - origin, 48);
+}
+
 TEST_F(DOCXDocumentTest, RegisteredAfterPdfForBothExtensions) {
   for (const char16_t* name : {u"a.docx", u"b.DOTX"})
     EXPECT_EQ(BrevoFramework().LookupDocument(name), &DocumentClassOf<TkwvDOCXDocument>()) << UnicodeToUTF8(name);
