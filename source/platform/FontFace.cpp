@@ -116,7 +116,7 @@ struct OutlineAdapter {
 FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, UnicodeString familyName,
                    std::shared_ptr<const FontFace> fallback, FontFallback fallbackLookup)
     : FLibrary(std::move(library)), FKey(std::move(key)), FFamilyName(std::move(familyName)),
-      FFallback(std::move(fallback)), FFallbackLookup(std::move(fallbackLookup)) {
+      FFallback(std::move(fallback)) {
   {
     const std::lock_guard lock(FLibrary->GetMutex());
     if (FT_New_Face(FLibrary->Get(), FKey.FileName.c_str(), FKey.Index, &FFace) != 0) {
@@ -133,6 +133,14 @@ FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, Un
     const std::lock_guard lock(FLibrary->GetMutex());
     FT_Done_Face(FFace);
     throw;
+  }
+  // Only now: faces are made under the lock of the font system that the lookup takes. What the metrics
+  // measured went without it and is measured again.
+  if (fallbackLookup) {
+    const std::lock_guard lock(FMutex);
+    FFallbackLookup = std::move(fallbackLookup);
+    for (auto& page : FBmpAdvances) page.reset();
+    FOtherAdvances.clear();
   }
 }
 
