@@ -11,11 +11,23 @@
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
 # With the check "comments" it checks that the navigation pane shows the Comments page: its silver list
 # (#C0C0C0) and the pale blue-white (#F4F7FC) comment panels on it, colours the window never paints otherwise.
+# With the check "cjk" it checks that blue (#0000FF) text of one repeated flat CJK character (U+4E00) is drawn
+# by a face that has it: the blue pixels lie in a long flat band, where the missing-glyph boxes of a face
+# without it would be as tall as the text. With the check "password" it finds the password dialog and checks
+# that its message is whole: dark text inside the dialog, none in a strip along its left and right edges (where
+# a cut message runs out), the dialog within the screen. With the check "unsupported" it checks that a file no
+# password opens gives one message window and no password dialog: the message is dismissed with Return, and
+# for 4 seconds after it no further message or password dialog shows while the main window does (the
+# screenshot with the message is kept beside the last one, its name ending in "-message"). With the
+# check "autosize" it clicks into the upper one of the two automatically sized text fields of
+# autosize-form.pdf, types "MMMM" and clicks into the other field, then checks that the text the first one
+# paints on its field background (#D4C6FF) is at least 45 % of the field's height and centred in it within 15 %.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
+# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported"
+# and "autosize": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -36,8 +48,93 @@ inside='
     convert "$shot" -crop "$1" +repage -alpha off -fuzz 40% -fill white +opaque black \
         -fuzz 0 -fill black +opaque white -negate -format "%[fx:round(mean*w*h)]" info:
   }
-  seen() {
-    if [[ $check == formfields ]]; then
+  box_of() {  # the bounding box (WxH+X+Y) of the pixels within a few percent of colour $1
+    convert "$shot" -alpha off -fuzz 6% -fill black +opaque "$1" -fill white -opaque "$1" -format "%@" info:
+  }
+  windows() {  # visible windows as "id x y width height" lines
+    local id
+    for id in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      echo "$id $X $Y $WIDTH $HEIGHT"
+    done
+  }
+  seen() {  # 0: the check passes, 1: not yet, 2: it fails for good
+    if [[ $check == cjk ]]; then
+      blue=$(count "#0000FF")
+      box=$(box_of "#0000FF")
+      found="blue pixels $blue in $box"
+      [[ $box =~ ^([0-9]+)x([0-9]+)\+ ]] || return 1
+      ((blue >= 300 && BASH_REMATCH[1] >= 8 * BASH_REMATCH[2]))
+    elif [[ $check == password ]]; then
+      local id
+      id=$(xdotool search --onlyvisible --name "^Password" 2>/dev/null | head -n 1)
+      [[ -n $id ]] || { found="no password dialog"; return 1; }
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      text=$(dark "${WIDTH}x${HEIGHT}+${X}+${Y}")
+      left=$(dark "4x${HEIGHT}+${X}+${Y}")
+      right=$(dark "4x${HEIGHT}+$((X + WIDTH - 4))+${Y}")
+      found="dialog ${WIDTH}x${HEIGHT}+${X}+${Y}, text pixels $text, at the left edge $left, at the right edge $right"
+      ((text >= 300 && left == 0 && right == 0 && X >= 0 && Y >= 0 && X + WIDTH <= 1280 && Y + HEIGHT <= 800))
+    elif [[ $check == unsupported ]]; then
+      if [[ -n $(xdotool search --onlyvisible --name "^Password" 2>/dev/null) ]]; then
+        found="a password dialog"
+        return 2
+      fi
+      local id x y w h messages=0 main=0 message=""
+      while read -r id x y w h; do
+        if ((w >= 1000)); then main=1; elif ((w >= 100 && h >= 60)); then messages=$((messages + 1)); message=$id; fi
+      done < <(windows)
+      if ((dismissed == 0)); then
+        ((messages == 1)) || { found="no message yet"; return 1; }
+        cp "$shot" "${shot%.png}-message.png"
+        xdotool windowfocus --sync "$message" key Return 2>/dev/null || xdotool key Return
+        dismissed=$SECONDS
+        found="one message, dismissed"
+        return 1
+      fi
+      if ((messages > 0)); then
+        found="another message after the first"
+        return 2
+      fi
+      found="one message, then the main window ($main) for $((SECONDS - dismissed)) seconds"
+      ((main == 1 && SECONDS - dismissed >= 4))
+    elif [[ $check == autosize ]]; then
+      if ((typed == 0)); then
+        # The two fields show in the widget or the field colour; the upper one is clicked.
+        local boxes
+        boxes=$(convert "$shot" -alpha off -fuzz 6% -fill "#D4C6FF" -opaque "#A6CAF0" -fill black \
+            +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" -define connected-components:verbose=true \
+            -define connected-components:area-threshold=400 -connected-components 4 null: |
+            grep -E "^ *[0-9]+: " | grep -vE "(\(0,0,0\)|gray\(0\)|black)\$" |
+            sed -E "s/^ *[0-9]+: ([0-9x+]+) .*/\1/" | sort -t+ -k3 -n)
+        field=$(head -n 1 <<<"$boxes")
+        other=$(sed -n 2p <<<"$boxes")
+        found="fields: $(echo $boxes)"
+        [[ $other =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        local otherx=$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) othery=$((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
+        [[ $field =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        xdotool mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) click 1
+        sleep 1
+        xdotool type --delay 50 MMMM
+        # Into the other field: the first one leaves its input and paints what was typed.
+        xdotool mousemove $otherx $othery click 1
+        typed=1
+        return 1
+      fi
+      [[ $field =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+      local fw=${BASH_REMATCH[1]} fh=${BASH_REMATCH[2]} fx=${BASH_REMATCH[3]} fy=${BASH_REMATCH[4]}
+      # The typed text: near-black pixels inside the field once it shows its background again.
+      back=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 6% -fill black \
+          +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" -format "%[fx:round(mean*w*h)]" info:)
+      text=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 40% -fill white \
+          +opaque black -fuzz 0 -fill black +opaque white -negate -format "%@" info:)
+      found="field $field, background pixels $back, text box $text"
+      ((back >= 200)) || return 1
+      [[ $text =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+      local th=${BASH_REMATCH[2]} ty=${BASH_REMATCH[4]}
+      local centre=$((2 * ty + th - fh))  # twice the offset of the middle of the text from that of the field
+      ((100 * th >= 45 * fh && 100 * ${centre#-} <= 30 * fh))
+    elif [[ $check == formfields ]]; then
       widget=$(count "#A6CAF0")
       field=$(count "#D4C6FF")
       found="widget colour pixels $widget, field background pixels $field"
@@ -85,13 +182,18 @@ inside='
   shot=$3
   check=$4
   found="nothing"
+  dismissed=0
+  typed=0
+  field=""
+  other=""
   QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
   status=1
   while ((SECONDS < 40)); do
     sleep 1
     kill -0 $pid 2>/dev/null || { echo "screenshot: the viewer ended early" >&2; status=3; break; }
     import -window root "$shot" 2>/dev/null || continue
-    if seen; then status=0; break; fi
+    seen && { status=0; break; }
+    (($? == 2)) && { status=4; break; }
   done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true

@@ -31,6 +31,11 @@ constexpr int kDefaultEmHeight = 16;  // 12 points
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 constexpr int kObliqueAngleTenths = -120;
 constexpr std::uintmax_t kMaxFontFileSize = 256u << 20;
+// Weight from which a face counts as bold when its fallback faces are chosen.
+constexpr int kBoldWeight = 600;
+// Fallback faces one face keeps, and characters whose fallback it remembers.
+constexpr std::size_t kMaxFallbackFaces = 16;
+constexpr std::size_t kMaxCachedFallbacks = 8192;
 
 // Code-page bit of the OS/2 table -> character set.
 constexpr struct {
@@ -110,7 +115,7 @@ struct OutlineAdapter {
 }  // namespace
 
 FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, UnicodeString familyName,
-                   std::shared_ptr<const FontFace> fallback)
+                   std::shared_ptr<const FontFace> fallback, FontFallback fallbackLookup)
     : FLibrary(std::move(library)), FKey(std::move(key)), FFamilyName(std::move(familyName)),
       FFallback(std::move(fallback)) {
   {
@@ -129,6 +134,14 @@ FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, Un
     const std::lock_guard lock(FLibrary->GetMutex());
     FT_Done_Face(FFace);
     throw;
+  }
+  // Only now: faces are made under the lock of the font system that the lookup takes. What the metrics
+  // measured went without it and is measured again.
+  if (fallbackLookup) {
+    const std::lock_guard lock(FMutex);
+    FFallbackLookup = std::move(fallbackLookup);
+    for (auto& page : FBmpAdvances) page.reset();
+    FOtherAdvances.clear();
   }
 }
 
@@ -259,8 +272,40 @@ unsigned FontFace::GlyphIndexOf(char32_t ch) const {
 
 FontFace::Glyph FontFace::FindGlyph(char32_t ch) const {
   const unsigned index = GlyphIndexOf(ch);
-  if (index == 0 && FFallback != nullptr && FFallback->HasGlyph(ch)) return {FFallback.get(), 0};
-  return {this, index};
+  if (index != 0) return {this, index};
+  if (FFallback != nullptr && FFallback->HasGlyph(ch)) return {FFallback.get(), 0};
+  if (const FontFace* face = FallbackFaceFor(ch)) return {face, 0};
+  return {this, 0};
+}
+
+const FontFace* FontFace::FallbackFaceFor(char32_t ch) const {
+  // Controls, surrogates and the byte codes of symbol text have no glyph of their own anywhere.
+  if (!FFallbackLookup || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch <= 0xDFFF)) return nullptr;
+  if (IsSymbolFont() && (ch < 0x100 || (ch >= 0xF020 && ch <= 0xF0FF))) return nullptr;
+  if (const auto cached = FFallbackOf.find(ch); cached != FFallbackOf.end()) return cached->second;
+  const FontFace* found = nullptr;
+  for (const auto& face : FFallbackFaces) {
+    if (face->HasGlyph(ch)) {
+      found = face.get();
+      break;
+    }
+  }
+  if (found == nullptr) {
+    std::shared_ptr<const FontFace> face;
+    try {
+      face = FFallbackLookup(ch, FEmHeight, FMetrics.tmWeight >= kBoldWeight, FMetrics.tmItalic);
+    } catch (const EFontError&) {
+      // a face the lookup names but FreeType cannot open leaves the character to this face
+    }
+    // The faces found are kept alive by this face; past a few, further characters go without.
+    if (face != nullptr && face.get() != this && face->HasGlyph(ch) && FFallbackFaces.size() < kMaxFallbackFaces) {
+      found = face.get();
+      FFallbackFaces.push_back(std::move(face));
+    }
+  }
+  if (FFallbackOf.size() >= kMaxCachedFallbacks) FFallbackOf.clear();
+  FFallbackOf.emplace(ch, found);
+  return found;
 }
 
 bool FontFace::HasGlyph(char32_t ch) const {

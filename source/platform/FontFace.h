@@ -92,15 +92,23 @@ struct FontFaceKey {
 };
 
 class FreeTypeLibrary;
+class FontFace;
+
+// Finds, for a character a face lacks, an installed face that has it, at the em height given in pixels and
+// bold or italic as asked; null when no installed face has the character.
+using FontFallback =
+    std::function<std::shared_ptr<const FontFace>(char32_t ch, int emHeight, bool bold, bool italic)>;
 
 // One face of a font file at one pixel size: metrics, hinted integer advances (no kerning; complex scripts
 // shaped), glyph outlines and the file's bytes. A face is shared between canvases through shared_ptr<const>;
-// its caches are guarded by its own mutex, so one face may be used from several threads. Raises EFontError
-// when the file cannot be opened as a font.
+// its caches are guarded by its own mutex, so one face may be used from several threads. A character the
+// face lacks is measured and drawn with the fallback face when that has it, else with a face the fallback
+// lookup finds for it; a face found so far is tried first for the next such character, so a run of text
+// keeps one face. Raises EFontError when the file cannot be opened as a font.
 class FontFace {
  public:
   FontFace(std::shared_ptr<FreeTypeLibrary> library, FontFaceKey key, UnicodeString familyName,
-           std::shared_ptr<const FontFace> fallback = nullptr);
+           std::shared_ptr<const FontFace> fallback = nullptr, FontFallback fallbackLookup = {});
   ~FontFace();
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -148,6 +156,7 @@ class FontFace {
   void SelectCharmaps();
   void ReadMetrics();
   Glyph FindGlyph(char32_t ch) const;  // FMutex held
+  const FontFace* FallbackFaceFor(char32_t ch) const;  // FMutex held; nullptr: none
   unsigned GlyphIndexOf(char32_t ch) const;  // the own face only; FMutex held
   int AdvanceOf(char32_t ch) const;  // FMutex held
   int LoadAdvance(char32_t ch) const;  // FMutex held
@@ -162,6 +171,7 @@ class FontFace {
   FontFaceKey FKey;
   UnicodeString FFamilyName;
   std::shared_ptr<const FontFace> FFallback;  // for characters this face lacks
+  FontFallback FFallbackLookup;               // for characters neither has
   FT_Face FFace = nullptr;
   bool FIsCollection = false;
   FT_CharMap FUnicodeMap = nullptr;
@@ -182,6 +192,8 @@ class FontFace {
   double FLayoutLineHeight = 0;  // in ems
   mutable std::unordered_map<char32_t, double> FLayoutAdvances;  // in ems
   mutable std::unordered_map<std::u16string, double, WordHash, std::equal_to<>> FLayoutWordWidths;  // in ems
+  mutable std::vector<std::shared_ptr<const FontFace>> FFallbackFaces;  // found by the lookup so far
+  mutable std::unordered_map<char32_t, const FontFace*> FFallbackOf;    // nullptr: no face has it
   mutable hb_buffer_t* FShapeBuffer = nullptr;
   mutable hb_font_t* FShaper = nullptr;  // created on the first complex-script text
 };

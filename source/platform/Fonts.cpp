@@ -43,6 +43,19 @@ constexpr Alias kAliases[] = {
 };
 
 constexpr std::size_t kMaxCachedFaces = 1024;
+constexpr std::size_t kMaxCachedFallbacks = 16384;
+// Marks the cache entries of fallback faces, which are made without a fallback of their own.
+const std::string kFallbackTag = "fallback";
+
+// The language whose faces fontconfig should prefer for a character of a script that several languages
+// write differently; nullptr where the character alone decides.
+const char* LanguageOf(char32_t ch) noexcept {
+  if ((ch >= 0x3040 && ch <= 0x30FF) || (ch >= 0x31F0 && ch <= 0x31FF) || (ch >= 0xFF66 && ch <= 0xFF9F))
+    return "ja";
+  if ((ch >= 0x1100 && ch <= 0x11FF) || (ch >= 0x3130 && ch <= 0x318F) || (ch >= 0xAC00 && ch <= 0xD7AF))
+    return "ko";
+  return nullptr;
+}
 
 const Alias* FindAlias(std::u16string_view name) noexcept {
   for (const Alias& alias : kAliases)
@@ -128,11 +141,34 @@ class FontSystem {
 
   std::shared_ptr<const FontFace> Face(const FontMatch& match, int height) {
     FontFaceKey key{match.FileName, match.Index, height, match.SyntheticBold, match.SyntheticItalic, match.Symbolic};
-    if (match.FallbackFileName.empty()) return FaceFor(key, match.Family, nullptr, {});
-    const std::shared_ptr<const FontFace> plain = FaceFor(key, match.Family, nullptr, {});
+    const FontFallback lookup = [](char32_t ch, int emHeight, bool bold, bool italic) {
+      return Get().FallbackFace(ch, emHeight, bold, italic);
+    };
+    if (match.FallbackFileName.empty()) return FaceFor(key, match.Family, nullptr, {}, lookup);
+    const std::shared_ptr<const FontFace> plain = FaceFor(key, match.Family, nullptr, {}, lookup);
     const FontFaceKey fallbackKey{match.FallbackFileName, match.FallbackIndex, -plain->GetEmHeight()};
-    const std::shared_ptr<const FontFace> fallback = FaceFor(fallbackKey, {}, nullptr, {});
-    return FaceFor(key, match.Family, fallback, match.FallbackFileName);
+    const std::shared_ptr<const FontFace> fallback = FaceFor(fallbackKey, {}, nullptr, kFallbackTag);
+    return FaceFor(key, match.Family, fallback, match.FallbackFileName, lookup);
+  }
+
+  // The first face of fontconfig's sort for the character (its language, bold and italic as asked) that has
+  // it, at the em height; nullptr when no installed face has it. The faces found are plain faces: they have
+  // no fallback of their own.
+  std::shared_ptr<const FontFace> FallbackFace(char32_t ch, int emHeight, bool bold, bool italic) {
+    FontFaceKey key;
+    {
+      const std::lock_guard lock(FMutex);
+      const std::uint64_t id = std::uint64_t(ch) << 2 | (bold ? 2u : 0u) | (italic ? 1u : 0u);
+      auto cached = FFallbacks.find(id);
+      if (cached == FFallbacks.end()) {
+        if (FFallbacks.size() >= kMaxCachedFallbacks) FFallbacks.clear();
+        cached = FFallbacks.emplace(id, SortForCharacter(ch, bold, italic)).first;
+      }
+      key = cached->second;
+    }
+    if (key.FileName.empty()) return nullptr;
+    key.Height = -emHeight;
+    return FaceFor(key, {}, nullptr, kFallbackTag);
   }
 
   std::vector<std::uint8_t> FamilyCharsets(std::u16string_view name) {
@@ -171,14 +207,15 @@ class FontSystem {
   }
 
   std::shared_ptr<const FontFace> FaceFor(const FontFaceKey& key, const UnicodeString& family,
-                                          std::shared_ptr<const FontFace> fallback, const std::string& tag) {
+                                          std::shared_ptr<const FontFace> fallback, const std::string& tag,
+                                          const FontFallback& lookup = {}) {
     std::string id = key.FileName;
     id += '\n' + std::to_string(key.Index) + '\n' + std::to_string(key.Height) + (key.SyntheticBold ? "b" : "") +
           (key.SyntheticItalic ? "i" : "") + (key.Symbolic ? "s" : "") + '\n' + tag;
     const std::lock_guard lock(FMutex);
     const auto cached = FFaces.find(id);
     if (cached != FFaces.end()) return cached->second;
-    auto face = std::make_shared<const FontFace>(FLibrary, key, family, std::move(fallback));
+    auto face = std::make_shared<const FontFace>(FLibrary, key, family, std::move(fallback), lookup);
     if (FFaces.size() >= kMaxCachedFaces) FFaces.clear();  // faces in use live on in their holders
     FFaces.emplace(std::move(id), face);
     return face;
@@ -218,6 +255,38 @@ class FontSystem {
     return match;
   }
 
+  // FMutex held. The file and face of the best installed face with the character, and the styles it must
+  // simulate; an empty file name when none has it.
+  FontFaceKey SortForCharacter(char32_t ch, bool bold, bool italic) {
+    PatternPtr pattern(FcPatternCreate());
+    FcCharSet* charset = FcCharSetCreate();
+    FcCharSetAddChar(charset, ch);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, charset);
+    FcCharSetDestroy(charset);
+    if (const char* language = LanguageOf(ch))
+      FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(FConfig, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FontSetPtr set(FcFontSort(FConfig, pattern.get(), FcFalse, nullptr, &result));
+    FontFaceKey key;
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* covered = nullptr;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch || !FcCharSetHasChar(covered, ch))
+        continue;
+      key.FileName = StringOf(font, FC_FILE);
+      key.Index = IntOf(font, FC_INDEX, 0);
+      key.SyntheticBold = bold && IntOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD;
+      key.SyntheticItalic = italic && IntOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
+      break;
+    }
+    return key;
+  }
+
   void BuildFamilies() {
     PatternPtr pattern(FcPatternCreate());
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
@@ -247,6 +316,7 @@ class FontSystem {
   std::vector<UnicodeString> FFamilies;  // fixed after construction
   std::unordered_map<std::string, FontMatch> FMatches;
   std::unordered_map<std::string, std::shared_ptr<const FontFace>> FFaces;
+  std::unordered_map<std::uint64_t, FontFaceKey> FFallbacks;  // character and style -> face, no height
 };
 
 }  // namespace

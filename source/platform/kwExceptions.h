@@ -16,6 +16,10 @@ inline constexpr const char* kMsgFileNotFound = "File Not Found";
 inline constexpr const char* kMsgFileOpenError = "File Open error";
 inline constexpr const char* kMsgFileCreateError = "File Create error";
 inline constexpr const char* kMsgPasswordRequired = "Encrypted PDF: Password required for loading";
+inline constexpr const char* kMsgUnsupportedEncryption =
+    "Encrypted PDF: the file uses an encryption this version does not open (AES-256, revisions 5 and 6)";
+inline constexpr const char* kMsgUnsupportedSecurityHandler =
+    "Encrypted PDF: the file uses a security handler this version does not open";
 inline constexpr const char* kMsgBadPDFPage = "Bad Page object";
 inline constexpr const char* kMsgBadPDFAnnotation = "Bad Annotation object";
 inline constexpr const char* kMsgBadPDFAction = "Bad Action object";
@@ -31,6 +35,8 @@ KW_DECLARE_EXCEPTION(ExFileNotFound, ExkwException, kMsgFileNotFound);
 KW_DECLARE_EXCEPTION(ExFileOpenError, ExkwException, kMsgFileOpenError);
 KW_DECLARE_EXCEPTION(ExFileCreateError, ExkwException, kMsgFileCreateError);
 KW_DECLARE_EXCEPTION(ExPasswordRequired, ExkwException, kMsgPasswordRequired);
+// An encrypted PDF that no password opens here; distinct from ExPasswordRequired, so nobody asks again.
+KW_DECLARE_EXCEPTION(ExUnsupportedEncryption, ExkwException, kMsgUnsupportedEncryption);
 KW_DECLARE_EXCEPTION(ExBadPDFPage, ExkwException, kMsgBadPDFPage);
 KW_DECLARE_EXCEPTION(ExBadPDFAnnotation, ExkwException, kMsgBadPDFAnnotation);
 KW_DECLARE_EXCEPTION(ExBadPDFAction, ExkwException, kMsgBadPDFAction);

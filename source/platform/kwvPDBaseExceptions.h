@@ -27,6 +27,8 @@ inline constexpr const char* kMsgBadRootObj = "Catalog not found";
 inline constexpr const char* kMsgNoPageTreeObj = "No Page Entry in Catalog";
 inline constexpr const char* kMsgInvalidPDFFile = "Invalid PDF Document";
 inline constexpr const char* kMsgImproperCrossRefTableOrStream = "Improper Cross reference Table or Stream";
+inline constexpr const char* kMsgUnsupportedEncryption = "Unsupported encryption: AES-256 (revisions 5 and 6)";
+inline constexpr const char* kMsgUnsupportedSecurityHandler = "Unsupported encryption: not the standard security handler";
 
 KW_DECLARE_EXCEPTION(ExInvalidFileName, EPDFKiln, kMsgInvalidFileName);
 KW_DECLARE_EXCEPTION(ExInvalidStream, EPDFKiln, kMsgInvalidStream);
@@ -39,6 +41,18 @@ KW_DECLARE_EXCEPTION(ExBadRootObj, EPDFKiln, kMsgBadRootObj);
 KW_DECLARE_EXCEPTION(ExNoPageTreeObj, EPDFKiln, kMsgNoPageTreeObj);
 KW_DECLARE_EXCEPTION(ExInvalidPDFFile, EPDFKiln, kMsgInvalidPDFFile);
 KW_DECLARE_EXCEPTION(ExImproperCrossRefTableOrStream, EPDFKiln, kMsgImproperCrossRefTableOrStream);
+// An Encrypt dictionary no password opens here: the standard handler's AES-256 revisions, or another
+// security handler.
+class ExUnsupportedEncryption : public EPDFKiln {
+ public:
+  explicit ExUnsupportedEncryption(bool otherHandler = false)
+      : EPDFKiln(otherHandler ? kMsgUnsupportedSecurityHandler : kMsgUnsupportedEncryption),
+        FOtherHandler(otherHandler) {}
+  bool GetIsOtherHandler() const noexcept { return FOtherHandler; }
+
+ private:
+  bool FOtherHandler;
+};
 
 // "File create error: " followed by the system's reason.
 class ExFileCreateError : public EPDFKiln {

@@ -1,32 +1,73 @@
 #include "kwvPasswordDialog.h"
 
+#include <QBoxLayout>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kw {
+
+namespace {
+
+// The form's design: a 515-pixel wide client area, the prompt 37 pixels in from the left at 20 from the
+// top in a 12-pixel font, the edit 193 and the buttons 75 by 25 pixels. The dialog grows from there to
+// whatever its text needs in the fonts it is shown in.
+constexpr int kDesignWidth = 515;
+constexpr int kLeftMargin = 37;
+constexpr int kTopMargin = 20;
+constexpr int kRightMargin = 66;  // right of the edit and the buttons
+constexpr int kBottomMargin = 14;
+constexpr int kPromptPixels = 12;
+constexpr int kEditWidth = 193;
+constexpr QSize kButtonSize(75, 25);
+
+}  // namespace
 
 TdlgPassword::TdlgPassword(QWidget* owner)
     : QDialog(owner), FEdit(new QLineEdit(this)), FOkButton(new QPushButton(tr("&Ok"), this)),
       FCancelButton(new QPushButton(tr("&Cancel"), this)) {
   setWindowTitle(tr("Password"));
-  setFixedSize(515, 127);
   auto* prompt =
       new QLabel(tr("This document is password protected. Please enter the document open password."), this);
+  prompt->setObjectName(QStringLiteral("prompt"));
   QFont promptFont = prompt->font();
-  promptFont.setPixelSize(12);
+  // One pixel above the dialog's font, as designed, and never below the design's size.
+  promptFont.setPixelSize(std::max(kPromptPixels, QFontInfo(font()).pixelSize() + 1));
   prompt->setFont(promptFont);
-  prompt->move(37, 20);
+  // The message wraps within the design's width instead of running past the dialog's edge.
+  prompt->setWordWrap(true);
+  prompt->setMinimumWidth(kDesignWidth - 2 * kLeftMargin);
   auto* label = new QLabel(tr("Password"), this);
-  label->move(176, 51);
   label->setBuddy(FEdit);
-  FEdit->setGeometry(256, 48, 193, 21);
+  FEdit->setMinimumWidth(kEditWidth);
   FEdit->setEchoMode(QLineEdit::Password);
   // The mask character follows the style; the stylesheet pins it to "*".
   FEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  FOkButton->setGeometry(289, 88, 75, 25);
+  FOkButton->setMinimumSize(kButtonSize);
   FOkButton->setDefault(true);
-  FCancelButton->setGeometry(374, 88, 75, 25);
+  FCancelButton->setMinimumSize(kButtonSize);
+
+  auto* passwordRow = new QHBoxLayout;
+  passwordRow->addStretch(1);
+  passwordRow->addWidget(label);
+  passwordRow->addWidget(FEdit);
+  passwordRow->addSpacing(kRightMargin - kLeftMargin);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(FOkButton);
+  buttonRow->addWidget(FCancelButton);
+  buttonRow->addSpacing(kRightMargin - kLeftMargin);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kLeftMargin, kTopMargin, kLeftMargin, kBottomMargin);
+  layout->addWidget(prompt);
+  layout->addLayout(passwordRow);
+  layout->addLayout(buttonRow);
+  // Fixed at the size the contents ask for, the prompt's wrapped height included.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
   connect(FOkButton, &QPushButton::clicked, this, &TdlgPassword::OkClick);
   connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

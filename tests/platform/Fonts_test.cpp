@@ -245,6 +245,63 @@ struct BoundsSink : GlyphOutlineSink {
   void Close() override { ++Closes; }
 };
 
+// Text in a face that lacks a script: each such character is measured and drawn with an installed face that
+// has it, the same one for both, at the same em height; Latin stays with the face asked for.
+TEST(FontsTest, MissingCharactersFallBackPerCharacterForMeasureAndDraw) {
+  const auto droid = Fonts::GetFace(u"Droid Sans Fallback", {}, -32);  // installed by setup
+  struct Case {
+    const char16_t* Name;
+    char32_t Character;
+  };
+  const Case cases[] = {
+      {u"MS Mincho", U'\u3042'},       // hiragana, a name that is not installed
+      {u"MS Mincho", U'\u65E5'},       // a Han character
+      {u"Arial", U'\u30AB'},           // katakana, an alias face
+      {u"Times New Roman", U'\uAC00'},  // hangul
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(std::u16string(1, char16_t(c.Character))));
+    const auto face = Fonts::GetFace(c.Name, {}, -32);
+    ASSERT_FALSE(face->HasGlyph(c.Character));
+    ASSERT_TRUE(droid->HasGlyph(c.Character));
+    const std::u16string ch(1, char16_t(c.Character));
+    // The fallback's advance, not the missing glyph's box.
+    EXPECT_EQ(face->GetCharWidth(c.Character), droid->GetCharWidth(c.Character));
+    EXPECT_EQ(face->GetTextWidth(u"a" + ch + u"b"),
+              face->GetCharWidth(U'a') + droid->GetCharWidth(c.Character) + face->GetCharWidth(U'b'));
+    BoundsSink drawn, expected, latin;
+    face->DecomposeText(ch, {10, 40}, drawn);
+    droid->DecomposeText(ch, {10, 40}, expected);
+    EXPECT_GT(drawn.Contours, 0);
+    EXPECT_EQ(drawn.Contours, expected.Contours);
+    EXPECT_EQ(drawn.Bounds, expected.Bounds);
+    // The character after the fallback one starts at the summed advance, in the asked-for face.
+    BoundsSink mixed, alone;
+    face->DecomposeText(ch + u"I", {10, 40}, mixed);
+    face->DecomposeText(u"I", {10.0 + droid->GetCharWidth(c.Character), 40}, alone);
+    EXPECT_NEAR(mixed.Bounds.Right, alone.Bounds.Right, 1e-9);
+  }
+  // A bold request keeps its weight in the fallback (simulated where the face has no bold).
+  const auto bold = Fonts::GetFace(u"MS Mincho", FontStyles{FontStyle::Bold}, -32);
+  BoundsSink boldDrawn, plainDrawn;
+  bold->DecomposeText(u"\u65E5", {0, 40}, boldDrawn);
+  Fonts::GetFace(u"MS Mincho", {}, -32)->DecomposeText(u"\u65E5", {0, 40}, plainDrawn);
+  EXPECT_GT(boldDrawn.Bounds.Right - boldDrawn.Bounds.Left, plainDrawn.Bounds.Right - plainDrawn.Bounds.Left);
+}
+
+TEST(FontsTest, NoFallbackForControlsOrSymbolBytes) {
+  const auto face = Fonts::GetFace(u"Arial", {}, -32);
+  BoundsSink tab;
+  face->DecomposeText(u"\t", {0, 40}, tab);
+  EXPECT_EQ(face->GetCharWidth(U'\t'), face->GetCharWidth(U'\x01'));  // both the missing glyph's
+  // A symbol face addresses its own glyphs by byte; a byte it lacks is not looked for elsewhere.
+  const auto symbol = Fonts::GetFace(u"Symbol", {}, -32);
+  for (char32_t byte = 0x20; byte < 0x100; ++byte) {
+    if (symbol->HasGlyph(byte)) continue;
+    EXPECT_EQ(symbol->GetCharWidth(byte), symbol->GetCharWidth(U'\x01')) << int(byte);
+  }
+}
+
 TEST(FontsTest, OutlinesSitOnTheBaselineAtTheirAdvance) {
   const auto face = Fonts::GetFace(u"Arial", {}, -32);
   BoundsSink sink;

@@ -1,13 +1,16 @@
 #include "kwvPasswordDialog.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "kwvDocumentViewer.h"
@@ -65,6 +68,35 @@ TEST(TdlgPasswordTest, ResultByWayOfClosing) {
       EXPECT_EQ(dialog.GetPassword(), u"s3cr*t");
     }
   }
+}
+
+TEST(TdlgPasswordTest, SizesToItsMessageAtAnyFontSize) {
+  const QFont saved = QApplication::font();
+  for (const int pixels : {11, 16, 24, 36}) {
+    SCOPED_TRACE(pixels);
+    QFont font = saved;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+    TdlgPassword dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto* prompt = dialog.findChild<QLabel*>(QStringLiteral("prompt"));
+    ASSERT_NE(prompt, nullptr);
+    const QRect client = dialog.rect();
+    EXPECT_GE(client.width(), 515);
+    // The whole message: its wrapped height fits the label, and the label lies within the dialog.
+    EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
+    EXPECT_TRUE(client.contains(prompt->geometry())) << prompt->geometry().width() << " in " << client.width();
+    EXPECT_GE(QFontInfo(prompt->font()).pixelSize(), std::max(12, pixels));
+    for (const QWidget* below : {static_cast<const QWidget*>(&dialog.GetEdit()),
+                                 static_cast<const QWidget*>(&dialog.GetOkButton()),
+                                 static_cast<const QWidget*>(&dialog.GetCancelButton())}) {
+      EXPECT_TRUE(client.contains(below->geometry()));
+      EXPECT_GE(below->geometry().top(), prompt->geometry().bottom());
+    }
+    dialog.hide();
+  }
+  QApplication::setFont(saved);
 }
 
 TEST(TdlgPasswordTest, DefaultAskFunctionUsesTheDialog) {

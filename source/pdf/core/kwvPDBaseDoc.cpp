@@ -133,6 +133,10 @@ void TkwPDBaseDoc::Load(Stream* stream, std::unique_ptr<Stream> ownedFile, const
 }
 
 void TkwPDBaseDoc::ReadEncryptSettings(TkwPDDictionary& encrypt) {
+  // Other handlers and the AES-256 revisions would only ever fail the password check.
+  if (const TkwPDBaseObject* filter = encrypt.LookUp("Filter"); filter != nullptr && !filter->IsName("Standard"))
+    throw kiln::ExUnsupportedEncryption(true);
+  if (IntOf(encrypt.LookUp("V"), 0) >= 5 || IntOf(encrypt.LookUp("R"), 0) >= 5) throw kiln::ExUnsupportedEncryption();
   auto settings = std::make_unique<TkwEncryptionSettings>();
   if (FTrailer != nullptr)
     if (const auto* id = dynamic_cast<const TkwPDArray*>(FTrailer->LookUp("ID"))) settings->SetFileID(Delimited(id->Get(0)));

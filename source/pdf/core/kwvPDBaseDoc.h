@@ -79,7 +79,7 @@ struct TkwPDSaveOptions {
 // demand); a file opened by name is owned and closed with the store.
 // Raises the kiln exceptions: ExFileNotFound, ExFileOpenError, ExInvalidStream, ExInvalidPDFFile,
 // ExStartXrefNotFound and ExImproperCrossRefTableOrStream while loading, ExInvalidPassword for a wrong
-// password, ExBadRootObj and ExNoPageTreeObj from GetDocRoot. Unreadable objects are answered as nullptr.
+// password, ExUnsupportedEncryption for an encryption no password opens (AES-256, another handler), ExBadRootObj and ExNoPageTreeObj from GetDocRoot. Unreadable objects are answered as nullptr.
 // Not thread-safe.
 class TkwPDBaseDoc : public TkwPDObjectStore {
  public:

@@ -78,6 +78,8 @@ void TkwPDFDocumentHandler::LoadDocument(Stream* stream, bool freeStream) {
     store->LoadDocument(stream, PasswordToPDFBytes(FPassword));
   } catch (const kiln::ExInvalidPassword&) {
     throw ExPasswordRequired();
+  } catch (const kiln::ExUnsupportedEncryption& e) {
+    throw ExUnsupportedEncryption(e.GetIsOtherHandler() ? kMsgUnsupportedSecurityHandler : kMsgUnsupportedEncryption);
   }
   FBaseDoc = std::move(store);
   try {

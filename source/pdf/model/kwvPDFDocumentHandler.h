@@ -25,7 +25,8 @@ class TkwPDXRef;
 // saves the store. Every model element keeps it as its parent document. Texts (password, file name,
 // font names) are UTF-8.
 // LoadDocument raises ExFileNotFound and ExFileOpenError for a file, ExPasswordRequired when the password
-// opens neither as user nor as owner password, and passes the object layer's exceptions for damaged
+// opens neither as user nor as owner password, ExUnsupportedEncryption when no password can open it
+// (AES-256, another security handler), and passes the object layer's exceptions for damaged
 // files; SaveDocument raises kiln::ExInvalidFileName and ExFileCreateError. Not thread-safe.
 class TkwPDFDocumentHandler : public TkwObject {
  public:

@@ -122,6 +122,27 @@ std::unique_ptr<pdf::TkwFont> ParseDA(std::string_view da, TkwPDBaseObject* font
   return font;
 }
 
+double DAFontSize(std::string_view da) {
+  double size = -1;
+  std::string_view previous;
+  for (std::size_t i = 0; i < da.size();) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+    while (i < da.size() && isSpace(da[i])) ++i;
+    const std::size_t start = i;
+    while (i < da.size() && !isSpace(da[i])) ++i;
+    const std::string_view token = da.substr(start, i - start);
+    if (token == "Tf") {
+      double value = 0;
+      const auto [end, error] = std::from_chars(previous.data(), previous.data() + previous.size(), value);
+      if (!previous.empty() && error == std::errc() && end == previous.data() + previous.size() &&
+          std::isfinite(value) && value >= 0)
+        size = value;
+    }
+    if (!token.empty()) previous = token;
+  }
+  return size;
+}
+
 // ---- the field
 
 TkwPDFormField::TkwPDFormField() : FFont(std::make_unique<pdf::TkwFont>()) {

@@ -320,5 +320,8 @@ class TkwPDFormComboBox : public TkwPDFormChoiceBox {
 // The font of a default appearance string ("/Helv 10 Tf 0 g"), names resolved through fontDict (the /DR
 // /Font dictionary, may be nullptr). Defaults: "Arial", size 8.
 [[nodiscard]] std::unique_ptr<pdf::TkwFont> ParseDA(std::string_view da, TkwPDBaseObject* fontDict);
+// The font size the last "Tf" of a default appearance string sets, as written: 0 asks for an automatic
+// size. -1 when the string has no Tf after a number.
+[[nodiscard]] double DAFontSize(std::string_view da);
 
 }  // namespace kw

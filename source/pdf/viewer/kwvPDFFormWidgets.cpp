@@ -25,6 +25,9 @@ Qt::Alignment InputAlignment(TkwFieldJustification justification) {
   }
 }
 
+// Border and padding of a field, in pixels on each side, inside which an automatic size fits its line.
+constexpr int kAutoSizeInset = 2;
+
 }  // namespace
 
 UnicodeString CheckBoxSymbol(TkwSelectionSymbol symbol) {
@@ -118,6 +121,17 @@ void TkwEditInput::ClipToMaxLength() {
   FClipping = false;
 }
 
+void TkwEditInput::CentreOneLine(int padding) {
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  document()->setDocumentMargin(0);
+  const int line = QFontMetrics(font()).height();
+  const int top = std::max(0, (height() - line) / 2);
+  setViewportMargins(padding, top, padding, std::max(0, height() - top - line));
+}
+
 void TkwEditInput::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
     FWidget.InputKeyDown(event->key(), event->modifiers());
@@ -146,7 +160,10 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
   QFont face(QStringLiteral("Arial"));
   setFont(face);
   FValue = UTF8ToUnicode(field->GetValue());
-  if (auto* text = dynamic_cast<TkwPDFormTextField*>(field)) FIsCombed = text->GetIsComb();
+  if (auto* text = dynamic_cast<TkwPDFormTextField*>(field)) {
+    FIsCombed = text->GetIsComb();
+    FIsAutoSized = !text->GetIsMultiLine() && DAFontSize(field->GetFieldRec().DAValue) == 0;
+  }
   setToolTip(QString::fromStdString(field->GetFieldName()));
 }
 
@@ -155,6 +172,24 @@ TkwEditFormWidget::~TkwEditFormWidget() {
   TkwEditInput* input = FInput.data();
   FInput = nullptr;
   delete input;
+}
+
+QFont TkwEditFormWidget::TextFont() const {
+  QFont bold = font();
+  bold.setBold(true);
+  if (!FIsAutoSized) return bold;
+  // The line height grows about in proportion to the pixel size: one measurement at the room's size comes
+  // close, and steps of a pixel settle on the largest size whose line fits.
+  const int room = std::max(1, height() - 2 * kAutoSizeInset);
+  const auto lineAt = [&bold](int pixels) {
+    bold.setPixelSize(pixels);
+    return QFontMetrics(bold).height();
+  };
+  int pixels = std::max(1, room * room / std::max(1, lineAt(room)));
+  while (pixels > 1 && lineAt(pixels) > room) --pixels;
+  while (pixels < 2 * room && lineAt(pixels + 1) <= room) ++pixels;
+  bold.setPixelSize(pixels);
+  return bold;
 }
 
 int TkwEditFormWidget::CombCellWidth() const {
@@ -169,9 +204,7 @@ void TkwEditFormWidget::paintEvent(QPaintEvent*) {
   // The background chosen here fills the shape from the next paint on.
   FBrushColor = FInput != nullptr && FInput->hasFocus() ? QColor(Qt::white) : kFormFieldBackground;
   if (FBrushColor == QColor(Qt::white)) return;
-  QFont bold = font();
-  bold.setBold(true);
-  painter.setFont(bold);
+  painter.setFont(TextFont());
   painter.setPen(palette().color(QPalette::WindowText));
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(FBrushColor);
@@ -185,6 +218,17 @@ void TkwEditFormWidget::paintEvent(QPaintEvent*) {
       painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip | Qt::TextHideMnemonic,
                        QString::fromUcs4(&character, 1));
     }
+    return;
+  }
+  if (FIsAutoSized) {
+    // One line, centred in the height: the text sits on the baseline of a line that fills the field.
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    switch (GetPageElement()->GetJustification()) {
+      case TkwFieldJustification::fjCentered: flags |= Qt::AlignHCenter; break;
+      case TkwFieldJustification::fjRightJustified: flags |= Qt::AlignRight; break;
+      default: flags |= Qt::AlignLeft; break;
+    }
+    painter.drawText(rect().adjusted(kAutoSizeInset, 0, -kAutoSizeInset, 0), flags, value);
     return;
   }
   int flags = Qt::AlignTop;
@@ -208,9 +252,6 @@ void TkwEditFormWidget::ActivateInput() {
     FInput->hide();
     auto* text = dynamic_cast<TkwPDFormTextField*>(field);
     FInput->SetMaxLength(text != nullptr ? text->GetMaxLength() : 0);
-    QFont bold = font();
-    bold.setBold(true);
-    FInput->setFont(bold);
     FInput->setFocusPolicy(Qt::ClickFocus);
     QTextOption option = FInput->document()->defaultTextOption();
     option.setAlignment(InputAlignment(field->GetJustification()));
@@ -220,6 +261,8 @@ void TkwEditFormWidget::ActivateInput() {
   const AnsiString value = field->GetValue();
   FShown = value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue;
   FInput->setGeometry(geometry());
+  FInput->setFont(TextFont());
+  if (FIsAutoSized) FInput->CentreOneLine(kAutoSizeInset);
   FInput->setPlainText(ToQString(FShown));
   FInput->moveCursor(QTextCursor::End);
   FInput->show();
@@ -275,6 +318,8 @@ void TkwEditFormWidget::UpdateWidget() {
   FBrushColor = kFormWidgetColor;
   if (FInput != nullptr) {
     FInput->setGeometry(geometry());
+    FInput->setFont(TextFont());
+    if (FIsAutoSized) FInput->CentreOneLine(kAutoSizeInset);
     FInput->update();
   }
 }

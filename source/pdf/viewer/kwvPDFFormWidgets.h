@@ -97,6 +97,9 @@ class TkwEditInput : public QPlainTextEdit {
   TkwEditInput(TkwEditFormWidget& widget, QWidget* panel);
   int GetMaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(int value);
+  // One line without wrapping, frame or scroll bars, centred in the input's height with `padding` pixels
+  // left and right: the text of an automatically sized field sits where the widget paints it.
+  void CentreOneLine(int padding);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -124,6 +127,11 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
 
   const UnicodeString& GetValue() const noexcept { return FValue; }
   bool GetIsCombed() const noexcept { return FIsCombed; }
+  // A single-line field whose default appearance asks for an automatic font size.
+  bool GetIsAutoSized() const noexcept { return FIsAutoSized; }
+  // The bold font the value is painted and edited in; for an automatic size the largest whose line fits the
+  // widget's height inside the field's border and padding.
+  QFont TextFont() const;
   // Null before the first activation.
   TkwEditInput* GetInput() const noexcept { return FInput.data(); }
   // Shows the input on the widget with the value (the field's default while its value is empty) and
@@ -150,6 +158,7 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   UnicodeString FValue;
   UnicodeString FShown;  // the text the input was given at its activation
   bool FIsCombed = false;
+  bool FIsAutoSized = false;
   QPointer<TkwEditInput> FInput;
 };
 

@@ -153,6 +153,49 @@ TEST(TkwPDFDocumentHandlerTest, PasswordRequiredThenRetried) {
   EXPECT_FALSE(clear.Doc.GetPermissions().Print);  // only an encrypted document fills the record
 }
 
+// Encryptions no password opens here fail at once with their own error, whatever the password, so that
+// nobody asks for another one. Edits keep the file's length, so its cross-reference table stays right.
+TEST(TkwPDFDocumentHandlerTest, UnsupportedEncryptionIsNotAWrongPassword) {
+  const std::string aes256 = ReadBytes(std::string(KW_TEST_DATA_DIR) + "/pdf/viewer/quadrants-aes256.pdf");
+  ASSERT_FALSE(aes256.empty());
+  struct TCase {
+    const char* Name;
+    const char* From;
+    const char* To;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"revision 6", "", "", kMsgUnsupportedEncryption},
+      {"revision 5", "/R 6", "/R 5", kMsgUnsupportedEncryption},
+      {"version 5 alone", "/R 6", "/R 4", kMsgUnsupportedEncryption},
+      {"another handler", "/Filter /Standard", "/Filter /PubSecXY", kMsgUnsupportedSecurityHandler},
+  };
+  for (const TCase& c : cases) {
+    std::string bytes = aes256;
+    if (*c.From != '\0') {
+      const std::size_t at = bytes.find(c.From);
+      ASSERT_NE(at, std::string::npos) << c.Name;
+      bytes.replace(at, std::string_view(c.From).size(), c.To);
+    }
+    for (const char* password : {"", "user", "owner"}) {
+      SCOPED_TRACE(std::string(c.Name) + ", password \"" + password + "\"");
+      TkwPDFDocumentHandler doc;
+      doc.SetPassword(password);
+      MemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      try {
+        doc.LoadDocument(&stream, false);
+        ADD_FAILURE() << "loaded";
+      } catch (const ExUnsupportedEncryption& e) {
+        EXPECT_STREQ(e.what(), c.Message);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "raised " << e.what();
+      }
+      EXPECT_FALSE(doc.GetIsLoaded());
+      EXPECT_EQ(doc.GetPageCount(), 0);
+    }
+  }
+}
+
 TEST(TkwPDFDocumentHandlerTest, NewObjectNumbersPassTheStore) {
   TModelDoc m(kTwoPages);
   const std::uint32_t last = m.Doc.GetLastObjectNumber();

@@ -361,6 +361,23 @@ TEST(TkwPDFormFieldTest, ParseDefaultAppearance) {
   }
 }
 
+TEST(TkwPDFormFieldTest, DefaultAppearanceFontSize) {
+  struct TCase {
+    const char* da;
+    double size;
+  };
+  const TCase cases[] = {
+      {"/Helv 0 Tf 0 g", 0},          {"/Helv 12 Tf", 12},          {"0 g /Helv 9.5 Tf", 9.5},
+      {"/Helv\n0\tTf", 0},            {"/F1 10 Tf /F2 0 Tf", 0},     {"/F1 0 Tf /F2 10 Tf", 10},
+      {"", -1},                       {"/Helv Tf", -1},             {"Tf", -1},
+      {"/Helv -2 Tf", -1},            {"/Helv 1e999 Tf", -1},       {"/Helv 0 Tfx", -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.da);
+    EXPECT_EQ(DAFontSize(c.da), c.size);
+  }
+}
+
 TEST(TkwPDFormFieldTest, CyclicAndDeepFieldTreesEnd) {
   // 5 -> 6 -> (5, 6): kids leading back to an ancestor and to the node itself.
   TModelDoc cyclic(FormDoc("", "<< /Fields [5 0 R 5 0 R] >>",

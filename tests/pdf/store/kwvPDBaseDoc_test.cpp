@@ -290,17 +290,29 @@ TEST(TkwPDBaseDocTest, PasswordsOfEncryptedFiles) {
   }
 }
 
-TEST(TkwPDBaseDocTest, UnsupportedRevisionsAskForAnotherPassword) {
+// No password opens them here: they raise their own error, never "Invalid password", so nobody asks again.
+TEST(TkwPDBaseDocTest, UnsupportedEncryptionsRaiseTheirOwnError) {
   const std::string key48(96, 'C');
-  for (const std::string_view vr : {"/V 5 /R 5", "/V 5 /R 6"}) {
-    SCOPED_TRACE(vr);
-    const std::string bytes = WithEncrypt("<< /Filter /Standard " + std::string(vr) +
+  struct TCase {
+    std::string_view Entries;
+    bool OtherHandler;
+  };
+  for (const TCase& c : {TCase{"/Filter /Standard /V 5 /R 5", false}, TCase{"/Filter /Standard /V 5 /R 6", false},
+                         TCase{"/Filter /Adobe.PubSec /V 2 /R 3", true}}) {
+    SCOPED_TRACE(c.Entries);
+    const std::string bytes = WithEncrypt("<< " + std::string(c.Entries) +
                                           " /Length 256 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /O <" + key48 +
                                           "> /U <" + key48 + "> /OE <" + std::string(64, 'D') + "> /UE <" +
                                           std::string(64, 'E') + "> /P -4 >>");
     TMemoryDoc m(bytes);
-    EXPECT_THROW(m.Load(), kiln::ExInvalidPassword);
-    EXPECT_THROW(m.Load("x"), kiln::ExInvalidPassword);
+    for (const char* password : {"", "x"}) {
+      try {
+        m.Load(password);
+        ADD_FAILURE() << "loaded";
+      } catch (const kiln::ExUnsupportedEncryption& e) {
+        EXPECT_EQ(e.GetIsOtherHandler(), c.OtherHandler);
+      }
+    }
   }
 }
 

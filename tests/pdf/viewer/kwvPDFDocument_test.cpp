@@ -190,6 +190,26 @@ TEST(TkwvPDFDocumentTest, OtherLoadErrorsRaise) {
   EXPECT_EQ(document.GetPage(1), nullptr);
 }
 
+// An encryption no password opens raises its own error without asking for a password, even with one
+// given, and the document loads the next file as usual.
+TEST(TkwvPDFDocumentTest, UnsupportedEncryptionRaisesWithoutAskingForAPassword) {
+  TkwvPDFDocument document;
+  int requests = 0;
+  document.SetOnNeedPassword([&](TObject&, TkwNeedPasswordEventArgs& args) {
+    ++requests;
+    args.SetPassword(u"user");
+  });
+  for (const char16_t* password : {u"", u"user"}) {
+    EXPECT_THROW(document.LoadFromFile(UTF8ToUnicode(ViewerFixture("quadrants-aes256.pdf")), password),
+                 ExUnsupportedEncryption);
+    EXPECT_FALSE(document.GetIsLoaded());
+  }
+  EXPECT_EQ(requests, 0);
+  document.LoadFromFile(UTF8ToUnicode(ViewerFixture("quadrants.pdf")), u"");
+  EXPECT_TRUE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 1);
+}
+
 // File names are UTF-8 on Linux: a name outside any 8-bit code page must still open.
 TEST(TkwvPDFDocumentTest, FileNameOutsideAnsi) {
   const std::string dir = testing::TempDir() + "kw_pdf_viewer_" + std::to_string(::getpid());

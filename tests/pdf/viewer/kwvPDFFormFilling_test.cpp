@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,6 +233,69 @@ TEST_F(FormFillingTest, TypingAndLeavingWritesTheValueAsUnicodeText) {
   EXPECT_EQ(SavedValue("Name"), typed);
   // The widget paints with the value.
   EXPECT_FALSE(name->grab().isNull());
+}
+
+// The rows and columns of the dark pixels of an image; empty when there are none.
+QRect DarkBounds(const QImage& image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 96) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+// A single-line field of automatic font size (/DA size 0) paints and edits its text in the largest font whose
+// line fits the field's height, on one line centred in it, at every zoom; fixed sizes and multi-line fields
+// keep the plain widget font.
+TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R]"),
+                        Field("Tx", "Auto", "72 650 372 686", 3, "/DA (/Helv 0 Tf 0 g)"),
+                        Field("Tx", "Fixed", "72 600 372 636", 3, "/DA (/Helv 10 Tf 0 g)"),
+                        Field("Tx", "Multi", "72 500 372 580", 3, "/Ff 4096 /DA (/Helv 0 Tf 0 g)")},
+                       "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DR << /Font << /Helv << /Type /Font "
+                       "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"));
+  auto* automatic = dynamic_cast<TkwEditFormWidget*>(Widget("Auto"));
+  auto* fixed = dynamic_cast<TkwEditFormWidget*>(Widget("Fixed"));
+  auto* multi = dynamic_cast<TkwEditFormWidget*>(Widget("Multi"));
+  ASSERT_TRUE(automatic != nullptr && fixed != nullptr && multi != nullptr);
+  EXPECT_TRUE(automatic->GetIsAutoSized());
+  EXPECT_FALSE(fixed->GetIsAutoSized());
+  EXPECT_FALSE(multi->GetIsAutoSized());
+  for (const int zoom : {100, 200, 50}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    QCoreApplication::processEvents();
+    const int room = automatic->height() - 4;  // inside a border and a padding of a pixel each
+    QFont font = automatic->TextFont();
+    EXPECT_TRUE(font.bold());
+    EXPECT_LE(QFontMetrics(font).height(), room);
+    font.setPixelSize(font.pixelSize() + 1);
+    EXPECT_GT(QFontMetrics(font).height(), room);  // the largest that fits
+    EXPECT_EQ(QFontInfo(fixed->TextFont()).pixelSize(), QFontInfo(fixed->font()).pixelSize());
+    EXPECT_EQ(QFontInfo(multi->TextFont()).pixelSize(), QFontInfo(multi->font()).pixelSize());
+
+    // Typed, then left: the capitals fill about half the height or more, their middle near the field's.
+    automatic->ActivateInput();
+    EXPECT_EQ(automatic->GetInput()->font(), automatic->TextFont());
+    automatic->GetInput()->setPlainText("MMMM");
+    automatic->GetInput()->setCursorWidth(0);  // no caret in the picture
+    // The input shows the same line where the widget paints it.
+    const QRect typed = DarkBounds(automatic->GetInput()->grab().toImage());
+    fixed->ActivateInput();  // as a click into the next field: the first one is left
+    EXPECT_TRUE(automatic->GetInput()->isHidden());
+    automatic->repaint();
+    const QRect painted = DarkBounds(automatic->grab().toImage());
+    for (const auto& [name, text] : {std::pair{"painted", painted}, std::pair{"typed", typed}}) {
+      SCOPED_TRACE(name);
+      ASSERT_FALSE(text.isEmpty());
+      EXPECT_GE(text.height() * 100, automatic->height() * 45) << text.height() << " of " << automatic->height();
+      EXPECT_LE(std::abs(2 * text.center().y() - automatic->height()), automatic->height() * 30 / 100);
+      EXPECT_LE(text.left(), automatic->height());  // left-justified
+    }
+    EXPECT_NEAR(typed.height(), painted.height(), 2);
+    EXPECT_NEAR(typed.top(), painted.top(), 3);
+  }
 }
 
 TEST_F(FormFillingTest, InputLimitsReadOnlyAndCombWithoutLength) {
