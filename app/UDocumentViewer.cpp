@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
@@ -74,7 +75,11 @@ TForm1::TForm1(const QStringList& arguments, const TkwBrevoFramework& framework,
   for (QModelIndex i = home.parent(); i.isValid(); i = i.parent()) kwFileBrowserTree1->expand(i);
   kwFileBrowserTree1->scrollTo(home);
   connect(kwFileBrowserTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { GuardEventHandler([&] { kwFileBrowserTree1Change(current); }); });
+          [this](const QModelIndex& current) {
+            if (!FMarkingOpenFile) GuardEventHandler([&] { kwFileBrowserTree1Change(current); });
+          });
+  fraViewer1->GetDocumentViewer().SetOnDocumentLoaded(
+      [this](QObject&, TkwDocumentLoadedEventArgs&) { MarkOpenFile(); });
   panelLayout->addWidget(kwFileBrowserTree1, 1);
 
   // Right side: a page control whose single tab is hidden, holding the viewer frame.
@@ -126,7 +131,25 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::OpenFile(const QString& fileName) {
   const QFileInfo info(fileName);
   if (fileName.isEmpty() || !info.exists() || !info.isFile()) return;
-  fraViewer1->GetDocumentViewer().LoadFromFile(fileName.toStdU16String());
+  try {
+    fraViewer1->GetDocumentViewer().LoadFromFile(fileName.toStdU16String());
+  } catch (const std::exception&) {
+    // The document that stays open is the one the tree marks, not the file that failed.
+    MarkOpenFile();
+    throw;
+  }
+}
+
+void TForm1::MarkOpenFile() {
+  const UnicodeString& name = fraViewer1->GetDocumentViewer().GetFileName();
+  const QModelIndex node = name.empty() ? QModelIndex() : FFileSystemModel->index(QString::fromStdU16String(name));
+  const QScopedValueRollback<bool> marking(FMarkingOpenFile, true);
+  if (!node.isValid()) {
+    kwFileBrowserTree1->selectionModel()->clear();
+    return;
+  }
+  kwFileBrowserTree1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+  kwFileBrowserTree1->scrollTo(node);
 }
 
 }  // namespace kw

@@ -11,11 +11,20 @@
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
 # With the check "comments" it checks that the navigation pane shows the Comments page: its silver list
 # (#C0C0C0) and the pale blue-white (#F4F7FC) comment panels on it, colours the window never paints otherwise.
+# The keyboard checks use colour_pages.pdf (red, blue, green and yellow pages, each lower than the screen),
+# copied into a new folder beside a shell script. With "pagedown" xdotool presses Page Down once the red
+# page shows: the page view must have the focus (in the folder tree the key would select the script), and
+# one screen further down no red may be left. With "typedpage" it clicks into the page box, types 4 and
+# Return: the yellow last page must show and no red. With "hiddenfields" (hidden_fields.pdf) the red square
+# must show and, two seconds later, no form widget colour at all: every field there is Hidden or NoView but
+# one, which is read through its border colour only. With "message" the document must fail to open and
+# exactly one window named after the file must show (the message), and no other window.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|pagedown|typedpage|hiddenfields|message]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
+# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "pagedown", "typedpage" and
+# "message": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -71,6 +80,41 @@ inside='
           -format "%[fx:round(mean*w*h)]" info:)
       found="list pixels $list, comment panel pixels $panels"
       ((list >= 20000 && panels >= 3000))
+    elif [[ $check == pagedown || $check == typedpage ]]; then
+      red=$(count "#FF0000")
+      yellow=$(count "#FFFF00")
+      found="$found; red pixels $red, yellow pixels $yellow"
+      if [[ $stage == pressed ]]; then
+        if [[ $check == typedpage ]]; then ((red == 0 && yellow >= 20000)); else ((red == 0)); fi
+        return
+      fi
+      ((red >= 20000)) || return 1
+      sleep 1
+      if [[ $check == pagedown ]]; then
+        xdotool key Next
+      else
+        # The page box: the first edit box of the frame tool bar, right of the first two buttons.
+        xdotool mousemove 300 20 click 1
+        sleep 0.5
+        xdotool type 4
+        xdotool key Return
+      fi
+      stage=pressed
+      found="keys sent"
+      return 1
+    elif [[ $check == hiddenfields ]]; then
+      red=$(count "#FF0000")
+      widget=$(count "#A6CAF0")
+      field=$(count "#D4C6FF")
+      found="red pixels $red, widget colour pixels $widget, field background pixels $field"
+      ((red >= 2000)) || return 1
+      if [[ $stage != settled ]]; then stage=settled; sleep 2; return 1; fi
+      ((widget + field < 200))
+    elif [[ $check == message ]]; then
+      name=$(basename "$document")
+      named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)
+      found="windows named $name: $named"
+      ((named == 1))
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"
@@ -84,8 +128,17 @@ inside='
   }
   shot=$3
   check=$4
+  document=$2
+  stage=start
   found="nothing"
-  QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
+  if [[ $check == pagedown || $check == typedpage ]]; then
+    # A script beside the document: the file the tree would select after it.
+    folder=$(mktemp -d)
+    cp "$document" "$folder/colour_pages.pdf"
+    printf "#!/bin/sh\necho hello\n" > "$folder/zz_script.sh"
+    document=$folder/colour_pages.pdf
+  fi
+  QT_QPA_PLATFORM=xcb "$1" "$document" & pid=$!
   status=1
   while ((SECONDS < 40)); do
     sleep 1
@@ -95,6 +148,7 @@ inside='
   done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
+  [[ -n ${folder:-} ]] && rm -rf "$folder"
   echo "screenshot: $shot, $found"
   exit $status
 '
