@@ -6,6 +6,7 @@
 // file is ignored; a file that does not open is told in a message and the open document stays. The tree
 // marks the open document's file. Owns all its widgets and actions; the registry must outlive it.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -40,12 +41,15 @@ class TForm1 : public QMainWindow {
   void OpenFile(const QString& fileName);
   // Selects the open document's file in the tree (nothing without one) without opening it again.
   void MarkOpenFile();
+  void FollowMarkedFile();
 
   QFileSystemModel* FFileSystemModel;  // children of the form
   QTreeView* kwFileBrowserTree1;
   TfraViewer* fraViewer1;
   TkwDocumentViewerLoadDocument* FLoadAction;
   bool FMarkingOpenFile = false;
+  QString FMarkedFile;
+  QElapsedTimer FMarkedSince;
 };
 
 }  // namespace kw

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the PDFs of tests/data/pdf/viewer that the keyboard, form and failure checks of the viewer use:
 
-colour_pages.pdf: four wide, low pages (792 x 300) filled red, blue, green and yellow, so that a screen of
+colour_pages.pdf: four wide, low pages (792 x 500) filled red, blue, green and yellow, so that a screen of
   the viewer at fit width shows the first page and part of the second, and one screen further down shows
   no red at all;
 hidden_fields.pdf: one page with a red square and three text fields whose widgets are Hidden (flag 2),
@@ -31,8 +31,8 @@ def colour_pages():
     bodies = [b"<< /Type /Catalog /Pages 2 0 R >>",
               b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids.encode(), count)]
     for i, colour in enumerate(COLOURS):
-        bodies.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 792 300] /Contents %d 0 R >>" % (4 + 2 * i))
-        bodies.append(stream("%s rg 0 0 792 300 re f" % colour))
+        bodies.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 792 500] /Contents %d 0 R >>" % (4 + 2 * i))
+        bodies.append(stream("%s rg 0 0 792 500 re f" % colour))
     return write_pdf(bodies)
 
 

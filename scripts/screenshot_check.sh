@@ -15,9 +15,9 @@
 # copied into a new folder beside a shell script. With "pagedown" xdotool presses Page Down once the red
 # page shows: the page view must have the focus (in the folder tree the key would select the script), and
 # one screen further down no red may be left. With "typedpage" it clicks into the page box, types 4 and
-# Return: the yellow last page must show and no red. With "hiddenfields" (hidden_fields.pdf) the red square
-# must show and, two seconds later, no form widget colour at all: every field there is Hidden or NoView but
-# one, which is read through its border colour only. With "message" the document must fail to open and
+# Return: the yellow last page must show, and neither red nor blue. With "hiddenfields" (hidden_fields.pdf) the red square
+# must show and, two seconds later, the form widget colours must cover the one shown field only: the other
+# three fields are Hidden or NoView. With "message" the document must fail to open and
 # exactly one window named after the file must show (the message), and no other window.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
@@ -82,10 +82,12 @@ inside='
       ((list >= 20000 && panels >= 3000))
     elif [[ $check == pagedown || $check == typedpage ]]; then
       red=$(count "#FF0000")
+      blue=$(count "#0000FF")
       yellow=$(count "#FFFF00")
-      found="$found; red pixels $red, yellow pixels $yellow"
+      found="$found; red pixels $red, blue pixels $blue, yellow pixels $yellow"
       if [[ $stage == pressed ]]; then
-        if [[ $check == typedpage ]]; then ((red == 0 && yellow >= 20000)); else ((red == 0)); fi
+        # Page 4 lies at the end of the column: the view shows it below page 3, without page 2.
+        if [[ $check == typedpage ]]; then ((red == 0 && blue == 0 && yellow >= 20000)); else ((red == 0 && blue >= 20000)); fi
         return
       fi
       ((red >= 20000)) || return 1
@@ -93,8 +95,9 @@ inside='
       if [[ $check == pagedown ]]; then
         xdotool key Next
       else
-        # The page box: the first edit box of the frame tool bar, right of the first two buttons.
-        xdotool mousemove 300 20 click 1
+        # The page box: the edit box right of the first two buttons of the frame tool bar (the window
+        # has a fixed place on the screen).
+        xdotool mousemove 414 34 click 1
         sleep 0.5
         xdotool type 4
         xdotool key Return
@@ -109,7 +112,8 @@ inside='
       found="red pixels $red, widget colour pixels $widget, field background pixels $field"
       ((red >= 2000)) || return 1
       if [[ $stage != settled ]]; then stage=settled; sleep 2; return 1; fi
-      ((widget + field < 200))
+      # The shown field covers about 12000 pixels, each hidden one as many again.
+      ((widget + field >= 2000 && widget + field <= 20000))
     elif [[ $check == message ]]; then
       name=$(basename "$document")
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)

@@ -151,7 +151,8 @@ TEST_F(MainFormTest, FilesThatDoNotOpenKeepTheOpenDocument) {
   QFileSystemModel& model = form.GetFileSystemModel();
   TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
   ASSERT_EQ(PagesShown(form), 3);
-  EXPECT_EQ(tree.currentIndex(), model.index(open));
+  EXPECT_TRUE(tree.currentIndex().isValid());
+  EXPECT_EQ(model.filePath(tree.currentIndex()), open);
   viewer.GoToPage(2, 0, 0);
   TkwBaseDocumentViewer* inner = viewer.GetViewer();
 
