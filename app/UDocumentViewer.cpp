@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -29,6 +31,8 @@ constexpr int kLeftPanelWidth = 185;
 constexpr int kSplitterWidth = 4;
 constexpr int kTreeIndent = 19;
 constexpr int kFontPixels = 11;
+// How long the tree follows a newly marked file while its folders are read.
+constexpr int kFollowMarkedMs = 3000;
 
 }  // namespace
 
@@ -74,7 +78,14 @@ TForm1::TForm1(const QStringList& arguments, const TkwBrevoFramework& framework,
   for (QModelIndex i = home.parent(); i.isValid(); i = i.parent()) kwFileBrowserTree1->expand(i);
   kwFileBrowserTree1->scrollTo(home);
   connect(kwFileBrowserTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { GuardEventHandler([&] { kwFileBrowserTree1Change(current); }); });
+          [this](const QModelIndex& current) {
+            if (!FMarkingOpenFile) GuardEventHandler([&] { kwFileBrowserTree1Change(current); });
+          });
+  connect(FFileSystemModel, &QFileSystemModel::directoryLoaded, this, &TForm1::FollowMarkedFile);
+  connect(FFileSystemModel, &QFileSystemModel::rowsInserted, this, &TForm1::FollowMarkedFile);
+  connect(FFileSystemModel, &QFileSystemModel::layoutChanged, this, &TForm1::FollowMarkedFile);
+  fraViewer1->GetDocumentViewer().SetOnDocumentLoaded(
+      [this](QObject&, TkwDocumentLoadedEventArgs&) { MarkOpenFile(); });
   panelLayout->addWidget(kwFileBrowserTree1, 1);
 
   // Right side: a page control whose single tab is hidden, holding the viewer frame.
@@ -126,7 +137,37 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::OpenFile(const QString& fileName) {
   const QFileInfo info(fileName);
   if (fileName.isEmpty() || !info.exists() || !info.isFile()) return;
-  fraViewer1->GetDocumentViewer().LoadFromFile(fileName.toStdU16String());
+  try {
+    fraViewer1->GetDocumentViewer().LoadFromFile(fileName.toStdU16String());
+  } catch (const std::exception&) {
+    // The document that stays open is the one the tree marks, not the file that failed.
+    MarkOpenFile();
+    throw;
+  }
+}
+
+void TForm1::MarkOpenFile() {
+  const UnicodeString& name = fraViewer1->GetDocumentViewer().GetFileName();
+  FMarkedFile = QString::fromStdU16String(name);
+  const QModelIndex node = name.empty() ? QModelIndex() : FFileSystemModel->index(FMarkedFile);
+  const QScopedValueRollback<bool> marking(FMarkingOpenFile, true);
+  if (!node.isValid()) {
+    kwFileBrowserTree1->selectionModel()->clear();
+    return;
+  }
+  kwFileBrowserTree1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+  kwFileBrowserTree1->scrollTo(node);
+  FMarkedSince.start();
+}
+
+// The model reads and sorts folders in the background, so rows above the file keep arriving after it was
+// marked: for a short while after marking, the tree follows the file's row.
+void TForm1::FollowMarkedFile() {
+  if (FMarkedFile.isEmpty() || !FMarkedSince.isValid() || FMarkedSince.elapsed() > kFollowMarkedMs) return;
+  QTimer::singleShot(0, this, [this] {
+    const QModelIndex current = kwFileBrowserTree1->currentIndex();
+    if (current.isValid() && FFileSystemModel->filePath(current) == FMarkedFile) kwFileBrowserTree1->scrollTo(current);
+  });
 }
 
 }  // namespace kw

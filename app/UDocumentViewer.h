@@ -3,8 +3,10 @@
 // TForm1: the main window. A left panel with the load button above the folder tree, a splitter, and the
 // viewer frame. A file reaches the viewer from the first command-line argument, from the tree's selection,
 // from the first file dropped on the window, or through the load button; a name that is not an existing
-// file is ignored. Owns all its widgets and actions; the registry must outlive it.
+// file is ignored; a file that does not open is told in a message and the open document stays. The tree
+// marks the open document's file. Owns all its widgets and actions; the registry must outlive it.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -37,11 +39,17 @@ class TForm1 : public QMainWindow {
   void FormCreate(const QStringList& arguments);
   void kwFileBrowserTree1Change(const QModelIndex& node);
   void OpenFile(const QString& fileName);
+  // Selects the open document's file in the tree (nothing without one) without opening it again.
+  void MarkOpenFile();
+  void FollowMarkedFile();
 
   QFileSystemModel* FFileSystemModel;  // children of the form
   QTreeView* kwFileBrowserTree1;
   TfraViewer* fraViewer1;
   TkwDocumentViewerLoadDocument* FLoadAction;
+  bool FMarkingOpenFile = false;
+  QString FMarkedFile;
+  QElapsedTimer FMarkedSince;
 };
 
 }  // namespace kw

@@ -22,12 +22,22 @@
 # check "autosize" it clicks into the upper one of the two automatically sized text fields of
 # autosize-form.pdf, types "MMMM" and clicks into the other field, then checks that the text the first one
 # paints on its field background (#D4C6FF) is at least 45 % of the field's height and centred in it within 15 %.
-# Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
+# The keyboard checks use colour_pages.pdf (red, blue, green and yellow pages, each lower than the screen),
+# copied into a new folder beside a shell script. With "pagedown" xdotool presses Page Down once the red
+# page shows: the page view must have the focus (in the folder tree the key would select the script), and
+# one screen further down no red may be left. With "typedpage" it clicks into the page box, types 4 and
+# Return: the yellow last page must show, and neither red nor blue. With "hiddenfields" (hidden_fields.pdf) the red square
+# must show and, two seconds later, the form widget colours must cover the one shown field only: the other
+# three fields are Hidden or NoView. With "message" the document must fail to open and
+# exactly one window named after the file must show (the message), and no other window.
+# Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
+# loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
+#         pagedown|typedpage|hiddenfields|message]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported"
-# and "autosize": scripts/packages/oracles.list.
+# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
+# "autosize", "pagedown", "typedpage" and "message": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -168,6 +178,45 @@ inside='
           -format "%[fx:round(mean*w*h)]" info:)
       found="list pixels $list, comment panel pixels $panels"
       ((list >= 20000 && panels >= 3000))
+    elif [[ $check == pagedown || $check == typedpage ]]; then
+      red=$(count "#FF0000")
+      blue=$(count "#0000FF")
+      yellow=$(count "#FFFF00")
+      found="$found; red pixels $red, blue pixels $blue, yellow pixels $yellow"
+      if [[ $stage == pressed ]]; then
+        # Page 4 lies at the end of the column: the view shows it below page 3, without page 2.
+        if [[ $check == typedpage ]]; then ((red == 0 && blue == 0 && yellow >= 20000)); else ((red == 0 && blue >= 20000)); fi
+        return
+      fi
+      ((red >= 20000)) || return 1
+      sleep 1
+      if [[ $check == pagedown ]]; then
+        xdotool key Next
+      else
+        # The page box: the edit box right of the first two buttons of the frame tool bar (the window
+        # has a fixed place on the screen).
+        xdotool mousemove 414 34 click 1
+        sleep 0.5
+        xdotool type 4
+        xdotool key Return
+      fi
+      stage=pressed
+      found="keys sent"
+      return 1
+    elif [[ $check == hiddenfields ]]; then
+      red=$(count "#FF0000")
+      widget=$(count "#A6CAF0")
+      field=$(count "#D4C6FF")
+      found="red pixels $red, widget colour pixels $widget, field background pixels $field"
+      ((red >= 2000)) || return 1
+      if [[ $stage != settled ]]; then stage=settled; sleep 2; return 1; fi
+      # The shown field covers about 12000 pixels, each hidden one as many again.
+      ((widget + field >= 2000 && widget + field <= 20000))
+    elif [[ $check == message ]]; then
+      name=$(basename "$document")
+      named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)
+      found="windows named $name: $named"
+      ((named == 1))
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"
@@ -181,14 +230,23 @@ inside='
   }
   shot=$3
   check=$4
+  document=$2
+  stage=start
   found="nothing"
   dismissed=0
   typed=0
   field=""
   other=""
-  QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
+  if [[ $check == pagedown || $check == typedpage ]]; then
+    # A script beside the document: the file the tree would select after it.
+    folder=$(mktemp -d)
+    cp "$document" "$folder/colour_pages.pdf"
+    printf "#!/bin/sh\necho hello\n" > "$folder/zz_script.sh"
+    document=$folder/colour_pages.pdf
+  fi
+  QT_QPA_PLATFORM=xcb "$1" "$document" & pid=$!
   status=1
-  while ((SECONDS < 40)); do
+  while ((SECONDS < ${KW_SCREENSHOT_SECONDS:-120})); do
     sleep 1
     kill -0 $pid 2>/dev/null || { echo "screenshot: the viewer ended early" >&2; status=3; break; }
     import -window root "$shot" 2>/dev/null || continue
@@ -197,6 +255,7 @@ inside='
   done
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
+  [[ -n ${folder:-} ]] && rm -rf "$folder"
   echo "screenshot: $shot, $found"
   exit $status
 '

@@ -4,7 +4,10 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "ApplicationExceptions.h"
 #include "kwvFixedLayoutViewer.h"
 #include "kwvPasswordDialog.h"
 
@@ -74,12 +77,17 @@ void TkwDocumentViewer::DoDocumentLoaded() {
   FOnDocumentLoaded(*this, args);
 }
 
-void TkwDocumentViewer::CreateViewer(const TkwvViewerClass& viewerClass) {
+void TkwDocumentViewer::CreateViewer(const TkwvViewerClass& viewerClass, TkwBaseDocumentViewer* previous) {
   FViewer = viewerClass.Create(this);
   TkwBaseDocumentViewer& viewer = *FViewer;
-  FSpliter->addWidget(&viewer);
-  FSpliter->setStretchFactor(1, 1);
-  FSpliter->setSizes({kPaneWidth, std::max(width() - kPaneWidth, 1)});
+  // The new viewer takes the place of the open one, which waits, hidden, for the load to succeed.
+  if (const int at = previous != nullptr ? FSpliter->indexOf(previous) : -1; at >= 0) {
+    FSpliter->replaceWidget(at, &viewer);
+  } else {
+    FSpliter->addWidget(&viewer);
+    FSpliter->setStretchFactor(1, 1);
+    FSpliter->setSizes({kPaneWidth, std::max(width() - kPaneWidth, 1)});
+  }
   viewer.SetOnNeedPassword([this](TObject& sender, TkwNeedPasswordEventArgs& args) { PasswordHandler(sender, args); });
   viewer.SetUser(GetUser());
   viewer.SetOnZoomChanged([this](QObject&, TkwZoomChangedEventArgs& args) { ZoomRelay(args); });
@@ -93,54 +101,105 @@ void TkwDocumentViewer::CreateViewer(const TkwvViewerClass& viewerClass) {
   viewer.SetFieldDataLinks(&FFieldDataLinkDict);
 }
 
-bool TkwDocumentViewer::FinishLoad() {
-  TkwBaseDocument* document = FViewer->GetDocument();
-  // A document that asked for a password and was refused, or gave up, is not shown as loaded.
-  if (FLoadingCanceled || (document != nullptr && !document->GetIsLoaded())) {
-    FNavigationPane->ClearPages();
-    FViewer.reset();
-    return false;
+bool TkwDocumentViewer::CanOpen(const UnicodeString& fileName) const {
+  const TkwvViewerClass* viewerClass = FFramework.LookupViewerController(fileName);
+  return viewerClass != nullptr && viewerClass->Create != nullptr && FFramework.LookupDocument(fileName) != nullptr;
+}
+
+// Why the inner viewer holds no loaded document after its load returned, or nullopt when it holds one.
+std::optional<TkwOpenFailure> TkwDocumentViewer::LoadOutcome() const {
+  const TkwBaseDocument* document = FViewer->GetDocument();
+  if (document != nullptr && document->GetIsLoaded()) return std::nullopt;
+  if (FPasswordOutcome) return FPasswordOutcome;
+  return document == nullptr ? TkwOpenFailure::ofUnsupported : TkwOpenFailure::ofDamaged;
+}
+
+void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeString& fileName,
+                             const std::function<void(TkwBaseDocumentViewer&)>& load) {
+  FLoadingCanceled = false;
+  FPasswordOutcome.reset();
+  const QScopedValueRollback<bool> loading(FLoading, true);
+  // The open document stays until the new one has loaded: a file that does not open replaces nothing.
+  std::unique_ptr<TkwBaseDocumentViewer> previous = std::move(FViewer);
+  const bool previousLoaded = std::exchange(FIsLoaded, false);
+  DoDocumentLoading();
+  if (viewerClass == nullptr || viewerClass->Create == nullptr) {
+    KeepPrevious(std::move(previous), previousLoaded);
+    throw ExkwDocumentNotOpened(fileName, TkwOpenFailure::ofUnsupported);
   }
-  FNavigationPane->LoadPages(document);
+  std::optional<TkwOpenFailure> failure;
+  std::string detail;
+  try {
+    CreateViewer(*viewerClass, previous.get());
+    load(*FViewer);
+    failure = LoadOutcome();
+  } catch (const std::exception& error) {
+    failure = ClassifyOpenFailure(error);
+    detail = error.what();
+  }
+  if (failure || FLoadingCanceled) {
+    KeepPrevious(std::move(previous), previousLoaded);
+    // The user's own cancel needs no message.
+    if (FLoadingCanceled) return;
+    throw ExkwDocumentNotOpened(fileName, *failure, std::move(detail));
+  }
+  // Pages of the pane use the document they were made for: they go before it.
+  FNavigationPane->ClearPages();
+  if (previous) {
+    previous->CloseDocument();
+    previous.reset();
+  }
+  FNavigationPane->LoadPages(FViewer->GetDocument());
   FIsLoaded = true;
-  return true;
+  FFileName = fileName;
+  if (FViewer->focusPolicy() != Qt::NoFocus) FViewer->setFocus(Qt::OtherFocusReason);
+  DoDocumentLoaded();
+}
+
+// Frees a viewer whose load failed and puts back the one that was open before it.
+void TkwDocumentViewer::KeepPrevious(std::unique_ptr<TkwBaseDocumentViewer> previous, bool previousLoaded) {
+  if (FViewer) {
+    if (previous) {
+      if (const int at = FSpliter->indexOf(FViewer.get()); at >= 0) FSpliter->replaceWidget(at, previous.get());
+    }
+    FViewer.reset();
+  }
+  if (previous && FSpliter->indexOf(previous.get()) < 0) FSpliter->addWidget(previous.get());
+  FViewer = std::move(previous);
+  FIsLoaded = previousLoaded;
+  if (!FViewer) {
+    FNavigationPane->ClearPages();
+    return;
+  }
+  FViewer->show();
+  // The failed load may have shown its own page and zoom.
+  if (FOnPageChanged) {
+    TkwPageChangedEventArgs pageArgs(GetPageNumber(), GetPageCount());
+    FOnPageChanged(*this, pageArgs);
+  }
+  TkwZoomChangedEventArgs zoomArgs;
+  ZoomRelay(zoomArgs);
+  if (FViewer->focusPolicy() != Qt::NoFocus) FViewer->setFocus(Qt::OtherFocusReason);
 }
 
 void TkwDocumentViewer::LoadFromFile(const UnicodeString& fileName) {
   if (FLoading) return;
-  FLoadingCanceled = false;
-  // An inner viewer left by a load that raised counts as open too.
-  if (FIsLoaded || FViewer) CloseDocument();
-  const QScopedValueRollback<bool> loading(FLoading, true);
-  DoDocumentLoading();
-  const TkwvViewerClass* viewerClass = FFramework.LookupViewerController(fileName);
-  if (viewerClass != nullptr && viewerClass->Create != nullptr) {
-    CreateViewer(*viewerClass);
-    FViewer->LoadFromFile(fileName);
-    if (!FinishLoad()) return;
-  }
-  DoDocumentLoaded();
+  Load(FFramework.LookupViewerController(fileName), fileName,
+       [&fileName](TkwBaseDocumentViewer& viewer) { viewer.LoadFromFile(fileName); });
 }
 
 void TkwDocumentViewer::LoadFromStream(Stream* stream) {
   if (FLoading) return;
-  FLoadingCanceled = false;
-  if (FIsLoaded || FViewer) CloseDocument();
-  const QScopedValueRollback<bool> loading(FLoading, true);
-  DoDocumentLoading();
-  const TkwvViewerClass* viewerClass = FFramework.LookupViewerController(stream);
-  if (viewerClass != nullptr && viewerClass->Create != nullptr) {
-    CreateViewer(*viewerClass);
-    FViewer->setFocusPolicy(Qt::NoFocus);
-    FViewer->LoadFromStream(stream);
-    if (!FinishLoad()) return;
-  }
-  DoDocumentLoaded();
+  Load(FFramework.LookupViewerController(stream), UnicodeString(), [stream](TkwBaseDocumentViewer& viewer) {
+    viewer.setFocusPolicy(Qt::NoFocus);
+    viewer.LoadFromStream(stream);
+  });
 }
 
 void TkwDocumentViewer::CloseDocument() {
   if (FLoading) return;
   FIsLoaded = false;
+  FFileName.clear();
   FNavigationPane->ClearPages();
   if (!FViewer) return;
   FViewer->CloseDocument();
@@ -159,16 +218,20 @@ void TkwDocumentViewer::PasswordHandler(TObject& sender, TkwNeedPasswordEventArg
     args.SetForceFullPermission(options.ForceFullPermission);
     FOnNeedPassword(sender, args);
     options.ForceFullPermission = args.GetForceFullPermission();
+    // The host's cancel is the user's.
+    if (args.GetCancel()) FLoadingCanceled = true;
     return;
   }
   // Without anyone to ask, the document would retry the same password for ever.
   if (!options.ShowDialog || !FAskPassword) {
     args.SetCancel(true);
+    FPasswordOutcome = TkwOpenFailure::ofNeedsPassword;
     return;
   }
   // Every allowed attempt tries what was typed for it; the request after the last one ends the load.
   if (options.AllowedAttempts != 0 && args.GetAttemptCount() > options.AllowedAttempts) {
     args.SetCancel(true);
+    FPasswordOutcome = TkwOpenFailure::ofWrongPassword;
     return;
   }
   UnicodeString password;

@@ -5,14 +5,16 @@
 // preferences, field data links and password handling, forwards every navigation, zoom, rotation, scroll
 // and save request to it and relays its events. It owns the inner viewer (and through it the document), the
 // zoom object, the preferences, the field-data-link dictionary and the navigation pane on its left; the
-// registry must outlive it. Loads may raise what the document type raises; user-interface thread only (the
-// password dialog runs a nested event loop).
+// registry must outlive it. Loads raise ExkwDocumentNotOpened; user-interface thread only (the password
+// dialog runs a nested event loop).
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "ApplicationExceptions.h"
 #include "DocumentViewerNavPane.h"
 #include "kwvBaseDocumentViewer.h"
 
@@ -36,16 +38,22 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   explicit TkwDocumentViewer(QWidget* owner = nullptr, const TkwBrevoFramework& framework = BrevoFramework());
   ~TkwDocumentViewer() override;
 
-  // Closes what is open, raises OnDocumentLoading, loads through a new inner viewer and raises
-  // OnDocumentLoaded. A load that ends without a loaded document (password cancelled, attempts used up, the
-  // document type gave up) frees the inner viewer and raises no loaded event. A file or stream for which no
-  // viewer is registered creates nothing and still raises the loaded event. Ignored while a load is running.
+  // Raises OnDocumentLoading, loads through a new inner viewer and, once its document has loaded, closes what
+  // was open, rebuilds the pane, gives the page view the focus and raises OnDocumentLoaded. A load that ends
+  // without a loaded document frees the new inner viewer and keeps what was open, unchanged; unless the user
+  // cancelled a password request it raises ExkwDocumentNotOpened naming the file (no viewer or no document
+  // type for it, the document type's own error as detail, or a password that never came right). Ignored
+  // while a load is running.
   void LoadFromFile(const UnicodeString& fileName) override;
   void LoadFromStream(Stream* stream) override;
+  // Whether a viewer and a document type are registered for the file's name.
+  bool CanOpen(const UnicodeString& fileName) const;
   // Ignored while a load is running.
   void CloseDocument() override;
   // True while an inner viewer holds a loaded document.
   bool GetIsLoaded() const noexcept { return FIsLoaded; }
+  // The file the open document came from; empty without one or for a stream.
+  const UnicodeString& GetFileName() const noexcept { return FFileName; }
   bool SaveToFile(const UnicodeString& fileName) override;
   bool SaveToStream(Stream& stream) override;
 
@@ -90,9 +98,12 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   void SetAskPassword(TkwAskPasswordFunc value) { FAskPassword = std::move(value); }
 
  private:
-  void CreateViewer(const TkwvViewerClass& viewerClass);
-  // After the inner viewer's load: keeps it and rebuilds the pane, or frees it when no document came of it.
-  bool FinishLoad();
+  // previous: the open viewer, whose place in the splitter the new one takes.
+  void CreateViewer(const TkwvViewerClass& viewerClass, TkwBaseDocumentViewer* previous);
+  void Load(const TkwvViewerClass* viewerClass, const UnicodeString& fileName,
+            const std::function<void(TkwBaseDocumentViewer&)>& load);
+  std::optional<TkwOpenFailure> LoadOutcome() const;
+  void KeepPrevious(std::unique_ptr<TkwBaseDocumentViewer> previous, bool previousLoaded);
   void DoDocumentLoading();
   void DoDocumentLoaded();
   void PasswordHandler(TObject& sender, TkwNeedPasswordEventArgs& args);
@@ -107,7 +118,10 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   TkwDocumentViewerNavigationPane* FNavigationPane;
   std::unique_ptr<TkwBaseDocumentViewer> FViewer;
   bool FIsLoaded = false;
+  UnicodeString FFileName;
   bool FLoadingCanceled = false;
+  // Why the password handler ended the running load, when it did.
+  std::optional<TkwOpenFailure> FPasswordOutcome;
   bool FZoomLocked = false;
   // The password dialog runs a nested event loop; a load or close requested from it would free the inner
   // viewer under the running load, so those requests are ignored until the load returns.

@@ -66,10 +66,14 @@ QObject* TkwDocumentViewerBasicAction::FindTarget() {
 
 TkwDocumentViewer& TkwDocumentViewerBasicAction::GetTargetViewer(QObject* target) const { return CastViewer(target); }
 
+// Each state is set once, to its final value: switching an action off and on again on every idle update
+// would take the focus from an edit box bound to it while the user types.
 void TkwDocumentViewerBasicAction::UpdateTarget(QObject* target) {
   TkwDocumentViewer& viewer = GetTargetViewer(target);
-  setEnabled(false);
-  if (viewer.GetIsLoaded()) UpdateLoaded(viewer);
+  if (viewer.GetIsLoaded())
+    UpdateLoaded(viewer);
+  else
+    setEnabled(false);
 }
 
 // TkwDocumentViewerFileAction

@@ -35,8 +35,9 @@ class TkwDocumentViewerBasicAction : public TargetAction {
   QObject* FindTarget() override;
   // The target as a viewer control; raises EInvalidCast for anything else.
   TkwDocumentViewer& GetTargetViewer(QObject* target) const;
-  // Called by UpdateTarget with a viewer that holds a document; the action starts disabled.
-  virtual void UpdateLoaded(TkwDocumentViewer& viewer) {}
+  // Called by UpdateTarget with a viewer that holds a document; sets the enabled state (disabled unless
+  // replaced).
+  virtual void UpdateLoaded(TkwDocumentViewer& viewer) { setEnabled(false); }
 
  private:
   QPointer<TkwDocumentViewer> FDocumentViewer;

@@ -2,11 +2,14 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "ApplicationExceptions.h"
 #include "Numbers.h"
 
 namespace kw {
@@ -14,6 +17,11 @@ namespace kw {
 namespace {
 
 constexpr int kWheelNotch = 120;
+constexpr double kWheelZoomRatio = 1.1;
+// The page edge: a one-pixel frame and a shadow this wide, within the default gap between pages.
+constexpr int kPageShadow = 3;
+const QColor kEdgeColour(0x6c, 0x6c, 0x6c);
+const QColor kShadowColour(0x7c, 0x7c, 0x7c);
 // Moves of the held pointer shorter than this do not pan, so a click does not jitter the view.
 constexpr int kPanThreshold = 2;
 
@@ -114,6 +122,8 @@ void TkwFixedLayoutDocumentViewer::LoadFromFile(const UnicodeString& fileName) {
   SetActive(false);
   CloseDocument();
   ReleaseDocument();
+  FPageFailureReported = false;
+  FFileName = fileName;
   const TkwDocumentClass* documentClass = FFramework.LookupDocument(fileName);
   if (documentClass != nullptr && documentClass->Create != nullptr) {
     FOwnedDocument = documentClass->Create();
@@ -134,6 +144,8 @@ void TkwFixedLayoutDocumentViewer::LoadFromStream(Stream* stream) {
   SetActive(false);
   CloseDocument();
   ReleaseDocument();
+  FPageFailureReported = false;
+  FFileName.clear();
   FOwnedDocument = FDocumentManager->LoadDocument(stream, false);
   FDocument = FOwnedDocument.get();
   if (FOwnedDocument) CreatePlugins();
@@ -237,6 +249,18 @@ void TkwFixedLayoutDocumentViewer::DoOnHScroll(TScrollCode code, int pos) {
 UnicodeString TkwFixedLayoutDocumentViewer::GetScrollHintText() {
   const std::string number = IntToStr(FPageManager->GetPageAtScrollPos(GetVertScrollBar().GetTrackingPos()));
   return u"Page: " + UnicodeString(number.begin(), number.end());
+}
+
+void TkwFixedLayoutDocumentViewer::PaintViewport(QPainter& painter, const QRect& rect) {
+  TkwViewerPageList& panels = FPageManager->GetCachedPages();
+  for (int i = 0; i < panels.GetCount(); ++i) {
+    const QRect page = panels.GetItem(i)->geometry();
+    if (!rect.intersects(page.adjusted(-1, -1, kPageShadow, kPageShadow))) continue;
+    painter.fillRect(page.translated(kPageShadow, kPageShadow), kShadowColour);
+    painter.setPen(kEdgeColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(page.adjusted(-1, -1, 0, 0));
+  }
 }
 
 // Rotation
@@ -393,6 +417,68 @@ void TkwFixedLayoutDocumentViewer::PageMouseUp(TkwViewerPage& sender, QMouseEven
   sender.setCursor(PageCursor());
 }
 
+void TkwFixedLayoutDocumentViewer::PageKeyPress(TkwViewerPage&, QKeyEvent& event) {
+  if (ViewerKeyPress(event.key(), event.modifiers())) event.accept();
+}
+
+void TkwFixedLayoutDocumentViewer::keyPressEvent(QKeyEvent* event) {
+  if (ViewerKeyPress(event->key(), event->modifiers()))
+    event->accept();
+  else
+    TkwScrollingPanel::keyPressEvent(event);
+}
+
+void TkwFixedLayoutDocumentViewer::KeyScrollV(int position) {
+  DoOnVScroll(TScrollCode::scPosition, std::clamp(position, 0, GetVertScrollBar().GetCalcRange()));
+}
+
+void TkwFixedLayoutDocumentViewer::KeyScrollH(int position) {
+  DoOnHScroll(TScrollCode::scPosition, std::clamp(position, 0, GetHorzScrollBar().GetCalcRange()));
+}
+
+bool TkwFixedLayoutDocumentViewer::ViewerKeyPress(int key, Qt::KeyboardModifiers shift) {
+  if (!FActive) return false;
+  const bool control = shift.testFlag(Qt::ControlModifier);
+  const TControlScrollBar& vBar = GetVertScrollBar();
+  const TControlScrollBar& hBar = GetHorzScrollBar();
+  const int screen = vBar.GetPageIncrement();
+  if (control) {
+    switch (key) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal: ZoomIn(1); return true;
+      case Qt::Key_Minus: ZoomOut(1); return true;
+      case Qt::Key_0: ZoomTo(TkwZoomMode::zmActualSize); return true;
+      case Qt::Key_Home: FirstPage(); return true;
+      case Qt::Key_End: LastPage(); return true;
+      default: return false;
+    }
+  }
+  switch (key) {
+    case Qt::Key_PageDown: KeyScrollV(vBar.GetPosition() + screen); return true;
+    case Qt::Key_PageUp: KeyScrollV(vBar.GetPosition() - screen); return true;
+    case Qt::Key_Space:
+      KeyScrollV(vBar.GetPosition() + (shift.testFlag(Qt::ShiftModifier) ? -screen : screen));
+      return true;
+    case Qt::Key_Down: KeyScrollV(vBar.GetPosition() + vBar.GetIncrement()); return true;
+    case Qt::Key_Up: KeyScrollV(vBar.GetPosition() - vBar.GetIncrement()); return true;
+    case Qt::Key_Right:
+      if (hBar.GetCalcRange() > 0)
+        KeyScrollH(hBar.GetPosition() + hBar.GetIncrement());
+      else
+        NextPage();
+      return true;
+    case Qt::Key_Left:
+      if (hBar.GetCalcRange() > 0)
+        KeyScrollH(hBar.GetPosition() - hBar.GetIncrement());
+      else
+        PreviousPage();
+      return true;
+    case Qt::Key_Home: FirstPage(); return true;
+    case Qt::Key_End: LastPage(); return true;
+    default: return false;
+  }
+}
+
 void TkwFixedLayoutDocumentViewer::PageKeyUp(TkwViewerPage& sender, QKeyEvent& event) {
   if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab)
     PostToPlugins(FPlugins, kPluginMsgTabReleased, &sender);
@@ -400,6 +486,15 @@ void TkwFixedLayoutDocumentViewer::PageKeyUp(TkwViewerPage& sender, QKeyEvent& e
 
 bool TkwFixedLayoutDocumentViewer::PageMouseWheel(TkwViewerPage& sender, QWheelEvent& event) {
   return DoMouseWheel(event.modifiers(), event.angleDelta().y(), event.globalPosition().toPoint());
+}
+
+void TkwFixedLayoutDocumentViewer::PageDrawFailed(TkwViewerPage& sender, const std::exception& error) {
+  if (FPageFailureReported) return;
+  FPageFailureReported = true;
+  // A message box would run its event loop inside the paint: it is shown once the paint is over.
+  ExkwPagesNotRead report(FFileName, sender.GetConnectedPage(), error.what());
+  QMetaObject::invokeMethod(
+      this, [report = std::move(report)] { HandleApplicationException(report); }, Qt::QueuedConnection);
 }
 
 bool TkwFixedLayoutDocumentViewer::DoMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos) {
@@ -429,7 +524,9 @@ void TkwFixedLayoutDocumentViewer::WheelZoom(int notches, QPoint mousePos) {
   const QPoint pointer = GetViewport()->mapFromGlobal(mousePos);
   const TRect before = manager.GetPanelBounds(page);
   const TPoint pagePoint = manager.GetOriginalPoint({pointer.x() - before.Left, pointer.y() - before.Top}, page);
-  notches > 0 ? ZoomIn(notches) : ZoomOut(-notches);
+  // Every notch changes the zoom by the same ratio; the zoom steps of the buttons lie too far apart above
+  // 100 % for a wheel.
+  manager.SetZoom(TkwPageLayout::LimitZoom(manager.GetZoom() * std::pow(kWheelZoomRatio, notches)));
   const TRect after = manager.GetPanelBounds(page);
   const TPoint moved = manager.GetTransformedPoint(pagePoint, page);
   GetHorzScrollBar().SetPosition(GetHScrollPos() + after.Left + moved.X - pointer.x());

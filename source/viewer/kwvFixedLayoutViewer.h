@@ -3,9 +3,10 @@
 // TkwFixedLayoutDocumentViewer: the inner viewer that shows every page of one document in a single centred
 // column. It loads the document through the registry, creates the viewer plug-ins registered for its class
 // and posts them its notifications, zooms by steps, percent or fit mode, turns all pages together, pans with
-// the mouse and zooms with Ctrl and the wheel. It owns the document, the plug-ins and the page manager
-// (freed in that order, plug-ins first); the registry must outlive it. Document loads may raise; everything
-// else runs inside Qt handlers and raises nothing. User-interface thread only.
+// the mouse, zooms with Ctrl and the wheel, pages and zooms with the keys of document viewers, and draws
+// each page's edge. It owns the document, the plug-ins and the page manager (freed in that order, plug-ins
+// first); the registry must outlive it. Document loads may raise; everything else runs inside Qt handlers
+// and raises nothing. User-interface thread only.
 
 #include <QCursor>
 #include <memory>
@@ -111,6 +112,8 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
   // Wheel turns over the viewer and its panels; mousePos in global coordinates. Always handled.
   bool DoMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos) override;
   void DoOnHScroll(TScrollCode code, int pos) override;
+  // Each page panel's edge: a thin frame and a shadow below and to the right, in the gap between pages.
+  void PaintViewport(QPainter& painter, const QRect& rect) override;
   void DoOnVScroll(TScrollCode code, int pos) override;
   void ProcessKeyInput(int& key, Qt::KeyboardModifiers shift) {}
 
@@ -120,9 +123,16 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
   void PageMouseDown(TkwViewerPage& sender, QMouseEvent& event) override;
   void PageMouseMove(TkwViewerPage& sender, QMouseEvent& event) override;
   void PageMouseUp(TkwViewerPage& sender, QMouseEvent& event) override;
-  void PageKeyPress(TkwViewerPage& sender, QKeyEvent& event) override {}
+  void PageKeyPress(TkwViewerPage& sender, QKeyEvent& event) override;
+  // The viewer's keys: Page Up/Down and Space (Shift+Space up) scroll by a screen, the arrows by a line (left
+  // and right turn the page while nothing is wider than the view), Home/End go to the first/last page, and
+  // Ctrl with Plus, Minus or 0 zooms in, out or to actual size. Answers whether the key was one of them.
+  bool ViewerKeyPress(int key, Qt::KeyboardModifiers shift);
   void PageKeyUp(TkwViewerPage& sender, QKeyEvent& event) override;
   bool PageMouseWheel(TkwViewerPage& sender, QWheelEvent& event) override;
+  // Tells the user once per document, after the paint, that pages could not be read
+  // (HandleApplicationException with ExkwPagesNotRead).
+  void PageDrawFailed(TkwViewerPage& sender, const std::exception& error) override;
 
   // Cursors of the hand mode: over a page, and while a page is held.
   static QCursor PageCursor() { return QCursor(Qt::OpenHandCursor); }
@@ -130,6 +140,7 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
 
  protected:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
@@ -142,8 +153,11 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
   void CreatePlugins();
   void ZoomInStep();
   void ZoomOutStep();
-  // Zooms by whole wheel notches, keeping the page point under the pointer where it is.
+  // Zooms by a tenth per whole wheel notch, keeping the page point under the pointer where it is.
   void WheelZoom(int notches, QPoint mousePos);
+  // Scrolls as the scroll bars do, so that plug-ins hear of it.
+  void KeyScrollV(int position);
+  void KeyScrollH(int position);
 
   const TkwBrevoFramework& FFramework;
   std::unique_ptr<TkwDocumentManager> FDocumentManager;
@@ -159,6 +173,9 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
   Qt::MouseButtons FPrevButtons;
   // Wheel delta not yet worth a whole notch; high-resolution wheels send fractions of 120.
   int FWheelRemainder = 0;
+  // The document's unreadable pages have been reported.
+  bool FPageFailureReported = false;
+  UnicodeString FFileName;  // of the last load; empty for a stream
 };
 
 }  // namespace kw

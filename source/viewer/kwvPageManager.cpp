@@ -217,6 +217,7 @@ void TkwPageManager::UpdatePageWindow(int scrollPos, int pageCacheCount) {
   const TkwPageWindow window = FLayout.GetPageWindow(shown, from, pageCacheCount, FViewer.GetClientHeight());
   FFirstPageIndex = window.First;
   FLastPageIndex = window.Last;
+  KeepFocusInView(window);
   FCachedPages.Synchronize(window.First, window.Last, [this](int page) {
     auto panel = std::make_unique<TkwViewerPage>(FViewer, page, FViewer.GetViewport());
     panel->setCursor(TkwFixedLayoutDocumentViewer::PageCursor());
@@ -224,6 +225,21 @@ void TkwPageManager::UpdatePageWindow(int scrollPos, int pageCacheCount) {
   });
   for (int i = 0; i < FCachedPages.GetCount(); ++i) PlacePanel(*FCachedPages.GetItem(i));
   if (vBar.GetPosition() != scrollPos) vBar.SetPosition(scrollPos);
+}
+
+// A panel that goes takes the focus with it, and the keys would reach no viewer: the viewer takes over the
+// focus of a panel (or of a widget on it) that leaves the window.
+void TkwPageManager::KeepFocusInView(const TkwPageWindow& window) {
+  QWidget* focus = FViewer.window()->focusWidget();
+  if (focus == nullptr) return;
+  for (int i = 0; i < FCachedPages.GetCount(); ++i) {
+    TkwViewerPage& panel = *FCachedPages.GetItem(i);
+    const int page = panel.GetConnectedPage();
+    if ((page < window.First || page > window.Last) && (focus == &panel || panel.isAncestorOf(focus))) {
+      FViewer.setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 TRect TkwPageManager::GetPanelBounds(int page) const {

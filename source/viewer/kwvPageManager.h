@@ -86,6 +86,7 @@ class TkwPageManager : public QObject {
   void RelayoutFrom(const TViewAnchor& anchor);
   void SetRanges();
   void UpdatePageWindow(int scrollPos, int pageCacheCount);
+  void KeepFocusInView(const TkwPageWindow& window);
   void PlacePanel(TkwViewerPage& panel);
   void PostLayoutChanged();
 

@@ -2,6 +2,8 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -31,6 +33,10 @@ class TkwScrollingPanel::TScrollArea : public QAbstractScrollArea {
 
  protected:
   void scrollContentsBy(int, int) override {}
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(viewport());
+    FPanel.PaintViewport(painter, event->rect());
+  }
   void wheelEvent(QWheelEvent* event) override {
     if (FPanel.DoMouseWheel(event->modifiers(), event->angleDelta().y(), event->globalPosition().toPoint())) {
       event->accept();

@@ -13,6 +13,7 @@
 #include "kwvBaseDocumentViewer.h"
 
 class QLabel;
+class QPainter;
 class QScrollBar;
 class QTimer;
 
@@ -138,6 +139,10 @@ class TkwScrollingPanel : public TkwBaseDocumentViewer {
   // A wheel turn over the panel or one of its page panels; mousePos in global coordinates. Answers
   // whether it was handled; unhandled turns scroll the bar under the pointer.
   virtual bool DoMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, QPoint mousePos) { return false; }
+
+  // Paints the viewport's background under its children (rect in viewport coordinates); the viewport has
+  // already been filled with the window colour.
+  virtual void PaintViewport(QPainter& painter, const QRect& rect) {}
 
   // Scroll notifications of the panel's own bars: the bar handles them, then OnHScroll/OnVScroll may change
   // the position, which is applied.

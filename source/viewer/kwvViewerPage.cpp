@@ -109,10 +109,16 @@ TkwBasePage* TkwViewerPage::GetPage() const {
 }
 
 void TkwViewerPage::SetBounds(int left, int top, int width, int height) {
-  if (geometry() == QRect(left, top, width, height)) return;
+  const QRect old = geometry();
+  if (old == QRect(left, top, width, height)) return;
   FRedraw = true;
   PostToPlugins(FViewer.GetPagePlugins(), kPluginMsgBoundsChanging, this);
   setGeometry(left, top, width, height);
+  // The parent paints the page's edge around the panel: both where it was and where it is now.
+  if (QWidget* parent = parentWidget()) {
+    parent->update(old.adjusted(-kPageEdgeMargin, -kPageEdgeMargin, kPageEdgeMargin, kPageEdgeMargin));
+    parent->update(geometry().adjusted(-kPageEdgeMargin, -kPageEdgeMargin, kPageEdgeMargin, kPageEdgeMargin));
+  }
 }
 
 void TkwViewerPage::SetRotationAngle(TkwRotationAngle value) {
@@ -137,10 +143,11 @@ void TkwViewerPage::paintEvent(QPaintEvent* event) {
   painter.fillRect(rect, Qt::white);
   try {
     PaintPage(painter, rect);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A page that cannot draw stays white; the next paint tries again. Nothing may leave a Qt handler.
     DropImage();
     FRedraw = true;
+    FViewer.PageDrawFailed(*this, error);
   }
   PostToPlugins(plugins, kPluginMsgPaintEnd, this);
 }
@@ -197,9 +204,11 @@ void TkwViewerPage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TkwViewerPage::keyPressEvent(QKeyEvent* event) {
-  FViewer.PageKeyPress(*this, *event);
   ForwardKeyEvent(FViewer.GetPagePlugins(), this, *event);
   event->accept();
+  // A paging key may free this panel: nothing of it is used afterwards.
+  IkwViewerPageHost& viewer = FViewer;
+  viewer.PageKeyPress(*this, *event);
 }
 
 void TkwViewerPage::keyReleaseEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 // TkwViewerPageList, the owned, ordered panels of the page window.
 
 #include <QImage>
+#include <exception>
 #include <memory>
 #include <span>
 #include <vector>
@@ -36,11 +37,15 @@ class IkwViewerPageHost {
   virtual void PageKeyUp(TkwViewerPage& sender, QKeyEvent& event) {}
   // Answers whether the turn was handled; unhandled turns go on to the panel's parent.
   virtual bool PageMouseWheel(TkwViewerPage& sender, QWheelEvent& event) { return false; }
+  // The page raised error while drawing; the panel stays white.
+  virtual void PageDrawFailed(TkwViewerPage& sender, const std::exception& error) {}
 
  protected:
   ~IkwViewerPageHost() = default;
 };
 
+// How far around a panel its parent paints the page's edge.
+inline constexpr int kPageEdgeMargin = 4;
 // Pages draw at this resolution whatever the zoom; the panel size carries the zoom.
 inline constexpr int kPageDrawResolution = 72;
 // Largest panel, in pixels, whose image is kept (256 MiB). Larger panels render each exposed rectangle

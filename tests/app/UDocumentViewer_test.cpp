@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -46,11 +48,17 @@ class AppEnvironment : public ::testing::Environment {
 const QString kDocuments = QStringLiteral(KW_TEST_DATA_DIR "/documents/");
 const QString kThreePages = kDocuments + "frames3_le.tif";
 const QString kOnePage = kDocuments + "quad24.png";
+// Four wide, low pages: red, blue, green, yellow.
+const QString kPdfPages = QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/colour_pages.pdf");
 
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FOldHandler = SetApplicationExceptionHandler([this](const std::exception& e) { FErrors.push_back(e.what()); });
+    FOldHandler = SetApplicationExceptionHandler([this](const std::exception& e) {
+      FErrors.push_back(e.what());
+      const auto* notOpened = dynamic_cast<const ExkwDocumentNotOpened*>(&e);
+      FFailedFiles.push_back(notOpened != nullptr ? QString::fromStdU16String(notOpened->GetFileName()) : QString());
+    });
     ASSERT_TRUE(FFolder.isValid());
   }
   void TearDown() override { SetApplicationExceptionHandler(FOldHandler); }
@@ -77,6 +85,8 @@ class MainFormTest : public ::testing::Test {
 
   QTemporaryDir FFolder;
   std::vector<std::string> FErrors;
+  // Per error: the file a load failure names; empty for other errors.
+  std::vector<QString> FFailedFiles;
   TkwExceptionHandler FOldHandler;
 };
 
@@ -98,19 +108,118 @@ TEST_F(MainFormTest, StartTitlesTheWindowAndOpensOnlyAnExistingFirstArgument) {
       {"missing", {"lector", FFolder.filePath("missing.tif")}, 0, 0},
       {"folder", {"lector", FFolder.path()}, 0, 0},
       {"file, others ignored", {"lector", kThreePages, kOnePage}, 3, 0},
-      {"unregistered type", {"lector", Copy(kOnePage, FFolder.filePath("quad24.xyz"))}, 0, 0},
+      {"unregistered type", {"lector", Copy(kOnePage, FFolder.filePath("quad24.xyz"))}, 0, 1},
       {"damaged", {"lector", damaged}, 0, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     FErrors.clear();
+    FFailedFiles.clear();
     QApplication::setApplicationDisplayName(QString());
     TForm1 form(c.Arguments);
     EXPECT_EQ(form.windowTitle(), "Lector de PDF");
     EXPECT_EQ(QApplication::applicationDisplayName(), "Lector de PDF");
     EXPECT_EQ(PagesShown(form), c.Pages);
-    EXPECT_EQ(FErrors.size(), c.Errors);
+    ASSERT_EQ(FErrors.size(), c.Errors);
+    // A file that did not open is named by its message.
+    if (c.Errors == 1) {
+      EXPECT_EQ(FFailedFiles.front(), c.Arguments.at(1));
+    }
   }
+}
+
+// Neither a file of no document type nor a damaged one replaces the open document: each is named in one
+// message, and the tree marks the open document's file again.
+TEST_F(MainFormTest, FilesThatDoNotOpenKeepTheOpenDocument) {
+  const QString script = FFolder.filePath("run.sh");
+  const QString damaged = FFolder.filePath("damaged.pdf");
+  const QString wrongType = FFolder.filePath("picture.docx");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho hello\n");
+  }
+  {
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\nnothing else");
+  }
+  Copy(kPdfPages, wrongType);
+  const QString open = Copy(kThreePages, FFolder.filePath("three.tif"));
+  TForm1 form({"lector", open});
+  QTreeView& tree = form.GetFileBrowserTree();
+  QFileSystemModel& model = form.GetFileSystemModel();
+  TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
+  ASSERT_EQ(PagesShown(form), 3);
+  EXPECT_TRUE(tree.currentIndex().isValid());
+  EXPECT_EQ(model.filePath(tree.currentIndex()), open);
+  viewer.GoToPage(2, 0, 0);
+  TkwBaseDocumentViewer* inner = viewer.GetViewer();
+
+  for (const QString& file : {script, damaged, wrongType}) {
+    SCOPED_TRACE(file.toStdString());
+    FErrors.clear();
+    FFailedFiles.clear();
+    tree.setCurrentIndex(model.index(file));
+    EXPECT_EQ(FFailedFiles, std::vector<QString>{file});
+    EXPECT_EQ(viewer.GetViewer(), inner);
+    EXPECT_EQ(PagesShown(form), 3);
+    EXPECT_EQ(viewer.GetPageNumber(), 2);
+    EXPECT_EQ(form.GetViewerFrame().GetGotoPageEdit().text(), "2 / 3");
+    EXPECT_FALSE(inner->isHidden());
+    EXPECT_EQ(tree.currentIndex(), model.index(open));
+  }
+}
+
+// After a document opens, the page view has the focus, so that the paging keys page instead of moving the
+// tree's selection to the next file.
+TEST_F(MainFormTest, ThePageViewHasTheFocusOnceADocumentOpens) {
+  TForm1 form({"lector"});
+  form.show();
+  QTreeView& tree = form.GetFileBrowserTree();
+  tree.setFocus();
+  tree.setCurrentIndex(form.GetFileSystemModel().index(kPdfPages));
+  TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
+  ASSERT_EQ(PagesShown(form), 4);
+  EXPECT_EQ(form.focusWidget(), viewer.GetViewer());
+  EXPECT_TRUE(FErrors.empty());
+}
+
+// The idle updates touch an action only when its state changes, so the page and zoom boxes keep the focus
+// while the user types in them; a typed page number and zoom apply on Return.
+TEST_F(MainFormTest, TypedPageNumberAndZoomApply) {
+  TForm1 form({"lector", kPdfPages});
+  form.show();
+  TfraViewer& frame = form.GetViewerFrame();
+  TkwDocumentViewer& viewer = frame.GetDocumentViewer();
+  const QList<TkwDocumentViewerBasicAction*> actions = frame.GetActions();
+  int toggles = 0;
+  for (TkwDocumentViewerBasicAction* action : actions) {
+    action->Update();
+    QObject::connect(action, &QAction::enabledChanged, [&toggles] { ++toggles; });
+  }
+  for (int i = 0; i < 3; ++i)
+    for (TkwDocumentViewerBasicAction* action : actions) action->Update();
+  EXPECT_EQ(toggles, 0);
+
+  QLineEdit& page = frame.GetGotoPageEdit();
+  EXPECT_TRUE(page.isEnabled());
+  page.setFocus();
+  page.selectAll();
+  QTest::keyClicks(&page, "3");
+  for (TkwDocumentViewerBasicAction* action : actions) action->Update();
+  EXPECT_EQ(page.text(), "3");
+  QTest::keyClick(&page, Qt::Key_Return);
+  EXPECT_EQ(viewer.GetPageNumber(), 3);
+
+  QLineEdit& zoom = frame.GetZoomToEdit();
+  zoom.setFocus();
+  zoom.selectAll();
+  QTest::keyClicks(&zoom, "150");
+  QTest::keyClick(&zoom, Qt::Key_Return);
+  EXPECT_EQ(viewer.GetZoomPercent(), 150);
+  EXPECT_EQ(zoom.text(), "150");
+  EXPECT_TRUE(FErrors.empty());
 }
 
 TEST_F(MainFormTest, TreeSelectionOpensFilesAndIgnoresFolders) {

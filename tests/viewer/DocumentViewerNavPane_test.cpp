@@ -118,10 +118,14 @@ TEST_F(NavigationPaneTest, RebuiltPerDocumentAndClearedWhenTheDocumentGoes) {
   EXPECT_EQ(Pane().GetDocument(), nullptr);
   EXPECT_TRUE(Pane().isHidden());
 
-  // A refused password leaves no pages behind for the freed document.
+  // A refused password keeps the open document with its pages and leaves none for the freed one.
   FViewer->LoadFromFile(u"four.lock");
+  TkwBaseDocument* four = FViewer->GetViewer()->GetDocument();
   FViewer->SetOnNeedPassword([](TObject&, TkwNeedPasswordEventArgs& args) { args.SetCancel(true); });
   FViewer->LoadFromFile(u"five.lock");
+  EXPECT_EQ(gLivePanePages, 2);
+  EXPECT_EQ(Pane().GetDocument(), four);
+  FViewer->CloseDocument();
   EXPECT_EQ(gLivePanePages, 0);
   EXPECT_EQ(Pane().GetContainer().count(), 0);
 }

@@ -380,7 +380,9 @@ TEST_F(DocumentViewerActionsTest, LoadRunsTheDialogWithTheRegistryFilter) {
     int PageCount;  // 0: nothing loaded
     size_t Errors;
   };
-  for (const TCase c : {TCase{"doc.one", true, 1, 0}, TCase{"doc.plain", false, 1, 0}, TCase{"doc.broken", true, 0, 1}}) {
+  // A file that does not open is told and leaves the open document in place.
+  for (const TCase c :
+       {TCase{"doc.one", true, 1, 0}, TCase{"doc.plain", false, 1, 0}, TCase{"doc.broken", true, 1, 1}}) {
     SCOPED_TRACE(c.File);
     FErrors.clear();
     QTimer::singleShot(0, &dialog, [&] {

@@ -46,6 +46,17 @@ class DocumentViewerTest : public ::testing::Test {
     EXPECT_EQ(gLivePanePages, 0);
   }
 
+  template <typename TLoad>
+  static void ExpectNotOpened(TLoad&& load, const UnicodeString& fileName, TkwOpenFailure reason) {
+    try {
+      load();
+      ADD_FAILURE() << "no exception";
+    } catch (const ExkwDocumentNotOpened& e) {
+      EXPECT_EQ(e.GetFileName(), fileName);
+      EXPECT_EQ(e.GetReason(), reason);
+    }
+  }
+
   std::unique_ptr<TkwDocumentViewer> FViewer;
   std::vector<TAnswer> FAnswers;
   int FDialogs = 0;
@@ -62,6 +73,7 @@ TEST_F(DocumentViewerTest, PasswordSequencesThroughTheDialog) {
     int Dialogs;
     int Requests;
     bool Loaded;
+    bool WrongPassword = false;  // the load ends with a message that the password was wrong
   };
   const TCase cases[] = {
       {"right at once", 3, {u"secret"}, {u"secret"}, 1, 1, true},
@@ -70,20 +82,29 @@ TEST_F(DocumentViewerTest, PasswordSequencesThroughTheDialog) {
       {"wrong then cancel", 3, {u"guess", kCancel}, {u"guess"}, 2, 2, false},
       // Each of the three allowed attempts tries its password; the fourth request ends without a dialog.
       {"right at the last attempt", 3, {u"a", u"b", u"secret"}, {u"a", u"b", u"secret"}, 3, 3, true},
-      {"limit reached", 3, {u"a", u"b", u"c", u"secret"}, {u"a", u"b", u"c"}, 3, 4, false},
-      {"limit of one", 1, {u"a", u"secret"}, {u"a"}, 1, 2, false},
+      {"limit reached", 3, {u"a", u"b", u"c", u"secret"}, {u"a", u"b", u"c"}, 3, 4, false, true},
+      {"limit of one", 1, {u"a", u"secret"}, {u"a"}, 1, 2, false, true},
       {"unlimited", 0, {u"a", u"b", u"c", u"d", u"e", u"secret"}, {u"a", u"b", u"c", u"d", u"e", u"secret"}, 6, 6,
        true},
       {"unlimited until cancel", 0, {u"a", u"b", u"c", u"d", kCancel}, {u"a", u"b", u"c", u"d"}, 5, 5, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    FViewer->CloseDocument();
     ResetDoubles();
     FEvents.clear();
     FDialogs = 0;
     FAnswers = c.Answers;
     FViewer->GetPreferences()->GetPassword().AllowedAttempts = c.AllowedAttempts;
-    FViewer->LoadFromFile(u"report.lock");
+    std::optional<TkwOpenFailure> failure;
+    try {
+      FViewer->LoadFromFile(u"report.lock");
+    } catch (const ExkwDocumentNotOpened& e) {
+      failure = e.GetReason();
+      EXPECT_EQ(e.GetFileName(), u"report.lock");
+    }
+    // A cancel is the user's own choice: no message.
+    EXPECT_EQ(failure, c.WrongPassword ? std::optional(TkwOpenFailure::ofWrongPassword) : std::nullopt);
 
     EXPECT_EQ(gTriedPasswords, c.Tried);
     EXPECT_EQ(FDialogs, c.Dialogs);
@@ -129,7 +150,8 @@ TEST_F(DocumentViewerTest, HostHandlerThatCancelsLeavesNothingLoaded) {
 
 TEST_F(DocumentViewerTest, NoOneToAskEndsTheLoad) {
   FViewer->GetPreferences()->GetPassword().ShowDialog = false;
-  FViewer->LoadFromFile(u"report.lock");  // the document would otherwise ask until the cap
+  // The document would otherwise ask until the cap.
+  ExpectNotOpened([&] { FViewer->LoadFromFile(u"report.lock"); }, u"report.lock", TkwOpenFailure::ofNeedsPassword);
   EXPECT_EQ(gRequests, std::vector<int>{1});
   EXPECT_EQ(FDialogs, 0);
   EXPECT_FALSE(FViewer->GetIsLoaded());
@@ -158,39 +180,67 @@ TEST_F(DocumentViewerTest, LoadsAndClosesAskedForDuringThePasswordDialogAreIgnor
   EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded"}));
 }
 
-TEST_F(DocumentViewerTest, SecondLoadClosesTheFirstBeforeLoading) {
+// The open document stays until the next one has loaded, and goes before the loaded event.
+TEST_F(DocumentViewerTest, SecondLoadReplacesTheFirstOnceItLoads) {
   FViewer->LoadFromFile(u"one.plain");
   TkwBaseDocumentViewer* first = FViewer->GetViewer();
   ASSERT_NE(first, nullptr);
+  int liveAtLoaded = -1;
+  FViewer->SetOnDocumentLoaded([&](QObject&, TkwDocumentLoadedEventArgs&) { liveAtLoaded = gLiveDocuments; });
   FViewer->LoadFromFile(u"two.plain");
-  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded", "loading", "loaded"}));
-  EXPECT_EQ(FLiveAtLoading, (std::vector<int>{0, 0}));
+  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded", "loading"}));
+  EXPECT_EQ(FLiveAtLoading, (std::vector<int>{0, 1}));
+  EXPECT_EQ(liveAtLoaded, 1);
   EXPECT_EQ(gLiveDocuments, 1);
+  EXPECT_EQ(FViewer->GetFileName(), u"two.plain");
 }
 
-TEST_F(DocumentViewerTest, UnregisteredOrDocumentlessFiles) {
-  // No viewer at all: nothing is created, yet the loaded event fires.
-  FViewer->LoadFromFile(u"archive.zip");
-  EXPECT_EQ(FViewer->GetViewer(), nullptr);
-  EXPECT_FALSE(FViewer->GetIsLoaded());
-  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded"}));
-
-  // A viewer but no document type: an empty viewer and an empty pane.
-  FEvents.clear();
-  FViewer->GetNavigationPane().SetVisiblity(TkwNavPaneVisiblity::npvAlways);
-  FViewer->LoadFromFile(u"scan.xps");
-  ASSERT_NE(FViewer->GetViewer(), nullptr);
-  EXPECT_EQ(FViewer->GetViewer()->GetDocument(), nullptr);
-  EXPECT_TRUE(FViewer->GetNavigationPane().GetEnabledPages().empty());
-  EXPECT_FALSE(FViewer->GetNavigationPane().isHidden());
-  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded"}));
-  EXPECT_EQ(FViewer->GetPageCount(), 1);
-}
-
-TEST_F(DocumentViewerTest, FailingLoadRaisesAndTheNextLoadReplacesTheViewer) {
-  EXPECT_THROW(FViewer->LoadFromFile(u"bad.broken"), std::runtime_error);
-  EXPECT_FALSE(FViewer->GetIsLoaded());
-  EXPECT_EQ(FEvents, std::vector<std::string>{"loading"});
+// A file that does not open raises one ExkwDocumentNotOpened naming it and changes nothing that was open:
+// no viewer or no document type for it, or a document type that raises (its message as detail).
+TEST_F(DocumentViewerTest, FilesThatDoNotOpenKeepTheOpenDocument) {
+  struct TCase {
+    const char16_t* File;
+    TkwOpenFailure Reason;
+    const char* Detail;
+  };
+  const TCase cases[] = {
+      {u"archive.zip", TkwOpenFailure::ofUnsupported, ""},
+      {u"scan.xps", TkwOpenFailure::ofUnsupported, ""},
+      {u"bad.broken", TkwOpenFailure::ofDamaged, "unreadable"},
+  };
+  for (const bool withOpenDocument : {false, true}) {
+    ResetDoubles();
+    FViewer->CloseDocument();
+    if (withOpenDocument) {
+      FViewer->LoadFromFile(u"one.plain");
+      FViewer->LastPage();
+    }
+    TkwBaseDocumentViewer* open = FViewer->GetViewer();
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.File, c.File + std::char_traits<char16_t>::length(c.File)) +
+                   (withOpenDocument ? " over a document" : " alone"));
+      FEvents.clear();
+      try {
+        FViewer->LoadFromFile(c.File);
+        ADD_FAILURE() << "no exception";
+      } catch (const ExkwDocumentNotOpened& e) {
+        EXPECT_EQ(e.GetFileName(), c.File);
+        EXPECT_EQ(e.GetReason(), c.Reason);
+        EXPECT_EQ(e.GetDetail(), c.Detail);
+      }
+      EXPECT_EQ(FEvents, std::vector<std::string>{"loading"});
+      EXPECT_EQ(FViewer->GetViewer(), open);
+      EXPECT_EQ(FViewer->GetIsLoaded(), withOpenDocument);
+      EXPECT_EQ(gLiveDocuments, withOpenDocument ? 1 : 0);
+      EXPECT_EQ(FViewer->GetPageNumber(), withOpenDocument ? 3 : 1);
+      EXPECT_EQ(FViewer->GetFileName(), withOpenDocument ? u"one.plain" : u"");
+      if (open != nullptr) {
+        EXPECT_EQ(open->parentWidget(), &FViewer->GetSplitter());
+        EXPECT_FALSE(open->isHidden());
+      }
+    }
+  }
+  // The next file that opens replaces it as usual.
   FViewer->LoadFromFile(u"good.plain");
   EXPECT_TRUE(FViewer->GetIsLoaded());
   EXPECT_EQ(gLiveDocuments, 1);
@@ -202,13 +252,15 @@ TEST_F(DocumentViewerTest, StreamsLoadByTheirLeadingBytes) {
   ASSERT_NE(FViewer->GetViewer(), nullptr);
   EXPECT_TRUE(FViewer->GetIsLoaded());
   EXPECT_EQ(FViewer->GetViewer()->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(FViewer->GetFileName(), u"");
 
   FEvents.clear();
+  TkwBaseDocumentViewer* open = FViewer->GetViewer();
   MemoryStream unknown(std::vector<std::uint8_t>{'x', 'y', 'z', 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  FViewer->LoadFromStream(&unknown);
-  EXPECT_EQ(FViewer->GetViewer(), nullptr);
-  EXPECT_FALSE(FViewer->GetIsLoaded());
-  EXPECT_EQ(FEvents, (std::vector<std::string>{"loading", "loaded"}));
+  ExpectNotOpened([&] { FViewer->LoadFromStream(&unknown); }, u"", TkwOpenFailure::ofUnsupported);
+  EXPECT_EQ(FViewer->GetViewer(), open);
+  EXPECT_TRUE(FViewer->GetIsLoaded());
+  EXPECT_EQ(FEvents, std::vector<std::string>{"loading"});
 }
 
 TEST_F(DocumentViewerTest, AnswersWithoutADocument) {

@@ -421,6 +421,98 @@ TEST_F(FixedLayoutViewerTest, PagingClampsAndReportsEachChange) {
   EXPECT_EQ(viewer.GetPageNumber(), 4);
 }
 
+// The keys of a document viewer, on the viewer and on a page panel alike. Pages are 480 pixels high with
+// 6-pixel gaps; the view is 300 high without a horizontal bar, so a screen is 9/10 of the client height.
+TEST_F(FixedLayoutViewerTest, KeysPageScrollAndZoom) {
+  TkwFixedLayoutDocumentViewer& viewer = Load({{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}}, 100);
+  const int screen = viewer.GetVertScrollBar().GetPageIncrement();
+  const int line = viewer.GetVertScrollBar().GetIncrement();
+  ASSERT_GT(screen, line);
+  struct TCase {
+    const char* Name;
+    int StartPos;
+    int Key;
+    Qt::KeyboardModifiers Shift;
+    int Pos;  // -1: not checked
+    int Page;
+  };
+  const TCase cases[] = {
+      {"page down", 0, Qt::Key_PageDown, Qt::NoModifier, screen, 1},
+      {"space", 0, Qt::Key_Space, Qt::NoModifier, screen, 1},
+      {"shift space", 486, Qt::Key_Space, Qt::ShiftModifier, 486 - screen, 1},
+      {"page up at the top", 0, Qt::Key_PageUp, Qt::NoModifier, 0, 1},
+      {"down", 0, Qt::Key_Down, Qt::NoModifier, line, 1},
+      {"up", 486, Qt::Key_Up, Qt::NoModifier, 486 - line, 2},
+      {"end", 0, Qt::Key_End, Qt::NoModifier, -1, 5},
+      {"home", 972, Qt::Key_Home, Qt::NoModifier, 0, 1},
+      {"ctrl end", 0, Qt::Key_End, Qt::ControlModifier, -1, 5},
+  };
+  for (const bool onPanel : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (onPanel ? " on a panel" : " on the viewer"));
+      viewer.GotoVScrollPos(c.StartPos);
+      QKeyEvent press(QEvent::KeyPress, c.Key, c.Shift);
+      TkwViewerPage* panel = Panel(viewer.GetPageNumber());
+      ASSERT_NE(panel, nullptr);
+      QCoreApplication::sendEvent(onPanel ? static_cast<QWidget*>(panel) : &viewer, &press);
+      EXPECT_TRUE(press.isAccepted());
+      if (c.Pos >= 0) {
+        EXPECT_EQ(viewer.GetVScrollPos(), c.Pos);
+      }
+      EXPECT_EQ(viewer.GetPageNumber(), c.Page);
+    }
+  }
+  // Left and right scroll sideways while the pages are wider than the view, else they turn the page.
+  viewer.GotoVScrollPos(0);
+  ASSERT_GT(viewer.GetHorzScrollBar().GetCalcRange(), 0);
+  EXPECT_TRUE(viewer.ViewerKeyPress(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_EQ(viewer.GetHScrollPos(), viewer.GetHorzScrollBar().GetIncrement());
+  EXPECT_TRUE(viewer.ViewerKeyPress(Qt::Key_Left, Qt::NoModifier));
+  EXPECT_EQ(viewer.GetHScrollPos(), 0);
+  viewer.ZoomTo(50);
+  ASSERT_EQ(viewer.GetHorzScrollBar().GetCalcRange(), 0);
+  EXPECT_TRUE(viewer.ViewerKeyPress(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_EQ(viewer.GetPageNumber(), 2);
+  EXPECT_TRUE(viewer.ViewerKeyPress(Qt::Key_Left, Qt::NoModifier));
+  EXPECT_EQ(viewer.GetPageNumber(), 1);
+  viewer.ZoomTo(100);
+
+  // A panel with the focus that a key sends out of the page window hands the focus to the viewer.
+  viewer.GotoVScrollPos(0);
+  Panel(1)->setFocus();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QCoreApplication::sendEvent(Panel(1), &end);
+  EXPECT_EQ(Panel(1), nullptr);
+  EXPECT_EQ(viewer.window()->focusWidget(), &viewer);
+
+  // Keys scroll as the bars do: the plug-ins hear of it.
+  viewer.GotoVScrollPos(0);
+  Deliver();
+  gLog.clear();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QCoreApplication::sendEvent(&viewer, &down);
+  Deliver();
+  EXPECT_GT(Count(kPluginMsgVScrolled, &viewer), 0);
+
+  // Ctrl with Plus (or =), Minus and 0 zoom as the buttons do.
+  struct TZoomCase {
+    int Key;
+    double Zoom;
+  };
+  const TZoomCase zooms[] = {{Qt::Key_Plus, 150}, {Qt::Key_Equal, 200}, {Qt::Key_Minus, 150}, {Qt::Key_0, 100}};
+  for (const TZoomCase& z : zooms) {
+    QKeyEvent press(QEvent::KeyPress, z.Key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&viewer, &press);
+    EXPECT_DOUBLE_EQ(viewer.GetPageManager().GetZoom(), z.Zoom) << z.Key;
+  }
+  EXPECT_EQ(viewer.GetStdZoomType(), TkwZoomMode::zmActualSize);
+
+  // Other keys are left to the widget; without a document no key is taken.
+  EXPECT_FALSE(viewer.ViewerKeyPress(Qt::Key_A, Qt::NoModifier));
+  viewer.SetActive(false);
+  EXPECT_FALSE(viewer.ViewerKeyPress(Qt::Key_PageDown, Qt::NoModifier));
+}
+
 TEST_F(FixedLayoutViewerTest, EveryPageInViewHasAPanelAtTheEndOfTheColumn) {
   // Half-inch pages: the view at the bottom shows more pages than the window around the last one.
   TkwFixedLayoutDocumentViewer& viewer = Load(std::vector<TPageSpec>(10, {0.5, 0.5}), 100);
@@ -450,11 +542,11 @@ TEST_F(FixedLayoutViewerTest, CtrlWheelKeepsThePointUnderThePointer) {
   };
   const TPoint before = pagePointAtPointer();
 
-  // High-resolution wheels: four quarter notches make one step.
+  // High-resolution wheels: four quarter notches make one step of a tenth.
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(viewer.DoMouseWheel(Qt::ControlModifier, 30, global));
   EXPECT_DOUBLE_EQ(manager.GetZoom(), 100);
   viewer.DoMouseWheel(Qt::ControlModifier, 30, global);
-  EXPECT_DOUBLE_EQ(manager.GetZoom(), 150);
+  EXPECT_DOUBLE_EQ(manager.GetZoom(), 110);
   const TPoint after = pagePointAtPointer();
   EXPECT_NEAR(after.X, before.X, 1);
   EXPECT_NEAR(after.Y, before.Y, 1);
@@ -462,12 +554,24 @@ TEST_F(FixedLayoutViewerTest, CtrlWheelKeepsThePointUnderThePointer) {
   // Turning back discards the unfinished notch.
   viewer.DoMouseWheel(Qt::ControlModifier, 60, global);
   viewer.DoMouseWheel(Qt::ControlModifier, -30, global);
-  EXPECT_DOUBLE_EQ(manager.GetZoom(), 150);
+  EXPECT_DOUBLE_EQ(manager.GetZoom(), 110);
   viewer.DoMouseWheel(Qt::ControlModifier, -90, global);
   EXPECT_DOUBLE_EQ(manager.GetZoom(), 100);
   const TPoint back = pagePointAtPointer();
   EXPECT_NEAR(back.X, before.X, 1);
   EXPECT_NEAR(back.Y, before.Y, 1);
+
+  // Each notch changes the zoom by the same ratio, also where the button steps lie far apart (fit width
+  // at 119 % once went to 400 % in three notches).
+  manager.SetZoom(119);
+  double previous = manager.GetZoom();
+  for (int notch = 0; notch < 3; ++notch) {
+    viewer.DoMouseWheel(Qt::ControlModifier, 120, global);
+    EXPECT_NEAR(manager.GetZoom() / previous, 1.1, 0.001) << notch;
+    previous = manager.GetZoom();
+  }
+  viewer.DoMouseWheel(Qt::ControlModifier, -360, global);
+  EXPECT_NEAR(manager.GetZoom(), 119, 0.02);
 
   // Without Ctrl the wheel scrolls by its delta.
   const int position = viewer.GetVScrollPos();

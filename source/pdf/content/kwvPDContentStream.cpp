@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kwvEmbededStream.h"
+#include "kwvFilterStreams.h"
 #include "kwvPDArray.h"
 #include "kwvPDBoolean.h"
 #include "kwvPDBaseObject.h"
@@ -749,6 +750,14 @@ void RestartData(TkwStream* data) noexcept {
   }
 }
 
+// Frees the decoders' state that an image's data keeps once the device has read what it needed: the
+// device stops at the last row, before the end of the data, and the stream objects live as long as the
+// document. The next drawing restarts the data (RestartData).
+void ReleaseDecoding(TkwStream* data) noexcept {
+  if (data == nullptr || std::find(tRunStreams.begin(), tRunStreams.end(), data) != tRunStreams.end()) return;
+  if (auto* filter = dynamic_cast<TkwFilterStream*>(data)) filter->ReleaseDecoding();
+}
+
 // The inline image's data as the device reads it, counted so that the rest can be skipped after the
 // device is done. Holds one reference of the decoded stream; reports its kind.
 class TkwInlineData : public TkwStream {
@@ -874,6 +883,8 @@ void TkwPDContentStream::OpXObject(TArgs& args, int) {
     if (TkwPDImage* softMask = image->GetSoftMask()) RestartData(softMask->GetImageStream());
     image->SetState(FState.get());
     FExportDev->DrawImage(*FState, *image);
+    ReleaseDecoding(image->GetImageStream());
+    if (TkwPDImage* softMask = image->GetSoftMask()) ReleaseDecoding(softMask->GetImageStream());
   } else if (auto* form = dynamic_cast<TkwPDForm*>(xObject)) {
     FExportDev->DrawFormXObject(*FState, *form);
   }

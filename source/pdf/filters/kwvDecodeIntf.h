@@ -31,6 +31,8 @@ class TkwDecode : public TkwDecodeBase {
   std::int64_t GetPosition() override { return -1; }
   int ReadRawChar() override { return -1; }
   void Reset() override {}
+  // Frees what the decoder keeps between reads; until the next Reset it answers the end of the data.
+  virtual void ReleaseState() noexcept {}
   // Overridden by the security handler's decoder.
   virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password) { return false; }
   // Fills buffer with decoded bytes; answers how many came (fewer only at the end of the data).

@@ -54,6 +54,12 @@ TkwStream* TkwFilterStream::GetUndecodedStream() { return FStream ? FStream->Get
 
 Stream* TkwFilterStream::GetTStream() { return FStream ? FStream->GetTStream() : nullptr; }
 
+void TkwFilterStream::ReleaseDecoding() noexcept {
+  for (TkwFilterStream* filter = this; filter != nullptr;
+       filter = dynamic_cast<TkwFilterStream*>(filter->GetNextStream()))
+    if (filter->FDecoder) filter->FDecoder->ReleaseState();
+}
+
 void TkwFilterStream::Close() {
   if (FStream) FStream->Close();
 }

@@ -41,6 +41,9 @@ class TkwFilterStream : public TkwStream {
   virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password);
 
   TkwStream* GetNextStream() const noexcept { return FStream; }
+  // Frees what the decoders of this stream and of the filter streams under it keep between reads (windows,
+  // tables); until the next Reset every read answers the end of the data.
+  void ReleaseDecoding() noexcept;
   // Bytes before the decoder's predictor, in bulk; predictors read their rows through it.
   std::size_t ReadRawBlock(std::span<std::uint8_t> buffer);
 

@@ -122,6 +122,16 @@ void TkwFlateDecode::Reset() {
   if (FStreamPred) FStreamPred->Reset();
 }
 
+// The window and tables take some 160 KiB; a reader that stops before the end of the data (an image read
+// to its last row) would otherwise keep them for as long as the stream object lives.
+void TkwFlateDecode::ReleaseState() noexcept {
+  FWork.reset();
+  FRemaining = 0;
+  FEndOfBlock = true;
+  FEof = true;
+  FStarted = true;
+}
+
 void TkwFlateDecode::Start() {
   if (FStream == nullptr) throw ExInvalidStream();
   FStarted = true;

@@ -37,6 +37,7 @@ class TkwFlateDecode : public TkwDecode {
   int GetChar() override;
   int ReadRawChar() override;
   void Reset() override;
+  void ReleaseState() noexcept override;
   std::size_t ReadBlock(std::span<std::uint8_t> buffer) override;
   std::size_t ReadRawBlock(std::span<std::uint8_t> buffer) override;
 

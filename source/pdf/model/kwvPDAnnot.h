@@ -37,6 +37,11 @@ enum class TkwPDAnnotFlag : std::uint8_t {
 };
 using TkwPDAnnotFlags = TkwSet<TkwPDAnnotFlag>;
 
+// Hidden or NoView: a viewer neither shows the annotation nor lets it be edited, whatever Print says.
+inline bool IsHiddenOnScreen(TkwPDAnnotFlags flags) noexcept {
+  return flags.Contains(TkwPDAnnotFlag::afHidden) || flags.Contains(TkwPDAnnotFlag::afNoView);
+}
+
 // Written as the /BS /S names S, D, B, I, U.
 enum class TkwAnnotBorderStyle : std::uint8_t { absSolid, absDashed, absBeveled, absInset, absUnderline };
 

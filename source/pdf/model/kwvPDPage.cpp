@@ -42,6 +42,11 @@ void TkwPDPage::FreeResources() {
   FInheritedProp.reset();
 }
 
+void TkwPDPage::ReleaseParsedContent() noexcept {
+  FContents.reset();
+  FResource.reset();
+}
+
 void TkwPDPage::SetInheritedProp(std::shared_ptr<TkwPDInheritedProperty> value) { FInheritedProp = std::move(value); }
 
 TkwPDDictionary* TkwPDPage::GetDictionary() const noexcept { return dynamic_cast<TkwPDDictionary*>(GetBaseObject()); }

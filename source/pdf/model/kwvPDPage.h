@@ -33,6 +33,10 @@ class TkwPDPage : public TkwPDElement {
   ~TkwPDPage() override;
 
   void FreeResources();
+  // Frees what drawing the page parsed and keeps (its content streams and its own resources with their
+  // fonts, images and colour spaces); the next GetContents or GetResource reads them again. The caller makes
+  // sure that nothing still points into them.
+  void ReleaseParsedContent() noexcept;
 
   // The page's own box, else the inherited one (then IsInheritedMediaBox/CropBox is set); nullptr when
   // neither exists. Owned by the page or its inherited property.

@@ -430,7 +430,7 @@ void TkwvPDFAnotViewerPlugin::BuildWidgets(TkwBaseViewerPage& panel) {
       if (type == TkwPDAnnotType::annotLink || type == TkwPDAnnotType::annotPopup ||
           type == TkwPDAnnotType::annotWidget)
         continue;
-      if (!annot->IsValid() || annot->IsReply()) continue;
+      if (!annot->IsValid() || annot->IsReply() || IsHiddenOnScreen(annot->GetFlags())) continue;
       const TRect bounds = GetTransferedRect(annot->GetBounds(), pageNumber);
       TkwvViewerAnnotWidget* widget = type == TkwPDAnnotType::annotFileAttachment
                                           ? new TkwvFileAttachmentAnnotWidget(&panel, annot)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The annotation plug-in of the PDF viewer: one widget over each annotation of a page panel (links, pop-ups,
-// form fields and replies excepted) that paints the annotation's normal appearance and lets the user move
+// form fields, replies and hidden ones excepted) that paints the annotation's normal appearance and lets the user move
 // it, or resize it with Shift held; the new rectangle is written into the annotation. A click opens the
 // annotation's note window, a double click saves (and may open) a file attachment; where the viewer allows
 // commenting, a widget's context menu replies to its annotation and a page panel's adds a note. Every

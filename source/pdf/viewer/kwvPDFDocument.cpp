@@ -92,6 +92,9 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
     const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
   }
+  // The recording holds all the page draws with: what the model parsed for it goes until the page is
+  // recorded again.
+  FPDFPage->ReleaseParsedContent();
   // A page without contents records nothing: it stays a white page.
   auto recording = std::make_unique<RecordedGraphics>();
   if (stream.GetSize() > 0) recording->LoadFromBytes(stream.GetBytes());

@@ -73,7 +73,7 @@ void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
   std::vector<TEntry> made;
   for (const TkwPDAnnotPtr& annot : *list) {
     auto* field = dynamic_cast<TkwPDFormField*>(annot.get());
-    if (field == nullptr) continue;
+    if (field == nullptr || IsHiddenOnScreen(field->GetFlags())) continue;
     TkwViewerFormWidget* widget = nullptr;
     switch (field->GetFormFieldType()) {
       case TkwFormFieldType::ftText:

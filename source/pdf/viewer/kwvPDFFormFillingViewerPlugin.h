@@ -1,11 +1,12 @@
 #pragma once
 
 // TkwFormFillingViewerPlugin: lets the user fill in a PDF document's form fields in the page viewer. For each
-// page panel the viewer makes it lays a widget over each field of the page but signatures, keeps the widgets
-// on their fields when the layout changes and moves the focus between them with Tab and Shift+Tab,
-// in page order and then in the page's field order, across every panel. The panels own their widgets; the
-// plug-in only watches them, and forgets a panel's widgets when the viewer frees the panel. Does nothing
-// while the viewer's preferences do not allow form filling. User-interface thread only.
+// page panel the viewer makes it lays a widget over each field of the page but signatures and hidden ones
+// (Hidden or NoView), keeps the widgets on their fields when the layout changes and moves the focus between
+// them with Tab and Shift+Tab, in page order and then in the page's field order, across every panel. The
+// panels own their widgets; the plug-in only watches them, and forgets a panel's widgets when the viewer
+// frees the panel. Does nothing while the viewer's preferences do not allow form filling. User-interface
+// thread only.
 
 #include <QPointer>
 #include <vector>

@@ -87,6 +87,30 @@ TEST_F(AnnotPluginTest, WidgetsCoverAnnotationsButLinksAndPopups) {
   ExpectPlaced();
 }
 
+// Hidden (flag 2) and NoView (flag 32) annotations get no widget, so they are neither painted nor moved,
+// also when Print is set (6, 36); Print alone (4) and Invisible (1) keep theirs.
+TEST_F(AnnotPluginTest, HiddenAndNoViewAnnotationsGetNoWidget) {
+  const int flags[] = {2, 6, 32, 36, 4, 1};
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+  std::string annots;
+  int x = 50;
+  for (const int f : flags) {
+    annots += std::to_string(bodies.size() + 2) + " 0 R ";
+    bodies.push_back("<< /Type /Annot /Subtype /Square /F " + std::to_string(f) + " /Rect [" + std::to_string(x) +
+                     " 600 " + std::to_string(x + 40) + " 640] /AP << /N " + std::to_string(bodies.size() + 3) +
+                     " 0 R >> >>");
+    bodies.push_back(FormStream("0 0 40 40", "1 0 0 rg 0 0 40 40 re f"));
+    x += 80;
+  }
+  bodies[1] = test::Page(2, "/MediaBox [0 0 612 792] /Annots [" + annots + "]");
+  Open(test::BuildTree(std::move(bodies)));
+  ASSERT_NE(Plugin(), nullptr);
+  std::vector<int> shown;
+  for (TkwvViewerAnnotWidget* widget : Widgets())
+    shown.push_back(static_cast<int>(widget->GetPageElement()->GetFlags().GetBits()));
+  EXPECT_EQ(shown, (std::vector<int>{4, 1}));
+}
+
 TEST_F(AnnotPluginTest, PaintsAppearancesOverThePage) {
   Open(AnnotatedFile());
   TkwvViewerAnnotWidget* note = WidgetOf(TkwPDAnnotType::annotText);

@@ -199,6 +199,32 @@ TEST_F(FormFillingTest, OneWidgetPerTextFieldAndCheckBoxOnItsFieldAtEveryZoomAnd
   EXPECT_NEAR(Widget("Name")->width(), 53, 1);
 }
 
+// Widgets flagged Hidden (bit 2) or NoView (bit 6) get no input, also with Print set; Invisible, Print and
+// the other bits leave a field editable.
+TEST_F(FormFillingTest, HiddenAndNoViewFieldsGetNoWidget) {
+  struct TCase {
+    const char* Name;
+    int Flags;
+  };
+  const TCase cases[] = {{"Hidden", 2}, {"HiddenPrint", 6}, {"NoView", 32}, {"NoViewPrint", 36},
+                         {"Print", 4},  {"Invisible", 1},   {"NoZoom", 8},  {"ReadOnly", 64}};
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+  std::string annots;
+  std::string fields;
+  int y = 700;
+  for (const TCase& c : cases) {
+    const std::string ref = std::to_string(bodies.size() + 2) + " 0 R ";
+    annots += ref;
+    bodies.push_back(Field("Tx", c.Name, "72 " + std::to_string(y) + " 272 " + std::to_string(y + 20), 3,
+                           "/V (-1) /F " + std::to_string(c.Flags)));
+    y -= 30;
+  }
+  bodies[1] = test::Page(2, "/MediaBox [0 0 612 792] /Annots [" + annots + "]");
+  Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields [" + annots + "] /DA (/Helv 10 Tf 0 g) >>"));
+  ASSERT_NE(Plugin(), nullptr);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Print", "Invisible", "NoZoom", "ReadOnly"}));
+}
+
 TEST_F(FormFillingTest, NoWidgetsWithoutFormFilling) {
   FPreferences.SetAllowedOperations(TkwViewerOperations{TkwViewerOperation::voCommenting});
   Open(TwoPageForm());
