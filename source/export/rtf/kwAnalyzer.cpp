@@ -367,9 +367,25 @@ void TkwLineAnalyzer::Respace(TkwTextElement& element) {
   if (result != text) element.SetText(std::move(result));
 }
 
+// Lines by baseline, and from left to right among lines whose baselines lie within kSameBaseline of the next
+// one's. Fragments of one line whose baselines differ a little (rounding in the producer) would otherwise come
+// in the order of their baselines, and only neighbours in the list are joined.
+void TkwLineAnalyzer::OrderByBaseline(std::vector<TkwFormatterLine*>& lines) {
+  const auto y = [](const TkwFormatterLine* line) { return LineBox(*line).GetY(); };
+  std::stable_sort(lines.begin(), lines.end(), [&](auto* a, auto* b) { return y(a) < y(b); });
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t end = first + 1;
+    while (end < lines.size() && y(lines[end]) - y(lines[end - 1]) <= kSameBaseline) ++end;
+    std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](auto* a, auto* b) { return LineBox(*a).GetX() < LineBox(*b).GetX(); });
+    first = end;
+  }
+}
+
 // Joins neighbouring lines on one baseline whose gap is small, or whose widths differ much and whose gap is
 // not too large.
 void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
+  OrderByBaseline(lines);
   std::size_t i = 0;
   while (i + 1 < lines.size()) {
     TkwFormatterLine& a = *lines[i];
@@ -377,7 +393,7 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
     const TkWRectF& ab = LineBox(a);
     const TkWRectF& bb = LineBox(b);
     const double dy = std::abs(ab.GetY() - bb.GetY());
-    if (dy <= 0.05 && ab.GetX() < bb.GetX()) {
+    if (dy <= kSameBaseline && ab.GetX() < bb.GetX()) {
       int sizeA = 0;
       int sizeB = 0;
       const TkwTextElement* fontA = LargestFontElement(a, sizeA);

@@ -82,6 +82,8 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   // A blank goes between two characters of an element whose boxes are further apart than this many widths of
   // a space (taken in points); boxes that step back to the left count as apart.
   static constexpr double kWordGapFactor = 0.5;
+  // Lines whose baselines differ by no more than this are taken as lying on one baseline when joined.
+  static constexpr double kSameBaseline = 0.05;
 
  private:
   struct TWorkLine;
@@ -90,6 +92,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   std::vector<TkwTextElement*> SortedElements(TkwPageData& page) const;
   std::vector<TkwFormatterLine*> BuildLines(const std::vector<TkwTextElement*>& elements);
   void Respace(TkwTextElement& element);
+  static void OrderByBaseline(std::vector<TkwFormatterLine*>& lines);
   void JoinLines(std::vector<TkwFormatterLine*>& lines);
   void SetBounds(TkwFormatterLine& line);
   double SpaceWidth(const TkwTextElement* element);

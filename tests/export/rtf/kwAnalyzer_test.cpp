@@ -317,7 +317,15 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
     }
     if (!matched) ++i;
   }
-  // Joining on one baseline.
+  // Joining on one baseline, lines in order of baseline and, within 0.05 of each other, from left to right.
+  std::stable_sort(lines.begin(), lines.end(), [](const TRefLine& a, const TRefLine& b) { return a.Y < b.Y; });
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t end = first + 1;
+    while (end < lines.size() && lines[end].Y - lines[end - 1].Y <= 0.05) ++end;
+    std::stable_sort(lines.begin() + first, lines.begin() + end,
+                     [](const TRefLine& a, const TRefLine& b) { return a.X < b.X; });
+    first = end;
+  }
   i = 0;
   while (i + 1 < lines.size()) {
     TRefLine& a = lines[i];
