@@ -188,16 +188,23 @@ TEST(PTextTest, ParsesRunsAndSkipsWhatDoesNotParse) {
 }
 
 TEST(PTextTest, FixturesLoadAndReflow) {
+  struct TCase {
+    const char* File;
+    std::vector<std::u16string> Lines;
+  };
+  // One line per baseline; blanks are not compared: the fixtures' font has widths of its own, unlike its glyphs.
+  const TCase cases[] = {
+      {"rise-leading.ptext", {u"Up", u"Down", u"quote", u"twowords", u"end"}},
+      {"spacing.ptext", {u"widetext", u"HelloWorld/ABC"}},
+  };
   TkwSpaceWidths widths;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(KW_TEST_DATA_DIR) + "/reflow")) {
-    if (entry.path().extension() != ".ptext") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    auto pages = test::LoadPText(entry.path().string());
-    ASSERT_FALSE(pages.empty());
-    for (auto& page : pages) {
-      const auto result = test::RunLines(page->Page, widths);
-      EXPECT_EQ(result.Lines.empty(), page->Page.GetDocItems().IsEmpty());
-    }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    auto pages = test::LoadPText(std::string(KW_TEST_DATA_DIR) + "/reflow/" + c.File);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::u16string> lines = test::RunLines(pages[0]->Page, widths).Texts;
+    for (auto& line : lines) std::erase(line, u' ');
+    EXPECT_EQ(lines, c.Lines);
   }
 }
 
