@@ -45,8 +45,16 @@ void SortByX(TkwDocItemList& items) {
   for (TkwDocItem* item : sorted) items.Add(item);
 }
 
-void AppendAll(TkwDocItemList& to, const TkwDocItemList& from) {
-  for (TkwDocItem* item : from) to.Add(item);
+// Appends the items of `from` and sorts the whole by X, stably. Both lists are already in X order (every line
+// is kept so), so a merge gives what sorting the joined list would.
+void AppendSortedByX(TkwDocItemList& to, const TkwDocItemList& from) {
+  std::vector<TkwDocItem*> items(to.begin(), to.end());
+  const auto middle = static_cast<std::ptrdiff_t>(items.size());
+  items.insert(items.end(), from.begin(), from.end());
+  std::inplace_merge(items.begin(), items.begin() + middle, items.end(),
+                     [](const TkwDocItem* a, const TkwDocItem* b) { return BoxOf(a).GetX() < BoxOf(b).GetX(); });
+  to.Clear();
+  for (TkwDocItem* item : items) to.Add(item);
 }
 
 bool IsBlank(char16_t c) noexcept {
@@ -290,8 +298,7 @@ class TkwLineAnalyzer::TMerger {
     } else if (match == TMatch::Subscript) {
       MakeScript(later.Line->GetDocItems(), TkwTextAlignment::taSubscript, LineBox(*earlier.Line));
     }
-    AppendAll(into->Line->GetDocItems(), from->Line->GetDocItems());
-    SortByX(into->Line->GetDocItems());
+    AppendSortedByX(into->Line->GetDocItems(), from->Line->GetDocItems());
     FOwner.SetBounds(*into->Line);
     Remove(from);
     FByY.erase(into->YEntry);
@@ -403,8 +410,7 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
       const double wider = ab.GetWidth() > bb.GetWidth() ? ab.GetWidth() : bb.GetWidth();
       if ((3 * w > gap && dy <= 0.01) ||
           (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) {
-        AppendAll(a.GetDocItems(), b.GetDocItems());
-        SortByX(a.GetDocItems());
+        AppendSortedByX(a.GetDocItems(), b.GetDocItems());
         SetBounds(a);
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         continue;
