@@ -1,0 +1,32 @@
+// The line analyser over positioned-text pages read from the bytes in the .ptext format
+// (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, any texts and box counts.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "PText.h"
+#include "ReflowTestUtil.h"
+#include "kwAnalyzer.h"
+
+namespace {
+
+// Keeps one run within the time libFuzzer allows; the stage's cost on big pages is the benchmark's business.
+constexpr int kMaxElements = 3000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  kw::test::TPTextDocument pages = kw::test::ParsePText(bytes);
+  // Fixed widths: font names from the bytes would otherwise each ask the installed fonts.
+  kw::test::TFixedSpaceWidths widths;
+  int elements = 0;
+  for (auto& page : pages) {
+    elements += page->Page.GetDocItems().GetCount();
+    if (elements > kMaxElements) break;
+    const auto result = kw::test::RunLines(page->Page, widths);
+    for (const kw::TkwFormatterLine* line : result.Lines)
+      if (line->GetDocItems().IsEmpty() || line->GetBoundingRect() == nullptr) __builtin_trap();
+  }
+  return 0;
+}

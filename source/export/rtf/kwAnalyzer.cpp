@@ -1,0 +1,438 @@
+#include "kwAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "Exceptions.h"
+#include "kwvSpaceWidth.h"
+
+namespace kw {
+
+namespace {
+
+// Points per pixel at 96 dpi.
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+// Superscript and subscript runs are set in a font this much larger, as the line they join.
+constexpr double kScriptScale = 1.53;
+constexpr int kMaxFontSize = std::numeric_limits<int>::max() / 2;
+
+TkwTextElement* AsElement(TkwDocItem* item) noexcept { return dynamic_cast<TkwTextElement*>(item); }
+
+bool IsUsable(const TkwTextElement& element) noexcept {
+  const TkWRectF* box = element.GetBoundingRect();
+  return box != nullptr && std::isfinite(box->GetX()) && std::isfinite(box->GetY()) &&
+         std::isfinite(box->GetWidth()) && std::isfinite(box->GetHeight());
+}
+
+const TkWRectF& BoxOf(const TkwDocItem* item) { return *static_cast<const TkwTextElement*>(item)->GetBoundingRect(); }
+
+const TkWRectF& LineBox(const TkwFormatterLine& line) { return *line.GetBoundingRect(); }
+
+TkwTextElement* LastElement(const TkwFormatterLine& line) {
+  return static_cast<TkwTextElement*>(line.GetDocItems().GetItem(line.GetDocItems().GetCount() - 1));
+}
+
+// Stable, by the X of the element boxes.
+void SortByX(TkwDocItemList& items) {
+  std::vector<TkwDocItem*> sorted(items.begin(), items.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TkwDocItem* a, const TkwDocItem* b) { return BoxOf(a).GetX() < BoxOf(b).GetX(); });
+  items.Clear();
+  for (TkwDocItem* item : sorted) items.Add(item);
+}
+
+// Appends the items of `from` and sorts the whole by X, stably. Both lists are already in X order (every line
+// is kept so), so a merge gives what sorting the joined list would.
+void AppendSortedByX(TkwDocItemList& to, const TkwDocItemList& from) {
+  std::vector<TkwDocItem*> items(to.begin(), to.end());
+  const auto middle = static_cast<std::ptrdiff_t>(items.size());
+  items.insert(items.end(), from.begin(), from.end());
+  std::inplace_merge(items.begin(), items.begin() + middle, items.end(),
+                     [](const TkwDocItem* a, const TkwDocItem* b) { return BoxOf(a).GetX() < BoxOf(b).GetX(); });
+  to.Clear();
+  for (TkwDocItem* item : items) to.Add(item);
+}
+
+bool IsBlank(char16_t c) noexcept {
+  return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+bool IsHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Folds a superscript or subscript run into the line it belongs to: a larger font and the line's baseline
+// and height.
+void MakeScript(TkwDocItemList& items, TkwTextAlignment alignment, const TkWRectF& target) {
+  for (TkwDocItem* item : items) {
+    auto* element = static_cast<TkwTextElement*>(item);
+    element->SetTextAlignment(alignment);
+    if (TkwFont* font = element->GetFont()) {
+      const double scaled = std::ceil(font->Size * kScriptScale);
+      font->Size = static_cast<int>(std::clamp(scaled, -double(kMaxFontSize), double(kMaxFontSize)));
+    }
+    TkWRectF* box = element->GetBoundingRect();
+    box->SetY(target.GetY());
+    box->SetHeight(target.GetHeight());
+  }
+}
+
+// The font of the element with the largest size (the first on ties); nullptr when none has a font.
+const TkwTextElement* LargestFontElement(const TkwFormatterLine& line, int& size) {
+  const TkwTextElement* best = nullptr;
+  size = std::numeric_limits<int>::min();
+  for (TkwDocItem* item : line.GetDocItems()) {
+    const auto* element = static_cast<const TkwTextElement*>(item);
+    if (element->GetFont() != nullptr && (best == nullptr || element->GetFont()->Size > size)) {
+      best = element;
+      size = element->GetFont()->Size;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+TkwAnalyzer::~TkwAnalyzer() = default;
+
+void TkwAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) { throw EAbstractError(); }
+
+std::vector<std::unique_ptr<TObject>> TkwAnalyzer::ReleaseMadeObjects() noexcept {
+  return std::exchange(FMadeObjects, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TkwLineAnalyzer::TkwLineAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
+                                 TkwSpaceWidths* spaceWidths)
+    : TkwAnalyzer(unFormattedData, formattedData), FSpaceWidths(spaceWidths) {
+  if (FSpaceWidths == nullptr) {
+    FOwnSpaceWidths = std::make_unique<TkwSpaceWidths>();
+    FSpaceWidths = FOwnSpaceWidths.get();
+  }
+}
+
+TkwLineAnalyzer::~TkwLineAnalyzer() = default;
+
+double TkwLineAnalyzer::SpaceWidth(const TkwTextElement* element) {
+  return FSpaceWidths->Measure(element != nullptr ? element->GetFont() : nullptr);
+}
+
+void TkwLineAnalyzer::SetBounds(TkwFormatterLine& line) {
+  const TkwDocItemList& items = line.GetDocItems();
+  if (items.IsEmpty()) return;
+  const TkWRectF& first = BoxOf(items.GetItem(0));
+  const TkWRectF& last = BoxOf(items.GetItem(items.GetCount() - 1));
+  const double width = (last.GetX() + last.GetWidth()) - first.GetX();
+  double height = 0;
+  for (const TkwDocItem* item : items) height = std::max(height, BoxOf(item).GetHeight());
+  TkWRectF* box = line.GetBoundingRect();
+  if (box == nullptr) {
+    box = Make<TkWRectF>(0, 0, 0, 0);
+    line.SetBoundingRect(box);
+  }
+  box->SetX(first.GetX());
+  box->SetY(first.GetY());
+  box->SetWidth(width);
+  box->SetHeight(height);
+  line.SetLeft(first.GetX());
+  line.SetRight(first.GetX() + width);
+  line.SetCenter(first.GetX() + width / 2);
+}
+
+// The page's items sorted by baseline in place (stable; what is no usable text element goes last), and the
+// usable text elements among them.
+std::vector<TkwTextElement*> TkwLineAnalyzer::SortedElements(TkwPageData& page) const {
+  TkwDocItemList& items = page.GetDocItems();
+  std::vector<std::pair<double, TkwDocItem*>> keyed;
+  keyed.reserve(items.GetCount());
+  for (TkwDocItem* item : items) {
+    const TkwTextElement* element = AsElement(item);
+    const bool usable = element != nullptr && IsUsable(*element);
+    keyed.emplace_back(usable ? element->GetBoundingRect()->GetY() : std::numeric_limits<double>::infinity(), item);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TkwTextElement*> elements;
+  items.Clear();
+  for (const auto& [key, item] : keyed) {
+    items.Add(item);
+    TkwTextElement* element = AsElement(item);
+    if (element != nullptr && IsUsable(*element)) elements.push_back(element);
+  }
+  return elements;
+}
+
+// Buckets of equal Y, each sorted by X, cut into lines where two neighbours are more than two spaces apart.
+std::vector<TkwFormatterLine*> TkwLineAnalyzer::BuildLines(const std::vector<TkwTextElement*>& elements) {
+  std::vector<std::unique_ptr<TkwDictionary>> buckets;
+  for (TkwTextElement* element : elements) {
+    const double y = element->GetBoundingRect()->GetY();
+    // Sorted by Y: only the last bucket can have this key.
+    if (buckets.empty() || buckets.back()->GetKey() != y) {
+      buckets.push_back(std::make_unique<TkwDictionary>());
+      buckets.back()->SetKey(y);
+    }
+    buckets.back()->GetValue().Add(element);
+  }
+  std::vector<TkwFormatterLine*> lines;
+  for (const auto& bucket : buckets) {
+    SortByX(bucket->GetValue());
+    TkwFormatterLine* line = Make<TkwFormatterLine>();
+    lines.push_back(line);
+    const TkwTextElement* previous = nullptr;
+    for (TkwDocItem* item : bucket->GetValue()) {
+      const auto* element = static_cast<const TkwTextElement*>(item);
+      if (previous != nullptr) {
+        const TkWRectF& p = *previous->GetBoundingRect();
+        const TkWRectF& e = *element->GetBoundingRect();
+        const double w = SpaceWidth(p.GetHeight() >= e.GetHeight() ? previous : element);
+        if (e.GetX() - p.GetRight() > 2 * w) {
+          line = Make<TkwFormatterLine>();
+          lines.push_back(line);
+        }
+      }
+      line->GetDocItems().Add(item);
+      previous = element;
+    }
+  }
+  for (TkwFormatterLine* line : lines) SetBounds(*line);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Merging fragments, superscripts and subscripts.
+//
+// Each line L, in list order, is compared with every earlier line P; after a merge the scan resumes at P's
+// index, and the first matching pair in that order decides. Two observations keep this fast without changing
+// the outcome: a pair can match only when P's baseline lies within reach of L's (|dY| < 0.2, or P above L by
+// less than 0.75 of L's height), so only lines found through a baseline index are compared; and a pair of
+// lines that both stayed unchanged since they were compared cannot match now, so on the way back to the
+// first line never examined, a line that did not change is compared only with the lines that did.
+
+struct TkwLineAnalyzer::TWorkLine {
+  TkwFormatterLine* Line = nullptr;
+  std::int64_t Order = 0;
+  bool Examined = false;  // compared with every earlier line while unchanged
+  bool Dirty = false;     // changed since the scan last passed the first line never examined
+  std::multimap<double, TWorkLine*>::iterator YEntry;
+};
+
+class TkwLineAnalyzer::TMerger {
+ public:
+  TMerger(TkwLineAnalyzer& owner, const std::vector<TkwFormatterLine*>& lines) : FOwner(owner) {
+    FList.reserve(lines.size());
+    std::int64_t order = 0;
+    for (TkwFormatterLine* line : lines) {
+      auto& work = FStore.emplace_back(std::make_unique<TWorkLine>());
+      work->Line = line;
+      work->Order = order++;
+      work->YEntry = FByY.emplace(LineBox(*line).GetY(), work.get());
+      FList.push_back(work.get());
+    }
+  }
+
+  std::vector<TkwFormatterLine*> Run() {
+    std::vector<TWorkLine*> candidates;
+    std::size_t i = 0;
+    while (i < FList.size()) {
+      TWorkLine* l = FList[i];
+      if (!l->Examined) {
+        for (TWorkLine* d : FDirty) d->Dirty = false;
+        FDirty.clear();
+      }
+      Candidates(*l, !l->Examined || l->Dirty, candidates);
+      bool merged = false;
+      for (TWorkLine* p : candidates) {
+        const TMatch match = Test(*p, *l);
+        if (match == TMatch::None) continue;
+        const std::size_t k = IndexOf(p);
+        Merge(match, *p, *l);
+        i = k;
+        merged = true;
+        break;
+      }
+      if (!merged) {
+        l->Examined = true;
+        ++i;
+      }
+    }
+    std::vector<TkwFormatterLine*> result;
+    result.reserve(FList.size());
+    for (const TWorkLine* work : FList) result.push_back(work->Line);
+    return result;
+  }
+
+ private:
+  enum class TMatch { None, SameLine, Superscript, Subscript };
+
+  TMatch Test(const TWorkLine& earlier, const TWorkLine& later) {
+    const TkWRectF& p = LineBox(*earlier.Line);
+    const TkWRectF& l = LineBox(*later.Line);
+    const double w = FOwner.SpaceWidth(p.GetHeight() >= l.GetHeight() ? LastElement(*earlier.Line)
+                                                                       : LastElement(*later.Line));
+    if (std::abs(l.GetY() - p.GetY()) < 0.2 &&
+        (std::abs(p.GetX() - l.GetRight()) < w + 2 || std::abs(l.GetX() - p.GetRight()) < w + 2))
+      return TMatch::SameLine;
+    const bool vertical = l.GetY() - 0.75 * l.GetHeight() < p.GetY() && p.GetY() < l.GetY();
+    if (!vertical) return TMatch::None;
+    const bool horizontal = (p.GetX() > l.GetX() && l.GetRight() > p.GetRight()) ||
+                            std::abs(l.GetRight() - p.GetX()) < w || std::abs(p.GetRight() - l.GetX()) < w;
+    if (l.GetHeight() > p.GetHeight() && (horizontal || (p.GetX() >= l.GetX() && p.GetRight() <= l.GetRight())))
+      return TMatch::Superscript;
+    if (l.GetHeight() < p.GetHeight() && (horizontal || (l.GetX() >= p.GetX() && l.GetRight() <= p.GetRight())))
+      return TMatch::Subscript;
+    return TMatch::None;
+  }
+
+  void Merge(TMatch match, TWorkLine& earlier, TWorkLine& later) {
+    TWorkLine* into = &earlier;
+    TWorkLine* from = &later;
+    if (match == TMatch::Superscript) {
+      MakeScript(earlier.Line->GetDocItems(), TkwTextAlignment::taSuperscript, LineBox(*later.Line));
+      std::swap(into, from);
+    } else if (match == TMatch::Subscript) {
+      MakeScript(later.Line->GetDocItems(), TkwTextAlignment::taSubscript, LineBox(*earlier.Line));
+    }
+    AppendSortedByX(into->Line->GetDocItems(), from->Line->GetDocItems());
+    FOwner.SetBounds(*into->Line);
+    Remove(from);
+    FByY.erase(into->YEntry);
+    into->YEntry = FByY.emplace(LineBox(*into->Line).GetY(), into);
+    if (!into->Dirty) {
+      into->Dirty = true;
+      FDirty.push_back(into);
+    }
+  }
+
+  // Earlier lines within reach of l's baseline, in list order: all of them, or only the changed ones.
+  void Candidates(const TWorkLine& l, bool all, std::vector<TWorkLine*>& out) const {
+    out.clear();
+    const TkWRectF& box = LineBox(*l.Line);
+    const double slack = 1e-9 * (1 + std::abs(box.GetY()));
+    const double low = box.GetY() - std::max(0.2, 0.75 * box.GetHeight()) - slack;
+    const double high = box.GetY() + 0.2 + slack;
+    if (all) {
+      for (auto it = FByY.lower_bound(low); it != FByY.end() && it->first <= high; ++it)
+        if (it->second->Order < l.Order) out.push_back(it->second);
+    } else {
+      for (TWorkLine* d : FDirty) {
+        const double y = LineBox(*d->Line).GetY();
+        if (d->Order < l.Order && y >= low && y <= high) out.push_back(d);
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const TWorkLine* a, const TWorkLine* b) { return a->Order < b->Order; });
+  }
+
+  std::size_t IndexOf(const TWorkLine* work) const {
+    const auto it = std::lower_bound(FList.begin(), FList.end(), work->Order,
+                                     [](const TWorkLine* a, std::int64_t order) { return a->Order < order; });
+    return static_cast<std::size_t>(it - FList.begin());
+  }
+
+  void Remove(TWorkLine* work) {
+    FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(IndexOf(work)));
+    FByY.erase(work->YEntry);
+    std::erase(FDirty, work);
+  }
+
+  TkwLineAnalyzer& FOwner;
+  std::vector<std::unique_ptr<TWorkLine>> FStore;
+  std::vector<TWorkLine*> FList;
+  std::multimap<double, TWorkLine*> FByY;
+  std::vector<TWorkLine*> FDirty;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+// Puts back the blanks the source expressed only as a gap between two character boxes.
+void TkwLineAnalyzer::Respace(TkwTextElement& element) {
+  const UnicodeString& text = element.GetText();
+  const TkWRectFList& boxes = element.GetCharBoundingRect();
+  if (text.empty() || boxes.GetCount() != static_cast<int>(text.size())) return;
+  for (const TkWRectF* box : boxes)
+    if (box == nullptr) return;
+  double w = SpaceWidth(&element);
+  if (w == 1) w = 3.6;
+  const double threshold = kWordGapFactor * w * kPointsPerPixel;
+  UnicodeString result;
+  result.reserve(text.size() + text.size() / 2);
+  for (std::size_t j = 0; j + 1 < text.size(); ++j) {
+    const TkWRectF& c = *boxes.GetItem(static_cast<int>(j));
+    const TkWRectF& n = *boxes.GetItem(static_cast<int>(j + 1));
+    result += text[j];
+    const bool apart = n.GetX() - c.GetRight() > threshold || n.GetX() < c.GetX();
+    if (apart && !IsBlank(text[j]) && !IsBlank(text[j + 1]) &&
+        !(IsHighSurrogate(text[j]) && IsLowSurrogate(text[j + 1])))
+      result += u' ';
+  }
+  result += text.back();
+  if (result != text) element.SetText(std::move(result));
+}
+
+// Lines by baseline, and from left to right among lines whose baselines lie within kSameBaseline of the next
+// one's. Fragments of one line whose baselines differ a little (rounding in the producer) would otherwise come
+// in the order of their baselines, and only neighbours in the list are joined.
+void TkwLineAnalyzer::OrderByBaseline(std::vector<TkwFormatterLine*>& lines) {
+  const auto y = [](const TkwFormatterLine* line) { return LineBox(*line).GetY(); };
+  std::stable_sort(lines.begin(), lines.end(), [&](auto* a, auto* b) { return y(a) < y(b); });
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t end = first + 1;
+    while (end < lines.size() && y(lines[end]) - y(lines[end - 1]) <= kSameBaseline) ++end;
+    std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](auto* a, auto* b) { return LineBox(*a).GetX() < LineBox(*b).GetX(); });
+    first = end;
+  }
+}
+
+// Joins neighbouring lines on one baseline whose gap is small, or whose widths differ much and whose gap is
+// not too large.
+void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
+  OrderByBaseline(lines);
+  std::size_t i = 0;
+  while (i + 1 < lines.size()) {
+    TkwFormatterLine& a = *lines[i];
+    TkwFormatterLine& b = *lines[i + 1];
+    const TkWRectF& ab = LineBox(a);
+    const TkWRectF& bb = LineBox(b);
+    const double dy = std::abs(ab.GetY() - bb.GetY());
+    if (dy <= kSameBaseline && ab.GetX() < bb.GetX()) {
+      int sizeA = 0;
+      int sizeB = 0;
+      const TkwTextElement* fontA = LargestFontElement(a, sizeA);
+      const TkwTextElement* fontB = LargestFontElement(b, sizeB);
+      const double w = SpaceWidth(sizeA > sizeB ? fontA : fontB);
+      const double gap = bb.GetX() - ab.GetRight();
+      const double wider = ab.GetWidth() > bb.GetWidth() ? ab.GetWidth() : bb.GetWidth();
+      if ((3 * w > gap && dy <= 0.01) ||
+          (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) {
+        AppendSortedByX(a.GetDocItems(), b.GetDocItems());
+        SetBounds(a);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+void TkwLineAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) {
+  TkwDataCollection* input = GetUnformattedData();
+  if (input == nullptr || input->GetCollection().IsEmpty()) return;
+  auto* page = dynamic_cast<TkwPageData*>(input->GetCollection().GetItem(0));
+  if (page == nullptr) throw EInvalidCast();
+  std::vector<TkwFormatterLine*> lines = BuildLines(SortedElements(*page));
+  lines = TMerger(*this, lines).Run();
+  for (TkwFormatterLine* line : lines)
+    for (int e = 0; e < line->GetDocItems().GetCount(); ++e)
+      Respace(*static_cast<TkwTextElement*>(line->GetDocItems().GetItem(e)));
+  JoinLines(lines);
+  if (TkwDataCollection* output = GetFormattedData())
+    for (TkwFormatterLine* line : lines) output->GetCollection().Add(line);
+}
+
+}  // namespace kw

@@ -1,0 +1,106 @@
+#pragma once
+
+// The first stage of the reflow of positioned text: the stage base class, the bucket of elements sharing a
+// baseline, and the line analyser that turns the text elements of one page into visual lines.
+
+#include <memory>
+#include <vector>
+
+#include "Lists.h"
+#include "kwWordDOMClasses.h"
+
+namespace kw {
+
+class TkwSpaceWidths;
+
+// Base of the reflow stages: reads UnformattedData and appends what it finds to FormattedData. The two
+// collections are the caller's: a stage refers to them and never frees them, so consecutive stages may share
+// one. What a stage makes (lines and their boxes) it keeps until it is destroyed or until the caller takes
+// them with ReleaseMadeObjects; the collections never own them. Not thread-safe.
+class TkwAnalyzer : public TObject {
+ public:
+  TkwAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData) noexcept
+      : FUnFormattedData(unFormattedData), FFormattedData(formattedData) {}
+  TkwAnalyzer(const TkwAnalyzer&) = delete;
+  TkwAnalyzer& operator=(const TkwAnalyzer&) = delete;
+  ~TkwAnalyzer() override;
+
+  TkwDataCollection* GetUnformattedData() const noexcept { return FUnFormattedData; }
+  TkwDataCollection* GetFormattedData() const noexcept { return FFormattedData; }
+
+  // Raises EAbstractError in the base class.
+  virtual void Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject* additionalInfo);
+
+  // Hands over everything the stage made; the output items stay valid as long as the caller keeps them.
+  [[nodiscard]] std::vector<std::unique_ptr<TObject>> ReleaseMadeObjects() noexcept;
+
+ protected:
+  template <typename T, typename... Args>
+  T* Make(Args&&... args) {
+    auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    T* result = object.get();
+    FMadeObjects.push_back(std::move(object));
+    return result;
+  }
+
+ private:
+  TkwDataCollection* FUnFormattedData;
+  TkwDataCollection* FFormattedData;
+  std::vector<std::unique_ptr<TObject>> FMadeObjects;
+};
+
+// Text elements that share one baseline Y exactly. The list does not own the elements.
+class TkwDictionary : public TObject {
+ public:
+  double GetKey() const noexcept { return FKey; }
+  void SetKey(double value) noexcept { FKey = value; }
+  TkwDocItemList& GetValue() noexcept { return FValue; }
+  const TkwDocItemList& GetValue() const noexcept { return FValue; }
+
+ private:
+  double FKey = 0;
+  TkwDocItemList FValue;
+};
+
+// Builds the lines of one page (item 0 of UnformattedData, a TkwPageData; an empty collection gives no lines,
+// another class raises EInvalidCast): elements in left-to-right order, superscript and subscript runs folded
+// into the line they belong to, missing blanks put back into element texts, fragments on one baseline
+// joined. The page's elements are changed in place (order of DocItems, Text, TextAlignment, font Size and
+// box of folded runs): reflow a copy (kwvTextElementCopy.h) where the page must stay as it was. Elements
+// without a box or with a box that is not finite are left out. Coordinates are points, Y down, an element's
+// Y on its baseline.
+class TkwLineAnalyzer : public TkwAnalyzer {
+ public:
+  // spaceWidths: the measurer of " ", the caller's (a shared cache over many pages); nullptr: the stage's
+  // own canvas measurer.
+  TkwLineAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
+                  TkwSpaceWidths* spaceWidths = nullptr);
+  ~TkwLineAnalyzer() override;
+
+  void Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject* additionalInfo) override;
+
+  // A blank goes between two characters of an element whose boxes are further apart than this many widths of
+  // a space (taken in points); boxes that step back to the left count as apart. On the glyph boxes of the
+  // corpus paper tracemonkey.pdf, half a space glues 0.2 % of pdftotext's word gaps and splits 0.4 % of the
+  // letter pairs; a whole space in pixels would glue most word gaps (tests/export/rtf/ReflowWordGaps_test.cpp).
+  static constexpr double kWordGapFactor = 0.5;
+  // Lines whose baselines differ by no more than this are taken as lying on one baseline when joined.
+  static constexpr double kSameBaseline = 0.05;
+
+ private:
+  struct TWorkLine;
+  class TMerger;
+
+  std::vector<TkwTextElement*> SortedElements(TkwPageData& page) const;
+  std::vector<TkwFormatterLine*> BuildLines(const std::vector<TkwTextElement*>& elements);
+  void Respace(TkwTextElement& element);
+  static void OrderByBaseline(std::vector<TkwFormatterLine*>& lines);
+  void JoinLines(std::vector<TkwFormatterLine*>& lines);
+  void SetBounds(TkwFormatterLine& line);
+  double SpaceWidth(const TkwTextElement* element);
+
+  std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
+  TkwSpaceWidths* FSpaceWidths;
+};
+
+}  // namespace kw

@@ -1,0 +1,39 @@
+#include "kwvTextElementCopy.h"
+
+namespace kw {
+
+TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStore& store) {
+  auto copy = std::make_unique<TkwTextElement>();
+  copy->SetText(source.GetText());
+  if (const TkwFont* font = source.GetFont()) {
+    auto copyFont = std::make_unique<TkwFont>();
+    copyFont->Assign(font);
+    copyFont->FontIndex = font->FontIndex;
+    copy->SetFont(std::move(copyFont));
+  } else {
+    copy->SetFont(nullptr);
+  }
+  if (const TkWRectF* box = source.GetBoundingRect())
+    copy->SetBoundingRect(std::make_unique<TkWRectF>(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
+  for (const TkWRectF* box : source.GetCharBoundingRect()) {
+    if (box == nullptr) {
+      copy->GetCharBoundingRect().Add(nullptr);
+      continue;
+    }
+    store.Boxes.push_back(std::make_unique<TkWRectF>(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
+    copy->GetCharBoundingRect().Add(store.Boxes.back().get());
+  }
+  copy->SetTextAlignment(source.GetTextAlignment());
+  copy->SetTextBreak(source.GetTextBreak());
+  copy->SetColor(source.GetColor());
+  TkwTextElement* result = store.Elements.emplace_back(std::move(copy)).get();
+  store.Items.Add(result);
+  return result;
+}
+
+void CopyTextElements(const TkwDocItemList& items, TkwTextElementStore& store) {
+  for (TkwDocItem* item : items)
+    if (const auto* element = dynamic_cast<const TkwTextElement*>(item)) CopyTextElement(*element, store);
+}
+
+}  // namespace kw

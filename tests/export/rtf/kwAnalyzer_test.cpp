@@ -1,0 +1,429 @@
+#include "kwAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <unordered_map>
+
+#include "Exceptions.h"
+#include "ReflowTestUtil.h"
+
+namespace kw {
+namespace {
+
+using test::RunLines;
+using test::TFixedSpaceWidths;
+using test::TTestPage;
+
+struct TElementSpec {
+  std::u16string Text;
+  double X;
+  double Y;
+  double Advance = 5;
+  double Height = 10;
+};
+
+// Space width 3 (size 10): two spaces are 6, three 9, ten 30; fragments touch within w + 2 = 5.
+TEST(TkwLineAnalyzerTest, LinesFromPositions) {
+  struct TCase {
+    const char* Name;
+    std::vector<TElementSpec> Elements;
+    std::vector<std::u16string> Lines;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TCase cases[] = {
+      {"no elements", {}, {}},
+      {"gap of exactly two spaces", {{u"ab", 0, 100}, {u"cd", 16, 100}}, {u"ab/cd"}},
+      {"gap between two and three spaces: split, then joined", {{u"ab", 0, 100}, {u"cd", 18, 100}}, {u"ab/cd"}},
+      {"wide gap, like widths", {{u"ab", 0, 100}, {u"cd", 30, 100}}, {u"ab", u"cd"}},
+      {"right to left input", {{u"cd", 30, 100}, {u"ab", 0, 100}, {u"ef", 10, 100}}, {u"ab/ef", u"cd"}},
+      {"tiny dY, touching", {{u"ab", 0, 100}, {u"cd", 12, 100 + 1e-9}}, {u"ab/cd"}},
+      {"dY 0.3, touching", {{u"ab", 0, 100}, {u"cd", 12, 100.3}}, {u"ab", u"cd"}},
+      {"dY 0.03, far, widths differ much", {{u"abcdefghijklmnopqrst", 0, 100}, {u"x", 125, 100.03}},
+       {u"abcdefghijklmnopqrst/x"}},
+      {"dY 0.03, far, like widths", {{u"abcd", 0, 100}, {u"wxyz", 45, 100.03}}, {u"abcd", u"wxyz"}},
+      {"dY 0.03, near, like widths", {{u"abcd", 0, 100}, {u"wxyz", 27, 100.03}}, {u"abcd", u"wxyz"}},
+      {"lines apart", {{u"one", 0, 100}, {u"two", 0, 114}}, {u"one", u"two"}},
+      {"not finite boxes dropped", {{u"a", nan, 100}, {u"b", 0, INFINITY}, {u"ok", 0, 50}, {u"c", 0, nan}}, {u"ok"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPage page;
+    for (const TElementSpec& e : c.Elements) page.Add(e.Text, e.X, e.Y, e.Advance, e.Height);
+    TFixedSpaceWidths widths;
+    EXPECT_EQ(RunLines(page.Page, widths).Texts, c.Lines);
+  }
+}
+
+TEST(TkwLineAnalyzerTest, ElementsWithoutBoxOrNotTextAreSkipped) {
+  TTestPage page;
+  page.Add(u"kept", 0, 100);
+  TkwTextElement noBox;
+  noBox.SetText(u"lost");
+  TkwDocItem plain;
+  page.Page.GetDocItems().Insert(0, &plain);
+  page.Page.GetDocItems().Insert(0, &noBox);
+  TkwTextElement* huge = page.Add(u"inf", 0, 100);
+  huge->GetBoundingRect()->SetWidth(-INFINITY);
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  EXPECT_EQ(result.Texts, std::vector<std::u16string>{u"kept"});
+  // The page keeps every item; the ones left out go last.
+  EXPECT_EQ(page.Page.GetDocItems().GetCount(), 4);
+  EXPECT_EQ(page.Page.GetDocItems().GetItem(0)->GetX(), 0);
+  page.Page.GetDocItems().Clear();
+}
+
+TEST(TkwLineAnalyzerTest, LineBounds) {
+  TTestPage page;
+  page.Add(u"ab", 10, 100, 5, 8);
+  page.Add(u"cde", 22, 100, 5, 12);
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  ASSERT_EQ(result.Lines.size(), 1u);
+  const TkwFormatterLine& line = *result.Lines[0];
+  const TkWRectF& box = *line.GetBoundingRect();
+  EXPECT_DOUBLE_EQ(box.GetX(), 10);
+  EXPECT_DOUBLE_EQ(box.GetY(), 100);
+  EXPECT_DOUBLE_EQ(box.GetWidth(), 27);
+  EXPECT_DOUBLE_EQ(box.GetHeight(), 12);
+  EXPECT_DOUBLE_EQ(line.GetLeft(), 10);
+  EXPECT_DOUBLE_EQ(line.GetRight(), 37);
+  EXPECT_DOUBLE_EQ(line.GetCenter(), 23.5);
+}
+
+TEST(TkwLineAnalyzerTest, SuperscriptAndSubscript) {
+  struct TCase {
+    const char* Name;
+    TElementSpec Base;
+    TElementSpec Script;
+    TkwTextAlignment Alignment;
+  };
+  const TCase cases[] = {
+      {"raised and smaller", {u"mc", 0, 100}, {u"2", 10, 96, 4, 6}, TkwTextAlignment::taSuperscript},
+      {"lowered and smaller", {u"H", 0, 100}, {u"2", 5, 102, 4, 6}, TkwTextAlignment::taSubscript},
+      {"raised over the middle", {u"wide", 0, 100}, {u"x", 8, 97, 4, 6}, TkwTextAlignment::taSuperscript},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPage page;
+    TkwTextElement* base = page.Add(c.Base.Text, c.Base.X, c.Base.Y, c.Base.Advance, c.Base.Height);
+    TkwTextElement* script = page.Add(c.Script.Text, c.Script.X, c.Script.Y, c.Script.Advance, c.Script.Height, 8);
+    TFixedSpaceWidths widths;
+    const auto result = RunLines(page.Page, widths);
+    ASSERT_EQ(result.Lines.size(), 1u);
+    EXPECT_EQ(result.Lines[0]->GetDocItems().GetCount(), 2);
+    EXPECT_EQ(script->GetTextAlignment(), c.Alignment);
+    EXPECT_EQ(script->GetFont()->Size, 13);
+    EXPECT_EQ(base->GetTextAlignment(), TkwTextAlignment::taBaseline);
+    EXPECT_EQ(base->GetFont()->Size, 10);
+    EXPECT_DOUBLE_EQ(script->GetBoundingRect()->GetY(), c.Base.Y);
+    EXPECT_DOUBLE_EQ(script->GetBoundingRect()->GetHeight(), c.Base.Height);
+    EXPECT_DOUBLE_EQ(script->GetBoundingRect()->GetX(), c.Script.X);
+  }
+}
+
+TEST(TkwLineAnalyzerTest, ScriptTooHighOrSameHeightStaysApart) {
+  TTestPage page;
+  page.Add(u"mc", 0, 100);
+  page.Add(u"2", 10, 92, 4, 6);  // 8 above: more than 0.75 of the line's height
+  page.Add(u"ab", 40, 100);
+  page.Add(u"cd", 50, 97);  // raised, same height
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  EXPECT_EQ(result.Texts, (std::vector<std::u16string>{u"2", u"cd", u"mc", u"ab"}));
+}
+
+TEST(TkwLineAnalyzerTest, Respacing) {
+  struct TCase {
+    const char* Name;
+    std::u16string Text;  // '|' marks a gap of `Gap` between two boxes
+    double Gap;
+    double PerPoint;  // space width per point of size, in pixels
+    std::u16string Expected;
+  };
+  const TCase cases[] = {
+      {"gap after the first character", u"I|am", 4, 0.3, u"I am"},
+      {"no gaps", u"word", 4, 0.3, u"word"},
+      {"gaps around a space", u"a| |b", 4, 0.3, u"a b"},
+      {"gap before a space", u"a|  b", 4, 0.3, u"a  b"},
+      {"gap after a space", u"a |b", 4, 0.3, u"a b"},
+      {"several words", u"to|be|or", 3, 0.3, u"to be or"},
+      {"gap under half a space in points", u"ab|c", 1.1, 0.3, u"abc"},
+      {"gap over half a space in points", u"ab|c", 1.2, 0.3, u"ab c"},
+      {"one pixel space counts as 3.6", u"a|b", 1.2, 0.1, u"ab"},
+      {"two pixel space", u"a|b", 1.2, 0.2, u"a b"},
+      {"surrogate pair stays whole", u"\xD83D|\xDE00", 4, 0.3, u"\xD83D\xDE00"},
+      {"no-break space is a blank", u"a|\u00A0|b", 4, 0.3, u"a\u00A0b"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPage page;
+    TkwTextElement* element = page.Add(c.Text, 0, 100, 5, 10, 10, c.Gap);
+    TFixedSpaceWidths widths(c.PerPoint);
+    RunLines(page.Page, widths);
+    EXPECT_EQ(element->GetText(), c.Expected);
+  }
+}
+
+TEST(TkwLineAnalyzerTest, RespacingBoxesBackwardsAndMismatches) {
+  TTestPage page;
+  // A box stepping back to the left starts a new word.
+  TkwTextElement* back = page.Add(u"ab", 0, 100);
+  back->GetCharBoundingRect().GetItem(1)->SetX(-20);
+  // More characters than boxes, and no text: left as they are.
+  TkwTextElement* mismatch = page.Add(u"a|b", 0, 200);
+  mismatch->SetText(u"abc");
+  TkwTextElement* empty = page.Add(u"", 0, 300);
+  TFixedSpaceWidths widths;
+  RunLines(page.Page, widths);
+  EXPECT_EQ(back->GetText(), u"a b");
+  EXPECT_EQ(mismatch->GetText(), u"abc");
+  EXPECT_EQ(empty->GetText(), u"");
+}
+
+TEST(TkwLineAnalyzerTest, StagesShareACollectionWithoutFreeingIt) {
+  TTestPage page;
+  page.Add(u"text", 0, 100);
+  TkwDataCollection pages;
+  pages.GetCollection().Add(&page.Page);
+  TkwDataCollection first;
+  TkwDataCollection second;
+  TFixedSpaceWidths widths;
+  {
+    TkwLineAnalyzer a(&pages, &first, &widths);
+    TkwLineAnalyzer b(&pages, &second, &widths);
+    a.Analyze(nullptr, 0, 0, nullptr);
+  }
+  EXPECT_EQ(pages.GetCollection().GetCount(), 1);
+  EXPECT_EQ(first.GetCollection().GetCount(), 1);
+  first.GetCollection().Clear();  // the lines went with the stage
+}
+
+TEST(TkwLineAnalyzerTest, BaseAndWrongInput) {
+  TkwDataCollection input;
+  TkwDataCollection output;
+  TkwAnalyzer base(&input, &output);
+  EXPECT_THROW(base.Analyze(nullptr, 0, 0, nullptr), EAbstractError);
+  TkwDocItem notAPage;
+  input.GetCollection().Add(&notAPage);
+  TFixedSpaceWidths widths;
+  TkwLineAnalyzer analyzer(&input, &output, &widths);
+  EXPECT_THROW(analyzer.Analyze(nullptr, 0, 0, nullptr), EInvalidCast);
+}
+
+TEST(TkwLineAnalyzerTest, CopiesKeepThePageUnchanged) {
+  TTestPage page;
+  page.Add(u"mc", 0, 100);
+  TkwTextElement* script = page.Add(u"2", 10, 96, 4, 6, 8);
+  for (int pass = 0; pass < 2; ++pass) {
+    TkwTextElementStore copy;
+    CopyTextElements(page.Page.GetDocItems(), copy);
+    TkwPageData copyPage;
+    for (TkwDocItem* item : copy.Items) copyPage.GetDocItems().Add(item);
+    TFixedSpaceWidths widths;
+    RunLines(copyPage, widths);
+    EXPECT_EQ(static_cast<TkwTextElement*>(copy.Items.GetItem(1))->GetFont()->Size, 13);
+  }
+  EXPECT_EQ(script->GetFont()->Size, 8);
+  EXPECT_EQ(script->GetTextAlignment(), TkwTextAlignment::taBaseline);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The merge of fragments against a literal rendering of the rule (every earlier line compared, the scan
+// resumed at the matching line), on pages of one-character elements on distinct jittered baselines, so
+// that every element starts as a line of its own.
+
+struct TRefLine {
+  std::vector<TkwTextElement*> Items;
+  double X = 0, Y = 0, W = 0, H = 0;
+  double Right() const { return X + W; }
+  void Bounds() {
+    const TkWRectF& first = *Items.front()->GetBoundingRect();
+    const TkWRectF& last = *Items.back()->GetBoundingRect();
+    X = first.GetX();
+    Y = first.GetY();
+    W = (last.GetX() + last.GetWidth()) - first.GetX();
+    H = 0;
+    for (auto* e : Items) H = std::max(H, e->GetBoundingRect()->GetHeight());
+  }
+  void Sort() {
+    std::stable_sort(Items.begin(), Items.end(), [](auto* a, auto* b) {
+      return a->GetBoundingRect()->GetX() < b->GetBoundingRect()->GetX();
+    });
+  }
+};
+
+void RefScript(std::vector<TkwTextElement*>& items, TkwTextAlignment alignment, const TRefLine& target) {
+  for (auto* e : items) {
+    e->SetTextAlignment(alignment);
+    e->GetFont()->Size = static_cast<int>(std::ceil(e->GetFont()->Size * 1.53));
+    e->GetBoundingRect()->SetY(target.Y);
+    e->GetBoundingRect()->SetHeight(target.H);
+  }
+}
+
+std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) {
+  std::vector<TkwTextElement*> elements;
+  for (auto* item : page.GetDocItems()) elements.push_back(static_cast<TkwTextElement*>(item));
+  std::stable_sort(elements.begin(), elements.end(), [](auto* a, auto* b) {
+    return a->GetBoundingRect()->GetY() < b->GetBoundingRect()->GetY();
+  });
+  std::vector<TRefLine> lines;
+  for (auto* e : elements) {
+    lines.push_back({{e}});
+    lines.back().Bounds();
+  }
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    bool matched = false;
+    for (std::size_t k = 0; k < i && !matched; ++k) {
+      TRefLine& p = lines[k];
+      TRefLine& l = lines[i];
+      const double w = widths.Measure((p.H >= l.H ? p.Items.back() : l.Items.back())->GetFont());
+      if (std::abs(l.Y - p.Y) < 0.2 && (std::abs(p.X - l.Right()) < w + 2 || std::abs(l.X - p.Right()) < w + 2)) {
+        p.Items.insert(p.Items.end(), l.Items.begin(), l.Items.end());
+        p.Sort();
+        p.Bounds();
+        lines.erase(lines.begin() + i);
+        i = k;
+        matched = true;
+        break;
+      }
+      const bool v = l.Y - 0.75 * l.H < p.Y && p.Y < l.Y;
+      const bool h = (p.X > l.X && l.Right() > p.Right()) || std::abs(l.Right() - p.X) < w ||
+                     std::abs(p.Right() - l.X) < w;
+      if (v && l.H > p.H && (h || (p.X >= l.X && p.Right() <= l.Right()))) {
+        RefScript(p.Items, TkwTextAlignment::taSuperscript, l);
+        l.Items.insert(l.Items.end(), p.Items.begin(), p.Items.end());
+        l.Sort();
+        l.Bounds();
+        lines.erase(lines.begin() + k);
+        i = k;
+        matched = true;
+      } else if (v && l.H < p.H && (h || (l.X >= p.X && l.Right() <= p.Right()))) {
+        RefScript(l.Items, TkwTextAlignment::taSubscript, p);
+        p.Items.insert(p.Items.end(), l.Items.begin(), l.Items.end());
+        p.Sort();
+        p.Bounds();
+        lines.erase(lines.begin() + i);
+        i = k;
+        matched = true;
+      }
+    }
+    if (!matched) ++i;
+  }
+  // Joining on one baseline, lines in order of baseline and, within 0.05 of each other, from left to right.
+  std::stable_sort(lines.begin(), lines.end(), [](const TRefLine& a, const TRefLine& b) { return a.Y < b.Y; });
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t end = first + 1;
+    while (end < lines.size() && lines[end].Y - lines[end - 1].Y <= 0.05) ++end;
+    std::stable_sort(lines.begin() + first, lines.begin() + end,
+                     [](const TRefLine& a, const TRefLine& b) { return a.X < b.X; });
+    first = end;
+  }
+  i = 0;
+  while (i + 1 < lines.size()) {
+    TRefLine& a = lines[i];
+    TRefLine& b = lines[i + 1];
+    const double dy = std::abs(a.Y - b.Y);
+    if (dy <= 0.05 && a.X < b.X) {
+      auto largest = [](const TRefLine& line) {
+        TkwTextElement* best = line.Items.front();
+        for (auto* e : line.Items)
+          if (e->GetFont()->Size > best->GetFont()->Size) best = e;
+        return best;
+      };
+      TkwTextElement* fa = largest(a);
+      TkwTextElement* fb = largest(b);
+      const double w = widths.Measure((fa->GetFont()->Size > fb->GetFont()->Size ? fa : fb)->GetFont());
+      const double gap = b.X - a.Right();
+      const double wider = a.W > b.W ? a.W : b.W;
+      if ((3 * w > gap && dy <= 0.01) || (std::abs(a.W - b.W) > 0.8 * wider && 10 * w > gap)) {
+        a.Items.insert(a.Items.end(), b.Items.begin(), b.Items.end());
+        a.Sort();
+        a.Bounds();
+        lines.erase(lines.begin() + i + 1);
+        continue;
+      }
+    }
+    ++i;
+  }
+  return lines;
+}
+
+TEST(TkwLineAnalyzerTest, MergeMatchesTheLiteralRule) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-0.15, 0.15);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_real_distribution<double> gap(0, 9);
+    TTestPage page;
+    const int rows = 2 + static_cast<int>(seed % 5);
+    for (int r = 0; r < rows; ++r) {
+      double x = 0;
+      const double baseline = 50 + r * (seed % 3 == 0 ? 9.0 : 14.0);
+      for (int n = 0; n < 40; ++n) {
+        const int k = kind(random);
+        const char16_t c = static_cast<char16_t>(u'a' + (n % 26));
+        if (k == 0)
+          page.Add(std::u16string(1, c), x, baseline - 3 + jitter(random), 4, 6, 7);
+        else if (k == 1)
+          page.Add(std::u16string(1, c), x, baseline + 2 + jitter(random), 4, 6, 7);
+        else
+          page.Add(std::u16string(1, c), x, baseline + jitter(random), 5, 10, 10);
+        x += (k == 0 || k == 1 ? 4 : 5) + (kind(random) == 2 ? gap(random) : 0);
+      }
+    }
+    TkwTextElementStore copy;
+    CopyTextElements(page.Page.GetDocItems(), copy);
+    TkwPageData copyPage;
+    for (TkwDocItem* item : copy.Items) copyPage.GetDocItems().Add(item);
+    std::unordered_map<const TkwDocItem*, int> original;
+    std::unordered_map<const TkwDocItem*, int> copied;
+    for (int n = 0; n < page.Page.GetDocItems().GetCount(); ++n) {
+      original[page.Page.GetDocItems().GetItem(n)] = n;
+      copied[copy.Items.GetItem(n)] = n;
+    }
+    TFixedSpaceWidths widths;
+    const auto fast = RunLines(page.Page, widths);
+    const auto reference = ReferenceLines(copyPage, widths);
+    ASSERT_EQ(fast.Lines.size(), reference.size());
+    for (std::size_t l = 0; l < reference.size(); ++l) {
+      const TkwDocItemList& items = fast.Lines[l]->GetDocItems();
+      ASSERT_EQ(static_cast<std::size_t>(items.GetCount()), reference[l].Items.size()) << "line " << l;
+      for (int e = 0; e < items.GetCount(); ++e) {
+        EXPECT_EQ(original[items.GetItem(e)], copied[reference[l].Items[e]]) << "line " << l << " item " << e;
+        const auto* a = static_cast<const TkwTextElement*>(items.GetItem(e));
+        EXPECT_EQ(a->GetTextAlignment(), reference[l].Items[e]->GetTextAlignment());
+        EXPECT_EQ(a->GetFont()->Size, reference[l].Items[e]->GetFont()->Size);
+      }
+    }
+    copyPage.GetDocItems().Clear();
+  }
+}
+
+TEST(TkwLineAnalyzerTest, ManyGlyphsOnJitteredBaselines) {
+  TTestPage page;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(-0.01, 0.01);
+  for (int r = 0; r < 50; ++r)
+    for (int n = 0; n < 100; ++n)
+      page.Add(std::u16string(1, static_cast<char16_t>(u'a' + n % 26)), 20 + n * 5 + (n / 7) * 3,
+               60 + r * 14 + jitter(random));
+  TFixedSpaceWidths widths;
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = RunLines(page.Page, widths);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(result.Lines.size(), 50u);
+  for (const TkwFormatterLine* line : result.Lines) EXPECT_EQ(line->GetDocItems().GetCount(), 100);
+  EXPECT_LT(seconds, 20.0);  // a literal restart after every merge takes minutes under the sanitizers
+}
+
+}  // namespace
+}  // namespace kw
