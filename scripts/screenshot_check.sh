@@ -11,9 +11,11 @@
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
 # With the check "comments" it checks that the navigation pane shows the Comments page: its silver list
 # (#C0C0C0) and the pale blue-white (#F4F7FC) comment panels on it, colours the window never paints otherwise.
+# With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
+# pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
-#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments]
+#        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note": scripts/packages/oracles.list.
 set -euo pipefail
@@ -71,6 +73,10 @@ inside='
           -format "%[fx:round(mean*w*h)]" info:)
       found="list pixels $list, comment panel pixels $panels"
       ((list >= 20000 && panels >= 3000))
+    elif [[ $check == text ]]; then
+      ink=$(dark 840x640+310+110)
+      found="text pixels $ink"
+      ((ink >= 30000))
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"
