@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "Canvas.h"
@@ -39,38 +40,77 @@ std::string_view AsChars(std::span<const std::uint8_t> bytes) noexcept {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Well-formed UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF, no sequence cut
-// short.
-bool IsValidUTF8(std::string_view text) noexcept {
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t minimum = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-      extra = 1, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      extra = 2, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      extra = 3, cp = b0 & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (extra > size - i - 1) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
+// The code point of the well-formed UTF-8 sequence at source, which is moved past it; -1 when the bytes there
+// break it (overlong forms, encoded surrogates, values above U+10FFFF, a sequence cut short).
+std::int32_t ReadUTF8(const unsigned char*& source, const unsigned char* end) noexcept {
+  const unsigned b0 = *source;
+  if (b0 < 0x80) {
+    ++source;
+    return static_cast<std::int32_t>(b0);
   }
+  std::ptrdiff_t extra = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t minimum = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, cp = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, cp = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, cp = b0 & 0x07, minimum = 0x10000;
+  } else {
+    return -1;
+  }
+  if (extra > end - source - 1) return -1;
+  for (std::ptrdiff_t k = 1; k <= extra; ++k) {
+    const unsigned b = source[k];
+    if ((b & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  source += extra + 1;
+  return static_cast<std::int32_t>(cp);
+}
+
+// Large files are mostly ASCII: runs of it go eight bytes at a time.
+bool IsAsciiChunk(const unsigned char* source) noexcept {
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, source, 8);
+  return (chunk & 0x8080808080808080u) == 0;
+}
+
+bool IsValidUTF8(std::string_view text) noexcept {
+  const auto* source = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = source + text.size();
+  while (source < end) {
+    while (end - source >= 8 && IsAsciiChunk(source)) source += 8;
+    if (source < end && ReadUTF8(source, end) < 0) return false;
+  }
+  return true;
+}
+
+// Decodes well-formed UTF-8 into out; false at the first byte that breaks it.
+bool DecodeValidUTF8(std::string_view text, UnicodeString& out) {
+  out.resize(text.size());  // never more UTF-16 units than bytes
+  char16_t* target = out.data();
+  const auto* source = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = source + text.size();
+  while (source < end) {
+    while (end - source >= 8 && IsAsciiChunk(source)) {
+      for (int k = 0; k < 8; ++k) target[k] = source[k];
+      source += 8;
+      target += 8;
+    }
+    if (source == end) break;
+    const std::int32_t cp = ReadUTF8(source, end);
+    if (cp < 0) return false;
+    if (cp < 0x10000) {
+      *target++ = static_cast<char16_t>(cp);
+    } else {
+      *target++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *target++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  out.resize(static_cast<std::size_t>(target - out.data()));
   return true;
 }
 
@@ -93,15 +133,35 @@ UnicodeString DecodeUTF16(std::span<const std::uint8_t> bytes, bool bigEndian) {
   return text;
 }
 
-UnicodeString DecodeText(std::span<const std::uint8_t> bytes) {
-  switch (DetectEncoding(bytes)) {
-    case TTextEncoding::UTF8Mark: return UTF8ToUnicode(AsChars(bytes.subspan(3)));
-    case TTextEncoding::UTF16LE: return DecodeUTF16(bytes.subspan(2), false);
-    case TTextEncoding::UTF16BE: return DecodeUTF16(bytes.subspan(2), true);
-    case TTextEncoding::UTF8: return UTF8ToUnicode(AsChars(bytes));
-    case TTextEncoding::Ansi: break;
+// Splits 8-bit text into lines and decodes each: CR and LF are single bytes in UTF-8 and in code page 1252
+// and never part of another character, so splitting first gives the lines decoding the whole would, without
+// a copy of the whole text.
+void SplitAndDecode(std::string_view text, bool utf8, TWideStrings& lines) {
+  UnicodeString line;
+  const auto add = [&](std::size_t from, std::size_t to) {
+    const std::string_view bytes = text.substr(from, to - from);
+    if (utf8) {
+      // Only text after a mark can be malformed; such sequences become U+FFFD.
+      if (!DecodeValidUTF8(bytes, line)) line = UTF8ToUnicode(bytes);
+    } else {
+      line.resize(bytes.size());
+      for (std::size_t k = 0; k < bytes.size(); ++k) line[k] = AnsiCharToWide(static_cast<unsigned char>(bytes[k]));
+    }
+    lines.Add(line);
+  };
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    add(start, i);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = ++i;
   }
-  return AnsiToUnicode(AsChars(bytes));
+  if (start < text.size()) add(start, text.size());
 }
 
 // The code page 1252 byte of c; false when the code page has none.
@@ -222,7 +282,13 @@ void ReplaceFile(const std::string& fileName, std::string_view bytes) {
 
 TWideStrings DecodeTextLines(std::span<const std::uint8_t> bytes) {
   TWideStrings lines;
-  lines.SetTextStr(DecodeText(bytes));
+  switch (DetectEncoding(bytes)) {
+    case TTextEncoding::UTF16LE: lines.SetTextStr(DecodeUTF16(bytes.subspan(2), false)); break;
+    case TTextEncoding::UTF16BE: lines.SetTextStr(DecodeUTF16(bytes.subspan(2), true)); break;
+    case TTextEncoding::UTF8Mark: SplitAndDecode(AsChars(bytes.subspan(3)), true, lines); break;
+    case TTextEncoding::UTF8: SplitAndDecode(AsChars(bytes), true, lines); break;
+    case TTextEncoding::Ansi: SplitAndDecode(AsChars(bytes), false, lines); break;
+  }
   return lines;
 }
 
