@@ -30,11 +30,13 @@
 # must show and, two seconds later, the form widget colours must cover the one shown field only: the other
 # three fields are Hidden or NoView. With "message" the document must fail to open and
 # exactly one window named after the file must show (the message), and no other window.
+# With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
+# pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message]
+#         pagedown|typedpage|hiddenfields|message|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
 # "autosize", "pagedown", "typedpage" and "message": scripts/packages/oracles.list.
@@ -217,6 +219,10 @@ inside='
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)
       found="windows named $name: $named"
       ((named == 1))
+    elif [[ $check == text ]]; then
+      ink=$(dark 840x640+310+110)
+      found="text pixels $ink"
+      ((ink >= 30000))
     elif [[ $check == highlight ]]; then
       pale=$(count "#FFF89B")
       found="blended highlight pixels $pale"

@@ -14,6 +14,7 @@
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
 #include "kwvRTFDocument.h"
+#include "kwvTextDocument.h"
 
 namespace kw {
 
@@ -47,6 +48,7 @@ void RegisterBuiltins(TkwBrevoFramework& framework) {
   framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".doc", u"Word 97-2003 Document");
   framework.RegisterDocument(DocumentClassOf<TkwvDOCDocument>(), u".dot", u"Word 97-2003 Template");
   framework.RegisterDocument(DocumentClassOf<TkwRTFDocument>(), u".rtf", u"Rich Text Format");
+  framework.RegisterDocument(DocumentClassOf<TkwTextDocument>(), u".txt", u"Plain Text File");
 }
 
 void RegisterBuiltins() {

@@ -181,6 +181,8 @@ void TkwViewerPage::PaintPage(QPainter& painter, const QRect& rect) {
   }
   std::unique_ptr<Bitmap> part = MakeWhiteBitmap(rect.width(), rect.height());
   Canvas canvas(std::make_unique<TOffsetCanvasBackend>(*part, TPoint{rect.left(), rect.top()}));
+  // The clip tells the page which part is wanted, so pages that can skip what lies outside it do.
+  canvas.SetClipRect({rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()});
   page->Draw(canvas, w, h, kPageDrawResolution, kPageDrawResolution, angle);
   painter.drawImage(rect.topLeft(), WrapBitmap(*part));
 }

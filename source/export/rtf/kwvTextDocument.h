@@ -1,0 +1,98 @@
+#pragma once
+
+// The plain-text document type: a text file held as a list of lines, shown as one page in Arial 10 and
+// saved back as text.
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "kwvClasses.h"
+
+namespace kw {
+
+class TkwTextDocument;
+
+// The one page of a text document. Its size is fixed when it is made: 595 points wide and as high as the
+// document's lines (842 points at least); the document drops its page whenever its lines are replaced. The
+// document outlives its page. Not thread-safe.
+class TkwTextPage : public TkwBasePage {
+ public:
+  explicit TkwTextPage(TkwTextDocument& document);
+
+  // In the document's measurement unit.
+  TkwPageSize GetPageSize() override;
+  // White page, then each line at its own height, scaled by height against the page's height in pixels at
+  // 96 dpi; lines are neither wrapped nor turned. Only the lines inside the canvas clip are drawn.
+  void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
+  using TkwBasePage::Draw;
+
+  // The height of one line of Arial 10 in pixels at 96 dpi.
+  int GetLineHeight() const noexcept { return FLineHeight; }
+
+ private:
+  TkwTextDocument& FDocument;
+  TkwPageSize FPageSize{};  // points
+  int FLineHeight = 0;
+};
+
+// Opens and saves plain-text files. Loading reads UTF-8 or UTF-16 after a byte-order mark, otherwise UTF-8
+// when the bytes are well-formed UTF-8 and code page 1252 when not; lines end at CR, LF or CR LF. Saving
+// writes CR LF after every line, in code page 1252 when the text reads back unchanged from it, else in
+// UTF-8 with a byte-order mark. The document owns its lines and its page. Not thread-safe.
+class TkwTextDocument : public TkwBaseDocument {
+ public:
+  TkwTextDocument();
+  ~TkwTextDocument() override;
+
+  static TkwEngineCapabilities GetEngineCapabilities() {
+    return {TkwEngineCapability::ecOpen, TkwEngineCapability::ecSave};
+  }
+
+  // The index is not looked at: the one page once the document is loaded, null before.
+  TkwPage* GetPage(int index) override;
+  // Always 1.
+  int GetPageCount() override { return 1; }
+  // The password is not used. Raises EFOpenError when the file cannot be read; the document then keeps
+  // what it held.
+  void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
+  // Reads from the stream's position to its end. With freeStream the document takes the stream.
+  void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
+  // Asks the host for the output and writes the text to the stream or file it answers. A file is replaced
+  // as a whole through a temporary file beside it: on failure it raises (EFCreateError, EWriteError), the
+  // temporary file is gone and the old file is as it was.
+  bool Save() override;
+
+  // Null before a load or an assignment of lines.
+  TWideStrings* GetLines() const noexcept { return FLines.get(); }
+  // Replaces the lines; the page made for the old lines goes with them.
+  void SetLines(std::unique_ptr<TWideStrings> value);
+  // All lines with nothing between them.
+  UnicodeString GetText() const;
+  // The bytes Save writes.
+  std::string EncodeText() const;
+
+  const UnicodeString& GetFileName() const noexcept { return FFileName; }
+  void SetFileName(UnicodeString value) { FFileName = std::move(value); }
+  bool GetOpenAfterCreate() const noexcept { return FOpenAfterCreate; }
+  void SetOpenAfterCreate(bool value) noexcept { FOpenAfterCreate = value; }
+  bool GetIsOutputToStream() const noexcept { return FIsOutputToStream; }
+  void SetIsOutputToStream(bool value) noexcept { FIsOutputToStream = value; }
+  // Not owned.
+  Stream* GetUserStream() const noexcept { return FUserStream; }
+  void SetUserStream(Stream* value) noexcept { FUserStream = value; }
+
+ private:
+  void LoadFromBytes(std::span<const std::uint8_t> bytes);
+
+  std::unique_ptr<TkwTextPage> FPage;
+  std::unique_ptr<TWideStrings> FLines;
+  bool FOpenAfterCreate = false;
+  bool FIsOutputToStream = false;
+  Stream* FUserStream = nullptr;
+};
+
+// The lines of a text file's bytes, decoded as TkwTextDocument loads them.
+TWideStrings DecodeTextLines(std::span<const std::uint8_t> bytes);
+
+}  // namespace kw
