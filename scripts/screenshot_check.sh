@@ -11,7 +11,8 @@
 # orange-yellow #FFD100), clicks it with xdotool and checks that a note window's yellow title bar shows.
 # With the check "comments" it checks that the navigation pane shows the Comments page: its silver list
 # (#C0C0C0) and the pale blue-white (#F4F7FC) comment panels on it, colours the window never paints otherwise.
-# Retries for up to 40 seconds while the viewer starts. ctest runs it (tests/app).
+# Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
+# loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
@@ -87,7 +88,7 @@ inside='
   found="nothing"
   QT_QPA_PLATFORM=xcb "$1" "$2" & pid=$!
   status=1
-  while ((SECONDS < 40)); do
+  while ((SECONDS < ${KW_SCREENSHOT_SECONDS:-120})); do
     sleep 1
     kill -0 $pid 2>/dev/null || { echo "screenshot: the viewer ended early" >&2; status=3; break; }
     import -window root "$shot" 2>/dev/null || continue
