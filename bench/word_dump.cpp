@@ -12,7 +12,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 int main(int argc, char** argv) {
   using namespace kw;

@@ -5,12 +5,16 @@
 # to the nearer oracle is at most max(0.5 % of its pixels, 1.5 x the oracles' difference to each other).
 # Pages named in tests/data/pdf/render/expected-differences.txt ("file.pdf[:page] reason") report EXPECTED.
 # KW_PDFDRAW names the tool (default build/asan/tests/pdf/tools/kw_pdfdraw). Exit 1 when a page fails,
-# 77 when a tool is missing.
+# 77 when a tool is missing. KW_RENDER_PAGES=N checks about N pages of each longer file, spread over it (the
+# first and the last among them), unless KW_FULL_ORACLES is set: ctest's corpus run stays lean, and
+# scripts/run_full_oracles.sh draws every page.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/tests/data/pdf/render}
 draw=${KW_PDFDRAW:-$root/build/asan/tests/pdf/tools/kw_pdfdraw}
 expected=$root/tests/data/pdf/render/expected-differences.txt
+max_pages=${KW_RENDER_PAGES:-0}
+[[ -n ${KW_FULL_ORACLES:-} && ${KW_FULL_ORACLES} != 0 ]] && max_pages=0
 for tool in pdftoppm pdfinfo mutool compare identify "$draw"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
 done
@@ -33,7 +37,10 @@ for f in "$dir"/*.pdf; do
   pages=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ { print $2 }')
   [ -n "$pages" ] || { echo "$name: oracles cannot read it"; continue; }
   mutool run "$work/strip.js" "$f" "$work/stripped.pdf" >/dev/null 2>&1 || cp "$f" "$work/stripped.pdf"
+  step=1
+  ((max_pages > 0 && pages > max_pages)) && step=$(((pages + max_pages - 1) / max_pages))
   for ((p = 1; p <= pages; p++)); do
+    (((p - 1) % step == 0 || p == pages)) || continue
     pdftoppm -r 96 -cropbox -hide-annotations -png -singlefile -f "$p" -l "$p" "$f" "$work/poppler" 2>/dev/null
     mutool draw -q -r 96 -o "$work/mupdf.png" "$work/stripped.pdf" "$p" 2>/dev/null
     read -r w h < <(size "$work/poppler.png")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Rebuilds the DOC drawing fixtures of tests/readers/kwDOCDrawings_test.cpp with the office suite (run on
+# Rebuilds the DOC drawing fixtures of tests/readers/doc/kwDOCDrawings_test.cpp with the office suite (run on
 # demand; the results are committed): a text-box document from tests/data/readers/drawings_textbox.rtf and
 # an inline EMF picture (stored deflated by the office suite) from the corpus EMF.
 set -eu

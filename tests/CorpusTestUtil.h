@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,18 @@ inline bool HaveCorpus() { return std::filesystem::is_directory(KW_CORPUS_DIR); 
 
 // A file or folder of the corpus, given relative to it ("pdf/tracemonkey.pdf").
 inline std::string CorpusFile(const std::string& relative) { return std::string(KW_CORPUS_DIR) + "/" + relative; }
+
+// Oracle comparisons repeated over many fonts, glyphs or files check all of them only when KW_FULL_ORACLES is
+// set (scripts/run_full_oracles.sh); an ordinary test run, CI's among them, checks a spread sample.
+inline bool FullOracleRun() {
+  const char* value = std::getenv("KW_FULL_ORACLES");
+  return value != nullptr && *value != '\0' && *value != '0';
+}
+
+// Whether item `index` of `count` is checked: every item in a full run, else every `step`th and the last.
+inline bool InOracleSample(std::size_t index, std::size_t count, std::size_t step) {
+  return FullOracleRun() || index % step == 0 || index + 1 == count;
+}
 
 }  // namespace kw::test
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CorpusTestUtil.h"
 #include "FontOracle.h"
 #include "SfntBuilder.h"
 #include "kwvTrueTypeHandler.h"
@@ -174,7 +175,12 @@ TEST(TkwTrueTypeGlyfTest, RealFontsMatchTheOracle) {
     const test::FontOracle oracle(font);
     const int upem = loaded.Handler.GetHeadTable()->UnitsPerEm;
     int composites = 0;
+    const auto glyphCount = static_cast<std::size_t>(oracle.GetGlyphCount());
     for (int glyph = 0; glyph < oracle.GetGlyphCount(); ++glyph) {
+      // The sample keeps composites: they are the glyphs that take most of the reader's work.
+      const TkwTrueTypeGlyfInfo* glyf = loaded.Handler.GetGlyfInfo(glyph);
+      if (!(glyf != nullptr && glyf->IsComposite) && !test::InOracleSample(static_cast<std::size_t>(glyph), glyphCount, 4))
+        continue;
       SCOPED_TRACE(glyph);
       const auto outline = loaded.Handler.GetOutlineForGlyphID(glyph, static_cast<float>(upem), 72, EncodingType::None);
       const auto expected = oracle.GetOutline(static_cast<unsigned>(glyph));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "FontOracle.h"
 #include "Numbers.h"
 #include "Streams.h"
@@ -120,7 +121,10 @@ void ExpectValues(const TkwType1CFFHandler& cff, const TExpectedFont& font) {
 // Every URW OpenType-CFF font: DICT values as fontTools reads them, every glyph as FreeType draws it, and
 // the character codes of its encoding.
 TEST(TkwType1CFFHandlerTest, UrwFontsMatchFontToolsAndFreeType) {
-  for (const TExpectedFont& font : LoadExpected()) {
+  const auto expectedFonts = LoadExpected();
+  for (std::size_t i = 0; i < expectedFonts.size(); ++i) {
+    if (!test::InOracleSample(i, expectedFonts.size(), 5)) continue;
+    const TExpectedFont& font = expectedFonts[i];
     SCOPED_TRACE(font.File);
     const std::string path = std::string(kUrwDir) + font.File + ".otf";
     const std::vector<std::uint8_t> otf = ReadFileBytes(path);

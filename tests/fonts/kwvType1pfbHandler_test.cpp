@@ -501,7 +501,9 @@ TEST(TkwType1pfbUrwTest, EveryGlyphMatchesFreeType) {
   const std::vector<std::string> fonts = UrwFonts();
   if (fonts.empty()) GTEST_SKIP() << "fonts-urw-base35 not installed";
   EXPECT_EQ(fonts.size(), 35u);
-  for (const std::string& path : fonts) {
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    if (!test::InOracleSample(i, fonts.size(), 5)) continue;
+    const std::string& path = fonts[i];
     SCOPED_TRACE(path);
     const TBytes bytes = ReadFile(path);
     const auto handler = Load(bytes);
@@ -516,8 +518,11 @@ TEST(TkwType1pfbUrwTest, ConvertedFormsMatchFreeType) {
     GTEST_SKIP() << "fonts-urw-base35 or t1utils not installed";
   const fs::path dir = fs::temp_directory_path() / ("kw_t1_converted_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  for (const char* font : {"NimbusSans-Regular", "NimbusRoman-Italic", "URWBookman-Light", "Z003-MediumItalic",
-                           "StandardSymbolsPS"}) {
+  const char* const fonts[] = {"NimbusSans-Regular", "NimbusRoman-Italic", "URWBookman-Light", "Z003-MediumItalic",
+                               "StandardSymbolsPS"};
+  for (std::size_t i = 0; i < std::size(fonts); ++i) {
+    if (!test::InOracleSample(i, std::size(fonts), 2)) continue;
+    const char* font = fonts[i];
     for (const char* tool : {"t1binary", "t1ascii"}) {
       SCOPED_TRACE(std::string(font) + " " + tool);
       const fs::path out = dir / (std::string(font) + "." + tool);

@@ -13,7 +13,7 @@
 #include "kwvRTFDocument.h"
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

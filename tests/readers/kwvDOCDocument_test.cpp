@@ -17,7 +17,7 @@
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

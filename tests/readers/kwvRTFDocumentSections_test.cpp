@@ -9,7 +9,7 @@
 #include "Streams.h"
 #include "kwvBuiltins.h"
 #include "kwvRTFDocument.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

@@ -13,7 +13,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocumentHandler.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,7 +249,11 @@ TEST(TkwPDImageCorpusTest, JBIG2ImagesMatchAnOracle) {
     if (entry.path().extension() == ".pdf") names.push_back("jbig2/" + entry.path().filename().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> neither;
-  for (const std::string& name : names) {
+  std::vector<std::string> sampled;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!InOracleSample(i, names.size(), 3)) continue;
+    const std::string& name = names[i];
+    sampled.push_back(name);
     if (CompareWithOracle(name).empty()) continue;
     TkwPDFDocumentHandler doc;
     doc.LoadDocument(CorpusFile(name));
@@ -264,7 +269,10 @@ TEST(TkwPDImageCorpusTest, JBIG2ImagesMatchAnOracle) {
       "jbig2/bitmap-halftone-composite.pdf",  "jbig2/bitmap-refine-customat-tpgron.pdf",
       "jbig2/bitmap-refine-template1-tpgron.pdf", "jbig2/bitmap-refine-tpgron.pdf",
       "jbig2/bitmap-symbol-context-reuse.pdf", "jbig2/jbig2_file_header.pdf"};
-  EXPECT_EQ(neither, known);
+  std::vector<std::string> knownSampled;
+  for (const std::string& name : known)
+    if (std::find(sampled.begin(), sampled.end(), name) != sampled.end()) knownSampled.push_back(name);
+  EXPECT_EQ(neither, knownSampled);
 }
 
 }  // namespace

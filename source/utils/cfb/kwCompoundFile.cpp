@@ -1,4 +1,4 @@
-#include "kwDOCHelper.h"
+#include "kwCompoundFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,6 @@
 
 #include "Exceptions.h"
 #include "kwExceptions.h"
-#include "kwWordDOMTables.h"
 
 namespace kw::readers {
 
@@ -87,12 +86,6 @@ constexpr std::int64_t kHeaderFatListOffset = 0x4C;
 constexpr std::uint8_t kStorageEntry = 1;
 constexpr std::uint8_t kRootEntry = 5;
 
-constexpr std::u16string_view kWordDocumentName = u"WordDocument";
-constexpr std::u16string_view kDataName = u"Data";
-constexpr std::u16string_view kEncryptedPackageName = u"EncryptedPackage";
-constexpr char16_t kPropertySetMark = 5;  // first character of the property-set stream names
-
-UnicodeString PropertySetName(std::u16string_view name) { return kPropertySetMark + UnicodeString(name); }
 
 std::uint32_t ReadU32(TkwBinaryReader& reader, std::int64_t position) {
   reader.Seek(position, TkwSeekOrigin::soBegin);
@@ -131,8 +124,10 @@ void AppendBlock(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> d
   out.insert(out.end(), size - present, fill);
 }
 
+}  // namespace
+
 // A directory entry with the fields the reader looks at.
-struct TRawEntry {
+struct TkwCompoundFile::TRawEntry {
   UnicodeString Name;
   std::uint8_t Type = 0;
   std::uint32_t Left = kFreeSector;
@@ -142,48 +137,8 @@ struct TRawEntry {
   std::uint64_t Size = 0;
 };
 
-}  // namespace
 
-// The header's geometry and the file's sector tables, with the routines that copy chains out of the file.
-class TkwOLESSRoot::TContainer {
- public:
-  TContainer(TkwBinaryReader& reader, std::vector<std::uint32_t>& fat, std::vector<std::uint32_t>& miniFat)
-      : FReader(reader), FData(reader.GetBuffer()), FFat(fat), FMiniFat(miniFat) {}
-
-  void ReadHeader();
-  void ReadFat();
-  std::vector<TRawEntry> ReadDirectory();
-  void ReadMiniFatAndStream(const TRawEntry& root);
-
-  // The stream's bytes: from the mini stream when it is smaller than the cutoff, else from the file; cut to
-  // `size` when the chain is longer.
-  std::vector<std::uint8_t> CopyStream(std::uint32_t start, std::uint64_t size) const;
-  std::int64_t StreamOffset(std::uint32_t start, std::uint64_t size) const {
-    return size < FMiniCutoff ? std::int64_t{start} << FMiniShift : (std::int64_t{start} + 1) << FSectorShift;
-  }
-  bool KeepsFullSizes() const noexcept { return FSectorShift != 9; }
-
- private:
-  std::uint64_t SectorOffset(std::uint32_t sector) const { return (std::uint64_t{sector} + 1) << FSectorShift; }
-  std::vector<std::uint8_t> ChainBytes(std::uint32_t start, std::uint8_t fill) const;
-  void AppendFatSector(std::uint32_t sector);
-  std::vector<std::uint32_t> FatSectorList(std::uint32_t fatSectorCount);
-
-  TkwBinaryReader& FReader;
-  std::span<const std::uint8_t> FData;
-  std::vector<std::uint32_t>& FFat;
-  std::vector<std::uint32_t>& FMiniFat;
-  int FSectorShift = 9;
-  int FMiniShift = 6;
-  std::uint64_t FSectorSize = 512;
-  std::uint64_t FSectorCount = 0;
-  std::uint64_t FMiniCutoff = 4096;
-  std::uint32_t FFirstDirectorySector = kFreeSector;
-  std::uint32_t FFirstMiniFatSector = kFreeSector;
-  std::vector<std::uint8_t> FMiniStream;
-};
-
-void TkwOLESSRoot::TContainer::ReadHeader() {
+void TkwCompoundFile::ReadHeader() {
   if (FReader.GetLength() < kHeaderSize || !std::equal(std::begin(kSignature), std::end(kSignature), FData.begin()))
     throw EDOCXExceptions(kMsgNotAWordDocument);
   FSectorShift = ReadU16(FReader, 0x1E);
@@ -202,7 +157,7 @@ void TkwOLESSRoot::TContainer::ReadHeader() {
 
 // The FAT's sector numbers: the header's list, then the DIFAT sectors' lists, each DIFAT sector ending with
 // the number of the next one.
-std::vector<std::uint32_t> TkwOLESSRoot::TContainer::FatSectorList(std::uint32_t fatSectorCount) {
+std::vector<std::uint32_t> TkwCompoundFile::FatSectorList(std::uint32_t fatSectorCount) {
   std::vector<std::uint32_t> sectors;
   for (int i = 0; i < kHeaderFatSectors && sectors.size() < fatSectorCount; ++i)
     sectors.push_back(ReadU32(FReader, kHeaderFatListOffset + 4 * i));
@@ -219,7 +174,7 @@ std::vector<std::uint32_t> TkwOLESSRoot::TContainer::FatSectorList(std::uint32_t
   return sectors;
 }
 
-void TkwOLESSRoot::TContainer::AppendFatSector(std::uint32_t sector) {
+void TkwCompoundFile::AppendFatSector(std::uint32_t sector) {
   const std::uint64_t entries = FSectorSize / 4;
   if (sector >= FSectorCount) {
     // A FAT sector outside the file: its entries are unknown, so the chains through them end.
@@ -235,21 +190,21 @@ void TkwOLESSRoot::TContainer::AppendFatSector(std::uint32_t sector) {
   }
 }
 
-void TkwOLESSRoot::TContainer::ReadFat() {
+void TkwCompoundFile::ReadFat() {
   // A file cannot hold more FAT sectors than sectors.
   const auto fatSectorCount =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(ReadU32(FReader, 0x2C), FSectorCount));
   for (const std::uint32_t sector : FatSectorList(fatSectorCount)) AppendFatSector(sector);
 }
 
-std::vector<std::uint8_t> TkwOLESSRoot::TContainer::ChainBytes(std::uint32_t start, std::uint8_t fill) const {
+std::vector<std::uint8_t> TkwCompoundFile::ChainBytes(std::uint32_t start, std::uint8_t fill) const {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t sector : FollowChain(start, FFat, FSectorCount))
     AppendBlock(bytes, FData, SectorOffset(sector), static_cast<std::size_t>(FSectorSize), fill);
   return bytes;
 }
 
-std::vector<TRawEntry> TkwOLESSRoot::TContainer::ReadDirectory() {
+std::vector<TkwCompoundFile::TRawEntry> TkwCompoundFile::ReadDirectory() {
   const std::vector<std::uint8_t> bytes = ChainBytes(FFirstDirectorySector, 0);
   TkwBinaryReader reader(bytes);
   std::vector<TRawEntry> entries;
@@ -275,7 +230,7 @@ std::vector<TRawEntry> TkwOLESSRoot::TContainer::ReadDirectory() {
   return entries;
 }
 
-void TkwOLESSRoot::TContainer::ReadMiniFatAndStream(const TRawEntry& root) {
+void TkwCompoundFile::ReadMiniFatAndStream(const TRawEntry& root) {
   const std::vector<std::uint8_t> bytes = ChainBytes(FFirstMiniFatSector, 0xFF);
   FMiniFat.reserve(bytes.size() / 4);
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
@@ -285,7 +240,9 @@ void TkwOLESSRoot::TContainer::ReadMiniFatAndStream(const TRawEntry& root) {
   if (root.Size < FMiniStream.size()) FMiniStream.resize(static_cast<std::size_t>(root.Size));
 }
 
-std::vector<std::uint8_t> TkwOLESSRoot::TContainer::CopyStream(std::uint32_t start, std::uint64_t size) const {
+std::vector<std::uint8_t> TkwCompoundFile::CopyStream(const TkwDirectoryEntries& entry) const {
+  const auto start = static_cast<std::uint32_t>(entry.GetStartSector());
+  const auto size = static_cast<std::uint64_t>(entry.GetLength());
   std::vector<std::uint8_t> bytes;
   if (size < FMiniCutoff) {
     const std::uint64_t miniSize = std::uint64_t{1} << FMiniShift;
@@ -299,11 +256,13 @@ std::vector<std::uint8_t> TkwOLESSRoot::TContainer::CopyStream(std::uint32_t sta
   return bytes;
 }
 
+
 namespace {
 
 // The streams directly in the root storage, in directory order: the tree of siblings under the root entry's
 // child, walked with a visited set so crossed links cannot loop.
-std::vector<TkwDirectoryEntries> RootStreams(const std::vector<TRawEntry>& entries, bool fullSizes) {
+template <class TEntry>
+std::vector<TkwDirectoryEntries> RootStreams(const std::vector<TEntry>& entries, bool fullSizes) {
   std::vector<bool> visited(entries.size());
   std::vector<std::uint32_t> pending{entries.front().Child};
   std::vector<std::uint32_t> members;
@@ -319,7 +278,7 @@ std::vector<TkwDirectoryEntries> RootStreams(const std::vector<TRawEntry>& entri
   std::sort(members.begin(), members.end());
   std::vector<TkwDirectoryEntries> streams;
   for (const std::uint32_t index : members) {
-    const TRawEntry& entry = entries[index];
+    const TEntry& entry = entries[index];
     if (entry.Type == kStorageEntry || entry.Type == kRootEntry) continue;
     if (entry.StartSector == kFreeSector || entry.Size == 0 || (!fullSizes && entry.Size == 0xFFFFFFFF)) continue;
     const auto size = static_cast<std::int64_t>(std::min<std::uint64_t>(entry.Size, std::numeric_limits<std::int64_t>::max()));
@@ -328,15 +287,16 @@ std::vector<TkwDirectoryEntries> RootStreams(const std::vector<TRawEntry>& entri
   return streams;
 }
 
-const TkwDirectoryEntries* FindStream(const std::vector<TkwDirectoryEntries>& streams, std::u16string_view name) {
-  for (const TkwDirectoryEntries& entry : streams)
+}  // namespace
+
+const TkwDirectoryEntries* TkwCompoundFile::FindStream(std::u16string_view name) const {
+  for (const TkwDirectoryEntries& entry : FRootStreams)
     if (entry.GetDirectoryname() == name) return &entry;
   return nullptr;
 }
 
-// Some damaged files lose the directory tree's link to the table stream while its entry is still there: look
-// for the name, as UTF-16, at every 16th byte of the file.
-std::optional<TkwDirectoryEntries> ScanForEntry(TkwBinaryReader& reader, std::u16string_view name) {
+std::optional<TkwDirectoryEntries> TkwCompoundFile::ScanForEntry(std::u16string_view name) const {
+  TkwBinaryReader& reader = FReader;
   for (std::int64_t at = 0; reader.GetLength() - at >= kEntrySize; at += 16) {
     reader.Seek(at, TkwSeekOrigin::soBegin);
     if (reader.GetStringValue(12) != name) continue;
@@ -348,167 +308,22 @@ std::optional<TkwDirectoryEntries> ScanForEntry(TkwBinaryReader& reader, std::u1
   return std::nullopt;
 }
 
-}  // namespace
 
-void TkwOLESSRoot::CopyStream(const TContainer& container, const TkwDirectoryEntries& entry, TStreamSlot slot) {
+TkwCompoundFile::TkwCompoundFile(TkwBinaryReader& reader) : FReader(reader), FData(reader.GetBuffer()) {
+  ReadHeader();
+  ReadFat();
+  const std::vector<TRawEntry> entries = ReadDirectory();
+  if (entries.empty()) throw EDOCXExceptions(kMsgNotAWordDocument);
+  ReadMiniFatAndStream(entries.front());
+  FRootStreams = RootStreams(entries, KeepsFullSizes());
+}
+
+TkwCompoundFile::~TkwCompoundFile() = default;
+
+std::int64_t TkwCompoundFile::StreamOffset(const TkwDirectoryEntries& entry) const {
   const auto start = static_cast<std::uint32_t>(entry.GetStartSector());
   const auto size = static_cast<std::uint64_t>(entry.GetLength());
-  slot.StartSector = entry.GetStartSector();
-  slot.Offset = container.StreamOffset(start, size);
-  slot.Stream.Clear();
-  slot.Stream.GetData() = container.CopyStream(start, size);
-}
-
-std::int64_t TkwOLESSRoot::CreateDocumentpart(TkwBinaryReader& binaryReader) {
-  FFat.clear();
-  FMiniFat.clear();
-  TContainer container(binaryReader, FFat, FMiniFat);
-  container.ReadHeader();
-  container.ReadFat();
-  const std::vector<TRawEntry> entries = container.ReadDirectory();
-  if (entries.empty()) throw EDOCXExceptions(kMsgNotAWordDocument);
-  container.ReadMiniFatAndStream(entries.front());
-  const std::vector<TkwDirectoryEntries> streams = RootStreams(entries, container.KeepsFullSizes());
-
-  const TkwDirectoryEntries* wordDocument = FindStream(streams, kWordDocumentName);
-  if (wordDocument == nullptr) {
-    // An encrypted OOXML package is a compound file too.
-    throw EDOCXExceptions(FindStream(streams, kEncryptedPackageName) ? kMsgEncryptedDocument
-                                                                     : kMsgNotAWordDocument);
-  }
-  CopyStream(container, *wordDocument, {FWordDocumentStreamOffset, FWordDocumentStreamStartSector,
-                                        FWordDocumentStream});
-  TkwBinaryReader fib(FWordDocumentStream.GetBytes());
-  TkwFIBBase::CheckFileIdentity(fib);
-  fib.Seek(0x0A, TkwSeekOrigin::soBegin);
-  // The FIB names the one table stream its offsets refer to; a file may hold both.
-  const std::u16string_view tableName = (fib.GetDecimalValue(2) & 0x0200) != 0 ? u"1Table" : u"0Table";
-  if (const TkwDirectoryEntries* table = FindStream(streams, tableName)) {
-    CopyStream(container, *table, {FTableStreamOffset, FTableStreamStartSector, FTableStream});
-  } else if (const auto scanned = ScanForEntry(binaryReader, tableName)) {
-    CopyStream(container, *scanned, {FTableStreamOffset, FTableStreamStartSector, FTableStream});
-  }
-  if (FTableStream.GetSize() == 0) throw EDOCXExceptions(kMsgNotAWordDocument);
-
-  if (const TkwDirectoryEntries* data = FindStream(streams, kDataName))
-    CopyStream(container, *data, {FDataStreamOffset, FDataStreamStartSector, FDataStream});
-  if (const TkwDirectoryEntries* summary = FindStream(streams, PropertySetName(u"SummaryInformation")))
-    CopyStream(container, *summary,
-               {FSummaryInformationStreamOffset, FSummaryInformationStreamStartSector, FSummaryInformationStream});
-  if (const TkwDirectoryEntries* documentSummary =
-          FindStream(streams, PropertySetName(u"DocumentSummaryInformation")))
-    CopyStream(container, *documentSummary,
-               {FDocumentSummaryInformationStreamOffset, FDocumentSummaryInformationStreamStartSector,
-                FDocumentSummaryInformationStream});
-  return streams.empty() ? 0 : streams.back().GetLength();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// TkwFIBBase
-
-namespace {
-
-constexpr std::uint16_t kWord97Ident = 0xA5EC;
-constexpr std::uint16_t kWord6Ident = 0xA5DC;  // Word 6 and Word 95
-constexpr std::uint16_t kFirstWord97Fib = 0xC1;
-constexpr std::uint16_t kFlagEncrypted = 0x0100;
-constexpr std::uint16_t kFlagWhichTableStream = 0x0200;
-constexpr std::uint16_t kFlagObfuscated = 0x8000;
-
-}  // namespace
-
-void TkwFIBBase::CheckFileIdentity(TkwBinaryReader& binaryReader) {
-  const std::uint16_t ident = ReadU16(binaryReader, 0);
-  const std::uint16_t fib = ReadU16(binaryReader, 2);
-  const std::uint16_t flags = ReadU16(binaryReader, 0x0A);
-  if (ident == kWord6Ident || (ident == kWord97Ident && fib < kFirstWord97Fib))
-    throw EDOCXExceptions(kMsgUnsupportedWordVersion);
-  if (ident != kWord97Ident) throw EDOCXExceptions(kMsgNotAWordDocument);
-  if ((flags & (kFlagEncrypted | kFlagObfuscated)) != 0) throw EDOCXExceptions(kMsgEncryptedDocument);
-}
-
-TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
-  CheckFileIdentity(binaryReader);
-  FFWhichTableStream = (ReadU16(binaryReader, 0x000A) & kFlagWhichTableStream) != 0 ? 1 : 0;
-  const auto next = [&binaryReader] { return binaryReader.GetDecimalValue(4); };
-  binaryReader.Seek(0x0018, TkwSeekOrigin::soBegin);
-  FfcMin = next();
-  FfcMac = next();
-  binaryReader.Seek(0x004C, TkwSeekOrigin::soBegin);
-  FccpText = next();
-  FccpFtn = next();
-  FccpHdd = next();
-  binaryReader.Seek(4, TkwSeekOrigin::soCurrent);
-  FccpAtn = next();
-  FccpEdn = next();
-  FccpTxbx = next();
-  FccpHdrTxbx = next();
-  // The offset and length pairs of the table-stream structures, in FIB order.
-  using TField = std::int64_t TkwFIBBase::*;
-  static constexpr struct { std::int64_t Offset; TField Fc, Lcb; } kPairs[] = {
-      {0x00A2, &TkwFIBBase::FfcStshf, &TkwFIBBase::FlcbStshf},
-      {0x00CA, &TkwFIBBase::FfcPlcfSed, &TkwFIBBase::FlcbPlcfSed},
-      {0x00F2, &TkwFIBBase::FfcPlcfHdd, &TkwFIBBase::FlcbPlcfHdd},
-      {0x00FA, &TkwFIBBase::FfcPlcfBteChpx, &TkwFIBBase::FlcbPlcfBteChpx},
-      {0x0102, &TkwFIBBase::FfcPlcfBtePapx, &TkwFIBBase::FlcbPlcfBtePapx},
-      {0x0112, &TkwFIBBase::FfcSttbfFfn, &TkwFIBBase::FlcbSttbfFfn},
-      {0x0192, &TkwFIBBase::FfcDop, &TkwFIBBase::FlcbDop},
-      {0x01A2, &TkwFIBBase::FfcClx, &TkwFIBBase::FlcbClx},
-      {0x01DA, &TkwFIBBase::FfcPlcSpaMom, &TkwFIBBase::FlcbPlcSpaMom},
-      {0x022A, &TkwFIBBase::FfcDggInfo, &TkwFIBBase::FlcbDggInfo},
-      {0x025A, &TkwFIBBase::FfcPlcftxbxTxt, &TkwFIBBase::FlcbPlcftxbxTxt},
-      {0x02E2, &TkwFIBBase::FfcPlfLst, &TkwFIBBase::FlcbPlfLst},
-      {0x02EA, &TkwFIBBase::FfcPlfLfo, &TkwFIBBase::FlcbPlfLfo},
-  };
-  for (const auto& pair : kPairs) {
-    binaryReader.Seek(pair.Offset, TkwSeekOrigin::soBegin);
-    this->*pair.Fc = next();
-    this->*pair.Lcb = next();
-  }
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// TkwDocSpecificProperties
-
-TkwDocSpecificProperties::TkwDocSpecificProperties() = default;
-TkwDocSpecificProperties::~TkwDocSpecificProperties() = default;
-
-flow::TkwTable& TkwDocSpecificProperties::EnsureTable() {
-  if (FTable == nullptr) SetTable(std::make_unique<flow::TkwTable>());
-  return *FTable;
-}
-
-void TkwDocSpecificProperties::SetTable(std::unique_ptr<flow::TkwTable> value) noexcept {
-  FOwnTable = std::move(value);
-  FTable = FOwnTable.get();
-  FDeleteTable = true;
-}
-
-void TkwDocSpecificProperties::ShareTable(flow::TkwTable* value) noexcept {
-  FOwnTable.reset();
-  FTable = value;
-  FDeleteTable = false;
-}
-
-void TkwDocSpecificProperties::Assign(const TkwDocSpecificProperties& source,
-                                      TkwDocSpecificProperties& dest) noexcept {
-  dest.FLocationOffset = source.FLocationOffset;
-  dest.FIsBinaryData = source.FIsBinaryData;
-  dest.FIsSpecial = source.FIsSpecial;
-  dest.FIsSymbol = source.FIsSymbol;
-  dest.FIsParaInTable = source.FIsParaInTable;
-  dest.FLastParaOfCell = source.FLastParaOfCell;
-  dest.FLastParaOfRow = source.FLastParaOfRow;
-  dest.FIsEmbeddedObject = source.FIsEmbeddedObject;
-  dest.FSymbolFontIndex = source.FSymbolFontIndex;
-  dest.FTableNestedLevel = source.FTableNestedLevel;
-  dest.FSymbolChar = source.FSymbolChar;
-}
-
-std::unique_ptr<TkwDocSpecificProperties> TkwDocSpecificProperties::Clone() const {
-  auto copy = std::make_unique<TkwDocSpecificProperties>();
-  Assign(*this, *copy);
-  return copy;
+  return size < FMiniCutoff ? std::int64_t{start} << FMiniShift : (std::int64_t{start} + 1) << FSectorShift;
 }
 
 }  // namespace kw::readers

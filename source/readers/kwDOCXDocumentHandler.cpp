@@ -1,9 +1,7 @@
 #include "kwDOCXDocumentHandler.h"
 
-#include <cstring>
-
 #include "Exceptions.h"
-#include "kwDOCHelper.h"
+#include "kwCompoundFile.h"
 #include "kwDOCXPackage.h"
 #include "kwExceptions.h"
 #include "kwWordDOMMediator.h"
@@ -20,16 +18,17 @@ void TkwDOCXDocumentHandler::RefuseEncryptedPackage(Stream& stream) {
   const bool compound = TkwBrevoFramework::PredictFormat(&stream) == u".doc";
   stream.SetPosition(start);
   if (!compound) return;
+  bool encrypted = false;
   try {
     readers::TkwBinaryReader reader(stream);
-    readers::TkwOLESSRoot root;
-    root.CreateDocumentpart(reader);
-  } catch (const EDOCXExceptions& e) {
-    if (std::strcmp(e.what(), kMsgEncryptedDocument) == 0) throw;
+    const readers::TkwCompoundFile file(reader);
+    // An encrypted OOXML package is a compound file holding the encrypted zip.
+    encrypted = file.FindStream(u"EncryptedPackage") != nullptr;
   } catch (const Exception&) {
     // a damaged compound file: the package reader says what is wrong
   }
   stream.SetPosition(start);
+  if (encrypted) throw EDOCXExceptions(kMsgEncryptedDocument);
 }
 
 TkwDOCXDocumentHandler::TkwDOCXDocumentHandler(TkwBaseDocumentHandler* document)

@@ -17,7 +17,7 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
-#include "utils/ooxml/DrawingFixtures.h"
+#include "readers/docx/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {

@@ -24,8 +24,8 @@
 #include "kwvBuiltins.h"
 #include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
-#include "utils/ooxml/WordF1.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordF1.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

@@ -8,68 +8,13 @@
 #include "Object.h"
 #include "Streams.h"
 #include "Strings.h"
+#include "kwCompoundFile.h"
 
 namespace kw::flow {
 class TkwTable;
 }
 
 namespace kw::readers {
-
-enum class TkwSeekOrigin : std::uint8_t { soBegin, soCurrent, soEnd };
-
-// A cursor over its own copy of a stream's bytes: little-endian unsigned integers, byte strings and byte
-// blocks. Every read that would pass the end of the data (or start before it) raises ExInvalidBuffer with
-// the position of the read and moves nothing. Not thread-safe: one reader serves one load.
-class TkwBinaryReader {
- public:
-  // Copies the whole stream, read from its start whatever its position.
-  explicit TkwBinaryReader(Stream& stream);
-  explicit TkwBinaryReader(std::span<const std::uint8_t> buffer);
-  explicit TkwBinaryReader(std::vector<std::uint8_t>&& buffer);
-  TkwBinaryReader(const TkwBinaryReader&) = delete;
-  TkwBinaryReader& operator=(const TkwBinaryReader&) = delete;
-
-  // Positions may be set past the end; only reads check them. A position below 0 raises ExInvalidBuffer.
-  void Seek(std::int64_t value, TkwSeekOrigin seekOrigin);
-  // The unsigned little-endian integer of the next `size` bytes (0 to 8).
-  std::int64_t GetDecimalValue(std::int64_t size);
-  // The next `size` bytes, each non-zero byte one character of that code, zero bytes left out.
-  UnicodeString GetStringValue(std::int64_t size);
-  // Copies the next `length` bytes to the start of `buffer`, which must hold them.
-  void CopyBytes(std::span<std::uint8_t> buffer, std::int64_t length);
-
-  std::int64_t GetLength() const noexcept { return FLength; }
-  // True when [offset, offset + length) lies inside the data.
-  bool Holds(std::int64_t offset, std::int64_t length) const noexcept {
-    return offset >= 0 && length >= 0 && offset <= FLength && length <= FLength - offset;
-  }
-  std::int64_t GetOffset() const noexcept { return FOffset; }
-  std::span<const std::uint8_t> GetBuffer() const noexcept { return FBuffer; }
-
- private:
-  // The next `count` bytes, after checking that they lie inside the data; the position is not moved.
-  std::span<const std::uint8_t> Peek(std::int64_t count) const;
-
-  std::vector<std::uint8_t> FBuffer;
-  std::int64_t FLength = 0;
-  std::int64_t FOffset = 0;
-};
-
-// One stream kept from the root storage of a compound file.
-class TkwDirectoryEntries {
- public:
-  TkwDirectoryEntries(UnicodeString directoryName, std::int64_t startSector, std::int64_t length)
-      : FDirectoryname(std::move(directoryName)), FStartSector(startSector), FLength(length) {}
-
-  const UnicodeString& GetDirectoryname() const noexcept { return FDirectoryname; }
-  std::int64_t GetStartSector() const noexcept { return FStartSector; }
-  std::int64_t GetLength() const noexcept { return FLength; }
-
- private:
-  UnicodeString FDirectoryname;
-  std::int64_t FStartSector;
-  std::int64_t FLength;
-};
 
 // The streams of a Word 97-2003 compound file (512- or 4096-byte sectors), copied into memory: WordDocument,
 // the table stream that the FIB names, Data and the two property-set streams. Only the root storage's own
@@ -123,10 +68,8 @@ class TkwOLESSRoot {
     std::int64_t& StartSector;
     MemoryStream& Stream;
   };
-  class TContainer;
 
-  void CopyStream(const TContainer& container, const TkwDirectoryEntries& entry, TStreamSlot slot);
-  void CopyTableStream(const TContainer& container, const std::vector<TkwDirectoryEntries>& entries);
+  static void CopyStream(const TkwCompoundFile& file, const TkwDirectoryEntries& entry, TStreamSlot slot);
 
   std::int64_t FWordDocumentStreamOffset = -1;
   std::int64_t FTableStreamOffset = -1;

@@ -14,7 +14,7 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMTables.h"
-#include "utils/ooxml/DocxItemText.h"
+#include "readers/docx/DocxItemText.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {

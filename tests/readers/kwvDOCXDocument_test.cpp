@@ -16,7 +16,7 @@
 #include "kwExceptions.h"
 #include "kwWordDOMTextLine.h"
 #include "utils/ooxml/PackageFixtures.h"
-#include "utils/ooxml/WordPageText.h"
+#include "readers/WordPageText.h"
 
 namespace kw {
 namespace {

@@ -23,7 +23,7 @@
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvDOCXDocument.h"
-#include "utils/ooxml/DrawingFixtures.h"
+#include "readers/docx/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {

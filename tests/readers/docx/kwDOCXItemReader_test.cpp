@@ -7,7 +7,7 @@
 #include "kwWordDOMFields.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMParagraphs.h"
-#include "utils/ooxml/DocxItemText.h"
+#include "readers/docx/DocxItemText.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {

@@ -15,8 +15,8 @@
 #include "kwvDOCXParser.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTables.h"
-#include "utils/ooxml/WordF1.h"
-#include "utils/ooxml/DocxItemText.h"
+#include "readers/WordF1.h"
+#include "readers/docx/DocxItemText.h"
 
 namespace kw {
 namespace {

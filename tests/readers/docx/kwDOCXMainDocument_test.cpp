@@ -13,7 +13,7 @@
 #include "kwWordDOMFields.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
-#include "utils/ooxml/DocxItemText.h"
+#include "readers/docx/DocxItemText.h"
 #include "utils/ooxml/PackageFixtures.h"
 
 namespace kw {
