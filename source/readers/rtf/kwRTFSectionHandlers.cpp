@@ -38,69 +38,6 @@ TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which)
 
 }  // namespace
 
-TkwDocItem* TkwRTFTagHandler::LastBodyElement() const {
-  return FElements.IsEmpty() ? nullptr : FElements.GetItem(FElements.GetCount() - 1);
-}
-
-TkwSection& TkwRTFTagHandler::CurrentSection() {
-  if (!FSection) FSection = NewSection();
-  return *FSection;
-}
-
-void TkwRTFTagHandler::EndSection() {
-  FlushText();
-  // The paragraph "\sect" closes ends with the section; a section without a paragraph of its own gets an
-  // empty one to carry the mark, so that what follows goes to the next section.
-  const bool hasParagraph = LastBodyElement() != FSectionEndElement &&
-                            dynamic_cast<TkwParagraph*>(LastBodyElement()) != nullptr;
-  if ((FParagraph && FParagraph->GetCount() > 0) || !hasParagraph) EndParagraph();
-  if (auto* last = dynamic_cast<TkwParagraph*>(LastBodyElement())) last->SetContainsSection(true);
-  TkwSection& ended = CurrentSection();
-  ended.FitPageGeometry();
-  ApplyEqualColumns(ended);
-  // The next section goes on with this one's settings until "\sectd" resets them.
-  std::unique_ptr<TkwSection> next = ended.CloneSettings();
-  next->SetEqualWidthColumns(ended.GetEqualWidthColumns());
-  if (next->GetEqualWidthColumns()) next->GetColumns().Clear();  // made again from the count
-  FSections.Add(std::exchange(FSection, std::move(next)));
-  FSectionEndElement = LastBodyElement();
-  FSectionEnded = true;
-}
-
-void TkwRTFTagHandler::EndSections() {
-  // After a final "\sect" the section that took over its settings holds nothing: it is not a page.
-  if (FSectionEnded && LastBodyElement() == FSectionEndElement) {
-    FSection.reset();
-    return;
-  }
-  TkwSection& last = CurrentSection();
-  last.FitPageGeometry();
-  ApplyEqualColumns(last);
-  FSections.Add(std::move(FSection));
-}
-
-ObjectList<TkwDocItem> TkwRTFTagHandler::ParseIntoList(TkwRTFTokenizer& tokenizer) {
-  // The body's open paragraph and formatting wait while the group fills a list of its own.
-  ObjectList<TkwDocItem> body = std::exchange(FElements, {});
-  std::unique_ptr<TkwParagraph> paragraph = std::move(FParagraph);
-  std::unique_ptr<TkwParagraphProperties> paraProperties = std::move(FParaProperties);
-  std::unique_ptr<TkwRunProperties> runProperties = FRunProperties ? FRunProperties->Clone() : nullptr;
-  if (paraProperties) {
-    FParaProperties = paraProperties->Clone();
-    FParaProperties->SetAdditionalInfo(std::make_unique<TkwRTFSpecificProperties>());
-  }
-  ++FHeaderFooterDepth;
-  ParseTokens(tokenizer);
-  FlushText();
-  if (FParagraph && FParagraph->GetCount() > 0) EndParagraph();
-  --FHeaderFooterDepth;
-  ObjectList<TkwDocItem> collected = std::exchange(FElements, std::move(body));
-  FParagraph = std::move(paragraph);
-  FParaProperties = std::move(paraProperties);
-  FRunProperties = std::move(runProperties);
-  return collected;
-}
-
 void TkwRTFTagHandler::AddSectionHandlers() {
   // The header and footer groups; the section is looked up once the group is read.
   const std::pair<const char*, THeaderFooter> headersFooters[] = {
