@@ -55,11 +55,13 @@ TEST_F(VCLCanvasTest, RefusesASurfaceThatIsNoCanvas) {
 TEST_F(VCLCanvasTest, MeasureUsesTheItemFont) {
   const auto face = Fonts::GetFace(u"Arial", {FontStyle::Bold}, -16);
   FontAttr.Style = {TkwFontStyle::fsBold};
-  EXPECT_EQ(Items->Measure(u"Word"), face->GetTextExtent(u"Word"));
+  // The screen's advances, and the font's line at the exact size (12 points: a 16-pixel em).
+  const TSize expected{face->GetTextExtent(u"Word").cx, face->GetLayoutTextExtent(u"Word", 16).cy};
+  EXPECT_EQ(Items->Measure(u"Word"), expected);
   // The own surface measures alike.
   TkwVCLCanvas own;
   own.SetFont(&FontAttr);
-  EXPECT_EQ(own.Measure(u"Word"), face->GetTextExtent(u"Word"));
+  EXPECT_EQ(own.Measure(u"Word"), expected);
   own.SetFont(nullptr);
   EXPECT_EQ(own.Measure(u"Word"), TSize{});
 }

@@ -236,7 +236,8 @@ TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
   KW_SKIP_WITHOUT_CORPUS();
   TkwvDOCDocument png;
   png.LoadFromFile(UTF8ToUnicode(Corpus("PngPicture.doc")), u"");
-  EXPECT_EQ(PicturesPerPage(png), "1: 188x55@314,113\n");
+  // Below a line as high as the font's ascent, descent and line gap.
+  EXPECT_EQ(PicturesPerPage(png), "1: 188x55@314,114\n");
 
   TkwvDOCDocument floating;
   floating.LoadFromFile(UTF8ToUnicode(Corpus("FloatingPictures.doc")), u"");
