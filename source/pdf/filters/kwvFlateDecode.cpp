@@ -130,6 +130,8 @@ void TkwFlateDecode::ReleaseState() noexcept {
   FEndOfBlock = true;
   FEof = true;
   FStarted = true;
+  // The predictor's row would still hand out what it holds.
+  if (FStreamPred) FStreamPred->Reset();
 }
 
 void TkwFlateDecode::Start() {

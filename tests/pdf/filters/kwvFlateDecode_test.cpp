@@ -141,6 +141,48 @@ TEST(TkwFlateDecodeTest, ResetRestarts) {
   EXPECT_EQ(flate->LookChar(), test::ZlibInflate(data)[0]);
 }
 
+// A reader that stops early (an image at its last row) lets the decoder free its window; reads then end
+// until a Reset, which decodes the whole data again, with and without a predictor and under a second filter.
+TEST(TkwFlateDecodeTest, ReleasedDecodingEndsUntilReset) {
+  const Bytes data = test::ReadFile(test::FixturePath("fixed_huffman.zlib"));
+  const Bytes expected = test::ZlibInflate(data);
+  ASSERT_GT(expected.size(), 100u);
+  const Bytes twice = test::ZlibCompress(data);
+  struct TCase {
+    const char* Name;
+    std::function<TkwFilterStream*()> Make;
+    const Bytes& Expected;
+  };
+  const TCase cases[] = {
+      {"plain", [&] { return new TkwFlateStream(test::MakeSource(data), 1, 1, 1, 8, true); }, expected},
+      {"predictor 2", [&] { return new TkwFlateStream(test::MakeSource(data), 2, 4, 1, 8, true); }, expected},
+      {"two filters",
+       [&] {
+         auto* inner = new TkwFlateStream(test::MakeSource(twice), 1, 1, 1, 8, true);
+         return new TkwFlateStream(inner, 1, 1, 1, 8, true);
+       },
+       expected},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwStreamRef flate(c.Make());
+    auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+    const Bytes whole = test::Drain(filter);
+    if (std::string_view(c.Name) != "predictor 2") {
+      EXPECT_EQ(whole, c.Expected);
+    }
+    filter.Reset();
+    TBytes head;
+    EXPECT_EQ(filter.Read(head, 10), 10u);
+    filter.ReleaseDecoding();
+    EXPECT_EQ(filter.LookChar(), -1);
+    EXPECT_EQ(filter.GetChar(), -1);
+    filter.ReleaseDecoding();
+    filter.Reset();
+    EXPECT_EQ(test::Drain(filter), whole);
+  }
+}
+
 TEST(TkwFlateDecodeTest, MissingSourceRaises) {
   TkwStreamRef flate(new TkwFlateStream(nullptr, 1, 1, 1, 8, false));
   EXPECT_THROW(flate->Reset(), ExInvalidStream);
