@@ -81,8 +81,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
 
   // ---- Images and form XObjects (kwvPDFRenderingDeviceImages.cpp)
   using TImageSize = TkwPDImageSize;
-  // An image is converted at no more than the device pixels it covers times this, so that the recording
-  // still shows it sharp when replayed this much larger.
+  // An image is converted at no more than the device pixels it covers times this (or 512 pixels a side when
+  // that is more), so that the recording still shows it sharp when replayed this much larger.
   static constexpr double kImageReplayScale = 4;
   // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
   // image larger than it is drawn is decoded and recorded smaller (see kImageReplayScale). An image

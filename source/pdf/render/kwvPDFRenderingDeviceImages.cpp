@@ -64,6 +64,9 @@ TImageShape ShapeOf(TkwPDImage& image, TImageSize size = {}) {
 
 // No side of a converted image goes beyond this: the rasteriser takes no more than 32767 pixels.
 constexpr double kMaxImageSide = 16384;
+// Nor is one made smaller than this, however small it is drawn: so few pixels cost little, and the
+// rasteriser's own filter shrinks them better than picking samples does.
+constexpr double kMinImageSide = 512;
 
 // Larger bitmaps are left out: converting one takes its 32-bit bitmap twice over, about 512 MB at this size.
 // Larger images are converted at a smaller size, read a row at a time.
@@ -354,8 +357,8 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   const double across = std::hypot(m.M11(), m.M12()) * kImageReplayScale;
   const double down = std::hypot(m.M21(), m.M22()) * kImageReplayScale;
   if (!std::isfinite(across) || !std::isfinite(down) || !(across > 0) || !(down > 0)) return;
-  const TImageSize size{static_cast<int>(std::clamp(std::ceil(across), 1.0, kMaxImageSide)),
-                        static_cast<int>(std::clamp(std::ceil(down), 1.0, kMaxImageSide))};
+  const TImageSize size{static_cast<int>(std::clamp(std::ceil(across), kMinImageSide, kMaxImageSide)),
+                        static_cast<int>(std::clamp(std::ceil(down), kMinImageSide, kMaxImageSide))};
   const int wantWidth = std::min(size.Width, std::max(image.GetWidth(), 1));
   const int wantHeight = std::min(size.Height, std::max(image.GetHeight(), 1));
   image.SetState(&state);
