@@ -310,8 +310,16 @@ void TkwPDPage::DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI
   MakeBox(hDPI, vDPI, rotate, useMediaBox, outDev.GetUpsideDown(), sliceX, sliceY, sliceW, sliceH, box, localCrop);
   TkwPDContents* contents = GetContents();
   if (contents == nullptr) return;
+  const TkwPDRect* cropBox = GetCropbox();
+  if (cropBox == nullptr) cropBox = GetMediabox();
+  // The part of the crop box beyond the media box is left out; a box drawn as it is stays the page's own.
   TkwPDRect visible;
-  const TkwPDRect* cropBox = GetVisibleBox(visible) ? &visible : nullptr;
+  if (cropBox != nullptr && GetVisibleBox(visible) &&
+      (visible.GetLeft() != std::min(cropBox->GetLeft(), cropBox->GetRight()) ||
+       visible.GetRight() != std::max(cropBox->GetLeft(), cropBox->GetRight()) ||
+       visible.GetTop() != std::min(cropBox->GetTop(), cropBox->GetBottom()) ||
+       visible.GetBottom() != std::max(cropBox->GetTop(), cropBox->GetBottom())))
+    cropBox = &visible;
   contents->Display(outDev, hDPI, vDPI, GetPageNum(), rotate, &box, cropBox, renderAnnots);
 }
 

@@ -139,7 +139,8 @@ TEST(TkwPDPageTreeTest, SaveCopiesInheritedAttributes) {
   ASSERT_EQ(m.Doc.GetPageCount(), 3);
   TModelDoc reloaded(SaveToBytes(m.Doc));
   struct TExpect { double Width, Height, CropLeft; int Rotate; bool OwnResources; };
-  const TExpect expected[] = {{45, 55, 5, 90, true}, {45, 55, 5, 270, true}, {100, 100, -1, 180, false}};
+  // The second page's own media box cuts the inherited crop box down to [5 5 10 20].
+  const TExpect expected[] = {{45, 55, 5, 90, true}, {5, 15, 5, 270, true}, {100, 100, -1, 180, false}};
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(i);
     TkwPDPage* page = reloaded.Doc.GetPage(i);

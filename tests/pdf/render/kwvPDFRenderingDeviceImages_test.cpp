@@ -360,7 +360,7 @@ TEST(TkwPDImageDeviceImages, AJpegClaimingMillionsOfPixelsCostsNoMoreThanItsDraw
   const auto start = std::chrono::steady_clock::now();
   const TDrawn drawn = Draw(file);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5) << "a full-size decode takes seconds";
+  EXPECT_LT(seconds, 20) << "a full-size decode takes a minute with the sanitizers";
   EXPECT_LT(PeakKilobytes() - before, 100 * 1024) << "a full-size bitmap is 220 MB";
   EXPECT_LT(drawn.RecordedBytes, 4 * 1024 * 1024);
   EXPECT_EQ(drawn.Pixels.GetPixel(90, 90), kBlue);
