@@ -1,0 +1,139 @@
+#include "kwvDOCParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Numbers.h"
+#include "kwDOCLists.h"
+#include "kwExceptions.h"
+#include "kwUtils.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMProperties.h"
+#include "kwWordDOMStyles.h"
+#include "kwWordDOMTables.h"
+#include "kwWordDOMMediator.h"
+#include "kwWordDOMClasses.h"
+#include "kwWordDOMDocument.h"
+#include "kwWordDOMSections.h"
+
+#include "kwDOCOperands.h"
+
+namespace kw::readers {
+
+// ---------------------------------------------------------------------------------------------------------
+// Main document: stories
+
+const std::array<const char16_t*, 7>& TkwDOCMainDocumentParser::StoryNames() noexcept {
+  static const std::array<const char16_t*, 7> names = {u"MainDocument", u"FootNote",   u"Header",       u"Annotations",
+                                                       u"EndNote",      u"TextBox",    u"HeaderTextBox"};
+  return names;
+}
+
+void TkwDOCMainDocumentParser::Initialize() {
+  TkwOLESSRoot& root = FParser.GetPackage().GetOLESSRoot();
+  FWordDocument = std::make_unique<TkwBinaryReader>(root.GetWordDocumentStream().GetBytes());
+  FTableStream = std::make_unique<TkwBinaryReader>(root.GetTableStream().GetBytes());
+  if (TkwBaseDocumentHandler* owner = FMediator.GetDocument()) owner->SetDocumentInfo(GetDocumentProperties());
+  ReadDop();
+  ReadPieceTable();
+  ReadParagraphRuns();
+  ReadCharacterRuns();
+  ReadStories();
+  ReadLists();
+  ReadDrawings();
+  ReadHeaderPositions();
+}
+
+void TkwDOCMainDocumentParser::ReadLists() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  TkwDOCHelperFunctions& functions = FParser.GetPackage().GetFunctions();
+  TkwPlfLst definitions;
+  TkwPlfLfo overrides;
+  if (fib.GetlcbPlfLst() != 0)
+    definitions = ReadDocListDefinitions(*FTableStream, fib.GetfcPlfLst(), fib.GetlcbPlfLst(), functions, &FParser);
+  if (fib.GetlcbPlfLfo() != 0)
+    overrides = ReadDocListOverrides(*FTableStream, fib.GetfcPlfLfo(), fib.GetlcbPlfLfo(), functions, &FParser);
+  FListLabels = std::make_unique<TkwDOCListLabels>(std::move(definitions), std::move(overrides));
+}
+
+void TkwDOCMainDocumentParser::ReadDop() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  if (fib.GetlcbDop() < 1 || !FTableStream->Holds(fib.GetfcDop(), 1)) return;
+  FMediator.SetEvenOddHeaders((FTableStream->GetBuffer()[fib.GetfcDop()] & 1) != 0);
+}
+
+void TkwDOCMainDocumentParser::ReadPieceTable() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FPieces = ReadDocPieceTable(*FTableStream, fib.GetfcClx(), fib.GetlcbClx());
+}
+
+void TkwDOCMainDocumentParser::ReadParagraphRuns() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FParagraphs = ReadDocPropertyRuns(*FTableStream, *FWordDocument, fib.GetfcPlcfBtePapx(), fib.GetlcbPlcfBtePapx(),
+                                    true, FParser.GetPackage().GetFunctions());
+}
+
+void TkwDOCMainDocumentParser::ReadCharacterRuns() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  FCharacters = ReadDocPropertyRuns(*FTableStream, *FWordDocument, fib.GetfcPlcfBteChpx(), fib.GetlcbPlcfBteChpx(),
+                                    false, FParser.GetPackage().GetFunctions());
+}
+
+void TkwDOCMainDocumentParser::ReadStories() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  const std::array<std::int64_t, 7> counts = {fib.GetccpText(), fib.GetccpFtn(),  fib.GetccpHdd(),
+                                              fib.GetccpAtn(),  fib.GetccpEdn(),  fib.GetccpTxbx(),
+                                              fib.GetccpHdrTxbx()};
+  // Every character takes at least one byte of the WordDocument stream, and the text ends where the piece
+  // table ends: larger counts are damage (the bytes after the text are not text).
+  std::int64_t limit = FWordDocument->GetLength();
+  if (!FPieces.empty()) {
+    std::int64_t covered = 0;
+    for (const TkwDocPiece& piece : FPieces) covered = std::max(covered, piece.CPEnd);
+    limit = std::min(limit, covered);
+  }
+  std::int64_t cp = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::int64_t room = std::max<std::int64_t>(limit - cp, 0);
+    const std::int64_t count = std::clamp<std::int64_t>(counts[i], 0, room);
+    TStory& story = FStories[i];
+    story = TStory{};
+    story.Text = ReadDocText(*FWordDocument, FPieces, cp, count);
+    MapDocStoryRuns(FPieces, FParagraphs, FCharacters, cp, count, story.Paragraphs, story.Characters);
+    cp += count;
+  }
+}
+
+const TkwDOCMainDocumentParser::TStory* TkwDOCMainDocumentParser::FindStory(const UnicodeString& story) const {
+  for (std::size_t i = 0; i < FStories.size(); ++i) {
+    if (story == StoryNames()[i]) return &FStories[i];
+  }
+  return nullptr;
+}
+
+UnicodeString TkwDOCMainDocumentParser::GetStoryText(const UnicodeString& story) const {
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Text : UnicodeString();
+}
+
+const std::vector<TkwDocParagraph>& TkwDOCMainDocumentParser::GetStoryParagraphs(const UnicodeString& story) const {
+  static const std::vector<TkwDocParagraph> none;
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Paragraphs : none;
+}
+
+const std::vector<TkwDocCharacter>& TkwDOCMainDocumentParser::GetStoryCharacters(const UnicodeString& story) const {
+  static const std::vector<TkwDocCharacter> none;
+  const TStory* found = FindStory(story);
+  return found != nullptr ? found->Characters : none;
+}
+
+}  // namespace kw::readers

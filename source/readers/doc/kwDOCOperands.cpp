@@ -1,0 +1,115 @@
+#include "kwDOCOperands.h"
+
+#include <cmath>
+
+#include "Numbers.h"
+#include "kwUtils.h"
+#include "kwvDOCParser.h"
+
+namespace kw::readers::sprm {
+namespace {
+
+// The last byte of both border forms: space (points) in bits 0-4, shadow bit 0x20, frame bit 0x40.
+void ReadBorderFlags(TBorderValues& values, int flags) {
+  values.Space = flags & 0x1F;
+  values.Shadow = (flags & 0x20) != 0;
+  values.Frame = (flags & 0x40) != 0;
+}
+
+}  // namespace
+
+long double TwipsToPixels(long double twips) {
+  return ConvertUnit(TkwMeasurementUnit::muTwips, TkwMeasurementUnit::muPixels, twips);
+}
+int PxFloor(int twips) { return static_cast<int>(std::floor(TwipsToPixels(twips))); }
+int PxRound(int twips) { return RoundInt(static_cast<double>(TwipsToPixels(twips))); }
+
+int BorderWidthToPixels(int eighths, int brcType) {
+  if (eighths == 0xFF || brcType == 0xFF || brcType == 0) return 0;
+  const int points = (eighths + 7) / 8;
+  return (points * 96 + 71) / 72;
+}
+
+bool Toggle(int operand, bool current) {
+  switch (operand) {
+    case 0: return false;
+    case 0x80: return current;
+    case 0x81: return !current;
+    default: return true;
+  }
+}
+
+TkwDashStyle PenStyleOf(int brcType) {
+  switch (brcType) {
+    case 6: return TkwDashStyle::dsDot;
+    case 7: return TkwDashStyle::dsDash;
+    case 8: return TkwDashStyle::dsDashDot;
+    case 9: return TkwDashStyle::dsDashDotDot;
+    default: return TkwDashStyle::dsSolid;
+  }
+}
+
+TkwRGBColor ReadRGB(TOperand& operand) {
+  const int red = operand.Byte();
+  const int green = operand.Byte();
+  const int blue = operand.Byte();
+  return MakeRGBColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                      static_cast<std::uint8_t>(blue));
+}
+
+
+TBorderValues ReadBorder(TOperand& operand) {
+  TBorderValues values;
+  values.Color = ReadRGB(operand);
+  values.HasColor = operand.Byte() != 0xFF;
+  const int width = operand.Byte();
+  values.BrcType = operand.Byte();
+  values.Width = BorderWidthToPixels(width, values.BrcType);
+  ReadBorderFlags(values, operand.Byte());
+  operand.Skip(1);
+  return values;
+}
+
+
+TBorderValues ReadBorder80(TOperand& operand) {
+  TBorderValues values;
+  const int width = operand.Byte();
+  values.BrcType = operand.Byte();
+  values.Color = TkwDOCHelperFunctions::GetColorFromIco(operand.Byte());
+  values.Width = BorderWidthToPixels(width, values.BrcType);
+  ReadBorderFlags(values, operand.Byte());
+  return values;
+}
+
+void ApplyBorder(TkwBorder& border, const TBorderValues& values) {
+  if (values.HasColor) border.SetColor(values.Color);
+  border.SetBorderWidth(values.Width);
+  border.Setspace(values.Space);
+}
+
+TkwDocSpecificProperties* RecordOf(TObject* additionalInfo) {
+  return dynamic_cast<TkwDocSpecificProperties*>(additionalInfo);
+}
+
+void SetLineSpacing(TkwParagraphProperties& properties, TOperand& operand) {
+  const int dyaLine = operand.Word();
+  const int multiple = operand.Word();
+  if (dyaLine >= 33856) {
+    properties.SetLineSpacing(65536 - dyaLine);
+    properties.SetLineSpacingRule(TkwSpacingRule::srExact);
+  } else if (dyaLine <= 31680 && (multiple == 0 || multiple == 1)) {
+    properties.SetLineSpacing(dyaLine);
+    properties.SetLineSpacingRule(multiple == 1 ? TkwSpacingRule::srAuto : TkwSpacingRule::srAtleast);
+  }
+}
+
+std::int64_t U32(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept {
+  return static_cast<std::int64_t>(bytes[at]) | static_cast<std::int64_t>(bytes[at + 1]) << 8 |
+         static_cast<std::int64_t>(bytes[at + 2]) << 16 | static_cast<std::int64_t>(bytes[at + 3]) << 24;
+}
+
+std::int64_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) noexcept {
+  return static_cast<std::int64_t>(bytes[at]) | static_cast<std::int64_t>(bytes[at + 1]) << 8;
+}
+
+}  // namespace kw::readers::sprm
