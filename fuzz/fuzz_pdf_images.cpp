@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../tests/pdf/content/ImageTestUtil.h"
-#include "../tests/pdf/content/InterpreterTestUtil.h"
+#include "../tests/pdf/interpreter/InterpreterTestUtil.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/pdf/content/InterpreterTestUtil.h"
+#include "../tests/pdf/interpreter/InterpreterTestUtil.h"
 #include "kwvPDContentStream.h"
 #include "kwvPDContents.h"
 #include "kwvPDState.h"

@@ -120,49 +120,4 @@ void TkwPDContents::RenderAnnots(TkwPDExportDevice& exportDev, double hDPI, doub
   if (auto* page = dynamic_cast<TkwPDPage*>(GetParentElement())) page->RenderAnnots(exportDev, hDPI, vDPI, cropBox);
 }
 
-void TkwPDContents::Display(TkwPDExportDevice& exportDev, double hDPI, double vDPI, int pageNum, int rotate,
-                            const TkwPDRect* box, const TkwPDRect* cropBox, bool renderAnnots) {
-  const int count = GetStreamCount();
-  if (count < 1) {
-    TkwPDState state(hDPI, vDPI, rotate, cropBox);
-    exportDev.StartPage(pageNum, state);
-    if (renderAnnots) RenderAnnots(exportDev, hDPI, vDPI, cropBox);
-    exportDev.EndPage();
-    return;
-  }
-  if (FContentStrmList == nullptr) BuildList();
-  for (const auto& stream : *FContentStrmList) {
-    stream->SetState(nullptr);
-    stream->ClearArgs();
-  }
-  TkwPDContentStream* first = GetStream(0);
-  first->SetState(std::make_shared<TkwPDState>(hDPI, vDPI, rotate, cropBox));
-  exportDev.StartPage(pageNum, *first->GetState());
-  struct TEndPage {
-    TkwPDExportDevice& Device;
-    ~TEndPage() { Device.EndPage(); }
-  } const endPage{exportDev};
-  if (cropBox != nullptr && cropBox->GetIsValid()) {
-    TkwPDState& state = *first->GetState();
-    state.MoveTo(cropBox->GetLeft(), cropBox->GetTop());
-    state.LineTo(cropBox->GetRight(), cropBox->GetTop());
-    state.LineTo(cropBox->GetRight(), cropBox->GetBottom());
-    state.LineTo(cropBox->GetLeft(), cropBox->GetBottom());
-    state.ClosePath();
-    exportDev.Clip(state);
-    state.ClearPath();
-  }
-  TkwPDContentStream* previous = nullptr;
-  for (const auto& stream : *FContentStrmList) {
-    if (previous != nullptr) {
-      stream->SetState(previous->GetState()->Copy());
-      previous->MovePendingOperands(*stream);
-      stream->SetFontChanged(previous->GetFontChanged());
-    }
-    stream->Display(exportDev, hDPI, vDPI, pageNum, rotate, box, cropBox);
-    previous = stream.get();
-  }
-  if (renderAnnots) RenderAnnots(exportDev, hDPI, vDPI, cropBox);
-}
-
 }  // namespace kw

@@ -293,36 +293,6 @@ void TkwPDPage::InsertTextAnnot(TkwPDTextAnnot& note, TkwPDAnnot* inReplyTo) {
     FAnnotList->push_back(std::move(made));
 }
 
-void TkwPDPage::Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
-                        bool printing, bool renderAnnots) {
-  DisplaySlice(outDev, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, renderAnnots);
-}
-
-void TkwPDPage::DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox,
-                             bool crop, double sliceX, double sliceY, double sliceW, double sliceH, bool printing,
-                             bool renderAnnots) {
-  if (!outDev.CheckPageSlice(this, hDPI, vDPI, rotate, useMediaBox, crop, sliceX, sliceY, sliceW, sliceH)) return;
-  // Reduced modulo 360 whatever the page stores (a /Rotate of 630 is 270).
-  rotate = (rotate % 360 + GetRotate() % 360) % 360;
-  if (rotate < 0) rotate += 360;
-  TkwPDRect box;
-  bool localCrop = crop;
-  MakeBox(hDPI, vDPI, rotate, useMediaBox, outDev.GetUpsideDown(), sliceX, sliceY, sliceW, sliceH, box, localCrop);
-  TkwPDContents* contents = GetContents();
-  if (contents == nullptr) return;
-  const TkwPDRect* cropBox = GetCropbox();
-  if (cropBox == nullptr) cropBox = GetMediabox();
-  // The part of the crop box beyond the media box is left out; a box drawn as it is stays the page's own.
-  TkwPDRect visible;
-  if (cropBox != nullptr && GetVisibleBox(visible) &&
-      (visible.GetLeft() != std::min(cropBox->GetLeft(), cropBox->GetRight()) ||
-       visible.GetRight() != std::max(cropBox->GetLeft(), cropBox->GetRight()) ||
-       visible.GetTop() != std::min(cropBox->GetTop(), cropBox->GetBottom()) ||
-       visible.GetBottom() != std::max(cropBox->GetTop(), cropBox->GetBottom())))
-    cropBox = &visible;
-  contents->Display(outDev, hDPI, vDPI, GetPageNum(), rotate, &box, cropBox, renderAnnots);
-}
-
 void TkwPDPage::MakeBox(double hDPI, double vDPI, int rotate, bool useMediaBox, bool upsideDown, double sliceX,
                         double sliceY, double sliceW, double sliceH, TkwPDRect& box, bool& crop) {
   if (sliceW < 0 || sliceH < 0) {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <regex>
 
-#include "../content/InterpreterTestUtil.h"
+#include "../interpreter/InterpreterTestUtil.h"
 #include "../writer/WriterTestUtil.h"
 #include "CorpusTestUtil.h"
 #include "kwvPDArray.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../model/ModelTestUtil.h"
-#include "ContentTestUtil.h"
-#include "RecordingDevice.h"
+#include "../content/ContentTestUtil.h"
+#include "../content/RecordingDevice.h"
 #include "kwvPDPage.h"
 
 namespace kw::test {

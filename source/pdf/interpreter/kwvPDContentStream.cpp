@@ -215,36 +215,6 @@ bool TkwPDContentStream::CheckArgs(const TkwOperator& op, const TArgs& args, int
   return true;
 }
 
-TkwPDContentStream::TkwPDContentStream(TkwObject* parentDoc, TkwPDElement* parentElement,
-                                       TkwPDBaseObject* baseObject)
-    : TkwPDElement(baseObject, parentDoc, parentElement) {}
-
-TkwPDContentStream::~TkwPDContentStream() = default;
-
-std::unique_ptr<TkwPDContentStream> TkwPDContentStream::Clone() const {
-  auto copy = std::make_unique<TkwPDContentStream>(GetParentDoc(), GetParentElement(), GetBaseObject());
-  copy->FIsWritable = FIsWritable;
-  return copy;
-}
-
-const TkwPDBaseObject* TkwPDContentStream::GetArg(int index) const noexcept {
-  return index >= 0 && index < FNumArgs ? FArgs[static_cast<std::size_t>(index)].get() : nullptr;
-}
-
-void TkwPDContentStream::MovePendingOperands(TkwPDContentStream& next) {
-  for (int i = 0; i < FNumArgs; ++i) next.PushArg(std::move(FArgs[static_cast<std::size_t>(i)]));
-  FNumArgs = 0;
-}
-
-void TkwPDContentStream::ClearArgs() noexcept {
-  for (int i = 0; i < FNumArgs; ++i) FArgs[static_cast<std::size_t>(i)].reset();
-  FNumArgs = 0;
-}
-
-void TkwPDContentStream::PushArg(std::unique_ptr<TkwPDBaseObject> object) {
-  if (FNumArgs < kMaxArgs) FArgs[static_cast<std::size_t>(FNumArgs++)] = std::move(object);
-}
-
 void TkwPDContentStream::Display(TkwPDExportDevice& exportDev, double hDPI, double vDPI, int pageNum, int rotate,
                                  const TkwPDRect* box, const TkwPDRect* cropBox) {
   FExportDev = &exportDev;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageTestUtil.h"
+#include "../content/ImageTestUtil.h"
 #include "InterpreterTestUtil.h"
 #include "kwvPDForm.h"
 #include "kwvPDImage.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../CorpusTestUtil.h"
-#include "ImageTestUtil.h"
+#include "../content/ImageTestUtil.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDPage.h"
