@@ -69,8 +69,16 @@ const std::array<TkwPaperDimensions, kNamedPaperSizes> kPaperSizeInches = {{
 
 // --- TkwPageSettings ----------------------------------------------------------------------------------
 
-TkwPageSettings::TkwPageSettings(TObject* parent) : FParent(parent) {
-  SetPaperSize(TkwPaperSize::A4);
+// The parent may still be under construction here, so the size is set without consulting it.
+TkwPageSettings::TkwPageSettings(TObject* parent) : FParent(parent) { ApplyPaperSize(); }
+
+void TkwPageSettings::ApplyPaperSize() {
+  if (FPaperSize == TkwPaperSize::Custom) return;
+  const TkwPaperDimensions& inches = kPaperSizeInches[std::size_t(FPaperSize)];
+  const int ppi = EngineScreenPPI();
+  FWidth = inches.Width * ppi;
+  FHeight = inches.Height * ppi;
+  if (FOrientation == TPrinterOrientation::poLandscape) std::swap(FWidth, FHeight);
 }
 
 void TkwPageSettings::Assign(const TkwPageSettings& source) {
@@ -87,29 +95,51 @@ void TkwPageSettings::Assign(const TkwPageSettings& source) {
   FOrientation = source.FOrientation;
 }
 
+std::vector<TkwPageSettings*> TkwPageSettings::FollowerPages() const {
+  std::vector<TkwPageSettings*> pages;
+  if (const auto* settings = dynamic_cast<const TkwDocSettings*>(FParent)) {
+    for (TkwCustomDocumentEngine* engine : settings->GetEngineList()) pages.push_back(&engine->GetPage());
+  }
+  return pages;
+}
+
+void TkwPageSettings::SetLength(double TkwPageSettings::*field, double value) {
+  const double stored = value * FNativeFactor;
+  for (TkwPageSettings* page : FollowerPages()) {
+    if (page->*field == this->*field) page->*field = stored;
+  }
+  this->*field = stored;
+}
+
+void TkwPageSettings::SetSize(double TkwPageSettings::*field, double value) {
+  if (FPaperSize != TkwPaperSize::Custom) return;
+  const double stored = value * FNativeFactor;
+  for (TkwPageSettings* page : FollowerPages()) {
+    if (page->FPaperSize == TkwPaperSize::Custom && page->*field == this->*field) page->*field = stored;
+  }
+  this->*field = stored;
+}
+
 void TkwPageSettings::SetPaperSize(TkwPaperSize value) {
+  for (TkwPageSettings* page : FollowerPages()) {
+    if (page->FPaperSize == FPaperSize) page->SetPaperSize(value);
+  }
   FPaperSize = value;
-  if (value == TkwPaperSize::Custom) return;
-  const TkwPaperDimensions& inches = kPaperSizeInches[std::size_t(value)];
-  const int ppi = EngineScreenPPI();
-  FWidth = inches.Width * ppi;
-  FHeight = inches.Height * ppi;
-  if (FOrientation == TPrinterOrientation::poLandscape) std::swap(FWidth, FHeight);
+  ApplyPaperSize();
 }
 
 void TkwPageSettings::SetOrientation(TPrinterOrientation value) {
   if (value == FOrientation) return;
+  for (TkwPageSettings* page : FollowerPages()) {
+    if (page->FOrientation == FOrientation) page->SetOrientation(value);
+  }
   std::swap(FWidth, FHeight);
   FOrientation = value;
 }
 
-void TkwPageSettings::SetWidth(double value) {
-  if (FPaperSize == TkwPaperSize::Custom) FWidth = value * FNativeFactor;
-}
+void TkwPageSettings::SetWidth(double value) { SetSize(&TkwPageSettings::FWidth, value); }
 
-void TkwPageSettings::SetHeight(double value) {
-  if (FPaperSize == TkwPaperSize::Custom) FHeight = value * FNativeFactor;
-}
+void TkwPageSettings::SetHeight(double value) { SetSize(&TkwPageSettings::FHeight, value); }
 
 // --- TkwFrame -----------------------------------------------------------------------------------------
 

@@ -61,7 +61,8 @@ inline constexpr std::size_t kNamedPaperSizes = std::size_t(TkwPaperSize::Custom
 extern const std::array<TkwPaperDimensions, kNamedPaperSizes> kPaperSizeInches;
 
 // Page size, margins and band heights of a page. The parent (an engine, a shared settings component or
-// none) is not owned.
+// none) is not owned. Under a shared settings component every change also reaches the pages of the
+// attached engines whose value still equals this page's old one.
 class TkwPageSettings : public TObject {
  public:
   explicit TkwPageSettings(TObject* parent = nullptr);
@@ -88,12 +89,12 @@ class TkwPageSettings : public TObject {
   double GetBottomMargin() const noexcept { return FBottomMargin / FNativeFactor; }
   double GetHeaderHeight() const noexcept { return FHeaderHeight / FNativeFactor; }
   double GetFooterHeight() const noexcept { return FFooterHeight / FNativeFactor; }
-  void SetLeftMargin(double value) { FLeftMargin = value * FNativeFactor; }
-  void SetRightMargin(double value) { FRightMargin = value * FNativeFactor; }
-  void SetTopMargin(double value) { FTopMargin = value * FNativeFactor; }
-  void SetBottomMargin(double value) { FBottomMargin = value * FNativeFactor; }
-  void SetHeaderHeight(double value) { FHeaderHeight = value * FNativeFactor; }
-  void SetFooterHeight(double value) { FFooterHeight = value * FNativeFactor; }
+  void SetLeftMargin(double value) { SetLength(&TkwPageSettings::FLeftMargin, value); }
+  void SetRightMargin(double value) { SetLength(&TkwPageSettings::FRightMargin, value); }
+  void SetTopMargin(double value) { SetLength(&TkwPageSettings::FTopMargin, value); }
+  void SetBottomMargin(double value) { SetLength(&TkwPageSettings::FBottomMargin, value); }
+  void SetHeaderHeight(double value) { SetLength(&TkwPageSettings::FHeaderHeight, value); }
+  void SetFooterHeight(double value) { SetLength(&TkwPageSettings::FFooterHeight, value); }
   int GetBinNumber() const noexcept { return FBinNumber; }
   void SetBinNumber(int value) noexcept { FBinNumber = value; }
 
@@ -112,6 +113,12 @@ class TkwPageSettings : public TObject {
   void SetNativeFactor(double value) noexcept { FNativeFactor = value; }
 
  private:
+  // The pages of the engines attached to the shared settings component that owns this page.
+  std::vector<TkwPageSettings*> FollowerPages() const;
+  void ApplyPaperSize();
+  void SetLength(double TkwPageSettings::*field, double value);
+  void SetSize(double TkwPageSettings::*field, double value);
+
   double FFooterHeight = 0;
   double FWidth = 0;
   double FBottomMargin = 0;
