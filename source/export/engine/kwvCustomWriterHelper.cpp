@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "EmfRecorder.h"
@@ -56,6 +58,23 @@ long long PageNumberOf(std::u16string_view digits, long long emptyValue) noexcep
     value = std::min<long long>(value * 10 + (c - u'0'), 1LL << 40);
   }
   return value;
+}
+
+// The process's file-creation mask, read without changing it; 022 when it cannot be read.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+// The mode the output should have: that of the file it replaces, or what a new file would get.
+mode_t OutputFileMode(const std::string& target) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  return 0644 & ~CurrentUmask();
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) noexcept {
@@ -561,6 +580,8 @@ std::unique_ptr<FileStream> TkwCustomDocumentEngine::CreateOutputFile(const std:
   const int handle = mkstemp(temporary.data());
   std::unique_ptr<FileStream> stream;
   if (handle >= 0) {
+    // mkstemp makes the file private; the output takes the mode its target would have.
+    fchmod(handle, OutputFileMode(name));
     close(handle);
     FOutputFiles.push_back({name, temporary});
     try {

@@ -384,6 +384,9 @@ TEST_F(EngineTest, OutputReplacesTheTargetOnlyOnSuccess) {
     TempDir dir;
     const std::string target = dir.File(c.written);
     WriteFile(target, "old");
+    const auto permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                             std::filesystem::perms::group_read;
+    std::filesystem::permissions(target, permissions);
     TLoggingWriter engine;
     engine.WriteFile = true;
     engine.FailEndDocument = c.fail;
@@ -407,6 +410,8 @@ TEST_F(EngineTest, OutputReplacesTheTargetOnlyOnSuccess) {
     }
     const bool replaced = !c.fail && !c.abort;
     EXPECT_EQ(ReadFile(target), replaced ? "new" : "old");
+    // The replaced file keeps the permissions the old one had.
+    EXPECT_EQ(std::filesystem::status(target).permissions(), permissions);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{c.written});  // no temporary file left behind
   }
 }
