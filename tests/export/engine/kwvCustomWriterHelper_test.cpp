@@ -55,12 +55,12 @@ void WriteFile(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
 }
 
-class EngineTest : public ::testing::Test {
+class TkwCustomDocumentEngineTest : public ::testing::Test {
  protected:
   void TearDown() override { SetEngineScreenResolution(96); }
 };
 
-TEST_F(EngineTest, HooksRunInOrderPerPageAndBand) {
+TEST_F(TkwCustomDocumentEngineTest, HooksRunInOrderPerPageAndBand) {
   TLoggingWriter engine;
   engine.BeginDoc();
   engine.BeginHeader();
@@ -97,7 +97,7 @@ TEST_F(EngineTest, HooksRunInOrderPerPageAndBand) {
   EXPECT_EQ(engine.GetCanvas(), nullptr);
 }
 
-TEST_F(EngineTest, PagesRenderAsTheyEndWhenAskedTo) {
+TEST_F(TkwCustomDocumentEngineTest, PagesRenderAsTheyEndWhenAskedTo) {
   TLoggingWriter engine;
   engine.GetPreferences().SetProcessAfterEachPage(true);
   engine.BeginDoc();
@@ -112,7 +112,7 @@ TEST_F(EngineTest, PagesRenderAsTheyEndWhenAskedTo) {
             (std::vector<std::string>{"Metafile 1 794x1123", "Metafile 2 794x1123"}));
 }
 
-TEST_F(EngineTest, DeclaredBandsComeOnceOthersOnEveryPage) {
+TEST_F(TkwCustomDocumentEngineTest, DeclaredBandsComeOnceOthersOnEveryPage) {
   using K = TkwCapabilityKind;
   struct TCase {
     TkwCapabilities caps;
@@ -147,7 +147,7 @@ TEST_F(EngineTest, DeclaredBandsComeOnceOthersOnEveryPage) {
   }
 }
 
-TEST_F(EngineTest, PageSelection) {
+TEST_F(TkwCustomDocumentEngineTest, PageSelection) {
   struct TCase {
     const char16_t* pages;
     int count;
@@ -188,7 +188,7 @@ TEST_F(EngineTest, PageSelection) {
   }
 }
 
-TEST_F(EngineTest, UnitsToEnginePixels) {
+TEST_F(TkwCustomDocumentEngineTest, UnitsToEnginePixels) {
   struct TCase {
     int screen;
     TkwUnitType unit;
@@ -220,7 +220,7 @@ TEST_F(EngineTest, UnitsToEnginePixels) {
   }
 }
 
-TEST_F(EngineTest, BandRectangles) {
+TEST_F(TkwCustomDocumentEngineTest, BandRectangles) {
   struct TCase {
     TkwReferencePoint reference;
     TkwBandType band;
@@ -259,7 +259,7 @@ TEST_F(EngineTest, BandRectangles) {
   }
 }
 
-TEST_F(EngineTest, EngineStates) {
+TEST_F(TkwCustomDocumentEngineTest, EngineStates) {
   TLoggingWriter engine;
   EXPECT_EQ(engine.SaveEngineState(), -1);  // no document
   engine.GetFont().SetName(u"Before");
@@ -309,7 +309,7 @@ TEST_F(EngineTest, EngineStates) {
   EXPECT_EQ(engine.GetFont().GetName(), u"Before");
 }
 
-TEST_F(EngineTest, WorkingPageGetsACanvasOfItsOwnSize) {
+TEST_F(TkwCustomDocumentEngineTest, WorkingPageGetsACanvasOfItsOwnSize) {
   TLoggingWriter engine;
   engine.BeginDoc();  // page 1 portrait A4
   engine.GetPage().SetOrientation(TPrinterOrientation::poLandscape);
@@ -331,7 +331,7 @@ TEST_F(EngineTest, WorkingPageGetsACanvasOfItsOwnSize) {
                                       "Metafile 2 1123x794"}));
 }
 
-TEST_F(EngineTest, SetupDialogCancelStartsNothing) {
+TEST_F(TkwCustomDocumentEngineTest, SetupDialogCancelStartsNothing) {
   TLoggingWriter engine;
   engine.GetPreferences().SetShowSetupDialog(true);
   engine.SetupResult = kModalResultCancel;
@@ -365,7 +365,7 @@ TEST_F(EngineTest, SetupDialogCancelStartsNothing) {
   EXPECT_TRUE(fresh.GetPreferences().GetShowSetupDialog());
 }
 
-TEST_F(EngineTest, OutputReplacesTheTargetOnlyOnSuccess) {
+TEST_F(TkwCustomDocumentEngineTest, OutputReplacesTheTargetOnlyOnSuccess) {
   struct TCase {
     const char* fileName;    // as the host gives it
     const char* written;     // the file that must hold the output
@@ -416,7 +416,7 @@ TEST_F(EngineTest, OutputReplacesTheTargetOnlyOnSuccess) {
   }
 }
 
-TEST_F(EngineTest, OutputFileThatCannotBeMade) {
+TEST_F(TkwCustomDocumentEngineTest, OutputFileThatCannotBeMade) {
   TempDir dir;
   TLoggingWriter engine;
   engine.WriteFile = true;
@@ -433,7 +433,7 @@ TEST_F(EngineTest, OutputFileThatCannotBeMade) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
-TEST_F(EngineTest, EngineDroppedMidDocumentLeavesTargetAlone) {
+TEST_F(TkwCustomDocumentEngineTest, EngineDroppedMidDocumentLeavesTargetAlone) {
   TempDir dir;
   WriteFile(dir.File("report.out"), "old");
   {
@@ -446,7 +446,7 @@ TEST_F(EngineTest, EngineDroppedMidDocumentLeavesTargetAlone) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"report.out"});
 }
 
-TEST_F(EngineTest, FileNameAndStreamFixedDuringDocument) {
+TEST_F(TkwCustomDocumentEngineTest, FileNameAndStreamFixedDuringDocument) {
   TLoggingWriter engine;
   MemoryStream first, second;
   engine.SetFileName("a");
