@@ -1,0 +1,416 @@
+#pragma once
+
+// The base of every export engine: a page recorder. Callers draw in a measurement unit of their choice;
+// the engine converts to engine pixels (the screen's pixels per inch, from the page's top-left corner),
+// records items on the current page or band, and when the document ends renders each recorded page band
+// by band through virtual writer hooks that a writer overrides.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "Metafile.h"
+#include "Set.h"
+#include "Streams.h"
+#include "kwvClasses.h"
+#include "kwvConvConsts.h"
+#include "kwvCustomWriterInfo.h"
+#include "kwvCustomWriterItems.h"
+#include "kwvCustomWriterSettings.h"
+
+namespace kw::writer {
+
+class TkwBaseDlg;
+class TkwDocSettings;
+
+enum class TkwBandType : std::uint8_t { btContent, btHeader, btFooter, btWatermark, btStamp };
+enum class TkwItemsToRenderKind : std::uint8_t { irText, irImage, irShape };
+using TkwItemsToRender = TkwSet<TkwItemsToRenderKind>;
+enum class TkwCapabilityKind : std::uint8_t {
+  ckText, ckImage, ckShape, ckHeader, ckFooter, ckWatermark, ckStamp, ckImageStretch, ckImageFrame,
+  ckInputRes, ckImageReusable
+};
+using TkwCapabilities = TkwSet<TkwCapabilityKind>;
+enum class TkwEngineStatus : std::uint8_t { esNone, esStarted, esFinished, esCancelled, esError };
+enum class TkwReferencePoint : std::uint8_t { rpPage, rpMargin, rpBand };
+enum class TkwBackgroundDisplayType : std::uint8_t {
+  dtTile, dtTopLeft, dtTopCenter, dtTopRight, dtCenterLeft, dtCenter, dtCenterRight, dtBottomLeft,
+  dtBottomCenter, dtBottomRight
+};
+
+inline constexpr const char* kMsgOutputFileCreateError =
+    "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application";
+inline constexpr int kModalResultOk = 1;
+inline constexpr int kModalResultCancel = 2;
+
+// Engine pixels per unit at the engines' screen resolution.
+double EngineUnitToPixelFactor(TkwUnitType unit) noexcept;
+
+// Records a document and renders it through the writer hooks. Owns its tools, settings, information and
+// preferences for its whole life, and the pages, bands and states of a document from BeginDoc to EndDoc.
+// The setup dialog, the e-mail adapter, the user stream and the shared settings are not owned; the
+// settings component and the engine detach from each other when either is destroyed.
+//
+// Output files are written beside their target under a temporary name and renamed over it only when the
+// document ends well, so an abandoned or failed document leaves an existing file as it was. Not
+// thread-safe. Raises EFileCreateError when an output file cannot be made, and EInvalidEngineState and
+// EInvalidPageNumber unless OnErrorMessage takes them.
+class TkwCustomDocumentEngine : public TkwBaseComponent {
+ public:
+  using TkwNotifyEvent = std::function<void(TkwCustomDocumentEngine& sender)>;
+  using TkwErrorMessageEvent = std::function<void(TkwCustomDocumentEngine& sender, const Exception& error)>;
+  using TkwSharedItems = TkwBandItem::TkwSharedItems;
+
+  explicit TkwCustomDocumentEngine(TObject* owner = nullptr);
+  ~TkwCustomDocumentEngine() override;
+  TkwCustomDocumentEngine(const TkwCustomDocumentEngine&) = delete;
+  TkwCustomDocumentEngine& operator=(const TkwCustomDocumentEngine&) = delete;
+
+  // --- Lifecycle ---
+  virtual void BeginDoc();
+  virtual void EndDoc();
+  virtual void NewPage();
+  virtual void BeginHeader() { BeginBand(TkwBandType::btHeader); }
+  virtual void EndHeader() { EndBand(); }
+  virtual void ClearHeader() { ClearBand(TkwBandType::btHeader); }
+  virtual void BeginFooter() { BeginBand(TkwBandType::btFooter); }
+  virtual void EndFooter() { EndBand(); }
+  virtual void ClearFooter() { ClearBand(TkwBandType::btFooter); }
+  virtual void BeginWaterMark() { BeginBand(TkwBandType::btWatermark); }
+  virtual void EndWaterMark() { EndBand(); }
+  virtual void ClearWaterMark() { ClearBand(TkwBandType::btWatermark); }
+  virtual void BeginStamp() { BeginBand(TkwBandType::btStamp); }
+  virtual void EndStamp() { EndBand(); }
+  virtual void ClearStamp() { ClearBand(TkwBandType::btStamp); }
+  // The index of the saved state; -1 without a document.
+  virtual int SaveEngineState();
+  // -1 restores the last saved state; the state stays saved.
+  virtual void RestoreEngineState(int index);
+  // Drops the states saved during the document; the one saved when it began stays.
+  virtual void ClearEngineStates();
+  // Makes an earlier recorded page (1-based) current again; nothing while pages are rendered as they end.
+  virtual void SetWorkingPage(int pageNo);
+
+  // Whether the writer can output images in this format; the base accepts every format.
+  virtual bool IsImageFormatSupported(TkwOutputImageFormat format) { return true; }
+
+  // --- Units and bands ---
+  TkwUnitType GetMeasurementUnit() const noexcept { return FMeasurementUnit; }
+  // Also gives the page, paragraph and table settings the new factor.
+  void SetMeasurementUnit(TkwUnitType value);
+  double GetNativeConversionFactor() const noexcept { return FNativeConversionFactor; }
+  // Caller units to engine pixels; in pixels (factor 1) scaled from the input to the screen resolution.
+  double XToNative(double x) const noexcept;
+  double YToNative(double y) const noexcept;
+  TkwRect RectToNative(const TkwRect& rect) const noexcept;
+  // Converts the points in place and adds the band offset.
+  void PointsToNative(std::span<TkwPoint> points) const noexcept;
+  bool IsPointInBand(double x, double y) const noexcept;
+  const TkwRect& GetBandRect() const noexcept { return FBandRect; }
+  TkwBandType GetBandType() const noexcept { return FBandType; }
+  void SetBandType(TkwBandType band);
+  TkwReferencePoint GetReferencePoint() const noexcept { return FReferencePoint; }
+  void SetReferencePoint(TkwReferencePoint value);
+  int GetInputXRes() const noexcept { return FInputXRes; }
+  int GetInputYRes() const noexcept { return FInputYRes; }
+  void SetInputXRes(int value) noexcept { FInputXRes = value; }
+  void SetInputYRes(int value) noexcept { FInputYRes = value; }
+
+  // --- Pages and selection ---
+  int GetCurrentPage() const noexcept { return FCurrentPage; }
+  int GetPageCount() const noexcept { return FPageCount; }
+  bool IsDocumentStarted() const noexcept { return FIsDocumentStarted; }
+  // 0-based; nullptr outside the recorded pages or for a page already rendered and freed.
+  TkwPageItem* GetPageItem(int index) const noexcept;
+  // Comma or blank separated entries, quotes allowed: "n" or "a-b" (an empty a means 1, an empty b the
+  // page count); entries with other characters select nothing. Empty selects every page.
+  const UnicodeString& GetPagesToRender() const noexcept { return FPagesToRender; }
+  void SetPagesToRender(UnicodeString value) { FPagesToRender = std::move(value); }
+  bool IsPageToRender(int pageNo) const;
+  // The page canvas callers may draw on; nullptr between documents.
+  Canvas* GetCanvas() const noexcept { return FCanvas.get(); }
+  // The items of the band or page being recorded.
+  TkwSharedItems* GetCurrentDocumentItemList() const noexcept { return FCurrentDocumentItemList; }
+  TkwSharedItems* GetCurrentTextItemList() const noexcept { return FCurrentTextItemList; }
+  double GetCurrentOffsetY() const noexcept { return FCurrentOffsetY; }
+  void SetCurrentOffsetY(double value) noexcept { FCurrentOffsetY = value; }
+
+  // --- Output ---
+  // Names are UTF-8. A name that already ends in "." + FileExtension (any case) is the file written;
+  // any other gets that extension appended. Ignored while a document is started.
+  const std::string& GetFileName() const noexcept { return FFileName; }
+  void SetFileName(std::string value);
+  std::string GetOutputFileName() const;
+  const std::string& GetFileExtension() const noexcept { return FFileExtension; }
+  void SetFileExtension(std::string value) { FFileExtension = std::move(value); }
+  const UnicodeString& GetFileDescription() const noexcept { return FDescription; }
+  void SetFileDescription(UnicodeString value) { FDescription = std::move(value); }
+  // Not owned; ignored while a document is started.
+  Stream* GetUserStream() const noexcept { return FUserStream; }
+  void SetUserStream(Stream* value) noexcept;
+  // The output files of the current document, as their final names.
+  const std::vector<std::string>& GetEngineFileNames() const noexcept { return FEngineFileNames; }
+  // A new file standing in for `name` until the document ends well. On failure the document is
+  // abandoned, the status becomes esError and EFileCreateError is raised.
+  [[nodiscard]] std::unique_ptr<FileStream> CreateOutputFile(const std::string& name);
+  bool GetAbortCreation() const noexcept { return FAbortCreation; }
+  // The next NewPage ends the document, discarding its output.
+  void SetAbortCreation(bool value) noexcept { FAbortCreation = value; }
+  TkwEngineStatus GetEngineStatus() const noexcept { return FEngineStatus; }
+
+  // --- Tools and settings (setters copy) ---
+  Font& GetFont() noexcept { return FFont; }
+  void SetFont(const Font& value) { FFont = value; }
+  Font& GetDefaultFont() noexcept { return FDefaultFont; }
+  void SetDefaultFont(const Font& value) { FDefaultFont = value; }
+  CanvasPen& GetPen() noexcept { return FPen; }
+  void SetPen(const CanvasPen& value) noexcept { FPen = value; }
+  EngineBrush& GetBrush() noexcept { return FBrush; }
+  void SetBrush(const EngineBrush& value) { FBrush = value; }
+  TkwTextEffects& GetTextEffects() noexcept { return FTextEffects; }
+  void SetTextEffects(const TkwTextEffects& value) { FTextEffects.Assign(value); }
+  TkwLineArtSettings& GetLineArtSettings() noexcept { return FLineArtSettings; }
+  void SetLineArtSettings(const TkwLineArtSettings& value) { FLineArtSettings.Assign(value); }
+  TkwFrame& GetFrame() noexcept { return FFrame; }
+  void SetFrame(const TkwFrame& value) { FFrame.Assign(value); }
+  TkwPageSettings& GetPage() noexcept { return FPage; }
+  void SetPage(const TkwPageSettings& value) { FPage.Assign(value); }
+  TkwBorder& GetPageBorder() noexcept { return FPageBorder; }
+  TkwImageSettings& GetImageSettings() noexcept { return FImageSettings; }
+  void SetImageSettings(const TkwImageSettings& value) { FImageSettings.Assign(value); }
+  TkwTextFormatting& GetTextFormatting() noexcept { return FTextFormatting; }
+  TkwTableSettings& GetTableSettings() noexcept { return FTableSettings; }
+  TkwDocInfo& GetDocInfo() noexcept { return FDocInfo; }
+  void SetDocInfo(const TkwDocInfo& value) { FDocInfo.Assign(value); }
+  TkwPreferences& GetPreferences() noexcept { return *FPreferences; }
+  void SetPreferences(const TkwPreferences& value) { FPreferences->Assign(value); }
+  TkwEmailSettings& GetEMailSettings() noexcept { return FEmailSettings; }
+  void SetEMailSettings(const TkwEmailSettings& value) { FEmailSettings.Assign(value); }
+  TColor GetBackgroundColor() const noexcept { return FBackgroundColor; }
+  void SetBackgroundColor(TColor value) noexcept { FBackgroundColor = value; }
+  TkwBackgroundDisplayType GetBackgroundImageDisplayType() const noexcept { return FBackgroundDisplayType; }
+  void SetBackgroundImageDisplayType(TkwBackgroundDisplayType value) noexcept {
+    FBackgroundDisplayType = value;
+  }
+  // nullptr when there is no background picture.
+  const Bitmap* GetBackgroundImage() const noexcept { return FBackgroundImage.get(); }
+  void SetBackgroundImage(const Bitmap* value);
+  TBiDiMode GetBiDiMode() const noexcept { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode value) noexcept { FBiDiMode = value; }
+  TkwItemsToRender GetItemsToRender() const noexcept { return FItemsToRender; }
+  void SetItemsToRender(TkwItemsToRender value) noexcept { FItemsToRender = value; }
+  TkwCapabilities GetCapabilities() const noexcept { return FCapabilities; }
+  bool GetAutoPaginate() const noexcept { return FIsAutoPaginate; }
+  void SetAutoPaginate(bool value) noexcept { FIsAutoPaginate = value; }
+
+  // --- Companions (not owned) ---
+  TkwBaseDlg* GetSetupDialog() const noexcept { return FSetupDialog; }
+  void SetSetupDialog(TkwBaseDlg* value) noexcept { FSetupDialog = value; }
+  TkwEmailAdapter* GetEmailAdapter() const noexcept { return FEmailAdapter; }
+  void SetEmailAdapter(TkwEmailAdapter* value) noexcept { FEmailAdapter = value; }
+  TkwDocSettings* GetSettings() const noexcept { return FSettings; }
+  // Leaves the previous settings component and joins the new one, which pushes its values here.
+  void SetSettings(TkwDocSettings* value);
+
+  // --- Events ---
+  void SetOnBeforeBeginDoc(TkwNotifyEvent handler) { FOnBeforeBeginDoc = std::move(handler); }
+  void SetOnAfterBeginDoc(TkwNotifyEvent handler) { FOnAfterBeginDoc = std::move(handler); }
+  void SetOnBeforeEndDoc(TkwNotifyEvent handler) { FOnBeforeEndDoc = std::move(handler); }
+  void SetOnAfterEndDoc(TkwNotifyEvent handler) { FOnAfterEndDoc = std::move(handler); }
+  void SetOnBeforeBeginPage(TkwNotifyEvent handler) { FOnBeforeBeginPage = std::move(handler); }
+  void SetOnAfterBeginPage(TkwNotifyEvent handler) { FOnAfterBeginPage = std::move(handler); }
+  void SetOnBeforeEndPage(TkwNotifyEvent handler) { FOnBeforeEndPage = std::move(handler); }
+  void SetOnAfterEndPage(TkwNotifyEvent handler) { FOnAfterEndPage = std::move(handler); }
+  // When set, reported errors go to the handler and the operation returns without effect.
+  void SetOnErrorMessage(TkwErrorMessageEvent handler) { FOnErrorMessage = std::move(handler); }
+
+ protected:
+  // --- Writer hooks; empty in the base ---
+  virtual void StartPageOutput() {}
+  virtual void EndPageOutput() {}
+  virtual void StartDocumentOutput() {}
+  virtual void EndDocumentOutput() {}
+  virtual void RenderPageBorder() {}
+  virtual void RenderItemList(TkwSharedItems& list) {}
+  virtual void RenderTextItems(TkwSharedItems& list) {}
+  virtual void SortTextItems(TkwSharedItems& list) {}
+  // Turns what callers drew on the page canvas into items of the current lists.
+  virtual void ProcessMetafile(Metafile& metafile, double x, double y) {}
+  // The modal result of the writer's own setup; the base shows nothing and answers OK.
+  virtual int ExecuteSetupDialog() { return kModalResultOk; }
+  virtual std::unique_ptr<TkwPreferences> CreatePreferences() const;
+  // Appends the output file names to the e-mail attachments.
+  virtual void AddOutputFilesToAttachments();
+
+  // Replaces the preferences by CreatePreferences of the constructing class; derived engines with their own
+  // preferences call it from their constructor.
+  void InitPreferences() { FPreferences = CreatePreferences(); }
+  void SetCapabilities(TkwCapabilities value) noexcept { FCapabilities = value; }
+  bool GetSortTextItems() const noexcept { return FSortTextItems; }
+
+ private:
+  friend class TkwDocSettings;
+
+  struct TOutputFile {
+    std::string Target;
+    std::string Temporary;
+  };
+
+  template <typename E>
+  void ReportError();
+  void NotifyEvent(const TkwNotifyEvent& handler) {
+    if (handler) handler(*this);
+  }
+  void InitDocument();
+  void FinishDocument();
+  // Removes the temporary output files, then finishes the document.
+  void AbortDocument();
+  void CommitOutputFiles();
+  void DiscardOutputFiles() noexcept;
+  void RenderPage();
+  void RenderBand(TkwBandItem& band, TkwBandType type, bool sort);
+  void ReplayCanvas();
+  void OpenCanvas(const TkwPageSettings& size);
+  void ComputeBandRect();
+  TkwBandItem* BandOf(TkwBandType type) const noexcept;
+  void MakeCurrent(TkwBandItem& band);
+  void BeginBand(TkwBandType type);
+  void EndBand();
+  void ClearBand(TkwBandType type);
+  void StoreState(TkwEngineState& state);
+  void LoadState(TkwEngineState& state);
+
+  std::vector<std::unique_ptr<TkwPageItem>> FPages;
+  int FTextRotationAngle = 0;
+  TkwHAlignment FTextAlignment = TkwHAlignment::haLeft;
+  TkwRect FBandRect;
+  int FCurrentPage = 0;
+  int FPageCount = 0;
+  int FDefaultState = -1;
+  double FNativeConversionFactor = 1.0;
+  std::unique_ptr<TkwBandItem> FHeaderItem;
+  std::unique_ptr<TkwBandItem> FFooterItem;
+  std::unique_ptr<TkwBandItem> FWatermarkItem;
+  std::unique_ptr<TkwBandItem> FStampItem;
+  std::vector<std::unique_ptr<TkwEngineState>> FEngineStateList;
+  TkwBandItem* FCurrentBand = nullptr;  // the band or page whose lists are current
+  TkwSharedItems* FCurrentDocumentItemList = nullptr;
+  TkwSharedItems* FCurrentTextItemList = nullptr;
+  double FCurrentOffsetY = 0;
+  Font FFont;
+  EngineBrush FBrush;
+  CanvasPen FPen;
+  TkwTextEffects FTextEffects;
+  TkwLineArtSettings FLineArtSettings;
+  TkwFrame FFrame{this};
+  Metafile FMetafile;               // declared before the canvas, whose recorder writes into it
+  std::unique_ptr<Canvas> FCanvas;
+  TkwImageSettings FImageSettings{this};
+  TkwTextFormatting FTextFormatting;
+  TkwTableSettings FTableSettings;
+  std::unique_ptr<TkwPreferences> FPreferences;
+  std::string FFileName;
+  TkwUnitType FMeasurementUnit = TkwUnitType::muPixels;
+  Stream* FUserStream = nullptr;
+  UnicodeString FDescription;
+  std::string FFileExtension;
+  TkwDocInfo FDocInfo;
+  TkwPageSettings FPage{this};
+  TkwBorder FPageBorder;
+  TkwCapabilities FCapabilities{TkwCapabilityKind::ckText, TkwCapabilityKind::ckImage,
+                                TkwCapabilityKind::ckShape};
+  Font FDefaultFont;
+  TColor FBackgroundColor = clWhite;
+  TkwBackgroundDisplayType FBackgroundDisplayType = TkwBackgroundDisplayType::dtCenter;
+  std::unique_ptr<Bitmap> FBackgroundImage;
+  TkwItemsToRender FItemsToRender{TkwItemsToRenderKind::irText, TkwItemsToRenderKind::irImage,
+                                  TkwItemsToRenderKind::irShape};
+  UnicodeString FPagesToRender;
+  TkwDocSettings* FSettings = nullptr;
+  std::vector<std::string> FEngineFileNames;
+  std::vector<TOutputFile> FOutputFiles;
+  TkwEngineStatus FEngineStatus = TkwEngineStatus::esNone;
+  TkwBaseDlg* FSetupDialog = nullptr;
+  TkwReferencePoint FReferencePoint = TkwReferencePoint::rpBand;
+  int FInputXRes;
+  int FInputYRes;
+  bool FAbortCreation = false;
+  TkwNotifyEvent FOnBeforeEndDoc;
+  TkwNotifyEvent FOnAfterEndDoc;
+  TkwNotifyEvent FOnBeforeBeginDoc;
+  TkwNotifyEvent FOnAfterBeginDoc;
+  TkwNotifyEvent FOnBeforeEndPage;
+  TkwNotifyEvent FOnAfterEndPage;
+  TkwNotifyEvent FOnBeforeBeginPage;
+  TkwNotifyEvent FOnAfterBeginPage;
+  TkwErrorMessageEvent FOnErrorMessage;
+  TkwEmailAdapter* FEmailAdapter = nullptr;
+  TkwEmailSettings FEmailSettings;
+  bool FNoSorting = false;
+  bool FIsDocumentStarted = false;
+  int FTablenumber = -1;
+  bool FSortTextItems = false;
+  TkwBandType FBandType = TkwBandType::btContent;
+  bool FIsAutoPaginate = true;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+};
+
+// A settings component that several engines follow: changes reach every attached engine that still has
+// the component's old value. Owns its information, preferences, page settings and background picture;
+// the engines are not owned, and they are detached when the component is destroyed.
+class TkwDocSettings : public TkwBaseComponent {
+ public:
+  explicit TkwDocSettings(TObject* owner = nullptr);
+  ~TkwDocSettings() override;
+  TkwDocSettings(const TkwDocSettings&) = delete;
+  TkwDocSettings& operator=(const TkwDocSettings&) = delete;
+
+  // Appends the engine and pushes every value of the component into it.
+  void AddEngine(TkwCustomDocumentEngine* engine);
+  void RemoveEngine(TkwCustomDocumentEngine* engine) noexcept;
+  const std::vector<TkwCustomDocumentEngine*>& GetEngineList() const noexcept { return FEngineList; }
+
+  TColor GetBackgroundColor() const noexcept { return FBackgroundColor; }
+  void SetBackgroundColor(TColor value);
+  TkwBackgroundDisplayType GetBackgroundImageDisplayType() const noexcept { return FBackgroundDisplayType; }
+  void SetBackgroundImageDisplayType(TkwBackgroundDisplayType value);
+  const Bitmap* GetBackgroundImage() const noexcept { return FBackgroundImage.get(); }
+  // Every attached engine gets the picture.
+  void SetBackgroundImage(const Bitmap* value);
+  TkwUnitType GetMeasurementUnit() const noexcept { return FMeasurementUnit; }
+  void SetMeasurementUnit(TkwUnitType value);
+  TkwDocInfo& GetDocInfo() noexcept { return FDocInfo; }
+  TkwPreferences& GetPreferences() noexcept { return FPreferences; }
+  TkwPageSettings& GetPage() noexcept { return FPage; }
+
+ private:
+  std::vector<TkwCustomDocumentEngine*> FEngineList;
+  TColor FBackgroundColor = clWhite;
+  TkwBackgroundDisplayType FBackgroundDisplayType = TkwBackgroundDisplayType::dtCenter;
+  TkwDocInfo FDocInfo{this};
+  TkwPreferences FPreferences{this};
+  std::unique_ptr<Bitmap> FBackgroundImage;
+  TkwPageSettings FPage{this};
+  TkwUnitType FMeasurementUnit = TkwUnitType::muPixels;
+  double FNativeConversionFactor = 1.0;
+};
+
+// The base of an engine's setup dialog. The library shows no form: a host that wants a dialog derives
+// from this and answers ShowModal with a modal result (kModalResultCancel stops BeginDoc). The engine is
+// set only while the dialog is shown.
+class TkwBaseDlg : public TObject {
+ public:
+  virtual int ShowModal() = 0;
+  TkwCustomDocumentEngine* GetEngine() const noexcept { return FEngine; }
+  void SetEngine(TkwCustomDocumentEngine* value) noexcept { FEngine = value; }
+
+ private:
+  TkwCustomDocumentEngine* FEngine = nullptr;
+};
+
+}  // namespace kw::writer
