@@ -1,0 +1,56 @@
+#pragma once
+
+// The last reflow stage's paragraph builder: the lines of one text block become paragraphs with alignment,
+// indents, spacing, line spacing and tab stops.
+
+#include <memory>
+#include <vector>
+
+#include "kwAnalyzer.h"
+
+namespace kw {
+
+class TkwSpaceWidths;
+
+// Replaces blocks by paragraphs. The builder splits a block's lines into paragraphs where a short line, an
+// outdent, a change of font or of line distance, or a table-like row ends one, derives each paragraph's
+// geometry from its lines, and moves the lines' text elements into it (the elements are changed in place:
+// blanks put back between lines and between elements a word gap apart, btTab on an element after a tab).
+// Paragraphs, their tab stops and the closing elements are the stage's made objects (TkwAnalyzer). The page
+// margins are the caller's. Not thread-safe.
+class TkwParagraphAnalyzer : public TkwAnalyzer {
+ public:
+  // spaceWidths: the measurer of " ", the caller's; nullptr: the stage's own canvas measurer.
+  TkwParagraphAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
+                       TkwSpaceWidths* spaceWidths = nullptr);
+  ~TkwParagraphAnalyzer() override;
+
+  // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
+  // all 0).
+  void SetPage(TkwPageMargins* pageMargin, double pageWidth, double pageHeight) noexcept;
+  TkwPageMargins* GetPageMargin() const noexcept { return FPageMargin; }
+  double GetPageWidth() const noexcept { return FPageWidth; }
+  double GetPageHeight() const noexcept { return FPageHeight; }
+
+  // The paragraphs of `block`, from its lines in order (other items are skipped). left and right bound the
+  // block's column or cell (both 0 when there is none); a block of a single-column section outside a table
+  // takes the page's text area instead.
+  std::vector<TkwFormatterParagraph*> BuildParagraphs(TkwFormatterGroup& block, bool singleColumn, bool inCell,
+                                                      double left, double right);
+
+  // Two positions this close (points) count as the same.
+  static constexpr double kNear = 3.1;
+
+ private:
+  // Tab stops and blanks between the neighbouring elements of one line of `paragraph`.
+  void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements, double tabOrigin);
+  double SpaceWidth(const TkwTextElement* element);
+
+  std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
+  TkwSpaceWidths* FSpaceWidths;
+  TkwPageMargins* FPageMargin = nullptr;
+  double FPageWidth = 0;
+  double FPageHeight = 0;
+};
+
+}  // namespace kw
