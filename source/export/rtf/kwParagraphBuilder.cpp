@@ -45,6 +45,11 @@ bool IsBlank(char16_t c) noexcept {
 
 bool IsHyphen(char16_t c) noexcept { return c == u'-' || c == 0x00AD || c == 0x2010 || c == 0x2011; }
 
+// Whether two neighbouring runs lie a tab apart, w being the smaller of their space widths in pixels.
+bool TabApart(const TkwTextElement& a, const TkwTextElement& b, double w) noexcept {
+  return std::abs(a.GetBoundingRect()->GetRight() - b.GetBoundingRect()->GetLeft()) > 2 * w;
+}
+
 // The gap (points) above which two runs read as two words, from the space width w in pixels.
 double WordGap(double w) noexcept {
   if (w == 1) w = 3.6;
@@ -63,8 +68,12 @@ struct TLine {
   double Left = 0;
   double Center = 0;
   double Right = 0;
-  // Its text elements that have a box, in order.
+  // Its text elements that have a box, in order, and the width of a space (pixels) in each one's font.
   std::vector<TkwTextElement*> Elements;
+  std::vector<double> SpaceWidths;
+  // Where its cells start: its first element, and each element more than a tab gap after the one before.
+  // Runs of one word or one glyph each would otherwise make a row of a table of every line of prose.
+  std::vector<double> Cells;
   // The font of its first text element, and whether no later one differs from it in name, size and style.
   const TkwFont* Font = &DefaultFont();
   bool Uniform = true;
@@ -74,8 +83,8 @@ struct TLine {
   double BoxRight() const noexcept { return X + Width; }
   double Top() const noexcept { return Y - Height; }
   double Middle() const noexcept { return X + Width / 2; }
-  double E(std::size_t i) const noexcept { return Elements[i]->GetBoundingRect()->GetX(); }
-  std::size_t Count() const noexcept { return Elements.size(); }
+  double E(std::size_t i) const noexcept { return Cells[i]; }
+  std::size_t Count() const noexcept { return Cells.size(); }
 };
 
 struct TBounds {
@@ -97,7 +106,7 @@ TBounds BoundsFor(bool singleColumn, bool inCell, double left, double right, con
 // ---------------------------------------------------------------------------------------------------------
 // Splitting
 
-// Whether L lines up with P or N as a row of a table: its first two elements start where theirs do, or its
+// Whether L lines up with P or N as a row of a table: its first two cells start where theirs do, or its
 // second starts where the other line's first does.
 bool Tabular(const TLine* p, const TLine& l,
              const TLine* n) {
@@ -378,29 +387,32 @@ double TkwParagraphAnalyzer::SpaceWidth(const TkwTextElement* element) {
 // Tabs where neighbouring elements lie more than two spaces apart (not in justified paragraphs), and a blank
 // where they lie a word gap apart and neither text has one at that end.
 void TkwParagraphAnalyzer::SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
-                                     double tabOrigin) {
+                                     const std::vector<double>& spaceWidths, double tabOrigin) {
   const bool tabs = paragraph.GetHAlignment() != TkwHAlignment::haJustify;
-  double previousWidth = 0;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+  for (std::size_t i = 1; i < elements.size(); ++i) {
+    TkwTextElement& a = *elements[i - 1];
     TkwTextElement& b = *elements[i];
-    const double bWidth = SpaceWidth(&b);
-    if (i > 0) {
-      TkwTextElement& a = *elements[i - 1];
-      const double w = std::min(previousWidth, bWidth);
-      const double aRight = a.GetBoundingRect()->GetRight();
-      const double bLeft = b.GetBoundingRect()->GetLeft();
-      if (tabs && std::abs(aRight - bLeft) > 2 * w) {
-        b.SetTextBreak(TkwBreakType::btTab);
-        auto* tab = Make<TkwFormatterTab>();
-        tab->SetPosition(bLeft - tabOrigin);
-        paragraph.GetTabs().Add(tab);
-      } else if (bLeft - aRight > WordGap(w)) {
-        const UnicodeString& at = a.GetText();
-        const UnicodeString& bt = b.GetText();
-        if (!(!at.empty() && IsBlank(at.back())) && !(!bt.empty() && IsBlank(bt.front()))) a.SetText(at + u' ');
-      }
+    const double w = std::min(spaceWidths[i - 1], spaceWidths[i]);
+    const double gap = b.GetBoundingRect()->GetLeft() - a.GetBoundingRect()->GetRight();
+    if (tabs && TabApart(a, b, w)) {
+      b.SetTextBreak(TkwBreakType::btTab);
+      auto* tab = Make<TkwFormatterTab>();
+      tab->SetPosition(b.GetBoundingRect()->GetLeft() - tabOrigin);
+      paragraph.GetTabs().Add(tab);
+    } else if (gap > WordGap(w)) {
+      const UnicodeString& at = a.GetText();
+      const UnicodeString& bt = b.GetText();
+      if (!(!at.empty() && IsBlank(at.back())) && !(!bt.empty() && IsBlank(bt.front()))) a.SetText(at + u' ');
     }
-    previousWidth = bWidth;
+  }
+}
+
+void TkwParagraphAnalyzer::MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
+                                       std::vector<double>& cells) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    spaceWidths.push_back(SpaceWidth(elements[i]));
+    if (i == 0 || TabApart(*elements[i - 1], *elements[i], std::min(spaceWidths[i - 1], spaceWidths[i])))
+      cells.push_back(elements[i]->GetBoundingRect()->GetX());
   }
 }
 
@@ -409,7 +421,10 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
                                                                          double left, double right) {
   std::vector<TLine> lines;
   for (TkwDocItem* item : block.GetDocItems())
-    if (auto* line = dynamic_cast<TkwFormatterLine*>(item)) lines.push_back(Describe(*line));
+    if (auto* line = dynamic_cast<TkwFormatterLine*>(item)) {
+      lines.push_back(Describe(*line));
+      MeasureLine(lines.back().Elements, lines.back().SpaceWidths, lines.back().Cells);
+    }
   const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
   const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
@@ -423,7 +438,7 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
     // Line by line: the line's tab stops, then its elements; the paragraph ends in a line break.
     const std::vector<const TLine*>& group = groups[g];
     for (std::size_t k = 0; k < group.size(); ++k) {
-      SpaceLine(*paragraph, group[k]->Elements, tabOrigin);
+      SpaceLine(*paragraph, group[k]->Elements, group[k]->SpaceWidths, tabOrigin);
       if (k + 1 < group.size()) JoinWithNext(*group[k]->Line, *group[k + 1]->Line);
       for (TkwDocItem* item : group[k]->Line->GetDocItems()) paragraph->GetDocItems().Add(item);
     }

@@ -42,8 +42,12 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   static constexpr double kNear = 3.1;
 
  private:
+  // The space width of each element of a line, and the X of each element that starts a cell.
+  void MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
+                   std::vector<double>& cells);
   // Tab stops and blanks between the neighbouring elements of one line of `paragraph`.
-  void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements, double tabOrigin);
+  void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
+                 const std::vector<double>& spaceWidths, double tabOrigin);
   double SpaceWidth(const TkwTextElement* element);
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "PText.h"
+#include "ReflowLayoutBuilder.h"
 #include "ReflowTestUtil.h"
 
 namespace kw {
@@ -162,6 +167,9 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
       {"a blank already there is kept single",
        {{{{u"quick ", 72, 40}, {u"brown", 116, 300}}, 100}, {{{u"fox", 72, 300}, {u" jumps", 376, 100}}, 112}},
        {{u"quick brown fox jumps"}}},
+      {"runs a word each are no table row",
+       {{{{u"The", 72, 20}, {u"quick", 95, 365}}, 100}, {{{u"Lazy", 72, 20}, {u"dogs", 95, 305}}, 112}},
+       {{u"The quick Lazy dogs"}}},
       {"a gap under a word gap glues", {{{{u"qu", 72, 40}, {u"ick", 113, 300}}, 100}}, {{u"quick"}}},
       {"a justified paragraph takes a blank for a wide gap",
        {{{{u"a", 72, 200}, {u"wide", 300, 172}}, 100}, {{{u"b", 132, 280}}, 112}},
@@ -276,6 +284,201 @@ TEST(TkwParagraphBuilderTest, OnlyLinesCount) {
   const auto paragraphs = analyzer.BuildParagraphs(maker.Block, false, false, kLeft, kRight);
   ASSERT_EQ(paragraphs.size(), 1u);
   EXPECT_EQ(Narrow(TextOf(*paragraphs[0])), "a");
+}
+
+
+// Lines of size 0 and height 0 read as single-spaced lines of one paragraph.
+TEST(TkwParagraphBuilderTest, ZeroSizesAndHeights) {
+  auto pages = test::LoadPText(std::string(KW_TEST_DATA_DIR) + "/reflow/zero-sizes.ptext");
+  ASSERT_EQ(pages.size(), 1u);
+  TFixedSpaceWidths widths;
+  const auto lines = test::RunLines(pages[0]->Page, widths);
+  ASSERT_EQ(lines.Lines.size(), 3u);
+  TkwFormatterGroup block;
+  for (TkwFormatterLine* line : lines.Lines) block.GetDocItems().Add(line);
+  TkwPageMargins margins;
+  margins.SetLeft(72);
+  margins.SetRight(72);
+  TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
+  analyzer.SetPage(&margins, 612, 792);
+  const auto paragraphs = analyzer.BuildParagraphs(block, true, false, 0, 0);
+  ASSERT_EQ(paragraphs.size(), 1u);
+  EXPECT_EQ(Narrow(TextOf(*paragraphs[0])), "ab c d");
+  EXPECT_EQ(paragraphs[0]->GetLineSpacing(), 240);
+  EXPECT_EQ(paragraphs[0]->GetHAlignment(), TkwHAlignment::haLeft);
+  block.GetDocItems().Clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pages set by the layout builder, read by the line analyser, one block per page: the paragraphs found against
+// the paragraphs set.
+
+using test::TBuildStyle;
+using test::TGranularity;
+using test::TLayoutBuilder;
+
+enum class TAlign { Left, Justify, Center, Right };
+
+struct TTruthParagraph {
+  std::size_t First;  // truth lines
+  std::size_t Last;
+  TkwHAlignment Alignment;
+};
+
+// Sets paragraphs into a column as a word processor would and keeps which lines each one took.
+class TPageSetter {
+ public:
+  TPageSetter(TLayoutBuilder& builder, double x, double width) : FBuilder(builder), FX(x), FWidth(width) {}
+
+  // Lines no wider than the column (the first `indent` narrower) from baseline y; answers the next baseline.
+  double Set(std::u16string_view text, double y, const TBuildStyle& style, TAlign align, double indent = 0,
+             double leading = 1.2) {
+    std::vector<std::u16string> words;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find(u' ', start);
+      if (end == std::u16string_view::npos) end = text.size();
+      if (end > start) words.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    const double space = FBuilder.Advance(u" ", style);
+    const std::size_t firstLine = FBuilder.GetTruth().size();
+    std::size_t first = 0;
+    bool isFirst = true;
+    while (first < words.size()) {
+      const double room = FWidth - (isFirst ? indent : 0);
+      std::size_t last = first;
+      double used = FBuilder.Advance(words[first], style);
+      while (last + 1 < words.size() && used + space + FBuilder.Advance(words[last + 1], style) <= room) {
+        ++last;
+        used += space + FBuilder.Advance(words[last], style);
+      }
+      const std::vector<std::u16string> line(words.begin() + first, words.begin() + last + 1);
+      const bool lastLine = last + 1 == words.size();
+      double x = FX + (isFirst ? indent : 0);
+      double extra = 0;
+      if (align == TAlign::Justify && !lastLine && line.size() > 1) extra = (room - used) / (line.size() - 1);
+      if (align == TAlign::Center) x += (room - used) / 2;
+      if (align == TAlign::Right) x += room - used;
+      FBuilder.Line(line, x, y, style, extra);
+      first = last + 1;
+      isFirst = false;
+      y += style.Size * leading;
+    }
+    const std::size_t n = FBuilder.GetTruth().size() - firstLine;
+    TkwHAlignment alignment = TkwHAlignment::haLeft;
+    if (align == TAlign::Justify && n >= 3) alignment = TkwHAlignment::haJustify;
+    if (align == TAlign::Center) alignment = TkwHAlignment::haCenter;
+    if (align == TAlign::Right) alignment = TkwHAlignment::haRight;
+    Truth.push_back({firstLine, FBuilder.GetTruth().size() - 1, alignment});
+    return y;
+  }
+
+  std::vector<TTruthParagraph> Truth;
+
+ private:
+  TLayoutBuilder& FBuilder;
+  double FX;
+  double FWidth;
+};
+
+const char16_t* const kBody =
+    u"The reflow rebuilds flowing text from positioned runs. Every run lies on one baseline, and the "
+    u"analyser gathers the runs of a page into lines, from left to right, before blocks, columns and "
+    u"paragraphs are found. Gaps between character boxes become blanks again where the producer left them out, "
+    u"and the lines of a paragraph run on into each other.";
+const char16_t* const kSecond =
+    u"A paragraph ends where its last line stops short, where the distance to the next line grows, where the "
+    u"font changes or where the next line starts a row of a table. Its alignment follows from the edges its "
+    u"lines share.";
+const char16_t* const kRagged =
+    u"Lines set flush right share their right edge and nothing else: their left edges wander with the length "
+    u"of the words that fill them, while the text still reads from left to right.";
+
+void Article(TPageSetter& s) {
+  const TBuildStyle heading{u"Arial", 16, true};
+  const TBuildStyle body{};
+  double y = s.Set(u"Flowing text from placed runs", 90, heading, TAlign::Center);
+  y = s.Set(kBody, y + 12, body, TAlign::Justify, 18);
+  y = s.Set(kSecond, y + 6, body, TAlign::Justify, 18);
+  y = s.Set(kRagged, y + 6, body, TAlign::Right);
+  s.Set(u"The editors, December 2026", y + 6, body, TAlign::Right);
+}
+
+void Headings(TPageSetter& s) {
+  const TBuildStyle heading{u"Arial", 14, true};
+  const TBuildStyle body{u"Arial", 9, false};
+  double y = s.Set(u"First part", 90, heading, TAlign::Center);
+  y = s.Set(kSecond, y + 8, body, TAlign::Justify);
+  y = s.Set(u"Second part", y + 12, heading, TAlign::Center);
+  y = s.Set(kBody, y + 8, body, TAlign::Justify, 24);
+  s.Set(kRagged, y + 6, body, TAlign::Left);
+}
+
+std::vector<std::u16string> WordsOf(const std::u16string& text) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (const char16_t c : text + u' ') {
+    if (c == u' ' || c == u'\t' || c == 0xA0) {
+      if (!word.empty()) words.push_back(std::exchange(word, {}));
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+TEST(TkwParagraphBuilderTest, BuilderPagesGiveTheParagraphsSet) {
+  const std::pair<const char*, void (*)(TPageSetter&)> designs[] = {{"article", Article}, {"headings", Headings}};
+  const std::pair<const char*, TGranularity> granularities[] = {
+      {"glyph", TGranularity::Glyph}, {"word", TGranularity::Word}, {"line", TGranularity::Line}};
+  TkwSpaceWidths widths;
+  for (const auto& [designName, design] : designs) {
+    for (const auto& [granularityName, granularity] : granularities) {
+      SCOPED_TRACE(std::string(designName) + " per " + granularityName);
+      TLayoutBuilder builder(granularity);
+      TPageSetter setter(builder, 72, 468);
+      design(setter);
+      auto lines = test::RunLines(builder.GetPage(), widths);
+      ASSERT_EQ(lines.Lines.size(), builder.GetTruth().size());
+      std::map<const TkwDocItem*, std::size_t> lineOf;
+      TBlockMaker maker;
+      for (std::size_t i = 0; i < lines.Lines.size(); ++i) {
+        for (const TkwDocItem* item : lines.Lines[i]->GetDocItems()) lineOf[item] = i;
+        maker.Block.GetDocItems().Add(lines.Lines[i]);
+      }
+      TkwPageMargins margins;
+      margins.SetLeft(72);
+      margins.SetRight(72);
+      TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
+      analyzer.SetPage(&margins, 612, 792);
+      const auto paragraphs = analyzer.BuildParagraphs(maker.Block, true, false, 0, 0);
+
+      std::map<std::pair<std::size_t, std::size_t>, TkwHAlignment> truth;
+      for (const TTruthParagraph& t : setter.Truth) truth[{t.First, t.Last}] = t.Alignment;
+      std::size_t correct = 0;
+      std::vector<std::u16string> words;
+      for (const TkwFormatterParagraph* p : paragraphs) {
+        std::set<std::size_t> taken;
+        for (int i = 0; i + 1 < p->GetDocItems().GetCount(); ++i) taken.insert(lineOf.at(p->GetDocItems().GetItem(i)));
+        const auto found = truth.find({*taken.begin(), *taken.rbegin()});
+        if (found != truth.end() && taken.size() == found->first.second - found->first.first + 1) {
+          ++correct;
+          EXPECT_EQ(p->GetHAlignment(), found->second) << "paragraph from line " << *taken.begin();
+        } else {
+          ADD_FAILURE() << "paragraph of lines " << *taken.begin() << " to " << *taken.rbegin() << " was not set";
+        }
+        for (std::u16string& w : WordsOf(TextOf(*p))) words.push_back(std::move(w));
+      }
+      const double precision = paragraphs.empty() ? 0 : double(correct) / paragraphs.size();
+      const double recall = double(correct) / setter.Truth.size();
+      EXPECT_EQ(precision, 1.0);
+      EXPECT_EQ(recall, 1.0);
+      std::vector<std::u16string> expected;
+      for (const auto& line : builder.GetTruth()) expected.insert(expected.end(), line.begin(), line.end());
+      EXPECT_EQ(words, expected);
+      maker.Block.GetDocItems().Clear();
+    }
+  }
 }
 
 }  // namespace
