@@ -108,8 +108,7 @@ TBounds BoundsFor(bool singleColumn, bool inCell, double left, double right, con
 
 // Whether L lines up with P or N as a row of a table: its first two cells start where theirs do, or its
 // second starts where the other line's first does.
-bool Tabular(const TLine* p, const TLine& l,
-             const TLine* n) {
+bool Tabular(const TLine* p, const TLine& l, const TLine* n) {
   if (p != nullptr && l.Count() >= 2) {
     if (p->Count() >= 2 && ((Near(l.E(0), p->E(0)) && Near(l.E(1), p->E(1))) || Near(l.E(1), p->E(0))))
       return true;
@@ -123,8 +122,8 @@ bool Tabular(const TLine* p, const TLine& l,
   return l.Count() >= 2 && Near(n->E(0), l.E(1));
 }
 
-bool FontsSplit(const TLine& p, const TLine& l,
-                const TLine* n) {
+// A change of font between two lines ends a paragraph.
+bool FontsSplit(const TLine& p, const TLine& l, const TLine* n) {
   const TkwFont& a = *p.Font;
   const TkwFont& b = *l.Font;
   if (p.Uniform && l.Uniform)

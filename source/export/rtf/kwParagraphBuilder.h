@@ -13,11 +13,12 @@ namespace kw {
 class TkwSpaceWidths;
 
 // Replaces blocks by paragraphs. The builder splits a block's lines into paragraphs where a short line, an
-// outdent, a change of font or of line distance, or a table-like row ends one, derives each paragraph's
-// geometry from its lines, and moves the lines' text elements into it (the elements are changed in place:
-// blanks put back between lines and between elements a word gap apart, btTab on an element after a tab).
-// Paragraphs, their tab stops and the closing elements are the stage's made objects (TkwAnalyzer). The page
-// margins are the caller's. Not thread-safe.
+// outdent, a change of font or of line distance, or a row of a table ends one, derives each paragraph's
+// geometry from its lines, and hands the lines' items on to it in order (the lines keep referring to them).
+// Text elements are changed in place: a blank is put back at the end of a line that runs on into the next and
+// between runs a word gap apart, and an element after a tab gets btTab. Paragraphs, their tab stops and their
+// closing elements are the stage's made objects (TkwAnalyzer); the page margins are the caller's. The walk
+// over a page's sections (Analyze) is still the base class's, which raises EAbstractError. Not thread-safe.
 class TkwParagraphAnalyzer : public TkwAnalyzer {
  public:
   // spaceWidths: the measurer of " ", the caller's; nullptr: the stage's own canvas measurer.

@@ -87,7 +87,8 @@ class TBlockMaker {
 std::u16string TextOf(const TkwFormatterParagraph& paragraph) {
   const TkwDocItemList& items = paragraph.GetDocItems();
   std::u16string text;
-  const auto* end = items.IsEmpty() ? nullptr : dynamic_cast<const TkwTextElement*>(items.GetItem(items.GetCount() - 1));
+  const auto* end =
+      items.IsEmpty() ? nullptr : dynamic_cast<const TkwTextElement*>(items.GetItem(items.GetCount() - 1));
   EXPECT_TRUE(end != nullptr && end->GetText().empty() && end->GetTextBreak() == TkwBreakType::btLine);
   for (int i = 0; i + 1 < items.GetCount(); ++i) {
     const auto* element = static_cast<const TkwTextElement*>(items.GetItem(i));
@@ -141,7 +142,9 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
       {"another font name starts a paragraph",
        {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112, 10, 10, u"Times New Roman"}},
        {{u"a"}, {u"b"}}},
-      {"bold starts a paragraph", {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112, 10, 10, u"Arial", true}}, {{u"a"}, {u"b"}}},
+      {"bold starts a paragraph",
+       {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112, 10, 10, u"Arial", true}},
+       {{u"a"}, {u"b"}}},
       {"elements without a font count as Arial 10",
        {{{{u"a", 72, 460}}, 100, 10, 10, nullptr}, {{{u"b", 72, 400}}, 112}, {{{u"c", 72, 460}}, 124, 10, 12}},
        {{u"a b"}, {u"c"}}},
@@ -163,7 +166,9 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
       {"a tab at the second element's left edge",
        {{{{u"Item", 72, 40}, {u"Price", 400, 40}}, 100}},
        {{u"Item\tPrice", haLeft, 240, {328}}}},
-      {"a gap of one to two spaces is a blank", {{{{u"quick", 72, 40}, {u"brown", 116, 300}}, 100}}, {{u"quick brown"}}},
+      {"a gap of one to two spaces is a blank",
+       {{{{u"quick", 72, 40}, {u"brown", 116, 300}}, 100}},
+       {{u"quick brown"}}},
       {"a blank already there is kept single",
        {{{{u"quick ", 72, 40}, {u"brown", 116, 300}}, 100}, {{{u"fox", 72, 300}, {u" jumps", 376, 100}}, 112}},
        {{u"quick brown fox jumps"}}},
@@ -323,6 +328,7 @@ struct TTruthParagraph {
   std::size_t First;  // truth lines
   std::size_t Last;
   TkwHAlignment Alignment;
+  double FirstLineIndent;  // pixels, for paragraphs set flush left
 };
 
 // Sets paragraphs into a column as a word processor would and keeps which lines each one took.
@@ -369,7 +375,8 @@ class TPageSetter {
     if (align == TAlign::Justify && n >= 3) alignment = TkwHAlignment::haJustify;
     if (align == TAlign::Center) alignment = TkwHAlignment::haCenter;
     if (align == TAlign::Right) alignment = TkwHAlignment::haRight;
-    Truth.push_back({firstLine, FBuilder.GetTruth().size() - 1, alignment});
+    const bool flushLeft = n > 1 && (align == TAlign::Left || align == TAlign::Justify);
+    Truth.push_back({firstLine, FBuilder.GetTruth().size() - 1, alignment, flushLeft ? indent * 4 / 3 : 0});
     return y;
   }
 
@@ -434,49 +441,55 @@ TEST(TkwParagraphBuilderTest, BuilderPagesGiveTheParagraphsSet) {
   TkwSpaceWidths widths;
   for (const auto& [designName, design] : designs) {
     for (const auto& [granularityName, granularity] : granularities) {
-      SCOPED_TRACE(std::string(designName) + " per " + granularityName);
-      TLayoutBuilder builder(granularity);
-      TPageSetter setter(builder, 72, 468);
-      design(setter);
-      auto lines = test::RunLines(builder.GetPage(), widths);
-      ASSERT_EQ(lines.Lines.size(), builder.GetTruth().size());
-      std::map<const TkwDocItem*, std::size_t> lineOf;
-      TBlockMaker maker;
-      for (std::size_t i = 0; i < lines.Lines.size(); ++i) {
-        for (const TkwDocItem* item : lines.Lines[i]->GetDocItems()) lineOf[item] = i;
-        maker.Block.GetDocItems().Add(lines.Lines[i]);
-      }
-      TkwPageMargins margins;
-      margins.SetLeft(72);
-      margins.SetRight(72);
-      TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
-      analyzer.SetPage(&margins, 612, 792);
-      const auto paragraphs = analyzer.BuildParagraphs(maker.Block, true, false, 0, 0);
-
-      std::map<std::pair<std::size_t, std::size_t>, TkwHAlignment> truth;
-      for (const TTruthParagraph& t : setter.Truth) truth[{t.First, t.Last}] = t.Alignment;
-      std::size_t correct = 0;
-      std::vector<std::u16string> words;
-      for (const TkwFormatterParagraph* p : paragraphs) {
-        std::set<std::size_t> taken;
-        for (int i = 0; i + 1 < p->GetDocItems().GetCount(); ++i) taken.insert(lineOf.at(p->GetDocItems().GetItem(i)));
-        const auto found = truth.find({*taken.begin(), *taken.rbegin()});
-        if (found != truth.end() && taken.size() == found->first.second - found->first.first + 1) {
-          ++correct;
-          EXPECT_EQ(p->GetHAlignment(), found->second) << "paragraph from line " << *taken.begin();
-        } else {
-          ADD_FAILURE() << "paragraph of lines " << *taken.begin() << " to " << *taken.rbegin() << " was not set";
+      for (const double jitter : {0.0, 0.005}) {
+        SCOPED_TRACE(std::string(designName) + " per " + granularityName + (jitter > 0 ? ", jittered" : ""));
+        TLayoutBuilder builder(granularity, jitter);
+        TPageSetter setter(builder, 72, 468);
+        design(setter);
+        auto lines = test::RunLines(builder.GetPage(), widths);
+        ASSERT_EQ(lines.Lines.size(), builder.GetTruth().size());
+        std::map<const TkwDocItem*, std::size_t> lineOf;
+        TBlockMaker maker;
+        for (std::size_t i = 0; i < lines.Lines.size(); ++i) {
+          for (const TkwDocItem* item : lines.Lines[i]->GetDocItems()) lineOf[item] = i;
+          maker.Block.GetDocItems().Add(lines.Lines[i]);
         }
-        for (std::u16string& w : WordsOf(TextOf(*p))) words.push_back(std::move(w));
+        TkwPageMargins margins;
+        margins.SetLeft(72);
+        margins.SetRight(72);
+        TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
+        analyzer.SetPage(&margins, 612, 792);
+        const auto paragraphs = analyzer.BuildParagraphs(maker.Block, true, false, 0, 0);
+
+        std::map<std::pair<std::size_t, std::size_t>, const TTruthParagraph*> truth;
+        for (const TTruthParagraph& t : setter.Truth) truth[{t.First, t.Last}] = &t;
+        std::size_t correct = 0;
+        std::vector<std::u16string> words;
+        for (const TkwFormatterParagraph* p : paragraphs) {
+          std::set<std::size_t> taken;
+          for (int i = 0; i + 1 < p->GetDocItems().GetCount(); ++i)
+            taken.insert(lineOf.at(p->GetDocItems().GetItem(i)));
+          const auto found = truth.find({*taken.begin(), *taken.rbegin()});
+          if (found != truth.end() && taken.size() == found->first.second - found->first.first + 1) {
+            ++correct;
+            SCOPED_TRACE("paragraph from line " + std::to_string(*taken.begin()));
+            EXPECT_EQ(p->GetHAlignment(), found->second->Alignment);
+            if (found->second->FirstLineIndent != 0)
+              EXPECT_EQ(p->GetFirstLineIndent(), found->second->FirstLineIndent);
+          } else {
+            ADD_FAILURE() << "paragraph of lines " << *taken.begin() << " to " << *taken.rbegin() << " was not set";
+          }
+          for (std::u16string& w : WordsOf(TextOf(*p))) words.push_back(std::move(w));
+        }
+        const double precision = paragraphs.empty() ? 0 : double(correct) / paragraphs.size();
+        const double recall = double(correct) / setter.Truth.size();
+        EXPECT_EQ(precision, 1.0);
+        EXPECT_EQ(recall, 1.0);
+        std::vector<std::u16string> expected;
+        for (const auto& line : builder.GetTruth()) expected.insert(expected.end(), line.begin(), line.end());
+        EXPECT_EQ(words, expected);
+        maker.Block.GetDocItems().Clear();
       }
-      const double precision = paragraphs.empty() ? 0 : double(correct) / paragraphs.size();
-      const double recall = double(correct) / setter.Truth.size();
-      EXPECT_EQ(precision, 1.0);
-      EXPECT_EQ(recall, 1.0);
-      std::vector<std::u16string> expected;
-      for (const auto& line : builder.GetTruth()) expected.insert(expected.end(), line.begin(), line.end());
-      EXPECT_EQ(words, expected);
-      maker.Block.GetDocItems().Clear();
     }
   }
 }
