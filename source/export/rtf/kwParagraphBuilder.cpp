@@ -419,11 +419,12 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
                                                                          bool singleColumn, bool inCell,
                                                                          double left, double right) {
   std::vector<TLine> lines;
-  for (TkwDocItem* item : block.GetDocItems())
+  for (TkwDocItem* item : block.GetDocItems()) {
     if (auto* line = dynamic_cast<TkwFormatterLine*>(item)) {
       lines.push_back(Describe(*line));
       MeasureLine(lines.back().Elements, lines.back().SpaceWidths, lines.back().Cells);
     }
+  }
   const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
   const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
