@@ -1,5 +1,7 @@
-// The line analyser over positioned-text pages read from the bytes in the .ptext format
-// (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, any texts and box counts.
+// The line analyser and the paragraph builder over positioned-text pages read from the bytes in the .ptext
+// format (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, sizes and heights of 0, any texts
+// and box counts.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include "PText.h"
 #include "ReflowTestUtil.h"
 #include "kwAnalyzer.h"
+#include "kwParagraphBuilder.h"
 
 namespace {
 
@@ -27,6 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto result = kw::test::RunLines(page->Page, widths);
     for (const kw::TkwFormatterLine* line : result.Lines)
       if (line->GetDocItems().IsEmpty() || line->GetBoundingRect() == nullptr) __builtin_trap();
+    // All lines as one block of a single-column page.
+    kw::TkwFormatterGroup block;
+    for (kw::TkwFormatterLine* line : result.Lines) block.GetDocItems().Add(line);
+    kw::TkwPageMargins margins;
+    margins.SetLeft(72);
+    margins.SetRight(72);
+    kw::TkwParagraphAnalyzer builder(nullptr, nullptr, &widths);
+    builder.SetPage(&margins, page->Page.GetPageWidth(), page->Page.GetPageHeight());
+    for (const kw::TkwFormatterParagraph* paragraph : builder.BuildParagraphs(block, true, false, 0, 0))
+      if (paragraph->GetDocItems().IsEmpty() || !std::isfinite(paragraph->GetLineSpacing()) ||
+          paragraph->GetLineSpacing() < 240 || !(paragraph->GetSpaceAfter() >= 0))
+        __builtin_trap();
+    block.GetDocItems().Clear();
   }
   return 0;
 }

@@ -1,0 +1,453 @@
+#include "kwParagraphBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kwvSpaceWidth.h"
+
+namespace kw {
+
+namespace {
+
+// Points per pixel at 96 dpi.
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+// A line whose elements carry no size is taken as set in this size when its distance to the next is weighed.
+constexpr double kDefaultLineSize = 11;
+constexpr double kNoLeft = 99999999;
+constexpr double kNoRight = -99999999;
+
+bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
+
+double Round(double value) noexcept { return std::nearbyint(value); }
+
+// Points to whole pixels at 96 dpi.
+double ToPixels(double points) noexcept { return Round(points / 72 / 15 * 1440); }
+
+// Elements without a font count as set in "Arial" 10.
+const TkwFont& DefaultFont() {
+  static const TkwFont font = [] {
+    TkwFont f;
+    f.Name = u"Arial";
+    f.Size = 10;
+    return f;
+  }();
+  return font;
+}
+
+const TkwFont& FontOf(const TkwTextElement& element) {
+  return element.GetFont() != nullptr ? *element.GetFont() : DefaultFont();
+}
+
+bool IsBlank(char16_t c) noexcept {
+  return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+bool IsHyphen(char16_t c) noexcept { return c == u'-' || c == 0x00AD || c == 0x2010 || c == 0x2011; }
+
+// Whether two neighbouring runs lie a tab apart, w being the smaller of their space widths in pixels.
+bool TabApart(const TkwTextElement& a, const TkwTextElement& b, double w) noexcept {
+  return std::abs(a.GetBoundingRect()->GetRight() - b.GetBoundingRect()->GetLeft()) > 2 * w;
+}
+
+// The gap (points) above which two runs read as two words, from the space width w in pixels.
+double WordGap(double w) noexcept {
+  if (w == 1) w = 3.6;
+  return TkwLineAnalyzer::kWordGapFactor * w * kPointsPerPixel;
+}
+
+// What the builder reads of one line, taken once.
+struct TLine {
+  TkwFormatterLine* Line = nullptr;
+  // The box; a line without one is taken as a box of height 0 over its Left and Right.
+  double X = 0;
+  double Y = 0;
+  double Width = 0;
+  double Height = 0;
+  // The line's own edges.
+  double Left = 0;
+  double Center = 0;
+  double Right = 0;
+  // Its text elements that have a box, in order, and the width of a space (pixels) in each one's font.
+  std::vector<TkwTextElement*> Elements;
+  std::vector<double> SpaceWidths;
+  // Where its cells start: its first element, and each element more than a tab gap after the one before.
+  // Runs of one word or one glyph each would otherwise make a row of a table of every line of prose.
+  std::vector<double> Cells;
+  // The font of its first text element, and whether no later one differs from it in name, size and style.
+  const TkwFont* Font = &DefaultFont();
+  bool Uniform = true;
+  // The largest font size, kDefaultLineSize when none is positive.
+  double Size = kDefaultLineSize;
+
+  double BoxRight() const noexcept { return X + Width; }
+  double Top() const noexcept { return Y - Height; }
+  double Middle() const noexcept { return X + Width / 2; }
+  double E(std::size_t i) const noexcept { return Cells[i]; }
+  std::size_t Count() const noexcept { return Cells.size(); }
+};
+
+struct TBounds {
+  double Left;
+  double Right;
+  double Width;
+};
+
+TBounds BoundsFor(bool singleColumn, bool inCell, double left, double right, const TkwPageMargins* pageMargin,
+                  double pageWidth) noexcept {
+  if (singleColumn && !inCell) {
+    const double marginLeft = pageMargin != nullptr ? pageMargin->GetLeft() : 0;
+    const double marginRight = pageMargin != nullptr ? pageMargin->GetRight() : 0;
+    return {marginLeft, pageWidth - marginRight, pageWidth - marginLeft - marginRight};
+  }
+  return {left, right, right - left};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Splitting
+
+// Whether L lines up with P or N as a row of a table: its first two cells start where theirs do, or its
+// second starts where the other line's first does.
+bool Tabular(const TLine* p, const TLine& l, const TLine* n) {
+  if (p != nullptr && l.Count() >= 2) {
+    if (p->Count() >= 2 && ((Near(l.E(0), p->E(0)) && Near(l.E(1), p->E(1))) || Near(l.E(1), p->E(0))))
+      return true;
+    if (p->Count() == 1 && Near(l.E(1), p->E(0))) return true;
+  }
+  if (n == nullptr || n->Count() == 0) return false;
+  if (n->Count() >= 2) {
+    if (l.Count() < 2) return false;
+    return (Near(l.E(0), n->E(0)) && Near(l.E(1), n->E(1))) || Near(n->E(0), l.E(1));
+  }
+  return l.Count() >= 2 && Near(n->E(0), l.E(1));
+}
+
+// A change of font between two lines ends a paragraph.
+bool FontsSplit(const TLine& p, const TLine& l, const TLine* n) {
+  const TkwFont& a = *p.Font;
+  const TkwFont& b = *l.Font;
+  if (p.Uniform && l.Uniform)
+    return std::abs(double(a.Size) - double(b.Size)) > 1 || a.Name != b.Name || !(a.Style == b.Style);
+  if (a.Name == u"Arial" && a.Size == 1 && b.Name == u"Arial" && b.Size == 1) return true;
+  return Tabular(&p, l, n);
+}
+
+// The lines of each paragraph, in order.
+std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines, double width) {
+  std::vector<std::vector<const TLine*>> result;
+  std::vector<const TLine*> current;
+  double m = 0;
+  double r0 = -1;
+  double r1 = -1;
+  const auto close = [&] {
+    if (!current.empty()) result.push_back(std::move(current));
+    current.clear();
+  };
+  const auto restart = [&](const TLine& l) {
+    close();
+    current.push_back(&l);
+    m = 0.65 * l.Width;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TLine& l = lines[i];
+    const TLine* p = i > 0 ? &lines[i - 1] : nullptr;
+    const TLine* n = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+    r0 = r1;
+    if (n != nullptr) r1 = (n->Top() - l.Top()) / l.Size;
+    if (current.empty()) {
+      current.push_back(&l);
+      m = 0.65 * l.Width;
+      if (l.Width < 0.4 * width) close();
+      continue;
+    }
+    m = std::max(m, 0.65 * l.Width);
+    if (current.size() > 1 && l.X - p->X < -2 && Near(current.front()->X, l.X)) {
+      restart(l);
+      continue;
+    }
+    if (p->Width < m || Tabular(p, l, n) || FontsSplit(*p, l, n)) {
+      restart(l);
+      continue;
+    }
+    current.push_back(&l);
+    if (!(std::abs(r0 - r1) <= 0.5 && l.Width >= 0.4 * width && l.Width >= m)) {
+      close();
+      m = 0;
+    }
+  }
+  close();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Geometry
+
+struct TFlags {
+  bool Left = false;
+  bool Center = false;
+  bool Right = false;
+  bool Justify = false;
+};
+
+// Top-to-top distance over the height of the upper line; a line without height gives single spacing.
+double Ratio(const TLine& upper, const TLine& lower) {
+  if (!(upper.Height > 0)) return 1;
+  const double ratio = (lower.Top() - upper.Top()) / upper.Height;
+  return std::isfinite(ratio) ? ratio : 1;
+}
+
+double LineSpacing(const std::vector<const TLine*>& lines) {
+  const std::size_t n = lines.size();
+  double f = 1;
+  if (n == 2) {
+    f = Ratio(*lines[0], *lines[1]);
+  } else if (n >= 3) {
+    f = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 1; k + 1 < n; ++k) f = std::max(f, Ratio(*lines[k], *lines[k + 1]));
+  }
+  // The leading a line takes beyond its height grows with the spacing.
+  const double whole = Round(f);
+  if (whole >= 1) f -= 0.24 * whole;
+  if (f < 1 || !std::isfinite(f * 240)) f = 1;
+  return Round(f * 240);
+}
+
+void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine*>& lines, const TBounds& bounds,
+                 double nextTop) {
+  const std::size_t n = lines.size();
+  const TLine& first = *lines.front();
+  const TLine& last = *lines.back();
+  TFlags flags;
+  double minX = kNoLeft;
+  double maxR = kNoRight;
+  if (n >= 3) {
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+      minX = std::min(minX, lines[k]->X);
+      maxR = std::max(maxR, lines[k]->BoxRight());
+    }
+    const double c = minX + (maxR - minX) / 2;
+    flags.Left = flags.Right = flags.Center = true;
+    for (std::size_t k = 1; k + 1 < n; ++k) {
+      flags.Left = flags.Left && Near(lines[k]->X, minX);
+      flags.Right = flags.Right && Near(lines[k]->BoxRight(), maxR);
+      flags.Center = flags.Center && Near(lines[k]->Middle(), c);
+    }
+    if (n == 3) {
+      const TLine& l1 = *lines[1];
+      const TLine& l2 = *lines[2];
+      flags.Center = Near(l2.Center, l1.Center);
+      if (!Near(l2.Left, l1.Left)) {
+        flags.Right = Near(l2.Right, l1.Right);
+        flags.Left = false;
+      }
+    }
+  } else if (n == 2) {
+    const TLine& second = *lines[1];
+    minX = std::min(first.X, second.X);
+    maxR = std::max(first.BoxRight(), second.BoxRight());
+    if (Near(first.Middle(), second.Middle())) {
+      (Near(bounds.Left, first.X) ? flags.Justify : flags.Center) = true;
+    } else if (Near(second.X, first.X)) {
+      flags.Left = true;
+    } else if (Near(first.BoxRight(), second.BoxRight())) {
+      flags.Right = true;
+    }
+  } else {
+    minX = first.X;
+    maxR = first.BoxRight();
+    if (Near(bounds.Left, minX)) {
+      flags.Left = true;
+    } else if (Near(bounds.Right, maxR)) {
+      flags.Right = true;
+    } else if (Near(bounds.Left + (bounds.Right - bounds.Left) / 2, minX + (maxR - minX) / 2)) {
+      flags.Center = true;
+    }
+  }
+
+  TkwHAlignment alignment = TkwHAlignment::haLeft;
+  if (flags.Justify || (flags.Left && flags.Center && flags.Right))
+    alignment = TkwHAlignment::haJustify;
+  else if (flags.Left)
+    alignment = TkwHAlignment::haLeft;
+  else if (flags.Center)
+    alignment = TkwHAlignment::haCenter;
+  else if (flags.Right)
+    alignment = TkwHAlignment::haRight;
+  paragraph.SetHAlignment(alignment);
+
+  if (n == 2) minX = lines[1]->X;
+  double leftIndent = 0;
+  if (n > 1 || alignment == TkwHAlignment::haJustify || alignment == TkwHAlignment::haLeft)
+    leftIndent = bounds.Left == kNoLeft || minX == kNoLeft ? 0 : ToPixels(minX - bounds.Left);
+  paragraph.SetLeftIndent(leftIndent);
+  double rightIndent = 0;
+  if (n > 1 || alignment == TkwHAlignment::haRight)
+    rightIndent = bounds.Right == kNoRight || maxR == kNoRight ? 0 : ToPixels(bounds.Right - maxR);
+  paragraph.SetRightIndent(rightIndent);
+  if (n > 1 && std::abs(first.X - minX) > 10)
+    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels(first.X - minX));
+
+  paragraph.SetLineSpacing(LineSpacing(lines));
+  paragraph.SetSpaceBefore(0);
+  const double after = nextTop == 0 ? 0 : Round(nextTop - last.Y);
+  paragraph.SetSpaceAfter(after > 0 ? after : 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Assembly
+
+// The last text element of a line that has text.
+TkwTextElement* LastText(const TkwFormatterLine& line) {
+  const TkwDocItemList& items = line.GetDocItems();
+  for (int i = items.GetCount() - 1; i >= 0; --i)
+    if (auto* element = dynamic_cast<TkwTextElement*>(items.GetItem(i)); element && !element->GetText().empty())
+      return element;
+  return nullptr;
+}
+
+const TkwTextElement* FirstText(const TkwFormatterLine& line) {
+  for (TkwDocItem* item : line.GetDocItems())
+    if (auto* element = dynamic_cast<const TkwTextElement*>(item); element && !element->GetText().empty())
+      return element;
+  return nullptr;
+}
+
+// A blank at the end of a line that runs on into the next, unless a blank or a hyphen already ends it.
+void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next) {
+  TkwTextElement* last = LastText(line);
+  const TkwTextElement* following = FirstText(next);
+  if (last == nullptr || following == nullptr) return;
+  const char16_t end = last->GetText().back();
+  if (IsBlank(end) || IsHyphen(end) || IsBlank(following->GetText().front())) return;
+  last->SetText(last->GetText() + u' ');
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lines
+
+TLine Describe(TkwFormatterLine& line) {
+  TLine info;
+  info.Line = &line;
+  info.Left = line.GetLeft();
+  info.Center = line.GetCenter();
+  info.Right = line.GetRight();
+  if (const TkWRectF* box = line.GetBoundingRect()) {
+    info.X = box->GetX();
+    info.Y = box->GetY();
+    info.Width = box->GetWidth();
+    info.Height = box->GetHeight();
+  } else {
+    info.X = line.GetLeft();
+    info.Width = line.GetRight() - line.GetLeft();
+  }
+  bool first = true;
+  double size = -std::numeric_limits<double>::infinity();
+  for (TkwDocItem* item : line.GetDocItems()) {
+    auto* element = dynamic_cast<TkwTextElement*>(item);
+    if (element == nullptr) continue;
+    if (element->GetBoundingRect() != nullptr) info.Elements.push_back(element);
+    if (element->GetFont() != nullptr) size = std::max(size, double(element->GetFont()->Size));
+    const TkwFont& font = FontOf(*element);
+    if (first) {
+      info.Font = &font;
+      first = false;
+    } else if (font.Name != info.Font->Name && font.Size != info.Font->Size && !(font.Style == info.Font->Style)) {
+      info.Uniform = false;
+    }
+  }
+  // A size of 0 comes from text under half a point; it would make every line distance infinite.
+  info.Size = size > 0 ? size : kDefaultLineSize;
+  return info;
+}
+
+}  // namespace
+
+TkwParagraphAnalyzer::TkwParagraphAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
+                                           TkwSpaceWidths* spaceWidths)
+    : TkwAnalyzer(unFormattedData, formattedData), FSpaceWidths(spaceWidths) {
+  if (FSpaceWidths == nullptr) {
+    FOwnSpaceWidths = std::make_unique<TkwSpaceWidths>();
+    FSpaceWidths = FOwnSpaceWidths.get();
+  }
+}
+
+TkwParagraphAnalyzer::~TkwParagraphAnalyzer() = default;
+
+void TkwParagraphAnalyzer::SetPage(TkwPageMargins* pageMargin, double pageWidth, double pageHeight) noexcept {
+  FPageMargin = pageMargin;
+  FPageWidth = pageWidth;
+  FPageHeight = pageHeight;
+}
+
+double TkwParagraphAnalyzer::SpaceWidth(const TkwTextElement* element) {
+  return FSpaceWidths->Measure(element != nullptr ? element->GetFont() : nullptr);
+}
+
+// Tabs where neighbouring elements lie more than two spaces apart (not in justified paragraphs), and a blank
+// where they lie a word gap apart and neither text has one at that end.
+void TkwParagraphAnalyzer::SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
+                                     const std::vector<double>& spaceWidths, double tabOrigin) {
+  const bool tabs = paragraph.GetHAlignment() != TkwHAlignment::haJustify;
+  for (std::size_t i = 1; i < elements.size(); ++i) {
+    TkwTextElement& a = *elements[i - 1];
+    TkwTextElement& b = *elements[i];
+    const double w = std::min(spaceWidths[i - 1], spaceWidths[i]);
+    const double gap = b.GetBoundingRect()->GetLeft() - a.GetBoundingRect()->GetRight();
+    if (tabs && TabApart(a, b, w)) {
+      b.SetTextBreak(TkwBreakType::btTab);
+      auto* tab = Make<TkwFormatterTab>();
+      tab->SetPosition(b.GetBoundingRect()->GetLeft() - tabOrigin);
+      paragraph.GetTabs().Add(tab);
+    } else if (gap > WordGap(w)) {
+      const UnicodeString& at = a.GetText();
+      const UnicodeString& bt = b.GetText();
+      if (!(!at.empty() && IsBlank(at.back())) && !(!bt.empty() && IsBlank(bt.front()))) a.SetText(at + u' ');
+    }
+  }
+}
+
+void TkwParagraphAnalyzer::MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
+                                       std::vector<double>& cells) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    spaceWidths.push_back(SpaceWidth(elements[i]));
+    if (i == 0 || TabApart(*elements[i - 1], *elements[i], std::min(spaceWidths[i - 1], spaceWidths[i])))
+      cells.push_back(elements[i]->GetBoundingRect()->GetX());
+  }
+}
+
+std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFormatterGroup& block,
+                                                                         bool singleColumn, bool inCell,
+                                                                         double left, double right) {
+  std::vector<TLine> lines;
+  for (TkwDocItem* item : block.GetDocItems()) {
+    if (auto* line = dynamic_cast<TkwFormatterLine*>(item)) {
+      lines.push_back(Describe(*line));
+      MeasureLine(lines.back().Elements, lines.back().SpaceWidths, lines.back().Cells);
+    }
+  }
+  const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
+  const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
+  const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
+  const std::vector<std::vector<const TLine*>> groups = Split(lines, bounds.Width);
+  std::vector<TkwFormatterParagraph*> paragraphs;
+  paragraphs.reserve(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    auto* paragraph = Make<TkwFormatterParagraph>();
+    const double nextTop = g + 1 < groups.size() ? groups[g + 1].front()->Top() : 0;
+    SetGeometry(*paragraph, groups[g], bounds, nextTop);
+    // Line by line: the line's tab stops, then its elements; the paragraph ends in a line break.
+    const std::vector<const TLine*>& group = groups[g];
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      SpaceLine(*paragraph, group[k]->Elements, group[k]->SpaceWidths, tabOrigin);
+      if (k + 1 < group.size()) JoinWithNext(*group[k]->Line, *group[k + 1]->Line);
+      for (TkwDocItem* item : group[k]->Line->GetDocItems()) paragraph->GetDocItems().Add(item);
+    }
+    auto* end = Make<TkwTextElement>();
+    end->SetTextBreak(TkwBreakType::btLine);
+    paragraph->GetDocItems().Add(end);
+    paragraphs.push_back(paragraph);
+  }
+  return paragraphs;
+}
+
+}  // namespace kw

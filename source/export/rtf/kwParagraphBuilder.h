@@ -1,0 +1,61 @@
+#pragma once
+
+// The last reflow stage's paragraph builder: the lines of one text block become paragraphs with alignment,
+// indents, spacing, line spacing and tab stops.
+
+#include <memory>
+#include <vector>
+
+#include "kwAnalyzer.h"
+
+namespace kw {
+
+class TkwSpaceWidths;
+
+// Replaces blocks by paragraphs. The builder splits a block's lines into paragraphs where a short line, an
+// outdent, a change of font or of line distance, or a row of a table ends one, derives each paragraph's
+// geometry from its lines, and hands the lines' items on to it in order (the lines keep referring to them).
+// Text elements are changed in place: a blank is put back at the end of a line that runs on into the next and
+// between runs a word gap apart, and an element after a tab gets btTab. Paragraphs, their tab stops and their
+// closing elements are the stage's made objects (TkwAnalyzer); the page margins are the caller's. The walk
+// over a page's sections (Analyze) is still the base class's, which raises EAbstractError. Not thread-safe.
+class TkwParagraphAnalyzer : public TkwAnalyzer {
+ public:
+  // spaceWidths: the measurer of " ", the caller's; nullptr: the stage's own canvas measurer.
+  TkwParagraphAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
+                       TkwSpaceWidths* spaceWidths = nullptr);
+  ~TkwParagraphAnalyzer() override;
+
+  // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
+  // all 0).
+  void SetPage(TkwPageMargins* pageMargin, double pageWidth, double pageHeight) noexcept;
+  TkwPageMargins* GetPageMargin() const noexcept { return FPageMargin; }
+  double GetPageWidth() const noexcept { return FPageWidth; }
+  double GetPageHeight() const noexcept { return FPageHeight; }
+
+  // The paragraphs of `block`, from its lines in order (other items are skipped). left and right bound the
+  // block's column or cell (both 0 when there is none); a block of a single-column section outside a table
+  // takes the page's text area instead.
+  std::vector<TkwFormatterParagraph*> BuildParagraphs(TkwFormatterGroup& block, bool singleColumn, bool inCell,
+                                                      double left, double right);
+
+  // Two positions this close (points) count as the same.
+  static constexpr double kNear = 3.1;
+
+ private:
+  // The space width of each element of a line, and the X of each element that starts a cell.
+  void MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
+                   std::vector<double>& cells);
+  // Tab stops and blanks between the neighbouring elements of one line of `paragraph`.
+  void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
+                 const std::vector<double>& spaceWidths, double tabOrigin);
+  double SpaceWidth(const TkwTextElement* element);
+
+  std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
+  TkwSpaceWidths* FSpaceWidths;
+  TkwPageMargins* FPageMargin = nullptr;
+  double FPageWidth = 0;
+  double FPageHeight = 0;
+};
+
+}  // namespace kw
