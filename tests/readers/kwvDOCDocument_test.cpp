@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "kwDOCDocumentHandler.h"
 #include "kwExceptions.h"
 #include "kwvBuiltins.h"
+#include "kwvDOCParser.h"
 #include "kwvDocumentFramework.h"
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
@@ -119,6 +121,47 @@ TEST_F(DOCDocumentTest, ForeignAndRefusedFiles) {
       EXPECT_STREQ(e.what(), message) << name;
     }
     EXPECT_EQ(document.GetPageCount(), 0) << name;
+  }
+}
+
+// A FIB that counts text while its piece table lies outside the table stream or is empty: the type reports a
+// damaged file instead of laying out blank pages.
+TEST_F(DOCDocumentTest, TextWithoutPieceTableIsReportedDamaged) {
+  std::vector<std::uint8_t> original;
+  {
+    std::ifstream in(kFixture, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The FIB opens the WordDocument stream: its identifier, with the text length the reader sees.
+  std::int64_t ccpText = 0;
+  {
+    MemoryStream stream(original);
+    readers::TkwDOCPackage package(stream, u"");
+    ccpText = package.GetFIBBase().GetccpText();
+  }
+  ASSERT_GT(ccpText, 0);
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::int64_t>(original[at] | original[at + 1] << 8 | original[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(original[at + 3]) << 24);
+  };
+  std::size_t fib = 0;
+  while (fib + 0x200 < original.size() &&
+         !(original[fib] == 0xEC && original[fib + 1] == 0xA5 && u32(fib + 0x4C) == ccpText))
+    ++fib;
+  ASSERT_LT(fib + 0x200, original.size());
+  constexpr std::size_t kFcClx = 0x1A2;
+  constexpr std::size_t kLcbClx = 0x1A6;
+  const struct {
+    std::size_t Offset;
+    std::uint32_t Value;
+  } cases[] = {{kLcbClx, 0}, {kFcClx, 0x7FFFFFF0}, {kLcbClx, 0x7FFFFFF0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    std::vector<std::uint8_t> file = original;
+    for (int i = 0; i < 4; ++i) file[fib + c.Offset + i] = static_cast<std::uint8_t>(c.Value >> (8 * i));
+    TkwvDOCDocument document;
+    EXPECT_THROW(document.LoadFromStream(new MemoryStream(file), u"", true), EDOCXExceptions);
+    EXPECT_EQ(document.GetPageCount(), 0);
   }
 }
 
