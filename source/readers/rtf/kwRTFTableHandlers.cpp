@@ -29,8 +29,10 @@ void CopyBorders(const TkwTableProperties& from, TkwTableProperties& to) {
 std::unique_ptr<flow::TkwTable> NewTable(const TkwTableRow& firstRow) {
   auto table = std::make_unique<flow::TkwTable>();
   table->SetTag(std::make_unique<TkwTableTag>(table.get()));
-  if (const TkwTableProperties* exception = firstRow.GetTablePropertiesException())
+  if (const TkwTableProperties* exception = firstRow.GetTablePropertiesException()) {
     CopyBorders(*exception, table->GetTableProperties());
+    table->GetTableProperties().SetTableAlignment(exception->GetTableAlignment());
+  }
   return table;
 }
 
@@ -237,6 +239,13 @@ void TkwRTFTagHandler::AddTableHandlers() {
     FBorder = nullptr;
     TableInfo().SetPropertyIndex(0);
   });
+  // The row's place between the margins; the first row's is the table's.
+  const std::pair<const char*, TkwHAlignment> rowAlignments[] = {
+      {"\\trql", TkwHAlignment::haLeft}, {"\\trqc", TkwHAlignment::haCenter}, {"\\trqr", TkwHAlignment::haRight}};
+  for (const auto& [word, alignment] : rowAlignments)
+    AddTagHandler(word, [this, alignment = alignment](std::string_view) {
+      TableInfo().GetRow().GetTablePropertiesException()->SetTableAlignment(alignment);
+    });
   AddTagHandler("\\itap", withInt([this](int level) {
     level = std::clamp(level, 0, kMaxTableLevel);
     if (auto* specific = dynamic_cast<TkwRTFSpecificProperties*>(ParaProperties().GetAdditionalInfo()))

@@ -55,7 +55,7 @@ void TkwRTFTagHandler::BuildTables() {
                        "\\aftnsep",   "\\aftnsepc",    "\\pnseclvl",      "\\stylesheet", "\\mmathPr",
                        "\\nonshppict", "\\shprslt",    "\\blipuid",       "\\nonesttables", "\\listtable",
                        "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
-                       "\\aftnsep",   "\\aftnsepc",    "\\listtext",      "\\userprops",  "\\template",
+                       "\\aftnsep",   "\\aftnsepc",    "\\userprops",  "\\template",  "\\pn",
                        "\\svb"};
   AddSectionHandlers();
   AddCharacterHandlers();

@@ -293,6 +293,7 @@ class TkwRTFTagHandler {
   void AddDocumentInfoHandlers();
   void ReadPicture(TkwRTFTokenizer& tokenizer);
   void ReadInlinePicture(TkwRTFTokenizer& tokenizer);
+  void ReadListText(TkwRTFTokenizer& tokenizer);
   void ReadShape(TkwRTFTokenizer& tokenizer);
   void ReadShapeText(TkwRTFTokenizer& tokenizer);
   void ReadShapeValue(TkwRTFTokenizer& tokenizer);

@@ -395,7 +395,22 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
   });
 }
 
+// Writers put the label a list gives the paragraph ("1." or a bullet, then a tab) in these groups for readers
+// without list tables; it is shown as the paragraph's first text. Paragraph words in the group ("\\pard") do not
+// reach the paragraph itself.
+void TkwRTFTagHandler::ReadListText(TkwRTFTokenizer& tokenizer) {
+  std::unique_ptr<TkwParagraphProperties> kept = std::move(FParaProperties);
+  const TkwBorderFor borderFor = FBorderFor;
+  FParaProperties = kept ? kept->Clone() : nullptr;
+  ParseTokens(tokenizer);
+  FlushText();
+  FParaProperties = std::move(kept);
+  FBorderFor = borderFor;
+}
+
 void TkwRTFTagHandler::AddParagraphHandlers() {
+  AddGroupTagHandler("\\listtext", [this](TkwRTFTokenizer& tokenizer) { ReadListText(tokenizer); });
+  AddGroupTagHandler("\\pntext", [this](TkwRTFTokenizer& tokenizer) { ReadListText(tokenizer); });
   AddTagHandler("\\pard", [this](std::string_view) { StartParagraph(); });
   AddTagHandler("\\par", [this](std::string_view) { EndParagraph(); });
   const std::pair<const char*, TkwHAlignment> alignments[] = {{"\\qc", TkwHAlignment::haCenter},

@@ -165,6 +165,22 @@ TEST(TkwRTFTableTest, CellsWithoutARightEdgeGetADefaultWidth) {
   EXPECT_EQ(parsed.Cell(1, 0).GetWidth(), 96);
 }
 
+// "\trqc" and "\trqr" place the table between the margins; the first row's word is the table's.
+TEST(TkwRTFTableTest, RowAlignment) {
+  const struct {
+    const char* Word;
+    TkwHAlignment Expected;
+  } cases[] = {{"", TkwHAlignment::haLeft},
+               {"\\trql", TkwHAlignment::haLeft},
+               {"\\trqc", TkwHAlignment::haCenter},
+               {"\\trqr", TkwHAlignment::haRight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Word);
+    TParsed parsed(std::string("\\trowd") + c.Word + "\\cellx2000 a\\cell\\row");
+    EXPECT_EQ(parsed.Table().GetTableProperties().GetTableAlignment(), c.Expected);
+  }
+}
+
 TEST(TkwRTFTableTest, BorderWords) {
   TParsed parsed(
       "{\\colortbl;\\red255\\green0\\blue0;}"

@@ -65,7 +65,7 @@ TEST(TkwRTFTagHandlerTest, Dispatch) {
   const TCase cases[] = {
       {"{\\*\\generator x;}y", {"y@-@1252"}},
       {"{\\stylesheet{\\s0 Normal;}}", {}},
-      {"{\\listtext a{b}}c", {"c@-@1252"}},
+      {"{\\userprops a{b}}c", {"c@-@1252"}},
       // A word of the neglect list outside any group opens none: only the word is ignored.
       {"\\stylesheet a", {"a@-@1252"}},
       // "\*" destinations that no table knows are skipped whole, known ones are read.

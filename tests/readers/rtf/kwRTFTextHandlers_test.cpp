@@ -128,6 +128,18 @@ TEST(TkwRTFTextTest, ParagraphWords) {
   EXPECT_EQ(parsed.Paragraph(3).GetParagraphProperties()->GetLineSpacing(), 360);
 }
 
+// The label a writer leaves for readers without list tables is the paragraph's first text; a "\pard" inside it
+// leaves the paragraph's own indents alone. The Word 6 numbering group itself shows nothing.
+TEST(TkwRTFTextTest, ListLabelsAreShown) {
+  TParsed parsed(
+      "\\pard\\li720\\fi-360\\ls1 {\\listtext\\pard\\plain 1.\\tab}First\\par"
+      "\\pard\\li720 {\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Second\\par"
+      "\\pard {\\pn\\pnlvlbody\\pndec{\\pntxta .}}Third\\par");
+  EXPECT_EQ(parsed.Texts(), (std::vector<std::string>{"1.\tFirst", "2.\tSecond", "Third"}));
+  EXPECT_EQ(parsed.Paragraph(0).GetParagraphProperties()->GetLeftIndent(), 48);
+  EXPECT_EQ(parsed.Paragraph(1).GetParagraphProperties()->GetLeftIndent(), 48);
+}
+
 // "\slmult0" reads "\sl" as a height again; "\slmult1" as a multiple of single spacing.
 TEST(TkwRTFTextTest, LineSpacingMultiple) {
   TParsed parsed("\\pard\\sl480\\slmult1\\slmult0 a\\par\\pard\\sl480\\slmult0 b\\par\\pard\\sl480\\slmult1 c\\par"
