@@ -10,6 +10,9 @@ Tokens are runs of letters and digits. Per page and over all pages:
   split   share of the oracle's tokens that our page lacks and that equal 2 or 3 consecutive tokens of ours
           (words broken apart);
   order   longest common token subsequence over the oracle's token count (reading order).
+The oracle of F1, glued and split is pdftotext -raw, which keeps words hyphenated at a line end as two
+tokens, as a conversion of the page's lines does; that of order is pdftotext's reading order, which joins
+them.
 
 usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--quiet]
                          [--min-f1 X] [--max-glued X] [--max-split X] [--min-order X]
@@ -75,8 +78,9 @@ def split_ours(text, pages):
     return {number: "\n".join(parts) for number, parts in result.items()}
 
 
-def oracle_pages(pdf):
-    out = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], check=True, capture_output=True).stdout
+def oracle_pages(pdf, raw):
+    mode = ["-raw"] if raw else []
+    out = subprocess.run(["pdftotext"] + mode + ["-enc", "UTF-8", pdf, "-"], check=True, capture_output=True).stdout
     pages = out.decode("utf-8", "replace").split("\f")
     if pages and not pages[-1].strip():
         pages.pop()
@@ -109,7 +113,7 @@ def joined(sequence):
     return runs
 
 
-def measure(ours, theirs):
+def measure(ours, theirs, theirs_in_order):
     our_bag = collections.Counter(ours)
     their_bag = collections.Counter(theirs)
     common = sum(min(n, their_bag[t]) for t, n in our_bag.items())
@@ -118,7 +122,7 @@ def measure(ours, theirs):
     glued = sum(1 for t in ours if t not in their_bag and t in their_runs)
     split = sum(1 for t in theirs if t not in our_bag and t in our_runs)
     return {"ours": len(ours), "theirs": len(theirs), "common": common, "glued": glued, "split": split,
-            "lcs": lcs_length(ours, theirs)}
+            "lcs": lcs_length(ours, theirs_in_order), "ordered": len(theirs_in_order)}
 
 
 def rates(m):
@@ -127,7 +131,7 @@ def rates(m):
     f1 = 2 * precision * recall / (precision + recall) if precision + recall > 0 else 0.0
     glued = m["glued"] / m["ours"] if m["ours"] else 0.0
     split = m["split"] / m["theirs"] if m["theirs"] else 0.0
-    order = m["lcs"] / m["theirs"] if m["theirs"] else 1.0
+    order = m["lcs"] / m["ordered"] if m["ordered"] else 1.0
     return f1, glued, split, order
 
 
@@ -152,7 +156,8 @@ def main():
         print("skipped: pdftotext or %s is missing" % args.pdf)
         return 77
     try:
-        theirs = oracle_pages(args.pdf)
+        theirs = oracle_pages(args.pdf, True)
+        in_order = oracle_pages(args.pdf, False)
         pages = page_list(args.pages, len(theirs))
         ours = split_ours(read_text(args.ours), pages)
     except (OSError, ValueError, subprocess.CalledProcessError) as error:
@@ -161,11 +166,12 @@ def main():
     total = collections.Counter()
     for number in sorted(set(pages)):
         their_text = theirs[number - 1] if number - 1 < len(theirs) else ""
-        m = measure(tokens(ours[number]), tokens(their_text))
+        ordered_text = in_order[number - 1] if number - 1 < len(in_order) else ""
+        m = measure(tokens(ours[number]), tokens(their_text), tokens(ordered_text))
         total.update(m)
         if not args.quiet:
             print(line("page %d" % number, m))
-    for key in ("ours", "theirs", "common", "glued", "split", "lcs"):
+    for key in ("ours", "theirs", "common", "glued", "split", "lcs", "ordered"):
         total.setdefault(key, 0)
     print(line("total", total))
     f1, glued, split, order = rates(total)
