@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ReflowTestUtil.h"
 #include "Streams.h"
 #include "kwExceptions.h"
+#include "kwPNGHandler.h"
 #include "kwvTextDocument.h"
 
 namespace kw {
@@ -241,13 +243,33 @@ TEST(TextDocumentAssignTest, ARejectedRangeChangesNothing) {
 }
 
 TEST(TextDocumentAssignTest, ASourceWithoutElementsFailsAfterTheFirstHeader) {
-  // The plain-text type's page hands out no elements.
-  TkwTextDocument source;
-  source.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>{'a', 'b'}), u"", true);
-  TkwTextDocument target;
-  EXPECT_THROW(target.Assign(source, u""), EAbstractError);
-  ASSERT_NE(target.GetLines(), nullptr);
-  EXPECT_EQ(LinesOf(*target.GetLines()), std::vector<UnicodeString>{u"Page 1"});
+  // The pages of the image and plain-text types hand out no elements.
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<TkwBaseDocument>()> Open;
+  };
+  const TCase cases[] = {
+      {"image",
+       [] {
+         auto image = std::make_unique<TkwPNGHandler>();
+         image->LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/platform/ramp16.png"), u"");
+         return std::unique_ptr<TkwBaseDocument>(std::move(image));
+       }},
+      {"plain text",
+       [] {
+         auto text = std::make_unique<TkwTextDocument>();
+         text->LoadFromStream(new MemoryStream(std::vector<std::uint8_t>{'a', '\n', 'b'}), u"", true);
+         return std::unique_ptr<TkwBaseDocument>(std::move(text));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::unique_ptr<TkwBaseDocument> source = c.Open();
+    TkwTextDocument target;
+    EXPECT_THROW(target.Assign(*source, u""), EAbstractError);
+    ASSERT_NE(target.GetLines(), nullptr);
+    EXPECT_EQ(LinesOf(*target.GetLines()), std::vector<UnicodeString>{u"Page 1"});
+  }
 }
 
 TEST(TextDocumentAssignTest, TheSourcePageStaysAsItWas) {
