@@ -10,11 +10,12 @@ Tokens are runs of letters and digits. Per page and over all pages:
   split   share of the oracle's tokens that our page lacks and that equal 2 or 3 consecutive tokens of ours
           (words broken apart);
   order   longest common token subsequence over the oracle's token count (reading order).
-The oracle of F1, glued and split is pdftotext -raw, which keeps words hyphenated at a line end as two
-tokens, as a conversion of the page's lines does; that of order is pdftotext's reading order, which joins
-them.
+The oracle of F1, glued and split is pdftotext -raw (--oracle=raw, the default), which keeps words
+hyphenated at a line end as two tokens, as a conversion of the page's lines does, or pdftotext's reading
+order (--oracle=reading), which joins them but reads turned and overprinted text better; that of order is
+always the reading order.
 
-usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--quiet]
+usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--oracle raw|reading] [--quiet]
                          [--min-f1 X] [--max-glued X] [--max-split X] [--min-order X]
 Rates are fractions (0.005 is 0.5 %). The exit code is 1 when an aim is missed, 77 when pdftotext or the
 PDF is missing, 2 for unreadable input.
@@ -146,6 +147,7 @@ def main():
     parser.add_argument("ours")
     parser.add_argument("pdf")
     parser.add_argument("--pages", default="")
+    parser.add_argument("--oracle", choices=("raw", "reading"), default="raw")
     parser.add_argument("--quiet", action="store_true", help="only the total line")
     parser.add_argument("--min-f1", type=float)
     parser.add_argument("--max-glued", type=float)
@@ -156,8 +158,8 @@ def main():
         print("skipped: pdftotext or %s is missing" % args.pdf)
         return 77
     try:
-        theirs = oracle_pages(args.pdf, True)
         in_order = oracle_pages(args.pdf, False)
+        theirs = oracle_pages(args.pdf, True) if args.oracle == "raw" else in_order
         pages = page_list(args.pages, len(theirs))
         ours = split_ours(read_text(args.ours), pages)
     except (OSError, ValueError, subprocess.CalledProcessError) as error:
