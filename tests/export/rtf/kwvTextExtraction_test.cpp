@@ -173,12 +173,14 @@ TEST(TextLineBuilderTest, BuilderPagesGiveTheirLinesExactly) {
   TkwSpaceWidths widths;
   for (const auto& [designName, design] : designs) {
     for (const auto& [granularityName, granularity] : granularities) {
-      SCOPED_TRACE(std::string(designName) + " per " + granularityName);
-      TLayoutBuilder builder(granularity);
-      design(builder);
-      const std::vector<UnicodeString> lines = Build(builder.GetPage().GetDocItems(), widths);
-      const auto& truth = builder.GetTruth();
-      EXPECT_EQ(WordLines(lines), std::multiset<std::vector<std::u16string>>(truth.begin(), truth.end()));
+      for (const double jitter : {0.0, 0.005}) {
+        SCOPED_TRACE(std::string(designName) + " per " + granularityName + (jitter > 0 ? ", jittered" : ""));
+        TLayoutBuilder builder(granularity, jitter);
+        design(builder);
+        const std::vector<UnicodeString> lines = Build(builder.GetPage().GetDocItems(), widths);
+        const auto& truth = builder.GetTruth();
+        EXPECT_EQ(WordLines(lines), std::multiset<std::vector<std::u16string>>(truth.begin(), truth.end()));
+      }
     }
   }
 }
