@@ -64,13 +64,13 @@ bool IsBlank(char16_t c) noexcept {
 bool IsHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Folds a superscript or subscript run into the line it belongs to: a larger font and the line's baseline
-// and height.
-void MakeScript(TkwDocItemList& items, TkwTextAlignment alignment, const TkWRectF& target) {
+// Folds a superscript or subscript run into the line it belongs to: the line's baseline and height, and
+// with `scale` a larger font.
+void MakeScript(TkwDocItemList& items, TkwTextAlignment alignment, const TkWRectF& target, bool scale) {
   for (TkwDocItem* item : items) {
     auto* element = static_cast<TkwTextElement*>(item);
     element->SetTextAlignment(alignment);
-    if (TkwFont* font = element->GetFont()) {
+    if (TkwFont* font = element->GetFont(); font != nullptr && scale) {
       const double scaled = std::ceil(font->Size * kScriptScale);
       font->Size = static_cast<int>(std::clamp(scaled, -double(kMaxFontSize), double(kMaxFontSize)));
     }
@@ -293,10 +293,12 @@ class TkwLineAnalyzer::TMerger {
     TWorkLine* into = &earlier;
     TWorkLine* from = &later;
     if (match == TMatch::Superscript) {
-      MakeScript(earlier.Line->GetDocItems(), TkwTextAlignment::taSuperscript, LineBox(*later.Line));
+      MakeScript(earlier.Line->GetDocItems(), TkwTextAlignment::taSuperscript, LineBox(*later.Line),
+                 FOwner.FScaleScripts);
       std::swap(into, from);
     } else if (match == TMatch::Subscript) {
-      MakeScript(later.Line->GetDocItems(), TkwTextAlignment::taSubscript, LineBox(*earlier.Line));
+      MakeScript(later.Line->GetDocItems(), TkwTextAlignment::taSubscript, LineBox(*earlier.Line),
+                 FOwner.FScaleScripts);
     }
     AppendSortedByX(into->Line->GetDocItems(), from->Line->GetDocItems());
     FOwner.SetBounds(*into->Line);

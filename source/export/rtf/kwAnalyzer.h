@@ -79,6 +79,11 @@ class TkwLineAnalyzer : public TkwAnalyzer {
 
   void Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject* additionalInfo) override;
 
+  // Whether folded superscript and subscript runs get the larger font of the line they join (the default);
+  // off, they keep their own size.
+  bool GetScaleScripts() const noexcept { return FScaleScripts; }
+  void SetScaleScripts(bool value) noexcept { FScaleScripts = value; }
+
   // A blank goes between two characters of an element whose boxes are further apart than this many widths of
   // a space (taken in points); boxes that step back to the left count as apart. On the glyph boxes of the
   // corpus paper tracemonkey.pdf, half a space glues 0.2 % of pdftotext's word gaps and splits 0.4 % of the
@@ -101,6 +106,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
   TkwSpaceWidths* FSpaceWidths;
+  bool FScaleScripts = true;
 };
 
 }  // namespace kw

@@ -62,6 +62,14 @@ class TkwTextDocument : public TkwBaseDocument {
   // as a whole through a temporary file beside it: on failure it raises (EFCreateError, EWriteError), the
   // temporary file is gone and the old file is as it was.
   bool Save() override;
+  using TkwBaseDocument::Assign;
+  // Replaces the lines with the text of the pages of sourceDocument that pageRange names (empty: every
+  // page), in the order named: for each page a line "Page N", then the page's text, one line per visual
+  // line of its positioned text elements (kwvTextExtraction.h). The source's pages are not changed: the
+  // lines are built from copies of their elements. Pages whose elements are no positioned text give only
+  // their header line. A range ParsePageRange rejects raises before anything changes; an error of the
+  // source while a page is read propagates, the lines written up to then kept.
+  void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
 
   // Null before a load or an assignment of lines.
   TWideStrings* GetLines() const noexcept { return FLines.get(); }

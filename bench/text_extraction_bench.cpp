@@ -1,0 +1,81 @@
+// Plain text of the 98 pages of tracemonkey.pdf seven times over (qpdf --empty --pages): the text elements
+// of every page through the content extractor, then the line building of the text document (Assign), beside
+// pdftotext on the same file (as a process). Each iteration opens the file afresh, since pages keep their
+// elements. Skipped without the corpus or qpdf.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "kwvPDFDocument.h"
+#include "kwvTextDocument.h"
+
+namespace kw {
+namespace {
+
+// The 98-page file, made once in the temporary folder and removed at exit; empty when it cannot be made.
+const std::string& NinetyEightPages() {
+  struct TFile {
+    std::string Path;
+    ~TFile() {
+      std::error_code ignored;
+      if (!Path.empty()) std::filesystem::remove(Path, ignored);
+    }
+  };
+  static const TFile file{[] {
+    const std::string pdf = KW_CORPUS_DIR "/pdf/tracemonkey.pdf";
+    if (!std::filesystem::exists(pdf)) return std::string();
+    const std::string target =
+        (std::filesystem::temp_directory_path() / ("kw_bench_text_98_" + std::to_string(::getpid()) + ".pdf")).string();
+    std::string command = "qpdf --empty --pages";
+    for (int n = 0; n < 7; ++n) command += " '" + pdf + "'";
+    command += " -- '" + target + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return status == 0 || std::filesystem::exists(target) ? target : std::string();
+  }()};
+  return file.Path;
+}
+
+void BM_ExtractElements98Pages(benchmark::State& state) {
+  const std::string& file = NinetyEightPages();
+  if (file.empty()) return state.SkipWithError("no corpus or qpdf");
+  long elements = 0;
+  for (auto _ : state) {
+    TkwvPDFDocument source;
+    source.LoadFromFile(UTF8ToUnicode(file), u"");
+    elements = 0;
+    for (int n = 1; n <= source.GetPageCount(); ++n) elements += source.GetPage(n)->GetPageElements().GetCount();
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+}
+
+void BM_ConvertToText98Pages(benchmark::State& state) {
+  const std::string& file = NinetyEightPages();
+  if (file.empty()) return state.SkipWithError("no corpus or qpdf");
+  int lines = 0;
+  for (auto _ : state) {
+    TkwvPDFDocument source;
+    source.LoadFromFile(UTF8ToUnicode(file), u"");
+    TkwTextDocument text;
+    text.Assign(source, u"");
+    lines = text.GetLines()->Count();
+  }
+  state.counters["lines"] = lines;
+}
+
+void BM_PdfToText98Pages(benchmark::State& state) {
+  const std::string& file = NinetyEightPages();
+  if (file.empty()) return state.SkipWithError("no corpus or qpdf");
+  const std::string command = "pdftotext '" + file + "' /dev/null > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+
+BENCHMARK(BM_ExtractElements98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ConvertToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PdfToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace kw

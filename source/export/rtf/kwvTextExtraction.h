@@ -1,0 +1,43 @@
+#pragma once
+
+// The line builder of the plain-text document: the positioned text elements of one page put into reading
+// order and written as lines of text. TkwTextDocument::Assign runs it for every page of positioned text.
+
+#include "kwAnalyzer.h"
+#include "kwvClasses.h"
+#include "kwWordDOMClasses.h"
+
+namespace kw {
+
+class TkwSpaceWidths;
+
+namespace rtf {
+
+// Text elements that share one Y exactly; the list does not own them.
+using TkwDictionary = kw::TkwDictionary;
+
+// Orders the text elements of one page into visual lines and appends the text of each line to a list of
+// lines: top to bottom, left to right within a line, superscripts and subscripts with the line they belong
+// to. The constructor does the whole work.
+//
+// Elements are placed by their first character: X its left edge, Y its lower edge (an element without
+// character boxes at 0, 0). Lines are built as the reflow's line stage builds them (kwAnalyzer.h), except
+// that folded superscript and subscript runs keep their font size. Within a line, neighbouring elements
+// are joined by a tab where they are more than two space widths apart, by a blank where their gap is a
+// word gap (the reflow's share of a space, in points) and neither side already has one, else directly.
+//
+// The elements are changed in place (box, Text, TextAlignment): hand the builder copies
+// (kwvTextElementCopy.h) where the page must stay as it was. Items that are no text elements are skipped.
+// Not thread-safe.
+class TkwLineAnalyzer : public TObject {
+ public:
+  // spaceWidths: the measurer of " ", the caller's (a cache shared over many pages); nullptr: a measurer of
+  // the builder's own.
+  TkwLineAnalyzer(TkwDocItemList& textItemList, TWideStrings& finalList, TkwSpaceWidths* spaceWidths = nullptr);
+
+  // The text of one built line: its elements, left to right, with the separators described above.
+  static UnicodeString LineText(const TkwDocItemList& items, TkwSpaceWidths& spaceWidths);
+};
+
+}  // namespace rtf
+}  // namespace kw

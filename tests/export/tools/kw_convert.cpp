@@ -1,0 +1,52 @@
+// kw_convert IN OUT.txt [PAGES]: converts IN, a file of any registered document type or a .ptext file of
+// positioned text (tests/export/rtf/PText.h), to plain text: the pages PAGES names ("2-3,5"; all when
+// missing), each as a line "Page N" and the page's text, saved to OUT.txt through the output-file event.
+// Exit code 1 for bad arguments, 2 when the conversion fails (the reason on stderr).
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "PTextDocument.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+#include "kwvTextDocument.h"
+
+namespace {
+
+std::unique_ptr<kw::TkwBaseDocument> OpenSource(const kw::UnicodeString& fileName) {
+  if (kw::LowerFileExtension(fileName) == u".ptext") return std::make_unique<kw::test::TPTextFileDocument>();
+  const kw::TkwDocumentClass* documentClass = kw::BrevoFramework().LookupDocument(fileName);
+  if (documentClass == nullptr || documentClass->Create == nullptr) return nullptr;
+  return documentClass->Create();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: kw_convert IN OUT.txt [PAGES]\n");
+    return 1;
+  }
+  kw::RegisterBuiltins();
+  const kw::UnicodeString input = kw::UTF8ToUnicode(argv[1]);
+  const kw::UnicodeString output = kw::UTF8ToUnicode(argv[2]);
+  const kw::UnicodeString pages = argc == 4 ? kw::UTF8ToUnicode(argv[3]) : kw::UnicodeString();
+  try {
+    const std::unique_ptr<kw::TkwBaseDocument> source = OpenSource(input);
+    if (source == nullptr) {
+      std::fprintf(stderr, "kw_convert: no document type opens %s\n", argv[1]);
+      return 2;
+    }
+    source->LoadFromFile(input, u"");
+    kw::TkwTextDocument target;
+    target.SetOnNeedOutputFileName(
+        [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(output); });
+    target.Assign(*source, pages);
+    target.Save();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kw_convert: %s\n", e.what());
+    return 2;
+  }
+  return 0;
+}
