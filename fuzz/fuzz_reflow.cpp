@@ -1,10 +1,13 @@
-// The line analyser over positioned-text pages read from the bytes in the .ptext format
+// The line and group analysers over positioned-text pages read from the bytes in the .ptext format
 // (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, any texts and box counts.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include <set>
+
 #include "PText.h"
+#include "ReflowGroupTestUtil.h"
 #include "ReflowTestUtil.h"
 #include "kwAnalyzer.h"
 
@@ -25,8 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     elements += page->Page.GetDocItems().GetCount();
     if (elements > kMaxElements) break;
     const auto result = kw::test::RunLines(page->Page, widths);
-    for (const kw::TkwFormatterLine* line : result.Lines)
+    std::size_t elementCount = 0;
+    for (const kw::TkwFormatterLine* line : result.Lines) {
       if (line->GetDocItems().IsEmpty() || line->GetBoundingRect() == nullptr) __builtin_trap();
+      elementCount += static_cast<std::size_t>(line->GetDocItems().GetCount());
+    }
+    // Blocks: none empty, each with a box, and every element of the lines in exactly one of them.
+    const auto groups = kw::test::RunGroups(result.Lines, widths);
+    std::set<const kw::TkwDocItem*> seen;
+    std::size_t placed = 0;
+    for (const kw::TkwFormatterGroup* group : groups.Groups) {
+      if (group->GetDocItems().IsEmpty() || group->GetBoundingRect() == nullptr) __builtin_trap();
+      for (const kw::TkwDocItem* line : group->GetDocItems())
+        for (const kw::TkwDocItem* element : static_cast<const kw::TkwFormatterLine*>(line)->GetDocItems()) {
+          seen.insert(element);
+          ++placed;
+        }
+    }
+    if (placed != elementCount || seen.size() != elementCount) __builtin_trap();
   }
   return 0;
 }

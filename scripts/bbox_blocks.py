@@ -4,6 +4,7 @@
 usage: bbox_blocks.py FILE.pdf OUT.txt
 
   page N WIDTH HEIGHT          a page, 1-based, its size in points
+  flow                         the blocks after it, up to the next flow or page, make one text flow
   block X0 Y0 X1 Y1            a block's box, points from the top left, in the peer's order
 
 Exit 77 when pdftotext is missing.
@@ -28,8 +29,10 @@ def main():
     out = []
     for number, page in enumerate(ET.fromstring(xml).iter(NS + "page"), start=1):
         out.append("page %d %s %s" % (number, page.get("width"), page.get("height")))
-        for block in page.iter(NS + "block"):
-            out.append("block %s %s %s %s" % tuple(block.get(k) for k in ("xMin", "yMin", "xMax", "yMax")))
+        for flow in page.iter(NS + "flow"):
+            out.append("flow")
+            for block in flow.iter(NS + "block"):
+                out.append("block %s %s %s %s" % tuple(block.get(k) for k in ("xMin", "yMin", "xMax", "yMax")))
     with open(sys.argv[2], "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
     return 0

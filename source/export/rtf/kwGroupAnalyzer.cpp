@@ -185,50 +185,52 @@ void TkwGroupAnalyzer::SetLineBounds(TkwFormatterLine& line) {
 
 TkwGroupAnalyzer::TGroups TkwGroupAnalyzer::PlaceLines(const std::vector<TkwFormatterLine*>& lines) {
   TGroups groups;
+  // The open blocks, in list order: only they take lines, conflict or get closed, and a closed block never
+  // opens again.
+  TGroups open;
+  TGroups stillOpen;
   for (TkwFormatterLine* line : lines) {
     // The first open block that shares an edge with the line and whose last line lies close above takes it,
     // unless another open block has an edge within the line's span: then none does.
     bool placed = false;
-    for (std::size_t g = 0; g < groups.size() && !placed; ++g) {
-      TkwFormatterGroup& group = *groups[g];
-      if (!group.GetIsOpen() || group.GetDocItems().IsEmpty()) continue;
-      const int edge = SharedEdge(group, *line);
-      if (edge == 0 || !(Box(*line).GetY() - Box(*LastLine(group)).GetY() < kLineDistance)) continue;
-      bool conflict = false;
-      for (const TkwFormatterGroup* other : groups) {
-        if (other == &group || !other->GetIsOpen()) continue;
-        const auto inside = [&](double edgeX) { return edgeX >= line->GetLeft() && edgeX <= line->GetRight(); };
-        if (inside(other->GetLeft()) || inside(other->GetRight())) {
-          conflict = true;
-          break;
-        }
-      }
+    for (TkwFormatterGroup* group : open) {
+      const int edge = SharedEdge(*group, *line);
+      if (edge == 0 || !(Box(*line).GetY() - Box(*LastLine(*group)).GetY() < kLineDistance)) continue;
+      const auto inside = [&](double x) { return x >= line->GetLeft() && x <= line->GetRight(); };
+      const bool conflict = std::any_of(open.begin(), open.end(), [&](const TkwFormatterGroup* other) {
+        return other != group && (inside(other->GetLeft()) || inside(other->GetRight()));
+      });
       if (conflict) break;
-      Widen(group, *line, edge);
-      group.GetDocItems().Add(line);
+      Widen(*group, *line, edge);
+      group->GetDocItems().Add(line);
       placed = true;
+      break;
     }
     if (placed) continue;
 
     // A new block; the open blocks it overlaps are closed, and give up their last line unless the new line
     // starts below it.
     TkwFormatterGroup* fresh = NewGroup(line);
+    stillOpen.clear();
     const std::size_t existing = groups.size();
-    for (std::size_t g = 0; g < existing; ++g) {
-      TkwFormatterGroup& group = *groups[g];
-      if (!group.GetIsOpen() || group.GetLeft() > fresh->GetRight() || fresh->GetLeft() > group.GetRight())
+    for (TkwFormatterGroup* group : open) {
+      if (group->GetLeft() > fresh->GetRight() || fresh->GetLeft() > group->GetRight()) {
+        stillOpen.push_back(group);
         continue;
-      group.SetIsOpen(false);
-      if (group.GetDocItems().IsEmpty()) continue;
-      TkwFormatterLine* last = LastLine(group);
+      }
+      group->SetIsOpen(false);
+      TkwFormatterLine* last = LastLine(*group);
       if (Box(*line).GetY() - Box(*line).GetHeight() > Box(*last).GetY()) continue;
-      group.GetDocItems().Delete(group.GetDocItems().GetCount() - 1);
+      group->GetDocItems().Delete(group->GetDocItems().GetCount() - 1);
       TkwFormatterGroup* own = NewGroup(last);
       own->GetDocItems().Add(last);
       groups.push_back(own);
     }
+    stillOpen.insert(stillOpen.end(), groups.begin() + static_cast<std::ptrdiff_t>(existing), groups.end());
     fresh->GetDocItems().Add(line);
     groups.push_back(fresh);
+    stillOpen.push_back(fresh);
+    std::swap(open, stillOpen);
   }
   // A closed block whose only line left it has no extent; it would reach later stages as geometry.
   std::erase_if(groups, [](const TkwFormatterGroup* group) { return group->GetDocItems().IsEmpty(); });
@@ -372,7 +374,8 @@ void TkwGroupAnalyzer::SplitAtGaps(TGroups& groups) {
       continue;
     }
     auto* rest = Make<TkwFormatterGroup>();
-    while (lines.GetCount() > cut) rest->GetDocItems().Add(lines.Extract(cut));
+    for (int n = cut; n < lines.GetCount(); ++n) rest->GetDocItems().Add(lines.GetItem(n));
+    while (lines.GetCount() > cut) lines.Delete(lines.GetCount() - 1);
     groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
     SetBounds(group);
     SetBounds(*rest);
