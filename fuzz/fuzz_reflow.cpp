@@ -1,4 +1,4 @@
-// The line and group analysers over positioned-text pages read from the bytes in the .ptext format
+// The line, group and column analysers over positioned-text pages read from the bytes in the .ptext format
 // (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, any texts and box counts.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <set>
 
 #include "PText.h"
+#include "ReflowColumnTestUtil.h"
 #include "ReflowGroupTestUtil.h"
 #include "ReflowTestUtil.h"
 #include "kwAnalyzer.h"
@@ -46,6 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (placed != elementCount || seen.size() != elementCount) __builtin_trap();
+    // Sections: every block in one column or table cell, no column without items.
+    const auto sections = kw::test::RunColumns(groups.Groups);
+    std::size_t blocks = 0;
+    for (const kw::TkwUnFormattedSection* section : sections.Sections) {
+      if (section->GetNumberOfColumns() == 0 || section->GetBoundingRect() == nullptr) __builtin_trap();
+      for (const kw::TkwFormatterColumns* column : section->GetColumns()) {
+        if (column->GetDocItems().IsEmpty()) __builtin_trap();
+        for (const kw::TkwDocItem* item : column->GetDocItems()) {
+          if (const auto* table = dynamic_cast<const kw::TkwFormatterTable*>(item)) {
+            for (const kw::TkwFormatterTableRow* row : table->GetRows())
+              for (const kw::TkwFormatterTableCell* cell : row->GetCells())
+                blocks += static_cast<std::size_t>(cell->GetDocItems().GetCount());
+          } else {
+            ++blocks;
+          }
+        }
+      }
+    }
+    if (blocks != groups.Groups.size()) __builtin_trap();
   }
   return 0;
 }

@@ -16,6 +16,8 @@
 
 #include "CorpusTestUtil.h"
 #include "PText.h"
+#include "ReflowColumnChecks.h"
+#include "ReflowColumnTestUtil.h"
 #include "ReflowGroupTestUtil.h"
 #include "ReflowTestUtil.h"
 #include "kwvPDFContentExtractor.h"
@@ -181,6 +183,72 @@ TEST_P(ReflowBlocksTest, BlocksLieInThePeersBlocks) {
     EXPECT_GE(a.PeerWhole, 0.85 * a.PeerBlocks) << what;
     EXPECT_GE(a.Agreeing, 0.4 * a.Blocks) << what;
   }
+}
+
+// The paper's pages through the three stages: sections of two columns, one each side of the gutter, and what
+// the rest of each page gives.
+struct TPageShape {
+  bool TwoColumns = false;  // a section with two columns either side of the gutter
+  int Sections = 0;
+  int Tables = 0;
+};
+
+TPageShape Shape(TkwPageData& page, TkwSpaceWidths& widths, double gutter) {
+  const auto lines = test::RunLines(page, widths);
+  const auto groups = test::RunGroups(lines.Lines, widths);
+  const auto columns = test::RunColumns(groups.Groups);
+  test::ExpectSoundSections(columns.Sections);
+  TPageShape shape;
+  shape.Sections = static_cast<int>(columns.Sections.size());
+  for (const TkwUnFormattedSection* section : columns.Sections) {
+    for (const TkwFormatterColumns* column : section->GetColumns())
+      for (const TkwDocItem* item : column->GetDocItems()) shape.Tables += dynamic_cast<const TkwFormatterTable*>(item) != nullptr;
+    if (section->GetNumberOfColumns() == 2 && section->GetColumns()[0]->GetBoundingRect()->GetRight() < gutter &&
+        section->GetColumns()[1]->GetBoundingRect()->GetLeft() > gutter)
+      shape.TwoColumns = true;
+  }
+  return shape;
+}
+
+TEST(ReflowColumnsTest, PaperPagesHaveTwoColumns) {
+  KW_SKIP_WITHOUT_CORPUS();
+  if (std::system("pdftotext -v > /dev/null 2>&1") != 0 || std::system("python3 --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftotext or python3 is missing";
+  const std::string pdf = test::CorpusFile("pdf/tracemonkey.pdf");
+  std::string dir = (std::filesystem::temp_directory_path() / "kw_reflow_columns_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string command = "python3 '" KW_SOURCE_DIR "/scripts/bbox_to_ptext.py' '" + pdf + "' '" + dir + "/peer.ptext'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  auto peerWords = test::LoadPText(dir + "/peer.ptext");
+  std::filesystem::remove_all(dir);
+  constexpr double kGutter = 305;
+  TkwSpaceWidths widths;
+  TkwPDFDocumentHandler doc;
+  doc.LoadDocument(pdf);
+  ASSERT_EQ(doc.GetPageCount(), static_cast<int>(peerWords.size()));
+  int fromWords = 0;
+  int fromElements = 0;
+  for (int n = 1; n <= doc.GetPageCount(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const TPageShape words = Shape(peerWords[n - 1]->Page, widths, kGutter);
+    TkwPDFContentExtractor extractor;
+    doc.GetPage(n)->Display(extractor, 72, 72, 0, true, false, false, false);
+    const std::unique_ptr<TkwPDFPageText> text = extractor.TakePageText();
+    TkwPageData page;
+    for (TkwDocItem* item : text->Items) page.GetDocItems().Add(item);
+    const TPageShape elements = Shape(page, widths, kGutter);
+    page.GetDocItems().Clear();
+    fromWords += words.TwoColumns;
+    fromElements += elements.TwoColumns;
+    std::printf("tracemonkey page %d: peer words %s, %d sections, %d tables; extracted elements %s, %d sections, %d "
+                "tables\n",
+                n, words.TwoColumns ? "two columns" : "no two columns", words.Sections, words.Tables,
+                elements.TwoColumns ? "two columns" : "no two columns", elements.Sections, elements.Tables);
+  }
+  std::printf("tracemonkey: two columns on %d of %d pages from the peer's words, %d from extracted elements\n",
+              fromWords, doc.GetPageCount(), fromElements);
+  EXPECT_EQ(fromWords, doc.GetPageCount());
+  EXPECT_EQ(fromElements, doc.GetPageCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ReflowBlocksTest, ::testing::Values("tracemonkey", "standard_fonts"));

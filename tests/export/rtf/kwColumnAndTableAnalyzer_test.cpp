@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "ReflowColumnChecks.h"
 #include "ReflowColumnTestUtil.h"
+#include "ReflowGroupTestUtil.h"
+#include "ReflowTestUtil.h"
+#include "ReflowTruthPage.h"
 
 namespace kw {
 namespace {
@@ -183,6 +187,134 @@ TEST(TkwColumnAndTableAnalyzerTest, ColumnsOfABand) {
   EXPECT_EQ(column.GetMaxX(), 400);  // the absorbed column's right edge
   EXPECT_EQ(column.GetBoundingRect()->GetRight(), 400);
   EXPECT_EQ(column.GetBoundingRect()->GetBottom(), 170);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pages set by the layout builder, through the line and group analysers.
+
+using test::TBuildStyle;
+using test::TGranularity;
+using test::TTruthPage;
+
+const char16_t* const kText =
+    u"The reflow rebuilds flowing text from positioned runs. Every run lies on one baseline, and the "
+    u"analyser gathers the runs of a page into lines, from left to right, before blocks, columns and "
+    u"paragraphs are found. Gaps between character boxes become blanks again where the producer left them out.";
+
+struct TPipeline {
+  test::TLinesResult Lines;
+  test::TGroupsResult Groups;
+  test::TColumnsResult Columns;
+};
+
+TPipeline Reflow(TTruthPage& page, TkwSpaceWidths& widths) {
+  TPipeline p;
+  p.Lines = test::RunLines(page.Builder.GetPage(), widths);
+  p.Groups = test::RunGroups(p.Lines.Lines, widths);
+  p.Columns = test::RunColumns(p.Groups.Groups);
+  return p;
+}
+
+// The elements of the blocks among items, those in tables included.
+void ElementsOf(const TkwDocItemList& items, std::vector<const TkwDocItem*>& out) {
+  for (const TkwDocItem* item : items) {
+    if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+      for (const TkwDocItem* line : group->GetDocItems())
+        for (const TkwDocItem* element : static_cast<const TkwFormatterLine*>(line)->GetDocItems())
+          out.push_back(element);
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+      for (const TkwFormatterTableRow* row : table->GetRows())
+        for (const TkwFormatterTableCell* cell : row->GetCells()) ElementsOf(cell->GetDocItems(), out);
+    }
+  }
+}
+
+int CountTables(const std::vector<TkwUnFormattedSection*>& sections) {
+  int tables = 0;
+  for (const TkwUnFormattedSection* section : sections)
+    for (const TkwFormatterColumns* column : section->GetColumns())
+      for (const TkwDocItem* item : column->GetDocItems()) tables += dynamic_cast<const TkwFormatterTable*>(item) != nullptr;
+  return tables;
+}
+
+const std::pair<const char*, TGranularity> kGranularities[] = {
+    {"glyph", TGranularity::Glyph}, {"word", TGranularity::Word}, {"line", TGranularity::Line}};
+
+// A heading over two columns of paragraphs and a footer line: a two-column section whose columns hold the
+// page's columns, and no table.
+TEST(TkwColumnAndTableAnalyzerTest, TwoColumnArticle) {
+  TkwSpaceWidths widths;
+  for (const auto& [granularityName, granularity] : kGranularities) {
+    for (const double jitter : {0.0, 0.005}) {
+      SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : ""));
+      TTruthPage page(granularity, jitter);
+      page.Builder.Line({u"Reflow", u"of", u"positioned", u"text"}, 200, 70, TBuildStyle{u"Arial", 16, true});
+      page.Mark(-1);
+      double bottom = 0;
+      for (int column = 0; column < 2; ++column) {
+        const double x = 72 + column * (210 + 36);
+        double y = page.Builder.Paragraph(kText, x, 110, 210, TBuildStyle{}, true);
+        page.Mark(column);
+        y = page.Builder.Paragraph(kText, x + 12, y + 4, 198, TBuildStyle{}, true);
+        page.Mark(column);
+        bottom = std::max(bottom, page.Builder.Paragraph(kText, x, y + 4, 210, TBuildStyle{}, false));
+        page.Mark(column);
+      }
+      page.Builder.Line({u"page", u"1"}, 280, bottom + 40, TBuildStyle{u"Arial", 9, false});
+      page.Mark(-1);
+      const TPipeline p = Reflow(page, widths);
+      test::ExpectSoundSections(p.Columns.Sections);
+      EXPECT_EQ(CountTables(p.Columns.Sections), 0);
+      int twoColumn = 0;
+      for (const TkwUnFormattedSection* section : p.Columns.Sections) {
+        if (section->GetNumberOfColumns() != 2) continue;
+        ++twoColumn;
+        for (int c = 0; c < 2; ++c) {
+          std::vector<const TkwDocItem*> elements;
+          ElementsOf(section->GetColumns()[c]->GetDocItems(), elements);
+          for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, c);
+        }
+      }
+      EXPECT_EQ(twoColumn, 1);
+    }
+  }
+}
+
+// A grid of three columns and four rows of short cells, rows far enough apart to be blocks of their own: one
+// table of four rows of three cells, each cell holding one grid cell.
+TEST(TkwColumnAndTableAnalyzerTest, GridOfShortCells) {
+  const std::vector<std::vector<std::u16string>> cells = {
+      {u"Name"}, {u"Size"}, {u"Kind"}, {u"alpha.pdf"}, {u"12", u"kB"}, {u"paper"},
+      {u"b"}, {u"3", u"MB"}, {u"scan", u"of", u"a", u"book"}, {u"report"}, {u"800", u"kB"}, {u"tables"}};
+  TkwSpaceWidths widths;
+  for (const auto& [granularityName, granularity] : kGranularities) {
+    for (const double jitter : {0.0, 0.005}) {
+      SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : ""));
+      TTruthPage page(granularity, jitter);
+      for (std::size_t n = 0; n < cells.size(); ++n) {
+        page.Builder.Line(cells[n], 72 + 130.0 * (n % 3), 100 + 45.0 * (n / 3), TBuildStyle{u"Arial", 10, false});
+        page.Mark(static_cast<int>(n % 3));
+      }
+      const TPipeline p = Reflow(page, widths);
+      test::ExpectSoundSections(p.Columns.Sections);
+      ASSERT_EQ(p.Columns.Sections.size(), 1u);
+      const TkwUnFormattedSection& section = *p.Columns.Sections[0];
+      ASSERT_EQ(section.GetNumberOfColumns(), 1);
+      ASSERT_EQ(section.GetColumns()[0]->GetDocItems().GetCount(), 1);
+      const auto* table = dynamic_cast<const TkwFormatterTable*>(section.GetColumns()[0]->GetDocItems()[0]);
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->GetRows().GetCount(), 4);
+      for (int r = 0; r < 4; ++r) {
+        ASSERT_EQ(table->GetRows()[r]->GetCells().GetCount(), 3);
+        for (int c = 0; c < 3; ++c) {
+          std::vector<const TkwDocItem*> elements;
+          ElementsOf(table->GetRows()[r]->GetCells()[c]->GetDocItems(), elements);
+          EXPECT_FALSE(elements.empty());
+          for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).first, r * 3 + c);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ReflowGroupTestUtil.h"
 #include "ReflowLayoutBuilder.h"
 #include "ReflowTestUtil.h"
+#include "ReflowTruthPage.h"
 
 namespace kw {
 namespace {
@@ -272,26 +273,12 @@ TEST(TkwGroupAnalyzerTest, RandomPagesKeepEveryLineOnce) {
 using test::TBuildStyle;
 using test::TGranularity;
 using test::TLayoutBuilder;
+using test::TTruthPage;
 
 const char16_t* const kText =
     u"The reflow rebuilds flowing text from positioned runs. Every run lies on one baseline, and the "
     u"analyser gathers the runs of a page into lines, from left to right, before blocks, columns and "
     u"paragraphs are found. Gaps between character boxes become blanks again where the producer left them out.";
-
-struct TTruthPage {
-  explicit TTruthPage(TGranularity granularity, double jitter) : Builder(granularity, jitter) {}
-  TLayoutBuilder Builder;
-  std::map<const TkwDocItem*, std::pair<int, int>> Truth;  // paragraph, column
-  int Marked = 0;
-  int Paragraphs = 0;
-
-  // The elements placed since the last mark form one paragraph in `column`.
-  void Mark(int column) {
-    const TkwDocItemList& items = Builder.GetPage().GetDocItems();
-    for (; Marked < items.GetCount(); ++Marked) Truth[items.GetItem(Marked)] = {Paragraphs, column};
-    ++Paragraphs;
-  }
-};
 
 using TDesign = void (*)(TTruthPage&);
 
