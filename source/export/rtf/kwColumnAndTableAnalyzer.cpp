@@ -1,0 +1,333 @@
+#include "kwColumnAndTableAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Exceptions.h"
+
+namespace kw {
+
+namespace {
+
+const TkWRectF& Box(const TkwFloatBoundsItem& item) { return *item.GetBoundingRect(); }
+
+// Sort key of a coordinate: what is not finite goes last.
+double Key(double value) noexcept { return std::isfinite(value) ? value : std::numeric_limits<double>::infinity(); }
+
+bool Above(const TkwDocItem* a, const TkwDocItem* b) {
+  const TkWRectF& ra = Box(*static_cast<const TkwFormatterGroup*>(a));
+  const TkWRectF& rb = Box(*static_cast<const TkwFormatterGroup*>(b));
+  const double ya = Key(ra.GetY());
+  const double yb = Key(rb.GetY());
+  if (ya != yb) return ya < yb;
+  return Key(ra.GetX()) < Key(rb.GetX());
+}
+
+// The column's blocks by Y, and by X among blocks of the same Y; stable.
+void SortItems(TkwDocItemList& items) {
+  std::vector<TkwDocItem*> sorted(items.begin(), items.end());
+  std::stable_sort(sorted.begin(), sorted.end(), Above);
+  items.Clear();
+  for (TkwDocItem* item : sorted) items.Add(item);
+}
+
+// A running union of boxes.
+struct TUnion {
+  double X = std::numeric_limits<double>::infinity();
+  double Y = std::numeric_limits<double>::infinity();
+  double Right = -std::numeric_limits<double>::infinity();
+  double Bottom = -std::numeric_limits<double>::infinity();
+  bool Any = false;
+
+  void Add(const TkWRectF& box) {
+    X = std::min(X, box.GetX());
+    Y = std::min(Y, box.GetY());
+    Right = std::max(Right, box.GetRight());
+    Bottom = std::max(Bottom, box.GetBottom());
+    Any = true;
+  }
+  // The blocks among items, those in the cells of tables included.
+  void AddItems(const TkwDocItemList& items) {
+    for (const TkwDocItem* item : items) {
+      if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+        if (group->GetBoundingRect() != nullptr) Add(Box(*group));
+      } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+        for (const TkwFormatterTableRow* row : table->GetRows())
+          for (const TkwFormatterTableCell* cell : row->GetCells()) AddItems(cell->GetDocItems());
+      }
+    }
+  }
+  void Set(TkWRectF& box) const { box = TkWRectF(X, Y, Right - X, Bottom - Y); }
+};
+
+}  // namespace
+
+// A list of columns a section keeps as a row of a table candidate.
+struct TkwColumnAndTableAnalyzer::TRowList : TObject {
+  TkwFormatterColumnsList List;
+};
+
+TkwColumnAndTableAnalyzer::~TkwColumnAndTableAnalyzer() = default;
+
+void TkwColumnAndTableAnalyzer::ApplyRuledAndShaded(TGroups&, TkwPageData*) {}
+
+void TkwColumnAndTableAnalyzer::Order(TGroups& groups) {
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const TkwFormatterGroup* a, const TkwFormatterGroup* b) { return Above(a, b); });
+}
+
+std::vector<TkwColumnAndTableAnalyzer::TBand> TkwColumnAndTableAnalyzer::Bands(const TGroups& groups) {
+  std::vector<TBand> bands;
+  for (TkwFormatterGroup* group : groups) {
+    const TkWRectF& box = Box(*group);
+    if (bands.empty() || !(bands.back().Y <= box.GetY() && box.GetY() <= bands.back().Bottom)) {
+      TBand band;
+      band.X = box.GetX();
+      band.Y = box.GetY();
+      band.Right = box.GetRight();
+      band.Bottom = box.GetBottom();
+      bands.push_back(std::move(band));
+    } else {
+      TBand& band = bands.back();
+      band.X = std::min(band.X, box.GetX());
+      band.Y = std::min(band.Y, box.GetY());
+      band.Right = std::max(band.Right, box.GetRight());
+      band.Bottom = std::max(band.Bottom, box.GetBottom());
+    }
+    bands.back().Groups.push_back(group);
+  }
+  return bands;
+}
+
+TkwFormatterColumns* TkwColumnAndTableAnalyzer::NewColumn(TkwFormatterGroup* group) {
+  auto* column = Make<TkwFormatterColumns>();
+  column->SetMinX(Box(*group).GetX());
+  column->SetMaxX(Box(*group).GetRight());
+  column->GetDocItems().Add(group);
+  return column;
+}
+
+void TkwColumnAndTableAnalyzer::SetColumnBox(TkwFormatterColumns& column) {
+  TUnion box;
+  box.AddItems(column.GetDocItems());
+  if (!box.Any) return;
+  if (column.GetBoundingRect() == nullptr) column.SetBoundingRect(Make<TkWRectF>(0, 0, 0, 0));
+  box.Set(*column.GetBoundingRect());
+}
+
+void TkwColumnAndTableAnalyzer::SetSectionBox(TkwUnFormattedSection& section) {
+  TUnion box;
+  for (const TkwFormatterColumns* column : section.GetColumns())
+    if (column->GetBoundingRect() != nullptr) box.Add(Box(*column));
+  for (const TkwFormatterColumnsList* row : section.GetRows())
+    for (const TkwFormatterColumns* column : *row)
+      if (column->GetBoundingRect() != nullptr) box.Add(Box(*column));
+  if (!box.Any) return;
+  if (section.GetBoundingRect() == nullptr) section.SetBoundingRect(Make<TkWRectF>(0, 0, 0, 0));
+  box.Set(*section.GetBoundingRect());
+}
+
+TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(const std::vector<TBand>& bands,
+                                                                             bool outer) {
+  TSections sections;
+  for (const TBand& band : bands) {
+    auto* section = Make<TkwUnFormattedSection>();
+    sections.push_back(section);
+    TkwFormatterColumnsList& columns = section->GetColumns();
+    for (TkwFormatterGroup* group : band.Groups) {
+      const TkWRectF& r = Box(*group);
+      // The first column the block starts in, or that starts within the block.
+      int found = -1;
+      for (int k = 0; k < columns.GetCount() && found < 0; ++k) {
+        const TkwFormatterColumns& c = *columns.GetItem(k);
+        if ((c.GetMinX() <= r.GetX() && r.GetX() <= c.GetMaxX()) ||
+            (r.GetX() < c.GetMinX() && c.GetMinX() < r.GetRight()))
+          found = k;
+      }
+      if (found < 0) {
+        columns.Add(NewColumn(group));
+      } else {
+        TkwFormatterColumns& c = *columns.GetItem(found);
+        // The columns after it that start within the block become part of it; the merged column reaches as far
+        // right as any of them.
+        while (found + 1 < columns.GetCount() && columns.GetItem(found + 1)->GetMinX() <= r.GetRight()) {
+          const TkwFormatterColumns& next = *columns.GetItem(found + 1);
+          for (TkwDocItem* item : next.GetDocItems()) c.GetDocItems().Add(item);
+          c.SetMaxX(std::max(c.GetMaxX(), next.GetMaxX()));
+          columns.Delete(found + 1);
+        }
+        SortItems(c.GetDocItems());
+        c.GetDocItems().Add(group);
+        if (r.GetX() < c.GetMinX()) c.SetMinX(r.GetX());
+        if (r.GetRight() > c.GetMaxX()) c.SetMaxX(r.GetRight());
+      }
+      std::vector<TkwFormatterColumns*> sorted(columns.begin(), columns.end());
+      std::stable_sort(sorted.begin(), sorted.end(), [](const TkwFormatterColumns* a, const TkwFormatterColumns* b) {
+        return Key(a->GetMinX()) < Key(b->GetMinX());
+      });
+      columns.Clear();
+      for (TkwFormatterColumns* column : sorted) columns.Add(column);
+    }
+    for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
+    for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
+
+    // A table candidate: several columns of as many blocks each; on the page, short first blocks only.
+    const int n = columns.GetItem(0)->GetDocItems().GetCount();
+    bool candidate = columns.GetCount() > 1;
+    for (const TkwFormatterColumns* column : columns) {
+      candidate = candidate && column->GetDocItems().GetCount() == n;
+      if (candidate && outer)
+        candidate = static_cast<const TkwFormatterGroup*>(column->GetDocItems().GetItem(0))->GetDocItems().GetCount() <=
+                    kMaxCellLines;
+    }
+    if (candidate) {
+      section->SetMayBeTable(true);
+      auto* row = Make<TRowList>();
+      for (TkwFormatterColumns* column : columns) row->List.Add(column);
+      section->GetRows().Add(&row->List);
+    }
+  }
+  JoinSections(sections);
+  MakeTables(sections);
+  return sections;
+}
+
+// Consecutive sections of as many columns, whose gaps agree and that are both candidates or both not, become
+// one: a candidate gains the other's rows, else each column takes the blocks of the other's column.
+void TkwColumnAndTableAnalyzer::JoinSections(TSections& sections) {
+  std::size_t i = 0;
+  while (i + 1 < sections.size()) {
+    TkwUnFormattedSection& s = *sections[i];
+    const TkwUnFormattedSection& next = *sections[i + 1];
+    const int n = s.GetNumberOfColumns();
+    bool join = n == next.GetNumberOfColumns() && s.GetMayBeTable() == next.GetMayBeTable();
+    const auto boxOf = [](const TkwUnFormattedSection& section, int j) {
+      return section.GetColumns()[j]->GetBoundingRect();
+    };
+    for (int j = 0; join && j < n; ++j) join = boxOf(s, j) != nullptr && boxOf(next, j) != nullptr;
+    // Each column of one lies within the gaps around the same column of the other.
+    for (int j = 0; join && j < n; ++j) {
+      const TkWRectF& nj = *boxOf(next, j);
+      if (j + 1 < n) join = join && boxOf(s, j + 1)->GetLeft() > nj.GetRight();
+      if (j > 0) join = join && boxOf(s, j - 1)->GetRight() < nj.GetLeft();
+    }
+    if (!join) {
+      ++i;
+      continue;
+    }
+    if (s.GetMayBeTable()) {
+      for (TkwFormatterColumnsList* row : next.GetRows()) s.GetRows().Add(row);
+    } else {
+      for (int j = 0; j < n; ++j)
+        for (TkwDocItem* item : next.GetColumns()[j]->GetDocItems()) s.GetColumns()[j]->GetDocItems().Add(item);
+    }
+    for (TkwFormatterColumns* column : s.GetColumns()) SetColumnBox(*column);
+    SetSectionBox(s);
+    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+}
+
+TkwFormatterTableCell* TkwColumnAndTableAnalyzer::NewCell(const TkwFormatterColumns& column) {
+  auto* cell = Make<TkwFormatterTableCell>();
+  for (TkwDocItem* item : column.GetDocItems()) {
+    cell->GetDocItems().Add(item);
+    if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) group->SetGroupInTable(true);
+  }
+  return cell;
+}
+
+// Each candidate becomes a table of its rows, in a single column as wide as the section.
+void TkwColumnAndTableAnalyzer::MakeTables(const TSections& sections) {
+  for (TkwUnFormattedSection* section : sections) {
+    if (!section->GetMayBeTable()) continue;
+    auto* table = Make<TkwFormatterTable>();
+    for (const TkwFormatterColumnsList* columns : section->GetRows()) {
+      auto* row = Make<TkwFormatterTableRow>();
+      for (const TkwFormatterColumns* column : *columns) row->GetCells().Add(NewCell(*column));
+      table->GetRows().Add(row);
+    }
+    section->GetColumns().Clear();
+    auto* column = Make<TkwFormatterColumns>();
+    column->GetDocItems().Add(table);
+    SetColumnBox(*column);
+    if (const TkWRectF* box = column->GetBoundingRect()) {
+      column->SetMinX(box->GetLeft());
+      column->SetMaxX(box->GetRight());
+    }
+    section->GetColumns().Add(column);
+  }
+}
+
+void TkwColumnAndTableAnalyzer::AnalyzeColumns(const TSections& sections) {
+  for (TkwUnFormattedSection* section : sections) {
+    if (section->GetMayBeTable()) continue;
+    for (TkwFormatterColumns* column : section->GetColumns()) {
+      TGroups groups;
+      for (TkwDocItem* item : column->GetDocItems())
+        if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) groups.push_back(group);
+      const TSections subSections = BuildColumns(Bands(groups), false);
+      column->GetDocItems().Clear();
+      for (const TkwUnFormattedSection* sub : subSections) {
+        const TkwFormatterColumnsList& subColumns = sub->GetColumns();
+        if (sub->GetMayBeTable() || subColumns.GetCount() == 1) {
+          for (TkwDocItem* item : subColumns[0]->GetDocItems()) column->GetDocItems().Add(item);
+          continue;
+        }
+        // Side-by-side blocks that are no table candidate: one row of cells.
+        auto* table = Make<TkwFormatterTable>();
+        auto* row = Make<TkwFormatterTableRow>();
+        for (const TkwFormatterColumns* subColumn : subColumns) row->GetCells().Add(NewCell(*subColumn));
+        table->GetRows().Add(row);
+        column->GetDocItems().Add(table);
+      }
+    }
+  }
+}
+
+void TkwColumnAndTableAnalyzer::JoinOneColumnSections(TSections& sections) {
+  std::size_t j = 0;
+  while (j + 1 < sections.size()) {
+    TkwUnFormattedSection& first = *sections[j];
+    const TkwUnFormattedSection& second = *sections[j + 1];
+    if (first.GetNumberOfColumns() != 1 || second.GetNumberOfColumns() != 1) {
+      ++j;
+      continue;
+    }
+    TkwFormatterColumns& column = *first.GetColumns()[0];
+    for (TkwDocItem* item : second.GetColumns()[0]->GetDocItems()) column.GetDocItems().Add(item);
+    SetColumnBox(column);
+    SetSectionBox(first);
+    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+  }
+}
+
+void TkwColumnAndTableAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight,
+                                        TObject* additionalInfo) {
+  TkwPageData* page = nullptr;
+  if (additionalInfo != nullptr) {
+    auto* pages = dynamic_cast<TkwDataCollection*>(additionalInfo);
+    if (pages == nullptr) throw EInvalidCast();
+    if (!pages->GetCollection().IsEmpty()) page = dynamic_cast<TkwPageData*>(pages->GetCollection().GetItem(0));
+  }
+  FPageMargin = pageMargin;
+  FPageWidth = pageWidth;
+  FPageHeight = pageHight;
+  TkwDataCollection* input = GetUnformattedData();
+  if (input == nullptr) return;
+  TGroups groups;
+  for (TkwDocItem* item : input->GetCollection()) {
+    auto* group = dynamic_cast<TkwFormatterGroup*>(item);
+    if (group == nullptr) throw EInvalidCast();
+    if (group->GetBoundingRect() != nullptr && !group->GetDocItems().IsEmpty()) groups.push_back(group);
+  }
+  ApplyRuledAndShaded(groups, page);
+  Order(groups);
+  TSections sections = BuildColumns(Bands(groups), true);
+  AnalyzeColumns(sections);
+  JoinOneColumnSections(sections);
+  if (TkwDataCollection* output = GetFormattedData())
+    for (TkwUnFormattedSection* section : sections) output->GetCollection().Add(section);
+}
+
+}  // namespace kw

@@ -1,0 +1,84 @@
+#pragma once
+
+// The third stage of the reflow of positioned text: the blocks of one page cut into horizontal bands, the bands
+// into side-by-side columns, and tables found where columns hold the same number of blocks.
+
+#include <vector>
+
+#include "kwAnalyzer.h"
+
+namespace kw {
+
+// Reads the blocks of one page (TkwFormatterGroup, as the group analyser gives them; another item raises
+// EInvalidCast, a block without a box or without lines is passed over) and appends the sections
+// (TkwUnFormattedSection) from top to bottom to FormattedData. A section's columns hold blocks or tables
+// (TkwFormatterTable, rows of cells of blocks, each such block marked GroupInTable); a section that was found
+// to be a table holds one column whose only item is the table. Boxes of sections and columns span the blocks
+// in them, those in their tables included. What the stage makes (sections, columns, tables, rows, cells and
+// boxes) it keeps as TkwAnalyzer says. Points, Y down; blocks' boxes are top-based.
+class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
+ public:
+  using TGroups = std::vector<TkwFormatterGroup*>;
+  using TSections = std::vector<TkwUnFormattedSection*>;
+
+  // A band of the page: blocks each of whose top lies within the band's box as it stood when it joined.
+  struct TBand {
+    TGroups Groups;
+    double X = 0;
+    double Y = 0;
+    double Right = 0;
+    double Bottom = 0;
+  };
+
+  // Side-by-side columns of one block each are a table only when the first block of every column has at most
+  // this many lines (for the page's bands; not inside a column).
+  static constexpr int kMaxCellLines = 5;
+
+  TkwColumnAndTableAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData) noexcept
+      : TkwAnalyzer(unFormattedData, formattedData) {}
+  ~TkwColumnAndTableAnalyzer() override;
+
+  // additionalInfo: the page collection (a TkwDataCollection whose first item is the page's TkwPageData),
+  // read for ruled lines and shaded boxes; nullptr for none; another class raises EInvalidCast. The page
+  // arguments are kept for later stages.
+  void Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject* additionalInfo) override;
+
+  TkwPageMargins* GetPageMargin() const noexcept { return FPageMargin; }
+  double GetPageWidth() const noexcept { return FPageWidth; }
+  double GetPageHeight() const noexcept { return FPageHeight; }
+
+  // The steps of Analyze.
+  // By box Y, and by box X among blocks of exactly the same Y; stable.
+  static void Order(TGroups& groups);
+  static std::vector<TBand> Bands(const TGroups& groups);
+  // Sections of columns from bands; consecutive sections with agreeing column gaps joined, and table
+  // candidates made tables. outer: the test for the page's bands (at most kMaxCellLines lines in a cell's
+  // first block), else the one inside a column.
+  TSections BuildColumns(const std::vector<TBand>& bands, bool outer);
+  // Each column of a section that is no table is cut once more: tables and side-by-side blocks in it become
+  // tables.
+  void AnalyzeColumns(const TSections& sections);
+  // Consecutive one-column sections become one.
+  void JoinOneColumnSections(TSections& sections);
+
+ protected:
+  // Ruled lines and shaded boxes among the page's items refine the blocks before the page is cut. The page
+  // data handed to the reflow holds text elements only, so this changes nothing here.
+  virtual void ApplyRuledAndShaded(TGroups& groups, TkwPageData* page);
+
+ private:
+  struct TRowList;
+
+  TkwFormatterColumns* NewColumn(TkwFormatterGroup* group);
+  void SetColumnBox(TkwFormatterColumns& column);
+  void SetSectionBox(TkwUnFormattedSection& section);
+  TkwFormatterTableCell* NewCell(const TkwFormatterColumns& column);
+  void JoinSections(TSections& sections);
+  void MakeTables(const TSections& sections);
+
+  TkwPageMargins* FPageMargin = nullptr;
+  double FPageWidth = 0;
+  double FPageHeight = 0;
+};
+
+}  // namespace kw

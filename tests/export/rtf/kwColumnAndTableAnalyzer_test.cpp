@@ -1,0 +1,321 @@
+#include "kwColumnAndTableAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "ReflowColumnChecks.h"
+#include "ReflowColumnTestUtil.h"
+#include "ReflowGroupTestUtil.h"
+#include "ReflowTestUtil.h"
+#include "ReflowTruthPage.h"
+
+namespace kw {
+namespace {
+
+using test::TTestBlocks;
+
+struct TBlockSpec {
+  std::string Name;
+  double X;
+  double Top;
+  double Right;
+  double Bottom;
+  int Lines = 3;
+};
+
+// Sections as text: "[" columns "]", columns apart by " | ", a column's items apart by " "; a table is
+// "T(" rows apart by "; " ")", a row's cells apart by ",", a cell's blocks joined by "+".
+TEST(TkwColumnAndTableAnalyzerTest, SectionsFromBlocks) {
+  struct TCase {
+    const char* Name;
+    std::vector<TBlockSpec> Blocks;
+    std::string Sections;
+  };
+  const TCase cases[] = {
+      {"single block", {{"A", 72, 100, 300, 150}}, "[A]"},
+      {"one-column bands become one section", {{"A", 72, 100, 300, 150}, {"B", 72, 200, 300, 250}}, "[A B]"},
+      // Two short blocks side by side: a one-row table, joined with the one-column sections around it.
+      {"two short blocks side by side",
+       {{"H", 72, 60, 500, 80}, {"A", 72, 100, 250, 130}, {"B", 300, 100, 500, 130}, {"F", 72, 160, 500, 200}},
+       "[H T(A,B) F]"},
+      {"a block of six lines keeps two columns",
+       {{"H", 72, 60, 500, 80}, {"A", 72, 100, 250, 160, 6}, {"B", 300, 100, 500, 130}, {"F", 72, 180, 500, 200}},
+       "[H] [A | B] [F]"},
+      {"a block of five lines makes a table", {{"A", 72, 100, 250, 160, 5}, {"B", 300, 100, 500, 130}},
+       "[T(A,B)]"},
+      // B starts left of A's column and reaches into it.
+      {"a block reaching into a column joins it", {{"A", 100, 100, 200, 150}, {"B", 50, 120, 150, 160}}, "[A B]"},
+      // C starts in A's column and reaches into B's: the two merge, and the merged column reaches B's right
+      // edge, so D, right of C but within B, joins it too.
+      {"a block spanning two columns merges them",
+       {{"A", 50, 100, 150, 150}, {"B", 300, 100, 400, 150}, {"C", 60, 120, 350, 170}, {"D", 360, 130, 395, 140}},
+       "[A B C D]"},
+      {"candidate bands with agreeing gaps: one table of two rows",
+       {{"A", 50, 100, 150, 120}, {"B", 200, 100, 300, 120}, {"C", 50, 140, 150, 160}, {"D", 200, 140, 300, 160}},
+       "[T(A,B; C,D)]"},
+      {"candidate bands whose gaps differ: two tables",
+       {{"A", 50, 100, 150, 120}, {"B", 200, 100, 300, 120}, {"C", 50, 140, 250, 160}, {"D", 270, 140, 300, 160}},
+       "[T(A,B) T(C,D)]"},
+      {"three columns of two rows",
+       {{"A", 50, 100, 100, 120}, {"B", 150, 100, 200, 120}, {"C", 250, 100, 300, 120}, {"D", 50, 140, 100, 160},
+        {"E", 150, 140, 200, 160}, {"F", 250, 140, 300, 160}},
+       "[T(A,B,C; D,E,F)]"},
+      // Beside a tall block R, a heading H and below it bullets beside their text: one column holding H and a
+      // row of two cells, the bullets read first.
+      {"side-by-side blocks inside a column",
+       {{"H", 50, 90, 300, 100, 1}, {"R", 350, 90, 500, 140, 6}, {"b1", 50, 110, 55, 120, 1},
+        {"t", 65, 110, 300, 135}, {"b2", 50, 122, 55, 132, 1}},
+       "[H T(b1+b2,t) | R]"},
+      // The same with one bullet: a candidate inside the column, a table all the same.
+      {"a candidate inside a column",
+       {{"H", 50, 90, 300, 100, 1}, {"R", 350, 90, 500, 140, 6}, {"b1", 50, 110, 55, 120, 1},
+        {"t", 65, 110, 300, 135}},
+       "[H T(b1,t) | R]"},
+      {"two-column article",
+       {{"L1", 72, 100, 290, 300, 15}, {"R1", 320, 100, 540, 250, 12}, {"R2", 320, 262, 540, 300, 4}},
+       "[L1 | R1 R2]"},
+      {"blocks on one top, ordered by X", {{"B", 300, 100, 500, 130, 8}, {"A", 72, 100, 250, 130, 8}}, "[A | B]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestBlocks blocks;
+    for (const TBlockSpec& b : c.Blocks) blocks.Add(b.Name, b.X, b.Top, b.Right, b.Bottom, b.Lines);
+    const auto result = test::RunColumns(blocks);
+    EXPECT_EQ(blocks.Describe(result.Sections), c.Sections);
+    test::ExpectSoundSections(result.Sections);
+    // A block in a table cell is marked, and only then.
+    std::map<const TkwFormatterGroup*, bool> inTable;
+    for (const TkwUnFormattedSection* section : result.Sections)
+      for (const TkwFormatterColumns* column : section->GetColumns())
+        for (const TkwDocItem* item : column->GetDocItems())
+          if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item))
+            for (const TkwFormatterTableRow* row : table->GetRows())
+              for (const TkwFormatterTableCell* cell : row->GetCells())
+                for (const TkwDocItem* group : cell->GetDocItems())
+                  inTable[static_cast<const TkwFormatterGroup*>(group)] = true;
+    for (const auto& group : blocks.Groups) EXPECT_EQ(group->GetGroupInTable(), inTable[group.get()]);
+  }
+}
+
+TEST(TkwColumnAndTableAnalyzerTest, AdditionalInfoMustBeThePageCollection) {
+  TTestBlocks blocks;
+  blocks.Add("A", 72, 100, 300, 150, 2);
+  TkwPageData page;
+  TkwDataCollection pages;
+  pages.GetCollection().Add(&page);
+  TkwDataCollection empty;
+  struct TCase {
+    const char* Name;
+    TObject* Info;
+    bool Raises;
+  };
+  const TCase cases[] = {{"the page collection", &pages, false},
+                         {"an empty collection", &empty, false},
+                         {"none", nullptr, false},
+                         {"the page itself", &page, true},
+                         {"a block", blocks.Groups[0].get(), true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwDataCollection input;
+    TkwDataCollection output;
+    input.GetCollection().Add(blocks.Groups[0].get());
+    TkwColumnAndTableAnalyzer analyzer(&input, &output);
+    if (c.Raises) {
+      EXPECT_THROW(analyzer.Analyze(nullptr, 0, 0, c.Info), EInvalidCast);
+      EXPECT_TRUE(output.GetCollection().IsEmpty());
+    } else {
+      TkwPageMargins margins;
+      analyzer.Analyze(&margins, 612, 792, c.Info);
+      EXPECT_EQ(output.GetCollection().GetCount(), 1);
+      EXPECT_EQ(analyzer.GetPageMargin(), &margins);
+      EXPECT_EQ(analyzer.GetPageWidth(), 612);
+      EXPECT_EQ(analyzer.GetPageHeight(), 792);
+    }
+  }
+}
+
+TEST(TkwColumnAndTableAnalyzerTest, InputOtherThanBlocks) {
+  TTestBlocks blocks;
+  blocks.Add("A", 72, 100, 300, 150, 2);
+  TkwFormatterGroup boxless;
+  TkwFormatterLine line;
+  {
+    TkwDataCollection input;
+    TkwDataCollection output;
+    input.GetCollection().Add(&boxless);
+    input.GetCollection().Add(blocks.Groups[0].get());
+    TkwColumnAndTableAnalyzer analyzer(&input, &output);
+    analyzer.Analyze(nullptr, 0, 0, nullptr);
+    ASSERT_EQ(output.GetCollection().GetCount(), 1);
+    EXPECT_EQ(blocks.Describe({static_cast<TkwUnFormattedSection*>(output.GetCollection().GetItem(0))}), "[A]");
+  }
+  TkwDataCollection input;
+  TkwDataCollection output;
+  input.GetCollection().Add(&line);
+  TkwColumnAndTableAnalyzer analyzer(&input, &output);
+  EXPECT_THROW(analyzer.Analyze(nullptr, 0, 0, nullptr), EInvalidCast);
+  TkwDataCollection none;
+  TkwColumnAndTableAnalyzer idle(&none, &output);
+  idle.Analyze(nullptr, 0, 0, nullptr);
+  EXPECT_TRUE(output.GetCollection().IsEmpty());
+}
+
+// The band and the columns of a table candidate, before it becomes a table.
+TEST(TkwColumnAndTableAnalyzerTest, ColumnsOfABand) {
+  TTestBlocks blocks;
+  blocks.Add("A", 50, 100, 150, 150, 2);
+  blocks.Add("B", 300, 100, 400, 150, 2);
+  blocks.Add("C", 60, 120, 350, 170, 2);
+  TkwColumnAndTableAnalyzer analyzer(nullptr, nullptr);
+  TkwColumnAndTableAnalyzer::TGroups groups;
+  for (const auto& group : blocks.Groups) groups.push_back(group.get());
+  TkwColumnAndTableAnalyzer::Order(groups);
+  const auto bands = TkwColumnAndTableAnalyzer::Bands(groups);
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_EQ(bands[0].Bottom, 170);
+  const auto sections = analyzer.BuildColumns(bands, true);
+  ASSERT_EQ(sections.size(), 1u);
+  ASSERT_EQ(sections[0]->GetNumberOfColumns(), 1);
+  const TkwFormatterColumns& column = *sections[0]->GetColumns()[0];
+  EXPECT_EQ(column.GetMinX(), 50);
+  EXPECT_EQ(column.GetMaxX(), 400);  // the absorbed column's right edge
+  EXPECT_EQ(column.GetBoundingRect()->GetRight(), 400);
+  EXPECT_EQ(column.GetBoundingRect()->GetBottom(), 170);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pages set by the layout builder, through the line and group analysers.
+
+using test::TBuildStyle;
+using test::TGranularity;
+using test::TTruthPage;
+
+const char16_t* const kText =
+    u"The reflow rebuilds flowing text from positioned runs. Every run lies on one baseline, and the "
+    u"analyser gathers the runs of a page into lines, from left to right, before blocks, columns and "
+    u"paragraphs are found. Gaps between character boxes become blanks again where the producer left them out.";
+
+struct TPipeline {
+  test::TLinesResult Lines;
+  test::TGroupsResult Groups;
+  test::TColumnsResult Columns;
+};
+
+TPipeline Reflow(TTruthPage& page, TkwSpaceWidths& widths) {
+  TPipeline p;
+  p.Lines = test::RunLines(page.Builder.GetPage(), widths);
+  p.Groups = test::RunGroups(p.Lines.Lines, widths);
+  p.Columns = test::RunColumns(p.Groups.Groups);
+  return p;
+}
+
+// The elements of the blocks among items, those in tables included.
+void ElementsOf(const TkwDocItemList& items, std::vector<const TkwDocItem*>& out) {
+  for (const TkwDocItem* item : items) {
+    if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+      for (const TkwDocItem* line : group->GetDocItems())
+        for (const TkwDocItem* element : static_cast<const TkwFormatterLine*>(line)->GetDocItems())
+          out.push_back(element);
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+      for (const TkwFormatterTableRow* row : table->GetRows())
+        for (const TkwFormatterTableCell* cell : row->GetCells()) ElementsOf(cell->GetDocItems(), out);
+    }
+  }
+}
+
+int CountTables(const std::vector<TkwUnFormattedSection*>& sections) {
+  int tables = 0;
+  for (const TkwUnFormattedSection* section : sections)
+    for (const TkwFormatterColumns* column : section->GetColumns())
+      for (const TkwDocItem* item : column->GetDocItems()) tables += dynamic_cast<const TkwFormatterTable*>(item) != nullptr;
+  return tables;
+}
+
+const std::pair<const char*, TGranularity> kGranularities[] = {
+    {"glyph", TGranularity::Glyph}, {"word", TGranularity::Word}, {"line", TGranularity::Line}};
+
+// A heading over two columns of paragraphs and a footer line: a two-column section whose columns hold the
+// page's columns, and no table.
+TEST(TkwColumnAndTableAnalyzerTest, TwoColumnArticle) {
+  TkwSpaceWidths widths;
+  for (const auto& [granularityName, granularity] : kGranularities) {
+    for (const double jitter : {0.0, 0.005}) {
+      SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : ""));
+      TTruthPage page(granularity, jitter);
+      page.Builder.Line({u"Reflow", u"of", u"positioned", u"text"}, 200, 70, TBuildStyle{u"Arial", 16, true});
+      page.Mark(-1);
+      double bottom = 0;
+      for (int column = 0; column < 2; ++column) {
+        const double x = 72 + column * (210 + 36);
+        double y = page.Builder.Paragraph(kText, x, 110, 210, TBuildStyle{}, true);
+        page.Mark(column);
+        y = page.Builder.Paragraph(kText, x + 12, y + 4, 198, TBuildStyle{}, true);
+        page.Mark(column);
+        bottom = std::max(bottom, page.Builder.Paragraph(kText, x, y + 4, 210, TBuildStyle{}, false));
+        page.Mark(column);
+      }
+      page.Builder.Line({u"page", u"1"}, 280, bottom + 40, TBuildStyle{u"Arial", 9, false});
+      page.Mark(-1);
+      const TPipeline p = Reflow(page, widths);
+      test::ExpectSoundSections(p.Columns.Sections);
+      EXPECT_EQ(CountTables(p.Columns.Sections), 0);
+      int twoColumn = 0;
+      for (const TkwUnFormattedSection* section : p.Columns.Sections) {
+        if (section->GetNumberOfColumns() != 2) continue;
+        ++twoColumn;
+        for (int c = 0; c < 2; ++c) {
+          std::vector<const TkwDocItem*> elements;
+          ElementsOf(section->GetColumns()[c]->GetDocItems(), elements);
+          for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, c);
+        }
+      }
+      EXPECT_EQ(twoColumn, 1);
+    }
+  }
+}
+
+// A grid of three columns and four rows of short cells, rows far enough apart to be blocks of their own: one
+// table of four rows of three cells, each cell holding one grid cell.
+TEST(TkwColumnAndTableAnalyzerTest, GridOfShortCells) {
+  const std::vector<std::vector<std::u16string>> cells = {
+      {u"Name"}, {u"Size"}, {u"Kind"}, {u"alpha.pdf"}, {u"12", u"kB"}, {u"paper"},
+      {u"b"}, {u"3", u"MB"}, {u"scan", u"of", u"a", u"book"}, {u"report"}, {u"800", u"kB"}, {u"tables"}};
+  TkwSpaceWidths widths;
+  for (const auto& [granularityName, granularity] : kGranularities) {
+    for (const double jitter : {0.0, 0.005}) {
+      SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : ""));
+      TTruthPage page(granularity, jitter);
+      for (std::size_t n = 0; n < cells.size(); ++n) {
+        page.Builder.Line(cells[n], 72 + 130.0 * (n % 3), 100 + 45.0 * (n / 3), TBuildStyle{u"Arial", 10, false});
+        page.Mark(static_cast<int>(n % 3));
+      }
+      const TPipeline p = Reflow(page, widths);
+      test::ExpectSoundSections(p.Columns.Sections);
+      ASSERT_EQ(p.Columns.Sections.size(), 1u);
+      const TkwUnFormattedSection& section = *p.Columns.Sections[0];
+      ASSERT_EQ(section.GetNumberOfColumns(), 1);
+      ASSERT_EQ(section.GetColumns()[0]->GetDocItems().GetCount(), 1);
+      const auto* table = dynamic_cast<const TkwFormatterTable*>(section.GetColumns()[0]->GetDocItems()[0]);
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->GetRows().GetCount(), 4);
+      for (int r = 0; r < 4; ++r) {
+        ASSERT_EQ(table->GetRows()[r]->GetCells().GetCount(), 3);
+        for (int c = 0; c < 3; ++c) {
+          std::vector<const TkwDocItem*> elements;
+          ElementsOf(table->GetRows()[r]->GetCells()[c]->GetDocItems(), elements);
+          EXPECT_FALSE(elements.empty());
+          for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).first, r * 3 + c);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kw
