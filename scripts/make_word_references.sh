@@ -20,6 +20,11 @@
 #         (pandoc for DOCX, antiword for DOC, unrtf --text for RTF); fonts.txt what fc-match answers for the
 #         faces documents ask for most, so a reference machine without metric-compatible faces is noticed. A
 #         file the suite cannot convert gets "pages 0" and no text.
+#   rtfwriter: tests/data/rtf/written/NAME.rtf, the RTF writer's reference documents as the fixture tool
+#         (kw_rtf_writer_fixtures, built in ${KW_BUILD_DIR:-build/asan}) writes them, and tests/data/rtf/refs/
+#         what other readers make of them: NAME.pandoc.txt (-t plain), NAME.pandoc.json, NAME.soffice.txt
+#         (the office suite's UTF-8 text) and NAME.soffice.pdfinfo (pdfinfo of its PDF: pages and sizes);
+#         versions.txt names the readers. kw_rtf_writer_tests compares them with the text written.
 # LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -191,6 +196,38 @@ doc.save(f"{out}/rtf_table_long.docx")
 PY
   HOME="$tmp/home" soffice --headless --norestore --convert-to rtf --outdir "$root/tests/data/word" \
     "$tmp"/rtf_table_*.docx >/dev/null 2>&1
+  exit 0
+fi
+
+if [ "$what" = rtfwriter ]; then
+  build=${KW_BUILD_DIR:-$root/build/asan}
+  written="$root/tests/data/rtf/written"
+  refs="$root/tests/data/rtf/refs"
+  command -v soffice >/dev/null || $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui
+  command -v pandoc >/dev/null || $sudo apt-get install -y --no-install-recommends pandoc
+  cmake --build "$build" -j 3 --target kw_rtf_writer_fixtures >/dev/null
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/home" "$tmp/out"
+  rm -rf "$written" "$refs"
+  mkdir -p "$written" "$refs"
+  "$(find "$build" -name kw_rtf_writer_fixtures -type f -perm -u+x | head -1)" "$written"
+  HOME="$tmp/home" soffice --headless --norestore --convert-to "txt:Text (encoded):UTF8" --outdir "$tmp/out" \
+    "$written"/*.rtf >/dev/null 2>&1
+  HOME="$tmp/home" soffice --headless --norestore --convert-to pdf --outdir "$tmp/out" "$written"/*.rtf \
+    >/dev/null 2>&1
+  for f in "$written"/*.rtf; do
+    name=$(basename "$f" .rtf)
+    pandoc -f rtf -t plain --wrap=none "$f" -o "$refs/$name.pandoc.txt"
+    pandoc -f rtf -t json "$f" -o "$refs/$name.pandoc.json"
+    cp "$tmp/out/$name.txt" "$refs/$name.soffice.txt"
+    pages=$(pdfinfo "$tmp/out/$name.pdf" | awk '/^Pages:/ {print $2}')
+    pdfinfo -f 1 -l "$pages" "$tmp/out/$name.pdf" | grep -E '^(Pages|Page +[0-9]+ size):' > "$refs/$name.soffice.pdfinfo"
+  done
+  {
+    echo "pandoc: $(pandoc --version | head -1)"
+    echo "soffice: $(soffice --version 2>/dev/null | head -1)"
+  } > "$refs/versions.txt"
   exit 0
 fi
 
