@@ -1,7 +1,6 @@
 #include "kwRTFHeader.h"
 
 #include <cmath>
-#include <limits>
 
 #include "kwRTFUtils.h"
 
@@ -28,15 +27,6 @@ int JustificationDigit(TkwHAlignment value) {
     case TkwHAlignment::haCenter: return 1;
     default: return 0;
   }
-}
-
-// A whole number for a control word argument; out-of-range and NaN values are clamped (NaN gives 0).
-long long WholeNumber(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double kLimit = std::numeric_limits<int>::max();
-  if (value > kLimit) return static_cast<long long>(kLimit);
-  if (value < -kLimit) return static_cast<long long>(-kLimit);
-  return static_cast<long long>(std::nearbyint(value));
 }
 
 AnsiString FontWords(int fontIndex, int colorIndex, const Font& font) {
@@ -197,7 +187,7 @@ AnsiString TkwRTFHeader::Encode() {
   AnsiString lists;
   for (const auto& list : FListTable) lists += list->Encode();
 
-  const long long tab = WholeNumber(std::nearbyint(FDefaultTabStop) * FRTFFactor);
+  const long long tab = RTFWholeNumber(std::nearbyint(FDefaultTabStop) * FRTFFactor);
   AnsiString out = "{\\rtf1\\ansi\\ansicpg" + std::to_string(FCodePage) + "\\deff0\\deftab" + std::to_string(tab);
   out += kCRLF;
   out += kCRLF;

@@ -1,6 +1,8 @@
 #include "kwRTFUtils.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kw::rtf {
 
@@ -87,6 +89,14 @@ AnsiString NameToRTF(std::u16string_view name) {
       AppendNonAscii(out, c);
   }
   return out;
+}
+
+long long RTFWholeNumber(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  constexpr double kLimit = std::numeric_limits<int>::max();
+  if (value > kLimit) return static_cast<long long>(kLimit);
+  if (value < -kLimit) return static_cast<long long>(-kLimit);
+  return static_cast<long long>(std::nearbyint(value));
 }
 
 }  // namespace kw::rtf

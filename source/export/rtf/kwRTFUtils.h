@@ -22,4 +22,8 @@ AnsiString TextToRTF(std::u16string_view text);
 // entry) and without control characters.
 AnsiString NameToRTF(std::u16string_view name);
 
+// value to the nearest whole number (halves to the even neighbour) for a control word's argument; values
+// beyond the 32-bit range are clamped and NaN gives 0.
+long long RTFWholeNumber(double value) noexcept;
+
 }  // namespace kw::rtf

@@ -2,6 +2,8 @@
 
 #include "Fonts.h"
 #include "kwRTFHeader.h"
+#include "kwRTFParagraph.h"
+#include "kwRTFTable.h"
 #include "kwRTFUtils.h"
 
 namespace kw::rtf::testing {
@@ -52,7 +54,7 @@ TkwWriterFixture TextRoundTrip() {
 // Text in fonts of Cyrillic, Central European and Greek character sets: Latin-1 letters must stay
 // themselves there too.
 TkwWriterFixture TextCharsets() {
-  TkwWriterFixture fixture{"text_charsets", {}, {}, false};
+  TkwWriterFixture fixture{"text_charsets", {}, {}, {}, false};
   std::mt19937 random(1213);
   TkwRTFHeader header;
   header.SetRandomSeed(3);
@@ -109,6 +111,94 @@ TkwWriterFixture HeaderStyles() {
   return fixture;
 }
 
+using Dest = TkwRTFParagraphDestination;
+
+std::unique_ptr<TkwRTFParagraph> TableParagraph(TkwRTFHeader& header, const UnicodeString& text) {
+  auto paragraph = std::make_unique<TkwRTFParagraph>(header, -1, TkwRTFParagraphDestinations{Dest::pdTable});
+  paragraph->GetParagraph().InsertTextItem(text, 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  return paragraph;
+}
+
+// A table of rows x cells, each cell holding the given paragraphs; cells 100 pixels wide.
+std::unique_ptr<TkwRTFTableItem> Table(TkwRTFHeader& header,
+                                       const std::vector<std::vector<std::vector<UnicodeString>>>& rows) {
+  auto table = std::make_unique<TkwRTFTableItem>(header);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    table->InsertRow(r == 1 ? 20 : -1, static_cast<int>(r));
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      TkwRTFCell* cell = table->InsertCell(static_cast<int>(r), 100, static_cast<int>(c));
+      cell->SetRight(100.0 * static_cast<double>(c + 1));
+      for (const UnicodeString& text : rows[r][c]) cell->InsertElement(TableParagraph(header, text));
+    }
+  }
+  return table;
+}
+
+// Paragraphs with runs of several styles and spacings, and tables (shaded, two paragraphs in a cell, a
+// table in a cell) with paragraphs between and after them.
+TkwWriterFixture ParagraphsTables() {
+  TkwWriterFixture fixture{"paragraphs_tables", {}, {}, {}, true};
+  TkwRTFHeader header;
+  header.SetRandomSeed(4);
+  Font serif;
+  serif.SetName(u"Liberation Serif");
+  header.AddFontInfoToFontTable(serif);
+  header.AddColorInfoToColorTable(clBlack);
+  TkwRTFElements body;
+  const auto paragraph = [&](const UnicodeString& text, TkwLineSpacing rule, double spacing) {
+    auto p = std::make_unique<TkwRTFParagraph>(header, -1, TkwRTFParagraphDestinations{Dest::pdPage});
+    p->GetParagraph().GetSettings().SetLineSpacingOption(rule);
+    p->GetParagraph().GetSettings().SetLineSpacing(spacing);
+    if (!text.empty()) p->GetParagraph().InsertTextItem(text, 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+    return p;
+  };
+  body.Add(paragraph(u"Single spaced by multiple", TkwLineSpacing::lsMultiple, 240));
+  auto runs = paragraph(u"", TkwLineSpacing::lsExact, 0.1);
+  TkwParagraphItem& item = runs->GetParagraph();
+  item.InsertTextItem(u"Under", 0, 1, {FontStyle::Underline, FontStyle::StrikeOut}, 24, 0, 0, 0,
+                      TkwTextRise::trNormal);
+  item.InsertTextItem(u" plain E=mc", 0, 1, {FontStyle::Bold}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  item.InsertTextItem(u"2", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trSuperscript);
+  item.InsertTextItem(u" and H", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  item.InsertTextItem(u"2", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trSubscript);
+  item.InsertTextItem(u"O", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  body.Add(std::move(runs));
+  auto first = Table(header, {{{u"r1c1"}, {u"r1c2"}}, {{u"r2c1"}, {u"r2c2"}}});
+  first->SetRTFFactor(15);
+  first->GetRow(0)[1]->SetBrush({clRed, TkwBrushStyle::bsSolid});
+  body.Add(std::move(first));
+  body.Add(paragraph(u"Between the tables", TkwLineSpacing::lsAtLeast, 240));
+  auto second = Table(header, {{{u"first in cell", u"second in cell"}, {}}});
+  auto nested = Table(header, {{{u"inner a"}, {u"inner b"}}});
+  TkwRTFCell* host = second->GetRow(0)[1];
+  host->InsertElement(std::move(nested));
+  host->InsertElement(TableParagraph(header, u"after inner"));
+  body.Add(std::move(second));
+  auto tabbed = paragraph(u"", TkwLineSpacing::lsExact, 0.1);
+  tabbed->GetParagraph().InsertTextItem(u"After the tables", 0, 1, {}, 24, 0, 0, 720, TkwTextRise::trNormal);
+  body.Add(std::move(tabbed));
+  body.Add(paragraph(u"Last paragraph", TkwLineSpacing::lsMultiple, 360));
+
+  AnsiString text;
+  for (const auto& element : body) text += element->Encode();
+  fixture.RTF = header.Encode() + "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\\sectd" +
+                text + "}";
+  fixture.Paragraphs = {u"Single spaced by multiple", u"Under plain E=mc2 and H2O", u"r1c1", u"r1c2", u"r2c1",
+                        u"r2c2", u"Between the tables", u"first in cell", u"second in cell", u"inner a",
+                        u"inner b", u"after inner", u"After the tables", u"Last paragraph"};
+  fixture.PandocBlocks = {"P Single spaced by multiple",
+                          "P Under plain E=mc2 and H2O",
+                          "T 2x2",
+                          "R r1c1 | r1c2",
+                          "R r2c1 | r2c2",
+                          "P Between the tables",
+                          "T 1x2",
+                          "R first in cell / second in cell | inner a / inner b / after inner",
+                          "P After the tables",
+                          "P Last paragraph"};
+  return fixture;
+}
+
 }  // namespace
 
 UnicodeString RandomRTFText(std::mt19937& random, int length) {
@@ -134,6 +224,8 @@ UnicodeString RandomRTFText(std::mt19937& random, int length) {
   return text;
 }
 
-std::vector<TkwWriterFixture> MakeWriterFixtures() { return {TextRoundTrip(), TextCharsets(), HeaderStyles()}; }
+std::vector<TkwWriterFixture> MakeWriterFixtures() {
+  return {TextRoundTrip(), TextCharsets(), HeaderStyles(), ParagraphsTables()};
+}
 
 }  // namespace kw::rtf::testing

@@ -18,6 +18,10 @@ struct TkwWriterFixture {
   std::string Name;
   AnsiString RTF;
   std::vector<UnicodeString> Paragraphs;  // the text written, paragraph by paragraph
+  // What pandoc's blocks should be, one line each as scripts/make_word_references.sh digests them ("P text"
+  // for a paragraph, "T RxC" and "R cell | cell" for a table, paragraphs of a cell joined by " / "); empty:
+  // one "P" line per paragraph.
+  std::vector<std::string> PandocBlocks;
   // unrtf reads the fallback bytes of \uN in the font's character set: only ANSI fonts give the text.
   bool ANSIFontsOnly = true;
 };

@@ -125,20 +125,31 @@ TEST_P(WriterReferences, PandocAndOfficeReadTheText) {
   const std::string office = ReadFile(kRefs + fixture.Name + ".soffice.txt");
   ASSERT_FALSE(pandoc.empty() || office.empty()) << "missing references of " << fixture.Name;
 
-  const std::u16string expectedPandoc = Expected(fixture.Paragraphs, TkwReader::Pandoc);
-  const std::u16string gotPandoc = Collapse(DropPandocStyleNameEcho(UTF8ToUnicode(pandoc)));
-  EXPECT_EQ(gotPandoc, expectedPandoc) << Diff(expectedPandoc, gotPandoc);
+  // Plain output marks formats and draws tables: the blocks below check documents that have them.
+  if (fixture.PandocBlocks.empty()) {
+    const std::u16string expectedPandoc = Expected(fixture.Paragraphs, TkwReader::Pandoc);
+    const std::u16string gotPandoc = Collapse(DropPandocStyleNameEcho(UTF8ToUnicode(pandoc)));
+    EXPECT_EQ(gotPandoc, expectedPandoc) << Diff(expectedPandoc, gotPandoc);
+  }
   const std::u16string expectedOffice = Expected(fixture.Paragraphs, TkwReader::Office);
   std::u16string gotOffice = UTF8ToUnicode(office);
   if (!gotOffice.empty() && gotOffice[0] == u'\xFEFF') gotOffice.erase(0, 1);
   gotOffice = Collapse(gotOffice);
   EXPECT_EQ(gotOffice, expectedOffice) << Diff(expectedOffice, gotOffice);
 
-  // One paragraph block per paragraph written, one page.
-  const std::string json = ReadFile(kRefs + fixture.Name + ".pandoc.json");
-  std::size_t paras = 0;
-  for (std::size_t at = 0; (at = json.find("{\"t\":\"Para\"", at)) != std::string::npos; ++at) ++paras;
-  EXPECT_EQ(paras, fixture.Paragraphs.size());
+  // pandoc's blocks: one paragraph per paragraph written, tables with their rows and cells.
+  std::vector<std::string> expectedBlocks = fixture.PandocBlocks;
+  if (expectedBlocks.empty()) {
+    for (const UnicodeString& paragraph : fixture.Paragraphs)
+      expectedBlocks.push_back("P " + UnicodeToUTF8(Expected({paragraph}, TkwReader::Pandoc)));
+  }
+  std::vector<std::string> blocks;
+  std::istringstream digest(ReadFile(kRefs + fixture.Name + ".pandoc.digest.txt"));
+  for (std::string line; std::getline(digest, line);)
+    blocks.push_back(UnicodeToUTF8(Collapse(DropPandocStyleNameEcho(UTF8ToUnicode(line)))));
+  for (std::string& line : expectedBlocks) line = UnicodeToUTF8(Collapse(UTF8ToUnicode(line)));
+  EXPECT_EQ(blocks, expectedBlocks);
+
   EXPECT_EQ(Collapse(UTF8ToUnicode(ReadFile(kRefs + fixture.Name + ".soffice.pdfinfo"))).substr(0, 9), u"Pages: 1 ");
 }
 
@@ -162,6 +173,31 @@ TEST_P(WriterReferences, UnrtfReadsTheText) {
   const std::u16string expected = Expected(fixture.Paragraphs, TkwReader::Unrtf);
   const std::u16string got = Collapse(Latin1(std::string_view(output).substr(body + 18)));
   EXPECT_EQ(got, expected) << Diff(expected, got);
+}
+
+// The office suite's HTML of the paragraphs and tables: each run's formats end with the run, spacing by
+// multiples is a proportion, a solid cell brush is the cell's colour.
+TEST(WriterReferencesHTML, RunsSpacingAndShading) {
+  const std::string html = ReadFile(kRefs + "paragraphs_tables.soffice.html");
+  ASSERT_FALSE(html.empty());
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = html.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<u>"), 1u);
+  EXPECT_EQ(count("<strike>"), 1u);
+  EXPECT_LT(html.find("</u>"), html.find("plain E=mc"));
+  EXPECT_LT(html.find("</strike>"), html.find("plain E=mc"));
+  EXPECT_EQ(count("<b>"), 1u);
+  EXPECT_EQ(count("<sup>"), 1u);
+  EXPECT_EQ(count("<sub>"), 1u);
+  EXPECT_LT(html.find("<sup>"), html.find("</sup>"));
+  EXPECT_NE(html.find("<p align=\"left\" style=\"line-height: 100%"), std::string::npos);
+  EXPECT_NE(html.find("line-height: 150%"), std::string::npos);
+  EXPECT_EQ(count("bgcolor=\"#ff0000\""), 1u);
+  EXPECT_EQ(count("bgcolor=\"#000000\""), 0u);
+  EXPECT_EQ(count("<table"), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriterReferences, ::testing::ValuesIn(testing::MakeWriterFixtures()),
