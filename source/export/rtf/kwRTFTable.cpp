@@ -56,7 +56,8 @@ int OpenGroups(std::string_view rtf) {
       if (rtf.substr(i + 1, 3) == "bin") {
         std::size_t j = i + 4;
         std::size_t count = 0;
-        while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9' && count < rtf.size()) count = count * 10 + (rtf[j++] - '0');
+        while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9' && count < rtf.size())
+          count = count * 10 + static_cast<std::size_t>(rtf[j++] - '0');
         if (j < rtf.size() && rtf[j] == ' ') ++j;
         i = j + std::min(count, rtf.size() - j) - 1;
       } else {

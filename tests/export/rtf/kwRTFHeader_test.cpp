@@ -132,7 +132,8 @@ TEST(TkwRTFHeader, StyleSheetThenListTableOnce) {
       "\\itap0 \\rtlch\\alang1025 \\ltrch\\fcs0 \\f0\\cf1\\fs24 \\b\\i0 \\strike\\lang1033\\langfe1033\\cgrid"
       "\\langnp1033\\langfenp1033\\sbasedon222 \\sqformat \\spriority0 \\styrsidN ";
   const std::string encoded = Ids(header.Encode());
-  const std::string expected = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n\r\n{\\stylesheet{\\s11" + style +
+  const std::string expected = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n\r\n"
+                               "{\\stylesheet{\\s11" + style +
                                "A;}{\\s12" + style + "B;}}{\\*\\listtable{\\list\\listtemplateidN\\listhybrid"
                                "{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc1\\leveljcn1\\levelfollow1"
                                "\\levelstartat4{\\leveltext\\leveltemplateidN\\'02\\'00.;}{\\levelnumbers\\'01;}"
@@ -159,7 +160,8 @@ TEST(TkwRTFHeader, ListsWithoutStyles) {
       {u'\x2022', "\\'01\\u8226\\'3f;}"}, {u'{', "\\'01\\{;}"}, {u'\x00e9', "\\'01\\u233\\'e9;}"},
       {u'\t', "\\'01\\u8226\\'3f;}"},  // a control would make the length byte lie
   };
-  for (const Case& c : cases) header.AddListToListTable(symbol, c.Symbol, TkwHAlignment::haRight, TkwListSpace::lsTab, 1);
+  for (const Case& c : cases)
+    header.AddListToListTable(symbol, c.Symbol, TkwHAlignment::haRight, TkwListSpace::lsTab, 1);
   const std::string encoded = Ids(header.Encode());
   EXPECT_NE(encoded.find("{\\colortbl;}\r\n\r\n{\\*\\listtable{\\list\\listtemplateidN\\listhybrid{\\listlevel"
                          "\\levelnfc23\\levelnfcn23\\leveljc2\\leveljcn2\\levelfollow0\\levelstartat1{\\leveltext"

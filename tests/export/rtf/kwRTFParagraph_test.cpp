@@ -62,7 +62,8 @@ TEST(TkwRTFParagraph, RunsStateEveryStyle) {
        "\\f0\\cf1\\fs24\\b0\\i0\\strike0 \\ul \\expndtw0 r" + plain},
       {"all four", {FontStyle::Bold, FontStyle::Italic, FontStyle::Underline, FontStyle::StrikeOut},
        TkwTextRise::trNormal, 0, "\\f0\\cf1\\fs24 \\b \\i \\strike \\ul \\expndtw0 r" + plain},
-      {"superscript", {}, TkwTextRise::trSuperscript, 0, std::string(kPlainRun) + "\\super r\\super0\\nosupersub" + plain},
+      {"superscript", {}, TkwTextRise::trSuperscript, 0,
+       std::string(kPlainRun) + "\\super r\\super0\\nosupersub" + plain},
       {"subscript", {}, TkwTextRise::trSubscript, 0, std::string(kPlainRun) + "\\sub r\\sub0\\nosupersub" + plain},
       {"tab stop", {}, TkwTextRise::trNormal, 720, std::string(kPlainRun) + "\\tx720\\tab r" + plain},
       {"tab stop rounded", {}, TkwTextRise::trNormal, 719.5, std::string(kPlainRun) + "\\tx720\\tab r" + plain},
@@ -112,7 +113,8 @@ TEST(TkwRTFParagraph, LineSpacingAlignmentAndBorders) {
   settings.GetBorder().SetDrawTop(true);
   settings.GetBorder().SetSpaceFromText(2);
   EXPECT_TRUE(paragraph->Encode().starts_with(
-      "\r\n{\\pard\\ql\\fi-360\\li720\\ri0\\sa120\\sb0\\brdrl\\brsp2\\brdrt\\brsp2\\brdrbtw\\brsp2\\f0\\cf1\\fs24\\b0"));
+      "\r\n{\\pard\\ql\\fi-360\\li720\\ri0\\sa120\\sb0\\brdrl\\brsp2\\brdrt\\brsp2\\brdrbtw\\brsp2"
+      "\\f0\\cf1\\fs24\\b0"));
 }
 
 TEST(TkwRTFParagraph, ListsAndStyles) {
@@ -244,7 +246,8 @@ TEST(TkwRTFCell, ClosesWhatItsElementsLeftOpen) {
   TkwRTFCell* host = outer.InsertCell(0, 10, 0);
   host->InsertElement(MakeParagraph(header, {Dest::pdTable}, u"first"));
   host->InsertElement(MakeParagraph(header, {Dest::pdTable}, u"second"));
-  const std::string rtf = header.Encode() + outer.Encode() + MakeParagraph(header, {Dest::pdPage}, u"after")->Encode() + "}";
+  const std::string body = outer.Encode() + MakeParagraph(header, {Dest::pdPage}, u"after")->Encode();
+  const std::string rtf = header.Encode() + body + "}";
   EXPECT_NE(rtf.find("first\r\n\\par}\r\n\\pard\\intbl"), std::string::npos);
   EXPECT_NE(rtf.find("second\r\n}\\cell"), std::string::npos);
   std::string why;
