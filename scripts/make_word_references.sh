@@ -20,6 +20,13 @@
 #         (pandoc for DOCX, antiword for DOC, unrtf --text for RTF); fonts.txt what fc-match answers for the
 #         faces documents ask for most, so a reference machine without metric-compatible faces is noticed. A
 #         file the suite cannot convert gets "pages 0" and no text.
+#   rtfwriter: tests/data/rtf/written/NAME.rtf, the RTF writer's reference documents as the fixture tool
+#         (kw_rtf_writer_fixtures, built in ${KW_BUILD_DIR:-build/asan}) writes them, and tests/data/rtf/refs/
+#         what other readers make of them: NAME.pandoc.txt (-t plain), NAME.pandoc.json, NAME.soffice.txt
+#         (the office suite's UTF-8 text) and NAME.soffice.pdfinfo (pdfinfo of its PDF: pages and sizes);
+#         versions.txt names the readers. kw_rtf_writer_tests compares them with the text written.
+#         Also NAME.soffice.html (the office suite's HTML: run formats, line spacing) and
+#         NAME.pandoc.digest.txt, pandoc's blocks one a line: "P text", "T RxC", "R cell | cell".
 # LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -191,6 +198,94 @@ doc.save(f"{out}/rtf_table_long.docx")
 PY
   HOME="$tmp/home" soffice --headless --norestore --convert-to rtf --outdir "$root/tests/data/word" \
     "$tmp"/rtf_table_*.docx >/dev/null 2>&1
+  exit 0
+fi
+
+if [ "$what" = rtfwriter ]; then
+  build=${KW_BUILD_DIR:-$root/build/asan}
+  written="$root/tests/data/rtf/written"
+  refs="$root/tests/data/rtf/refs"
+  command -v soffice >/dev/null || $sudo apt-get install -y --no-install-recommends libreoffice-writer-nogui
+  command -v pandoc >/dev/null || $sudo apt-get install -y --no-install-recommends pandoc
+  cmake --build "$build" -j 3 --target kw_rtf_writer_fixtures >/dev/null
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/home" "$tmp/out"
+  rm -rf "$written" "$refs"
+  mkdir -p "$written" "$refs"
+  "$(find "$build" -name kw_rtf_writer_fixtures -type f -perm -u+x | head -1)" "$written"
+  HOME="$tmp/home" soffice --headless --norestore --convert-to "txt:Text (encoded):UTF8" --outdir "$tmp/out" \
+    "$written"/*.rtf >/dev/null 2>&1
+  HOME="$tmp/home" soffice --headless --norestore --convert-to pdf --outdir "$tmp/out" "$written"/*.rtf \
+    >/dev/null 2>&1
+  HOME="$tmp/home" soffice --headless --norestore --convert-to "html:HTML (StarWriter)" --outdir "$tmp/out" \
+    "$written"/*.rtf >/dev/null 2>&1
+  for f in "$written"/*.rtf; do
+    name=$(basename "$f" .rtf)
+    pandoc -f rtf -t plain --wrap=none "$f" -o "$refs/$name.pandoc.txt"
+    pandoc -f rtf -t json "$f" -o "$refs/$name.pandoc.json"
+    /usr/bin/python3 - "$refs/$name.pandoc.json" > "$refs/$name.pandoc.digest.txt" <<'PY'
+import json
+import re
+import sys
+
+CONTAINERS = ("Emph", "Underline", "Strong", "Strikeout", "Superscript", "Subscript", "SmallCaps")
+
+
+def inlines(items):
+    out = []
+    for item in items:
+        kind, content = item["t"], item.get("c")
+        if kind == "Str":
+            out.append(content)
+        elif kind in ("Space", "SoftBreak", "LineBreak"):
+            out.append(" ")
+        elif kind in CONTAINERS:
+            out.append(inlines(content))
+        elif kind in ("Span", "Quoted", "Link", "Image"):
+            out.append(inlines(content[1]))
+    return "".join(out)
+
+
+def norm(text):
+    return re.sub(r"[ \t\r\n\f]+", " ", text).strip(" ")
+
+
+def blocks(items):
+    lines = []
+    for block in items:
+        kind, content = block["t"], block.get("c")
+        if kind in ("Para", "Plain"):
+            lines.append("P " + norm(inlines(content)))
+        elif kind == "Table":
+            head, bodies, foot = content[3], content[4], content[5]
+            rows = list(head[1])
+            for body in bodies:
+                rows += body[2] + body[3]
+            rows += foot[1]
+            lines.append("T %dx%d" % (len(rows), len(content[2])))
+            for row in rows:
+                cells = [" / ".join(line[2:] for line in blocks(cell[4])) for cell in row[1]]
+                lines.append("R " + " | ".join(cells))
+        elif kind == "Div":
+            lines += blocks(content[1])
+        else:
+            lines.append("B " + kind)
+    return lines
+
+
+with open(sys.argv[1], encoding="utf-8") as f:
+    print("\n".join(blocks(json.load(f)["blocks"])))
+PY
+    cp "$tmp/out/$name.html" "$refs/$name.soffice.html"
+    cp "$tmp/out/$name.txt" "$refs/$name.soffice.txt"
+    pages=$(pdfinfo "$tmp/out/$name.pdf" | awk '/^Pages:/ {print $2}')
+    pdfinfo -f 1 -l "$pages" "$tmp/out/$name.pdf" | grep -E '^(Pages|Page +[0-9]+ size):' > "$refs/$name.soffice.pdfinfo"
+  done
+  {
+    echo "pandoc: $(pandoc --version | head -1)"
+    echo "soffice: $(soffice --version 2>/dev/null | head -1)"
+  } > "$refs/versions.txt"
   exit 0
 fi
 

@@ -24,12 +24,13 @@ enum class TkwPaperSize : std::uint8_t {
 };
 
 // RTF control words by font style (the first four values of TkwFontStyle: bold, italic, underline,
-// strike-out), [0] switching the style off and [1] on. Underline and strike-out have no word for off.
+// strike-out), [0] switching the style off and [1] on. Every run states all four, so no style carries
+// over from the run before.
 inline constexpr std::array<std::array<std::string_view, 2>, 4> kRTFFontStyleControls = {{
     {"\\b0", " \\b"},
     {"\\i0", " \\i"},
-    {"", " \\ul"},
-    {"", " \\strike"},
+    {"\\ulnone", " \\ul"},
+    {"\\strike0", " \\strike"},
 }};
 
 }  // namespace kw

@@ -1,0 +1,151 @@
+#include "kwRTFParagraph.h"
+
+#include <cmath>
+#include <exception>
+
+#include "kwRTFHeader.h"
+#include "kwRTFUtils.h"
+#include "kwvConvConsts.h"
+
+namespace kw::rtf {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+// The four style words, every one stated: bold, italic, strike-out, underline.
+AnsiString StyleWords(FontStyles style) {
+  const auto word = [&](FontStyle s, int index) {
+    return AnsiString(kRTFFontStyleControls[static_cast<std::size_t>(index)][style.Contains(s) ? 1 : 0]);
+  };
+  return word(FontStyle::Bold, 0) + word(FontStyle::Italic, 1) + word(FontStyle::StrikeOut, 3) +
+         word(FontStyle::Underline, 2);
+}
+
+std::string_view AlignmentWord(TkwHAlignment alignment) {
+  switch (alignment) {
+    case TkwHAlignment::haRight: return "\\qr";
+    case TkwHAlignment::haCenter: return "\\qc";
+    case TkwHAlignment::haJustify: return "\\qj";
+    default: return "\\ql";
+  }
+}
+
+}  // namespace
+
+void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
+                                      int fontSize, int charSet, double charSpace, double horizontalPos,
+                                      TkwTextRise textRise) {
+  auto item = std::make_unique<TkwRTFTextItem>();
+  item->Text = text;
+  item->FontIndex = fontIndex;
+  item->ColorIndex = colorIndex;
+  item->FontStyle = fontStyle;
+  item->FontSize = fontSize;
+  item->CharSet = charSet;
+  item->CharSpace = charSpace;
+  item->TabPos = horizontalPos;
+  item->TextRise = textRise;
+  FDocItems.Add(std::move(item));
+}
+
+void TkwParagraphItem::InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex,
+                                          FontStyles fontStyle, int fontSize, int charSet, double charSpace,
+                                          double horizontalPos, const UnicodeString& bookmarkName) {
+  TkwTextItem item;
+  item.Text = text;
+  item.FontIndex = fontIndex;
+  item.ColorIndex = colorIndex;
+  item.FontStyle = fontStyle;
+  item.FontSize = fontSize;
+  item.CharSet = charSet;
+  item.CharSpace = charSpace;
+  item.TabPos = horizontalPos;
+  item.IsBookmark = true;
+  item.BookmarName = bookmarkName;
+  FTextItems.push_back(std::move(item));
+}
+
+TkwRTFParagraph::TkwRTFParagraph(TkwRTFHeader& docHeader, int styleIndex, TkwRTFParagraphDestinations paraDest)
+    : FParagraph(docHeader), FParaDest(paraDest), FDocHeader(docHeader), FStyleIndex(styleIndex) {}
+
+long long TkwRTFParagraph::R(double value) const { return RTFWholeNumber(value * FRTFFactor); }
+
+AnsiString TkwRTFParagraph::EncodeProperties() {
+  const TkwTextFormatting& s = FParagraph.GetSettings();
+  AnsiString out = "\\fi" + std::to_string(R(s.GetFirstLineIndent())) + "\\li" + std::to_string(R(s.GetLeftIndent())) +
+                   "\\ri" + std::to_string(R(s.GetRightIndent())) + "\\sa" + std::to_string(R(s.GetAfterSpace())) +
+                   "\\sb" + std::to_string(R(s.GetBeforeSpace()));
+  if (s.GetUseLineSpacing()) {
+    // \slmult1 makes the value a multiple of single spacing (240ths); with \slmult0 it is a height in twips.
+    const TkwLineSpacing rule = s.GetLineSpacingOption();
+    out += "\\sl";
+    if (rule == TkwLineSpacing::lsExact) out += "-";
+    out += std::to_string(std::llabs(R(s.GetLineSpacing())));
+    out += rule == TkwLineSpacing::lsMultiple ? "\\slmult1" : "\\slmult0";
+  }
+  const TkwParaBorder& b = s.GetBorder();
+  const AnsiString space = "\\brsp" + std::to_string(b.GetSpaceFromText());
+  if (b.GetDrawLeft()) out += "\\brdrl" + space;
+  if (b.GetDrawRight()) out += "\\brdrr" + space;
+  if (b.GetDrawTop()) out += "\\brdrt" + space;
+  if (b.GetDrawBottom()) out += "\\brdrb" + space;
+  if (b.GetDrawTop() || b.GetDrawBottom()) out += "\\brdrbtw" + space;
+  return out;
+}
+
+AnsiString TkwRTFParagraph::EncodeFontWords(const TkwRTFTextItem& item) {
+  if (FStyleIndex == -1) {
+    return "\\f" + std::to_string(item.FontIndex) + "\\cf" + std::to_string(item.ColorIndex) + "\\fs" +
+           std::to_string(item.FontSize) + StyleWords(item.FontStyle);
+  }
+  const TkwStyle* style = FDocHeader.GetStyleManager().GetStyle(FStyleIndex);
+  if (style == nullptr) return {};
+  const Font& font = style->GetFont();
+  return " \\" + style->GetStyleID() + "\\f" + std::to_string(FDocHeader.AddFontInfoToFontTable(font)) + "\\cf" +
+         std::to_string(FDocHeader.AddColorInfoToColorTable(style->GetColor())) + "\\fs" +
+         std::to_string(2 * font.GetSize()) + StyleWords(font.GetStyle());
+}
+
+AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item) {
+  const bool bookmark = item.IsBookmark && !IsTableParagraph();
+  AnsiString out = EncodeFontWords(item);
+  out += " \\expndtw" + std::to_string(R(item.CharSpace)) + " ";
+  if (item.TabPos > 0) out += "\\tx" + std::to_string(R(item.TabPos)) + "\\tab ";
+  if (bookmark) out += "{\\bkmkstart " + NameToRTF(item.BookmarName) + "}";
+  if (item.TextRise == TkwTextRise::trSuperscript) out += "\\super ";
+  if (item.TextRise == TkwTextRise::trSubscript) out += "\\sub ";
+  out += TextToRTF(item.Text);
+  // \super0 and \sub0 for readers that do not know \nosupersub (the rest of the paragraph would stay raised).
+  if (item.TextRise == TkwTextRise::trSuperscript) out += "\\super0\\nosupersub";
+  if (item.TextRise == TkwTextRise::trSubscript) out += "\\sub0\\nosupersub";
+  if (bookmark) out += "{\\bkmkend " + NameToRTF(item.BookmarName) + "}";
+  return out;
+}
+
+AnsiString TkwRTFParagraph::Encode() {
+  FRTFFactor = 1;
+  const bool table = IsTableParagraph();
+  AnsiString out = table ? "\\pard\\intbl" : "{\\pard";
+  const auto& lists = FDocHeader.GetListTable();
+  if (FParaDest.Contains(TkwRTFParagraphDestination::pdList) && FListIndex >= 0 && FListIndex < lists.GetCount())
+    out += "\\" + lists[FListIndex]->GetListID();
+  out += AlignmentWord(FParagraph.GetSettings().GetAlignment());
+  out += EncodeProperties();
+  if (table) out += "{";
+  for (const auto& element : FParagraph.GetDocItems()) {
+    if (const auto* run = dynamic_cast<const TkwRTFTextItem*>(element.get())) {
+      out += EncodeRun(*run);
+    } else if (element->GetElementType() == TkwRTFElementType::etPicture) {
+      // A picture that cannot be encoded is left out; the text around it stays.
+      try {
+        out += element->Encode();
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  if (!table) out += "\\par}";
+  return AnsiString(kCRLF) + out + AnsiString(kCRLF);
+}
+
+}  // namespace kw::rtf

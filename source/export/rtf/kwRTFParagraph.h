@@ -1,0 +1,137 @@
+#pragma once
+
+// A paragraph of the RTF writer: paragraph settings and an ordered list of runs and pictures, written as
+// one RTF paragraph. A paragraph in a table cell (pdTable) is left open for its cell to close.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Colors.h"
+#include "Fonts.h"
+#include "Set.h"
+#include "kwClasses.h"
+#include "kwRTFElement.h"
+#include "kwRTFWriterSettings.h"
+
+namespace kw::rtf {
+
+class TkwRTFHeader;
+
+enum class TkwRTFParagraphDestination : std::uint8_t { pdPage, pdTable, pdList };
+using TkwRTFParagraphDestinations = TkwSet<TkwRTFParagraphDestination>;
+
+// A brush as the writer's items carry it.
+struct TkwRTFBrush {
+  TColor Color = clWhite;
+  TkwBrushStyle Style = TkwBrushStyle::bsSolid;
+};
+
+// A pen as the writer's items carry it.
+struct TkwRTFPen {
+  TColor Color = clBlack;
+  TkwPenStyle Style = TkwPenStyle::psSolid;
+  int Width = 1;
+};
+
+// A text-run record.
+struct TkwTextItem {
+  int FontIndex = 0;
+  int ColorIndex = 0;
+  UnicodeString Text;
+  FontStyles FontStyle;
+  int FontSize = 0;  // half-points
+  int CharSet = 0;
+  double CharSpace = 0;  // twips
+  double TabPos = 0;     // twips; 0 or less: none
+  bool IsBookmark = false;
+  UnicodeString BookmarName;
+  TkwTextRise TextRise = TkwTextRise::trNormal;
+};
+using TkwTextItems = std::vector<TkwTextItem>;
+
+// A run of the paragraph; the paragraph writes it, its own Encode gives nothing.
+class TkwRTFTextItem : public TkwRTFElement, public TkwTextItem {};
+
+// The content of a paragraph: settings, runs and pictures (DocItems, in output order).
+class TkwParagraphItem {
+ public:
+  explicit TkwParagraphItem(TkwRTFHeader& docHeader) : FDocHeader(docHeader) {}
+  TkwParagraphItem(const TkwParagraphItem&) = delete;
+  TkwParagraphItem& operator=(const TkwParagraphItem&) = delete;
+
+  void InsertTextItem(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle, int fontSize,
+                      int charSet, double charSpace, double horizontalPos, TkwTextRise textRise);
+  // Kept in TextItems, which is not written.
+  void InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
+                          int fontSize, int charSet, double charSpace, double horizontalPos,
+                          const UnicodeString& bookmarkName);
+  // Appends an element of any kind (a picture) to DocItems.
+  void InsertElement(std::unique_ptr<TkwRTFElement> element) { FDocItems.Add(std::move(element)); }
+
+  double GetX() const noexcept { return FX; }
+  double GetY() const noexcept { return FY; }
+  double GetWidth() const noexcept { return FWidth; }
+  double GetHeight() const noexcept { return FHeight; }
+  void SetX(double value) noexcept { FX = value; }
+  void SetY(double value) noexcept { FY = value; }
+  void SetWidth(double value) noexcept { FWidth = value; }
+  void SetHeight(double value) noexcept { FHeight = value; }
+  const Font& GetFont() const noexcept { return FFont; }
+  void SetFont(const Font& value) { FFont = value; }
+  const TkwRTFBrush& GetBrush() const noexcept { return FBrush; }
+  void SetBrush(const TkwRTFBrush& value) noexcept { FBrush = value; }
+  TkwTextFormatting& GetSettings() noexcept { return FSettings; }
+  void SetSettings(const TkwTextFormatting& value) { FSettings.Assign(value); }
+  TkwTextEffects& GetTextEffects() noexcept { return FTextEffects; }
+  void SetTextEffects(const TkwTextEffects& value) { FTextEffects.Assign(value); }
+  const TkwTextItems& GetTextItems() const noexcept { return FTextItems; }
+  const TkwRTFElements& GetDocItems() const noexcept { return FDocItems; }
+  TkwRTFHeader& GetDocHeader() const noexcept { return FDocHeader; }
+
+ private:
+  double FX = 0;
+  double FY = 0;
+  double FWidth = 0;
+  double FHeight = 0;
+  Font FFont;
+  TkwRTFBrush FBrush;
+  TkwTextFormatting FSettings;
+  TkwTextEffects FTextEffects;
+  TkwTextItems FTextItems;
+  TkwRTFHeader& FDocHeader;  // the document's header outlives its paragraphs
+  TkwRTFElements FDocItems;
+};
+
+class TkwRTFParagraph : public TkwRTFElement {
+ public:
+  TkwRTFParagraph(TkwRTFHeader& docHeader, int styleIndex, TkwRTFParagraphDestinations paraDest);
+
+  TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etParagraph; }
+  // CRLF, the paragraph, CRLF. A picture that fails to encode is left out; the rest is written.
+  AnsiString Encode() override;
+
+  TkwParagraphItem& GetParagraph() noexcept { return FParagraph; }
+  double GetRTFFactor() const noexcept { return FRTFFactor; }
+  void SetRTFFactor(double value) noexcept { FRTFFactor = value; }
+  int GetListIndex() const noexcept { return FListIndex; }
+  void SetListIndex(int value) noexcept { FListIndex = value; }
+  int GetStyleIndex() const noexcept { return FStyleIndex; }
+  TkwRTFParagraphDestinations GetParaDest() const noexcept { return FParaDest; }
+  bool IsTableParagraph() const noexcept { return FParaDest.Contains(TkwRTFParagraphDestination::pdTable); }
+
+ private:
+  AnsiString EncodeProperties();
+  AnsiString EncodeFontWords(const TkwRTFTextItem& item);
+  AnsiString EncodeRun(const TkwRTFTextItem& item);
+  long long R(double value) const;
+
+  TkwParagraphItem FParagraph;
+  double FRTFFactor = 1;
+  TkwRTFParagraphDestinations FParaDest;
+  TkwRTFHeader& FDocHeader;
+  int FStyleIndex;
+  int FListIndex = 0;
+};
+
+}  // namespace kw::rtf

@@ -1,0 +1,173 @@
+#include "kwRTFTable.h"
+
+#include <cstdlib>
+
+#include "kwRTFHeader.h"
+#include "kwRTFUtils.h"
+
+namespace kw::rtf {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+// The pattern words; a solid brush is written as a background colour instead.
+std::string_view ShadingWord(TkwBrushStyle style) {
+  switch (style) {
+    case TkwBrushStyle::bsSolid:
+    case TkwBrushStyle::bsClear: return "\\clshdng0";
+    case TkwBrushStyle::bsHorizontal: return "\\clbghoriz";
+    case TkwBrushStyle::bsVertical: return "\\clbgvert";
+    case TkwBrushStyle::bsFDiagonal: return "\\clbgfdiag";
+    case TkwBrushStyle::bsBDiagonal: return "\\clbgbdiag";
+    case TkwBrushStyle::bsCross: return "\\clbgcross";
+    case TkwBrushStyle::bsDiagCross: return "\\clbgdcross";
+  }
+  return {};
+}
+
+std::string_view VerticalWord(TkwVAlignment alignment) {
+  switch (alignment) {
+    case TkwVAlignment::vaCenter: return "\\clvertalc";
+    case TkwVAlignment::vaBottom: return "\\clvertalb";
+    default: return "\\clvertalt";
+  }
+}
+
+std::string_view HorizontalWord(TkwHAlignment alignment) {
+  switch (alignment) {
+    case TkwHAlignment::haLeft: return "\\ql";
+    case TkwHAlignment::haRight: return "\\qr";
+    case TkwHAlignment::haCenter: return "\\qc";
+    default: return {};
+  }
+}
+
+// The groups an element's RTF leaves open at its end (braces it closes beyond its own are not counted).
+int OpenGroups(std::string_view rtf) {
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      depth = depth > 0 ? depth - 1 : 0;
+    } else if (c == '\\' && i + 1 < rtf.size()) {
+      if (rtf.substr(i + 1, 3) == "bin") {
+        std::size_t j = i + 4;
+        std::size_t count = 0;
+        while (j < rtf.size() && rtf[j] >= '0' && rtf[j] <= '9' && count < rtf.size())
+          count = count * 10 + static_cast<std::size_t>(rtf[j++] - '0');
+        if (j < rtf.size() && rtf[j] == ' ') ++j;
+        i = j + std::min(count, rtf.size() - j) - 1;
+      } else {
+        ++i;  // an escaped brace or backslash, or the first letter of a word
+      }
+    }
+  }
+  return depth;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwRTFCell
+
+void TkwRTFCell::InsertElement(std::unique_ptr<TkwRTFElement> element) {
+  FCellElements.Add(std::move(element));
+  FElementsCount = FCellElements.GetCount();
+}
+
+AnsiString TkwRTFCell::Encode() {
+  std::vector<TkwRTFElement*> leaves;
+  const int count = std::min(FElementsCount, FCellElements.GetCount());
+  for (int i = 0; i < count; ++i) {
+    TkwRTFElement* element = FCellElements[i];
+    if (const auto* nested = dynamic_cast<const TkwRTFTableItem*>(element))
+      nested->CollectElements(leaves);
+    else
+      leaves.push_back(element);
+  }
+  std::vector<AnsiString> texts;
+  for (TkwRTFElement* element : leaves) {
+    AnsiString text = element->Encode();
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  AnsiString out(kCRLF);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    out += texts[i];
+    const int open = OpenGroups(texts[i]);
+    if (open > 0 && i + 1 < texts.size()) out += "\\par";
+    out.append(static_cast<std::size_t>(open), '}');
+  }
+  out += "\\cell";
+  out += kCRLF;
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TkwRTFTableItem
+
+long long TkwRTFTableItem::R(double value) const { return RTFWholeNumber(value * FRTFFactor); }
+
+int TkwRTFTableItem::InsertRow(double rowHeight, int /*rowIndex*/) {
+  FRows.emplace_back();
+  FRowHeights.push_back(rowHeight);
+  return ++FRowCount;
+}
+
+TkwRTFCell* TkwRTFTableItem::InsertCell(int rowIndex, double cellWidth, int /*cellIndex*/) {
+  if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= FRows.size()) throw EArgumentOutOfRangeException();
+  auto cell = std::make_unique<TkwRTFCell>(FHeader);
+  cell->SetWidth(cellWidth);
+  return FRows[static_cast<std::size_t>(rowIndex)].Add(std::move(cell));
+}
+
+void TkwRTFTableItem::CollectElements(std::vector<TkwRTFElement*>& out) const {
+  for (const auto& row : FRows) {
+    for (const auto& cell : row) {
+      const int count = std::min(cell->GetElementsCount(), cell->GetCellElements().GetCount());
+      for (int i = 0; i < count; ++i) {
+        TkwRTFElement* element = cell->GetCellElements()[i];
+        if (const auto* nested = dynamic_cast<const TkwRTFTableItem*>(element))
+          nested->CollectElements(out);
+        else
+          out.push_back(element);
+      }
+    }
+  }
+}
+
+AnsiString TkwRTFTableItem::EncodeCellDefinition(const TkwRTFCell& cell) {
+  const TkwRTFBrush& brush = cell.GetBrush();
+  const int color = FHeader.AddColorInfoToColorTable(brush.Color);
+  const int white = FHeader.AddColorInfoToColorTable(clWhite);
+  // A solid brush is the cell's background colour: readers that ignore the pattern colour would paint a
+  // full-strength pattern black.
+  const bool solid = brush.Style == TkwBrushStyle::bsSolid;
+  AnsiString out(ShadingWord(brush.Style));
+  out += "\\clcfpat" + std::to_string(color) + "\\clcbpat" + std::to_string(solid ? color : white);
+  out += VerticalWord(cell.GetVAlignment());
+  out += HorizontalWord(cell.GetAlignment());
+  out += "\\cellx" + std::to_string(R(cell.GetRight()));
+  out += kCRLF;
+  return out;
+}
+
+AnsiString TkwRTFTableItem::Encode() {
+  AnsiString out = "{";
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    out += "\\pard\\trowd\\trql";
+    if (FRowHeights[i] != -1) out += "\\trrh-" + std::to_string(std::llabs(R(FRowHeights[i])));
+    out += "\\trleft" + std::to_string(R(FX));
+    out += kCRLF;
+    for (const auto& cell : FRows[i]) out += EncodeCellDefinition(*cell);
+    for (const auto& cell : FRows[i]) out += cell->Encode();
+    // No blank before the row end: it would be a character between the last cell and the row.
+    out += "\\pard\\intbl \\row ";
+  }
+  out += "\\pard}";
+  return AnsiString(kCRLF) + out + AnsiString(kCRLF);
+}
+
+}  // namespace kw::rtf
