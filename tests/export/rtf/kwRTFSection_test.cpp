@@ -1,0 +1,276 @@
+#include "kwRTFSection.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "RTFGroupBalance.h"
+#include "kwRTFHeader.h"
+#include "kwRTFParagraph.h"
+#include "kwRTFTable.h"
+
+namespace kw::rtf {
+namespace {
+
+using Dest = TkwRTFParagraphDestination;
+
+std::unique_ptr<TkwRTFParagraph> MakeParagraph(TkwRTFHeader& header, std::u16string text) {
+  auto paragraph = std::make_unique<TkwRTFParagraph>(header, -1, TkwRTFParagraphDestinations{Dest::pdPage});
+  paragraph->GetParagraph().InsertTextItem(text, 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  return paragraph;
+}
+
+std::string ParagraphRTF(TkwRTFHeader& header, std::u16string text) { return MakeParagraph(header, text)->Encode(); }
+
+void ExpectBalanced(const std::string& rtf) {
+  std::string why;
+  EXPECT_TRUE(testing::GroupsBalanced("{" + rtf + "}", why)) << why;
+}
+
+constexpr std::string_view kA4Page =
+    "\\pgwsxn11905\\pghsxn16838\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\\headery0\\footery0\\sectdefaultcl\r\n";
+
+TEST(TkwRTFDocArea, DefaultSettingsWithoutSections) {
+  TkwRTFDocArea area;
+  EXPECT_EQ(area.GetElementType(), TkwRTFElementType::etDocArea);
+  EXPECT_EQ(area.Encode(),
+            "\r\n\\paperw11905\\paperh16838\\margl0\\margr0\\margt0\\margb0\\headery0\\footery0"
+            "\\nouicompat\\lnbrkrule");
+}
+
+TEST(TkwRTFSection, StartsByType) {
+  TkwRTFHeader header;
+  const std::string para = ParagraphRTF(header, u"Title line");
+  const std::string end = "\\sect\r\n}";
+  const TkwColumnSections twoColumns{{20, 300}, {20, 300}};
+  const std::string columnWords = "\\cols2\\colno1\\colsr300\\colw4500\\marglsxn720\\margrsxn480"
+                                  "\\colno2\\colsr300\\colw4500\\marglsxn720\\margrsxn480";
+  struct Case {
+    const char* Name;
+    std::function<std::unique_ptr<TkwRTFSection>()> Make;
+    std::string Expected;
+  };
+  const auto withMargins = [](std::unique_ptr<TkwRTFSection> section) {
+    section->GetPageSettings().SetLeftMargin(48);
+    section->GetPageSettings().SetRightMargin(32);
+    return section;
+  };
+  const Case cases[] = {
+      {"continuous", [] { return std::make_unique<TkwRTFSection>(TkwSectionType::stNone); },
+       "\\sectd\\sbknone\\cols1{" + para + end},
+      // No blank before \sectd: it would open the page's first paragraph.
+      {"new page", [] { return std::make_unique<TkwRTFSection>(TkwSectionType::stPage); },
+       "\r\n\\sectd{\\dntblnsbdb" + std::string(kA4Page) + para + end},
+      {"landscape",
+       [] {
+         auto section = std::make_unique<TkwRTFSection>(TkwSectionType::stPage);
+         section->GetPageSettings().SetOrientation(TPrinterOrientation::poLandscape);
+         return section;
+       },
+       "\r\n\\sectd{\\lndscpsxn\\dntblnsbdb\\pgwsxn16838\\pghsxn11905\\marglsxn0\\margrsxn0\\margtsxn0"
+       "\\margbsxn0\\headery0\\footery0\\sectdefaultcl\r\n" +
+           para + end},
+      {"bin and margins",
+       [] {
+         auto section = std::make_unique<TkwRTFSection>(TkwSectionType::stPage);
+         TkwPageSettings& page = section->GetPageSettings();
+         page.SetBinNumber(3);
+         page.SetTopMargin(96);
+         page.SetBottomMargin(0.1);  // 1.5 twips, to the even neighbour
+         page.SetHeaderHeight(24);
+         page.SetFooterHeight(1.0 / 6);  // 2.5 twips
+         return section;
+       },
+       "\r\n\\sectd{\\dntblnsbdb\\pgwsxn11905\\pghsxn16838\\marglsxn0\\margrsxn0\\margtsxn1440\\margbsxn2"
+       "\\binfsxn3\\binsxn3\\headery360\\footery2\\sectdefaultcl\r\n" +
+           para + end},
+      {"two columns continuing the page",
+       [&] { return withMargins(std::make_unique<TkwRTFSection>(2, 20, twoColumns)); },
+       "\\sectd\\sbknone{" + columnWords + para + end},
+      // A column section standing for a new-page section keeps the page break.
+      {"two columns on a new page",
+       [&] { return withMargins(std::make_unique<TkwRTFSection>(2, 20, twoColumns, TkwSectionType::stPage)); },
+       "\\sectd\\sbkpage{" + columnWords + para + end},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto section = c.Make();
+    EXPECT_EQ(section->GetElementType(), TkwRTFElementType::etSection);
+    section->GetBody().Add(MakeParagraph(header, u"Title line"));
+    const std::string encoded = section->Encode();
+    EXPECT_EQ(encoded, c.Expected);
+    EXPECT_EQ(encoded.find(" \\sectd"), std::string::npos);
+    ExpectBalanced(encoded);
+  }
+}
+
+TEST(TkwRTFSection, ColumnSectionKeepsItsArguments) {
+  const TkwColumnSections columns{{10, 200}, {0, 250}, {5, 100}};
+  TkwRTFSection section(3, 12, columns);
+  EXPECT_EQ(section.GetSectionType(), TkwSectionType::stColumn);
+  EXPECT_EQ(section.GetColumnCount(), 3);
+  EXPECT_EQ(section.GetDefaultColumnSpace(), 12);
+  ASSERT_EQ(section.GetColumnPropTbl().size(), 3u);
+  EXPECT_EQ(section.GetColumnPropTbl()[1].ColumnWidth, 250);
+  section.SetRTFFactor(1);
+  const std::string encoded = section.Encode();
+  EXPECT_EQ(encoded.find("\\cols3\\colno1\\colsr10\\colw200"), 15u);
+  EXPECT_NE(encoded.find("\\colno2\\colsr0\\colw250"), std::string::npos);
+  EXPECT_NE(encoded.find("\\colno3\\colsr5\\colw100"), std::string::npos);
+  EXPECT_EQ(encoded.find("12"), std::string::npos);  // the default space is not written
+}
+
+TEST(TkwRTFSection, HeaderAndFooterLists) {
+  TkwRTFHeader header;
+  const std::string para = ParagraphRTF(header, u"body");
+  const std::string top = ParagraphRTF(header, u"top");
+  const std::string bottom = ParagraphRTF(header, u"bottom");
+  const std::string start = "\\sectd\\sbknone\\cols1{";
+  struct Case {
+    const char* Name;
+    bool CreateHeader, FillHeader, CreateFooter, FillFooter;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"none", false, false, false, false, start + para + "\\sect\r\n}"},
+      {"created, empty", true, false, true, false, start + para + "\\sect\r\n}"},
+      {"header", true, true, false, false, start + "{\\header" + top + "}\r\n" + para + "\\sect\r\n}"},
+      {"footer", false, false, true, true, start + para + "{\\footer" + bottom + "}\r\n\\sect\r\n}"},
+      {"both", true, true, true, true,
+       start + "{\\header" + top + "}\r\n" + para + "{\\footer" + bottom + "}\r\n\\sect\r\n}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwRTFSection section(TkwSectionType::stNone);
+    EXPECT_EQ(section.GetHeaderElements(), nullptr);
+    EXPECT_EQ(section.GetFooterElements(), nullptr);
+    if (c.CreateHeader) {
+      TkwRTFElements& list = section.CreateHeader();
+      EXPECT_EQ(&section.CreateHeader(), &list);
+      if (c.FillHeader) list.Add(MakeParagraph(header, u"top"));
+    }
+    if (c.CreateFooter) {
+      TkwRTFElements& list = section.CreateFooter();
+      EXPECT_EQ(&section.CreateFooter(), &list);
+      if (c.FillFooter) list.Add(MakeParagraph(header, u"bottom"));
+    }
+    section.GetBody().Add(MakeParagraph(header, u"body"));
+    EXPECT_EQ(section.Encode(), c.Expected);
+    ExpectBalanced(section.Encode());
+  }
+}
+
+TEST(TkwRTFDocArea, SectionsFollowThePageSettings) {
+  TkwRTFHeader header;
+  TkwRTFDocArea area;
+  TkwPageSettings letter;
+  letter.SetPaperSize(TkwPaperSize::Letter);
+  area.SetDocSettings(letter);
+  TkwRTFSection& first = area.CreateSection(TkwSectionType::stPage);
+  first.GetPageSettings().SetOrientation(TPrinterOrientation::poLandscape);
+  first.GetBody().Add(MakeParagraph(header, u"one"));
+  TkwRTFSection& columns = area.CreateSection(2, 20, {{20, 300}, {0, 300}}, TkwSectionType::stPage);
+  columns.GetBody().Add(MakeParagraph(header, u"two"));
+  TkwRTFSection& last = area.CreateSection(TkwSectionType::stNone);
+  last.GetBody().Add(MakeParagraph(header, u"three"));
+  ASSERT_EQ(area.GetSections().GetCount(), 3);
+  EXPECT_EQ(area.GetSections()[1], &columns);
+
+  const std::string encoded = area.Encode();
+  EXPECT_EQ(encoded.rfind("\r\n\\paperw12240\\paperh15840\\margl0", 0), 0u) << encoded.substr(0, 60);
+  const std::size_t landscape = encoded.find("\\paperw16838\\paperh11905\r\n\\sectd{\\lndscpsxn");
+  const std::size_t second = encoded.find("\\paperw11905\\paperh16838\\sectd\\sbkpage{\\cols2");
+  const std::size_t third = encoded.find("\\paperw11905\\paperh16838\\sectd\\sbknone\\cols1{");
+  EXPECT_NE(landscape, std::string::npos);
+  EXPECT_LT(landscape, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(third, std::string::npos);
+  ExpectBalanced(encoded);
+
+  // Sections write at the area's factor.
+  TkwRTFDocArea coarse;
+  coarse.SetRTFFactor(1);
+  EXPECT_EQ(coarse.CreateSection(TkwSectionType::stNone).GetRTFFactor(), 1);
+  EXPECT_NE(coarse.Encode().find("\\paperw794\\paperh1123"), std::string::npos) << coarse.Encode();
+}
+
+TEST(PenToShapeLineProps, DashingAndColour) {
+  struct Case {
+    CanvasPen Pen;
+    int Dashing;
+    long long Color;
+  };
+  const Case cases[] = {
+      {{clBlack, 1, CanvasPenStyle::Solid}, 0, 0},
+      {{clRed, 1, CanvasPenStyle::Dash}, 1, 255},
+      {{clBlue, 1, CanvasPenStyle::Dot}, 2, 0xFF0000},
+      {{clLime, 1, CanvasPenStyle::DashDot}, 3, 0x00FF00},
+      {{clBlack, 1, CanvasPenStyle::DashDotDot}, 0, 0},
+      {{clBlack, 1, CanvasPenStyle::Clear}, 0, 0},
+      {{clBlack, 1, CanvasPenStyle::InsideFrame}, 0, 0},
+      {{clWindowText, 1, CanvasPenStyle::Solid}, 0, ColorToRGB(clWindowText)},
+      {{clBtnFace, 1, CanvasPenStyle::Solid}, 0, ColorToRGB(clBtnFace)},
+      {{kRTFNoColor, 1, CanvasPenStyle::Solid}, 0, 536870911},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PenToShapeLineProps(c.Pen), "{\\sp{\\sn lineType}{\\sv 0}}\r\n{\\sp{\\sn lineStyle}{\\sv 0}}\r\n"
+                                          "{\\sp{\\sn lineDashing}{\\sv " + std::to_string(c.Dashing) +
+                                              "}}\r\n{\\sp{\\sn lineColor}{\\sv " + std::to_string(c.Color) +
+                                              "}}\r\n");
+  }
+  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0u);  // a system colour resolves to something else than its value
+}
+
+TEST(TkwRTFTextbox, CentredBottomBoxWritesItsParagraphsTwice) {
+  TkwRTFHeader header;
+  TkwRTFTextbox box(false);
+  EXPECT_EQ(box.GetPen().Color, kRTFNoColor);
+  box.SetRect({10, 20, 110, 70});
+  box.SetHAlignment(TkwHAlignment::haCenter);
+  box.SetVAlignment(TkwVAlignment::vaBottom);
+  EXPECT_EQ(box.InsertElement(MakeParagraph(header, u"first")), 0);
+  EXPECT_EQ(box.InsertElement(std::make_unique<TkwRTFTableItem>(header)), 1);  // not a paragraph: left out
+  EXPECT_EQ(box.InsertElement(MakeParagraph(header, u"second")), 2);
+  const std::string paragraphs = ParagraphRTF(header, u"first") + ParagraphRTF(header, u"second");
+  const std::string expected =
+      "\r\n{\\shp{\\*\\shpinst\\shpleft150\\shptop300\\shpright1650\\shpbottom1050\\shpfhdr0"
+      "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
+      "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
+      "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0"
+      "{\\sp{\\sn shapeType}{\\sv 202}}\r\n{\\sp{\\sn posh}{\\sv 2}}\r\n{\\sp{\\sn anchorText}{\\sv 2}}\r\n" +
+      PenToShapeLineProps(box.GetPen()) + "{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}" +
+      "{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx150\\dpy300\\dpxsize1500\\dpysize750{\\dptxbxtext" +
+      paragraphs + "}}}}}";
+  EXPECT_EQ(box.Encode(), expected);
+  ExpectBalanced(box.Encode());
+}
+
+TEST(TkwRTFTextbox, AlignmentDigitsAndHeaderFlag) {
+  struct Case {
+    TkwHAlignment H;
+    TkwVAlignment V;
+    bool Header;
+    const char* Words;
+  };
+  const Case cases[] = {
+      {TkwHAlignment::haLeft, TkwVAlignment::vaTop, false, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 0}}"},
+      {TkwHAlignment::haRight, TkwVAlignment::vaCenter, true, "{\\sv 3}}\r\n{\\sp{\\sn anchorText}{\\sv 1}}"},
+      {TkwHAlignment::haJustify, TkwVAlignment::vaBottom, false, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 2}}"},
+      {TkwHAlignment::haGeneral, TkwVAlignment::vaTop, true, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 0}}"},
+  };
+  for (const Case& c : cases) {
+    TkwRTFTextbox box(c.Header);
+    box.SetHAlignment(c.H);
+    box.SetVAlignment(c.V);
+    const std::string encoded = box.Encode();
+    EXPECT_NE(encoded.find(std::string("{\\sp{\\sn posh}") + c.Words), std::string::npos) << encoded;
+    EXPECT_NE(encoded.find(c.Header ? "\\shpbottom0\\shpfhdr1{" : "\\shpbottom0\\shpfhdr0{"), std::string::npos);
+    // Without paragraphs both texts stay empty.
+    EXPECT_NE(encoded.find("{\\shptxt \\ltrpar \\pard\\plain}"), std::string::npos);
+    EXPECT_NE(encoded.find("{\\dptxbxtext}}}}}"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kw::rtf
