@@ -27,6 +27,7 @@
 #         versions.txt names the readers. kw_rtf_writer_tests compares them with the text written.
 #         Also NAME.soffice.html (the office suite's HTML: run formats, line spacing) and
 #         NAME.pandoc.digest.txt, pandoc's blocks one a line: "P text", "T RxC", "R cell | cell".
+#         NAME.soffice.layout.txt: pdftotext -layout of the office suite's PDF (pages, columns side by side).
 # LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -281,6 +282,7 @@ PY
     cp "$tmp/out/$name.txt" "$refs/$name.soffice.txt"
     pages=$(pdfinfo "$tmp/out/$name.pdf" | awk '/^Pages:/ {print $2}')
     pdfinfo -f 1 -l "$pages" "$tmp/out/$name.pdf" | grep -E '^(Pages|Page +[0-9]+ size):' > "$refs/$name.soffice.pdfinfo"
+    pdftotext -layout "$tmp/out/$name.pdf" "$refs/$name.soffice.layout.txt"
   done
   {
     echo "pandoc: $(pandoc --version | head -1)"

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "kwRTFHeader.h"
 #include "kwRTFParagraph.h"
+#include "kwRTFSection.h"
 #include "kwRTFTable.h"
 #include "kwRTFUtils.h"
 
@@ -199,6 +200,48 @@ TkwWriterFixture ParagraphsTables() {
   return fixture;
 }
 
+// A new-page section, a two-column section on a new page and a continuous section after it, on Letter
+// pages with one-inch margins: two pages, the second with its columns side by side.
+TkwWriterFixture ThreeSections() {
+  TkwWriterFixture fixture{"three_sections", {}, {}, {}, true, 2};
+  TkwRTFHeader header;
+  header.SetRandomSeed(5);
+  Font serif;
+  serif.SetName(u"Liberation Serif");
+  header.AddFontInfoToFontTable(serif);
+  header.AddColorInfoToColorTable(clBlack);
+  TkwPageSettings letter;
+  letter.SetPaperSize(TkwPaperSize::Letter);
+  for (auto set : {&TkwPageSettings::SetLeftMargin, &TkwPageSettings::SetRightMargin, &TkwPageSettings::SetTopMargin,
+                   &TkwPageSettings::SetBottomMargin})
+    (letter.*set)(96);
+  TkwRTFDocArea area;
+  area.SetDocSettings(letter);
+  const auto add = [&](TkwRTFSection& section, const UnicodeString& text) {
+    auto p = std::make_unique<TkwRTFParagraph>(header, -1, TkwRTFParagraphDestinations{Dest::pdPage});
+    p->GetParagraph().InsertTextItem(text, 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+    section.GetBody().Add(std::move(p));
+    fixture.Paragraphs.push_back(text);
+  };
+  TkwRTFSection& first = area.CreateSection(TkwSectionType::stPage);
+  first.SetPageSettings(letter);
+  add(first, u"First page title");
+  add(first, u"First page text stands alone on its page.");
+  // 624 pixels between the margins: two columns of 300 with a gap of 24.
+  TkwRTFSection& columns = area.CreateSection(2, 24, {{24, 300}, {0, 300}}, TkwSectionType::stPage);
+  columns.SetPageSettings(letter);
+  const char16_t* words = u" flows down the narrow column until the column is full";
+  for (int i = 1; i <= 40; ++i) {
+    const std::u16string number(1, static_cast<char16_t>(u'0' + i / 10));
+    add(columns, u"Column paragraph " + number + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + words);
+  }
+  TkwRTFSection& last = area.CreateSection(TkwSectionType::stNone);
+  last.SetPageSettings(letter);
+  add(last, u"Continuous section after the columns");
+  fixture.RTF = header.Encode() + area.Encode() + "}";
+  return fixture;
+}
+
 }  // namespace
 
 UnicodeString RandomRTFText(std::mt19937& random, int length) {
@@ -225,7 +268,7 @@ UnicodeString RandomRTFText(std::mt19937& random, int length) {
 }
 
 std::vector<TkwWriterFixture> MakeWriterFixtures() {
-  return {TextRoundTrip(), TextCharsets(), HeaderStyles(), ParagraphsTables()};
+  return {TextRoundTrip(), TextCharsets(), HeaderStyles(), ParagraphsTables(), ThreeSections()};
 }
 
 }  // namespace kw::rtf::testing

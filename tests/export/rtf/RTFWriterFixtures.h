@@ -24,6 +24,7 @@ struct TkwWriterFixture {
   std::vector<std::string> PandocBlocks;
   // unrtf reads the fallback bytes of \uN in the font's character set: only ANSI fonts give the text.
   bool ANSIFontsOnly = true;
+  int Pages = 1;  // the office suite's PDF
 };
 
 inline void PrintTo(const TkwWriterFixture& fixture, std::ostream* out) { *out << fixture.Name; }

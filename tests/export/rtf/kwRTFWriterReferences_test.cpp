@@ -150,7 +150,8 @@ TEST_P(WriterReferences, PandocAndOfficeReadTheText) {
   for (std::string& line : expectedBlocks) line = UnicodeToUTF8(Collapse(UTF8ToUnicode(line)));
   EXPECT_EQ(blocks, expectedBlocks);
 
-  EXPECT_EQ(Collapse(UTF8ToUnicode(ReadFile(kRefs + fixture.Name + ".soffice.pdfinfo"))).substr(0, 9), u"Pages: 1 ");
+  EXPECT_EQ(Collapse(UTF8ToUnicode(ReadFile(kRefs + fixture.Name + ".soffice.pdfinfo"))).substr(0, 9),
+            u"Pages: " + std::u16string(1, static_cast<char16_t>(u'0' + fixture.Pages)) + u" ");
 }
 
 TEST_P(WriterReferences, UnrtfReadsTheText) {
@@ -198,6 +199,41 @@ TEST(WriterReferencesHTML, RunsSpacingAndShading) {
   EXPECT_EQ(count("bgcolor=\"#ff0000\""), 1u);
   EXPECT_EQ(count("bgcolor=\"#000000\""), 0u);
   EXPECT_EQ(count("<table"), 2u);
+}
+
+// The office suite's pages of the three sections: the first page alone, its first line without a leading
+// blank; the columns side by side on the second page (Letter, as \pgwsxn says), the continuous section
+// below them.
+TEST(WriterReferencesLayout, ThreeSections) {
+  std::string office = ReadFile(kRefs + "three_sections.soffice.txt");
+  if (office.rfind("\xEF\xBB\xBF", 0) == 0) office.erase(0, 3);
+  EXPECT_EQ(office.rfind("First page title\n", 0), 0u) << office.substr(0, 40);
+  EXPECT_EQ(ReadFile(kRefs + "three_sections.soffice.pdfinfo"),
+            "Pages:           2\nPage    1 size:  612 x 792 pts (letter)\nPage    2 size:  612 x 792 pts (letter)\n");
+
+  const std::string layout = ReadFile(kRefs + "three_sections.soffice.layout.txt");
+  const std::size_t pageEnd = layout.find('\f');
+  ASSERT_NE(pageEnd, std::string::npos);
+  const std::string first = layout.substr(0, pageEnd);
+  const std::string second = layout.substr(pageEnd + 1);
+  EXPECT_NE(first.find("First page text"), std::string::npos);
+  EXPECT_EQ(first.find("Column paragraph"), std::string::npos);
+  // Each column line of the second page holds one paragraph of each column; the right one 20 further on.
+  int sideBySide = 0;
+  std::istringstream lines(second);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t left = line.find("Column paragraph ");
+    if (left == std::string::npos) continue;
+    const std::size_t right = line.find("Column paragraph ", left + 1);
+    ASSERT_NE(right, std::string::npos) << line;
+    EXPECT_EQ(std::stoi(line.substr(right + 17, 2)), std::stoi(line.substr(left + 17, 2)) + 20) << line;
+    ++sideBySide;
+  }
+  EXPECT_EQ(sideBySide, 20);
+  const std::size_t lastColumnLine = second.rfind("column until the column is full");
+  const std::size_t continuous = second.find("Continuous section after the columns");
+  ASSERT_NE(continuous, std::string::npos);
+  EXPECT_LT(lastColumnLine, continuous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriterReferences, ::testing::ValuesIn(testing::MakeWriterFixtures()),
