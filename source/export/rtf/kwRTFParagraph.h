@@ -127,7 +127,7 @@ class TkwRTFParagraph : public TkwRTFElement {
   long long R(double value) const;
 
   TkwParagraphItem FParagraph;
-  double FRTFFactor = 1;
+  double FRTFFactor = 1440.0 / 96.0;
   TkwRTFParagraphDestinations FParaDest;
   TkwRTFHeader& FDocHeader;
   int FStyleIndex;
