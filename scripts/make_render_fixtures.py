@@ -70,11 +70,15 @@ def build(page_extra, content, extra=()):
     """extra: bodies of objects 5, 6, ... that page_extra and content may refer to."""
     if isinstance(content, str):
         content = content.encode("latin-1")
+    if isinstance(content, tuple):  # (stream dictionary entries, data)
+        content = stream(*content)
+    else:
+        content = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
     bodies = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R " + page_extra.encode() + b" /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        content,
     ] + list(extra)
     return write_pdf(bodies)
 
@@ -273,7 +277,15 @@ def mend_fixtures():
              "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 1] /N 1 >> >>")
     wide = zlib.compress(bytes(v for x in range(33000) for v in (255 * (x // 3300 % 2), 0, 128)) * 2)
     tall = zlib.compress(bytes(v for y in range(33000) for v in (0, 255 * (y // 3300 % 2), 128)))
+    rows = []
+    for y in range(100):
+        rows.append("%s RG" % ("1 0 0" if y % 2 else "0 0.6 0"))
+        rows += ["%d %d m %d %d l S" % (2 * x, 2 * y + 1, 2 * x + 2, 2 * y + 1) for x in range(100)]
+    many = ("2 w 0 J " + " ".join(rows) + " 0 0 1 rg 80 80 40 40 re f").encode()
     return {
+        # Ten thousand strokes in rows of red and green, then a blue square: more than a small recording
+        # budget takes.
+        "many-paths": ("/MediaBox [0 0 200 200]", ("/Filter /FlateDecode", zlib.compress(many, 9)), ()),
         # What follows a shading, painted with sh or as a pattern fill, is drawn as usual.
         "shading-then-content": (
             "/MediaBox [0 0 200 200] /Resources << /Shading << /Sh0 5 0 R >> /Pattern << /P0 6 0 R >> "

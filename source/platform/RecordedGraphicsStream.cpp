@@ -308,13 +308,19 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
   for (std::size_t i = 0; i < paths; ++i) g.AddPath(ReadPath(r));
   const std::size_t pens = r.Count(35);
   g.FPens.reserve(pens);
-  for (std::size_t i = 0; i < pens; ++i) g.FPens.push_back(ReadPen(r));
+  for (std::size_t i = 0; i < pens; ++i) {
+    g.FPens.push_back(ReadPen(r));
+    g.FHeldBytes += g.FPens.back().GetDashPattern().size() * sizeof(double);
+  }
   const std::size_t brushes = r.Count(5);
   g.FBrushes.reserve(brushes);
   for (std::size_t i = 0; i < brushes; ++i) g.FBrushes.push_back(ReadBrush(r));
   const std::size_t images = r.Count(12);
   g.FImages.reserve(images);
-  for (std::size_t i = 0; i < images; ++i) g.FImages.push_back(std::make_shared<const Bitmap>(ReadBitmap(r)));
+  for (std::size_t i = 0; i < images; ++i) {
+    g.FImages.push_back(std::make_shared<const Bitmap>(ReadBitmap(r)));
+    g.FHeldBytes += std::size_t(g.FImages.back()->GetStride()) * std::size_t(g.FImages.back()->GetHeight());
+  }
   g.FImageDraws.resize(r.Count(92));
   for (ImageDraw& d : g.FImageDraws) {
     d.Image = r.Index(g.FImages.size());

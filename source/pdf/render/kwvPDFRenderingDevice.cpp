@@ -32,6 +32,34 @@ TPointF FlippedPoint(const TkwPDSubPath& sub, int i) noexcept {
 
 }  // namespace
 
+// The page's recorder, which tells the device after every call that adds to the recording.
+class TkwPDImageDevice::TRecorder final : public GraphicsRecorder {
+ public:
+  TRecorder(RecordedGraphics& target, TkwPDImageDevice& device) noexcept : GraphicsRecorder(target), FDevice(device) {}
+
+  using GraphicsRecorder::DrawImage;
+  using GraphicsRecorder::SetClip;
+  void SetClip(const Path& path, CombineMode mode) override {
+    GraphicsRecorder::SetClip(path, mode);
+    FDevice.RecordingGrew();
+  }
+  void FillPath(const Brush& brush, const Path& path) override {
+    GraphicsRecorder::FillPath(brush, path);
+    FDevice.RecordingGrew();
+  }
+  void DrawPath(const Pen& pen, const Path& path) override {
+    GraphicsRecorder::DrawPath(pen, path);
+    FDevice.RecordingGrew();
+  }
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    GraphicsRecorder::DrawImage(image, dest, src, alpha);
+    FDevice.RecordingGrew();
+  }
+
+ private:
+  TkwPDImageDevice& FDevice;
+};
+
 TkwPDImageDevice::TkwPDImageDevice(Stream* image, bool allowAntiAlias, bool /*useGDI*/, bool useDualEMFPlus)
     : FImage(image), FAllowAntiAlias(allowAntiAlias), FUseDualEMFPLus(useDualEMFPlus) {
   FCIDToGIDNeeded = true;
@@ -61,7 +89,8 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FPageHeight = state.GetPageHeight();
   const TRectF page{0, 0, static_cast<float>(FWidth), static_cast<float>(FPageHeight)};
   FTempImage = std::make_unique<RecordedGraphics>(page);
-  FGraphics = std::make_unique<GraphicsRecorder>(*FTempImage);
+  FGraphics = std::make_unique<TRecorder>(*FTempImage, *this);
+  FOverBudget = false;
   FGraphics->SetInterpolationMode(InterpolationMode::High);
   FGraphics->SetPixelOffsetMode(PixelOffsetMode::Half);
   FPen = Pen(MakeArgb(255, 0, 0, 0), 1);
@@ -86,7 +115,25 @@ void TkwPDImageDevice::EndPage() {
   FPageImages.clear();
   if (FTempImage == nullptr) return;
   const std::unique_ptr<RecordedGraphics> page = std::move(FTempImage);
-  if (FImage != nullptr) page->SaveToStream(*FImage);
+  if (FDirectOutput) {
+    if (!page->IsEmpty()) FDirectOutput(*page);
+    return;
+  }
+  if (FImage != nullptr && !FOverBudget) page->SaveToStream(*FImage);
+}
+
+void TkwPDImageDevice::RecordingGrew() {
+  if (FTempImage == nullptr) return;
+  const std::size_t size = FTempImage->GetMemorySize();
+  if (FDirectOutput) {
+    if (size < kDirectPartBytes) return;
+    FDirectOutput(*FTempImage);
+    FTempImage->Clear();
+    return;
+  }
+  if (FOverBudget ? size < kDirectPartBytes : size <= FRecordingBudget) return;
+  FOverBudget = true;
+  FTempImage->Clear();
 }
 
 void TkwPDImageDevice::SaveState(TkwPDState& /*state*/) {

@@ -377,7 +377,7 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
                                 std::uint16_t code, const AnsiString& charName) {
-  if (FGraphics == nullptr || state.GetFont() == nullptr) return;
+  if (FGraphics == nullptr || FOverBudget || state.GetFont() == nullptr) return;
   int mode = static_cast<int>(state.GetRender());
   if (mode < 0 || mode > 7) mode = 0;
   const bool clips = mode >= 4;
