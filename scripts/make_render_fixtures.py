@@ -268,6 +268,27 @@ def jpeg_claiming(w, h, keep):
     return bytes(data[:start + keep]) + b"\xff\xd9"
 
 
+def progressive(data):
+    """JPEG data coded again as a progressive JPEG through convert."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = os.path.join(tmp, "in.jpg"), os.path.join(tmp, "out.jpg")
+        with open(src, "wb") as f:
+            f.write(data)
+        subprocess.run(["convert", src, "-interlace", "JPEG", "-quality", "95", out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def progressive_claiming(w, h, keep):
+    """A real 8 x 8 progressive JPEG whose frame header claims w x h pixels, its first scan cut to keep bytes."""
+    data = bytearray(progressive(jpeg(8, 8, "sRGB")))
+    sof = data.index(b"\xff\xc2")
+    data[sof + 5:sof + 9] = h.to_bytes(2, "big") + w.to_bytes(2, "big")
+    sos = data.index(b"\xff\xda")
+    start = sos + 2 + int.from_bytes(data[sos + 2:sos + 4], "big")
+    return bytes(data[:start + keep]) + b"\xff\xd9"
+
+
 def mend_fixtures():
     """Pages other writers make that once went wrong: content after a shading, a crop box larger than the
     media box, images wider than the rasteriser takes, a JPEG claiming far more pixels than its data holds,
@@ -318,6 +339,18 @@ def mend_fixtures():
                     "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4)),
              stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceGray "
                     "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4))]),
+        # The same as progressive JPEGs, which keep every coefficient of the frame, and a progressive JPEG of
+        # the 16 x 16 gradient that decodes.
+        "image-jpeg-bomb-progressive": image_page(
+            [("Im0", 5), ("Im1", 6), ("Im2", 7)],
+            "0.8 0.8 1 rg 0 0 200 200 re f q 180 0 0 80 10 110 cm /Im0 Do Q q 180 0 0 80 10 10 cm /Im1 Do Q "
+            "0 0 1 rg 80 80 40 40 re f q 40 0 0 40 20 140 cm /Im2 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive_claiming(7300, 7600, 4)),
+             stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive_claiming(7300, 7600, 4)),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive(jpeg(16, 16, "sRGB")))]),
         # Modes 4 to 7 add the glyphs to the clip at ET: the fills after them show only inside the letters.
         "text-clip-modes": (
             "/MediaBox [0 0 240 150] /Resources << /Font << /F1 5 0 R >> >>",
