@@ -100,6 +100,7 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FGraphics->SetSmoothingMode(FAllowAntiAlias ? SmoothingMode::AntiAlias : SmoothingMode::HighQuality);
   FStateStack.clear();
   FPageImages.clear();
+  FType3Modes.clear();
   FFillOpacity = 255;
   FStrokeOpacity = 255;
   FCurrentMatrix.reset();
@@ -276,7 +277,7 @@ void TkwPDImageDevice::ApplyLineDash(const TkwPDState& state) {
 }
 
 void TkwPDImageDevice::Stroke(TkwPDState& state) {
-  if (FGraphics == nullptr) return;
+  if (FGraphics == nullptr || !Type3GlyphPaints(nullptr)) return;
   ApplyLineDash(state);
   FGraphics->DrawPath(FPen, BuildPath(state, FillMode::Alternate));
 }
@@ -286,11 +287,13 @@ void TkwPDImageDevice::FillPathWith(TkwPDState& state, FillMode fillMode) {
   // The pattern of a pattern space paints; the components of a pattern space are no colour. A pattern left
   // behind by a later non-pattern colour is not.
   const TkwPDColorSpace* space = state.GetFillColorSpace();
+  Path path = BuildPath(state, fillMode);
+  if (!Type3GlyphPaints(&path)) return;
   if (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern) {
-    if (state.GetFillPattern() != nullptr) FillWithTilingPattern(BuildPath(state, fillMode), state);
+    if (state.GetFillPattern() != nullptr) FillWithTilingPattern(path, state);
     return;
   }
-  FGraphics->FillPath(FBrush, BuildPath(state, fillMode));
+  FGraphics->FillPath(FBrush, path);
 }
 
 void TkwPDImageDevice::Fill(TkwPDState& state) { FillPathWith(state, FillMode::Winding); }

@@ -159,6 +159,11 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // DrawChar paints it; false (path unchanged or partial) when the font gives no outline or the numbers
   // overflow. Needs no open page.
   bool GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName, Path& path);
+  // A Type 3 glyph paints as its procedure says in render modes 0 to 2 and 4 to 6, and nothing in modes 3 and
+  // 7; in modes 4 to 7 the paths its procedure fills also gather for the clip that EndTextObject sets (its
+  // strokes and images do not).
+  void BeginType3Glyph(TkwPDState& state) override;
+  void EndType3Glyph(TkwPDState& state) override;
   // Fills the glyphs of the text operator that DrawChar gathered.
   void EndStringOp(TkwPDState& state) override;
   // Intersects the clip with the outlines of the glyphs shown in a clipping mode since the text object
@@ -251,6 +256,11 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Glyphs shown in a clipping mode in the current text object, in device space, and whether any was.
   Path FTextClip{FillMode::Winding};
   bool FTextClipPending = false;
+  // The render modes of the Type 3 glyphs whose procedures run, innermost last.
+  std::vector<int> FType3Modes;
+  // Within a Type 3 glyph: gathers path (user space) for the text clip when its mode clips, and answers
+  // whether its mode paints.
+  bool Type3GlyphPaints(const Path* path);
   const TkwFontMap* FFontList = nullptr;
 
   Stream* FImage;

@@ -351,7 +351,7 @@ void TkwPDImageDevice::ImageToStream(TkwPDImage& image, Stream& stream, bool jpe
 
 void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   // A page beyond its budget records nothing more: its images need not be decoded.
-  if (FGraphics == nullptr || FOverBudget) return;
+  if (FGraphics == nullptr || FOverBudget || !Type3GlyphPaints(nullptr)) return;
   // The unit square's sides in device pixels: an image is converted at no more than that (times the replay
   // scale), and one that covers no pixel, or beyond the numbers, is not converted at all.
   const Matrix& m = FGraphics->GetTransform();
