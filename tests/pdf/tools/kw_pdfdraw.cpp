@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::size_t budget = std::size_t{64} << 20;
-    if (const char* value = std::getenv("KW_RECORDING_BUDGET")) budget = std::stoull(value);
+    if (const char* value = std::getenv("KW_RECORDING_BUDGET"); value != nullptr && *value != 0)
+      budget = std::stoull(value);
     kw::MemoryStream recorded;
     kw::TRectF frame;
     bool direct = false;
