@@ -105,6 +105,8 @@ class RecordedGraphics {
   template <typename Sink>
   void Play(Sink& sink, PlayState& state) const;
   void Write(std::vector<std::uint8_t>& out) const;
+  // At least the bytes Write appends (commands counted at their largest).
+  std::size_t WrittenSize() const noexcept;
   void Read(std::span<const std::uint8_t> body, std::uint64_t base);
   // Appends a path to the pool and answers its index.
   std::uint32_t AddPath(const Path& path);
