@@ -89,6 +89,24 @@ void BM_OursRecordOnly(benchmark::State& state) {
   SetGlyphRate(state, glyphs);
 }
 
+// Writing recordings made beforehand, as the device does at the end of each page.
+void BM_OursWriteOnly(benchmark::State& state) {
+  if (!std::filesystem::exists(File())) return state.SkipWithError("no corpus");
+  std::vector<RecordedGraphics> pages;
+  const long glyphs = DrawTextPages(false, &pages);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const RecordedGraphics& page : pages) {
+      MemoryStream out;
+      page.SaveToStream(out);
+      bytes += static_cast<std::size_t>(out.GetSize());
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  SetGlyphRate(state, glyphs);
+}
+
 void BM_OursReplayOnly(benchmark::State& state) {
   if (!std::filesystem::exists(File())) return state.SkipWithError("no corpus");
   std::vector<RecordedGraphics> pages;
@@ -110,6 +128,7 @@ void BM_MutoolTextPages(benchmark::State& state) {
 
 BENCHMARK(BM_OursTextPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OursRecordOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OursWriteOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_OursReplayOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MutoolTextPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -70,11 +70,15 @@ def build(page_extra, content, extra=()):
     """extra: bodies of objects 5, 6, ... that page_extra and content may refer to."""
     if isinstance(content, str):
         content = content.encode("latin-1")
+    if isinstance(content, tuple):  # (stream dictionary entries, data)
+        content = stream(*content)
+    else:
+        content = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
     bodies = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R " + page_extra.encode() + b" /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        content,
     ] + list(extra)
     return write_pdf(bodies)
 
@@ -264,6 +268,27 @@ def jpeg_claiming(w, h, keep):
     return bytes(data[:start + keep]) + b"\xff\xd9"
 
 
+def progressive(data):
+    """JPEG data coded again as a progressive JPEG through convert."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = os.path.join(tmp, "in.jpg"), os.path.join(tmp, "out.jpg")
+        with open(src, "wb") as f:
+            f.write(data)
+        subprocess.run(["convert", src, "-interlace", "JPEG", "-quality", "95", out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def progressive_claiming(w, h, keep):
+    """A real 8 x 8 progressive JPEG whose frame header claims w x h pixels, its first scan cut to keep bytes."""
+    data = bytearray(progressive(jpeg(8, 8, "sRGB")))
+    sof = data.index(b"\xff\xc2")
+    data[sof + 5:sof + 9] = h.to_bytes(2, "big") + w.to_bytes(2, "big")
+    sos = data.index(b"\xff\xda")
+    start = sos + 2 + int.from_bytes(data[sos + 2:sos + 4], "big")
+    return bytes(data[:start + keep]) + b"\xff\xd9"
+
+
 def mend_fixtures():
     """Pages other writers make that once went wrong: content after a shading, a crop box larger than the
     media box, images wider than the rasteriser takes, a JPEG claiming far more pixels than its data holds,
@@ -273,7 +298,15 @@ def mend_fixtures():
              "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 1] /N 1 >> >>")
     wide = zlib.compress(bytes(v for x in range(33000) for v in (255 * (x // 3300 % 2), 0, 128)) * 2)
     tall = zlib.compress(bytes(v for y in range(33000) for v in (0, 255 * (y // 3300 % 2), 128)))
+    rows = []
+    for y in range(100):
+        rows.append("%s RG" % ("1 0 0" if y % 2 else "0 0.6 0"))
+        rows += ["%d %d m %d %d l S" % (2 * x, 2 * y + 1, 2 * x + 2, 2 * y + 1) for x in range(100)]
+    many = ("2 w 0 J " + " ".join(rows) + " 0 0 1 rg 80 80 40 40 re f").encode()
     return {
+        # Ten thousand strokes in rows of red and green, then a blue square: more than a small recording
+        # budget takes.
+        "many-paths": ("/MediaBox [0 0 200 200]", ("/Filter /FlateDecode", zlib.compress(many, 9)), ()),
         # What follows a shading, painted with sh or as a pattern fill, is drawn as usual.
         "shading-then-content": (
             "/MediaBox [0 0 200 200] /Resources << /Shading << /Sh0 5 0 R >> /Pattern << /P0 6 0 R >> "
@@ -306,6 +339,18 @@ def mend_fixtures():
                     "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4)),
              stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceGray "
                     "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_claiming(7300, 7600, 4))]),
+        # The same as progressive JPEGs, which keep every coefficient of the frame, and a progressive JPEG of
+        # the 16 x 16 gradient that decodes.
+        "image-jpeg-bomb-progressive": image_page(
+            [("Im0", 5), ("Im1", 6), ("Im2", 7)],
+            "0.8 0.8 1 rg 0 0 200 200 re f q 180 0 0 80 10 110 cm /Im0 Do Q q 180 0 0 80 10 10 cm /Im1 Do Q "
+            "0 0 1 rg 80 80 40 40 re f q 40 0 0 40 20 140 cm /Im2 Do Q",
+            [stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive_claiming(7300, 7600, 4)),
+             stream("/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive_claiming(7300, 7600, 4)),
+             stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode", progressive(jpeg(16, 16, "sRGB")))]),
         # Modes 4 to 7 add the glyphs to the clip at ET: the fills after them show only inside the letters.
         "text-clip-modes": (
             "/MediaBox [0 0 240 150] /Resources << /Font << /F1 5 0 R >> >>",

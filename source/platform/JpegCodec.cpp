@@ -78,6 +78,18 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
   jpeg_read_header(&cinfo, TRUE);
   *width = int(std::min<JDIMENSION>(cinfo.image_width, JPEG_MAX_DIMENSION));
   *height = int(std::min<JDIMENSION>(cinfo.image_height, JPEG_MAX_DIMENSION));
+  // Progressive and multi-scan files hold the coefficients of the whole frame before the first row comes
+  // out. Huffman-coded data takes at least one bit for each data unit of each component: data too short for
+  // the units its frame declares is not decoded, rather than costing the memory of the frame.
+  if (!cinfo.arith_code && (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components)) {
+    std::uint64_t units = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci)
+      units += std::uint64_t(cinfo.comp_info[ci].width_in_blocks) * cinfo.comp_info[ci].height_in_blocks;
+    if (units > std::uint64_t(size) * 8) {
+      jpeg_destroy_decompress(&cinfo);
+      return JpegStatus::Corrupt;
+    }
+  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;

@@ -191,34 +191,44 @@ Path RecordedGraphics::PathAt(std::uint32_t i) const {
 }
 
 std::size_t RecordedGraphics::GetMemorySize() const noexcept {
-  std::size_t size = sizeof(*this) + FCommands.capacity() * sizeof(Command) +
-                     FMatrices.capacity() * sizeof(Matrix) + FPaths.capacity() * sizeof(PathRun) +
-                     FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
-                     FImageDraws.capacity() * sizeof(ImageDraw) + FPens.capacity() * sizeof(Pen) +
-                     FBrushes.capacity() * sizeof(Brush);
-  for (const auto& image : FImages) size += std::size_t(image->GetStride()) * std::size_t(image->GetHeight());
-  for (const Pen& pen : FPens) size += pen.GetDashPattern().size() * sizeof(double);
-  return size;
+  return sizeof(*this) + FCommands.capacity() * sizeof(Command) + FMatrices.capacity() * sizeof(Matrix) +
+         FPaths.capacity() * sizeof(PathRun) + FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
+         FImageDraws.capacity() * sizeof(ImageDraw) + FPens.capacity() * sizeof(Pen) +
+         FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) + FHeldBytes;
 }
+
+namespace {
+
+std::size_t ImageBytes(const Bitmap& image) noexcept {
+  return std::size_t(image.GetStride()) * std::size_t(image.GetHeight());
+}
+
+std::size_t DashBytes(const Pen& pen) noexcept { return pen.GetDashPattern().size() * sizeof(double); }
+
+}  // namespace
 
 void RecordedGraphics::Clear() noexcept {
-  FCommands.clear();
-  FMatrices.clear();
-  FPaths.clear();
-  FPoints.clear();
-  FTypes.clear();
-  FPens.clear();
-  FBrushes.clear();
-  FImages.clear();
-  FImageDraws.clear();
+  FCommands = {};
+  FMatrices = {};
+  FPaths = {};
+  FPoints = {};
+  FTypes = {};
+  FPens = {};
+  FBrushes = {};
+  FImages = {};
+  FImageDraws = {};
+  FHeldBytes = 0;
 }
 
+struct RecordedGraphics::PlayState {
+  ReplayState Current;
+  std::vector<std::pair<GraphicsState, ReplayState>> Saved;
+};
+
 template <typename Sink>
-void RecordedGraphics::Play(Sink& sink) const {
-  ReplayState state;
-  state.Settings = sink.InitialModes();
-  sink.Transform(state.Transform);
-  std::vector<std::pair<GraphicsState, ReplayState>> saved;
+void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
+  ReplayState& state = play.Current;
+  auto& saved = play.Saved;
   for (const Command& c : FCommands) {
     switch (c.Kind) {
       case Op::SetTransform:
@@ -278,13 +288,39 @@ void RecordedGraphics::Play(Sink& sink) const {
 }
 
 void RecordedGraphics::Replay(GraphicsTarget& target, const Matrix& m) const {
-  GraphicsSink sink(target, m);
-  Play(sink);
+  RecordedGraphicsPlayer(target, m).Play(*this);
 }
 
 void RecordedGraphics::Replay(DrawingDevice& device, const Matrix& m) const {
-  DeviceSink sink(device, m, FBounds);
-  Play(sink);
+  RecordedGraphicsPlayer(device, m, FBounds).Play(*this);
+}
+
+struct RecordedGraphicsPlayer::Impl {
+  std::unique_ptr<GraphicsSink> Graphics;
+  std::unique_ptr<DeviceSink> Device;
+};
+
+RecordedGraphicsPlayer::RecordedGraphicsPlayer(GraphicsTarget& target, const Matrix& m)
+    : FImpl(std::make_unique<Impl>()), FState(std::make_unique<RecordedGraphics::PlayState>()) {
+  FImpl->Graphics = std::make_unique<GraphicsSink>(target, m);
+  FState->Current.Settings = FImpl->Graphics->InitialModes();
+  FImpl->Graphics->Transform(FState->Current.Transform);
+}
+
+RecordedGraphicsPlayer::RecordedGraphicsPlayer(DrawingDevice& device, const Matrix& m, const TRectF& bounds)
+    : FImpl(std::make_unique<Impl>()), FState(std::make_unique<RecordedGraphics::PlayState>()) {
+  FImpl->Device = std::make_unique<DeviceSink>(device, m, bounds);
+  FState->Current.Settings = DeviceSink::InitialModes();
+  FImpl->Device->Transform(FState->Current.Transform);
+}
+
+RecordedGraphicsPlayer::~RecordedGraphicsPlayer() = default;
+
+void RecordedGraphicsPlayer::Play(const RecordedGraphics& part) {
+  if (FImpl->Graphics != nullptr)
+    part.Play(*FImpl->Graphics, *FState);
+  else
+    part.Play(*FImpl->Device, *FState);
 }
 
 void RecordedGraphics::Replay(Canvas& canvas, const Matrix& m) const {
@@ -307,7 +343,10 @@ std::uint32_t GraphicsRecorder::AddPath(const Path& path) { return FTarget.AddPa
 // Devices restate the pen and brush for every call; only a change is worth another entry.
 std::uint32_t GraphicsRecorder::AddPen(const Pen& pen) {
   auto& pens = FTarget.FPens;
-  if (pens.empty() || !SamePen(pens.back(), pen)) pens.push_back(pen);
+  if (pens.empty() || !SamePen(pens.back(), pen)) {
+    pens.push_back(pen);
+    FTarget.FHeldBytes += DashBytes(pen);
+  }
   return std::uint32_t(pens.size() - 1);
 }
 
@@ -381,6 +420,7 @@ void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], 
   auto& images = FTarget.FImages;
   images.push_back(std::make_shared<const Bitmap>(
       image.GetFormat() == PixelFormat::PArgb32 ? image : image.ConvertTo(PixelFormat::PArgb32)));
+  FTarget.FHeldBytes += ImageBytes(*images.back());
   FTarget.FImageDraws.push_back({std::uint32_t(images.size() - 1), {dest[0], dest[1], dest[2]}, src, alpha});
   Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
 }
@@ -395,6 +435,7 @@ void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPoi
   if (index >= images.size() || images[index] != image) {
     index = std::uint32_t(images.size());
     images.push_back(std::move(image));
+    FTarget.FHeldBytes += ImageBytes(*images.back());
   }
   FTarget.FImageDraws.push_back({index, {dest[0], dest[1], dest[2]}, src, alpha});
   Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));

@@ -49,9 +49,9 @@ class RecordedGraphics {
   void SetBounds(const TRectF& value) noexcept { FBounds = value; }
   bool IsEmpty() const noexcept { return FCommands.empty(); }
   std::size_t GetCommandCount() const noexcept { return FCommands.size(); }
-  // About the bytes the recording holds in memory, bitmaps included.
+  // About the bytes the recording holds in memory, bitmaps included; takes constant time.
   std::size_t GetMemorySize() const noexcept;
-  // Drops every call, keeping the bounds.
+  // Drops every call and frees what they took, keeping the bounds.
   void Clear() noexcept;
 
   // Onto a Graphics or a recorder (which records the calls again, transformed). On a Graphics, an image drawn
@@ -74,6 +74,7 @@ class RecordedGraphics {
 
  private:
   friend class GraphicsRecorder;
+  friend class RecordedGraphicsPlayer;
 
   enum class Op : std::uint8_t {
     SetTransform, Save, Restore, SetClip, ResetClip, SetSmoothing, SetInterpolation, SetPixelOffset, Clear,
@@ -100,9 +101,12 @@ class RecordedGraphics {
     double Alpha;
   };
 
+  struct PlayState;
   template <typename Sink>
-  void Play(Sink& sink) const;
+  void Play(Sink& sink, PlayState& state) const;
   void Write(std::vector<std::uint8_t>& out) const;
+  // At least the bytes Write appends (commands counted at their largest).
+  std::size_t WrittenSize() const noexcept;
   void Read(std::span<const std::uint8_t> body, std::uint64_t base);
   // Appends a path to the pool and answers its index.
   std::uint32_t AddPath(const Path& path);
@@ -119,6 +123,28 @@ class RecordedGraphics {
   std::vector<Brush> FBrushes;
   std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn
   std::vector<ImageDraw> FImageDraws;
+  std::size_t FHeldBytes = 0;  // image pixels and dash patterns, which the vectors' capacities leave out
+};
+
+// Plays recordings made one after another by one recorder onto a target as if they were one recording:
+// the transform, clips and saved states that one leaves carry over to the next, so that a recording may be
+// played and cleared piece by piece while it is made. Targets as RecordedGraphics::Replay; the target's
+// state comes back when the player goes. Not thread-safe; the target outlives the player.
+class RecordedGraphicsPlayer {
+ public:
+  RecordedGraphicsPlayer(GraphicsTarget& target, const Matrix& m = Matrix());
+  // bounds: the frame a recorded Clear fills.
+  RecordedGraphicsPlayer(DrawingDevice& device, const Matrix& m, const TRectF& bounds);
+  ~RecordedGraphicsPlayer();
+  RecordedGraphicsPlayer(const RecordedGraphicsPlayer&) = delete;
+  RecordedGraphicsPlayer& operator=(const RecordedGraphicsPlayer&) = delete;
+
+  void Play(const RecordedGraphics& part);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+  std::unique_ptr<RecordedGraphics::PlayState> FState;
 };
 
 // Records the calls made on it into a RecordedGraphics, after what that one holds; the recording must

@@ -32,16 +32,24 @@ constexpr std::uint8_t kMagic[4] = {'K', 'W', 'R', 'G'};
 constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 16;
 
+// Appends size bytes of a little-endian value in one step.
+void PutBytes(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, data, size);
+}
 void PutU8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  for (int i = 0; i < 2; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+template <typename T>
+void PutLittle(std::vector<std::uint8_t>& out, T v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    PutBytes(out, &v, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof v; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  }
 }
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) { PutLittle(out, v); }
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) { PutLittle(out, v); }
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) { PutLittle(out, v); }
 void PutReal(std::vector<std::uint8_t>& out, double v) { PutU64(out, std::bit_cast<std::uint64_t>(v)); }
 void PutMatrix(std::vector<std::uint8_t>& out, const Matrix& m) {
   for (double v : {m.M11(), m.M12(), m.M21(), m.M22(), m.Dx(), m.Dy()}) PutReal(out, v);
@@ -56,6 +64,10 @@ void PutBitmap(std::vector<std::uint8_t>& out, const Bitmap& b) {
   PutU32(out, std::uint32_t(b.GetHeight()));
   for (int y = 0; y < b.GetHeight(); ++y) {
     const auto row = b.ScanLine(y);
+    if constexpr (std::endian::native == std::endian::little) {
+      PutBytes(out, row.data(), std::size_t(b.GetWidth()) * 4);
+      continue;
+    }
     for (int x = 0; x < b.GetWidth(); ++x) {
       std::uint32_t pixel;
       std::memcpy(&pixel, row.data() + std::size_t(x) * 4, 4);
@@ -68,11 +80,16 @@ void PutPath(std::vector<std::uint8_t>& out, FillMode mode, std::span<const TPoi
              std::span<const std::uint8_t> types) {
   PutU8(out, std::uint8_t(mode));
   PutCount(out, points.size());
-  for (const TPointF& p : points) {
-    PutReal(out, p.X);
-    PutReal(out, p.Y);
+  static_assert(sizeof(TPointF) == 2 * sizeof(double));
+  if constexpr (std::endian::native == std::endian::little) {
+    PutBytes(out, points.data(), points.size() * sizeof(TPointF));
+  } else {
+    for (const TPointF& p : points) {
+      PutReal(out, p.X);
+      PutReal(out, p.Y);
+    }
   }
-  for (std::uint8_t t : types) PutU8(out, t);
+  PutBytes(out, types.data(), types.size());
 }
 
 void PutPen(std::vector<std::uint8_t>& out, const Pen& pen) {
@@ -248,7 +265,21 @@ Brush ReadBrush(BodyReader& r) {
 
 }  // namespace
 
+std::size_t RecordedGraphics::WrittenSize() const noexcept {
+  std::size_t size = 32 + 7 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
+                     FImageDraws.size() * 92 + FCommands.size() * 9;
+  for (const Pen& p : FPens) size += 35 + p.GetDashPattern().size() * 8;
+  for (const Brush& b : FBrushes) {
+    size += 10;
+    if (b.GetKind() == BrushKind::Pattern && b.GetPattern() != nullptr)
+      size += 56 + std::size_t(b.GetPattern()->GetWidth()) * std::size_t(b.GetPattern()->GetHeight()) * 4;
+  }
+  for (const auto& b : FImages) size += 8 + std::size_t(b->GetWidth()) * std::size_t(b->GetHeight()) * 4;
+  return size;
+}
+
 void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
+  out.reserve(out.size() + WrittenSize());
   PutRect(out, FBounds);
   PutCount(out, FMatrices.size());
   for (const Matrix& m : FMatrices) PutMatrix(out, m);
@@ -308,13 +339,19 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
   for (std::size_t i = 0; i < paths; ++i) g.AddPath(ReadPath(r));
   const std::size_t pens = r.Count(35);
   g.FPens.reserve(pens);
-  for (std::size_t i = 0; i < pens; ++i) g.FPens.push_back(ReadPen(r));
+  for (std::size_t i = 0; i < pens; ++i) {
+    g.FPens.push_back(ReadPen(r));
+    g.FHeldBytes += g.FPens.back().GetDashPattern().size() * sizeof(double);
+  }
   const std::size_t brushes = r.Count(5);
   g.FBrushes.reserve(brushes);
   for (std::size_t i = 0; i < brushes; ++i) g.FBrushes.push_back(ReadBrush(r));
   const std::size_t images = r.Count(12);
   g.FImages.reserve(images);
-  for (std::size_t i = 0; i < images; ++i) g.FImages.push_back(std::make_shared<const Bitmap>(ReadBitmap(r)));
+  for (std::size_t i = 0; i < images; ++i) {
+    g.FImages.push_back(std::make_shared<const Bitmap>(ReadBitmap(r)));
+    g.FHeldBytes += std::size_t(g.FImages.back()->GetStride()) * std::size_t(g.FImages.back()->GetHeight());
+  }
   g.FImageDraws.resize(r.Count(92));
   for (ImageDraw& d : g.FImageDraws) {
     d.Image = r.Index(g.FImages.size());

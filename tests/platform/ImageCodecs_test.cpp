@@ -1,6 +1,7 @@
 #include "ImageCodecs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "BmpCodec.h"
 #include "GifCodec.h"
@@ -198,6 +199,33 @@ TEST(ImageCodecsTest, OversizedHeadersRaiseBeforeAllocating) {
   auto gif = Fixture("anim2.gif");
   gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;  // logical screen 65535 x 65535
   EXPECT_THROW((void)DecodeGif(gif), EImageTooLarge);
+}
+
+// A progressive JPEG whose frame claims 7300 x 7600 pixels over 4 bytes of scan data is refused before the
+// decoder sets aside the coefficients of that frame (330 MB); the whole file still decodes.
+TEST(ImageCodecsTest, ProgressiveJpegClaimingMoreThanItsDataHoldsIsRefusedCheaply) {
+  const auto whole = Fixture("quad16_progressive.jpg");
+  ExpectQuad(DecodeJpeg(whole), 12);
+  auto jpeg = whole;
+  std::size_t sos = 0;
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF) continue;
+    if (jpeg[i + 1] == 0xC2) jpeg[i + 5] = 0x1D, jpeg[i + 6] = 0xB0, jpeg[i + 7] = 0x1C, jpeg[i + 8] = 0x84;
+    if (jpeg[i + 1] == 0xDA) {
+      sos = i;
+      break;
+    }
+  }
+  ASSERT_GT(sos, 0u);
+  jpeg.resize(sos + 2 + std::size_t(jpeg[sos + 2] << 8 | jpeg[sos + 3]) + 4);
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD9);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const long before = usage.ru_maxrss;
+  EXPECT_THROW((void)DecodeJpeg(jpeg), EInvalidImage);
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss - before, 64 * 1024);
 }
 
 TEST(ImageCodecsTest, DecodeFromStream) {

@@ -478,6 +478,83 @@ namespace {
 
 // A page of many short strokes with one pen, as a device records them: a few bytes per call beyond its
 // points, and it replays as drawn.
+// Plays its recording onto a player and clears it after every call, so that each call is a part of its own.
+class TPartRecorder final : public GraphicsRecorder {
+ public:
+  TPartRecorder(RecordedGraphics& part, RecordedGraphicsPlayer& player)
+      : GraphicsRecorder(part), FPart(part), FPlayer(player) {}
+  using GraphicsRecorder::DrawImage;
+  using GraphicsRecorder::SetClip;
+  void SetTransform(const Matrix& m) override { Then([&] { GraphicsRecorder::SetTransform(m); }); }
+  GraphicsState Save() override {
+    GraphicsState token = 0;
+    Then([&] { token = GraphicsRecorder::Save(); });
+    return token;
+  }
+  void Restore(GraphicsState token) override { Then([&] { GraphicsRecorder::Restore(token); }); }
+  void SetClip(const Path& path, CombineMode mode) override { Then([&] { GraphicsRecorder::SetClip(path, mode); }); }
+  void ResetClip() override { Then([&] { GraphicsRecorder::ResetClip(); }); }
+  void SetSmoothingMode(SmoothingMode v) override { Then([&] { GraphicsRecorder::SetSmoothingMode(v); }); }
+  void SetInterpolationMode(InterpolationMode v) override { Then([&] { GraphicsRecorder::SetInterpolationMode(v); }); }
+  void SetPixelOffsetMode(PixelOffsetMode v) override { Then([&] { GraphicsRecorder::SetPixelOffsetMode(v); }); }
+  void Clear(Argb color) override { Then([&] { GraphicsRecorder::Clear(color); }); }
+  void FillPath(const Brush& brush, const Path& path) override {
+    Then([&] { GraphicsRecorder::FillPath(brush, path); });
+  }
+  void DrawPath(const Pen& pen, const Path& path) override { Then([&] { GraphicsRecorder::DrawPath(pen, path); }); }
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    Then([&] { GraphicsRecorder::DrawImage(image, dest, src, alpha); });
+  }
+
+ private:
+  template <typename F>
+  void Then(F call) {
+    call();
+    FPlayer.Play(FPart);
+    FPart.Clear();
+    EXPECT_TRUE(FPart.IsEmpty());
+  }
+  RecordedGraphics& FPart;
+  RecordedGraphicsPlayer& FPlayer;
+};
+
+// A scene played call by call, its saved states, clips and transforms carried from part to part, draws what
+// its whole recording replays, onto a Graphics and onto a canvas's device alike.
+TEST(RecordedGraphicsTest, PartsPlayedInTurnDrawAsTheWholeRecording) {
+  const RecordedGraphics whole = RecordScene();
+  const Matrix m(1.5, 0, 0, 1.5, 3, 2);
+  for (const bool onCanvas : {false, true}) {
+    SCOPED_TRACE(onCanvas ? "canvas" : "graphics");
+    Bitmap expected = NewTarget(190, 130);
+    Bitmap parts = NewTarget(190, 130);
+    if (onCanvas) {
+      Canvas a(std::make_unique<RasterCanvasBackend>(expected));
+      whole.Replay(a, m);
+      Canvas b(std::make_unique<RasterCanvasBackend>(parts));
+      b.GetBackend()->WithDevice([&](DrawingDevice& device) {
+        RecordedGraphicsPlayer player(device, m, whole.GetBounds());
+        RecordedGraphics part(whole.GetBounds());
+        TPartRecorder recorder(part, player);
+        DrawScene(recorder);
+      });
+    } else {
+      Graphics a(expected);
+      whole.Replay(a, m);
+      Graphics b(parts);
+      {
+        RecordedGraphicsPlayer player(b, m);
+        RecordedGraphics part(whole.GetBounds());
+        TPartRecorder recorder(part, player);
+        DrawScene(recorder);
+      }
+      // The target's own state comes back once the player goes.
+      EXPECT_EQ(b.GetTransform(), Matrix());
+    }
+    ExpectSamePixels(parts, expected, 0);
+    EXPECT_NE(parts.GetPixel(153, 62), kWhite);  // the checkered ellipse, under a clip set parts before
+  }
+}
+
 TEST(RecordedGraphicsTest, ManySmallCallsStayCompact) {
   constexpr int kCalls = 20000;
   RecordedGraphics recording(TRectF{0, 0, 100, 100});

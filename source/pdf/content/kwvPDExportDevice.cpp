@@ -54,6 +54,8 @@ bool TkwPDExportDevice::BeginType3Char(TkwPDState& state, double x, double y, do
   return false;
 }
 
+void TkwPDExportDevice::BeginType3Glyph(TkwPDState& state) {}
+void TkwPDExportDevice::EndType3Glyph(TkwPDState& state) {}
 void TkwPDExportDevice::StartPage(int nPage, TkwPDState& state) {}
 void TkwPDExportDevice::EndPage() {}
 void TkwPDExportDevice::Dump() {}

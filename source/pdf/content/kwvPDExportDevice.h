@@ -90,6 +90,10 @@ class TkwPDExportDevice : public TkwObject {
   virtual bool BeginType3Char(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                               const TkwUnicodes& unicode, int len);
   virtual void EndType3Char(TkwPDState& state);                        // 52
+  // Around each glyph procedure of a Type 3 font that the content stream runs (InterpretType3Chars): what
+  // the device is given in between paints that glyph, under the text state of the glyph's text.
+  virtual void BeginType3Glyph(TkwPDState& state);
+  virtual void EndType3Glyph(TkwPDState& state);
   virtual void EndTextObject(TkwPDState& state);                       // 53
   virtual void DrawImage(TkwPDState& state, TkwPDImage& image);        // 54
   virtual void DrawFormXObject(TkwPDState& state, TkwPDForm& form);    // 55

@@ -92,6 +92,7 @@ TkwDCTDecode::~TkwDCTDecode() { Close(); }
 void TkwDCTDecode::Close() {
   for (auto& row : FRowBuf) std::vector<std::uint8_t>().swap(row);
   std::vector<std::uint8_t>().swap(FOutRow);
+  for (auto& frame : FFrameLines) std::vector<std::vector<std::int16_t>>().swap(frame);
   FOutPos = FOutLen = 0;
   FMode = TkwDCTMode::dmNone;
 }
@@ -114,7 +115,8 @@ void TkwDCTDecode::Reset() {
   FGotJFIFMarker = FGotAdobeMarker = false;
   FWidth = FHeight = FNumComps = 0;
   FCompInfo = {};
-  for (auto& frame : FFrameBuf) std::vector<std::int16_t>().swap(frame);
+  for (auto& frame : FFrameLines) std::vector<std::vector<std::int16_t>>().swap(frame);
+  FFrameMCURows = 0;
   FColorXForm = FColorXFormParam;
   FRestartInterval = 0;
   FQuantDefined = {};
@@ -187,17 +189,27 @@ bool TkwDCTDecode::AllocateFrame() {
     total += std::uint64_t{static_cast<std::uint32_t>(FMCUsX * FCompInfo[c].H)} *
              static_cast<std::uint32_t>(FMCUsY * FCompInfo[c].V) * 64;
   if (total > kMaxFrameCoefs) return false;
-  try {
-    for (int c = 0; c < FNumComps; ++c) {
-      TkwDCTCompInfo& comp = FCompInfo[c];
-      comp.BlocksPerLine = FMCUsX * comp.H;
-      comp.BlockLines = FMCUsY * comp.V;
-      FFrameBuf[c].assign(static_cast<std::size_t>(comp.BlocksPerLine) * comp.BlockLines * 64, 0);
-    }
-  } catch (const std::bad_alloc&) {
-    throw ExOutofMemory();
+  FFrameMCURows = 0;
+  for (int c = 0; c < FNumComps; ++c) {
+    TkwDCTCompInfo& comp = FCompInfo[c];
+    comp.BlocksPerLine = FMCUsX * comp.H;
+    comp.BlockLines = FMCUsY * comp.V;
+    FFrameLines[c].assign(static_cast<std::size_t>(comp.BlockLines), {});
   }
   return true;
+}
+
+std::int16_t* TkwDCTDecode::FrameBlock(int c, int blockX, int blockY) {
+  std::vector<std::int16_t>& line = FFrameLines[c][static_cast<std::size_t>(blockY)];
+  if (line.empty()) {
+    try {
+      line.assign(static_cast<std::size_t>(FCompInfo[c].BlocksPerLine) * 64, 0);
+    } catch (const std::bad_alloc&) {
+      throw ExOutofMemory();
+    }
+    FFrameMCURows = std::max(FFrameMCURows, blockY / FCompInfo[c].V + 1);
+  }
+  return line.data() + static_cast<std::size_t>(blockX) * 64;
 }
 
 // ---- entropy data ----
@@ -420,7 +432,13 @@ void TkwDCTDecode::ReadFrameScan() {
 
 bool TkwDCTDecode::DecodeFrameUnit(int c, int blockX, int blockY) {
   TkwDCTCompInfo& comp = FCompInfo[c];
-  std::int16_t* block = FFrameBuf[c].data() + (static_cast<std::size_t>(blockY) * comp.BlocksPerLine + blockX) * 64;
+  // A run of ending bands over a line no scan reached leaves its units as they are: all zero.
+  if (FProgressive && FScanInfo.FirstCoeff > 0 && FEobRun > 0 &&
+      FFrameLines[c][static_cast<std::size_t>(blockY)].empty()) {
+    --FEobRun;
+    return FScanInfo.AH == 0 || !Overrun();
+  }
+  std::int16_t* block = FrameBlock(c, blockX, blockY);
   const DCTHuffTable& dc = FdcHuffTables[FScanInfo.DCHuffTable[c]];
   const DCTHuffTable& ac = FacHuffTables[FScanInfo.ACHuffTable[c]];
   if (!FProgressive) {
@@ -521,8 +539,14 @@ void TkwDCTDecode::TransformFrameRow() {
     const TkwDCTCompInfo& comp = FCompInfo[c];
     const std::uint16_t* quant = FQuantTables[comp.QuantTable].data();
     for (int by = 0; by < comp.V; ++by) {
-      const std::int16_t* line =
-          FFrameBuf[c].data() + static_cast<std::size_t>(FMCURow * comp.V + by) * comp.BlocksPerLine * 64;
+      const std::vector<std::int16_t>& coefLine = FFrameLines[c][static_cast<std::size_t>(FMCURow * comp.V + by)];
+      if (coefLine.empty()) {
+        // No scan reached these units: their coefficients are all zero.
+        std::fill(std::begin(block), std::end(block), 0);
+        for (int bx = 0; bx < comp.BlocksPerLine; ++bx) PutBlock(c, bx, by, block, false);
+        continue;
+      }
+      const std::int16_t* line = coefLine.data();
       for (int bx = 0; bx < comp.BlocksPerLine; ++bx) {
         const std::int16_t* coefs = line + static_cast<std::size_t>(bx) * 64;
         int acBits = 0;
@@ -672,6 +696,7 @@ void TkwDCTDecode::ConvertRow() {
 
 bool TkwDCTDecode::NextRow() {
   if (FMode == TkwDCTMode::dmNone || FMCURow >= FMCUsY) return false;
+  if (FMode == TkwDCTMode::dmFrame && FMCURow >= FFrameMCURows) return false;
   if (FMode == TkwDCTMode::dmStreaming) {
     if (!ReadMCURow()) {
       FMode = TkwDCTMode::dmNone;

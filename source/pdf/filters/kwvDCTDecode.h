@@ -14,7 +14,8 @@ namespace kw {
 // DCTDecode: Huffman-coded 8-bit JPEG (baseline, extended sequential, progressive) decoded into interleaved
 // samples, one byte per component, with the JFIF/Adobe colour transforms applied. Baseline images whose first
 // scan holds every component stream one MCU row at a time; all others are entropy-decoded whole during Reset
-// and transformed one MCU row at a time afterwards. The source is not owned and must outlive the decoder.
+// and transformed one MCU row at a time afterwards, the image ending after the last MCU row the scans reached.
+// The source is not owned and must outlive the decoder.
 // Corrupt data never raises: a bad header gives an empty image, bad entropy data ends the image (streaming)
 // or the scan (whole frame). A missing or failing source raises ExInvalidStream. Not thread-safe.
 class TkwDCTDecode : public TkwDecode {
@@ -108,6 +109,8 @@ class TkwDCTDecode : public TkwDecode {
   void ReadFrameScan();
   bool ScanParamsValid() const;
   bool DecodeFrameUnit(int c, int blockX, int blockY);
+  // The coefficients of a data unit, its line allocated when new.
+  std::int16_t* FrameBlock(int c, int blockX, int blockY);
   bool ReadProgressiveDC(std::int16_t* block, TkwDCTCompInfo& comp, const DCTHuffTable& dc);
   bool ReadProgressiveACFirst(std::int16_t* block, const DCTHuffTable& ac);
   bool ReadProgressiveACRefine(std::int16_t* block, const DCTHuffTable& ac);
@@ -140,9 +143,12 @@ class TkwDCTDecode : public TkwDecode {
   int FNumDCHuffTables = 0, FNumACHuffTables = 0;
   // one MCU row per component at full resolution, then the same row interleaved and colour-converted
   std::array<std::vector<std::uint8_t>, 4> FRowBuf;
-  // whole-frame mode: per component, 64 quantised coefficients per data unit in natural order; 16 bits
-  // hold every coefficient of 8-bit data
-  std::array<std::vector<std::int16_t>, 4> FFrameBuf;
+  // whole-frame mode: per component and line of data units, 64 quantised coefficients per data unit in
+  // natural order (16 bits hold every coefficient of 8-bit data); a line is allocated when the entropy data
+  // first reaches it, so that data too short for the frame it declares costs no more than it reaches
+  std::array<std::vector<std::vector<std::int16_t>>, 4> FFrameLines;
+  // MCU rows that the scans reached: the image ends after them
+  int FFrameMCURows = 0;
   std::vector<std::uint8_t> FOutRow;
   std::size_t FOutPos = 0, FOutLen = 0;
   TkwDCTMode FMode = TkwDCTMode::dmNone;

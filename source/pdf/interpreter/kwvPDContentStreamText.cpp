@@ -314,6 +314,16 @@ void TkwPDContentStream::RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& pro
     if (resources == nullptr) resources = FPageResource;
     TkwPDContentStream glyph(GetParentDoc(), this, &procedure);
     glyph.SetIsNestedCall(true);
+    struct TGlyphScope {
+      TkwPDExportDevice& Device;
+      TkwPDState& State;
+      TGlyphScope(TkwPDExportDevice& device, TkwPDState& state) : Device(device), State(state) {
+        Device.BeginType3Glyph(State);
+      }
+      ~TGlyphScope() { Device.EndType3Glyph(State); }
+      TGlyphScope(const TGlyphScope&) = delete;
+      TGlyphScope& operator=(const TGlyphScope&) = delete;
+    } const scope(*FExportDev, *FState);
     glyph.DispalyObject(*FExportDev, FState->CopyWithoutSaves(), resources);
   } catch (const std::exception&) {
     RestoreState();

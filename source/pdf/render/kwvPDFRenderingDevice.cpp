@@ -32,6 +32,34 @@ TPointF FlippedPoint(const TkwPDSubPath& sub, int i) noexcept {
 
 }  // namespace
 
+// The page's recorder, which tells the device after every call that adds to the recording.
+class TkwPDImageDevice::TRecorder final : public GraphicsRecorder {
+ public:
+  TRecorder(RecordedGraphics& target, TkwPDImageDevice& device) noexcept : GraphicsRecorder(target), FDevice(device) {}
+
+  using GraphicsRecorder::DrawImage;
+  using GraphicsRecorder::SetClip;
+  void SetClip(const Path& path, CombineMode mode) override {
+    GraphicsRecorder::SetClip(path, mode);
+    FDevice.RecordingGrew();
+  }
+  void FillPath(const Brush& brush, const Path& path) override {
+    GraphicsRecorder::FillPath(brush, path);
+    FDevice.RecordingGrew();
+  }
+  void DrawPath(const Pen& pen, const Path& path) override {
+    GraphicsRecorder::DrawPath(pen, path);
+    FDevice.RecordingGrew();
+  }
+  void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    GraphicsRecorder::DrawImage(image, dest, src, alpha);
+    FDevice.RecordingGrew();
+  }
+
+ private:
+  TkwPDImageDevice& FDevice;
+};
+
 TkwPDImageDevice::TkwPDImageDevice(Stream* image, bool allowAntiAlias, bool /*useGDI*/, bool useDualEMFPlus)
     : FImage(image), FAllowAntiAlias(allowAntiAlias), FUseDualEMFPLus(useDualEMFPlus) {
   FCIDToGIDNeeded = true;
@@ -61,7 +89,8 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FPageHeight = state.GetPageHeight();
   const TRectF page{0, 0, static_cast<float>(FWidth), static_cast<float>(FPageHeight)};
   FTempImage = std::make_unique<RecordedGraphics>(page);
-  FGraphics = std::make_unique<GraphicsRecorder>(*FTempImage);
+  FGraphics = std::make_unique<TRecorder>(*FTempImage, *this);
+  FOverBudget = false;
   FGraphics->SetInterpolationMode(InterpolationMode::High);
   FGraphics->SetPixelOffsetMode(PixelOffsetMode::Half);
   FPen = Pen(MakeArgb(255, 0, 0, 0), 1);
@@ -71,6 +100,7 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FGraphics->SetSmoothingMode(FAllowAntiAlias ? SmoothingMode::AntiAlias : SmoothingMode::HighQuality);
   FStateStack.clear();
   FPageImages.clear();
+  FType3Modes.clear();
   FFillOpacity = 255;
   FStrokeOpacity = 255;
   FCurrentMatrix.reset();
@@ -86,7 +116,25 @@ void TkwPDImageDevice::EndPage() {
   FPageImages.clear();
   if (FTempImage == nullptr) return;
   const std::unique_ptr<RecordedGraphics> page = std::move(FTempImage);
-  if (FImage != nullptr) page->SaveToStream(*FImage);
+  if (FDirectOutput) {
+    if (!page->IsEmpty()) FDirectOutput(*page);
+    return;
+  }
+  if (FImage != nullptr && !FOverBudget) page->SaveToStream(*FImage);
+}
+
+void TkwPDImageDevice::RecordingGrew() {
+  if (FTempImage == nullptr) return;
+  const std::size_t size = FTempImage->GetMemorySize();
+  if (FDirectOutput) {
+    if (size < kDirectPartBytes) return;
+    FDirectOutput(*FTempImage);
+    FTempImage->Clear();
+    return;
+  }
+  if (FOverBudget ? size < kDirectPartBytes : size <= FRecordingBudget) return;
+  FOverBudget = true;
+  FTempImage->Clear();
 }
 
 void TkwPDImageDevice::SaveState(TkwPDState& /*state*/) {
@@ -229,7 +277,7 @@ void TkwPDImageDevice::ApplyLineDash(const TkwPDState& state) {
 }
 
 void TkwPDImageDevice::Stroke(TkwPDState& state) {
-  if (FGraphics == nullptr) return;
+  if (FGraphics == nullptr || !Type3GlyphPaints(nullptr)) return;
   ApplyLineDash(state);
   FGraphics->DrawPath(FPen, BuildPath(state, FillMode::Alternate));
 }
@@ -239,11 +287,13 @@ void TkwPDImageDevice::FillPathWith(TkwPDState& state, FillMode fillMode) {
   // The pattern of a pattern space paints; the components of a pattern space are no colour. A pattern left
   // behind by a later non-pattern colour is not.
   const TkwPDColorSpace* space = state.GetFillColorSpace();
+  Path path = BuildPath(state, fillMode);
+  if (!Type3GlyphPaints(&path)) return;
   if (space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern) {
-    if (state.GetFillPattern() != nullptr) FillWithTilingPattern(BuildPath(state, fillMode), state);
+    if (state.GetFillPattern() != nullptr) FillWithTilingPattern(path, state);
     return;
   }
-  FGraphics->FillPath(FBrush, BuildPath(state, fillMode));
+  FGraphics->FillPath(FBrush, path);
 }
 
 void TkwPDImageDevice::Fill(TkwPDState& state) { FillPathWith(state, FillMode::Winding); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +47,28 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   ~TkwPDImageDevice() override;
   TkwPDImageDevice(const TkwPDImageDevice&) = delete;
   TkwPDImageDevice& operator=(const TkwPDImageDevice&) = delete;
+
+  // ---- Recording budget and direct drawing
+  static constexpr std::size_t kNoRecordingBudget = std::numeric_limits<std::size_t>::max();
+  // Direct drawing hands the recording on in parts of about this many bytes.
+  static constexpr std::size_t kDirectPartBytes = std::size_t{1} << 20;
+  // Bytes the recording of a page may take in memory; kNoRecordingBudget (the default) sets no limit. A page
+  // whose recording grows beyond it keeps nothing: what it recorded is dropped, the rest of the page is
+  // interpreted without recording or decoding images, EndPage appends nothing to the stream, and
+  // IsOverBudget answers true until the next StartPage. Such a page is to be drawn directly.
+  std::size_t GetRecordingBudget() const noexcept { return FRecordingBudget; }
+  void SetRecordingBudget(std::size_t value) noexcept { FRecordingBudget = value; }
+  bool IsOverBudget() const noexcept { return FOverBudget; }
+  // Draws pages directly: the recording goes to output in parts of about kDirectPartBytes while the page is
+  // interpreted, and its last part at EndPage, each part dropped once handed on; a RecordedGraphicsPlayer
+  // plays them onto a target as the one recording they make. Nothing goes to the stream and no budget
+  // applies. An empty function records pages again.
+  using TDirectOutput = std::function<void(const RecordedGraphics&)>;
+  void SetDirectOutput(TDirectOutput output) { FDirectOutput = std::move(output); }
+  // The frame of the page being drawn, or of the last one, in device pixels: the bounds of its recording.
+  TRectF GetPageFrame() const noexcept {
+    return {0, 0, static_cast<float>(FWidth), static_cast<float>(FPageHeight)};
+  }
 
   // True: the page is not painted white first.
   bool GetTransparantBackground() const noexcept { return FTransparantBackground; }
@@ -135,6 +159,11 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // DrawChar paints it; false (path unchanged or partial) when the font gives no outline or the numbers
   // overflow. Needs no open page.
   bool GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName, Path& path);
+  // A Type 3 glyph paints as its procedure says in render modes 0 to 2 and 4 to 6, and nothing in modes 3 and
+  // 7; in modes 4 to 7 the paths its procedure fills also gather for the clip that EndTextObject sets (its
+  // strokes and images do not).
+  void BeginType3Glyph(TkwPDState& state) override;
+  void EndType3Glyph(TkwPDState& state) override;
   // Fills the glyphs of the text operator that DrawChar gathered.
   void EndStringOp(TkwPDState& state) override;
   // Intersects the clip with the outlines of the glyphs shown in a clipping mode since the text object
@@ -227,6 +256,11 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Glyphs shown in a clipping mode in the current text object, in device space, and whether any was.
   Path FTextClip{FillMode::Winding};
   bool FTextClipPending = false;
+  // The render modes of the Type 3 glyphs whose procedures run, innermost last.
+  std::vector<int> FType3Modes;
+  // Within a Type 3 glyph: gathers path (user space) for the text clip when its mode clips, and answers
+  // whether its mode paints.
+  bool Type3GlyphPaints(const Path* path);
   const TkwFontMap* FFontList = nullptr;
 
   Stream* FImage;
@@ -239,6 +273,13 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   double FFillOpacity = 255;
   double FStrokeOpacity = 255;
   std::unique_ptr<GraphicsRecorder> FGraphics;
+  // Called by the recorder after each drawing call: hands a large enough part of a direct page on, or
+  // drops a recording beyond the budget.
+  void RecordingGrew();
+  class TRecorder;
+  std::size_t FRecordingBudget = kNoRecordingBudget;
+  bool FOverBudget = false;
+  TDirectOutput FDirectOutput;
   double FWidth = 0;
   double FPageHeight = 0;
   bool FUseDualEMFPLus;

@@ -350,7 +350,8 @@ void TkwPDImageDevice::ImageToStream(TkwPDImage& image, Stream& stream, bool jpe
 }
 
 void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
-  if (FGraphics == nullptr) return;
+  // A page beyond its budget records nothing more: its images need not be decoded.
+  if (FGraphics == nullptr || FOverBudget || !Type3GlyphPaints(nullptr)) return;
   // The unit square's sides in device pixels: an image is converted at no more than that (times the replay
   // scale), and one that covers no pixel, or beyond the numbers, is not converted at all.
   const Matrix& m = FGraphics->GetTransform();
@@ -424,6 +425,7 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   const InterpolationMode interpolation = FGraphics->GetInterpolationMode();
   if (enlarged) FGraphics->SetInterpolationMode(InterpolationMode::NearestNeighbor);
   FGraphics->DrawImage(picture, dest, src, std::clamp(FFillOpacity / 255, 0.0, 1.0));
+  RecordingGrew();
   if (enlarged) FGraphics->SetInterpolationMode(interpolation);
 }
 

@@ -161,7 +161,9 @@ AnsiString DifferencesName(TkwPDArray* differences, int code) {
 
 void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state) {
   auto* pattern = dynamic_cast<TkwPDTilingPattern*>(state.GetFillPattern());
-  if (FGraphics == nullptr || pattern == nullptr || pattern->GetPatternType() != TkwPatternType::ptTiling) return;
+  if (FGraphics == nullptr || FOverBudget || pattern == nullptr ||
+      pattern->GetPatternType() != TkwPatternType::ptTiling)
+    return;
   TkwPDContentStream* content = pattern->GetContent();
   const TkwPDRect* bbox = pattern->GetBBox();
   const double xStep = CellStep(*pattern, pattern->GetCellXSpacing(), "XStep");
@@ -244,7 +246,7 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
 bool TkwPDImageDevice::BeginType3Char(TkwPDState& state, double /*x*/, double /*y*/, double /*dx*/, double /*dy*/,
                                       std::uint16_t code, const TkwUnicodes& /*unicode*/, int /*len*/) {
   TkwPDFont* font = state.GetFont();
-  if (FGraphics == nullptr || font == nullptr) return false;
+  if (FGraphics == nullptr || FOverBudget || font == nullptr) return false;
   auto* doc = dynamic_cast<TkwPDFDocumentHandler*>(font->GetParentDoc());
   TkwPDPage* page = doc != nullptr ? doc->GetPageObject(state.GetPageNumber()) : nullptr;
   TkwPDResource* pageResources = page != nullptr ? page->GetResource() : nullptr;

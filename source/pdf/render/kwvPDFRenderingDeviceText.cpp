@@ -157,6 +157,28 @@ void TkwPDImageDevice::EndTextObject(TkwPDState& state) {
   FGraphics->SetTransform(world);
 }
 
+void TkwPDImageDevice::BeginType3Glyph(TkwPDState& state) {
+  int mode = static_cast<int>(state.GetRender());
+  if (mode < 0 || mode > 7) mode = 0;
+  if (mode >= 4) FTextClipPending = true;
+  FType3Modes.push_back(mode);
+}
+
+void TkwPDImageDevice::EndType3Glyph(TkwPDState& /*state*/) {
+  if (!FType3Modes.empty()) FType3Modes.pop_back();
+}
+
+bool TkwPDImageDevice::Type3GlyphPaints(const Path* path) {
+  if (FType3Modes.empty()) return true;
+  const int mode = FType3Modes.back();
+  if (mode >= 4 && path != nullptr && FGraphics != nullptr) {
+    Path outline = *path;
+    outline.Transform(FGraphics->GetTransform());
+    FTextClip.AddPath(outline, false);
+  }
+  return mode % 4 != 3;
+}
+
 void TkwPDImageDevice::EndStringOp(TkwPDState& state) {
   FlushText();
   TkwPDExportDevice::EndStringOp(state);
@@ -377,7 +399,7 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
                                 std::uint16_t code, const AnsiString& charName) {
-  if (FGraphics == nullptr || state.GetFont() == nullptr) return;
+  if (FGraphics == nullptr || FOverBudget || state.GetFont() == nullptr) return;
   int mode = static_cast<int>(state.GetRender());
   if (mode < 0 || mode > 7) mode = 0;
   const bool clips = mode >= 4;

@@ -85,21 +85,49 @@ TkwPageSize TkwvPDFPage::GetPageSize() {
 
 void TkwvPDFPage::Record(int xDPI, int yDPI) {
   MemoryStream stream;
+  const double hDPI = xDPI > 0 ? xDPI : kDefaultRecordingDPI;
+  const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
+  bool overBudget = false;
+  TRectF frame;
   {
     std::unique_ptr<TkwPDImageDevice> device = FDocument != nullptr ? FDocument->CreateRenderingDevice(stream)
                                                                     : TkwvPDFDocument::MakeRenderingDevice(stream);
-    const double hDPI = xDPI > 0 ? xDPI : kDefaultRecordingDPI;
-    const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
+    device->SetRecordingBudget(FDocument != nullptr ? FDocument->GetPageRecordingBudget()
+                                                    : TkwvPDFDocument::kDefaultPageRecordingBudget);
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
+    overBudget = device->IsOverBudget();
+    frame = device->GetPageFrame();
   }
   // The recording holds all the page draws with: what the model parsed for it goes until the page is
   // recorded again.
   FPDFPage->ReleaseParsedContent();
+  if (overBudget) {
+    FDrawsDirectly = true;
+    FDirectDPI[0] = hDPI;
+    FDirectDPI[1] = vDPI;
+    FDirectFrame = frame;
+    return;
+  }
   // A page without contents records nothing: it stays a white page.
   auto recording = std::make_unique<RecordedGraphics>();
   if (stream.GetSize() > 0) recording->LoadFromBytes(stream.GetBytes());
   FRecordingSize = stream.GetBytes().size();
   FPageEMF = std::move(recording);
+}
+
+// The page interpreted again, its recording played onto the target part by part as it is made.
+void TkwvPDFPage::DrawDirectly(Canvas& canvas, int width, int height, int rotation) {
+  const TRectF frame = FDirectFrame;
+  const Matrix toOrigin(1, 0, 0, 1, -frame.Left, -frame.Top);
+  DrawRotatedAndFitted(canvas, width, height, rotation, frame.Width(), frame.Height(), [&](DrawingDevice& target) {
+    RecordedGraphicsPlayer player(target, toOrigin, frame);
+    MemoryStream unused;
+    std::unique_ptr<TkwPDImageDevice> device = FDocument != nullptr ? FDocument->CreateRenderingDevice(unused)
+                                                                    : TkwvPDFDocument::MakeRenderingDevice(unused);
+    device->SetDirectOutput([&player](const RecordedGraphics& part) { player.Play(part); });
+    FPDFPage->Display(*device, FDirectDPI[0], FDirectDPI[1], 0, true, false, true, true);
+  });
+  FPDFPage->ReleaseParsedContent();
 }
 
 std::vector<TkwPDAnnotPtr>* TkwvPDFPage::GetAnnots() { return FPDFPage != nullptr ? FPDFPage->GetAnnots() : nullptr; }
@@ -133,11 +161,15 @@ void TkwvPDFPage::Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI
     DrawMetafile(canvas, width, height, rotation);
     return;
   }
-  if (FPageEMF == nullptr) {
+  if (FPageEMF == nullptr && !FDrawsDirectly) {
     Record(xDPI, yDPI);
     if (FDocument != nullptr) FDocument->FRecordedBytes += FRecordingSize;
   }
   if (FDocument != nullptr) FDocument->PageDrawn(*this);
+  if (FDrawsDirectly) {
+    DrawDirectly(canvas, width, height, rotation);
+    return;
+  }
   const RecordedGraphics& recording = *FPageEMF;
   const TRectF& bounds = recording.GetBounds();
   const Matrix toOrigin(1, 0, 0, 1, -bounds.Left, -bounds.Top);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Geometry.h"
 #include "kwvClasses.h"
 #include "kwvPDAnnot.h"
 
@@ -28,7 +29,9 @@ class TkwvPDFDocument;
 
 // One page of a PDF document. A page over a model page records the page's content once, on its first Draw,
 // and replays that recording turned and stretched on every Draw; its owning document may drop the recording
-// to keep memory within a budget, and the next Draw records again. A page made from a metafile (by taking
+// to keep memory within a budget, and the next Draw records again. A page whose recording would take more
+// than the document's page budget keeps none: it is drawn directly from the model on every Draw, at the
+// resolution of its first. A page made from a metafile (by taking
 // pages from another document) draws that metafile. The model page and the facade belong to the document's
 // facade and outlive the page. Not thread-safe.
 class TkwvPDFPage : public TkwBasePage {
@@ -68,6 +71,8 @@ class TkwvPDFPage : public TkwBasePage {
   TkwDocItemList& GetPageElements() override;
 
   bool HasRecording() const noexcept { return FPageEMF != nullptr; }
+  // True once a recording went beyond the page budget: the page is drawn directly from then on.
+  bool DrawsDirectly() const noexcept { return FDrawsDirectly; }
   // The bytes the recording takes (its serialised size, which holds images at 4 bytes a pixel); 0 without.
   std::size_t GetRecordingSize() const noexcept { return FRecordingSize; }
   // Frees the recording; the next Draw records the page again.
@@ -77,6 +82,7 @@ class TkwvPDFPage : public TkwBasePage {
   friend class TkwvPDFDocument;
 
   void Record(int xDPI, int yDPI);
+  void DrawDirectly(Canvas& canvas, int width, int height, int rotation);
   void DrawMetafile(Canvas& canvas, int width, int height, int rotation);
 
   TkwPDPage* FPDFPage = nullptr;
@@ -85,6 +91,9 @@ class TkwvPDFPage : public TkwBasePage {
   TkwvPDFDocument* FDocument = nullptr;
   std::unique_ptr<RecordedGraphics> FPageEMF;
   std::size_t FRecordingSize = 0;
+  bool FDrawsDirectly = false;
+  double FDirectDPI[2] = {72, 72};
+  TRectF FDirectFrame;  // the page's frame in device pixels at FDirectDPI
   std::uint64_t FLastDrawn = 0;  // the owner's draw tick of the latest Draw
   std::unique_ptr<Metafile> FPageMetafile;
   std::unique_ptr<TkwPDFPageText> FPageText;
@@ -94,11 +103,14 @@ class TkwvPDFPage : public TkwBasePage {
 // OnNeedPassword until the file opens or the handler cancels, hands out pages (cached by 1-based number)
 // and saves the loaded file. A new load replaces every page and the bookmark tree. Page recordings are kept within a budget:
 // once they take more bytes than it allows, those of the least recently drawn pages are dropped, never that
-// of the page being drawn. Raises what the facade raises, except password requests. Not thread-safe.
+// of the page being drawn. A page whose recording alone would take more than the page budget (by default a
+// quarter of the default budget) is drawn directly instead. Raises what the facade raises, except password
+// requests. Not thread-safe.
 class TkwvPDFDocument : public TkwBaseDocument {
  public:
   static constexpr std::size_t kDefaultRecordingBudget = std::size_t{256} << 20;
   static constexpr std::size_t kNoRecordingBudget = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kDefaultPageRecordingBudget = kDefaultRecordingBudget / 4;
 
   TkwvPDFDocument();
   ~TkwvPDFDocument() override;
@@ -127,6 +139,9 @@ class TkwvPDFDocument : public TkwBaseDocument {
   // Bytes; kNoRecordingBudget keeps every recording.
   std::size_t GetRecordingBudget() const noexcept { return FRecordingBudget; }
   void SetRecordingBudget(std::size_t value) noexcept { FRecordingBudget = value; }
+  // Bytes one page's recording may take in memory while it is made; a page beyond is drawn directly.
+  std::size_t GetPageRecordingBudget() const noexcept { return FPageRecordingBudget; }
+  void SetPageRecordingBudget(std::size_t value) noexcept { FPageRecordingBudget = value; }
   // The bytes the pages' recordings take now.
   std::size_t GetRecordedBytes() const noexcept { return FRecordedBytes; }
 
@@ -153,6 +168,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
   std::unique_ptr<TkwPDFOutline> FBookmarkRoot;
   std::map<int, std::unique_ptr<TkwvPDFPage>> FPageCollection;
   std::size_t FRecordingBudget = kDefaultRecordingBudget;
+  std::size_t FPageRecordingBudget = kDefaultPageRecordingBudget;
   std::size_t FRecordedBytes = 0;
   std::uint64_t FDrawTick = 0;
 };

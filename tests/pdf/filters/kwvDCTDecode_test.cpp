@@ -291,6 +291,37 @@ TEST(TkwDCTDecodeTest, TruncatedData) {
   EXPECT_EQ(partial.size(), 61u * 45 * 3);
 }
 
+// The JPEG with its frame header claiming width x height and its first scan cut to keep bytes of data.
+Bytes ClaimingFrame(Bytes jpeg, int width, int height, std::size_t keep) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] < 0xC0 || jpeg[i + 1] > 0xC2) continue;
+    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+    break;
+  }
+  const std::size_t sos = FindSegment(jpeg, 0xDA);
+  const std::size_t data = sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+  jpeg.resize(data + keep);
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD9);
+  return jpeg;
+}
+
+// Whole-frame images whose data ends within the first MCU row of the 7300 x 7600 pixels they claim end with
+// that row: the coefficients of the rest are never held.
+TEST(TkwDCTDecodeTest, FrameClaimedBeyondItsDataEndsWhereTheDataEnds) {
+  for (const char* name : {"progressive.jpg", "noninterleaved.jpg"}) {
+    SCOPED_TRACE(name);
+    const Bytes fixture = Fixture(name);
+    const int comps = FindSegment(fixture, 0xC2) != std::string::npos
+                          ? fixture[FindSegment(fixture, 0xC2) + 9]
+                          : fixture[FindSegment(fixture, 0xC0) + 9];
+    const Bytes decoded = Decode(ClaimingFrame(fixture, 7300, 7600, 4));
+    EXPECT_LE(decoded.size(), std::size_t{7300} * static_cast<std::size_t>(comps) * 16);
+    EXPECT_EQ(decoded.size() % (std::size_t{7300} * static_cast<std::size_t>(comps)), 0u);
+  }
+}
+
 TEST(TkwDCTDecodeTest, FilterManagerBuildsDCTStream) {
   auto parms = std::make_unique<TkwPDDictionary>(nullptr);
   parms->Add("ColorTransform", std::make_unique<TkwPDInteger>(0));

@@ -366,6 +366,29 @@ TEST(TkwPDImageDeviceImages, AJpegClaimingMillionsOfPixelsCostsNoMoreThanItsDraw
   EXPECT_EQ(drawn.Pixels.GetPixel(90, 90), kBlue);
 }
 
+// Progressive JPEGs, which hold every coefficient of their frame, claiming 7300 x 7600 pixels with 4 bytes of
+// data cost no more than that data; a progressive JPEG of a 16 x 16 gradient drawn over them still decodes.
+TEST(TkwPDImageDeviceImages, AProgressiveJpegClaimingMillionsOfPixelsCostsNoMoreThanItsData) {
+  const std::string file = Fixture("image-jpeg-bomb-progressive.pdf");
+  ASSERT_FALSE(file.empty());
+  const std::int64_t before = PeakKilobytes();
+  const auto start = std::chrono::steady_clock::now();
+  const TDrawn drawn = Draw(file);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5) << "the coefficients of the claimed frame take 330 MB an image";
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+  EXPECT_LT(drawn.RecordedBytes, 4 * 1024 * 1024);
+  const Bitmap& b = drawn.Pixels;
+  // The gradient, green to red left to right, blue growing downwards, over 20..60 pixels each way.
+  const TProbe probes[] = {{22, 22, MakeArgb(255, 0, 255, 0)},
+                           {58, 22, MakeArgb(255, 255, 0, 0)},
+                           {22, 58, MakeArgb(255, 0, 255, 255)},
+                           {90, 90, kBlue}};
+  for (const TProbe& p : probes)
+    EXPECT_TRUE(Near(b.GetPixel(p.X, p.Y), p.Expected, 48))
+        << p.X << "," << p.Y << ": " << Describe(b.GetPixel(p.X, p.Y));
+}
+
 TEST(TkwPDImageDeviceImages, ConvertersReadLargeImagesAtTheSizeAskedFor) {
   // 8 x 4 gray: each value its column times 30 plus its row.
   std::vector<std::uint8_t> samples;

@@ -259,6 +259,34 @@ TEST(TkwPDImageDeviceText, ClippingModesClipToTheGlyphsFromTheEndOfTheTextObject
                    {"mode 7", "mode 4", "ends with Q", "no outline", "mode 7 then 0"});
 }
 
+// Type 3 glyphs: "a" fills a square of the em with the text's colour, "b" the lower half of its em in blue.
+// Mode 3 paints nothing, 4 to 7 add the filled shapes to the clip at ET. Pages in pairs that must look alike.
+TEST(TkwPDImageDeviceText, Type3GlyphsClipInTheClippingModesAndHideInTheInvisibleOnes) {
+  const std::string text = "BT /F1 36 Tf 10 15 Td ";
+  // The glyphs as plain paths at 36 points from (10, 15).
+  const std::string a = " 13.6 18.6 28.8 28.8 re f", b = " 46 15 36 18 re f";
+  const std::vector<std::string> contents = {
+      text + "7 Tr (ab) Tj ET 1 0 0 rg 0 0 120 60 re f", "1 0 0 rg" + a + b,
+      "0 0 1 rg 90 40 20 15 re f " + text + "3 Tr (ab) Tj ET", "0 0 1 rg 90 40 20 15 re f",
+      "0 g " + text + "4 Tr (ab) Tj ET 0 1 0 rg 0 0 60 60 re f",
+      "0 1 0 rg" + a + " 0 0 1 rg" + b + " 0 1 0 rg 46 15 14 18 re f",
+  };
+  const int pages = static_cast<int>(contents.size());
+  const int firstProcedure = 3 + pages * 2 + 1;
+  const std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+                           "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /sq " +
+                           std::to_string(firstProcedure) + " 0 R /half " + std::to_string(firstProcedure + 1) +
+                           " 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /half] >> /FirstChar 97 "
+                           "/LastChar 98 /Widths [1000 1000] /Resources << >> >>";
+  const auto procedure = [](const std::string& body) {
+    return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+  };
+  ExpectPairsAlike(DrawPages(TextFile(contents, {font},
+                                      {procedure("1000 0 0 0 1000 1000 d1 100 100 800 800 re f"),
+                                       procedure("1000 0 d0 0 0 1 rg 0 0 1000 500 re f")})),
+                   {"mode 7", "mode 3", "mode 4"});
+}
+
 TEST(TkwPDImageDeviceText, EachTextOperatorFillsWithItsOwnColourAndBeforeLaterDrawing) {
   // Blue A, red B, and a green square over the right half of B.
   const std::vector<Bitmap> pages = DrawPages(TextFile(

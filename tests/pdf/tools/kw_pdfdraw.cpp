@@ -1,10 +1,12 @@
 // kw_pdfdraw FILE PAGE WIDTH HEIGHT OUT.png: records the page (1-based) through the screen device at 72 dpi and
 // replays the recording at WIDTH x HEIGHT pixels into a PNG. Exit code 1 for bad arguments, 2 when
-// the file or page cannot be read.
+// the file or page cannot be read. A page whose recording would take more than the viewer's share of its
+// budget for a page (64 MiB, or KW_RECORDING_BUDGET bytes) is drawn again directly, as the viewer does.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "Graphics.h"
 #include "PngCodec.h"
@@ -34,16 +36,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kw_pdfdraw: no page %d\n", pageNumber);
       return 2;
     }
+    std::size_t budget = std::size_t{64} << 20;
+    if (const char* value = std::getenv("KW_RECORDING_BUDGET"); value != nullptr && *value != 0)
+      budget = std::stoull(value);
     kw::MemoryStream recorded;
+    kw::TRectF frame;
+    bool direct = false;
     {
       kw::TkwPDImageDevice device(&recorded, true, false, true);
+      device.SetRecordingBudget(budget);
       page->Display(device, 72, 72, 0, true, false, true, true);
+      direct = device.IsOverBudget();
+      frame = device.GetPageFrame();
     }
     recorded.SetPosition(0);
     kw::RecordedGraphics recording;
     // A page without /Contents records nothing: it is drawn blank.
     if (recorded.GetSize() > 0) recording.LoadFromStream(recorded);
-    const kw::TRectF& bounds = recording.GetBounds();
+    const kw::TRectF& bounds = direct ? frame : recording.GetBounds();
     kw::Bitmap bitmap(width, height, kw::PixelFormat::PArgb32);
     kw::Graphics graphics(bitmap);
     graphics.Clear(kw::MakeArgb(255, 255, 255, 255));
@@ -57,7 +67,15 @@ int main(int argc, char** argv) {
       return std::lround(exact) == pixels || static_cast<long>(std::ceil(exact)) == pixels;
     };
     if (fits(bounds.Width(), width) && fits(bounds.Height(), height)) sx = sy = dpi / 72;
-    recording.Replay(graphics, kw::Matrix(sx, 0, 0, sy, 0, 0));
+    const kw::Matrix scale(sx, 0, 0, sy, 0, 0);
+    if (direct) {
+      kw::RecordedGraphicsPlayer player(graphics, scale);
+      kw::TkwPDImageDevice device(nullptr, true, false, true);
+      device.SetDirectOutput([&player](const kw::RecordedGraphics& part) { player.Play(part); });
+      page->Display(device, 72, 72, 0, true, false, true, true);
+    } else {
+      recording.Replay(graphics, scale);
+    }
     kw::FileStream out(argv[5], kw::FileMode::Create);
     kw::EncodePng(bitmap, out);
   } catch (const std::exception& e) {

@@ -378,6 +378,45 @@ TEST(TkwvPDFDocumentTest, BudgetDropsTheLeastRecentlyDrawn) {
   EXPECT_FALSE(dynamic_cast<TkwvPDFPage*>(pages[1])->HasRecording());
 }
 
+// A page whose recording outgrows the page budget keeps none and draws directly, on every Draw, the same
+// pixels as its recording would: the rows of strokes made before the budget ran out and the square after.
+TEST(TkwvPDFDocumentTest, PageBeyondThePageBudgetDrawsDirectly) {
+  const std::string file = std::string(KW_TEST_DATA_DIR) + "/pdf/render/many-paths.pdf";
+  TCountingDocument recorded;
+  recorded.LoadFromFile(UTF8ToUnicode(file), u"");
+  auto* kept = dynamic_cast<TkwvPDFPage*>(recorded.GetPage(1));
+  const Bitmap expected = DrawPage(kept, 200, 200, 0);
+  ASSERT_TRUE(kept->HasRecording());
+  ASSERT_GT(kept->GetRecordingSize(), std::size_t{64} << 10);
+
+  TCountingDocument direct;
+  direct.LoadFromFile(UTF8ToUnicode(file), u"");
+  direct.SetPageRecordingBudget(std::size_t{64} << 10);
+  auto* page = dynamic_cast<TkwvPDFPage*>(direct.GetPage(1));
+  for (const int rotation : {0, 90}) {
+    SCOPED_TRACE(rotation);
+    const Bitmap drawn = DrawPage(page, 200, 200, rotation);
+    EXPECT_TRUE(page->DrawsDirectly());
+    EXPECT_FALSE(page->HasRecording());
+    EXPECT_EQ(direct.GetRecordedBytes(), 0u);
+    if (rotation != 0) {
+      // A quarter turn clockwise: the first row of strokes (green, at the page's foot) runs down the left.
+      ExpectColor(drawn.GetPixel(0, 20), MakeArgb(255, 0, 153, 0));
+      ExpectColor(drawn.GetPixel(100, 100), kBlue);
+      continue;
+    }
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) differing += drawn.GetPixel(x, y) != expected.GetPixel(x, y);
+    EXPECT_EQ(differing, 0);
+    ExpectColor(drawn.GetPixel(10, 199), MakeArgb(255, 0, 153, 0));
+    ExpectColor(drawn.GetPixel(10, 197), kRed);
+    ExpectColor(drawn.GetPixel(100, 100), kBlue);
+  }
+  // Recorded once to learn it goes beyond, then interpreted directly on each Draw.
+  EXPECT_EQ(direct.Recorded, (std::vector<int>{1, 1, 1}));
+}
+
 // Pages made from a metafile (by taking pages of another document) report the size they were made with and
 // draw the metafile.
 TEST(TkwvPDFDocumentTest, PageFromMetafile) {
