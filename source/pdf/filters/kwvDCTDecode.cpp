@@ -97,6 +97,17 @@ void TkwDCTDecode::Close() {
   FMode = TkwDCTMode::dmNone;
 }
 
+// An image drawn to its last row would otherwise keep its rows, its frame's coefficients and the input
+// buffers for as long as the stream object lives.
+void TkwDCTDecode::ReleaseState() noexcept {
+  Close();
+  std::vector<std::uint8_t>().swap(FInBuf);
+  TBytes().swap(FChunk);
+  std::vector<std::uint8_t>().swap(FSegment);
+  FInPos = FInLen = 0;
+  FInEnd = true;
+}
+
 // ---- decoding setup ----
 
 void TkwDCTDecode::Reset() {

@@ -30,6 +30,8 @@ class TkwDCTDecode : public TkwDecode {
   std::size_t ReadBlock(std::span<std::uint8_t> buffer) override;
   // Frees the row buffers; reads then answer the end of the data until the next Reset.
   void Close();
+  // Close, and the input buffers too.
+  void ReleaseState() noexcept override;
 
   int GetWidth() const noexcept { return FWidth; }
   int GetHeight() const noexcept { return FHeight; }

@@ -134,6 +134,28 @@ TEST(TkwDCTDecodeTest, LookCharResetAndSourceAccess) {
   EXPECT_EQ(dct.GetChar(), -1);
 }
 
+// A reader that stops early lets the decoder free what it keeps; reads then end until a Reset, which decodes
+// the whole image again, streamed and whole-frame alike.
+TEST(TkwDCTDecodeTest, ReleasedDecodingEndsUntilReset) {
+  for (const char* name : {"gray", "progressive"}) {
+    SCOPED_TRACE(name);
+    const Bytes jpeg = Fixture(std::string(name) + ".jpg");
+    const Bytes expected = Decode(jpeg);
+    ASSERT_GT(expected.size(), 10u);
+    TkwStreamRef source(test::MakeSource(jpeg));
+    TkwDCTStream dct(source.get(), false, -1);
+    dct.Reset();
+    TBytes head;
+    EXPECT_EQ(dct.Read(head, 10), 10u);
+    dct.ReleaseDecoding();
+    EXPECT_EQ(dct.LookChar(), -1);
+    EXPECT_EQ(dct.GetChar(), -1);
+    dct.ReleaseDecoding();
+    dct.Reset();
+    EXPECT_EQ(test::Drain(dct), expected);
+  }
+}
+
 TEST(TkwDCTDecodeTest, InlineImageSourceStopsBehindTheData) {
   // An inline image is read through a window that cannot read in blocks; what follows must stay unread.
   for (const char* name : {"gray", "progressive"}) {
