@@ -14,6 +14,7 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "DateTime.h"
 #include "Metafile.h"
 #include "Set.h"
 #include "Streams.h"
@@ -64,6 +65,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
  public:
   using TkwNotifyEvent = std::function<void(TkwCustomDocumentEngine& sender)>;
   using TkwErrorMessageEvent = std::function<void(TkwCustomDocumentEngine& sender, const Exception& error)>;
+  // Asked for the value of a variable "<%name%>" that the engine does not know; value comes in empty.
+  using TkwCalcVariablesEvent =
+      std::function<void(TkwCustomDocumentEngine& sender, const UnicodeString& name, UnicodeString& value)>;
   using TkwSharedItems = TkwBandItem::TkwSharedItems;
 
   explicit TkwCustomDocumentEngine(TObject* owner = nullptr);
@@ -217,6 +221,43 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // Leaves the previous settings component and joins the new one, which pushes its values here.
   void SetSettings(TkwDocSettings* value);
 
+  // --- Text services (pixels at the fixed 96 dpi of the faces) ---
+  // The text without one trailing CR LF, measured as UTF-16; the empty text is 1 pixel wide and as high as
+  // a blank.
+  TSize GetTextExtent(std::u16string_view text, const Font& font) const;
+  // The whole text as it is.
+  TSize GetWideTextExtent(std::u16string_view text, const Font& font) const;
+  // The height of "W" in the font.
+  int GetLineHeight(const Font& font) const { return GetTextExtent(u"W", font).cy; }
+  // Word wrap into lines, continuing the last line of a non-empty list. The first line (or the list's
+  // last one when it holds a single line) has firstLineWidth, every other line width. Lines keep their
+  // trailing blanks; a line ended by a line break ends with CR LF. A word wider than width is cut into
+  // pieces that fit, at least one character each. With autoAdjust the list becomes the text alone and the
+  // answer is the text's width plus a blank and twice the pen's width; otherwise the answer is width
+  // rounded, and nothing happens for a width <= 0.
+  int WrapWideText(std::u16string_view text, TWideStrings& lines, const Font& font, bool autoAdjust,
+                   double firstLineWidth, double width) const;
+  // The same on a plain list, which gets an empty first line to fill when it comes in empty.
+  int WrapText(std::u16string_view text, std::vector<UnicodeString>& lines, const Font& font, bool autoAdjust,
+               double firstLineWidth, double width) const;
+  // Replaces the variables when Preferences.CalculateVariables is on: with withPageVariables first the page
+  // variables, then (letter case ignored) <%ShortDate%> dd/MM/yyyy, <%ShortTime%> HH:mm, <%LongDate%>
+  // dddd, d MMMM yyyy (English names), <%LongTime%> HH:mm:ss, <%Author%>, <%Creator%>, <%Subject%>,
+  // <%Title%>; then any other "<%name%>" through OnCalcVariables, once per name. Inserted values are not
+  // scanned again.
+  UnicodeString CalculateVariables(std::u16string_view text, bool withPageVariables);
+  // <%Pg#%> by the current page number, <%PgCnt%> by the page count (letter case ignored).
+  virtual UnicodeString ReplacePageVariables(std::u16string_view text);
+  // The next e-mail address, drive path or https address in text from the 1-based pos (0: the start).
+  // Found: pos is its first character and link the address; otherwise both stay as they are.
+  static void FindNextLink(std::u16string_view text, int& pos, UnicodeString& link);
+  // Text with right-to-left runs in display order for a left-to-right line; numbers with their separators
+  // stay in reading order. A text without right-to-left characters comes back unchanged.
+  virtual UnicodeString ReorderBiDiText(std::u16string_view text);
+  static bool IsRTLChar(char16_t c) noexcept;
+  static bool IsDigitChar(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+  static bool IsNeutralChar(char16_t c) noexcept;
+
   // --- Events ---
   void SetOnBeforeBeginDoc(TkwNotifyEvent handler) { FOnBeforeBeginDoc = std::move(handler); }
   void SetOnAfterBeginDoc(TkwNotifyEvent handler) { FOnAfterBeginDoc = std::move(handler); }
@@ -228,6 +269,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetOnAfterEndPage(TkwNotifyEvent handler) { FOnAfterEndPage = std::move(handler); }
   // When set, reported errors go to the handler and the operation returns without effect.
   void SetOnErrorMessage(TkwErrorMessageEvent handler) { FOnErrorMessage = std::move(handler); }
+  void SetOnCalcVariables(TkwCalcVariablesEvent handler) { FOnCalcVariables = std::move(handler); }
+  // Where the date and time variables take the time from; the local clock when unset.
+  void SetClock(DateTimeClock clock) { FClock = std::move(clock); }
 
  protected:
   // --- Writer hooks; empty in the base ---
@@ -238,7 +282,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   virtual void RenderPageBorder() {}
   virtual void RenderItemList(TkwSharedItems& list) {}
   virtual void RenderTextItems(TkwSharedItems& list) {}
-  virtual void SortTextItems(TkwSharedItems& list) {}
+  // Orders the text items by Y, keeping the order of items on one Y; nothing while sorting is off.
+  virtual void SortTextItems(TkwSharedItems& list);
   // Turns what callers drew on the page canvas into items of the current lists.
   virtual void ProcessMetafile(Metafile& metafile, double x, double y) {}
   // The modal result of the writer's own setup; the base shows nothing and answers OK.
@@ -349,6 +394,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TkwNotifyEvent FOnBeforeBeginPage;
   TkwNotifyEvent FOnAfterBeginPage;
   TkwErrorMessageEvent FOnErrorMessage;
+  TkwCalcVariablesEvent FOnCalcVariables;
+  DateTimeClock FClock;
   TkwEmailAdapter* FEmailAdapter = nullptr;
   TkwEmailSettings FEmailSettings;
   bool FNoSorting = false;
