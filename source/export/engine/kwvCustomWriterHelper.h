@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,35 @@ inline constexpr const char* kMsgOutputFileCreateError =
     "File could not be created!\r\n\r\nPossible cause: It could be in use by some other application";
 inline constexpr int kModalResultOk = 1;
 inline constexpr int kModalResultCancel = 2;
+
+// A picture handed to the engine: pixels made in memory, or encoded bytes as read from a file or stream,
+// decoded when the engine takes its copy. Its bytes, when it has any, identify it among the image
+// resources; a picture made in memory is identified by its BMP encoding. A value type; copies share the
+// pixels.
+class TkwGraphic {
+ public:
+  TkwGraphic() = default;
+  explicit TkwGraphic(Bitmap bitmap);
+  explicit TkwGraphic(std::vector<std::uint8_t> encoded);
+
+  // nullptr until decoded.
+  const Bitmap* GetBitmap() const noexcept { return FBitmap.get(); }
+  const std::vector<std::uint8_t>& GetEncoded() const noexcept { return FEncoded; }
+  bool IsJPEG() const noexcept;
+  // A BMP file, or pixels made in memory.
+  bool IsBitmap() const noexcept;
+  // The decoded size; 0 before decoding.
+  int GetWidth() const noexcept { return FBitmap ? FBitmap->GetWidth() : 0; }
+  int GetHeight() const noexcept { return FBitmap ? FBitmap->GetHeight() : 0; }
+  // A copy with its pixels; raises EUnsupportedGraphics when there are none and the bytes do not decode.
+  [[nodiscard]] TkwGraphic Decoded() const;
+  // The bytes that identify the picture.
+  void SaveToStream(Stream& stream) const;
+
+ private:
+  std::shared_ptr<const Bitmap> FBitmap;
+  std::vector<std::uint8_t> FEncoded;
+};
 
 // Engine pixels per unit at the engines' screen resolution.
 double EngineUnitToPixelFactor(TkwUnitType unit) noexcept;
@@ -221,6 +251,51 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // Leaves the previous settings component and joins the new one, which pushes its values here.
   void SetSettings(TkwDocSettings* value);
 
+  // --- Drawing (coordinates in the measurement unit; each call records one item) ---
+  virtual void TextOut(double x, double y, const WideString& text);
+  // The item clips to rect, stored in engine pixels without the band offset.
+  void TextRect(const TkwRect& rect, double x, double y, const WideString& text);
+  // One character after the other along the text direction, downwards (or upwards).
+  void TextOutV(double x, double y, const WideString& text, bool topDown);
+  // Degrees; kept as the remainder of 360 with the sign of the angle.
+  void SetTextRotation(int angle) noexcept { FTextRotationAngle = angle % 360; }
+  int GetTextRotation() const noexcept { return FTextRotationAngle; }
+  void SetTextAlignment(TkwHAlignment value) noexcept { FTextAlignment = value; }
+  TkwHAlignment GetTextAlignment() const noexcept { return FTextAlignment; }
+  // In the measurement unit with the engine font; the empty text is 0 wide and as high as a blank.
+  double TextWidth(const WideString& text) const;
+  double TextHeight(const WideString& text) const;
+  void Line(double x1, double y1, double x2, double y2);
+  void Rectangle(double x1, double y1, double x2, double y2, bool isFill);
+  // (x3, y3): the corner ellipse's size.
+  void RoundRect(double x1, double y1, double x2, double y2, double x3, double y3, bool isFill);
+  void Ellipse(double x1, double y1, double x2, double y2, bool isFill);
+  void Polygon(std::span<const TkwPoint> points, bool isFill);
+  void PolyLine(std::span<const TkwPoint> points);
+  // The box corners, then the start and end radial points.
+  void Arc(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+  void Pie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+           bool isFill);
+  void Chord(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+             bool isFill);
+  void PolyBezier(std::span<const TkwPoint> points);
+  // At its size in pixels of the input resolution.
+  void DrawImage(double x, double y, const TkwGraphic& graphic);
+  void DrawImage(const TkwRect& imageRect, const TkwGraphic& graphic);
+  // A resource added before.
+  void DrawImage(const TkwRect& imageRect, int index);
+  int AddImageAsResource(const TkwGraphic& graphic) { return AddGraphicAsResource(graphic, true); }
+  // The resource index of the engine's decoded copy; -1 without a document or image capability, and for a
+  // picture that does not decode (EUnsupportedGraphics, reported). Sets Preferences.UseImagesAsResources.
+  int AddGraphicAsResource(const TkwGraphic& graphic, bool useAsResource);
+  // Encoded JPEG data passed through; the item keeps a copy of the whole stream.
+  void DrawJPEGDirect(const TkwRect& rect, int imagePixelWidth, int imagePixelHeight, Stream& stream);
+  // JPEG data passed through as DrawJPEGDirect; any other picture is drawn as a bitmap.
+  void DrawGraphicAsStream(const TkwRect& rect, const TkwGraphic& graphic);
+  // The decoded picture of a resource; nullptr for a stream, a released resource or outside the list.
+  const TkwGraphic* GetImageResource(int index) const noexcept;
+  int GetImageResourceCount() const noexcept { return static_cast<int>(FImageResourceList.size()); }
+
   // --- Text services (pixels at the fixed 96 dpi of the faces) ---
   // The text without one trailing CR LF, measured as UTF-16; the empty text is 1 pixel wide and as high as
   // a blank.
@@ -292,6 +367,21 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // Appends the output file names to the e-mail attachments.
   virtual void AddOutputFilesToAttachments();
 
+  // Puts an item on the current text list (text routing on, plain text items) or document list.
+  void AddItem(std::shared_ptr<TkwDocumentItem> item);
+  // rect is native without the band; records nothing for an index without a picture or a corner outside
+  // the band.
+  void PlaceImage(TkwRect rect, int index);
+  // The index of an equal resource when images are reused, else of the newly added one; -1 for nullptr.
+  int AddGraphicResource(std::unique_ptr<TkwGraphic> graphic);
+  // Not copied and not owned: only its digest is kept.
+  int AddStreamResource(Stream& stream);
+  // -1 unless the writer reuses images and the preference allows it; else digest receives the stream's
+  // digest and the first resource with that digest answers.
+  int FindImageResource(Stream& stream, MD5Digest& digest);
+  void ReleaseStreamResources();
+  void FreeImageResources() noexcept;
+
   // Replaces the preferences by CreatePreferences of the constructing class; derived engines with their own
   // preferences call it from their constructor.
   void InitPreferences() { FPreferences = CreatePreferences(); }
@@ -308,6 +398,12 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
 
   template <typename E>
   void ReportError();
+  bool ReusesImages() const noexcept {
+    return FCapabilities.Contains(TkwCapabilityKind::ckImageReusable) &&
+           FPreferences->GetUseImagesAsResources();
+  }
+  // Converts the first `converted` points to native plus band and records the shape.
+  void AddShape(TkwShapeType type, bool isFill, std::span<TkwPoint> points, std::size_t converted);
   void NotifyEvent(const TkwNotifyEvent& handler) {
     if (handler) handler(*this);
   }
@@ -330,6 +426,15 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void StoreState(TkwEngineState& state);
   void LoadState(TkwEngineState& state);
 
+  // One slot per image resource: the engine's picture (nullptr for a stream or once released) and the
+  // digest (empty when there is none or once released).
+  struct TImageResource {
+    std::unique_ptr<TkwGraphic> Graphic;
+    bool IsStream = false;
+  };
+  std::vector<TImageResource> FImageResourceList;
+  std::vector<std::optional<MD5Digest>> FImageResourceHashList;
+  TkwMD5 FMD5ImageHash;
   std::vector<std::unique_ptr<TkwPageItem>> FPages;
   int FTextRotationAngle = 0;
   TkwHAlignment FTextAlignment = TkwHAlignment::haLeft;
