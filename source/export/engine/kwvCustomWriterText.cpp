@@ -79,10 +79,14 @@ void WrapInto(std::u16string_view text, LineList<List> lines, const FontFace& fa
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t c = text[i];
     const bool last = i + 1 == n;
-    // The LF of a CR LF pair belongs to the break before it, also at the end of the text.
-    const bool pairedLF = afterBreak && c == LF && i > 0 && text[i - 1] == CR;
-    if ((!last && (afterBreak || !IsBreakChar(c))) || (last && pairedLF)) {
-      if (IsLineEnd(c)) s = i + 1;
+    // The LF of a CR LF pair belongs to the break before it.
+    if (afterBreak && c == LF && i > 0 && text[i - 1] == CR) {
+      s = i + 1;
+      afterBreak = false;
+      continue;
+    }
+    // Right after a break a blank starts the next word; a line end still ends the line.
+    if (!last && (!IsBreakChar(c) || (afterBreak && !IsLineEnd(c)))) {
       afterBreak = false;
       continue;
     }
@@ -91,14 +95,21 @@ void WrapInto(std::u16string_view text, LineList<List> lines, const FontFace& fa
     double w = measure(word);
     if (w == 0) {
     } else if (w > room) {
+      // A fresh empty line (after a line break) takes the first piece rather than staying empty.
+      bool fillLast = lines.Count() > 0 && lines.Last().empty() && room >= width;
+      const auto put = [&](std::u16string_view piece) {
+        if (fillLast) lines.SetLast(UnicodeString(piece));
+        else lines.Add(UnicodeString(piece));
+        fillLast = false;
+      };
       while (w > width) {
         const std::size_t cut = fittingPrefix(word);
         if (cut >= word.size()) break;  // one character wider than the width has a line of its own
-        lines.Add(UnicodeString(word.substr(0, cut)));
+        put(word.substr(0, cut));
         word.remove_prefix(cut);
         w = measure(word);
       }
-      lines.Add(UnicodeString(word));
+      put(word);
       room = width - w;
     } else {
       if (lines.Count() == 0) lines.Add(UnicodeString(word));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,9 +92,6 @@ struct WrapCase {
   double width;           // in characters
   std::vector<std::string> expected;
   int autoWidth = 0;  // with autoAdjust: the answer in characters, before the pen's two pixels
-  // WrapText where it differs: its list starts with an empty line, which a first word wider than the
-  // first line's room leaves empty.
-  std::vector<std::string> plainExpected = {};
 };
 
 TEST(TkwEngineText, WrapWideTextCases) {
@@ -105,15 +103,17 @@ TEST(TkwEngineText, WrapWideTextCases) {
 
   const WrapCase cases[] = {
       {"two words fit, the third goes on", u"aaa bbb ccc", {}, false, 8, 8, {"aaa bbb ", "ccc"}},
-      {"a word wider than the width is cut", u"abcdefgh", {}, false, 3, 3, {"abc", "def", "gh"}, 0,
-       {"", "abc", "def", "gh"}},
+      {"a word wider than the width is cut", u"abcdefgh", {}, false, 3, 3, {"abc", "def", "gh"}},
       {"a cut word after a fitting one", u"ab cdefghi", {}, false, 4, 4, {"ab ", "cdef", "ghi"}},
-      {"no character fits: one per line", u"abc", {}, false, 0.5, 0.5, {"a", "b", "c"}, 0,
-       {"", "a", "b", "c"}},
+      {"no character fits: one per line", u"abc", {}, false, 0.5, 0.5, {"a", "b", "c"}},
       {"CR LF ends a line", u"ab\r\ncd", {}, false, 10, 10, {"ab\r\n", "cd"}},
       {"a lone LF ends a line too", u"ab\ncd", {}, false, 10, 10, {"ab\r\n", "cd"}},
       {"CR LF at the end adds no empty line", u"ab\r\n", {}, false, 10, 10, {"ab\r\n"}},
       {"a leading line break", u"\r\nab", {}, false, 10, 10, {"\r\n", "ab"}},
+      {"a line break after a blank", u"ab \ncd", {}, false, 10, 10, {"ab \r\n", "cd"}},
+      {"an empty line between LFs", u"ab\n\ncd", {}, false, 10, 10, {"ab\r\n", "\r\n", "cd"}},
+      {"a cut word after a line break", u"ab\r\ncdefgh", {}, false, 3, 3, {"ab\r\n", "cde", "fgh"}},
+      {"an empty line between CR LFs", u"ab\r\n\r\ncd", {}, false, 10, 10, {"ab\r\n", "\r\n", "cd"}},
       {"a narrower first line", u"aa bb cc", {}, false, 3, 6, {"aa ", "bb cc"}},
       {"the last line goes on with the first line's room", u"aa bb", {u"xx"}, false, 5, 10,
        {"xxaa ", "bb"}},
@@ -138,21 +138,40 @@ TEST(TkwEngineText, WrapWideTextCases) {
         engine.WrapText(c.text, plain, font, c.autoAdjust, c.firstLineWidth * cw, c.width * cw);
     const int expectedResult = c.autoAdjust ? c.autoWidth * cw + 2 : RoundInt(c.width * cw);
     EXPECT_EQ(Utf8Lines(wide), c.expected);
-    EXPECT_EQ(Utf8Lines(plain), c.plainExpected.empty() ? c.expected : c.plainExpected);
+    EXPECT_EQ(Utf8Lines(plain), c.expected);
     EXPECT_EQ(wideResult, expectedResult);
     EXPECT_EQ(plainResult, wideResult);
   }
 }
 
-TEST(TkwEngineText, WrapKeepsEveryCharacter) {
+TEST(TkwEngineText, WrapKeepsEveryCharacterAndLineBreak) {
+  // Texts from a few letters, blanks and line ends, wrapped at several widths: the lines hold every
+  // character but CR and LF in order, and one CR LF per line break of the text (a CR LF pair is one).
   TLoggingWriter engine;
   const Font font = MonoFont();
   const int cw = Fonts::GetFace(font)->GetTextWidth(u"a");
-  const std::u16string texts[] = {
-      u"the quick brown fox jumps over the lazy dog",
+  std::vector<std::u16string> texts = {
       u"averyveryverylongwordwithoutanybreak and more",
       u"\U00020000\U00020001\U00020002 \U0001F600x",  // pairs are never cut
       u"  leading blanks and trailing  ",
+  };
+  std::mt19937 random(125);
+  constexpr std::u16string_view kAlphabet = u"ab  \r\n\u00E9";
+  for (int n = 0; n < 400; ++n) {
+    std::u16string text;
+    for (int k = static_cast<int>(random() % 14); k > 0; --k) text += kAlphabet[random() % kAlphabet.size()];
+    texts.push_back(text);
+  }
+  const auto breaks = [](std::u16string_view s) {
+    int count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == u'\n' || (s[i] == u'\r' && (i + 1 == s.size() || s[i + 1] != u'\n'))) ++count;
+    }
+    return count;
+  };
+  const auto withoutLineEnds = [](std::u16string s) {
+    std::erase_if(s, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    return s;
   };
   for (const double width : {1.0, 3.5, 7.0, 20.0}) {
     for (const auto& text : texts) {
@@ -160,13 +179,16 @@ TEST(TkwEngineText, WrapKeepsEveryCharacter) {
       TWideStrings lines;
       engine.WrapWideText(text, lines, font, false, width * cw, width * cw);
       std::u16string joined;
+      int lineBreaks = 0;
       for (int i = 0; i < lines.Count(); ++i) {
         const UnicodeString line = lines.Get(i);
         ASSERT_FALSE(line.empty());
         EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF);
+        if (line.ends_with(u"\r\n")) ++lineBreaks;
         joined += line;
       }
-      EXPECT_EQ(joined, text);
+      EXPECT_EQ(withoutLineEnds(joined), withoutLineEnds(text));
+      EXPECT_EQ(lineBreaks, breaks(text));
     }
   }
 }
@@ -414,10 +436,18 @@ TEST(TkwEngineText, ReorderKeepsEveryCharacterOnce) {
     std::sort(s.begin(), s.end());
     return s;
   };
+  std::vector<UnicodeString> inputs;
+  for (const char* text : texts) inputs.push_back(U(text));
+  std::mt19937 random(125);
+  const std::u16string_view alphabet = u"\u05D0\u05D1\u0627a1 2,.$%/:()[]";
+  for (int n = 0; n < 3000; ++n) {
+    UnicodeString text;
+    for (int k = static_cast<int>(random() % 12); k > 0; --k) text += alphabet[random() % alphabet.size()];
+    inputs.push_back(text);
+  }
   TLoggingWriter engine;
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    const UnicodeString in = U(text);
+  for (const UnicodeString& in : inputs) {
+    SCOPED_TRACE(Utf8(in));
     EXPECT_EQ(normalised(engine.ReorderBiDiText(in)), normalised(in));
   }
 }
