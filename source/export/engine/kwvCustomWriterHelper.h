@@ -324,7 +324,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // <%Pg#%> by the current page number, <%PgCnt%> by the page count (letter case ignored).
   virtual UnicodeString ReplacePageVariables(std::u16string_view text);
   // The next e-mail address, drive path or https address in text from the 1-based pos (0: the start).
-  // Found: pos is its first character and link the address; otherwise both stay as they are.
+  // Found: pos is its first character and link the address (empty for a path whose last part has no
+  // extension); otherwise pos stays as it is and link is empty.
   static void FindNextLink(std::u16string_view text, int& pos, UnicodeString& link);
   // Text with right-to-left runs in display order for a left-to-right line; numbers with their separators
   // stay in reading order. A text without right-to-left characters comes back unchanged.
