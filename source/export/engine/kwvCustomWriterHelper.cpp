@@ -127,6 +127,7 @@ void TkwCustomDocumentEngine::ReportError() {
   }
   throw error;
 }
+template void TkwCustomDocumentEngine::ReportError<EUnsupportedGraphics>();
 
 // --- Settings -------------------------------------------------------------------------------------------
 
@@ -459,6 +460,7 @@ void TkwCustomDocumentEngine::FinishDocument() {
   FEngineStateList.clear();
   FDefaultState = -1;
   FPages.clear();
+  FreeImageResources();
   FCurrentPage = 0;
   FPageCount = 0;
   FTextRotationAngle = 0;
@@ -541,6 +543,7 @@ void TkwCustomDocumentEngine::RenderPage() {
     FCurrentTextItemList = nullptr;
   }
   FPages[std::size_t(FCurrentPage - 1)].reset();
+  ReleaseStreamResources();
 }
 
 bool TkwCustomDocumentEngine::IsPageToRender(int pageNo) const {

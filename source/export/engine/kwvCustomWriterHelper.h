@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "DateTime.h"
 #include "Metafile.h"
 #include "Set.h"
 #include "Streams.h"
@@ -48,6 +50,35 @@ inline constexpr const char* kMsgOutputFileCreateError =
 inline constexpr int kModalResultOk = 1;
 inline constexpr int kModalResultCancel = 2;
 
+// A picture handed to the engine: pixels made in memory, or encoded bytes as read from a file or stream,
+// decoded when the engine takes its copy. Its bytes, when it has any, identify it among the image
+// resources; a picture made in memory is identified by its BMP encoding. A value type; copies share the
+// pixels.
+class TkwGraphic {
+ public:
+  TkwGraphic() = default;
+  explicit TkwGraphic(Bitmap bitmap);
+  explicit TkwGraphic(std::vector<std::uint8_t> encoded);
+
+  // nullptr until decoded.
+  const Bitmap* GetBitmap() const noexcept { return FBitmap.get(); }
+  const std::vector<std::uint8_t>& GetEncoded() const noexcept { return FEncoded; }
+  bool IsJPEG() const noexcept;
+  // A BMP file, or pixels made in memory.
+  bool IsBitmap() const noexcept;
+  // The decoded size; 0 before decoding.
+  int GetWidth() const noexcept { return FBitmap ? FBitmap->GetWidth() : 0; }
+  int GetHeight() const noexcept { return FBitmap ? FBitmap->GetHeight() : 0; }
+  // A copy with its pixels; raises EUnsupportedGraphics when there are none and the bytes do not decode.
+  [[nodiscard]] TkwGraphic Decoded() const;
+  // The bytes that identify the picture.
+  void SaveToStream(Stream& stream) const;
+
+ private:
+  std::shared_ptr<const Bitmap> FBitmap;
+  std::vector<std::uint8_t> FEncoded;
+};
+
 // Engine pixels per unit at the engines' screen resolution.
 double EngineUnitToPixelFactor(TkwUnitType unit) noexcept;
 
@@ -64,6 +95,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
  public:
   using TkwNotifyEvent = std::function<void(TkwCustomDocumentEngine& sender)>;
   using TkwErrorMessageEvent = std::function<void(TkwCustomDocumentEngine& sender, const Exception& error)>;
+  // Asked for the value of a variable "<%name%>" that the engine does not know; value comes in empty.
+  using TkwCalcVariablesEvent =
+      std::function<void(TkwCustomDocumentEngine& sender, const UnicodeString& name, UnicodeString& value)>;
   using TkwSharedItems = TkwBandItem::TkwSharedItems;
 
   explicit TkwCustomDocumentEngine(TObject* owner = nullptr);
@@ -217,6 +251,89 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // Leaves the previous settings component and joins the new one, which pushes its values here.
   void SetSettings(TkwDocSettings* value);
 
+  // --- Drawing (coordinates in the measurement unit; each call records one item) ---
+  virtual void TextOut(double x, double y, const WideString& text);
+  // The item clips to rect, stored in engine pixels without the band offset.
+  void TextRect(const TkwRect& rect, double x, double y, const WideString& text);
+  // One character after the other along the text direction, downwards (or upwards).
+  void TextOutV(double x, double y, const WideString& text, bool topDown);
+  // Degrees; kept as the remainder of 360 with the sign of the angle.
+  void SetTextRotation(int angle) noexcept { FTextRotationAngle = angle % 360; }
+  int GetTextRotation() const noexcept { return FTextRotationAngle; }
+  void SetTextAlignment(TkwHAlignment value) noexcept { FTextAlignment = value; }
+  TkwHAlignment GetTextAlignment() const noexcept { return FTextAlignment; }
+  // In the measurement unit with the engine font; the empty text is 0 wide and as high as a blank.
+  double TextWidth(const WideString& text) const;
+  double TextHeight(const WideString& text) const;
+  void Line(double x1, double y1, double x2, double y2);
+  void Rectangle(double x1, double y1, double x2, double y2, bool isFill);
+  // (x3, y3): the corner ellipse's size.
+  void RoundRect(double x1, double y1, double x2, double y2, double x3, double y3, bool isFill);
+  void Ellipse(double x1, double y1, double x2, double y2, bool isFill);
+  void Polygon(std::span<const TkwPoint> points, bool isFill);
+  void PolyLine(std::span<const TkwPoint> points);
+  // The box corners, then the start and end radial points.
+  void Arc(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+  void Pie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+           bool isFill);
+  void Chord(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+             bool isFill);
+  void PolyBezier(std::span<const TkwPoint> points);
+  // At its size in pixels of the input resolution.
+  void DrawImage(double x, double y, const TkwGraphic& graphic);
+  void DrawImage(const TkwRect& imageRect, const TkwGraphic& graphic);
+  // A resource added before.
+  void DrawImage(const TkwRect& imageRect, int index);
+  int AddImageAsResource(const TkwGraphic& graphic) { return AddGraphicAsResource(graphic, true); }
+  // The resource index of the engine's decoded copy; -1 without a document or image capability, and for a
+  // picture that does not decode (EUnsupportedGraphics, reported). Sets Preferences.UseImagesAsResources.
+  int AddGraphicAsResource(const TkwGraphic& graphic, bool useAsResource);
+  // Encoded JPEG data passed through; the item keeps a copy of the whole stream.
+  void DrawJPEGDirect(const TkwRect& rect, int imagePixelWidth, int imagePixelHeight, Stream& stream);
+  // JPEG data passed through as DrawJPEGDirect; any other picture is drawn as a bitmap.
+  void DrawGraphicAsStream(const TkwRect& rect, const TkwGraphic& graphic);
+  // The decoded picture of a resource; nullptr for a stream, a released resource or outside the list.
+  const TkwGraphic* GetImageResource(int index) const noexcept;
+  int GetImageResourceCount() const noexcept { return static_cast<int>(FImageResourceList.size()); }
+
+  // --- Text services (pixels at the fixed 96 dpi of the faces) ---
+  // The text without one trailing CR LF, measured as UTF-16; the empty text is 1 pixel wide and as high as
+  // a blank.
+  TSize GetTextExtent(std::u16string_view text, const Font& font) const;
+  // The whole text as it is.
+  TSize GetWideTextExtent(std::u16string_view text, const Font& font) const;
+  // The height of "W" in the font.
+  int GetLineHeight(const Font& font) const { return GetTextExtent(u"W", font).cy; }
+  // Word wrap into lines, continuing the last line of a non-empty list. The first line (or the list's
+  // last one when it holds a single line) has firstLineWidth, every other line width. Lines keep their
+  // trailing blanks; a line ended by a line break ends with CR LF. A word wider than width is cut into
+  // pieces that fit, at least one character each. With autoAdjust the list becomes the text alone and the
+  // answer is the text's width plus a blank and twice the pen's width; otherwise the answer is width
+  // rounded, and nothing happens for a width <= 0.
+  int WrapWideText(std::u16string_view text, TWideStrings& lines, const Font& font, bool autoAdjust,
+                   double firstLineWidth, double width) const;
+  // The same on a plain list, which gets an empty first line to fill when it comes in empty.
+  int WrapText(std::u16string_view text, std::vector<UnicodeString>& lines, const Font& font, bool autoAdjust,
+               double firstLineWidth, double width) const;
+  // Replaces the variables when Preferences.CalculateVariables is on: with withPageVariables first the page
+  // variables, then (letter case ignored) <%ShortDate%> dd/MM/yyyy, <%ShortTime%> HH:mm, <%LongDate%>
+  // dddd, d MMMM yyyy (English names), <%LongTime%> HH:mm:ss, <%Author%>, <%Creator%>, <%Subject%>,
+  // <%Title%>; then any other "<%name%>" through OnCalcVariables, once per name. Inserted values are not
+  // scanned again.
+  UnicodeString CalculateVariables(std::u16string_view text, bool withPageVariables);
+  // <%Pg#%> by the current page number, <%PgCnt%> by the page count (letter case ignored).
+  virtual UnicodeString ReplacePageVariables(std::u16string_view text);
+  // The next e-mail address, drive path or https address in text from the 1-based pos (0: the start).
+  // Found: pos is its first character and link the address (empty for a path whose last part has no
+  // extension); otherwise pos stays as it is and link is empty.
+  static void FindNextLink(std::u16string_view text, int& pos, UnicodeString& link);
+  // Text with right-to-left runs in display order for a left-to-right line; numbers with their separators
+  // stay in reading order. A text without right-to-left characters comes back unchanged.
+  virtual UnicodeString ReorderBiDiText(std::u16string_view text);
+  static bool IsRTLChar(char16_t c) noexcept;
+  static bool IsDigitChar(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+  static bool IsNeutralChar(char16_t c) noexcept;
+
   // --- Events ---
   void SetOnBeforeBeginDoc(TkwNotifyEvent handler) { FOnBeforeBeginDoc = std::move(handler); }
   void SetOnAfterBeginDoc(TkwNotifyEvent handler) { FOnAfterBeginDoc = std::move(handler); }
@@ -228,6 +345,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetOnAfterEndPage(TkwNotifyEvent handler) { FOnAfterEndPage = std::move(handler); }
   // When set, reported errors go to the handler and the operation returns without effect.
   void SetOnErrorMessage(TkwErrorMessageEvent handler) { FOnErrorMessage = std::move(handler); }
+  void SetOnCalcVariables(TkwCalcVariablesEvent handler) { FOnCalcVariables = std::move(handler); }
+  // Where the date and time variables take the time from; the local clock when unset.
+  void SetClock(DateTimeClock clock) { FClock = std::move(clock); }
 
  protected:
   // --- Writer hooks; empty in the base ---
@@ -238,7 +358,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   virtual void RenderPageBorder() {}
   virtual void RenderItemList(TkwSharedItems& list) {}
   virtual void RenderTextItems(TkwSharedItems& list) {}
-  virtual void SortTextItems(TkwSharedItems& list) {}
+  // Orders the text items by Y, keeping the order of items on one Y; nothing while sorting is off.
+  virtual void SortTextItems(TkwSharedItems& list);
   // Turns what callers drew on the page canvas into items of the current lists.
   virtual void ProcessMetafile(Metafile& metafile, double x, double y) {}
   // The modal result of the writer's own setup; the base shows nothing and answers OK.
@@ -246,6 +367,21 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   virtual std::unique_ptr<TkwPreferences> CreatePreferences() const;
   // Appends the output file names to the e-mail attachments.
   virtual void AddOutputFilesToAttachments();
+
+  // Puts an item on the current text list (text routing on, plain text items) or document list.
+  void AddItem(std::shared_ptr<TkwDocumentItem> item);
+  // rect is native without the band; records nothing for an index without a picture or a corner outside
+  // the band.
+  void PlaceImage(TkwRect rect, int index);
+  // The index of an equal resource when images are reused, else of the newly added one; -1 for nullptr.
+  int AddGraphicResource(std::unique_ptr<TkwGraphic> graphic);
+  // Not copied and not owned: only its digest is kept.
+  int AddStreamResource(Stream& stream);
+  // -1 unless the writer reuses images and the preference allows it; else digest receives the stream's
+  // digest and the first resource with that digest answers.
+  int FindImageResource(Stream& stream, MD5Digest& digest);
+  void ReleaseStreamResources();
+  void FreeImageResources() noexcept;
 
   // Replaces the preferences by CreatePreferences of the constructing class; derived engines with their own
   // preferences call it from their constructor.
@@ -263,6 +399,12 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
 
   template <typename E>
   void ReportError();
+  bool ReusesImages() const noexcept {
+    return FCapabilities.Contains(TkwCapabilityKind::ckImageReusable) &&
+           FPreferences->GetUseImagesAsResources();
+  }
+  // Converts the first `converted` points to native plus band and records the shape.
+  void AddShape(TkwShapeType type, bool isFill, std::span<TkwPoint> points, std::size_t converted);
   void NotifyEvent(const TkwNotifyEvent& handler) {
     if (handler) handler(*this);
   }
@@ -285,6 +427,15 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void StoreState(TkwEngineState& state);
   void LoadState(TkwEngineState& state);
 
+  // One slot per image resource: the engine's picture (nullptr for a stream or once released) and the
+  // digest (empty when there is none or once released).
+  struct TImageResource {
+    std::unique_ptr<TkwGraphic> Graphic;
+    bool IsStream = false;
+  };
+  std::vector<TImageResource> FImageResourceList;
+  std::vector<std::optional<MD5Digest>> FImageResourceHashList;
+  TkwMD5 FMD5ImageHash;
   std::vector<std::unique_ptr<TkwPageItem>> FPages;
   int FTextRotationAngle = 0;
   TkwHAlignment FTextAlignment = TkwHAlignment::haLeft;
@@ -349,6 +500,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TkwNotifyEvent FOnBeforeBeginPage;
   TkwNotifyEvent FOnAfterBeginPage;
   TkwErrorMessageEvent FOnErrorMessage;
+  TkwCalcVariablesEvent FOnCalcVariables;
+  DateTimeClock FClock;
   TkwEmailAdapter* FEmailAdapter = nullptr;
   TkwEmailSettings FEmailSettings;
   bool FNoSorting = false;
