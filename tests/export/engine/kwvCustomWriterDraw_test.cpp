@@ -169,7 +169,9 @@ TEST_F(TkwEngineDrawTest, ShapeCalls) {
     const bool list = c.type == TkwShapeType::stPolygon || c.type == TkwShapeType::stPolyLine ||
                       c.type == TkwShapeType::stPolyBezier;
     EXPECT_EQ(shapes[0]->GetPoints()[0], (TkwPoint{band.Left + 1, band.Top + (list ? 1 : 2)}));
-    if (c.type == TkwShapeType::stRoundRect) EXPECT_EQ(shapes[0]->GetPoints()[2], (TkwPoint{5, 6}));
+    if (c.type == TkwShapeType::stRoundRect) {
+      EXPECT_EQ(shapes[0]->GetPoints()[2], (TkwPoint{5, 6}));
+    }
   }
 
   // Shapes need irShape; text does not.

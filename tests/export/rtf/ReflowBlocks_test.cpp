@@ -142,7 +142,7 @@ TEST_P(ReflowBlocksTest, BlocksLieInThePeersBlocks) {
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string words = dir + "/peer.ptext";
   const std::string peerBlocks = dir + "/peer.blocks";
-  for (const std::string command :
+  for (const std::string& command :
        {"python3 '" KW_SOURCE_DIR "/scripts/bbox_to_ptext.py' '" + pdf + "' '" + words + "'",
         "python3 '" KW_SOURCE_DIR "/scripts/bbox_blocks.py' '" + pdf + "' '" + peerBlocks + "'"})
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

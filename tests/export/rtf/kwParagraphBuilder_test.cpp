@@ -474,8 +474,9 @@ TEST(TkwParagraphBuilderTest, BuilderPagesGiveTheParagraphsSet) {
             ++correct;
             SCOPED_TRACE("paragraph from line " + std::to_string(*taken.begin()));
             EXPECT_EQ(p->GetHAlignment(), found->second->Alignment);
-            if (found->second->FirstLineIndent != 0)
+            if (found->second->FirstLineIndent != 0) {
               EXPECT_EQ(p->GetFirstLineIndent(), found->second->FirstLineIndent);
+            }
           } else {
             ADD_FAILURE() << "paragraph of lines " << *taken.begin() << " to " << *taken.rbegin() << " was not set";
           }
