@@ -76,6 +76,10 @@ class TPartBackend : public RasterCanvasBackend {
                const CanvasBrush& brush) override {
     RasterCanvasBackend::TextOut({at.X, at.Y - FTop}, text, font, face, brush);
   }
+  void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                     const CanvasBrush& brush, std::span<const int> advances) override {
+    RasterCanvasBackend::TextOutSpaced({at.X, at.Y - FTop}, text, font, face, brush, advances);
+  }
   void SetClipRect(const TRect* r) override {
     if (r == nullptr) return RasterCanvasBackend::SetClipRect(nullptr);
     const TRect shifted{r->Left, r->Top - FTop, r->Right, r->Bottom - FTop};

@@ -1,6 +1,7 @@
 #include "kwWordDOMLayoutTags.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ItemCast.h"
 #include "Numbers.h"
@@ -288,6 +289,7 @@ void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& ru
   TkwFont font;
   SetMeasureFont(canvas, runProperties, font);
   const TSize size = canvas.Measure(shown);
+  FExactWidth = canvas.MeasureWidth(shown);
   item->SetWidth(size.cx);
   item->SetHeight(size.cy);
   if (tabDecimalChar && !accumulatedString.empty()) {
@@ -299,6 +301,13 @@ void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& ru
   }
   canvas.SetFont(previous);
   FNeedRecalculation = false;
+}
+
+double TkwTextItemTag::GetExactWidth() const noexcept {
+  const TkwTextitem* item = GetTextItem();
+  if (item == nullptr) return 0;
+  const int width = item->GetWidth();
+  return FExactWidth >= 0 && std::lround(FExactWidth) == width ? FExactWidth : width;
 }
 
 void TkwTextItemTag::MeasureCharBBoxes(TkwBaseCanvas& canvas) {
@@ -370,6 +379,7 @@ void TkwTextItemTag::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   to.FTabAccumulatedWidth = from.FTabAccumulatedWidth;
   to.FCharBBoxes = from.FCharBBoxes;
   to.FIsTabbed = from.FIsTabbed;
+  to.FExactWidth = from.FExactWidth;
 }
 
 std::unique_ptr<TkwDocItem> TkwTextItemTag::Clone() const {

@@ -94,6 +94,9 @@ class TkwTextItemTag : public TkwDocItem {
   void SetTab_SpaceBeforeDecimal(int value) noexcept { FTab_SpaceBeforeDecimal = value; }
   const std::vector<TRect>& GetCharBBoxes() const noexcept { return FCharBBoxes; }
   int GetPixelGapForSuperscriptAndSubscript() const noexcept { return FPixelGapForSuperscriptAndSubscript; }
+  // The item's width as measured before rounding; the item's own width while that is not what this
+  // rounds to (pieces cut from a long item, widths set after measuring).
+  double GetExactWidth() const noexcept;
 
   // Measures the item's text (in upper case for capitals; the item's text stays as written) into its
   // width and height.
@@ -120,6 +123,7 @@ class TkwTextItemTag : public TkwDocItem {
   std::vector<TRect> FCharBBoxes;
   TRect FbackupDisplayRgn{};
   int FTab_SpaceBeforeDecimal = 0;
+  double FExactWidth = -1;  // below 0 when not measured
 };
 
 class TkwTextRunTag : public TkwDocItem {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "Numbers.h"
 #include "kwWordDOMFields.h"
@@ -223,11 +224,18 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   const bool tabbed = TextItemTagOf(item).GetIsTabbed();
   const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
   const bool fresh = walk.FirstItem && FFreshPage;
-  const int width = LayoutLength(item.GetWidth());
+  // Rounding each word's width alone would add up to pixels along a line; the pen keeps the exact sum.
+  const double exact = TextItemTagOf(item).GetExactWidth();
+  const bool carried = !tabbed && !isLabel && walk.PendingShift == 0 && walk.X == walk.FractionAt;
+  const auto widthFrom = [&](double fraction) { return LayoutLength(int(std::lround(fraction + exact))); };
+  int width = widthFrom(carried ? walk.Fraction : 0);
   const int height = LayoutLength(item.GetHeight());
   const TkwLinePlace place =
       PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh, TrailingSpaceWidth(walk, item));
   if (place.Line == nullptr) return false;
+  const bool onPen = carried && place.X == walk.X;
+  if (!onPen) width = widthFrom(0);
+  walk.Fraction = (onPen ? walk.Fraction : 0) + exact - width;
   TkwTextLine& line = *place.Line;
   if (!walk.RunPlaced) {
     walk.RunPlaced = true;
@@ -240,6 +248,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   line.SetLineHeight(height);
   line.SetTextHeight(height);
   walk.X = isLabel ? place.LabelEnd : AddLengths(place.X, width);
+  walk.FractionAt = isLabel ? INT_MIN : walk.X;
   walk.Y = place.Y;
   walk.FirstItem = false;
   walk.ForceNewLine = false;
@@ -309,7 +318,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   };
   applyTab();
 
-  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(RightIndentOf(properties), 2));
+  const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
   // stays on it. Blanks at the end of a word may hang past the edge.
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
@@ -369,7 +378,7 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
                                     [&tabbed](const auto& entry) { return entry.first == &tabbed; });
   const int span = spanned != walk.TabbedWidths.end() ? spanned->second : tag.GetTabAccumulatedWidth();
   // Text aligned at a stop never runs past the line's edge: a right tab at the margin ends its text there.
-  const int edge = AddLengths(FDisplayRegion.Right, -AddLengths(RightIndentOf(properties), 2));
+  const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
   for (std::size_t i = 0; i < walk.Stops.size(); ++i) {
     const TkwTab& stop = walk.Stops[i];
     const int p = AddLengths(left, LayoutLength(stop.GetPosition()));

@@ -13,6 +13,7 @@
 // model items, which stay the model's. The canvas is the caller's and outlives the engine. Lengths are
 // integer pixels; lengths read from the formatting are clamped to +-2^24. Not thread-safe.
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -146,6 +147,10 @@ class TkwPageLayoutEngine {
     bool ForceNewLine = false;
     bool RunLaidOut = false;
     int PendingShift = 0;  // added to the pen where the next item is placed
+    // Text items carry their widths' fractions on along a line: the exact pen is X + Fraction while X is
+    // still FractionAt, where the last text item ended.
+    double Fraction = 0;
+    int FractionAt = INT_MIN;
     bool RunPlaced = false;  // the current run has an item on a line, the first at (RunStartX, RunStartY)
     int RunStartX = 0;
     int RunStartY = 0;

@@ -178,6 +178,8 @@ class TkwBaseCanvas : public TObject {
   TkwBaseCanvas& operator=(const TkwBaseCanvas&) = delete;
 
   virtual TSize Measure(const UnicodeString& text);
+  // Measure's width before it is rounded to pixels; by default Measure's.
+  virtual double MeasureWidth(const UnicodeString& text);
   virtual std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes);
   virtual void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted);
   virtual void DrawImage(Stream* stream, const TRect& rect);

@@ -19,6 +19,8 @@ void SetBrushColor(Canvas& canvas, TColor color) {
   if (canvas.GetBrush().Style == CanvasBrushStyle::Clear) canvas.GetBrush().Style = CanvasBrushStyle::Solid;
 }
 
+double EmPixels(const TkwFont& font) noexcept { return font.Size * 96.0 / 72.0; }
+
 bool IsControl(char16_t c) noexcept { return c == 0x07 || (c >= 0x0A && c <= 0x0D); }
 
 }  // namespace
@@ -66,10 +68,14 @@ void TkwVCLCanvas::SelectFont() {
 TSize TkwVCLCanvas::Measure(const UnicodeString& text) {
   if (GetFont() == nullptr) return {};
   SelectFont();
-  // Lines are as high as the font's line at the exact size in points (the face's em is whole pixels).
-  // Widths stay the screen's hinted advances: the line breaks keep two pixels from the edge for them.
-  const TSize layout = FCanvas->LayoutTextExtent(text, GetFont()->Size * 96.0 / 72.0);
-  return {FCanvas->TextWidth(text), layout.cy};
+  // The face's em is whole pixels; the layout measures at the exact size.
+  return FCanvas->LayoutTextExtent(text, EmPixels(*GetFont()));
+}
+
+double TkwVCLCanvas::MeasureWidth(const UnicodeString& text) {
+  if (GetFont() == nullptr) return 0;
+  SelectFont();
+  return FCanvas->LayoutTextWidth(text, EmPixels(*GetFont()));
 }
 
 std::unique_ptr<Stream> TkwVCLCanvas::GetImageStream(std::span<const std::uint8_t>) { return nullptr; }
@@ -86,7 +92,8 @@ void TkwVCLCanvas::DrawString(const UnicodeString& text, int left, int top, bool
     SetBrushColor(*FCanvas, ColorOf(GetBrush()->Color));
   else
     FCanvas->GetBrush().Style = CanvasBrushStyle::Clear;
-  FCanvas->TextOut(left, top, shown);
+  // Glyphs go where the layout measured them, so a justified line ends at its margin.
+  FCanvas->LayoutTextOut(left, top, shown, EmPixels(*GetFont()));
 }
 
 void TkwVCLCanvas::DrawImage(Stream* stream, const TRect& rect) {

@@ -23,10 +23,13 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   explicit TkwVCLCanvas(TObject* surface);
   ~TkwVCLCanvas() override;
 
+  // With the font's unhinted advances and line height at its exact size in points.
   TSize Measure(const UnicodeString& text) override;
+  double MeasureWidth(const UnicodeString& text) override;
   // Always null: this canvas offers no image stream.
   std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes) override;
-  // In the pen colour; highlighted text gets an opaque background in the brush colour.
+  // In the pen colour, each glyph where Measure places it; highlighted text gets an opaque background in the
+  // brush colour.
   void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted) override;
   // Decodes any supported image format from the stream's start; undecodable data draws nothing.
   void DrawImage(Stream* stream, const TRect& rect) override;

@@ -1,5 +1,9 @@
 #include "Canvas.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace kw {
 
 namespace {
@@ -70,6 +74,23 @@ TSize Canvas::TextExtent(std::u16string_view text) { return GetFontFace().GetTex
 
 TSize Canvas::LayoutTextExtent(std::u16string_view text, double emPixels) {
   return GetFontFace().GetLayoutTextExtent(text, emPixels);
+}
+
+double Canvas::LayoutTextWidth(std::u16string_view text, double emPixels) {
+  return GetFontFace().GetLayoutTextWidth(text, emPixels);
+}
+
+void Canvas::LayoutTextOut(int x, int y, std::u16string_view text, double emPixels) {
+  const FontFace& face = GetFontFace();
+  const std::vector<int> advances = face.GetLayoutAdvances(text, emPixels);
+  if (advances.empty()) {
+    TextOut(x, y, text);
+    return;
+  }
+  Backend().TextOutSpaced({x, y}, text, FFont, face, FBrush, advances);
+  long width = 0;
+  for (int advance : advances) width += advance;
+  FPenPos = {int(std::min<long>(x + width, INT32_MAX)), y};
 }
 
 }  // namespace kw

@@ -59,6 +59,11 @@ class CanvasBackend {
   // at: the top-left corner of the text's cell; face: what font resolved to.
   virtual void TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                        const CanvasBrush& brush) {}
+  // TextOut with the pen advanced by advances, one per UTF-16 unit of text; the default draws as TextOut.
+  virtual void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                             const CanvasBrush& brush, std::span<const int> advances) {
+    TextOut(at, text, font, face, brush);
+  }
   virtual void StretchDraw(const TRect& rect, const Bitmap& image) {}
   // nullptr removes the clip.
   virtual void SetClipRect(const TRect* rect) {}
@@ -106,6 +111,10 @@ class Canvas : public TObject {
   // The extent page layout measures with (FontFace::GetLayoutTextExtent) at an em of emPixels, the exact
   // size the font's whole-pixel height stands for; drawing still uses TextExtent.
   TSize LayoutTextExtent(std::u16string_view text, double emPixels);
+  double LayoutTextWidth(std::u16string_view text, double emPixels);  // LayoutTextExtent's cx unrounded
+  // Draws the text with its glyphs where LayoutTextExtent measures them (FontFace::GetLayoutAdvances);
+  // shaped text draws as TextOut draws it.
+  void LayoutTextOut(int x, int y, std::u16string_view text, double emPixels);
   const TextMetrics& GetTextMetrics() { return GetFontFace().GetTextMetrics(); }
   // The face the current font resolves to; re-resolved when name, height or bold/italic change.
   const FontFace& GetFontFace();

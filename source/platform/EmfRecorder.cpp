@@ -316,6 +316,21 @@ void EmfRecorder::Ellipse(const TRect& rect, const CanvasPen& pen, const CanvasB
 
 void EmfRecorder::TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                           const CanvasBrush& brush) {
+  // Advances per UTF-16 unit; the second half of a surrogate pair advances nothing.
+  std::vector<int> dx(text.size(), 0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t ch = text[i];
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    else if (ch >= 0xDC00 && ch < 0xE000 && i > 0)
+      continue;
+    dx[i] = face.GetCharWidth(ch);
+  }
+  TextOutSpaced(at, text, font, face, brush, dx);
+}
+
+void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                                const CanvasBrush& brush, std::span<const int> advances) {
   if (FClosed || text.empty()) return;
   EnsureWorld(Matrix());
   std::vector<std::uint8_t> body;
@@ -340,16 +355,10 @@ void EmfRecorder::TextOut(TPoint at, std::u16string_view text, const Font& font,
     SetState(FBkColor, emr::SETBKCOLOR, ColorRefOf(brush.Color));
   }
   SetState(FTextAlign, emr::SETTEXTALIGN, 0);
-  // Advances per UTF-16 unit; the second half of a surrogate pair advances nothing.
   std::vector<std::int32_t> dx(text.size(), 0);
   int width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t ch = text[i];
-    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    else if (ch >= 0xDC00 && ch < 0xE000 && i > 0)
-      continue;
-    dx[i] = face.GetCharWidth(ch);
+  for (std::size_t i = 0; i < text.size() && i < advances.size(); ++i) {
+    dx[i] = advances[i];
     width += dx[i];
   }
   const int height = face.GetTextMetrics().tmHeight;

@@ -41,6 +41,8 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void Polygon(std::span<const TPoint> points, const CanvasPen& pen, const CanvasBrush& brush) override;
   void TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                const CanvasBrush& brush) override;
+  void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                     const CanvasBrush& brush, std::span<const int> advances) override;
   void StretchDraw(const TRect& rect, const Bitmap& image) override;
   void SetClipRect(const TRect* rect) override;
   void WithDevice(const std::function<void(DrawingDevice&)>& draw) override;

@@ -433,8 +433,7 @@ double FontFace::LayoutWidthInEms(std::u16string_view text) const {
   return width;
 }
 
-TSize FontFace::GetLayoutTextExtent(std::u16string_view text, double emPixels) const {
-  const int height = int(std::lround(GetLayoutLineHeight(emPixels)));
+double FontFace::GetLayoutTextWidth(std::u16string_view text, double emPixels) const {
   double width = LayoutWidthInEms(text) * emPixels;
   // A simulated bold face draws each glyph a pixel wider.
   if (FKey.SyntheticBold && !NeedsShaping(text))
@@ -442,7 +441,33 @@ TSize FontFace::GetLayoutTextExtent(std::u16string_view text, double emPixels) c
       NextCodePoint(text, i);
       width += 1;
     }
+  return width;
+}
+
+TSize FontFace::GetLayoutTextExtent(std::u16string_view text, double emPixels) const {
+  const int height = int(std::lround(GetLayoutLineHeight(emPixels)));
+  const double width = GetLayoutTextWidth(text, emPixels);
   return {int(std::min<double>(std::lround(width), INT32_MAX)), height};
+}
+
+std::vector<int> FontFace::GetLayoutAdvances(std::u16string_view text, double emPixels) const {
+  std::vector<int> advances;
+  if (text.empty() || NeedsShaping(text)) return advances;
+  advances.assign(text.size(), 0);
+  const std::lock_guard lock(FMutex);
+  // Summed in the order GetLayoutTextWidth sums, so the last position is its width.
+  double ems = 0;
+  int glyphs = 0;
+  long previous = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    ems += LayoutAdvanceOf(NextCodePoint(text, i));
+    if (FKey.SyntheticBold) ++glyphs;
+    const long position = std::lround(std::min<double>(ems * emPixels + glyphs, INT32_MAX));
+    advances[start] = int(position - previous);
+    previous = position;
+  }
+  return advances;
 }
 
 void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {

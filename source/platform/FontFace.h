@@ -130,6 +130,12 @@ class FontFace {
   // whole-pixel em only approaches), which the screen's hinting does not narrow: cx the sum of the unhinted
   // advances (font units scaled to the em) rounded once; cy GetLayoutLineHeight rounded.
   TSize GetLayoutTextExtent(std::u16string_view text, double emPixels) const;
+  // GetLayoutTextExtent's cx before rounding.
+  double GetLayoutTextWidth(std::u16string_view text, double emPixels) const;
+  // The advance of each UTF-16 unit of the text that places its glyphs where the layout measures them: the
+  // unhinted pen positions rounded to pixels, so that the advances add up to GetLayoutTextExtent's cx; the
+  // second half of a surrogate pair advances nothing. Empty for text that is shaped.
+  std::vector<int> GetLayoutAdvances(std::u16string_view text, double emPixels) const;
   // The line height (pixels) at an em of emPixels: ascent, descent and line gap of the hhea table, of the
   // OS/2 typographic values where the face asks for those (USE_TYPO_METRICS), of the OS/2 Windows ones
   // where hhea has none.

@@ -1,6 +1,7 @@
 #include "RasterCanvas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -178,15 +179,45 @@ void RasterCanvasBackend::Polygon(std::span<const TPoint> points, const CanvasPe
 
 void RasterCanvasBackend::TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                                   const CanvasBrush& brush) {
+  DrawText(at, face.GetTextWidth(text), font, face, brush,
+           [&](TPointF origin, GlyphOutlineSink& sink) { face.DecomposeText(text, origin, sink); });
+}
+
+void RasterCanvasBackend::TextOutSpaced(TPoint at, std::u16string_view text, const Font& font,
+                                        const FontFace& face, const CanvasBrush& brush,
+                                        std::span<const int> advances) {
+  if (advances.size() != text.size()) {
+    TextOut(at, text, font, face, brush);
+    return;
+  }
+  long width = 0;
+  for (int advance : advances) width += advance;
+  DrawText(at, int(std::clamp<long>(width, 0, INT32_MAX)), font, face, brush,
+           [&](TPointF origin, GlyphOutlineSink& sink) {
+             // Each character at its own pen position; a surrogate pair is one character.
+             double pen = origin.X;
+             for (std::size_t i = 0; i < text.size();) {
+               const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                                 text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+               const std::size_t n = pair ? 2 : 1;
+               face.DecomposeText(text.substr(i, n), {pen, origin.Y}, sink);
+               for (std::size_t k = i; k < i + n; ++k) pen += advances[k];
+               i += n;
+             }
+           });
+}
+
+void RasterCanvasBackend::DrawText(TPoint at, int width, const Font& font, const FontFace& face,
+                                   const CanvasBrush& brush,
+                                   const std::function<void(TPointF, GlyphOutlineSink&)>& glyphsOf) {
   const TextMetrics& metrics = face.GetTextMetrics();
-  const int width = face.GetTextWidth(text);
   if (brush.Style == CanvasBrushStyle::Solid)
     FillRect({at.X, at.Y, at.X + width, at.Y + metrics.tmHeight}, brush);
   const Brush ink(ToArgb(font.GetColor()));
   const int baseline = at.Y + metrics.tmAscent;
   Path glyphs(FillMode::Winding);
   PathGlyphSink sink(glyphs);
-  face.DecomposeText(text, {double(at.X), double(baseline)}, sink);
+  glyphsOf({double(at.X), double(baseline)}, sink);
   FGraphics.SetSmoothingMode(SmoothingMode::AntiAlias);
   FGraphics.FillPath(ink, glyphs);
   FGraphics.SetSmoothingMode(SmoothingMode::None);

@@ -22,6 +22,8 @@ class RasterCanvasBackend : public CanvasBackend {
   void Polygon(std::span<const TPoint> points, const CanvasPen& pen, const CanvasBrush& brush) override;
   void TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                const CanvasBrush& brush) override;
+  void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                     const CanvasBrush& brush, std::span<const int> advances) override;
   void StretchDraw(const TRect& rect, const Bitmap& image) override;
   void SetClipRect(const TRect* rect) override;
   void WithDevice(const std::function<void(DrawingDevice&)>& draw) override;
@@ -30,6 +32,10 @@ class RasterCanvasBackend : public CanvasBackend {
   // Draws the outline of a figure through its corner points; closed adds the segment back to the start.
   void StrokeFigure(std::span<const TPoint> points, bool closed, const CanvasPen& pen);
   void FillPath(const Path& path, const CanvasBrush& brush);
+  // Background, glyphs from glyphs (filled into a path from the baseline origin) and the font's lines over
+  // width pixels.
+  void DrawText(TPoint at, int width, const Font& font, const FontFace& face, const CanvasBrush& brush,
+                const std::function<void(TPointF, GlyphOutlineSink&)>& glyphs);
 
   Bitmap& FTarget;
   Graphics FGraphics;

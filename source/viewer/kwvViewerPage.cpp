@@ -44,6 +44,10 @@ class TOffsetCanvasBackend : public CanvasBackend {
                const CanvasBrush& brush) override {
     FInner.TextOut(Shift(at), text, font, face, brush);
   }
+  void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                     const CanvasBrush& brush, std::span<const int> advances) override {
+    FInner.TextOutSpaced(Shift(at), text, font, face, brush, advances);
+  }
   void StretchDraw(const TRect& rect, const Bitmap& image) override { FInner.StretchDraw(Shift(rect), image); }
   void WithDevice(const std::function<void(DrawingDevice&)>& draw) override {
     FInner.WithDevice([&](DrawingDevice& device) {

@@ -303,11 +303,13 @@ TEST(FlowModelMeasuring, PlatformCanvasGivesTheFaceExtent) {
     properties.SetTextAlignment(c.Alignment);
     TkwTextitem item(u"Word  ", &properties);
     TextItemTagOf(item).Measure(kWideRegion, properties, canvas);
-    // The width as the screen advances it, the height the font's line at the exact size.
-    const double points = c.Alignment == TkwTextAlignment::taBaseline ? 12 : 8;
+    // Unhinted advances and the font's line, both at the exact size; the tag keeps the width unrounded.
+    const double em = (c.Alignment == TkwTextAlignment::taBaseline ? 12 : 8) * 96.0 / 72.0;
     const auto face = Fonts::GetFace(u"Liberation Serif", {}, -c.Ppem);
-    EXPECT_EQ(item.GetWidth(), face->GetTextExtent(u"Word  ").cx) << "trailing blanks included";
-    EXPECT_EQ(item.GetHeight(), face->GetLayoutTextExtent(u"Word  ", points * 96 / 72).cy);
+    const TSize expected = face->GetLayoutTextExtent(u"Word  ", em);
+    EXPECT_EQ(item.GetWidth(), expected.cx) << "trailing blanks included";
+    EXPECT_EQ(item.GetHeight(), expected.cy);
+    EXPECT_DOUBLE_EQ(TextItemTagOf(item).GetExactWidth(), face->GetLayoutTextWidth(u"Word  ", em));
   }
 }
 

@@ -24,7 +24,7 @@ struct Page {
     for (int y = 0; y < Target.GetHeight(); ++y)
       for (int x = 0; x < Target.GetWidth(); ++x) Target.SetPixel(x, y, kWhite);
   }
-  // The reference: the platform canvas writing the text itself.
+  // The reference: the platform canvas writing the text itself, its glyphs where the layout measures them.
   void TextOut(int x, int y, const UnicodeString& text, const UnicodeString& name, int size, TColor color,
                std::optional<TColor> highlight = std::nullopt) {
     Surface.GetFont().SetName(name);
@@ -37,7 +37,7 @@ struct Page {
     } else {
       Surface.GetBrush().Style = CanvasBrushStyle::Clear;
     }
-    Surface.TextOut(x, y, text);
+    Surface.LayoutTextOut(x, y, text, size * 96.0 / 72.0);
   }
 };
 

@@ -102,14 +102,14 @@ class PageLayoutEngineTest : public ::testing::Test {
   ObjectList<TkwDocItem> FOwned;
 };
 
-TEST_F(PageLayoutEngineTest, WordFitsUpToTwoPixelsBeforeTheRightEdge) {
-  // "aaaa " and "bbbb " end at 60, "bbbb" without its blank at 54: the word stays while 54 <= right - 2, its
+TEST_F(PageLayoutEngineTest, WordFitsUpToTheRightEdge) {
+  // "aaaa " and "bbbb " end at 60, "bbbb" without its blank at 54: the word stays while 54 <= right, its
   // blank hanging past the edge.
   struct Case {
     int Right;
     std::u16string SecondLine;
   };
-  for (const Case& c : {Case{57, u"cc"}, Case{56, u"cc"}, Case{55, u"bbbb cc"}}) {
+  for (const Case& c : {Case{55, u"cc"}, Case{54, u"cc"}, Case{53, u"bbbb cc"}}) {
     SCOPED_TRACE(c.Right);
     FBuilder.Run(Paragraph(), u"aaaa bbbb cc");
     Layout(TRect{0, 0, c.Right, 1000});
@@ -117,6 +117,50 @@ TEST_F(PageLayoutEngineTest, WordFitsUpToTwoPixelsBeforeTheRightEdge) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].Text, c.SecondLine);
     EXPECT_EQ(lines[1].Top, kLineHeight);
+  }
+}
+
+// Characters 3.5 pixels wide: "aa " measures 10.5 and rounds to 11.
+class HalfPixelCanvas : public FixedWidthCanvas {
+ public:
+  TSize Measure(const UnicodeString& text) override {
+    return {static_cast<int>(std::lround(MeasureWidth(text))), FixedWidthCanvas::Measure(text).cy};
+  }
+  double MeasureWidth(const UnicodeString& text) override { return 3.5 * static_cast<double>(text.size()); }
+};
+
+TEST(PageLayoutEngineWidths, WordsAddUpUnrounded) {
+  // Ten words, nine of them "aa " (10.5 each): the last ends at 101.5, where the rounded widths would add up
+  // to 106. The pen follows the exact sum, so the words sit at 0, 11, 21, 32, ... and the last at 95.
+  struct Case {
+    int Right;
+    std::size_t Lines;
+  };
+  for (const Case& c : {Case{102, 1}, Case{101, 2}}) {
+    SCOPED_TRACE(c.Right);
+    TkwDocumentMediator mediator{nullptr};
+    FlowDocumentBuilder builder{mediator};
+    builder.Run(builder.Paragraph(TkwHAlignment::haLeft), u"aa aa aa aa aa aa aa aa aa aa");
+    ObjectList<TkwDocItem> body = builder.TakeBody();
+    HalfPixelCanvas canvas;
+    TkwPageLayoutEngine engine(nullptr, TRect{0, 0, c.Right, 1000}, 1, 0, canvas);
+    TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+    EXPECT_FALSE(engine.ProcessParagraph(static_cast<TkwParagraph&>(**body.begin()), cause));
+    engine.FinalizeLayout();
+    const ObjectList<TkwDocItem> owned = engine.TakeOwnedElements();
+    std::vector<int> lefts;
+    std::size_t lines = 0;
+    for (TkwDocItem* item : engine.GetPageElements())
+      if (auto* line = dynamic_cast<TkwTextLine*>(item)) {
+        ++lines;
+        for (TkwDocItem* piece : line->GetItems())
+          if (dynamic_cast<TkwTextitem*>(piece) != nullptr) lefts.push_back(piece->GetX());
+      }
+    EXPECT_EQ(lines, c.Lines);
+    ASSERT_EQ(lefts.size(), 10u);
+    EXPECT_EQ(std::vector<int>(lefts.begin(), lefts.begin() + 4), (std::vector<int>{0, 11, 21, 32}));
+    EXPECT_EQ(lefts[8], 84);
+    EXPECT_EQ(lefts[9], c.Lines == 1 ? 95 : 0);
   }
 }
 
@@ -163,10 +207,10 @@ TEST_F(PageLayoutEngineTest, StopsAtTheMarginKeepTheirTextOnTheLine) {
   struct Case {
     const char* Name;
     TkwTabStopValue Kind;
-    int Expected;  // left of "two words" (54 wide): its end two pixels before the edge at 304
+    int Expected;  // left of "two words" (54 wide): its end at the edge at 304
   };
-  for (const Case& c : {Case{"end stop", TkwTabStopValue::tsvEnd, 302 - 54},
-                        Case{"centre stop", TkwTabStopValue::tsvCenter, 302 - 54}}) {
+  for (const Case& c : {Case{"end stop", TkwTabStopValue::tsvEnd, 304 - 54},
+                        Case{"centre stop", TkwTabStopValue::tsvCenter, 304 - 54}}) {
     SCOPED_TRACE(c.Name);
     TkwParagraph& paragraph = Paragraph();
     Props(paragraph).GetTabs().push_back(Stop(c.Kind, 300));
@@ -502,7 +546,7 @@ TEST_F(PageLayoutEngineTest, Alignment) {
 TEST_F(PageLayoutEngineTest, ParagraphBoxSpansItsWidestLine) {
   TkwParagraph& paragraph = Paragraph();
   FBuilder.Run(paragraph, u"aaaaaaaa b");
-  Layout(TRect{0, 0, 60, 1000});
+  Layout(TRect{0, 0, 59, 1000});
   ASSERT_EQ(Lines().size(), 2u);
   EXPECT_EQ(paragraph.GetBoundingRect(), (TRect{0, 0, 54, 2 * kLineHeight}));
 }
@@ -736,15 +780,20 @@ OracleLine FirstWord(const TkwTextLine& line) {
 class ScaledMetricsCanvas : public TkwBaseCanvas {
  public:
   TSize Measure(const UnicodeString& text) override {
-    constexpr int kScale = 64;
+    const auto face = Face();
+    const TextMetrics& metrics = face->GetTextMetrics();
+    return {RoundInt(MeasureWidth(text)), RoundInt((metrics.tmHeight + metrics.tmExternalLeading) / double(kScale))};
+  }
+  double MeasureWidth(const UnicodeString& text) override { return Face()->GetTextWidth(text) / double(kScale); }
+
+ private:
+  static constexpr int kScale = 64;
+  std::shared_ptr<const FontFace> Face() const {
     const TkwFont& font = *GetFont();
     FontStyles style;
     if (font.Style.Contains(TkwFontStyle::fsBold)) style.Include(FontStyle::Bold);
     if (font.Style.Contains(TkwFontStyle::fsItalic)) style.Include(FontStyle::Italic);
-    const auto face = Fonts::GetFace(font.Name, style, -RoundInt(font.Size * 4.0 / 3.0 * kScale));
-    const TextMetrics& metrics = face->GetTextMetrics();
-    return {RoundInt(face->GetTextWidth(text) / double(kScale)),
-            RoundInt((metrics.tmHeight + metrics.tmExternalLeading) / double(kScale))};
+    return Fonts::GetFace(font.Name, style, -RoundInt(font.Size * 4.0 / 3.0 * kScale));
   }
 };
 
@@ -816,13 +865,13 @@ TEST(PageLayoutEngineOracle, LinesAgreeWithTheReference) {
   // Serif), so the tops of long paragraphs drift past 3 pixels after about eight lines.
   EXPECT_GE(layout.SameTop * 100, layout.Lines * 90);
 
-  // The screen canvas measures integer advances and the cell height without the line gap, so its lines are
-  // narrower and closer together than the reference's; these figures only guard against getting worse.
+  // The screen canvas measures with the fonts installed here, which differ in places from the reference's;
+  // these figures only guard against getting worse.
   TkwVCLCanvas screen;
   const OracleFigures drawn = CompareWithReference(screen, false);
   std::printf("screen canvas: %d lines, %d with the same first word, %d with the top within 3 px\n", drawn.Lines,
               drawn.SameWord, drawn.SameTop);
-  EXPECT_GE(drawn.SameWord * 100, drawn.Lines * 80);
+  EXPECT_GE(drawn.SameWord * 100, drawn.Lines * 90);
 }
 
 }  // namespace

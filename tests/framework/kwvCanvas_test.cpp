@@ -55,9 +55,10 @@ TEST_F(VCLCanvasTest, RefusesASurfaceThatIsNoCanvas) {
 TEST_F(VCLCanvasTest, MeasureUsesTheItemFont) {
   const auto face = Fonts::GetFace(u"Arial", {FontStyle::Bold}, -16);
   FontAttr.Style = {TkwFontStyle::fsBold};
-  // The screen's advances, and the font's line at the exact size (12 points: a 16-pixel em).
-  const TSize expected{face->GetTextExtent(u"Word").cx, face->GetLayoutTextExtent(u"Word", 16).cy};
+  // The unhinted advances and the font's line at the exact size (12 points: a 16-pixel em).
+  const TSize expected = face->GetLayoutTextExtent(u"Word", 16);
   EXPECT_EQ(Items->Measure(u"Word"), expected);
+  EXPECT_DOUBLE_EQ(Items->MeasureWidth(u"Word"), face->GetLayoutTextWidth(u"Word", 16));
   // The own surface measures alike.
   TkwVCLCanvas own;
   own.SetFont(&FontAttr);
@@ -72,7 +73,7 @@ TEST_F(VCLCanvasTest, DrawStringBlanksControlCharacters) {
   EXPECT_EQ(Inked(), 0);
   Brush.Color = MakeRGBColor(0, 255, 0);
   Items->DrawString(u"a\r\nb", 2, 2, true);
-  const TSize extent = Fonts::GetFace(u"Arial", {}, -16)->GetTextExtent(u"a  b");
+  const TSize extent = Fonts::GetFace(u"Arial", {}, -16)->GetLayoutTextExtent(u"a  b", 16);
   EXPECT_EQ(Target.GetPixel(2 + extent.cx - 1, 2), kGreen);  // the highlight covers the blanked text
   EXPECT_EQ(Target.GetPixel(2 + extent.cx, 2), kWhite);
   EXPECT_EQ(Surface.GetFont().GetColor(), clRed);  // text in the pen colour

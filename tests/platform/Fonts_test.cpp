@@ -215,6 +215,44 @@ TEST(FontsTest, LayoutExtentIsUnhintedWithTheLineGap) {
   EXPECT_EQ(face->GetLayoutTextExtent(u"", 16).cx, 0);
 }
 
+// Glyphs drawn for the layout sit where it measured them: each pen position is the unhinted width of the
+// text before it, rounded, so the advances add up to the measured width.
+TEST(FontsTest, LayoutAdvancesFollowTheUnhintedPenPositions) {
+  struct Case {
+    const char16_t* Name;
+    FontStyles Style;
+    std::u16string Text;
+    double Em;
+  };
+  const Case cases[] = {
+      {u"Liberation Serif", {}, u"column section header footer", 11 * 96.0 / 72.0},
+      {u"Liberation Sans", {}, u"Hello, World", 16},
+      {u"Liberation Sans", {FontStyle::Bold}, u"WAVE ff", 9 * 96.0 / 72.0},
+      {u"Liberation Sans", {}, u"a\U0001D400b", 16},  // a character beyond the BMP, from a fallback face
+  };
+  const auto IsLeadSurrogate = [](char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Text));
+    const auto face = Fonts::GetFace(c.Name, c.Style, -int(std::lround(c.Em)));
+    const std::vector<int> advances = face->GetLayoutAdvances(c.Text, c.Em);
+    ASSERT_EQ(advances.size(), c.Text.size());
+    long pen = 0;
+    for (std::size_t i = 0; i < c.Text.size(); ++i) {
+      pen += advances[i];
+      if (IsLeadSurrogate(c.Text[i])) {
+        EXPECT_EQ(advances[i + 1], 0) << "the second half of a pair";
+        continue;
+      }
+      if (i > 0 && IsLeadSurrogate(c.Text[i - 1])) continue;
+      EXPECT_EQ(pen, std::lround(face->GetLayoutTextWidth(c.Text.substr(0, i + 1), c.Em))) << i;
+    }
+    EXPECT_EQ(pen, face->GetLayoutTextExtent(c.Text, c.Em).cx);
+  }
+  // Shaped text keeps its shaped advances.
+  const auto face = Fonts::GetFace(u"Liberation Sans", {}, -16);
+  EXPECT_TRUE(face->GetLayoutAdvances(u"\u0645\u0631\u062D\u0628\u0627", 16).empty());
+}
+
 TEST(FontsTest, ExtentsAreStableAcrossRuns) {
   // Hinted advances of Liberation Sans at a 16-pixel em, fixed for this FreeType and font release.
   const auto face = Fonts::GetFace(u"Arial", {}, -16);

@@ -540,6 +540,41 @@ TEST(EmfRecorderTest, RecordThenPlayEqualsDrawingDirectly) {
     EXPECT_EQ(played.GetPixel(p.X, p.Y), direct.GetPixel(p.X, p.Y)) << p.X << "," << p.Y;
 }
 
+TEST(EmfRecorderTest, LayoutTextKeepsTheLayoutAdvances) {
+  // The recorded advances are the layout's, not the hinted ones, so the text plays back as wide as measured.
+  const std::u16string text = u"justified words";
+  const double em = 11 * 96.0 / 72.0;
+  Metafile m;
+  m.SetWidth(200);
+  m.SetHeight(40);
+  std::vector<int> expected;
+  int width = 0;
+  {
+    auto canvas = CreateMetafileCanvas(m);
+    canvas->GetFont().SetName(u"Liberation Serif");
+    canvas->GetFont().SetSize(11);
+    expected = canvas->GetFontFace().GetLayoutAdvances(text, em);
+    width = canvas->LayoutTextExtent(text, em).cx;
+    ASSERT_NE(width, canvas->TextWidth(text)) << "pick a text whose hinted width differs";
+    canvas->LayoutTextOut(4, 6, text, em);
+    EXPECT_EQ(canvas->GetPenPos(), (TPoint{4 + width, 6}));
+  }
+  EmfReader reader(m.GetBytes());
+  EmfRecord record;
+  int texts = 0;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTTEXTOUTW) continue;
+    ++texts;
+    const EmfRecordView v(record.Data);
+    ASSERT_EQ(v.U32(44), text.size());
+    std::vector<int> dx;
+    for (std::size_t i = 0; i < text.size(); ++i) dx.push_back(v.I32(v.U32(72) + 4 * i));
+    EXPECT_EQ(dx, expected);
+    EXPECT_EQ(v.I32(64) - v.I32(56), width);  // the text's box
+  }
+  EXPECT_EQ(texts, 1);
+}
+
 TEST(EmfRecorderTest, PlayingIntoARecordingKeepsVectors) {
   // A metafile with a clipped ellipse, played into a recording and back: still clipped, and no bitmap.
   EmfBuilder b;

@@ -474,6 +474,11 @@ class TCountingBackend : public RasterCanvasBackend {
     ++Lines;
     RasterCanvasBackend::TextOut(at, text, font, face, brush);
   }
+  void TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
+                     const CanvasBrush& brush, std::span<const int> advances) override {
+    ++Lines;
+    RasterCanvasBackend::TextOutSpaced(at, text, font, face, brush, advances);
+  }
   int Lines = 0;
 };
 
