@@ -27,7 +27,7 @@ AnsiString Paragraph(int fontIndex, const UnicodeString& text, int styleIndex = 
 
 // Random texts in fonts with random names.
 TkwWriterFixture TextRoundTrip() {
-  TkwWriterFixture fixture{"text_roundtrip", {}, {}};
+  TkwWriterFixture fixture{"text_roundtrip", {}, {}, {}};
   std::mt19937 random(20261213);
   TkwRTFHeader header;
   header.SetRandomSeed(1);
@@ -77,7 +77,7 @@ TkwWriterFixture TextCharsets() {
 
 // Styles whose names need escaping, a bullet list and a numbered list, then paragraphs in those styles.
 TkwWriterFixture HeaderStyles() {
-  TkwWriterFixture fixture{"header_styles", {}, {}};
+  TkwWriterFixture fixture{"header_styles", {}, {}, {}};
   TkwRTFHeader header;
   header.SetRandomSeed(2);
   header.SetRTFFactor(1);
