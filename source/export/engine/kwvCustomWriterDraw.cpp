@@ -54,15 +54,14 @@ void TkwCustomDocumentEngine::AddItem(std::shared_ptr<TkwDocumentItem> item) {
 
 // --- Text -----------------------------------------------------------------------------------------------
 
-void TkwCustomDocumentEngine::TextOut(double x, double y, const WideString& text) {
-  FNoSorting = false;
+std::shared_ptr<TkwTextItem> TkwCustomDocumentEngine::NewTextItem(double x, double y, const WideString& text) {
   if (!FIsDocumentStarted || !FCapabilities.Contains(TkwCapabilityKind::ckText) ||
       !FItemsToRender.Contains(TkwItemsToRenderKind::irText)) {
-    return;
+    return nullptr;
   }
   x = XToNative(x) + FBandRect.Left;
   y = YToNative(y) + FBandRect.Top;
-  if (!IsPointInBand(x, y)) return;
+  if (!IsPointInBand(x, y)) return nullptr;
   auto item = std::make_shared<TkwTextItem>();
   item->SetX(x);
   item->SetY(y);
@@ -72,28 +71,21 @@ void TkwCustomDocumentEngine::TextOut(double x, double y, const WideString& text
   item->SetRotationAngle(FTextRotationAngle);
   item->SetAlignment(FTextAlignment);
   item->SetTextEffects(FTextEffects);
+  return item;
+}
+
+void TkwCustomDocumentEngine::TextOut(double x, double y, const WideString& text) {
+  FNoSorting = false;
+  auto item = NewTextItem(x, y, text);
+  if (!item) return;
   item->SetBiDiMode(FBiDiMode);
   AddItem(std::move(item));
 }
 
 void TkwCustomDocumentEngine::TextRect(const TkwRect& rect, double x, double y, const WideString& text) {
   FNoSorting = false;
-  if (!FIsDocumentStarted || !FCapabilities.Contains(TkwCapabilityKind::ckText) ||
-      !FItemsToRender.Contains(TkwItemsToRenderKind::irText)) {
-    return;
-  }
-  x = XToNative(x) + FBandRect.Left;
-  y = YToNative(y) + FBandRect.Top;
-  if (!IsPointInBand(x, y)) return;
-  auto item = std::make_shared<TkwTextItem>();
-  item->SetX(x);
-  item->SetY(y);
-  item->GetLines().Add(text);
-  item->SetFont(FFont);
-  item->SetBrush(FBrush);
-  item->SetRotationAngle(FTextRotationAngle);
-  item->SetAlignment(FTextAlignment);
-  item->SetTextEffects(FTextEffects);
+  auto item = NewTextItem(x, y, text);
+  if (!item) return;
   item->SetIsClipRect(true);
   item->SetClipRect(RectToNative(rect));
   AddItem(std::move(item));

@@ -392,6 +392,10 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
  private:
   friend class TkwDocSettings;
 
+  // A text item at (x, y) in the band with the current font, brush, rotation, alignment and effects; null when
+  // no document is open, text is not recorded or the point lies outside the band.
+  std::shared_ptr<TkwTextItem> NewTextItem(double x, double y, const WideString& text);
+
   struct TOutputFile {
     std::string Target;
     std::string Temporary;
