@@ -348,6 +348,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetOnCalcVariables(TkwCalcVariablesEvent handler) { FOnCalcVariables = std::move(handler); }
   // Where the date and time variables take the time from; the local clock when unset.
   void SetClock(DateTimeClock clock) { FClock = std::move(clock); }
+  // Empty while the local clock is used.
+  const DateTimeClock& GetClock() const noexcept { return FClock; }
 
  protected:
   // --- Writer hooks; empty in the base ---
