@@ -135,4 +135,11 @@ bool TkwPDFThumbnailItem::IsEqual(const TkwPDFThumbnailItem& other) const noexce
   return FOutputImageFormat != TkwOutputImageFormat::ifJPEG || FJPEGQuality == other.FJPEGQuality;
 }
 
+void TkwSigFieldBounds::Assign(const TkwSigFieldBounds& source) noexcept {
+  FLLeft = source.FLLeft;
+  FLTop = source.FLTop;
+  FLRight = source.FLRight;
+  FLBotom = source.FLBotom;
+}
+
 }  // namespace kw::writer

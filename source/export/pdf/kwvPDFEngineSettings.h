@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "Fonts.h"
+#include "Set.h"
 
 #include "kwvCustomWriterInfo.h"
 #include "kwvCustomWriterItems.h"
@@ -222,6 +226,134 @@ class TkwPageInfo : public TObject {
   int FObjNo = 0;
   double FWidth = 0;
   double FHeight = 0;
+};
+
+// A glyph's advance in three parts: space before, the glyph's own width, space after.
+struct TABC {
+  int abcA = 0;
+  unsigned abcB = 0;
+  int abcC = 0;
+  friend bool operator==(const TABC&, const TABC&) = default;
+};
+
+// One shaped glyph: its index in the font, its advance (A + B + C, pixels of the shaping font), its running
+// number in the analysed text and the face that shaped it.
+struct TkwGlyphInfo {
+  std::uint16_t FID = 0;
+  int FAdvWidth = 0;
+  TABC FABCWidth;
+  int FPosition = 0;
+  UnicodeString FFontName;
+  friend bool operator==(const TkwGlyphInfo&, const TkwGlyphInfo&) = default;
+};
+using TkwGlyphInfoList = std::vector<TkwGlyphInfo>;
+
+enum class TkwGlyphType : std::uint8_t { gdComplex, gdLigature, gdRTL };
+enum class TkwScriptVisAttr : std::uint8_t { svClusterStart, svDiacritic, svZeroWidth };
+
+// What shaping found about one run of text. Positions are 0-based; EndPos is where the next run starts.
+struct TkwRunInfo {
+  TkwSet<TkwGlyphType> GlyphType;
+  int StartPos = 0;
+  int EndPos = 0;
+  bool IsFontMapped = false;
+  std::vector<TkwSet<TkwScriptVisAttr>> VisAttr;  // one per glyph
+  bool ScriptProcessingRequired = false;
+  UnicodeString MappedFontName;
+};
+// Per character, the index of its first glyph.
+using TkwWordArray = std::vector<std::uint16_t>;
+
+// One shaped text run kept by the text writer. Owns its font and glyphs.
+class TkwRunStore : public TObject {
+ public:
+  const WideString& GetRunText() const noexcept { return FRunText; }
+  void SetRunText(WideString value) { FRunText = std::move(value); }
+  const Font& GetFont() const noexcept { return FFont; }
+  void SetFont(Font value) { FFont = std::move(value); }
+  const TkwGlyphInfoList& GetGlyphInfoList() const noexcept { return FGlyphInfoList; }
+  TkwGlyphInfoList& GetGlyphInfoList() noexcept { return FGlyphInfoList; }
+  // Takes the glyphs in place of those held.
+  void SetGlyphInfoList(TkwGlyphInfoList value) noexcept { FGlyphInfoList = std::move(value); }
+  const TkwRunInfo& GetRunInfo() const noexcept { return FRunInfo; }
+  void SetRunInfo(const TkwRunInfo& value) { FRunInfo = value; }
+  const TkwWordArray& GetLogClust() const noexcept { return FLogClust; }
+  void SetLogClust(TkwWordArray value) noexcept { FLogClust = std::move(value); }
+  int GetAngle() const noexcept { return FAngle; }
+  void SetAngle(int value) noexcept { FAngle = value; }
+
+ private:
+  WideString FRunText;
+  Font FFont;
+  TkwGlyphInfoList FGlyphInfoList;
+  TkwRunInfo FRunInfo;
+  TkwWordArray FLogClust;
+  int FAngle = 0;
+};
+
+// Where a visible signature field lies on its page: in the engine's measurement unit, relative to the
+// page's content area.
+class TkwSigFieldBounds : public TObject {
+ public:
+  TkwSigFieldBounds() = default;
+  TkwSigFieldBounds(const TkwSigFieldBounds&) = delete;
+  TkwSigFieldBounds& operator=(const TkwSigFieldBounds&) = delete;
+
+  void Assign(const TkwSigFieldBounds& source) noexcept;
+  double GetLLeft() const noexcept { return FLLeft; }
+  void SetLLeft(double value) noexcept { FLLeft = value; }
+  double GetLTop() const noexcept { return FLTop; }
+  void SetLTop(double value) noexcept { FLTop = value; }
+  double GetLRight() const noexcept { return FLRight; }
+  void SetLRight(double value) noexcept { FLRight = value; }
+  double GetLBotom() const noexcept { return FLBotom; }
+  void SetLBotom(double value) noexcept { FLBotom = value; }
+
+ private:
+  double FLLeft = 0;
+  double FLTop = 0;
+  double FLRight = 0;
+  double FLBotom = 0;
+};
+
+enum class TkwSigFieldAppearenceOption : std::uint8_t {
+  sfaoShowName, sfaoShowReason, sfaoShowLocation, sfaoShowDate, sfaoShowLabels
+};
+using TkwSigFieldAppearenceOptions = TkwSet<TkwSigFieldAppearenceOption>;
+
+// The visible signature field: whether it shows, its name, bounds, page, background, what its appearance
+// says and in which font. Owns its bounds and font.
+class TkwFieldProperties : public TObject {
+ public:
+  TkwFieldProperties() = default;
+  TkwFieldProperties(const TkwFieldProperties&) = delete;
+  TkwFieldProperties& operator=(const TkwFieldProperties&) = delete;
+
+  bool GetVisible() const noexcept { return FVisible; }
+  void SetVisible(bool value) noexcept { FVisible = value; }
+  const WideString& GetFieldName() const noexcept { return FFieldName; }
+  void SetFieldName(WideString value) { FFieldName = std::move(value); }
+  TkwSigFieldBounds& GetFieldBounds() noexcept { return FFieldBounds; }
+  const TkwSigFieldBounds& GetFieldBounds() const noexcept { return FFieldBounds; }
+  // Copies the four bounds.
+  void SetFieldBounds(const TkwSigFieldBounds& value) noexcept { FFieldBounds.Assign(value); }
+  TColor GetFillColor() const noexcept { return FBackColor; }
+  void SetFillColor(TColor value) noexcept { FBackColor = value; }
+  int GetPageNumber() const noexcept { return FPageNumber; }
+  void SetPageNumber(int value) noexcept { FPageNumber = value; }
+  TkwSigFieldAppearenceOptions GetFieldAppearenceOptions() const noexcept { return FFieldAppearenceOptions; }
+  void SetFieldAppearenceOptions(TkwSigFieldAppearenceOptions value) noexcept { FFieldAppearenceOptions = value; }
+  Font& GetFont() noexcept { return FFont; }
+  void SetFont(const Font& value) { FFont = value; }
+
+ private:
+  bool FVisible = true;
+  WideString FFieldName;
+  TkwSigFieldBounds FFieldBounds;
+  TColor FBackColor = clWhite;
+  int FPageNumber = 1;
+  TkwSigFieldAppearenceOptions FFieldAppearenceOptions;
+  Font FFont;
 };
 
 }  // namespace kw::writer

@@ -361,6 +361,38 @@ TEST_F(TkwCustomPDFEngineTest, StreamObjectsNameTheirLengthAndFilter) {
   }
 }
 
+TEST_F(TkwCustomPDFEngineTest, FastestCompressionStillNamesTheFilter) {
+  TTestPDFEngine engine;
+  engine.ToMemory();
+  engine.WritePages = true;
+  engine.GetCompression().SetLevel(TkwCompressionLevel::cFastest);
+  engine.BeginDoc();
+  engine.EndDoc();
+  const std::string file = Text(engine.Output);
+  const std::string dictionary = "7 0 obj\r\n<<\r\n/Length 8 0 R/Filter /FlateDecode\r\n>>\r\nstream\r\n";
+  const std::size_t at = file.find(dictionary);
+  ASSERT_NE(at, std::string::npos);
+  // A zlib header, then a final stored block whose bytes are the content itself.
+  const std::string data = file.substr(at + dictionary.size(), 40);
+  EXPECT_EQ(std::uint8_t(data[0]), 0x78);
+  EXPECT_EQ(std::uint8_t(data[2]), 0x01);
+  EXPECT_EQ(data.substr(7, 10), "q 0 0 1 rg");
+}
+
+TEST_F(TkwCustomPDFEngineTest, FontEncodingChangesNothingInTheFile) {
+  std::string files[2];
+  for (int i = 0; i < 2; ++i) {
+    TTestPDFEngine engine;
+    engine.ToMemory();
+    engine.WritePages = true;
+    if (i == 1) engine.SetFontEncoding(TkwPDFFontEncoding::fePDFDocEncoding);
+    engine.BeginDoc();
+    engine.EndDoc();
+    files[i] = Text(engine.Output);
+  }
+  EXPECT_EQ(files[0], files[1]);
+}
+
 TEST_F(TkwCustomPDFEngineTest, ReplacedCompressionIsTheOneUsed) {
   TTestPDFEngine engine;
   auto compression = std::make_unique<TkwCompression>();

@@ -219,3 +219,28 @@ TEST(TkwPDFEngineSettings, ThumbnailEquality) {
 
 }  // namespace
 }  // namespace kw::writer
+
+namespace kw::writer {
+namespace {
+
+TEST(TkwPDFEngineSettings, FieldPropertiesDefaultsAndBoundsCopy) {
+  TkwFieldProperties field;
+  EXPECT_TRUE(field.GetVisible());
+  EXPECT_EQ(field.GetFillColor(), clWhite);
+  EXPECT_EQ(field.GetPageNumber(), 1);
+  EXPECT_TRUE(field.GetFieldAppearenceOptions() == TkwSigFieldAppearenceOptions{});
+  TkwSigFieldBounds bounds;
+  bounds.SetLLeft(1);
+  bounds.SetLTop(2);
+  bounds.SetLRight(3);
+  bounds.SetLBotom(4);
+  field.SetFieldBounds(bounds);
+  bounds.SetLLeft(9);  // the field holds its own copy
+  EXPECT_EQ(field.GetFieldBounds().GetLLeft(), 1);
+  EXPECT_EQ(field.GetFieldBounds().GetLTop(), 2);
+  EXPECT_EQ(field.GetFieldBounds().GetLRight(), 3);
+  EXPECT_EQ(field.GetFieldBounds().GetLBotom(), 4);
+}
+
+}  // namespace
+}  // namespace kw::writer
