@@ -20,3 +20,13 @@ struct GifInfo {
 [[nodiscard]] GifInfo DecodeGif(std::span<const std::uint8_t> data);
 
 }  // namespace kw
+
+namespace kw {
+
+class Stream;
+
+// One GIF87a frame of the bitmap's colours reduced to at most 256 (alpha dropped). Raises EImageError with
+// the encode message when the encoder fails.
+void EncodeGif(const Bitmap& bitmap, Stream& stream);
+
+}  // namespace kw

@@ -348,6 +348,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetOnCalcVariables(TkwCalcVariablesEvent handler) { FOnCalcVariables = std::move(handler); }
   // Where the date and time variables take the time from; the local clock when unset.
   void SetClock(DateTimeClock clock) { FClock = std::move(clock); }
+  // Empty while the local clock is used.
+  const DateTimeClock& GetClock() const noexcept { return FClock; }
 
  protected:
   // --- Writer hooks; empty in the base ---
@@ -355,9 +357,72 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   virtual void EndPageOutput() {}
   virtual void StartDocumentOutput() {}
   virtual void EndDocumentOutput() {}
-  virtual void RenderPageBorder() {}
-  virtual void RenderItemList(TkwSharedItems& list) {}
-  virtual void RenderTextItems(TkwSharedItems& list) {}
+  // --- Render hooks. Coordinates are engine pixels with the band offset applied; a null brush is an
+  // unfilled shape. The base draws every shape into a transparent bitmap for RenderBitmap, breaks text
+  // boxes and paragraphs into RenderText calls and draws the page border as lines. ---
+  // Each item to the hook of its class, subclasses before their bases.
+  virtual void RenderItemList(TkwSharedItems& list);
+  // RenderText for every text item of the list.
+  virtual void RenderTextItems(TkwSharedItems& list);
+  // The lines of the border sides switched on, along the current page's margins.
+  virtual void RenderPageBorder();
+  // Writes nothing; see ClipTextToRect.
+  virtual void RenderText(TkwTextItem& item) {}
+  // Frame lines, background, then the text through DrawTextInBox.
+  virtual void RenderTextBox(TkwTextBoxItem& item);
+  // One RenderText per line, aligned and spaced by the paragraph's settings.
+  virtual void RenderParagraph(TkwParagraphItem& item);
+  virtual void RenderImage(TkwImageItem& item) {}
+  virtual void RenderImageStream(TkwImageStream& item) {}
+  virtual void RenderTable(TkwTableItem& item) {}
+  virtual void RenderCustomItem(TkwDocumentItem& item) {}
+  virtual void RenderClip(TkwClipItem& item) {}
+  virtual void RenderPath(TkwPathItem& item) {}
+  virtual void RenderPolyPolygon(TkwPolyPolygonItem& item);
+  virtual void RenderEOF(TkwEOFItem& item) {}
+  virtual void RenderPolyDraw(TkwPolyDrawItem& item) {}
+  virtual void RenderLine(double x1, double y1, double x2, double y2, const CanvasPen& pen);
+  virtual void RenderRectangle(double x1, double y1, double x2, double y2, const CanvasPen& pen,
+                               const EngineBrush* brush);
+  // (x3, y3): the corner ellipse's size.
+  virtual void RenderRoundRect(double x1, double y1, double x2, double y2, double x3, double y3,
+                               const CanvasPen& pen, const EngineBrush* brush);
+  virtual void RenderEllipse(double x1, double y1, double x2, double y2, const CanvasPen& pen,
+                             const EngineBrush* brush);
+  // An open polyline unless closed; the brush fills only a closed polygon.
+  virtual void RenderPolygon(std::span<const TkwPoint> points, const EngineBrush* brush, const CanvasPen& pen,
+                             bool closed);
+  // The parts as one figure with the first part's pen and brush.
+  virtual void RenderPolyShapeItem(TkwPolyShapeItem& item, bool closed);
+  // The box corners, then the start and end radial points.
+  virtual void RenderArc(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                         double y4, const CanvasPen& pen);
+  virtual void RenderPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                         double y4, const CanvasPen& pen, const EngineBrush* brush);
+  virtual void RenderChord(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                           double y4, const CanvasPen& pen, const EngineBrush* brush);
+  virtual void RenderPolyBezier(std::span<const TkwPoint> points, const CanvasPen& pen);
+  // A PArgb32 bitmap whose top-left pixel goes to (x, y).
+  virtual void RenderBitmap(const Bitmap& bitmap, double x, double y) {}
+
+  // --- Render services ---
+  void DispatchShapeItem(TkwShapeItem& item);
+  void DispatchPolyShapeItem(TkwPolyShapeItem& item);
+  // Lays the item's lines out in a box whose top-left corner is the item's X, Y and renders each line that
+  // fits as its own text item.
+  void DrawTextInBox(const TkwTextItem& item, TkwHAlignment hAlign, const TkwRect& margins, double boxHeight,
+                     double boxWidth, TkwVAlignment vAlign);
+  // Cuts text, drawn at x with font, to the item's clip rectangle: false when nothing of it shows; else
+  // text keeps the visible characters and x moves to where they start. Items without a clip answer true.
+  bool ClipTextToRect(const TkwTextItem& item, UnicodeString& text, double& x) const;
+  // The bitmap a writer embeds for an image item, as its settings and the writer's capabilities place the
+  // image resource in it; empty when the item's resource has no picture.
+  [[nodiscard]] Bitmap PrepareImageBitmap(const TkwImageItem& item) const;
+  // JPEG at quality (a bitmap one pixel high goes out two pixels high), else GIF reduced to 256 colours.
+  [[nodiscard]] std::unique_ptr<MemoryStream> BitmapToStream(const Bitmap& bitmap, bool asJPEG, int quality) const;
+  // The join and cap of the shape item being rendered.
+  TkwPenJoinStyle GetPenJoin() const noexcept { return FPenJoin; }
+  TkwPenCapStyle GetPenCap() const noexcept { return FPenCap; }
   // Orders the text items by Y, keeping the order of items on one Y; nothing while sorting is off.
   virtual void SortTextItems(TkwSharedItems& list);
   // Turns what callers drew on the page canvas into items of the current lists.
@@ -388,6 +453,19 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void InitPreferences() { FPreferences = CreatePreferences(); }
   void SetCapabilities(TkwCapabilities value) noexcept { FCapabilities = value; }
   bool GetSortTextItems() const noexcept { return FSortTextItems; }
+
+  TkwPenJoinStyle FPenJoin = TkwPenJoinStyle::pjsNone;
+  TkwPenCapStyle FPenCap = TkwPenCapStyle::pcsNone;
+
+ private:
+  // The page being rendered in engine pixels; the engine's page outside rendering.
+  TRect RenderPageBounds() const;
+  // Draws a shape into a bitmap covering the extent's box grown by the pen's reach (at least padding),
+  // cut to the page, and hands it to RenderBitmap; draw gets the canvas and the page point of its (0, 0).
+  void RenderFallback(std::span<const TkwPoint> extent, int padding, bool transparent, const CanvasPen& pen,
+                      const EngineBrush* brush, const std::function<void(Canvas&, TPoint)>& draw);
+
+ protected:
 
  private:
   friend class TkwDocSettings;
