@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "Canvas.h"
 #include "EmfPlayer.h"
 #include "PngCodec.h"
 #include "RTFImageTestUtil.h"
+#include "RTFWriterFixtures.h"
 #include "RasterCanvas.h"
 #include "Streams.h"
 #include "kwRTFHeader.h"
@@ -208,6 +212,31 @@ TEST(TkwRTFPicture, AutoSizeRendersAtWidthAndHeight) {
   EXPECT_EQ(bitmap->GetPixel(0, 0), MakeArgb(255, 220, 20, 30));
   EXPECT_EQ(bitmap->GetPixel(7, 0), MakeArgb(255, 10, 200, 40));
   EXPECT_FALSE(picture.GetSettings().GetStretch());
+}
+
+// The office suite's PDF of the reference document with one picture of each format (scripts/
+// make_word_references.sh rtfwriter): four images, each at the display size, not at its 64 x 48 pixels.
+TEST(TkwRTFPicture, OfficeSuiteShowsEveryPictureAtItsDisplaySize) {
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/rtf/refs/pictures.soffice.pdfimages");
+  ASSERT_TRUE(in) << "missing reference; run scripts/make_word_references.sh rtfwriter";
+  int images = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream row(line);
+    std::string page, num, type, color, enc, interp, object, generation;
+    int width = 0, height = 0, comp = 0, bpc = 0;
+    double xppi = 0, yppi = 0;
+    if (!(row >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >>
+          generation >> xppi >> yppi) ||
+        type != "image")
+      continue;
+    SCOPED_TRACE(line);
+    ++images;
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_NEAR(width / xppi * 96, testing::kPictureFixtureWidth, 1.5);
+    EXPECT_NEAR(height / yppi * 96, testing::kPictureFixtureHeight, 1.5);
+  }
+  EXPECT_EQ(images, 4);
 }
 
 }  // namespace
