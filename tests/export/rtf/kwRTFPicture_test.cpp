@@ -7,6 +7,7 @@
 
 #include "Canvas.h"
 #include "EmfPlayer.h"
+#include "EmfRecorder.h"
 #include "PngCodec.h"
 #include "RTFImageTestUtil.h"
 #include "RTFWriterFixtures.h"
@@ -142,6 +143,26 @@ TEST(TkwRTFPicture, EnhancedMetafileDrawsTheGraphic) {
   EXPECT_EQ(played.GetPixel(2, 2), MakeArgb(255, 220, 20, 30));
   EXPECT_EQ(played.GetPixel(17, 2), MakeArgb(255, 10, 200, 40));
   EXPECT_EQ(played.GetPixel(2, 8), MakeArgb(255, 30, 40, 210));
+}
+
+// A metafile graphic is played into the bitmap over the brush.
+TEST(TkwRTFPicture, MetafileGraphicIsPlayedIntoTheBitmap) {
+  Metafile metafile;
+  metafile.SetWidth(8);
+  metafile.SetHeight(6);
+  {
+    const std::unique_ptr<Canvas> canvas = CreateMetafileCanvas(metafile);
+    canvas->SetBrush({clBlue, CanvasBrushStyle::Solid});
+    canvas->FillRect({0, 0, 4, 6});
+  }
+  TkwRTFHeader header;
+  const std::string data =
+      PictData(Picture(header, TkwRTFGraphic(metafile), TkwOutputImageFormat::ifPNG)->EncodeInline());
+  const Bitmap decoded = DecodePng(HexToBytes(data));
+  ASSERT_EQ(decoded.GetWidth(), 8);
+  ASSERT_EQ(decoded.GetHeight(), 6);
+  EXPECT_EQ(decoded.GetPixel(1, 3) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(decoded.GetPixel(6, 3) & 0xFFFFFF, 0xFFFFFFu);  // the white brush
 }
 
 // A graphic that cannot be drawn: the JPEG, EMF and metafile-bitmap pictures raise the picture error, a
