@@ -1,12 +1,17 @@
 // The line, group and column analysers and the paragraph builder over positioned-text pages read from the
 // bytes in the .ptext format (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, sizes and heights
-// of 0, any texts and box counts.
+// of 0, any texts and box counts. Lines "path X Y W H R G B" add a path element (a rule or a shaded box) to the
+// page before them, which the column analyser applies to the blocks.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include <charconv>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "PText.h"
 #include "ReflowColumnTestUtil.h"
@@ -19,12 +24,74 @@ namespace {
 
 // Keeps one run within the time libFuzzer allows; the stage's cost on big pages is the benchmark's business.
 constexpr int kMaxElements = 3000;
+constexpr int kMaxPaths = 200;
+
+struct TPaths {
+  std::vector<std::unique_ptr<kw::TkWRectF>> Boxes;
+  std::vector<std::unique_ptr<kw::TkwFormatterPathElements>> Elements;
+};
+
+double Number(std::string_view text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The "path" lines, each added to the page of the last "page" line before it (the first page without one).
+void AddPaths(std::string_view bytes, kw::test::TPTextDocument& pages, TPaths& paths) {
+  int page = 0;
+  int count = 0;
+  for (std::size_t pos = 0; pos < bytes.size() && count < kMaxPaths;) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.substr(0, 5) == "page ") ++page;
+    if (line.substr(0, 5) != "path " || pages.empty()) continue;
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 5; at < line.size();) {
+      const std::size_t next = std::min(line.find(' ', at), line.size());
+      if (next > at) fields.push_back(line.substr(at, next - at));
+      at = next + 1;
+    }
+    if (fields.size() < 7) continue;
+    auto element = std::make_unique<kw::TkwFormatterPathElements>();
+    paths.Boxes.push_back(std::make_unique<kw::TkWRectF>(Number(fields[0]), Number(fields[1]), Number(fields[2]),
+                                                          Number(fields[3])));
+    element->SetBoundingRect(paths.Boxes.back().get());
+    element->SetFillColor({static_cast<std::uint8_t>(Number(fields[4])), static_cast<std::uint8_t>(Number(fields[5])),
+                           static_cast<std::uint8_t>(Number(fields[6]))});
+    const std::size_t index = std::min<std::size_t>(page > 0 ? page - 1 : 0, pages.size() - 1);
+    pages[index]->Page.GetDocItems().Add(element.get());
+    paths.Elements.push_back(std::move(element));
+    ++count;
+  }
+}
+
+// The elements of the blocks among items, those in table cells included.
+void CountElements(const kw::TkwDocItemList& items, std::size_t& count, std::set<const kw::TkwDocItem*>& seen) {
+  for (const kw::TkwDocItem* item : items) {
+    if (const auto* table = dynamic_cast<const kw::TkwFormatterTable*>(item)) {
+      for (const kw::TkwFormatterTableRow* row : table->GetRows())
+        for (const kw::TkwFormatterTableCell* cell : row->GetCells()) CountElements(cell->GetDocItems(), count, seen);
+    } else if (const auto* group = dynamic_cast<const kw::TkwFormatterGroup*>(item)) {
+      if (group->GetDocItems().IsEmpty() || group->GetBoundingRect() == nullptr) __builtin_trap();
+      for (const kw::TkwDocItem* line : group->GetDocItems())
+        for (const kw::TkwDocItem* element : static_cast<const kw::TkwFormatterLine*>(line)->GetDocItems()) {
+          seen.insert(element);
+          ++count;
+        }
+    }
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  TPaths paths;
   kw::test::TPTextDocument pages = kw::test::ParsePText(bytes);
+  AddPaths(bytes, pages, paths);
   // Fixed widths: font names from the bytes would otherwise each ask the installed fonts.
   kw::test::TFixedSpaceWidths widths;
   int elements = 0;
@@ -65,8 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (placed != elementCount || seen.size() != elementCount) __builtin_trap();
-    // Sections: every block in one column or table cell, no column without items.
-    const auto sections = kw::test::RunColumns(groups.Groups);
+    // Sections: every block in one column or table cell, no column without items; with path elements, which
+    // split and gather blocks, every element of the lines in exactly one block.
+    const bool hasPaths = std::any_of(page->Page.GetDocItems().begin(), page->Page.GetDocItems().end(),
+                                      [](const kw::TkwDocItem* item) {
+                                        return dynamic_cast<const kw::TkwFormatterPathElements*>(item) != nullptr;
+                                      });
+    const auto sections = kw::test::RunColumns(groups.Groups, hasPaths ? &page->Page : nullptr);
+    std::size_t sectionElements = 0;
+    std::set<const kw::TkwDocItem*> sectionSeen;
+    for (const kw::TkwUnFormattedSection* section : sections.Sections)
+      for (const kw::TkwFormatterColumns* column : section->GetColumns())
+        CountElements(column->GetDocItems(), sectionElements, sectionSeen);
+    if (sectionElements != elementCount || sectionSeen.size() != elementCount) __builtin_trap();
+    if (hasPaths) continue;
     std::size_t blocks = 0;
     for (const kw::TkwUnFormattedSection* section : sections.Sections) {
       if (section->GetNumberOfColumns() == 0 || section->GetBoundingRect() == nullptr) __builtin_trap();

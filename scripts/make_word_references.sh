@@ -28,6 +28,7 @@
 #         Also NAME.soffice.html (the office suite's HTML: run formats, line spacing) and
 #         NAME.pandoc.digest.txt, pandoc's blocks one a line: "P text", "T RxC", "R cell | cell".
 #         NAME.soffice.layout.txt: pdftotext -layout of the office suite's PDF (pages, columns side by side).
+#         NAME.soffice.pdfimages: pdfimages -list of that PDF, for documents with pictures (sizes shown).
 # LibreOffice and pandoc are large and never installed by setup: this script installs them on demand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -283,6 +284,9 @@ PY
     pages=$(pdfinfo "$tmp/out/$name.pdf" | awk '/^Pages:/ {print $2}')
     pdfinfo -f 1 -l "$pages" "$tmp/out/$name.pdf" | grep -E '^(Pages|Page +[0-9]+ size):' > "$refs/$name.soffice.pdfinfo"
     pdftotext -layout "$tmp/out/$name.pdf" "$refs/$name.soffice.layout.txt"
+    if [ "$(pdfimages -list "$tmp/out/$name.pdf" | wc -l)" -gt 2 ]; then
+      pdfimages -list "$tmp/out/$name.pdf" > "$refs/$name.soffice.pdfimages"
+    fi
   done
   {
     echo "pandoc: $(pandoc --version | head -1)"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Exceptions.h"
+#include "kwRuledAndShadedInput.h"
 
 namespace kw {
 
@@ -70,7 +71,12 @@ struct TkwColumnAndTableAnalyzer::TRowList : TObject {
 
 TkwColumnAndTableAnalyzer::~TkwColumnAndTableAnalyzer() = default;
 
-void TkwColumnAndTableAnalyzer::ApplyRuledAndShaded(TGroups&, TkwPageData*) {}
+void TkwColumnAndTableAnalyzer::ApplyRuledAndShaded(TGroups& groups, TkwPageData* page) {
+  if (page == nullptr) return;
+  TkwRuledAndShadedInput input({[this] { return Make<TkwFormatterGroup>(); }, [this] { return Make<TkwFormatterLine>(); },
+                                [this] { return Make<TkWRectF>(0, 0, 0, 0); }});
+  input.Apply(groups, *page);
+}
 
 void TkwColumnAndTableAnalyzer::Order(TGroups& groups) {
   std::stable_sort(groups.begin(), groups.end(),

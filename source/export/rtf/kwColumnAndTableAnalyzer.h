@@ -62,8 +62,8 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void JoinOneColumnSections(TSections& sections);
 
  protected:
-  // Ruled lines and shaded boxes among the page's items refine the blocks before the page is cut. The page
-  // data handed to the reflow holds text elements only, so this changes nothing here.
+  // Ruled lines and shaded boxes among the page's items (path elements) refine the blocks before the page is
+  // cut (kwRuledAndShadedInput.h); a page of text elements only is left as it is.
   virtual void ApplyRuledAndShaded(TGroups& groups, TkwPageData* page);
 
  private:

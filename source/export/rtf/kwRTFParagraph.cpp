@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "kwRTFHeader.h"
+#include "kwRTFPicture.h"
 #include "kwRTFUtils.h"
 #include "kwvConvConsts.h"
 
@@ -64,6 +65,13 @@ void TkwParagraphItem::InsertBookmarkText(const UnicodeString& text, int fontInd
   item.IsBookmark = true;
   item.BookmarName = bookmarkName;
   FTextItems.push_back(std::move(item));
+}
+
+void TkwParagraphItem::InsertImageItem(const TkwRTFGraphic& graphic, bool behindText, const TkwRect& rectangle) {
+  auto picture = std::make_unique<TkwRTFPicture>(graphic, FDocHeader);
+  picture->GetSettings().SetBehindText(behindText);
+  picture->SetDisplayRect(rectangle);
+  FDocItems.Add(std::move(picture));
 }
 
 TkwRTFParagraph::TkwRTFParagraph(TkwRTFHeader& docHeader, int styleIndex, TkwRTFParagraphDestinations paraDest)

@@ -17,6 +17,7 @@
 namespace kw::rtf {
 
 class TkwRTFHeader;
+class TkwRTFGraphic;
 
 enum class TkwRTFParagraphDestination : std::uint8_t { pdPage, pdTable, pdList };
 using TkwRTFParagraphDestinations = TkwSet<TkwRTFParagraphDestination>;
@@ -66,6 +67,8 @@ class TkwParagraphItem {
   void InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
                           int fontSize, int charSet, double charSpace, double horizontalPos,
                           const UnicodeString& bookmarkName);
+  // Appends a picture of graphic standing at rectangle (screen pixels), in front of or behind the text.
+  void InsertImageItem(const TkwRTFGraphic& graphic, bool behindText, const TkwRect& rectangle);
   // Appends an element of any kind (a picture) to DocItems.
   void InsertElement(std::unique_ptr<TkwRTFElement> element) { FDocItems.Add(std::move(element)); }
 

@@ -268,7 +268,7 @@ UnicodeString RandomRTFText(std::mt19937& random, int length) {
 }
 
 std::vector<TkwWriterFixture> MakeWriterFixtures() {
-  return {TextRoundTrip(), TextCharsets(), HeaderStyles(), ParagraphsTables(), ThreeSections()};
+  return {TextRoundTrip(), TextCharsets(), HeaderStyles(), ParagraphsTables(), ThreeSections(), PicturesFixture()};
 }
 
 }  // namespace kw::rtf::testing

@@ -35,4 +35,9 @@ UnicodeString RandomRTFText(std::mt19937& random, int length);
 
 std::vector<TkwWriterFixture> MakeWriterFixtures();
 
+// One picture of each output format, each after a caption and shown at 96 x 72 pixels (RTFPictureFixtures.cpp).
+TkwWriterFixture PicturesFixture();
+inline constexpr int kPictureFixtureWidth = 96;
+inline constexpr int kPictureFixtureHeight = 72;
+
 }  // namespace kw::rtf::testing

@@ -16,12 +16,15 @@ struct TColumnsResult {
   std::vector<std::unique_ptr<TObject>> Made;
 };
 
-inline TColumnsResult RunColumns(const std::vector<TkwFormatterGroup*>& groups) {
+// page: the page whose path elements (rules, shaded boxes) apply; nullptr for none.
+inline TColumnsResult RunColumns(const std::vector<TkwFormatterGroup*>& groups, TkwPageData* page = nullptr) {
   TkwDataCollection input;
   TkwDataCollection output;
+  TkwDataCollection pages;
   for (TkwFormatterGroup* group : groups) input.GetCollection().Add(group);
+  if (page != nullptr) pages.GetCollection().Add(page);
   TkwColumnAndTableAnalyzer analyzer(&input, &output);
-  analyzer.Analyze(nullptr, 0, 0, nullptr);
+  analyzer.Analyze(nullptr, 0, 0, page != nullptr ? &pages : nullptr);
   TColumnsResult result;
   result.Made = analyzer.ReleaseMadeObjects();
   for (TkwDocItem* item : output.GetCollection()) result.Sections.push_back(static_cast<TkwUnFormattedSection*>(item));

@@ -172,7 +172,11 @@ TEST_P(WriterReferences, UnrtfReadsTheText) {
   const std::size_t body = output.find("-----------------\n");
   ASSERT_NE(body, std::string::npos) << output;
   const std::u16string expected = Expected(fixture.Paragraphs, TkwReader::Unrtf);
-  const std::u16string got = Collapse(Latin1(std::string_view(output).substr(body + 18)));
+  // unrtf does not draw shapes (pictures); it says so in their place.
+  std::string text = output.substr(body + 18);
+  const std::string shape = "### Drawn Shape (ignored-not implemented yet)";
+  for (std::size_t at; (at = text.find(shape)) != std::string::npos;) text.replace(at, shape.size(), " ");
+  const std::u16string got = Collapse(Latin1(text));
   EXPECT_EQ(got, expected) << Diff(expected, got);
 }
 
