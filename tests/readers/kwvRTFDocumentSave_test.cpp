@@ -18,10 +18,12 @@
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwRTFHeader.h"
+#include "kwRTFTagHandlers.h"
 #include "kwRTFTable.h"
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocument.h"
+#include "kwWordDOMParagraphs.h"
 
 namespace kw {
 namespace {
@@ -85,16 +87,16 @@ TEST(TkwRTFDocumentSaveTest, ConvertFormatterParagraph) {
   p.Paragraph.SetHAlignment(TkwHAlignment::haCenter);
   p.Add(u"Title", u"Times New Roman", 12);
   p.Add(u"", nullptr, 8, TkwBreakType::btLine);  // the builder's closing element
+  p.Add(u" more", u"", 12);                       // a font without a name
   const std::string rtf = Encode(document, p.Paragraph);
   EXPECT_NE(rtf.find("\\sb120"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\li150"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\qc"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\fs24"), std::string::npos) << rtf;
-  EXPECT_EQ(Count(rtf, "\\expndtw"), 1) << "one run only: " << rtf;
-  // Only the run's font entered the table.
+  EXPECT_EQ(Count(rtf, "\\expndtw"), 2) << "no run of the closing element: " << rtf;
+  // The runs' fonts entered the table, the nameless one under the platform's default name.
   const std::string header = document.GetRTFHeader().Encode();
-  EXPECT_NE(header.find("{\\f0 Times New Roman;}"), std::string::npos) << header;
-  EXPECT_EQ(header.find("{\\f1"), std::string::npos) << header;
+  EXPECT_NE(header.find("{\\f0 Times New Roman;}{\\f1 Arial;}}"), std::string::npos) << header;
 }
 
 // A run after a tab takes the paragraph's tab stops in order, in twips from points; a tab with none left
@@ -126,8 +128,21 @@ TEST(TkwRTFDocumentSaveTest, FontNamesAndTextRoundTrip) {
   EXPECT_TRUE(rtf::testing::GroupsBalanced(table + "}", why)) << why << table;
   const std::string body = Encode(document, p.Paragraph);
   EXPECT_TRUE(rtf::testing::GroupsBalanced("{" + body + "}", why)) << why << body;
-  EXPECT_NE(body.find("\\u945"), std::string::npos) << body;
-  EXPECT_NE(body.find("\\u20013"), std::string::npos) << body;
+  // Read back by the RTF reader.
+  const std::string whole = document.GetRTFHeader().Encode() + body + "}";
+  TkwDocumentMediator mediator(nullptr);
+  readers::TkwRTFTagHandler handler(mediator);
+  readers::TkwRTFTokenizer tokenizer(whole, false);
+  handler.StartParsing(tokenizer);
+  ASSERT_EQ(handler.GetFontTable().count("0"), 1u);
+  EXPECT_EQ(handler.GetFontTable().at("0").Name, u"Odd{Font}\\Name");
+  ASSERT_EQ(handler.GetElements().GetCount(), 1);
+  std::u16string text;
+  for (TkwDocItem* run : dynamic_cast<TkwParagraph&>(*handler.GetElements().GetItem(0)).GetItems())
+    if (auto* r = dynamic_cast<TkwRun*>(run))
+      for (TkwDocItem* item : r->GetItems())
+        if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+  EXPECT_EQ(text, u"A {brace} and \\ back \u03b1\u4e2d");
 }
 
 TEST(TkwRTFDocumentSaveTest, ConvertFormatterTable) {
@@ -256,6 +271,53 @@ TEST(TkwRTFDocumentSaveTest, SaveTwiceWritesTheSame) {
   const std::string more = SaveToStream(document);
   EXPECT_GT(more.size(), once.size());
   EXPECT_EQ(Count(more, "\\pgwsxn12240"), 2);
+}
+
+// A page whose first band has three columns starts a new page all the same.
+TEST(TkwRTFDocumentSaveTest, FirstBandOfColumnsStartsAPage) {
+  test::TLayoutBuilder builder(test::TGranularity::Word);
+  for (int column = 0; column < 3; ++column) {
+    const double y = builder.Paragraph(kText, 72 + column * 176, 100, 140, test::TBuildStyle{}, true);
+    builder.Paragraph(kText, 72 + column * 176, y + 6, 140, test::TBuildStyle{}, true);
+  }
+  test::TPTextDocument pages;
+  for (int n = 0; n < 2; ++n) {
+    pages.push_back(std::make_unique<test::TPTextPage>());
+    pages.back()->Page.SetPageWidth(612);
+    pages.back()->Page.SetPageHeight(792);
+    for (TkwDocItem* item : builder.GetPage().GetDocItems()) pages.back()->Page.GetDocItems().Add(item);
+  }
+  test::TPTextFileDocument source;
+  source.Load(std::move(pages));
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  EXPECT_EQ(Count(rtf, "\\sectd\\sbkpage{\\cols3"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\column"), 4);
+  for (auto& page : source.GetPages()) page->Page.GetDocItems().Clear();
+}
+
+// With OpenAfterCreate the saved file goes to the desktop's opener, started without a shell.
+TEST(TkwRTFDocumentSaveTest, OpenAfterCreate) {
+  const std::filesystem::path dir = UniqueTempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path opener = dir / "xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+  const std::filesystem::path target = dir / "a b; $(x).rtf";
+  TBuiltSource source;
+  TkwRTFDocument document;
+  document.SetOpenAfterCreate(true);
+  document.SetOnNeedOutputFileName(
+      [&](TObject&, TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(UTF8ToUnicode(target.string())); });
+  document.Assign(source.Document, u"1");
+  const bool saved = document.Save();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadFile(dir / "opened"), target.string());
+  std::filesystem::remove_all(dir);
 }
 
 class TFailingDocument : public TkwRTFDocument {
