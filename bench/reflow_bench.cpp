@@ -2,17 +2,21 @@
 // --pages), from the peer's word boxes (scripts/bbox_to_ptext.py), and one page of 5,000 one-glyph elements
 // on jittered baselines. Each page is reflowed from a fresh copy of its elements; the counters give the
 // slowest page in milliseconds. The 98-page run is skipped without the corpus, qpdf, pdftotext or python3.
+// BM_Format98Pages runs the whole reflow (the formatter's four stages and its sections) over the same pages,
+// timing only the formatting: pages per second.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "PText.h"
 #include "kwAnalyzer.h"
+#include "kwFormatter.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextElementCopy.h"
 
@@ -71,6 +75,41 @@ void BM_Reflow98Pages(benchmark::State& state) {
   state.counters["worst_page_ms"] = worst;
 }
 BENCHMARK(BM_Reflow98Pages)->Unit(benchmark::kMillisecond);
+
+void BM_Format98Pages(benchmark::State& state) {
+  const test::TPTextDocument* pages = NinetyEightPages();
+  if (pages == nullptr) {
+    state.SkipWithError("no corpus, qpdf, pdftotext or python3");
+    return;
+  }
+  TkwSpaceWidths widths;
+  double seconds = 0;
+  std::int64_t formatted = 0;
+  for (auto _ : state) {
+    // Fresh copies: the line analyser changes the elements it is given.
+    std::vector<TkwTextElementStore> copies(pages->size());
+    std::vector<TkwPageData> data(pages->size());
+    for (std::size_t n = 0; n < pages->size(); ++n) {
+      CopyTextElements((*pages)[n]->Page.GetDocItems(), copies[n]);
+      for (TkwDocItem* item : copies[n].Items) data[n].GetDocItems().Add(item);
+      data[n].SetPageWidth((*pages)[n]->Page.GetPageWidth());
+      data[n].SetPageHeight((*pages)[n]->Page.GetPageHeight());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TkwFormatter formatter(nullptr, &widths);
+      for (TkwPageData& page : data) formatter.GetUnformattedData().GetCollection().Add(&page);
+      benchmark::DoNotOptimize(formatter.GetFormattedData().GetCollection().GetCount());
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+    formatted += static_cast<std::int64_t>(data.size());
+    for (TkwPageData& page : data) page.GetDocItems().Clear();
+  }
+  state.counters["pages_per_s"] = seconds > 0 ? formatted / seconds : 0;
+}
+BENCHMARK(BM_Format98Pages)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Reflow5000Glyphs(benchmark::State& state) {
   TkwTextElementStore store;

@@ -1,7 +1,7 @@
-// The line, group and column analysers and the paragraph builder over positioned-text pages read from the
-// bytes in the .ptext format (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, sizes and heights
-// of 0, any texts and box counts. Lines "path X Y W H R G B" add a path element (a rule or a shaded box) to the
-// page before them, which the column analyser applies to the blocks.
+// The line, group and column analysers, the paragraph builder and the formatter over positioned-text pages read
+// from the bytes in the .ptext format (tests/export/rtf/PText.h): any numbers, "nan" and "inf" included, sizes and
+// heights of 0, any texts and box counts. Lines "path X Y W H R G B" add a path element (a rule or a shaded box) to
+// the page before them, which the column analyser applies to the blocks.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "ReflowGroupTestUtil.h"
 #include "ReflowTestUtil.h"
 #include "kwAnalyzer.h"
+#include "kwFormatter.h"
 #include "kwParagraphBuilder.h"
 
 namespace {
@@ -98,6 +99,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& page : pages) {
     elements += page->Page.GetDocItems().GetCount();
     if (elements > kMaxElements) break;
+    {
+      // The whole reflow of a copy: every run in at most one paragraph, every section with the page's
+      // margins, only paragraphs and tables in sections.
+      kw::TkwTextElementStore store;
+      kw::CopyTextElements(page->Page.GetDocItems(), store);
+      kw::TkwPageData copy;
+      copy.SetPageWidth(page->Page.GetPageWidth());
+      copy.SetPageHeight(page->Page.GetPageHeight());
+      copy.GetPageMargin()->SetLeft(72);
+      copy.GetPageMargin()->SetRight(72);
+      for (kw::TkwDocItem* item : store.Items) copy.GetDocItems().Add(item);
+      std::set<const kw::TkwDocItem*> runs(store.Items.begin(), store.Items.end());
+      std::set<const kw::TkwDocItem*> placed;
+      kw::TkwFormatter formatter(nullptr, &widths);
+      formatter.GetUnformattedData().GetCollection().Add(&copy);
+      const auto place = [&](const kw::TkwDocItemList& items, auto& self) -> void {
+        for (const kw::TkwDocItem* item : items) {
+          if (const auto* table = dynamic_cast<const kw::TkwFormatterTable*>(item)) {
+            for (const kw::TkwFormatterTableRow* row : table->GetRows())
+              for (const kw::TkwFormatterTableCell* cell : row->GetCells()) {
+                self(cell->GetDocItems(), self);
+              }
+          } else if (const auto* paragraph = dynamic_cast<const kw::TkwFormatterParagraph*>(item)) {
+            for (const kw::TkwDocItem* element : paragraph->GetDocItems())
+              if (runs.count(element) != 0 && !placed.insert(element).second) __builtin_trap();
+          } else {
+            __builtin_trap();
+          }
+        }
+      };
+      for (const kw::TkwDocItem* item : formatter.GetFormattedData().GetCollection()) {
+        const auto* section = dynamic_cast<const kw::TkwFormatterSection*>(item);
+        if (section == nullptr || section->GetPageMargin()->GetLeft() != 72) __builtin_trap();
+        place(section->GetDocItems(), place);
+      }
+      copy.GetDocItems().Clear();
+    }
     const auto result = kw::test::RunLines(page->Page, widths);
     std::size_t elementCount = 0;
     for (const kw::TkwFormatterLine* line : result.Lines) {

@@ -15,8 +15,10 @@ hyphenated at a line end as two tokens, as a conversion of the page's lines does
 order (--oracle=reading), which joins them but reads turned and overprinted text better; that of order is
 always the reading order.
 
-usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--oracle raw|reading] [--quiet]
+usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--oracle raw|reading] [--quiet] [--whole]
                          [--min-f1 X] [--max-glued X] [--max-split X] [--min-order X]
+With --whole OURS.txt has no page header lines (the text a reader gives of a converted document): it is
+compared as one text with the oracle's pages one after another.
 Rates are fractions (0.005 is 0.5 %). The exit code is 1 when an aim is missed, 77 when pdftotext or the
 PDF is missing, 2 for unreadable input.
 """
@@ -149,6 +151,7 @@ def main():
     parser.add_argument("--pages", default="")
     parser.add_argument("--oracle", choices=("raw", "reading"), default="raw")
     parser.add_argument("--quiet", action="store_true", help="only the total line")
+    parser.add_argument("--whole", action="store_true", help="OURS.txt is one text without page headers")
     parser.add_argument("--min-f1", type=float)
     parser.add_argument("--max-glued", type=float)
     parser.add_argument("--max-split", type=float)
@@ -161,7 +164,13 @@ def main():
         in_order = oracle_pages(args.pdf, False)
         theirs = oracle_pages(args.pdf, True) if args.oracle == "raw" else in_order
         pages = page_list(args.pages, len(theirs))
-        ours = split_ours(read_text(args.ours), pages)
+        if args.whole:
+            theirs = ["\n".join(theirs[n - 1] for n in pages if n - 1 < len(theirs))]
+            in_order = ["\n".join(in_order[n - 1] for n in pages if n - 1 < len(in_order))]
+            pages = [1]
+            ours = {1: read_text(args.ours)}
+        else:
+            ours = split_ours(read_text(args.ours), pages)
     except (OSError, ValueError, subprocess.CalledProcessError) as error:
         print("error: %s" % error, file=sys.stderr)
         return 2

@@ -9,6 +9,7 @@
 // class says otherwise. Whoever creates an item frees it. Lengths are points, as doubles.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -481,14 +482,67 @@ class TkwFormatterSection : public TkwDocItem {
   TkwSectionType FSectionType = TkwSectionType::stNextPage;
 };
 
-// The items passed from one reflow stage to the next.
-class TkwDataCollection : public TObject {
+enum class TkwListNotification : std::uint8_t { lnAdded, lnExtracted, lnDeleted };
+
+// A list of items it does not own that raises OnNotify after every change made through it, the count
+// already updated: once per item added, taken out (Extract) or dropped (Delete, Remove, Clear). Changes
+// made through a plain TkwDocItemList reference to it are not reported.
+class TkwNotifyingDocItemList : public TkwDocItemList {
  public:
-  TkwDocItemList& GetCollection() noexcept { return FCollection; }
-  const TkwDocItemList& GetCollection() const noexcept { return FCollection; }
+  using TNotifyEvent = std::function<void(TObject* sender, TkwDocItem* item, TkwListNotification action)>;
+
+  explicit TkwNotifyingDocItemList(TObject* sender = nullptr) noexcept : FSender(sender) {}
+  TkwNotifyingDocItemList(const TkwNotifyingDocItemList&) = delete;
+  TkwNotifyingDocItemList& operator=(const TkwNotifyingDocItemList&) = delete;
+
+  const TNotifyEvent& GetOnNotify() const noexcept { return FOnNotify; }
+  void SetOnNotify(TNotifyEvent value) { FOnNotify = std::move(value); }
+
+  int Add(TkwDocItem* item) {
+    const int index = TkwDocItemList::Add(item);
+    Notify(item, TkwListNotification::lnAdded);
+    return index;
+  }
+  void Insert(int index, TkwDocItem* item) {
+    TkwDocItemList::Insert(index, item);
+    Notify(item, TkwListNotification::lnAdded);
+  }
+  void Delete(int index) {
+    TkwDocItem* item = TkwDocItemList::Extract(index);
+    Notify(item, TkwListNotification::lnDeleted);
+  }
+  TkwDocItem* Extract(int index) {
+    TkwDocItem* item = TkwDocItemList::Extract(index);
+    Notify(item, TkwListNotification::lnExtracted);
+    return item;
+  }
+  int Remove(const TkwDocItem* item) {
+    const int index = IndexOf(item);
+    if (index >= 0) Delete(index);
+    return index;
+  }
+  void Clear() {
+    while (!IsEmpty()) Delete(GetCount() - 1);
+  }
 
  private:
-  TkwDocItemList FCollection;
+  void Notify(TkwDocItem* item, TkwListNotification action) {
+    if (FOnNotify) FOnNotify(FSender, item, action);
+  }
+
+  TObject* FSender;
+  TNotifyEvent FOnNotify;
+};
+
+// The items passed from one reflow stage to the next. The list is the collection's; the items are not.
+class TkwDataCollection : public TObject {
+ public:
+  TkwDataCollection() : FCollection(this) {}
+  TkwNotifyingDocItemList& GetCollection() noexcept { return FCollection; }
+  const TkwNotifyingDocItemList& GetCollection() const noexcept { return FCollection; }
+
+ private:
+  TkwNotifyingDocItemList FCollection;
 };
 
 }  // namespace kw

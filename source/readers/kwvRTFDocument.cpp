@@ -8,10 +8,6 @@
 
 namespace kw {
 
-TkwRTFDocument::TkwRTFDocument() = default;
-
-TkwRTFDocument::~TkwRTFDocument() { ReleaseModel(); }
-
 void TkwRTFDocument::ReleaseModel() noexcept {
   FPageCollection.clear();
   if (FRTFHandler != nullptr) FRTFHandler->ReleasePages();

@@ -5,8 +5,14 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Fonts.h"
 #include "Lists.h"
+#include "kwRTFParagraph.h"
+#include "kwRTFSection.h"
+#include "kwRTFWriterSettings.h"
 #include "kwvClasses.h"
 #include "kwvDOCXDocument.h"
 
@@ -14,6 +20,17 @@ namespace kw {
 
 class TkwRTFDocumentHandler;
 class TkwSection;
+class TkwFormatter;
+class TkwFormatterParagraph;
+class TkwFormatterTable;
+class TkwPageData;
+class TkwReplacementFile;
+struct TkwTextElementStore;
+
+namespace rtf {
+class TkwRTFHeader;
+class TkwRTFTableItem;
+}  // namespace rtf
 
 // One laid-out page: the drawing of the flow document pages.
 class TkwRTFPage : public TkwvDOCXPage {
@@ -21,14 +38,23 @@ class TkwRTFPage : public TkwvDOCXPage {
   using TkwvDOCXPage::TkwvDOCXPage;
 };
 
-// Opens RTF files. The document owns the whole loaded model: the handler (document context and laid-out
-// pages), the sections with the body, and its pages. A new load replaces all of it. Not thread-safe.
+// Opens RTF files and saves the pages of other documents as RTF. The document owns the whole loaded model:
+// the handler (document context and laid-out pages), the sections with the body, and its pages. A new load
+// replaces all of it.
+//
+// Saving: Assign collects pages of positioned text (PDF pages) by reflowing copies of their text elements
+// (kwFormatter.h) into sections of paragraphs and tables; Save writes everything collected so far as one
+// RTF file or stream, each time with a fresh header and document area. The document owns the copies, the
+// reflow and every writer object; the source's pages stay as they were. Lengths of the writer are screen
+// pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
  public:
   TkwRTFDocument();
   ~TkwRTFDocument() override;
 
-  static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
+  static TkwEngineCapabilities GetEngineCapabilities() {
+    return {TkwEngineCapability::ecOpen, TkwEngineCapability::ecSave};
+  }
 
   // Null outside 1..PageCount.
   TkwPage* GetPage(int index) override;
@@ -41,6 +67,116 @@ class TkwRTFDocument : public TkwBaseDocument {
 
   TkwRTFDocumentHandler* GetRTFHandler() const noexcept { return FRTFHandler.get(); }
   const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+
+  // ---- Saving
+
+  using TkwBaseDocument::Assign;
+  // Reflows the pages of sourceDocument that pageRange names (empty: every page), in that order, and keeps
+  // their sections for Save. A page whose first element is a positioned text element (TkwTextElement) is
+  // reflowed from copies of its text elements, those whose text is empty or one blank left out, on a page of
+  // the source's size (converted from its measurement unit to points) with 72-point margins; other pages
+  // and pages without elements are skipped. A range ParsePageRange rejects raises before anything changes;
+  // an error of the source or of the reflow propagates, the pages collected before kept.
+  void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
+  // Asks the host for the output (DoNeedOutput) and writes the RTF of everything collected: to the stream
+  // the stream event answers (left open), else to the file the file-name event names, replaced as a whole
+  // through a temporary file beside it. On any error (a folder that takes no file, a conversion error) the
+  // error propagates and the old file stays as it was. Always true when it returns.
+  bool Save() override;
+
+  // The steps of Save.
+  void BeginDoc();
+  int BeginPage();
+  void BeginPara(const std::string& styleName);
+  void EndPara();
+  void EndDoc();
+  // A section at the end of the document area; it becomes current and its body receives the paragraphs.
+  void CreateSection(rtf::TkwSectionType sectionType);
+  void CreateSection();
+  // A column section; pageBreak stPage starts it on a new page.
+  void CreateSection(int columnCount, int defaultColumnSpace, const rtf::TkwColumnSections& columns,
+                     rtf::TkwSectionType pageBreak = rtf::TkwSectionType::stNone);
+  // Appends to the RTF text EndDoc writes.
+  void WriteToRTFStream(const std::string& text);
+  // The replacement of the file: a new file beside it that EndDoc renames over it (kwvReplaceFile.h).
+  std::unique_ptr<TkwReplacementFile> CreateFile(const UnicodeString& fileName);
+
+  // The converters of reflowed content. Text runs register their fonts and colours with the header; empty
+  // marker elements (line and column breaks) make no run. A tab break takes the paragraph's next tab stop
+  // (EArgumentOutOfRangeException when there is none left).
+  virtual std::unique_ptr<rtf::TkwRTFParagraph> ConvertFormatterParagraph(const TkwFormatterParagraph& paragraph,
+                                                                          rtf::TkwRTFParagraphDestinations dest);
+  virtual std::unique_ptr<rtf::TkwRTFTableItem> ConvertFormatterTable(const TkwFormatterTable& table);
+
+  // The sections collected by Assign (TkwFormatterSection), in order.
+  const TkwDocItemList& GetCollectedSections() const;
+  rtf::TkwPageItem* GetRTFPages(int index) const;
+  int GetRTFPageCount() const noexcept { return static_cast<int>(FPages.size()); }
+  rtf::TkwRTFHeader& GetRTFHeader() const noexcept { return *FRTFHeader; }
+  rtf::TkwRTFDocArea& GetDocArea() const noexcept { return *FDocArea; }
+  // The RTF text of the last save, without the closing brace.
+  const std::string& GetRTFStream() const noexcept { return FRTFStream; }
+
+  const UnicodeString& GetFileName() const noexcept { return FFileName; }
+  void SetFileName(UnicodeString value) { FFileName = std::move(value); }
+  bool GetOpenAfterCreate() const noexcept { return FOpenAfterCreate; }
+  void SetOpenAfterCreate(bool value) noexcept { FOpenAfterCreate = value; }
+  bool GetIsOutputToStream() const noexcept { return FIsOutputToStream; }
+  void SetIsOutputToStream(bool value) noexcept { FIsOutputToStream = value; }
+  // Not owned.
+  Stream* GetUserStream() const noexcept { return FUserStream; }
+  void SetUserStream(Stream* value) noexcept { FUserStream = value; }
+  rtf::TkwPageSettings& GetPageSettings() noexcept { return FPage; }
+  void SetPageSettings(const rtf::TkwPageSettings& value) { FPage.Assign(value); }
+  rtf::TkwTextFormatting& GetTextFormatting() noexcept { return FTextFormatting; }
+  void SetTextFormatting(const rtf::TkwTextFormatting& value) { FTextFormatting.Assign(value); }
+  const Font& GetFont() const noexcept { return FFont; }
+  void SetFont(const Font& value) { FFont = value; }
+
+ private:
+  void InitializeEngine();
+  void Start();
+  void FinalizeEngine() noexcept;
+  void ClearEngineStates() noexcept;
+  void SaveSection(const TkwDocItem& item);
+  void ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table);
+
+  // Saving state.
+  rtf::TkwColumnSections FColumn;
+  rtf::TkwSectionType FSectionType = rtf::TkwSectionType::stNone;
+  std::unique_ptr<rtf::TkwRTFHeader> FRTFHeader;
+  std::unique_ptr<rtf::TkwRTFDocArea> FDocArea;
+  std::unique_ptr<rtf::TkwRTFParagraph> FParagraph;
+  rtf::TkwRTFSection* FSection = nullptr;
+  rtf::TkwRTFElements* FCurrentItemsList = nullptr;
+  double FPageWidth = 0;   // pixels
+  double FPageHeight = 0;  // pixels
+  double FLeftMargin = 0;  // points
+  double FRightMargin = 0;
+  double FTopMargin = 0;
+  double FBottomMargin = 0;
+  int FCurrentPage = 0;
+  int FPageCount = 0;
+  double FCurrentOffsetY = 0;
+  double FRTFFactor = 1;
+  std::vector<std::unique_ptr<rtf::TkwPageItem>> FPages;
+  rtf::TkwPageSettings FPage;
+  rtf::TkwTextFormatting FTextFormatting;
+  Font FFont;
+  TkwRect FBandRect{};
+  bool FIsOutputToStream = false;
+  bool FTableStarted = false;
+  bool FIsDocumentStarted = false;
+  bool FIsParagraphStarted = false;
+  bool FOpenAfterCreate = false;
+  bool FDocumentStarted = false;
+  Stream* FUserStream = nullptr;
+  std::string FRTFStream;
+  std::unique_ptr<TkwReplacementFile> FOutputFile;
+  // The reflow: the copies of the text elements and the pages handed to it, then the formatter over them.
+  std::vector<std::unique_ptr<TkwTextElementStore>> FCopies;
+  std::vector<std::unique_ptr<TkwPageData>> FPageData;
+  std::unique_ptr<TkwFormatter> FFormatter;
 
  private:
   // Frees pages, sections and handler, in that order.

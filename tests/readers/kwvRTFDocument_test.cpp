@@ -44,7 +44,8 @@ TEST_F(RTFDocumentTest, RegisteredForRtfAfterTheImages) {
   const TkwDocumentClass* found = BrevoFramework().LookupDocument(u"letter.RTF");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found, &DocumentClassOf<TkwRTFDocument>());
-  EXPECT_EQ(TkwRTFDocument::GetEngineCapabilities(), TkwEngineCapabilities{TkwEngineCapability::ecOpen});
+  EXPECT_EQ(TkwRTFDocument::GetEngineCapabilities(),
+            (TkwEngineCapabilities{TkwEngineCapability::ecOpen, TkwEngineCapability::ecSave}));
 }
 
 TEST_F(RTFDocumentTest, NoPagesBeforeALoad) {

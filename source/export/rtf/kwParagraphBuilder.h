@@ -17,14 +17,30 @@ class TkwSpaceWidths;
 // geometry from its lines, and hands the lines' items on to it in order (the lines keep referring to them).
 // Text elements are changed in place: a blank is put back at the end of a line that runs on into the next and
 // between runs a word gap apart, and an element after a tab gets btTab. Paragraphs, their tab stops and their
-// closing elements are the stage's made objects (TkwAnalyzer); the page margins are the caller's. The walk
-// over a page's sections (Analyze) is still the base class's, which raises EAbstractError. Not thread-safe.
+// closing elements are the stage's made objects (TkwAnalyzer); the page margins are the caller's. Analyze walks
+// the sections of one page (kwParagraphAnalyzer.cpp). Not thread-safe.
 class TkwParagraphAnalyzer : public TkwAnalyzer {
  public:
   // spaceWidths: the measurer of " ", the caller's; nullptr: the stage's own canvas measurer.
   TkwParagraphAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData,
                        TkwSpaceWidths* spaceWidths = nullptr);
   ~TkwParagraphAnalyzer() override;
+
+  // Reads the sections of one page (TkwUnFormattedSection, as the column and table analyser gives them;
+  // another item raises EInvalidCast) and appends them, changed in place, to FormattedData: the blocks of
+  // every column become paragraphs, tables get their geometry and paragraphs in their cells, and paragraphs
+  // without items (spacing paragraphs) keep the distances between items. Sections of several columns get
+  // their WordColumns. The page arguments are kept as SetPage does; additionalInfo is not used. Spacing,
+  // word-column and paragraph objects are the stage's made objects.
+  void Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject* additionalInfo) override;
+
+  // Sets the table's Indent (from x0), its rows' cell widths and its GridColumnWidths from the boxes of the
+  // blocks in its cells, a cell index at a time over all rows; Margin holds all 0 but Left, the rounded left
+  // edge of the first cells. Cell indexes without any block take the right edge of the index before.
+  static void LayoutTable(TkwFormatterTable& table, double x0);
+
+  // The line spacing of a spacing paragraph.
+  static constexpr double kSpacingLineSpacing = 14;
 
   // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
   // all 0).
@@ -50,6 +66,8 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
                  const std::vector<double>& spaceWidths, double tabOrigin);
   double SpaceWidth(const TkwTextElement* element);
+  TkwFormatterParagraph* SpacingParagraph(double spaceBefore, double spaceAfter, double lineSpacing);
+  void AnalyzeSection(TkwUnFormattedSection& section);
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
   TkwSpaceWidths* FSpaceWidths;

@@ -1,16 +1,9 @@
 #include "kwvTextDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "Canvas.h"
 #include "Exceptions.h"
@@ -19,6 +12,7 @@
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwvCanvas.h"
+#include "kwvReplaceFile.h"
 
 namespace kw {
 
@@ -194,88 +188,6 @@ bool EncodeAnsi(const TWideStrings& lines, std::string& out) {
 
 bool IsAscii(std::string_view bytes) noexcept {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string Reason(int error) { return std::generic_category().message(error); }
-
-// Removes the temporary file unless the rename took it.
-class TTemporaryFile {
- public:
-  TTemporaryFile(std::string path, int handle) : FPath(std::move(path)), FHandle(handle) {}
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-  ~TTemporaryFile() {
-    if (FHandle >= 0) ::close(FHandle);
-    if (!FPath.empty()) ::unlink(FPath.c_str());
-  }
-  int Handle() const noexcept { return FHandle; }
-  const std::string& Path() const noexcept { return FPath; }
-  // Closes the file; answers the error, 0 when none.
-  int Close() noexcept {
-    const int result = ::close(FHandle);
-    FHandle = -1;
-    return result == 0 ? 0 : errno;
-  }
-  void Release() noexcept { FPath.clear(); }
-
- private:
-  std::string FPath;
-  int FHandle;
-};
-
-// Creates a new file beside path, named after it; raises EFCreateError when none can be made.
-TTemporaryFile CreateBeside(const std::string& path, const std::string& reportedName) {
-  static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
-  // A short stem keeps the temporary name within the file-name limit of the folder.
-  const std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1, 64);
-  int error = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder + "/." + stem + "." + std::to_string(::getpid()) + "." +
-                            std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (handle >= 0) return TTemporaryFile(std::move(temporary), handle);
-    error = errno;
-    if (error != EEXIST) break;
-  }
-  throw EFCreateError(reportedName, Reason(error));
-}
-
-bool WriteAll(int handle, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(handle, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Replaces the file at fileName as a whole: the bytes go to a temporary file in the same folder, which is
-// then renamed over it, so a failure leaves the old file as it was. A link is followed: the file it names
-// is replaced and the link stays.
-void ReplaceFile(const std::string& fileName, std::string_view bytes) {
-  if (fileName.empty()) throw EFCreateError(fileName, Reason(ENOENT));
-  std::string path = fileName;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      path = resolved;
-      std::free(resolved);
-    }
-  }
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) throw EFCreateError(fileName, Reason(EISDIR));
-  TTemporaryFile temporary = CreateBeside(path, fileName);
-  // The new file keeps the old one's permissions; a new name gets those the process's mask allows.
-  if (exists) static_cast<void>(::fchmod(temporary.Handle(), info.st_mode & 07777));
-  if (!WriteAll(temporary.Handle(), bytes) || ::fsync(temporary.Handle()) != 0) throw EWriteError();
-  if (temporary.Close() != 0) throw EWriteError();
-  if (::rename(temporary.Path().c_str(), path.c_str()) != 0) throw EFCreateError(fileName, Reason(errno));
-  temporary.Release();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // kw_convert IN OUT.txt [PAGES]: converts IN, a file of any registered document type or a .ptext file of
 // positioned text (tests/export/rtf/PText.h), to plain text: the pages PAGES names ("2-3,5"; all when
 // missing), each as a line "Page N" and the page's text, saved to OUT.txt through the output-file event.
+// kw_convert IN OUT.rtf [PAGES]: the same pages reflowed into paragraphs, columns and tables, saved as RTF.
 // Exit code 1 for bad arguments, 2 when the conversion fails (the reason on stderr).
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "PTextDocument.h"
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
+#include "kwvRTFDocument.h"
 #include "kwvTextDocument.h"
 
 namespace {
@@ -25,7 +27,7 @@ std::unique_ptr<kw::TkwBaseDocument> OpenSource(const kw::UnicodeString& fileNam
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: kw_convert IN OUT.txt [PAGES]\n");
+    std::fprintf(stderr, "usage: kw_convert IN OUT.txt|OUT.rtf [PAGES]\n");
     return 1;
   }
   kw::RegisterBuiltins();
@@ -39,11 +41,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     source->LoadFromFile(input, u"");
-    kw::TkwTextDocument target;
-    target.SetOnNeedOutputFileName(
+    std::unique_ptr<kw::TkwBaseDocument> target;
+    if (kw::LowerFileExtension(output) == u".rtf")
+      target = std::make_unique<kw::TkwRTFDocument>();
+    else
+      target = std::make_unique<kw::TkwTextDocument>();
+    target->SetOnNeedOutputFileName(
         [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(output); });
-    target.Assign(*source, pages);
-    target.Save();
+    target->Assign(*source, pages);
+    target->Save();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_convert: %s\n", e.what());
     return 2;

@@ -1,0 +1,210 @@
+// The walk of the paragraph analyser over the sections of one page: column geometry, spacing paragraphs
+// between items, and table layout.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Exceptions.h"
+#include "kwParagraphBuilder.h"
+
+namespace kw {
+
+namespace {
+
+constexpr double kNoLeft = 99999999;
+constexpr double kNoRight = -99999999;
+
+double Round(double value) noexcept { return std::nearbyint(value); }
+
+// A running union of the boxes of blocks, those in the cells of tables included.
+struct TSpan {
+  double Left = kNoLeft;
+  double Top = kNoLeft;
+  double Right = kNoRight;
+  double Bottom = kNoRight;
+
+  bool Any() const noexcept { return Left != kNoLeft; }
+
+  void Add(const TkWRectF& box) noexcept {
+    Left = std::min(Left, box.GetLeft());
+    Top = std::min(Top, box.GetTop());
+    Right = std::max(Right, box.GetRight());
+    Bottom = std::max(Bottom, box.GetBottom());
+  }
+  void AddItem(const TkwDocItem* item) {
+    if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+      if (group->GetBoundingRect() != nullptr) Add(*group->GetBoundingRect());
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+      for (const TkwFormatterTableRow* row : table->GetRows())
+        for (const TkwFormatterTableCell* cell : row->GetCells()) AddItems(cell->GetDocItems());
+    }
+  }
+  void AddItems(const TkwDocItemList& items) {
+    for (const TkwDocItem* item : items) AddItem(item);
+  }
+};
+
+TSpan SpanOf(const TkwDocItem* item) {
+  TSpan span;
+  span.AddItem(item);
+  return span;
+}
+
+void ZeroMargins(TkwPageMargins& margins) noexcept {
+  margins.SetLeft(0);
+  margins.SetTop(0);
+  margins.SetRight(0);
+  margins.SetBottom(0);
+  margins.SetHeader(0);
+  margins.SetFooter(0);
+  margins.SetGutter(0);
+}
+
+}  // namespace
+
+void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
+  ZeroMargins(*table.GetMargin());
+  std::vector<double> rights;
+  std::vector<double> lefts;
+  for (const TkwFormatterTableRow* row : table.GetRows()) {
+    const int count = row->GetCells().GetCount();
+    if (static_cast<std::size_t>(count) > rights.size()) {
+      rights.resize(count, kNoRight);
+      lefts.resize(count, kNoLeft);
+    }
+    for (int i = 0; i < count; ++i) {
+      TSpan span;
+      span.AddItems(row->GetCells()[i]->GetDocItems());
+      rights[i] = std::max(rights[i], span.Right);
+      lefts[i] = std::min(lefts[i], span.Left);
+    }
+  }
+  // An index no block reaches would put its edges 10^8 points away.
+  for (std::size_t i = 0; i < lefts.size(); ++i) {
+    if (lefts[i] != kNoLeft) continue;
+    lefts[i] = i > 0 ? rights[i - 1] : x0;
+    rights[i] = lefts[i];
+  }
+  table.GetGridColumnWidths().clear();
+  if (lefts.empty()) {
+    table.SetIndent(0);
+    return;
+  }
+  table.SetIndent(lefts[0] - x0);
+  table.GetMargin()->SetLeft(static_cast<int>(Round(lefts[0])));
+  for (TkwFormatterTableRow* row : table.GetRows()) {
+    const int count = row->GetCells().GetCount();
+    double e = lefts[0];
+    for (int i = 0; i + 1 < count; ++i) {
+      const double b = rights[i] + (lefts[i + 1] - rights[i]) / 2;
+      row->GetCells()[i]->SetWidth(b - e);
+      e = b;
+      if (i + 2 == count) row->GetCells()[count - 1]->SetWidth(rights.back() - e);
+    }
+  }
+  if (!table.GetRows().IsEmpty())
+    for (const TkwFormatterTableCell* cell : table.GetRows()[0]->GetCells())
+      table.GetGridColumnWidths().push_back(static_cast<int>(Round(cell->GetWidth())));
+}
+
+TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore, double spaceAfter,
+                                                              double lineSpacing) {
+  auto* paragraph = Make<TkwFormatterParagraph>();
+  paragraph->SetSpaceBefore(spaceBefore);
+  paragraph->SetSpaceAfter(spaceAfter);
+  paragraph->SetLineSpacing(lineSpacing);
+  return paragraph;
+}
+
+void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
+  const bool single = section.GetNumberOfColumns() == 1;
+  const double marginLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
+  const double marginRight = FPageMargin != nullptr ? FPageMargin->GetRight() : 0;
+
+  if (section.GetNumberOfColumns() > 1) {
+    for (TkwFormatterColumns* column : section.GetColumns()) {
+      TSpan span;
+      span.AddItems(column->GetDocItems());
+      if (span.Any()) {
+        column->SetMinX(span.Left);
+        column->SetMaxX(span.Right);
+      }
+    }
+    const auto& columns = section.GetColumns();
+    for (int j = 0; j < columns.GetCount(); ++j) {
+      auto* word = Make<TkwFormatterWordColumns>();
+      word->SetWidth(columns[j]->GetMaxX() - columns[j]->GetMinX());
+      if (j + 1 < columns.GetCount()) word->SetSpace(columns[j + 1]->GetMinX() - columns[j]->GetMaxX());
+      section.GetWordColumns().Add(word);
+    }
+  }
+
+  TSpan content;
+  for (const TkwFormatterColumns* column : section.GetColumns()) content.AddItems(column->GetDocItems());
+
+  for (TkwFormatterColumns* column : section.GetColumns()) {
+    if (column->GetBoundingRect() == nullptr)
+      column->SetBoundingRect(Make<TkWRectF>(marginLeft, 0, FPageWidth - marginLeft - marginRight, 0));
+    const TkWRectF& box = *column->GetBoundingRect();
+    const std::vector<TkwDocItem*> items(column->GetDocItems().begin(), column->GetDocItems().end());
+    // Taken before the cells of tables trade their blocks for paragraphs.
+    std::vector<TSpan> spans;
+    for (const TkwDocItem* item : items) spans.push_back(SpanOf(item));
+    TkwDocItemList& result = column->GetDocItems();
+    result.Clear();
+    for (std::size_t d = 0; d < items.size(); ++d) {
+      TkwDocItem* item = items[d];
+      if (auto* table = dynamic_cast<TkwFormatterTable*>(item)) {
+        LayoutTable(*table, single ? marginLeft : box.GetLeft());
+        for (TkwFormatterTableRow* row : table->GetRows()) {
+          double x = table->GetMargin()->GetLeft();
+          for (TkwFormatterTableCell* cell : row->GetCells()) {
+            const std::vector<TkwDocItem*> blocks(cell->GetDocItems().begin(), cell->GetDocItems().end());
+            cell->GetDocItems().Clear();
+            for (TkwDocItem* block : blocks)
+              if (auto* group = dynamic_cast<TkwFormatterGroup*>(block))
+                for (TkwFormatterParagraph* paragraph :
+                     BuildParagraphs(*group, single, true, x, x + cell->GetWidth()))
+                  cell->GetDocItems().Add(paragraph);
+            x += cell->GetWidth();
+          }
+        }
+        result.Add(SpacingParagraph(0, 0, 0));
+        result.Add(table);
+        result.Add(SpacingParagraph(0, 0, 0));
+        ZeroMargins(*table->GetMargin());
+      } else if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) {
+        if (d == 0 && group->GetBoundingRect() != nullptr && content.Any()) {
+          const double above = group->GetBoundingRect()->GetTop() - content.Top;
+          if (above > 0) result.Add(SpacingParagraph(Round(above), 8, kSpacingLineSpacing));
+        }
+        const bool bounded = box.GetWidth() != 0 && !single;
+        for (TkwFormatterParagraph* paragraph : BuildParagraphs(*group, single, false, bounded ? box.GetLeft() : 0,
+                                                                bounded ? box.GetRight() : 0))
+          result.Add(paragraph);
+      }
+      // Between two items whose blocks are known: the distance from the bottom of one to the top of the next.
+      if (d + 1 < items.size()) {
+        const TSpan& above = spans[d];
+        const TSpan& below = spans[d + 1];
+        if (above.Any() && below.Any() && below.Top - above.Bottom > 0)
+          result.Add(SpacingParagraph(Round(below.Top - above.Bottom), 0, kSpacingLineSpacing));
+      }
+    }
+  }
+}
+
+void TkwParagraphAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject*) {
+  SetPage(pageMargin, pageWidth, pageHight);
+  TkwDataCollection* input = GetUnformattedData();
+  if (input == nullptr) return;
+  const std::vector<TkwDocItem*> items(input->GetCollection().begin(), input->GetCollection().end());
+  for (TkwDocItem* item : items) {
+    auto* section = dynamic_cast<TkwUnFormattedSection*>(item);
+    if (section == nullptr) throw EInvalidCast();
+    AnalyzeSection(*section);
+    if (TkwDataCollection* output = GetFormattedData()) output->GetCollection().Add(section);
+  }
+}
+
+}  // namespace kw

@@ -1,0 +1,357 @@
+// The saving half of the RTF document type: pages of positioned text reflowed and written as RTF.
+#include <exception>
+
+#include "Exceptions.h"
+#include "ShellOpen.h"
+#include "Streams.h"
+#include "kwFormatter.h"
+#include "kwRTFColumnBreak.h"
+#include "kwRTFHeader.h"
+#include "kwRTFTable.h"
+#include "kwUtils.h"
+#include "kwvConvUtils.h"
+#include "kwvRTFDocument.h"
+#include "kwvRTFDocumentHandler.h"
+#include "kwvReplaceFile.h"
+#include "kwWordDOMSections.h"
+#include "kwExceptions.h"
+#include "kwvTextElementCopy.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int kMarginPoints = 72;
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+rtf::TkwHAlignment AlignmentOf(TkwHAlignment alignment) noexcept {
+  switch (alignment) {
+    case TkwHAlignment::haLeft: return rtf::TkwHAlignment::haLeft;
+    case TkwHAlignment::haCenter: return rtf::TkwHAlignment::haCenter;
+    case TkwHAlignment::haRight: return rtf::TkwHAlignment::haRight;
+    case TkwHAlignment::haJustify: return rtf::TkwHAlignment::haJustify;
+  }
+  return rtf::TkwHAlignment::haLeft;
+}
+
+rtf::TkwTextRise RiseOf(TkwTextAlignment alignment) noexcept {
+  switch (alignment) {
+    case TkwTextAlignment::taSuperscript: return rtf::TkwTextRise::trSuperscript;
+    case TkwTextAlignment::taSubscript: return rtf::TkwTextRise::trSubscript;
+    case TkwTextAlignment::taBaseline: break;
+  }
+  return rtf::TkwTextRise::trNormal;
+}
+
+FontStyles StylesOf(const TkwFontStyles& styles) {
+  FontStyles result;
+  if (styles.Contains(TkwFontStyle::fsBold)) result.Include(FontStyle::Bold);
+  if (styles.Contains(TkwFontStyle::fsItalic)) result.Include(FontStyle::Italic);
+  if (styles.Contains(TkwFontStyle::fsUnderline)) result.Include(FontStyle::Underline);
+  if (styles.Contains(TkwFontStyle::fsStrikeOut)) result.Include(FontStyle::StrikeOut);
+  return result;
+}
+
+// The paragraph the formatter puts between two columns: one empty element breaking the column.
+bool IsColumnBreak(const TkwFormatterParagraph& paragraph) {
+  if (paragraph.GetDocItems().GetCount() != 1) return false;
+  const auto* element = dynamic_cast<const TkwTextElement*>(paragraph.GetDocItems()[0]);
+  return element != nullptr && element->GetTextBreak() == TkwBreakType::btColumn && element->GetText().empty();
+}
+
+// The section type of the writer for a formatter section's; odd and even pages keep the type before.
+rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType before) noexcept {
+  switch (type) {
+    case TkwSectionType::stNextPage: return rtf::TkwSectionType::stPage;
+    case TkwSectionType::stContinuous: return rtf::TkwSectionType::stNone;
+    case TkwSectionType::stColumnSection: return rtf::TkwSectionType::stColumn;
+    case TkwSectionType::stOddPageSection:
+    case TkwSectionType::stEvenPageSection: break;
+  }
+  return before;
+}
+
+}  // namespace
+
+TkwRTFDocument::TkwRTFDocument()
+    : FRTFHeader(std::make_unique<rtf::TkwRTFHeader>()),
+      FDocArea(std::make_unique<rtf::TkwRTFDocArea>()),
+      FFormatter(std::make_unique<TkwFormatter>()) {}
+
+TkwRTFDocument::~TkwRTFDocument() { ReleaseModel(); }
+
+const TkwDocItemList& TkwRTFDocument::GetCollectedSections() const {
+  return FFormatter->GetFormattedData().GetCollection();
+}
+
+rtf::TkwPageItem* TkwRTFDocument::GetRTFPages(int index) const {
+  if (index < 0 || index >= static_cast<int>(FPages.size())) throw EArgumentOutOfRangeException();
+  return FPages[static_cast<std::size_t>(index)].get();
+}
+
+void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) {
+  const TkwPageRange pages = ParsePageRange(pageRange, sourceDocument.GetPageCount());
+  // Points per unit of the source's page sizes.
+  const double pointsPerUnit = 1 / PointsToUnit(sourceDocument.GetMeasurementUnit(), 1);
+  for (const int number : pages) {
+    TkwPage* page = sourceDocument.GetPage(number);
+    if (page == nullptr) continue;
+    const TkwDocItemList& elements = page->GetPageElements();
+    if (elements.IsEmpty() || dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
+    const TkwPageSize size = page->GetPageSize();
+    auto copies = std::make_unique<TkwTextElementStore>();
+    for (const TkwDocItem* item : elements) {
+      const auto* element = dynamic_cast<const TkwTextElement*>(item);
+      if (element == nullptr || element->GetText().empty() || element->GetText() == u" ") continue;
+      CopyTextElement(*element, *copies);
+    }
+    auto data = std::make_unique<TkwPageData>();
+    data->SetPageHeight(size.Height * pointsPerUnit);
+    data->SetPageWidth(size.Width * pointsPerUnit);
+    TkwPageMargins& margins = *data->GetPageMargin();
+    margins.SetLeft(kMarginPoints);
+    margins.SetTop(kMarginPoints);
+    margins.SetRight(kMarginPoints);
+    margins.SetBottom(kMarginPoints);
+    for (TkwDocItem* item : copies->Items) data->GetDocItems().Add(item);
+    TkwPageData* added = data.get();
+    // The page data and the copies live as long as the sections made of them.
+    FCopies.push_back(std::move(copies));
+    FPageData.push_back(std::move(data));
+    // Formats the page at once.
+    FFormatter->GetUnformattedData().GetCollection().Add(added);
+  }
+}
+
+bool TkwRTFDocument::Save() {
+  DoNeedOutput(TkwOutputItem::oiDocument, 1, 1);
+  if (GetStreamOutput()) {
+    FUserStream = GetOutStream();
+    FIsOutputToStream = true;
+  } else {
+    FFileName = GetOutFilePath();
+    FIsOutputToStream = false;
+  }
+  if (FIsOutputToStream && FUserStream == nullptr) throw ExInvalidStream();
+  SetMeasurementUnit(TkwMeasurementUnit::muPixels);
+  try {
+    // Each save writes everything collected, from a fresh header and document area.
+    BeginDoc();
+    for (const TkwDocItem* item : GetCollectedSections()) SaveSection(*item);
+    EndDoc();
+  } catch (...) {
+    FinalizeEngine();
+    FOutputFile.reset();
+    throw;
+  }
+  return true;
+}
+
+void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
+  const auto* section = dynamic_cast<const TkwFormatterSection*>(&item);
+  if (section == nullptr) return;
+  FPageWidth = section->GetPageWidth() * kPixelsPerPoint;
+  FPageHeight = section->GetPageHeight() * kPixelsPerPoint;
+  FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kMarginPoints;
+  FColumn.clear();
+  FSectionType = SectionTypeOf(section->GetSectionType(), FSectionType);
+  if (section->GetColumns().GetCount() > 1)
+    for (const TkwFormatterWordColumns* column : section->GetColumns())
+      FColumn.push_back({column->GetSpace() * kPixelsPerPoint, column->GetWidth() * kPixelsPerPoint});
+  BeginPage();
+  for (const TkwDocItem* content : section->GetDocItems()) {
+    if (const auto* paragraph = dynamic_cast<const TkwFormatterParagraph*>(content)) {
+      if (IsColumnBreak(*paragraph))
+        FCurrentItemsList->Add(std::make_unique<rtf::TkwRTFColumnBreak>());
+      else
+        FCurrentItemsList->Add(ConvertFormatterParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(content)) {
+      FCurrentItemsList->Add(ConvertFormatterTable(*table));
+    }
+  }
+}
+
+void TkwRTFDocument::BeginDoc() {
+  FDocumentStarted = true;
+  FRTFHeader = std::make_unique<rtf::TkwRTFHeader>();
+  FDocArea = std::make_unique<rtf::TkwRTFDocArea>();
+  FSection = nullptr;
+  FCurrentItemsList = nullptr;
+  FSectionType = rtf::TkwSectionType::stNone;
+  FRTFStream.clear();
+  FDocArea->SetDocSettings(FPage);
+  FOutputFile.reset();
+  if (!FIsOutputToStream) FOutputFile = CreateFile(FFileName);
+  InitializeEngine();
+  Start();
+}
+
+void TkwRTFDocument::InitializeEngine() {
+  FPages.clear();
+  FIsDocumentStarted = true;
+  FCurrentPage = 0;
+  FPageCount = 0;
+}
+
+void TkwRTFDocument::Start() {
+  FRTFFactor = UnitToPixelFactor(TkwUnitType::muPixels);
+  FTableStarted = false;
+}
+
+void TkwRTFDocument::ClearEngineStates() noexcept {}
+
+void TkwRTFDocument::FinalizeEngine() noexcept {
+  FPages.clear();
+  ClearEngineStates();
+  FCurrentPage = 0;
+  FPageCount = 0;
+  FIsDocumentStarted = false;
+  FParagraph.reset();
+  FIsParagraphStarted = false;
+}
+
+int TkwRTFDocument::BeginPage() {
+  FPage.SetLeftMargin(FLeftMargin / 72 * 96);
+  FPage.SetTopMargin(FTopMargin / 72 * 96);
+  FPage.SetRightMargin(FRightMargin / 72 * 96);
+  FPage.SetBottomMargin(FBottomMargin / 72 * 96);
+  FPage.SetHeight(FPageHeight);
+  FPage.SetWidth(FPageWidth);
+  if (!FPages.empty()) FPages.back()->SetOffsetY(FCurrentOffsetY);
+  if (!FColumn.empty())
+    CreateSection(static_cast<int>(FColumn.size()), 30, FColumn, FSectionType);
+  else
+    CreateSection(FSectionType);
+  FSection->SetPageSettings(FPage);
+  FDocArea->SetDocSettings(FSection->GetPageSettings());
+  ++FCurrentPage;
+  auto item = std::make_unique<rtf::TkwPageItem>();
+  item->GetSettings().Assign(FPage);
+  FCurrentOffsetY = item->GetOffsetY();
+  FPages.push_back(std::move(item));
+  FTableStarted = false;
+  return 0;
+}
+
+void TkwRTFDocument::BeginPara(const std::string& styleName) {
+  rtf::TkwRTFParagraphDestinations dest;
+  if (FTableStarted) dest.Include(rtf::TkwRTFParagraphDestination::pdTable);
+  FParagraph = std::make_unique<rtf::TkwRTFParagraph>(
+      *FRTFHeader, FRTFHeader->GetStyleManager().GetStyleIndex(styleName), dest);
+  FParagraph->SetRTFFactor(1);
+  FCurrentOffsetY += FTextFormatting.GetBeforeSpace();
+  FIsParagraphStarted = true;
+  rtf::TkwParagraphItem& item = FParagraph->GetParagraph();
+  item.SetX(FBandRect.Left);
+  item.SetY(FBandRect.Top + FCurrentOffsetY);
+  item.SetSettings(FTextFormatting);
+}
+
+void TkwRTFDocument::EndPara() {
+  if (FParagraph == nullptr) return;
+  if (FCurrentItemsList == nullptr) CreateSection();
+  FCurrentItemsList->Add(std::move(FParagraph));
+  FIsParagraphStarted = false;
+}
+
+void TkwRTFDocument::CreateSection(rtf::TkwSectionType sectionType) {
+  FSection = &FDocArea->CreateSection(sectionType);
+  FCurrentItemsList = &FSection->GetBody();
+}
+
+void TkwRTFDocument::CreateSection() { CreateSection(rtf::TkwSectionType::stPage); }
+
+void TkwRTFDocument::CreateSection(int columnCount, int defaultColumnSpace, const rtf::TkwColumnSections& columns,
+                                   rtf::TkwSectionType pageBreak) {
+  FSection = &FDocArea->CreateSection(columnCount, defaultColumnSpace, columns, pageBreak);
+  FCurrentItemsList = &FSection->GetBody();
+}
+
+void TkwRTFDocument::WriteToRTFStream(const std::string& text) { FRTFStream += text; }
+
+std::unique_ptr<TkwReplacementFile> TkwRTFDocument::CreateFile(const UnicodeString& fileName) {
+  return std::make_unique<TkwReplacementFile>(UnicodeToUTF8(fileName));
+}
+
+void TkwRTFDocument::EndDoc() {
+  // The body first: it registers the fonts and colours the header's tables list.
+  const std::string body = FDocArea->Encode();
+  WriteToRTFStream(FRTFHeader->Encode() + body);
+  if (FIsOutputToStream) {
+    FUserStream->WriteBuffer(FRTFStream.data(), FRTFStream.size());
+    FUserStream->WriteBuffer("}", 1);
+  } else {
+    FOutputFile->Write(FRTFStream);
+    FOutputFile->Write("}");
+    FOutputFile->Commit();
+    FOutputFile.reset();
+  }
+  FinalizeEngine();
+  if (!FIsOutputToStream && FOpenAfterCreate) ShellOpenFile(UnicodeToUTF8(FFileName));
+}
+
+std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
+    const TkwFormatterParagraph& paragraph, rtf::TkwRTFParagraphDestinations dest) {
+  auto result = std::make_unique<rtf::TkwRTFParagraph>(
+      *FRTFHeader, FRTFHeader->GetStyleManager().GetStyleIndex("Normal"), dest);
+  rtf::TkwTextFormatting& settings = result->GetParagraph().GetSettings();
+  settings.SetBeforeSpace(paragraph.GetSpaceBefore() * 20);
+  settings.SetAfterSpace(paragraph.GetSpaceAfter() * 20);
+  settings.SetLeftIndent(paragraph.GetLeftIndent() * 15);
+  settings.SetRightIndent(paragraph.GetRightIndent() * 15);
+  settings.SetFirstLineIndent(paragraph.GetFirstLineIndent() * 15);
+  settings.SetLineSpacing(paragraph.GetLineSpacing());
+  settings.SetLineSpacingOption(paragraph.GetLineSpacingRule());
+  settings.SetAlignment(AlignmentOf(paragraph.GetHAlignment()));
+  int tab = 0;
+  for (const TkwDocItem* item : paragraph.GetDocItems()) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    if (element == nullptr) continue;
+    const bool tabbed = element->GetTextBreak() == TkwBreakType::btTab;
+    // The builder's line ends and the formatter's column breaks carry no text.
+    if (element->GetText().empty() && !tabbed) continue;
+    TkwFont fallback;
+    const TkwFont& source = element->GetFont() != nullptr ? *element->GetFont() : fallback;
+    Font font;
+    // A nameless font would enter the font table without a name; the platform's default name stands in.
+    if (!source.Name.empty()) font.SetName(source.Name);
+    font.SetSize(source.Size);
+    font.SetStyle(StylesOf(source.Style));
+    const TkwRGBColor rgb = element->GetColor();
+    font.SetColor(static_cast<TColor>(rgb.ToColorRef()));
+    const int fontIndex = FRTFHeader->AddFontInfoToFontTable(font);
+    const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
+    double position = 0;
+    if (tabbed) position = paragraph.GetTabs().GetItem(tab++)->GetPosition() * kPixelsPerPoint * 15;
+    result->GetParagraph().InsertTextItem(element->GetText(), fontIndex, colorIndex, font.GetStyle(),
+                                          2 * source.Size, font.GetCharset(), 0, position,
+                                          RiseOf(element->GetTextAlignment()));
+  }
+  return result;
+}
+
+std::unique_ptr<rtf::TkwRTFTableItem> TkwRTFDocument::ConvertFormatterTable(const TkwFormatterTable& table) {
+  auto result = std::make_unique<rtf::TkwRTFTableItem>(*FRTFHeader);
+  ConvertTableRows(table, *result);
+  return result;
+}
+
+void TkwRTFDocument::ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table) {
+  for (int i = 0; i < source.GetRows().GetCount(); ++i) {
+    table.InsertRow(-1, -1);
+    double right = 0;
+    for (const TkwFormatterTableCell* cell : source.GetRows()[i]->GetCells()) {
+      rtf::TkwRTFCell* target = table.InsertCell(i, cell->GetWidth() * kPixelsPerPoint * 15, -1);
+      right += cell->GetWidth() * kPixelsPerPoint;
+      target->SetRight(right);
+      for (const TkwDocItem* item : cell->GetDocItems()) {
+        if (const auto* paragraph = dynamic_cast<const TkwFormatterParagraph*>(item))
+          target->InsertElement(ConvertFormatterParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdTable}));
+        else if (const auto* nested = dynamic_cast<const TkwFormatterTable*>(item))
+          target->InsertElement(ConvertFormatterTable(*nested));
+      }
+    }
+  }
+}
+
+}  // namespace kw

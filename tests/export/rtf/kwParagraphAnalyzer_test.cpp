@@ -1,0 +1,309 @@
+// The paragraph analyser's walk over sections made by hand: spacing paragraphs, column geometry and table
+// layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "ReflowGroupTestUtil.h"
+#include "ReflowTestUtil.h"
+#include "kwParagraphBuilder.h"
+
+namespace kw {
+namespace {
+
+// Sections of one-line blocks; owns everything it makes and what the stage made.
+struct TSections {
+  test::TTestLines Lines;
+  std::vector<std::unique_ptr<TObject>> Owned;
+  std::vector<TkwUnFormattedSection*> List;
+
+  template <typename T, typename... Args>
+  T* New(Args&&... args) {
+    auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    T* result = object.get();
+    Owned.push_back(std::move(object));
+    return result;
+  }
+
+  // A block of one line reading `text` whose top-based box runs from (x, top) to (right, bottom).
+  TkwFormatterGroup* Block(const std::u16string& text, double x, double top, double right, double bottom) {
+    TkwFormatterLine* line = Lines.Add(text, x, bottom, right - x, bottom - top);
+    auto* group = New<TkwFormatterGroup>();
+    group->GetDocItems().Add(line);
+    group->SetBoundingRect(New<TkWRectF>(x, top, right - x, bottom - top));
+    group->SetLeft(x);
+    group->SetRight(right);
+    group->SetCenter((x + right) / 2);
+    return group;
+  }
+
+  // A table of rows of cells, each cell holding the given blocks.
+  TkwFormatterTable* Table(const std::vector<std::vector<std::vector<TkwFormatterGroup*>>>& rows) {
+    auto* table = New<TkwFormatterTable>();
+    for (const auto& cells : rows) {
+      auto* row = New<TkwFormatterTableRow>();
+      for (const auto& blocks : cells) {
+        auto* cell = New<TkwFormatterTableCell>();
+        for (TkwFormatterGroup* block : blocks) {
+          block->SetGroupInTable(true);
+          cell->GetDocItems().Add(block);
+        }
+        row->GetCells().Add(cell);
+      }
+      table->GetRows().Add(row);
+    }
+    return table;
+  }
+
+  // A section of columns of items; each column gets a box spanning its blocks unless `boxes` is false.
+  TkwUnFormattedSection* Section(const std::vector<std::vector<TkwDocItem*>>& columns, bool boxes = true) {
+    auto* section = New<TkwUnFormattedSection>();
+    for (const auto& items : columns) {
+      auto* column = New<TkwFormatterColumns>();
+      double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+      for (TkwDocItem* item : items) {
+        column->GetDocItems().Add(item);
+        if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+          left = std::min(left, group->GetBoundingRect()->GetLeft());
+          top = std::min(top, group->GetBoundingRect()->GetTop());
+          right = std::max(right, group->GetBoundingRect()->GetRight());
+          bottom = std::max(bottom, group->GetBoundingRect()->GetBottom());
+        }
+      }
+      if (boxes && left < right) column->SetBoundingRect(New<TkWRectF>(left, top, right - left, bottom - top));
+      section->GetColumns().Add(column);
+    }
+    List.push_back(section);
+    return section;
+  }
+
+  // The stage over the sections on a 612-point page with 72-point side margins.
+  std::vector<TkwUnFormattedSection*> Run() {
+    TkwDataCollection input;
+    TkwDataCollection output;
+    for (TkwUnFormattedSection* section : List) input.GetCollection().Add(section);
+    TkwPageMargins margins;
+    margins.SetLeft(72);
+    margins.SetRight(72);
+    test::TFixedSpaceWidths widths;
+    TkwParagraphAnalyzer analyzer(&input, &output, &widths);
+    analyzer.Analyze(&margins, 612, 792, nullptr);
+    for (auto& made : analyzer.ReleaseMadeObjects()) Owned.push_back(std::move(made));
+    std::vector<TkwUnFormattedSection*> result;
+    for (TkwDocItem* item : output.GetCollection()) result.push_back(static_cast<TkwUnFormattedSection*>(item));
+    return result;
+  }
+};
+
+std::string Text(const TkwFormatterParagraph& paragraph) {
+  std::string text;
+  for (const TkwDocItem* item : paragraph.GetDocItems())
+    for (const char16_t c : static_cast<const TkwTextElement*>(item)->GetText())
+      if (c != u' ') text += static_cast<char>(c);
+  return text;
+}
+
+// A column's items: built paragraphs by their text, spacing paragraphs as "+" and their SpaceBefore, the empty
+// paragraphs around a table as "_", tables as "T".
+std::string Describe(const TkwFormatterColumns& column) {
+  std::string text;
+  for (const TkwDocItem* item : column.GetDocItems()) {
+    if (!text.empty()) text += " ";
+    if (dynamic_cast<const TkwFormatterTable*>(item) != nullptr) {
+      text += "T";
+    } else if (const auto* p = dynamic_cast<const TkwFormatterParagraph*>(item)) {
+      if (!p->GetDocItems().IsEmpty()) {
+        text += Text(*p);
+      } else if (p->GetLineSpacing() == 0 && p->GetSpaceBefore() == 0 && p->GetSpaceAfter() == 0) {
+        text += "_";
+      } else {
+        EXPECT_EQ(p->GetLineSpacing(), 14);
+        text += "+" + std::to_string(static_cast<int>(p->GetSpaceBefore()));
+      }
+    } else {
+      text += "?";
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> Describe(const TkwUnFormattedSection& section) {
+  std::vector<std::string> columns;
+  for (const TkwFormatterColumns* column : section.GetColumns()) columns.push_back(Describe(*column));
+  return columns;
+}
+
+// Blocks 40 points tall at top 100 in one column, the second `gap` points below the first.
+TEST(TkwParagraphAnalyzerTest, SpacingBetweenBlocks) {
+  struct TCase {
+    double Gap;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {12.4, "A +12 B"}, {12.5, "A +12 B"}, {13.5, "A +14 B"}, {20, "A +20 B"},
+      {0, "A B"},        {-5, "A B"},       {0.3, "A +0 B"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Gap);
+    TSections s;
+    s.Section({{s.Block(u"A", 72, 100, 300, 140), s.Block(u"B", 72, 140 + c.Gap, 300, 180 + c.Gap)}});
+    const auto sections = s.Run();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{c.Expected});
+  }
+}
+
+// The first block of a column gets the distance from the top of the section's content; the spacing
+// paragraph keeps SpaceAfter's default.
+TEST(TkwParagraphAnalyzerTest, SpacingAboveTheFirstBlock) {
+  TSections s;
+  s.Section({{s.Block(u"A", 72, 100, 290, 140)}, {s.Block(u"B", 310, 120, 540, 160), s.Block(u"C", 310, 170, 540, 200)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Describe(*sections[0]), (std::vector<std::string>{"A", "+20 B +10 C"}));
+  const auto* spacing = static_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[1]->GetDocItems()[0]);
+  EXPECT_EQ(spacing->GetSpaceAfter(), 8);
+  const auto* between = static_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[1]->GetDocItems()[2]);
+  EXPECT_EQ(between->GetSpaceAfter(), 0);
+}
+
+// Items that are neither blocks nor tables are dropped, and no distance is taken to or from them.
+TEST(TkwParagraphAnalyzerTest, OtherItemsAreDroppedWithoutSpacing) {
+  TSections s;
+  auto* stray = s.New<TkwFormatterParagraph>();
+  s.Section({{s.Block(u"A", 72, 100, 300, 140), stray, s.Block(u"B", 72, 160, 300, 200)}});
+  const auto sections = s.Run();
+  EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{"A B"});
+}
+
+TEST(TkwParagraphAnalyzerTest, WordColumnsOfSeveralColumns) {
+  TSections s;
+  s.Section({{s.Block(u"A", 72, 100, 290, 140)}, {s.Block(u"B", 310, 100, 540, 140)}});
+  s.Section({{s.Block(u"C", 72, 200, 540, 240)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 2u);
+  const auto& words = sections[0]->GetWordColumns();
+  ASSERT_EQ(words.GetCount(), 2);
+  EXPECT_EQ(words[0]->GetWidth(), 218);
+  EXPECT_EQ(words[0]->GetSpace(), 20);
+  EXPECT_EQ(words[1]->GetWidth(), 230);
+  EXPECT_EQ(words[1]->GetSpace(), 0);
+  EXPECT_EQ(sections[0]->GetColumns()[1]->GetMinX(), 310);
+  EXPECT_EQ(sections[0]->GetColumns()[1]->GetMaxX(), 540);
+  EXPECT_EQ(sections[1]->GetWordColumns().GetCount(), 0);
+}
+
+// Cell widths split the gaps between the cell indexes' edges over all rows; the grid is the first row's.
+TEST(TkwParagraphAnalyzerTest, TableLayout) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<std::vector<std::pair<double, double>>>> Rows;  // blocks' left and right
+    double X0;
+    double Indent;
+    int MarginLeft;
+    std::vector<std::vector<double>> Widths;
+    std::vector<int> Grid;
+  };
+  const TCase cases[] = {
+      {"two cells", {{{{72, 200}}, {{250, 500}}}}, 72, 0, 72, {{153, 275}}, {153, 275}},
+      {"edges over rows",
+       {{{{80, 180}}, {{250, 400}}}, {{{72, 200}}, {{260, 500}}}},
+       60,
+       12,
+       72,
+       {{153, 275}, {153, 275}},
+       {153, 275}},
+      {"short row spans to the right",
+       {{{{100, 150}}, {{200, 250}}, {{300, 350}}}, {{{100, 150}}, {{200, 250}}}},
+       72,
+       28,
+       100,
+       {{75, 100, 75}, {75, 175}},
+       {75, 100, 75}},
+      {"one cell keeps 0", {{{{100, 150}}, {{200, 250}}}, {{{100, 150}}}}, 72, 28, 100, {{75, 75}, {0}}, {75, 75}},
+      {"index without blocks", {{{{72, 200}}, {}}}, 72, 0, 72, {{128, 0}}, {128, 0}},
+      {"halves to even", {{{{72.5, 100}}, {{101, 150}}}}, 0, 72.5, 72, {{28, 49.5}}, {28, 50}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSections s;
+    std::vector<std::vector<std::vector<TkwFormatterGroup*>>> rows;
+    for (const auto& row : c.Rows) {
+      rows.emplace_back();
+      for (const auto& cell : row) {
+        rows.back().emplace_back();
+        for (const auto& [left, right] : cell) rows.back().back().push_back(s.Block(u"x", left, 100, right, 110));
+      }
+    }
+    TkwFormatterTable* table = s.Table(rows);
+    table->GetMargin()->SetTop(5);
+    TkwParagraphAnalyzer::LayoutTable(*table, c.X0);
+    EXPECT_EQ(table->GetIndent(), c.Indent);
+    EXPECT_EQ(table->GetMargin()->GetLeft(), c.MarginLeft);
+    EXPECT_EQ(table->GetMargin()->GetTop(), 0);
+    std::vector<std::vector<double>> widths;
+    for (const TkwFormatterTableRow* row : table->GetRows()) {
+      widths.emplace_back();
+      for (const TkwFormatterTableCell* cell : row->GetCells()) widths.back().push_back(cell->GetWidth());
+    }
+    EXPECT_EQ(widths, c.Widths);
+    EXPECT_EQ(table->GetGridColumnWidths(), c.Grid);
+  }
+}
+
+// Through the walk: the table between two empty paragraphs, its cells' blocks turned into paragraphs, its
+// margins all 0 afterwards, its indent from the page's left margin in a one-column section.
+TEST(TkwParagraphAnalyzerTest, TablesInSections) {
+  TSections s;
+  TkwFormatterTable* table = s.Table({{{s.Block(u"a", 72, 100, 200, 110)}, {s.Block(u"b", 250, 100, 500, 110)}},
+                                      {{s.Block(u"c", 72, 120, 190, 130)}, {s.Block(u"d", 250, 120, 480, 130)}}});
+  s.Section({{table, s.Block(u"After", 72, 150, 400, 160)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{"_ T _ +20 After"});
+  EXPECT_EQ(table->GetIndent(), 0);
+  EXPECT_EQ(table->GetGridColumnWidths(), (std::vector<int>{153, 275}));
+  const TkwPageMargins& m = *table->GetMargin();
+  EXPECT_EQ(std::vector<int>({m.GetLeft(), m.GetTop(), m.GetRight(), m.GetBottom()}), std::vector<int>(4, 0));
+  std::string cells;
+  for (const TkwFormatterTableRow* row : table->GetRows())
+    for (const TkwFormatterTableCell* cell : row->GetCells())
+      for (const TkwDocItem* item : cell->GetDocItems()) cells += Text(*static_cast<const TkwFormatterParagraph*>(item));
+  EXPECT_EQ(cells, "abcd");
+}
+
+// A column without a box takes the text area between the page margins: a block ending at the right margin
+// reads as set flush right there, the same as in a column boxed by the margins.
+TEST(TkwParagraphAnalyzerTest, ColumnWithoutBoxTakesTheTextArea) {
+  std::vector<TkwFormatterParagraph*> found;
+  for (const bool boxed : {true, false}) {
+    TSections s;
+    TkwFormatterGroup* block = s.Block(u"Right", 400, 100, 540, 110);
+    TkwUnFormattedSection* section = s.Section({{block}, {s.Block(u"Other", 72, 100, 300, 110)}}, false);
+    if (boxed) section->GetColumns()[0]->SetBoundingRect(s.New<TkWRectF>(72, 0, 468, 0));
+    const auto sections = s.Run();
+    const TkWRectF* box = sections[0]->GetColumns()[0]->GetBoundingRect();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetLeft(), 72);
+    EXPECT_EQ(box->GetRight(), 540);
+    const auto* paragraph = static_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[0]->GetDocItems()[0]);
+    EXPECT_EQ(paragraph->GetHAlignment(), TkwHAlignment::haRight);
+    EXPECT_EQ(paragraph->GetRightIndent(), 0);
+  }
+}
+
+TEST(TkwParagraphAnalyzerTest, OnlySectionsAreRead) {
+  TkwDataCollection input;
+  TkwDataCollection output;
+  TkwFormatterGroup block;
+  input.GetCollection().Add(&block);
+  TkwParagraphAnalyzer analyzer(&input, &output);
+  EXPECT_THROW(analyzer.Analyze(nullptr, 612, 792, nullptr), EInvalidCast);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,391 @@
+// The RTF document type's saving half: converters of reflowed content, Save to streams and files, and
+// what a failed save leaves behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "PTextDocument.h"
+#include "RTFGroupBalance.h"
+#include "ReflowLayoutBuilder.h"
+#include "Streams.h"
+#include "kwExceptions.h"
+#include "kwRTFHeader.h"
+#include "kwRTFTagHandlers.h"
+#include "kwRTFTable.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+#include "kwvRTFDocument.h"
+#include "kwWordDOMParagraphs.h"
+
+namespace kw {
+namespace {
+
+std::filesystem::path UniqueTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kw_rtf_save_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A formatter paragraph of text elements the test owns.
+struct TParagraph {
+  TkwFormatterParagraph Paragraph;
+  std::vector<std::unique_ptr<TkwTextElement>> Elements;
+  std::vector<std::unique_ptr<TkwFormatterTab>> Tabs;
+
+  TkwTextElement& Add(const std::u16string& text, const char16_t* font = u"Arial", int size = 10,
+                      TkwBreakType textBreak = TkwBreakType::btNone) {
+    auto element = std::make_unique<TkwTextElement>();
+    element->SetText(text);
+    if (font != nullptr) {
+      auto f = std::make_unique<TkwFont>();
+      f->Name = font;
+      f->Size = size;
+      element->SetFont(std::move(f));
+    }
+    element->SetTextBreak(textBreak);
+    Paragraph.GetDocItems().Add(element.get());
+    Elements.push_back(std::move(element));
+    return *Elements.back();
+  }
+  void Tab(double position) {
+    Tabs.push_back(std::make_unique<TkwFormatterTab>());
+    Tabs.back()->SetPosition(position);
+    Paragraph.GetTabs().Add(Tabs.back().get());
+  }
+};
+
+std::string Encode(TkwRTFDocument& document, const TkwFormatterParagraph& paragraph) {
+  return document.ConvertFormatterParagraph(paragraph, {rtf::TkwRTFParagraphDestination::pdPage})->Encode();
+}
+
+TEST(TkwRTFDocumentSaveTest, ConvertFormatterParagraph) {
+  TkwRTFDocument document;
+  TParagraph p;
+  p.Paragraph.SetSpaceBefore(6);
+  p.Paragraph.SetLeftIndent(10);
+  p.Paragraph.SetHAlignment(TkwHAlignment::haCenter);
+  p.Add(u"Title", u"Times New Roman", 12);
+  p.Add(u"", nullptr, 8, TkwBreakType::btLine);  // the builder's closing element
+  p.Add(u" more", u"", 12);                       // a font without a name
+  const std::string rtf = Encode(document, p.Paragraph);
+  EXPECT_NE(rtf.find("\\sb120"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\li150"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\qc"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\fs24"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "\\expndtw"), 2) << "no run of the closing element: " << rtf;
+  // The runs' fonts entered the table, the nameless one under the platform's default name.
+  const std::string header = document.GetRTFHeader().Encode();
+  EXPECT_NE(header.find("{\\f0 Times New Roman;}{\\f1 Arial;}}"), std::string::npos) << header;
+}
+
+// A run after a tab takes the paragraph's tab stops in order, in twips from points; a tab with none left
+// raises.
+TEST(TkwRTFDocumentSaveTest, TabsTakeTheParagraphsStops) {
+  TkwRTFDocument document;
+  TParagraph p;
+  p.Add(u"Name");
+  p.Add(u"Size", u"Arial", 10, TkwBreakType::btTab);
+  p.Add(u"Kind", u"Arial", 10, TkwBreakType::btTab);
+  p.Tab(72);
+  p.Tab(144);
+  const std::string rtf = Encode(document, p.Paragraph);
+  EXPECT_NE(rtf.find("\\tx1440\\tab Size"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\tx2880\\tab Kind"), std::string::npos) << rtf;
+  p.Add(u"More", u"Arial", 10, TkwBreakType::btTab);
+  EXPECT_THROW(Encode(document, p.Paragraph), EArgumentOutOfRangeException);
+}
+
+// Font names with braces and backslashes are escaped in the font table and read back as written; text
+// beyond code page 1252 is kept as Unicode.
+TEST(TkwRTFDocumentSaveTest, FontNamesAndTextRoundTrip) {
+  TkwRTFDocument document;
+  TParagraph p;
+  p.Add(u"A {brace} and \\ back \u03b1\u4e2d", u"Odd{Font}\\Name", 11);
+  document.ConvertFormatterParagraph(p.Paragraph, {rtf::TkwRTFParagraphDestination::pdPage});
+  const std::string table = document.GetRTFHeader().Encode();
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced(table + "}", why)) << why << table;
+  const std::string body = Encode(document, p.Paragraph);
+  EXPECT_TRUE(rtf::testing::GroupsBalanced("{" + body + "}", why)) << why << body;
+  // Read back by the RTF reader.
+  const std::string whole = document.GetRTFHeader().Encode() + body + "}";
+  TkwDocumentMediator mediator(nullptr);
+  readers::TkwRTFTagHandler handler(mediator);
+  readers::TkwRTFTokenizer tokenizer(whole, false);
+  handler.StartParsing(tokenizer);
+  ASSERT_EQ(handler.GetFontTable().count("0"), 1u);
+  EXPECT_EQ(handler.GetFontTable().at("0").Name, u"Odd{Font}\\Name");
+  ASSERT_EQ(handler.GetElements().GetCount(), 1);
+  std::u16string text;
+  for (TkwDocItem* run : dynamic_cast<TkwParagraph&>(*handler.GetElements().GetItem(0)).GetItems())
+    if (auto* r = dynamic_cast<TkwRun*>(run))
+      for (TkwDocItem* item : r->GetItems())
+        if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+  EXPECT_EQ(text, u"A {brace} and \\ back \u03b1\u4e2d");
+}
+
+TEST(TkwRTFDocumentSaveTest, ConvertFormatterTable) {
+  TkwRTFDocument document;
+  TkwFormatterTable table;
+  TkwFormatterTableRow row;
+  TkwFormatterTableCell left, right;
+  left.SetWidth(75);
+  right.SetWidth(37.5);
+  TParagraph a, b;
+  a.Add(u"left");
+  b.Add(u"right");
+  left.GetDocItems().Add(&a.Paragraph);
+  right.GetDocItems().Add(&b.Paragraph);
+  row.GetCells().Add(&left);
+  row.GetCells().Add(&right);
+  table.GetRows().Add(&row);
+  const auto converted = document.ConvertFormatterTable(table);
+  ASSERT_EQ(converted->GetRowCount(), 1);
+  const auto& cells = converted->GetRow(0);
+  ASSERT_EQ(cells.GetCount(), 2);
+  EXPECT_DOUBLE_EQ(cells[0]->GetWidth(), 1500);
+  EXPECT_DOUBLE_EQ(cells[1]->GetWidth(), 750);
+  EXPECT_DOUBLE_EQ(cells[0]->GetRight(), 100);
+  EXPECT_DOUBLE_EQ(cells[1]->GetRight(), 150);
+  const std::string rtf = converted->Encode();
+  EXPECT_NE(rtf.find("\\cellx1500"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\cellx2250"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("left"), std::string::npos);
+  EXPECT_NE(rtf.find("\\intbl"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving pages of positioned text.
+
+const char16_t* const kText =
+    u"The reflow rebuilds flowing text from positioned runs. Every run lies on one baseline, and the "
+    u"analyser gathers the runs of a page into lines, from left to right, before blocks, columns and "
+    u"paragraphs are found. Gaps between character boxes become blanks again where the producer left them out.";
+
+// A source of pages set by the layout builder: a heading over two columns, and a page of one column.
+class TBuiltSource {
+ public:
+  TBuiltSource() {
+    for (int n = 0; n < 2; ++n) {
+      auto builder = std::make_unique<test::TLayoutBuilder>(test::TGranularity::Word);
+      if (n == 0) {
+        builder->Line({u"Reflow", u"of", u"positioned", u"text"}, 220, 80, test::TBuildStyle{u"Arial", 16, true});
+        builder->Paragraph(kText, 72, 124, 210, test::TBuildStyle{}, true);
+        builder->Paragraph(kText, 330, 124, 210, test::TBuildStyle{}, true);
+      } else {
+        builder->Paragraph(kText, 72, 100, 468, test::TBuildStyle{}, true);
+      }
+      auto page = std::make_unique<test::TPTextPage>();
+      page->Page.SetPageWidth(612);
+      page->Page.SetPageHeight(792);
+      // The builder keeps its elements; the page refers to them.
+      for (TkwDocItem* item : builder->GetPage().GetDocItems()) page->Page.GetDocItems().Add(item);
+      pages.push_back(std::move(page));
+      FBuilders.push_back(std::move(builder));
+    }
+    Document.Load(std::move(pages));
+  }
+  ~TBuiltSource() {
+    for (auto& page : Document.GetPages()) page->Page.GetDocItems().Clear();
+  }
+  test::TPTextFileDocument Document;
+
+ private:
+  test::TPTextDocument pages;
+  std::vector<std::unique_ptr<test::TLayoutBuilder>> FBuilders;
+};
+
+std::string SaveToStream(TkwRTFDocument& document) {
+  MemoryStream stream;
+  document.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&stream); });
+  EXPECT_TRUE(document.Save());
+  // The stream stays the caller's and open.
+  stream.WriteBuffer("!", 1);
+  const auto bytes = stream.GetBytes();
+  return std::string(bytes.begin(), bytes.end() - 1);
+}
+
+TEST(TkwRTFDocumentSaveTest, PagesToStream) {
+  TBuiltSource source;
+  TkwRTFDocument document;
+  document.Assign(source.Document, u"");
+  const std::string rtf = SaveToStream(document);
+  ASSERT_TRUE(rtf.starts_with("{\\rtf1"));
+  EXPECT_TRUE(rtf.ends_with("}"));
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  // Each page starts a new page; the two columns of the first are one column section with one break.
+  EXPECT_EQ(Count(rtf, "\\sectd{\\dntblnsbdb"), 2);
+  EXPECT_EQ(Count(rtf, "\\sectd\\sbkpage{"), 0);
+  EXPECT_EQ(Count(rtf, "\\sectd\\sbknone{\\cols2"), 1);
+  EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440"), 2) << "letter pages, 72-point margins";
+  EXPECT_EQ(Count(rtf, "\\column"), 1);
+  EXPECT_NE(rtf.find("positioned"), std::string::npos);
+  // The source's pages keep their elements as they were.
+  const auto* first = static_cast<const TkwTextElement*>(source.Document.GetPages()[0]->Page.GetDocItems()[0]);
+  EXPECT_EQ(first->GetText(), u"Reflow");
+}
+
+// The page size comes from the source in its measurement unit, whichever it is.
+TEST(TkwRTFDocumentSaveTest, PageSizeInAnyUnit) {
+  for (const TkwMeasurementUnit unit :
+       {TkwMeasurementUnit::muPixels, TkwMeasurementUnit::muPoints, TkwMeasurementUnit::muInches}) {
+    TBuiltSource source;
+    source.Document.SetMeasurementUnit(unit);
+    TkwRTFDocument document;
+    document.Assign(source.Document, u"2");
+    const std::string rtf = SaveToStream(document);
+    EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840"), 1) << static_cast<int>(unit);
+  }
+}
+
+// Saving twice writes everything collected each time, the same way.
+TEST(TkwRTFDocumentSaveTest, SaveTwiceWritesTheSame) {
+  TBuiltSource source;
+  TkwRTFDocument document;
+  document.Assign(source.Document, u"1");
+  const std::string once = SaveToStream(document);
+  EXPECT_EQ(SaveToStream(document), once);
+  document.Assign(source.Document, u"2");
+  const std::string more = SaveToStream(document);
+  EXPECT_GT(more.size(), once.size());
+  EXPECT_EQ(Count(more, "\\pgwsxn12240"), 2);
+}
+
+// A page whose first band has three columns starts a new page all the same.
+TEST(TkwRTFDocumentSaveTest, FirstBandOfColumnsStartsAPage) {
+  test::TLayoutBuilder builder(test::TGranularity::Word);
+  for (int column = 0; column < 3; ++column) {
+    const double y = builder.Paragraph(kText, 72 + column * 176, 100, 140, test::TBuildStyle{}, true);
+    builder.Paragraph(kText, 72 + column * 176, y + 6, 140, test::TBuildStyle{}, true);
+  }
+  test::TPTextDocument pages;
+  for (int n = 0; n < 2; ++n) {
+    pages.push_back(std::make_unique<test::TPTextPage>());
+    pages.back()->Page.SetPageWidth(612);
+    pages.back()->Page.SetPageHeight(792);
+    for (TkwDocItem* item : builder.GetPage().GetDocItems()) pages.back()->Page.GetDocItems().Add(item);
+  }
+  test::TPTextFileDocument source;
+  source.Load(std::move(pages));
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  EXPECT_EQ(Count(rtf, "\\sectd\\sbkpage{\\cols3"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\column"), 4);
+  for (auto& page : source.GetPages()) page->Page.GetDocItems().Clear();
+}
+
+// With OpenAfterCreate the saved file goes to the desktop's opener, started without a shell.
+TEST(TkwRTFDocumentSaveTest, OpenAfterCreate) {
+  const std::filesystem::path dir = UniqueTempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path opener = dir / "xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+  const std::filesystem::path target = dir / "a b; $(x).rtf";
+  TBuiltSource source;
+  TkwRTFDocument document;
+  document.SetOpenAfterCreate(true);
+  document.SetOnNeedOutputFileName(
+      [&](TObject&, TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(UTF8ToUnicode(target.string())); });
+  document.Assign(source.Document, u"1");
+  const bool saved = document.Save();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadFile(dir / "opened"), target.string());
+  std::filesystem::remove_all(dir);
+}
+
+class TFailingDocument : public TkwRTFDocument {
+ public:
+  std::unique_ptr<rtf::TkwRTFParagraph> ConvertFormatterParagraph(const TkwFormatterParagraph& paragraph,
+                                                                  rtf::TkwRTFParagraphDestinations dest) override {
+    if (++FCalls == 3) throw EConvertError();
+    return TkwRTFDocument::ConvertFormatterParagraph(paragraph, dest);
+  }
+
+ private:
+  int FCalls = 0;
+};
+
+// A save that fails leaves the old file byte for byte and no temporary file; one that succeeds replaces it.
+TEST(TkwRTFDocumentSaveTest, FailedSaveKeepsTheOldFile) {
+  const std::filesystem::path dir = UniqueTempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::filesystem::path target = dir / "out.rtf";
+  const std::string old = "old content";
+  std::ofstream(target, std::ios::binary) << old;
+  TBuiltSource source;
+  const auto name = [&](TObject&, TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(UTF8ToUnicode(target.string())); };
+
+  TFailingDocument failing;
+  failing.SetOnNeedOutputFileName(name);
+  failing.Assign(source.Document, u"");
+  EXPECT_THROW(failing.Save(), EConvertError);
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+  // A target whose folder is missing: nothing is created.
+  TkwRTFDocument missing;
+  missing.SetOnNeedOutputFileName([&](TObject&, TkwNeedOutputFileNameEventArgs& args) {
+    args.SetFileName(UTF8ToUnicode((dir / "none" / "out.rtf").string()));
+  });
+  missing.Assign(source.Document, u"");
+  EXPECT_THROW(missing.Save(), EFCreateError);
+
+  TkwRTFDocument document;
+  document.SetOnNeedOutputFileName(name);
+  document.Assign(source.Document, u"");
+  EXPECT_TRUE(document.Save());
+  const std::string written = ReadFile(target);
+  EXPECT_TRUE(written.starts_with("{\\rtf1"));
+  EXPECT_EQ(written, document.GetRTFStream() + "}");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TkwRTFDocumentSaveTest, PagesWithoutPositionedTextAreSkipped) {
+  test::TPTextFileDocument empty;
+  test::TPTextDocument pages;
+  pages.push_back(std::make_unique<test::TPTextPage>());
+  empty.Load(std::move(pages));
+  TkwRTFDocument document;
+  document.Assign(empty, u"");
+  EXPECT_EQ(document.GetCollectedSections().GetCount(), 0);
+  EXPECT_THROW(document.Assign(empty, u"2"), Exception);
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+}
+
+TEST(TkwRTFDocumentSaveTest, SaveFilterListsRTF) {
+  RegisterBuiltins();
+  EXPECT_NE(BrevoFramework().GetSaveDialogFilterString().find(u"Rich Text Format|*.rtf|"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace kw
