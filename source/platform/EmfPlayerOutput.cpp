@@ -171,6 +171,23 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     background.Transform(toDevice);
     FillWith(Brush(ToArgb(s.BkColor)), background);
   }
+  // Characters (not glyph indices) on one baseline may stay text on a device that keeps it.
+  const bool yAdvances = pdy && std::any_of(at.begin(), at.end(), [](TPointF p) { return p.Y != 0; });
+  if (!glyphs && !yAdvances) {
+    Font font;
+    font.SetName(f.FaceName);
+    FontStyles textStyle = style;
+    if (f.Underline) textStyle.Include(FontStyle::Underline);
+    if (f.StrikeOut) textStyle.Include(FontStyle::StrikeOut);
+    font.SetStyle(textStyle);
+    font.SetCharset(f.Charset);
+    font.SetHeight(height < 0 ? -faceHeight : faceHeight);
+    std::vector<double> advances(count);
+    for (std::uint32_t i = 0; i < count; ++i) advances[i] = (at[i + 1].X - at[i].X) * k;
+    DeviceText deviceText{text, font, {ax * k, ay}, advances, ToArgb(s.TextColor), toDevice, &glyphPath};
+    SyncClip();
+    if (FDevice.DrawText(deviceText)) return;
+  }
   FillWith(Brush(ToArgb(s.TextColor)), glyphPath);
 }
 
