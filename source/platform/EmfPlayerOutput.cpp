@@ -164,8 +164,16 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     box.Transform(l2d);
     paths.push_back(std::move(box));
     FDevice.SetClip(paths);
-    FClipDirty = true;
+    // The box clips the background and glyphs below; the state's own clip comes back with the next drawing.
+    FClipDirty = false;
   }
+  struct RestoreClipAfter {
+    bool& Dirty;
+    bool Clipped;
+    ~RestoreClipAfter() {
+      if (Clipped) Dirty = true;
+    }
+  } restoreClip{FClipDirty, clipped};
   if (s.BkMode == emr::OPAQUE && !(options & emr::ETO_OPAQUE)) {
     Path background = RectPath({left, ay - tm.tmAscent, right, ay + tm.tmDescent});
     background.Transform(toDevice);

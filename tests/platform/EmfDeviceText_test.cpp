@@ -179,6 +179,43 @@ TEST(EmfDeviceTextTest, TurnedPagesKeepTheirText) {
   }
 }
 
+// ETO_CLIPPED keeps the glyphs inside the record's rectangle (0, 0, 200, 100 in TextEmf): here its left
+// part, when drawn directly and when replayed from a recording.
+TEST(EmfDeviceTextTest, ClippedTextStaysInsideItsRectangle) {
+  std::vector<std::uint8_t> bytes = TextEmf(u"Clipped text", 0, emr::ETO_CLIPPED);
+  Metafile source;
+  source.LoadFromBytes(bytes);
+  const Bitmap unclipped = Render(source, 200, 100);
+  // The rectangle's right edge at x = 40.
+  EmfReader reader(bytes);
+  EmfRecord record;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTTEXTOUTW) continue;
+    const std::size_t at = std::size_t(record.Data.data() - bytes.data()) + 64;
+    bytes[at] = 40;
+  }
+  source.LoadFromBytes(bytes);
+  Metafile copy;
+  copy.SetWidth(200);
+  copy.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(copy);
+    PlayMetafile(source, *canvas, {0, 0, 200, 100});
+  }
+  const auto inkRightOf = [](const Bitmap& b, int x0) {
+    int n = 0;
+    for (int y = 0; y < b.GetHeight(); ++y)
+      for (int x = x0; x < b.GetWidth(); ++x) n += b.GetPixel(x, y) != kWhite;
+    return n;
+  };
+  ASSERT_GT(inkRightOf(unclipped, 42), 100);
+  for (const Metafile* m : {&source, &copy}) {
+    const Bitmap out = Render(*m, 200, 100);
+    EXPECT_GT(Inked(out), 20);
+    EXPECT_EQ(inkRightOf(out, 42), 0) << (m == &copy ? "copy" : "direct");
+  }
+}
+
 // A device that keeps no text gets the outlines, filled as before.
 TEST(EmfDeviceTextTest, DevicesWithoutTextGetOutlines) {
   struct CountingDevice : DrawingDevice {
