@@ -400,17 +400,19 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   SetState(FBkMode, emr::SETBKMODE, emr::TRANSPARENT);  // a background is the caller's to fill
   SetState(FTextAlign, emr::SETTEXTALIGN, emr::TA_BASELINE);
   // Advances from rounded running positions, so rounding does not add up along the run.
+  // Positions are kept far enough inside the 32-bit range that their differences fit too.
+  const auto position = [](double v) { return std::int32_t(std::clamp(double(ToInt(v)), -1e9, 1e9)); };
   std::vector<std::int32_t> dx(text.Text.size(), 0);
   double pen = text.Origin.X * kSub;
-  std::int32_t placed = ToInt(pen);
+  std::int32_t placed = position(pen);
   const std::int32_t start = placed;
   for (std::size_t i = 0; i < dx.size(); ++i) {
     if (i < text.Advances.size()) pen += text.Advances[i] * kSub;
-    const std::int32_t next = ToInt(pen);
+    const std::int32_t next = position(pen);
     dx[i] = next - placed;
     placed = next;
   }
-  const std::int32_t baseline = ToInt(text.Origin.Y * kSub);
+  const std::int32_t baseline = position(text.Origin.Y * kSub);
   TRect box{std::min(start, placed), baseline - ToInt(std::abs(height)), std::max(start, placed),
             baseline + ToInt(std::abs(height) / 4)};
   Begin(emr::EXTTEXTOUTW);

@@ -216,6 +216,34 @@ TEST(EmfDeviceTextTest, ClippedTextStaysInsideItsRectangle) {
   }
 }
 
+// Advances far outside the 32-bit range are clamped, not overflowed.
+TEST(EmfDeviceTextTest, HugeAdvancesStayInRange) {
+  Metafile m;
+  {
+    EmfRecorder recorder(m);
+    Font font;
+    font.SetHeight(-12);
+    const double advances[] = {1e12, -3e12, 5};
+    Path outline;
+    outline.AddRectangle({0, 0, 10, 10});
+    EXPECT_TRUE(recorder.DrawText({u"abc", font, {2e9, -2e9}, advances, 0xFF000000, Matrix(), &outline}));
+  }
+  EmfReader reader(m.GetBytes());
+  EmfRecord record;
+  int texts = 0;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTTEXTOUTW) continue;
+    ++texts;
+    const EmfRecordView v(record.Data);
+    const std::int64_t x = v.I32(36);
+    std::int64_t pen = x;
+    for (int i = 0; i < 3; ++i) pen += v.I32(v.U32(72) + 4 * i);
+    EXPECT_LE(std::abs(x), 1000000000);
+    EXPECT_LE(std::abs(pen), 1000000000);
+  }
+  EXPECT_EQ(texts, 1);
+}
+
 // A device that keeps no text gets the outlines, filled as before.
 TEST(EmfDeviceTextTest, DevicesWithoutTextGetOutlines) {
   struct CountingDevice : DrawingDevice {

@@ -17,6 +17,8 @@ namespace kw::writer {
 namespace {
 
 constexpr std::uint32_t kSymbolCharset = 2;
+// Saves beyond this many fail, as a device context's would, so a file cannot pile up states without end.
+constexpr std::size_t kMaxSavedStates = 4096;
 
 TColor ValidColor(std::uint32_t c) noexcept { return c < 0x1000000 ? c : 0; }
 
@@ -324,6 +326,7 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
 }
 
 void TkwMetafileProcessor::SaveState() {
+  if (FMetaState.size() >= kMaxSavedStates) return;
   TkwMetaState state;
   state.FFont = FCurrentFont;
   state.FBrush = FCurrentBrush;

@@ -123,6 +123,9 @@ class TkwMetafileProcessor {
   int GetSavedStateCount() const noexcept { return int(FMetaState.size()); }
   bool GetIsRestoredDC() const noexcept { return FIsRestoredDC; }
   int GetSymbolCharsetFontIdx() const noexcept { return FSymbolCharsetFontIdx; }
+  // The clip rectangle bitmaps are placed by, in page pixels without the start offset.
+  bool GetIsClipRect() const noexcept { return FIsClipRect; }
+  const TkwRect& GetClipRect() const noexcept { return FClipRect; }
   // Entry of object index n (1-based); nullptr when n is outside the table or nothing was created there.
   const TkwGDIOBJ* GetObject(std::uint32_t n) const noexcept;
   std::size_t GetObjectTableSize() const noexcept { return FGDIOBJList.size(); }

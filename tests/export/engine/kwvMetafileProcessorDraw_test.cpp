@@ -129,6 +129,30 @@ TEST(TkwMetafileDrawing, CurvesAndPathsAreNotGatedByShapes) {
   }
 }
 
+// The rectangle later bitmaps are placed by follows every clip.
+TEST(TkwMetafileDrawing, ClipRectangleFollowsTheClips) {
+  const struct {
+    const char* Fixture;
+    bool IsClipRect;
+    TkwRect ClipRect;
+  } cases[] = {
+      {"draw_region_one", false, {1, 2, 3, 4}},  // EOF ends the clip flag, not the rectangle
+      {"draw_region_three", false, {}},
+      {"draw_region_default", false, {}},
+      {"draw_intersect_clip", false, {}},  // restored
+      {"draw_clip_levels", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fixture);
+    TLoggingWriter engine;
+    engine.BeginDoc();
+    TkwMetafileProcessor processor(engine);
+    processor.Execute(Fixture(c.Fixture), 10, 20);
+    EXPECT_EQ(processor.GetIsClipRect(), c.IsClipRect);
+    EXPECT_EQ(processor.GetClipRect(), c.ClipRect);
+  }
+}
+
 // What the recorder writes for the page canvas comes back as the items a writer draws: canvas clips as clip
 // items taken back by their restores, device paths as path brackets of moves, lines and curves.
 TEST(TkwMetafileDrawing, RecorderOutputComesBack) {
