@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TItemWriter engine;
   engine.BeginDoc();
   engine.PlayMetafile(metafile);
-  engine.PlayMetafile(kw::writer::TkwRect{10, 10, 300, 200}, metafile);
+  engine.PlayMetafile(kw::TkwRect{10, 10, 300, 200}, metafile);
   engine.EndDoc();
   return 0;
 }
