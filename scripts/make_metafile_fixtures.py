@@ -6,6 +6,10 @@ brush_blits.wmf      blits without a bitmap: the brush alone (PATBLT, DIBBITBLT,
 charset_text.wmf     one line of text per font character set, its bytes in that set's code page, with a
 charset_text_a.emf   Dx entry per byte (a double-byte character's advance split over its two bytes);
 charset_text_w.emf   the same lines as UTF-16 text records with one Dx entry per character: the reference.
+
+Into tests/data/export/engine/metafile/, small metafiles for the interpreter tests, one case each (the
+*_cases functions): every state record, saved states, the object table and its edge cases, and the drawing
+records with malformed counts.
 """
 
 import os
@@ -135,6 +139,216 @@ def charset_emf(wide):
     return emf_file(records)
 
 
+ENGINE_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "export", "engine",
+                          "metafile")
+
+
+def engine_emf(records, handles=8, size=(200, 100)):
+    """An EMF at 96 dpi with the given records, a handle count and a frame of size pixels."""
+    records = records + [emf_record(14, struct.pack("<III", 0, 16, 20))]
+    total = 108 + sum(len(r) for r in records)
+    frame = (round(size[0] * 2540 / 96), round(size[1] * 2540 / 96))
+    header = struct.pack("<II4i4iIIIIHH3I2i2i3I2I", 1, 108, 0, 0, size[0] - 1, size[1] - 1, 0, 0, frame[0], frame[1],
+                         0x464D4520, 0x10000, total, len(records) + 1, handles, 0, 0, 0, 0, 1920, 1440, 508, 381,
+                         0, 0, 0, 508000, 381000)
+    return header + b"".join(records)
+
+
+def r_u32(rtype, *values):
+    return emf_record(rtype, struct.pack("<%dI" % len(values), *values))
+
+
+def r_i32(rtype, *values):
+    return emf_record(rtype, struct.pack("<%di" % len(values), *values))
+
+
+def r_xform(rtype, xform, mode=None):
+    body = struct.pack("<6f", *xform)
+    if mode is not None:
+        body += struct.pack("<I", mode)
+    return emf_record(rtype, body)
+
+
+def r_pen(index, style, width, color):
+    return emf_record(38, struct.pack("<IIiiI", index, style, width, 0, color))
+
+
+def r_brush(index, style, color, hatch=0):
+    return emf_record(39, struct.pack("<IIII", index, style, color, hatch))
+
+
+def r_font(index, height, face="Arial", weight=400, escapement=0):
+    name = face.encode("utf-16-le").ljust(64, b"\0")
+    return emf_record(82, struct.pack("<I5i8B", index, height, 0, escapement, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0) + name)
+
+
+SAVEDC, RESTOREDC, SETTEXTCOLOR, SELECTOBJECT = 33, 34, 24, 37
+
+
+def restore_cases():
+    # Text colours 1, 2, 3 mark the saved states; the colour after the last record names the state in force.
+    two = [r_u32(SETTEXTCOLOR, 1), r_u32(SAVEDC), r_u32(SETTEXTCOLOR, 2), r_u32(SAVEDC), r_u32(SETTEXTCOLOR, 9)]
+    three = two + [r_u32(SETTEXTCOLOR, 3), r_u32(SAVEDC), r_u32(SETTEXTCOLOR, 9)]
+    return {
+        # -1 restores the state saved second; the first stays.
+        "restore_last": two + [r_i32(RESTOREDC, -1)],
+        # A save after a restore, restored again by -1.
+        "restore_save_restore": two + [r_i32(RESTOREDC, -1), r_u32(SETTEXTCOLOR, 7), r_u32(SAVEDC),
+                                       r_u32(SETTEXTCOLOR, 8), r_i32(RESTOREDC, -1)],
+        # A restore drops the states saved after it: the next -1 names the state saved first, not a stale one.
+        "restore_drops_later": three + [r_i32(RESTOREDC, -2), r_u32(SAVEDC), r_u32(SETTEXTCOLOR, 9),
+                                        r_i32(RESTOREDC, -1), r_i32(RESTOREDC, -1)],
+        # -2 after three saves restores the state saved second.
+        "restore_second_of_three": three + [r_i32(RESTOREDC, -2)],
+        # Positive: the first state saved.
+        "restore_absolute": three + [r_i32(RESTOREDC, 1)],
+        "restore_empty": [r_u32(SETTEXTCOLOR, 5), r_i32(RESTOREDC, -1)],
+        "restore_zero": two + [r_i32(RESTOREDC, 0)],
+        "restore_too_far": two + [r_i32(RESTOREDC, -3)],
+        # Mapping comes back with the state, the ratios recomputed.
+        "restore_mapping": [r_u32(17, 8), r_i32(9, 200, 100), r_i32(11, 100, 100), r_u32(SAVEDC),
+                            r_u32(17, 1), r_i32(RESTOREDC, -1)],
+    }
+
+
+def object_cases():
+    red, blue, green = 0x0000FF, 0xFF0000, 0x00FF00
+    return {
+        # Created with indices 5 then 3: each is found by its index.
+        "objects_out_of_order_5": [r_pen(5, 0, 1, red), r_pen(3, 0, 1, blue), r_u32(SELECTOBJECT, 5)],
+        "objects_out_of_order_3": [r_pen(5, 0, 1, red), r_pen(3, 0, 1, blue), r_u32(SELECTOBJECT, 3)],
+        # Index 9 is beyond the header's 8 handles: neither created nor selected.
+        "objects_beyond_table": [r_pen(9, 0, 1, red), r_u32(SELECTOBJECT, 9)],
+        "objects_index_zero": [r_pen(0, 0, 1, red), r_u32(SELECTOBJECT, 0x80000007)],
+        # A deleted entry selects nothing.
+        "objects_deleted": [r_pen(2, 0, 1, red), r_u32(40, 2), r_u32(SELECTOBJECT, 2)],
+        # A replaced entry selects the new object.
+        "objects_replaced": [r_pen(2, 0, 1, red), r_pen(2, 0, 1, green), r_u32(SELECTOBJECT, 2)],
+        # The font of index 1 (skipped when text is not processed) does not move the pen of index 2.
+        "objects_font_then_pen": [r_font(1, -16), r_pen(2, 0, 1, green), r_u32(SELECTOBJECT, 2), r_u32(SELECTOBJECT, 1)],
+        "objects_brush": [r_brush(4, 2, blue, 3), r_u32(SELECTOBJECT, 4)],
+        "objects_palette": [emf_record(49, struct.pack("<IHH4B", 3, 0x300, 1, 10, 20, 30, 0)), r_u32(48, 3)],
+    }
+
+
+def state_cases():
+    return {
+        "state_window_ext": [r_u32(17, 8), r_i32(9, 2000, 1000), r_i32(11, 1000, 1000)],
+        "state_window_org": [r_i32(10, 10, 20)],
+        "state_viewport_org": [r_i32(12, 30, 40)],
+        "state_mapmode_text": [r_u32(17, 8), r_i32(9, 2000, 1000), r_i32(11, 1000, 1000), r_i32(10, 5, 5),
+                               r_i32(12, 6, 6), r_u32(17, 1)],
+        "state_bkmode": [r_u32(18, 0x101)],
+        "state_polyfill": [r_u32(19, 2)],
+        "state_rop2": [r_u32(20, 11)],
+        "state_stretch": [r_u32(21, 4)],
+        "state_textalign": [r_u32(22, 24 | 6 | 1 | 256)],
+        "state_textcolor": [r_u32(24, 0x123456)],
+        "state_textcolor_palette": [r_u32(24, 0x01000005)],
+        "state_bkcolor": [r_u32(25, 0x00ABCDEF)],
+        "state_moveto": [r_i32(27, 5, 7)],
+        "state_scale_viewport": [r_u32(17, 8), r_i32(11, 1000, 600), r_i32(31, 1, 2, 2, 3)],
+        "state_scale_window": [r_u32(17, 8), r_i32(9, -7, 9), r_i32(32, 1, 2, 1, 2)],
+        "state_scale_zero": [r_u32(17, 8), r_i32(11, 1000, 600), r_i32(31, 1, 0, 1, 2), r_i32(32, 1, 2, 1, 0)],
+        "state_world": [r_xform(35, (2, 0, 0, 3, 10, 20))],
+        "state_modify_identity": [r_xform(35, (2, 0, 0, 3, 10, 20)), r_xform(36, (5, 0, 0, 5, 0, 0), 1)],
+        "state_modify_left": [r_xform(35, (1, 0, 0, 1, 10, 0)), r_xform(36, (2, 0, 0, 2, 0, 0), 2)],
+        "state_modify_right": [r_xform(35, (1, 0, 0, 1, 10, 0)), r_xform(36, (2, 0, 0, 2, 0, 0), 3)],
+        "state_modify_set": [r_xform(35, (1, 0, 0, 1, 10, 0)), r_xform(36, (2, 0, 0, 2, 0, 0), 4)],
+        "state_ignored": [r_u32(58, 10), r_u32(98, 2)],
+        # Records too short for their fields are skipped.
+        "state_truncated": [emf_record(24, b""), emf_record(27, struct.pack("<i", 5)), emf_record(35, b"\0" * 8)],
+    }
+
+
+def r_poly(rtype, points, small):
+    fmt = "<hh" if small else "<ii"
+    return emf_record(rtype, struct.pack("<4iI", 0, 0, 0, 0, len(points)) + b"".join(struct.pack(fmt, *p) for p in points))
+
+
+def r_polypoly(rtype, polys, small):
+    fmt = "<hh" if small else "<ii"
+    points = [p for poly in polys for p in poly]
+    return emf_record(rtype, struct.pack("<4iII", 0, 0, 0, 0, len(polys), len(points)) +
+                      struct.pack("<%dI" % len(polys), *[len(poly) for poly in polys]) +
+                      b"".join(struct.pack(fmt, *p) for p in points))
+
+
+def r_polydraw(rtype, points, types, small):
+    fmt = "<hh" if small else "<ii"
+    return emf_record(rtype, struct.pack("<4iI", 0, 0, 0, 0, len(points)) + b"".join(struct.pack(fmt, *p) for p in points) +
+                      bytes(types))
+
+
+def r_region(rtype, rects, mode=None, brush=None, bound=None):
+    """EXTSELECTCLIPRGN (mode) or FILLRGN (brush) with a region of the rectangles."""
+    if bound is None:
+        bound = (min(r[0] for r in rects), min(r[1] for r in rects), max(r[2] for r in rects),
+                 max(r[3] for r in rects)) if rects else (0, 0, 0, 0)
+    data = struct.pack("<IIII4i", 32, 1, len(rects), 16 * len(rects), *bound) + b"".join(struct.pack("<4i", *r) for r in rects)
+    if rtype == 75:
+        return emf_record(75, struct.pack("<II", len(data), mode) + data)
+    return emf_record(71, struct.pack("<4iII", 0, 0, 0, 0, len(data), brush) + data)
+
+
+def draw_cases():
+    red, blue = 0x0000FF, 0xFF0000
+    pen_brush = [r_pen(1, 0, 2, red), r_u32(SELECTOBJECT, 1), r_brush(2, 0, blue), r_u32(SELECTOBJECT, 2)]
+    return {
+        "draw_shapes": pen_brush + [r_i32(43, 1, 2, 30, 40), r_i32(42, 5, 6, 7, 8), r_i32(44, 0, 0, 20, 20, 6, 4),
+                                    r_i32(45, 0, 0, 10, 10, 10, 5, 0, 5), r_i32(46, 0, 0, 10, 10, 10, 5, 0, 5),
+                                    r_i32(47, 0, 0, 10, 10, 10, 5, 0, 5)],
+        # With the mix mode R2_NOP a rectangle's outline takes the background colour.
+        "draw_rectangle_nop": [r_u32(20, 11), r_u32(25, 0x00ABCDEF), r_i32(43, 1, 2, 3, 4)],
+        # The corner size is neither transformed nor mapped.
+        "draw_roundrect_world": [r_xform(35, (2, 0, 0, 2, 0, 0)), r_i32(44, 0, 0, 20, 20, 6, 4)],
+        "draw_lineto_first": [r_i32(27, 5, 5), r_i32(54, 10, 20)],
+        # Join and cap come from the pen selected, not from the object created last.
+        "draw_lineto_pen": [emf_record(95, struct.pack("<IIIIIIIIIII", 1, 0, 0, 0, 0, 0x10000 | 0x2000 | 0x200, 3, 0,
+                                                       red, 0, 0)),
+                            r_u32(SELECTOBJECT, 1), r_brush(2, 0, blue), r_i32(27, 0, 0), r_i32(54, 10, 0)],
+        "draw_poly16": [r_poly(87, [(1, 2), (3, 4)], True), r_poly(86, [(0, 0), (5, 0), (5, 5)], True),
+                        r_poly(85, [(0, 0), (1, 1), (2, 1), (3, 0)], True)],
+        "draw_poly32": [r_poly(4, [(1, 2), (3, 4)], False), r_poly(3, [(0, 0), (5, 0), (5, 5)], False),
+                        r_poly(2, [(0, 0), (1, 1), (2, 1), (3, 0)], False)],
+        "draw_polylineto16": [r_i32(27, 5, 5), r_poly(89, [(6, 6), (7, 8), (9, 10)], True), r_i32(54, 0, 0)],
+        "draw_polybezierto": [r_i32(27, 1, 1), r_poly(5, [(2, 2), (3, 3), (4, 1)], False)],
+        "draw_polypolygon16": [r_u32(19, 2), r_polypoly(91, [[(0, 0), (4, 0), (4, 4)], [(10, 10), (14, 10), (14, 14),
+                                                                                    (10, 14)]], True)],
+        "draw_polypolyline16": [r_polypoly(90, [[(0, 0), (1, 1)], [(2, 2), (3, 3), (4, 4)]], True)],
+        "draw_polypolygon32": [r_polypoly(8, [[(0, 0), (4, 0), (4, 4)]], False)],
+        "draw_polydraw": [r_polydraw(92, [(0, 0), (5, 0), (5, 5)], [6, 2, 3], True),
+                          r_polydraw(56, [(1, 1), (2, 2)], [6, 2], False)],
+        # Counts that do not fit: each record is skipped.
+        "draw_malformed": [
+            emf_record(87, struct.pack("<4iI", 0, 0, 0, 0, 5) + struct.pack("<4h", 1, 2, 3, 4)),
+            emf_record(4, struct.pack("<4iI", 0, 0, 0, 0, 0x40000000) + struct.pack("<2i", 1, 2)),
+            emf_record(91, struct.pack("<4iII", 0, 0, 0, 0, 2, 5) + struct.pack("<2I", 3, 3) + b"\0" * 24),
+            emf_record(91, struct.pack("<4iII", 0, 0, 0, 0, 0x20000000, 3) + struct.pack("<I", 3)),
+            emf_record(7, struct.pack("<4iII", 0, 0, 0, 0, 1, 4) + struct.pack("<I", 4) + b"\0" * 16),
+            emf_record(92, struct.pack("<4iI", 0, 0, 0, 0, 3) + struct.pack("<6h", 0, 0, 1, 1, 2, 2)),
+            emf_record(43, struct.pack("<3i", 1, 2, 3)),
+            emf_record(75, struct.pack("<II", 80, 1) + struct.pack("<IIII4i", 32, 1, 4, 64, 0, 0, 9, 9) + b"\0" * 16),
+        ],
+        "draw_paths": [r_u32(59), r_i32(27, 0, 0), r_poly(6, [(8, 0)], False), r_u32(61), r_u32(60), r_u32(19, 1),
+                       emf_record(62, struct.pack("<4i", 0, 0, 0, 0)), emf_record(63, struct.pack("<4i", 0, 0, 0, 0)),
+                       emf_record(64, struct.pack("<4i", 0, 0, 0, 0)), r_u32(68), r_u32(19, 2), r_u32(67, 5)],
+        "draw_intersect_clip": [r_u32(SAVEDC), r_i32(30, 10, 20, 110, 220), r_i32(30, 0, 0, 50, 50),
+                                r_i32(RESTOREDC, -1), r_i32(RESTOREDC, -1)],
+        # Each clip made since the save is taken back by its restore; clips made before it stay.
+        "draw_clip_levels": [r_i32(30, 0, 0, 9, 9), r_u32(SAVEDC), r_i32(30, 1, 1, 8, 8), r_u32(SAVEDC),
+                             r_u32(67, 1), r_i32(30, 2, 2, 7, 7), r_i32(RESTOREDC, -2)],
+        "draw_region_one": [r_region(75, [(1, 2, 3, 4)], mode=1)],
+        "draw_region_three": [r_region(75, [(0, 0, 10, 5), (0, 5, 20, 10), (5, 10, 15, 20)], mode=5)],
+        "draw_region_empty_and": [r_region(75, [], mode=1)],
+        "draw_region_empty_or": [r_region(75, [], mode=2)],
+        "draw_region_default": [r_region(75, [(1, 1, 2, 2)], mode=5), emf_record(75, struct.pack("<II", 0, 5))],
+        "draw_fillrgn": [r_brush(3, 0, 0x00FF00), r_brush(4, 1, 0), r_region(71, [(0, 0, 10, 5), (0, 5, 20, 10)],
+                                                                             brush=3)],
+        "draw_fillrgn_fallback": [r_brush(4, 0, 0x0000FF), r_region(71, [(1, 1, 2, 2)], brush=6)],
+    }
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     files = {
@@ -146,6 +360,13 @@ def main():
     for name, data in files.items():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
+    os.makedirs(ENGINE_OUT, exist_ok=True)
+    cases = {}
+    for group in (state_cases(), restore_cases(), object_cases(), draw_cases()):
+        cases.update(group)
+    for name, records in cases.items():
+        with open(os.path.join(ENGINE_OUT, name + ".emf"), "wb") as f:
+            f.write(engine_emf(records))
 
 
 if __name__ == "__main__":

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "Bitmap.h"
 #include "Brush.h"
+#include "Fonts.h"
 #include "Geometry.h"
 #include "GraphicsTarget.h"
 #include "Matrix.h"
@@ -16,6 +18,21 @@
 namespace kw {
 
 class Graphics;
+
+// A run of text offered to a device that keeps text as text. Glyph space is in pixels of a face of the font's
+// height, y down; Placement maps it into the current transform's space. Origin is where the baseline of the
+// first character starts; the characters follow along x by their advances, one per UTF-16 unit. The font's
+// colour is unused: Color is the text's. Outline holds the glyphs (and decorations) as a device that declines
+// gets them, in the current transform's space.
+struct DeviceText {
+  std::u16string_view Text;
+  Font TextFont;
+  TPointF Origin;
+  std::span<const double> Advances;
+  Argb Color = 0;
+  Matrix Placement;
+  const Path* Outline = nullptr;
+};
 
 // Receives resolved drawing: paths, pens and brushes in a space that the current transform maps to the
 // output. A raster device draws them; a recording device writes them out. Clips never nest: each SetClip
@@ -39,6 +56,9 @@ class DrawingDevice {
   // How edges and images are sampled from here on; a device without such choices ignores them.
   virtual void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
                                  PixelOffsetMode pixelOffset) {}
+  // Draws the text as text, answering true; a device that cannot answers false and the caller fills the
+  // outline instead.
+  virtual bool DrawText(const DeviceText& text) { return false; }
 };
 
 // A DrawingDevice over a Graphics. Transforms given to it apply before the Graphics' own transform at
@@ -97,6 +117,7 @@ class TransformedDevice : public DrawingDevice {
                          PixelOffsetMode pixelOffset) override {
     FInner.SetRenderingModes(smoothing, interpolation, pixelOffset);
   }
+  bool DrawText(const DeviceText& text) override { return FInner.DrawText(text); }
 
  private:
   DrawingDevice& FInner;

@@ -164,12 +164,37 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     box.Transform(l2d);
     paths.push_back(std::move(box));
     FDevice.SetClip(paths);
-    FClipDirty = true;
+    // The box clips the background and glyphs below; the state's own clip comes back with the next drawing.
+    FClipDirty = false;
   }
+  struct RestoreClipAfter {
+    bool& Dirty;
+    bool Clipped;
+    ~RestoreClipAfter() {
+      if (Clipped) Dirty = true;
+    }
+  } restoreClip{FClipDirty, clipped};
   if (s.BkMode == emr::OPAQUE && !(options & emr::ETO_OPAQUE)) {
     Path background = RectPath({left, ay - tm.tmAscent, right, ay + tm.tmDescent});
     background.Transform(toDevice);
     FillWith(Brush(ToArgb(s.BkColor)), background);
+  }
+  // Characters (not glyph indices) on one baseline may stay text on a device that keeps it.
+  const bool yAdvances = pdy && std::any_of(at.begin(), at.end(), [](TPointF p) { return p.Y != 0; });
+  if (!glyphs && !yAdvances) {
+    Font font;
+    font.SetName(f.FaceName);
+    FontStyles textStyle = style;
+    if (f.Underline) textStyle.Include(FontStyle::Underline);
+    if (f.StrikeOut) textStyle.Include(FontStyle::StrikeOut);
+    font.SetStyle(textStyle);
+    font.SetCharset(f.Charset);
+    font.SetHeight(height < 0 ? -faceHeight : faceHeight);
+    std::vector<double> advances(count);
+    for (std::uint32_t i = 0; i < count; ++i) advances[i] = (at[i + 1].X - at[i].X) * k;
+    DeviceText deviceText{text, font, {ax * k, ay}, advances, ToArgb(s.TextColor), toDevice, &glyphPath};
+    SyncClip();
+    if (FDevice.DrawText(deviceText)) return;
   }
   FillWith(Brush(ToArgb(s.TextColor)), glyphPath);
 }

@@ -333,20 +333,7 @@ void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font&
                                 const CanvasBrush& brush, std::span<const int> advances) {
   if (FClosed || text.empty()) return;
   EnsureWorld(Matrix());
-  std::vector<std::uint8_t> body;
-  Put32(body, std::uint32_t(font.GetHeight()));
-  Put32(body, 0);  // width
-  Put32(body, 0);  // escapement
-  Put32(body, 0);  // orientation
-  Put32(body, font.GetStyle().Contains(FontStyle::Bold) ? 700 : 400);
-  body.push_back(font.GetStyle().Contains(FontStyle::Italic));
-  body.push_back(font.GetStyle().Contains(FontStyle::Underline));
-  body.push_back(font.GetStyle().Contains(FontStyle::StrikeOut));
-  body.push_back(font.GetCharset());
-  body.insert(body.end(), {0, 0, 0, 0});  // precisions, quality, pitch and family
-  const UnicodeString& name = font.GetName();
-  for (std::size_t i = 0; i < 32; ++i) Put16(body, i < name.size() && i < 31 ? name[i] : 0);
-  SelectCreated(kFont, emr::EXTCREATEFONTINDIRECTW, body);
+  SelectFont(font, font.GetHeight());
   SetState(FTextColor, emr::SETTEXTCOLOR, ColorRefOf(font.GetColor()));
   if (brush.Style == CanvasBrushStyle::Clear) {
     SetState(FBkMode, emr::SETBKMODE, emr::TRANSPARENT);
@@ -382,6 +369,71 @@ void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font&
   End();
   const TPoint corners[] = {{box.Left, box.Top}, {box.Right, box.Bottom}};
   Extend(corners, 0);
+}
+
+void EmfRecorder::SelectFont(const Font& font, int height) {
+  std::vector<std::uint8_t> body;
+  Put32(body, std::uint32_t(height));
+  Put32(body, 0);  // width
+  Put32(body, 0);  // escapement
+  Put32(body, 0);  // orientation
+  Put32(body, font.GetStyle().Contains(FontStyle::Bold) ? 700 : 400);
+  body.push_back(font.GetStyle().Contains(FontStyle::Italic));
+  body.push_back(font.GetStyle().Contains(FontStyle::Underline));
+  body.push_back(font.GetStyle().Contains(FontStyle::StrikeOut));
+  body.push_back(font.GetCharset());
+  body.insert(body.end(), {0, 0, 0, 0});  // precisions, quality, pitch and family
+  const UnicodeString& name = font.GetName();
+  for (std::size_t i = 0; i < 32; ++i) Put16(body, i < name.size() && i < 31 ? name[i] : 0);
+  SelectCreated(kFont, emr::EXTCREATEFONTINDIRECTW, body);
+}
+
+bool EmfRecorder::DrawText(const DeviceText& text) {
+  if (FClosed || text.Text.empty()) return true;
+  const Matrix world = Matrix(1 / kSub, 0, 0, 1 / kSub, 0, 0) * text.Placement * FDeviceTransform;
+  const double height = text.TextFont.GetHeight() * kSub;
+  if (!world.IsInvertible() || !std::isfinite(height) || std::abs(height) < 1 || std::abs(height) > 1e6)
+    return false;
+  EnsureWorld(world);
+  SelectFont(text.TextFont, ToInt(height));
+  SetState(FTextColor, emr::SETTEXTCOLOR, ColorRefOfArgb(text.Color));
+  SetState(FBkMode, emr::SETBKMODE, emr::TRANSPARENT);  // a background is the caller's to fill
+  SetState(FTextAlign, emr::SETTEXTALIGN, emr::TA_BASELINE);
+  // Advances from rounded running positions, so rounding does not add up along the run.
+  // Positions are kept far enough inside the 32-bit range that their differences fit too.
+  const auto position = [](double v) { return std::int32_t(std::clamp(double(ToInt(v)), -1e9, 1e9)); };
+  std::vector<std::int32_t> dx(text.Text.size(), 0);
+  double pen = text.Origin.X * kSub;
+  std::int32_t placed = position(pen);
+  const std::int32_t start = placed;
+  for (std::size_t i = 0; i < dx.size(); ++i) {
+    if (i < text.Advances.size()) pen += text.Advances[i] * kSub;
+    const std::int32_t next = position(pen);
+    dx[i] = next - placed;
+    placed = next;
+  }
+  const std::int32_t baseline = position(text.Origin.Y * kSub);
+  TRect box{std::min(start, placed), baseline - ToInt(std::abs(height)), std::max(start, placed),
+            baseline + ToInt(std::abs(height) / 4)};
+  Begin(emr::EXTTEXTOUTW);
+  for (int v : {box.Left, box.Top, box.Right, box.Bottom}) Put32(FBytes, std::uint32_t(v));
+  Put32(FBytes, 1);  // GM_COMPATIBLE
+  PutF(FBytes, 0);
+  PutF(FBytes, 0);
+  Put32(FBytes, std::uint32_t(start));
+  Put32(FBytes, std::uint32_t(baseline));
+  Put32(FBytes, std::uint32_t(text.Text.size()));
+  const std::uint32_t stringAt = 76, dxAt = std::uint32_t(76 + (text.Text.size() * 2 + 3) / 4 * 4);
+  Put32(FBytes, stringAt);
+  Put32(FBytes, 0);  // options
+  for (int v : {box.Left, box.Top, box.Right, box.Bottom}) Put32(FBytes, std::uint32_t(v));
+  Put32(FBytes, dxAt);
+  for (char16_t c : text.Text) Put16(FBytes, c);
+  while ((FBytes.size() - FRecordStart) % 4 != 0) FBytes.push_back(0);
+  for (std::int32_t d : dx) Put32(FBytes, std::uint32_t(d));
+  End();
+  if (text.Outline) Extend(text.Outline->GetBounds(&FDeviceTransform));
+  return true;
 }
 
 void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest) {

@@ -18,8 +18,8 @@ class Metafile;
 // A canvas backend and drawing device that writes EMF records in MM_TEXT at 96 dpi: pens, brushes and
 // fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
 // POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, STRETCHDIBITS with 24-bit pixels (alpha
-// dropped), paths, and clips inside SAVEDC/RESTOREDC. Device drawing goes out as paths under a world
-// transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
+// dropped), paths, and clips inside SAVEDC/RESTOREDC. Device drawing goes out as paths (and its text as
+// EXTTEXTOUTW) under a world transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
 // (bounds, frame, handle count) and EMR_EOF into the target, which must outlive the recorder. The frame is
 // the target's set size, or the bounds of what was drawn. Not thread-safe.
 class EmfRecorder : public CanvasBackend, public DrawingDevice {
@@ -52,6 +52,8 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
+  // EXTTEXTOUTW under a world transform that places the glyph space, in sixteenths like paths.
+  bool DrawText(const DeviceText& text) override;
 
  private:
   enum Slot { kPen, kBrush, kFont, kSlotCount };
@@ -65,6 +67,7 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void SelectCanvasPen(const CanvasPen& pen);
   void SelectCanvasBrush(const CanvasBrush& brush);
   void SelectBrush(const Brush& brush);
+  void SelectFont(const Font& font, int height);
   void SetState(std::uint32_t& tracked, std::uint32_t type, std::uint32_t value);
   void EnsureWorld(const Matrix& world);
   void PopClip(int& depth);

@@ -496,7 +496,7 @@ void TkwCustomDocumentEngine::OpenCanvas(const TkwPageSettings& size) {
   FMetafile = Metafile();
   FMetafile.SetWidth(int(std::nearbyint(size.GetStoredWidth())));
   FMetafile.SetHeight(int(std::nearbyint(size.GetStoredHeight())));
-  FCanvas = std::make_unique<Canvas>(std::make_unique<EmfRecorder>(FMetafile));
+  FCanvas = CreateMetafileCanvas(FMetafile);
 }
 
 void TkwCustomDocumentEngine::RenderBand(TkwBandItem& band, TkwBandType type, bool sort) {

@@ -279,6 +279,11 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void Chord(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
              bool isFill);
   void PolyBezier(std::span<const TkwPoint> points);
+  // The metafile's drawing becomes items at the band origin, or at (x, y) in the measurement unit.
+  void PlayMetafile(Metafile& metafile);
+  void PlayMetafile(double x, double y, Metafile& metafile);
+  // Stretched into destRect on the page canvas; it becomes items when the canvas is processed.
+  void PlayMetafile(const TkwRect& destRect, const Metafile& metafile);
   // At its size in pixels of the input resolution.
   void DrawImage(double x, double y, const TkwGraphic& graphic);
   void DrawImage(const TkwRect& imageRect, const TkwGraphic& graphic);
@@ -425,8 +430,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TkwPenCapStyle GetPenCap() const noexcept { return FPenCap; }
   // Orders the text items by Y, keeping the order of items on one Y; nothing while sorting is off.
   virtual void SortTextItems(TkwSharedItems& list);
-  // Turns what callers drew on the page canvas into items of the current lists.
-  virtual void ProcessMetafile(Metafile& metafile, double x, double y) {}
+  // Turns a metafile's records into items of the current lists, offset by (x, y) engine pixels and the band.
+  virtual void ProcessMetafile(Metafile& metafile, double x, double y);
   // The modal result of the writer's own setup; the base shows nothing and answers OK.
   virtual int ExecuteSetupDialog() { return kModalResultOk; }
   virtual std::unique_ptr<TkwPreferences> CreatePreferences() const;
@@ -469,6 +474,7 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
 
  private:
   friend class TkwDocSettings;
+  friend class TkwMetafileProcessor;
 
   // A text item at (x, y) in the band with the current font, brush, rotation, alignment and effects; null when
   // no document is open, text is not recorded or the point lies outside the band.
