@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "GraphicsExceptions.h"
 
@@ -165,8 +169,10 @@ void Graphics::Restore(GraphicsState token) {
   ApplyTransform();
 }
 
-bool Graphics::AppendPath(const Path& path, bool squareDots) {
-  cairo_t* cr = FCairo.get();
+namespace {
+
+// Puts path into cr as its current path; false, leaving no path, when a point is not finite.
+bool AppendPathTo(cairo_t* cr, const Path& path, bool squareDots) {
   cairo_new_path(cr);
   const auto pts = path.GetPoints();
   const auto types = path.GetTypes();
@@ -200,6 +206,12 @@ bool Graphics::AppendPath(const Path& path, bool squareDots) {
     if (last & PathPointType::CloseSubpath) cairo_close_path(cr);
   }
   return true;
+}
+
+}  // namespace
+
+bool Graphics::AppendPath(const Path& path, bool squareDots) {
+  return AppendPathTo(FCairo.get(), path, squareDots);
 }
 
 bool Graphics::SetSource(const Brush& brush) {
@@ -431,6 +443,135 @@ void Graphics::DrawImageMapped(const Bitmap& image, const Matrix& map, const TRe
   cairo_rectangle(cr, clipped.Left, clipped.Top, clipped.Width(), clipped.Height());
   cairo_clip(cr);
   cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+  cairo_restore(cr);
+  Check();
+}
+
+namespace {
+
+struct GlyphKey {
+  std::size_t Outline;  // hash of the outline's points, types and fill rule
+  double ScaleX;
+  double ScaleY;
+  std::uint8_t PhaseX;  // quarter pixels
+  std::uint8_t PhaseY;
+  bool Smooth;
+  friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const noexcept {
+    std::size_t h = k.Outline;
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<double>{}(k.ScaleX));
+    mix(std::hash<double>{}(k.ScaleY));
+    mix(std::size_t(k.PhaseX) | std::size_t(k.PhaseY) << 8 | std::size_t(k.Smooth) << 16);
+    return h;
+  }
+};
+
+std::string_view BytesOf(std::span<const TPointF> points) {
+  return {reinterpret_cast<const char*>(points.data()), points.size_bytes()};
+}
+std::string_view BytesOf(std::span<const std::uint8_t> types) {
+  return {reinterpret_cast<const char*>(types.data()), types.size()};
+}
+
+std::size_t HashOutline(const Path& outline) {
+  std::size_t h = std::hash<std::string_view>{}(BytesOf(outline.GetPoints()));
+  h ^= std::hash<std::string_view>{}(BytesOf(outline.GetTypes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h ^ std::size_t(outline.GetFillMode());
+}
+
+// v as a whole pixel and the nearest quarter past it.
+void SplitPixel(double v, long& whole, std::uint8_t& phase) {
+  const double floor = std::floor(v);
+  const double quarters = std::nearbyint((v - floor) * 4);
+  whole = long(floor) + (quarters == 4 ? 1 : 0);
+  phase = std::uint8_t(quarters == 4 ? 0 : quarters);
+}
+
+}  // namespace
+
+// A glyph's coverage at one scale and phase, with the outline it was made from so that outlines of equal
+// hash are told apart; no coverage means the glyph is filled as a path.
+struct Graphics::GlyphCache {
+  struct Entry {
+    std::string Points;
+    std::string Types;
+    FillMode Mode;
+    std::unique_ptr<cairo_surface_t, CairoDeleter> Coverage;
+    int Left = 0;
+    int Top = 0;
+    bool Matches(const Path& outline) const noexcept {
+      return Mode == outline.GetFillMode() && Points == BytesOf(outline.GetPoints()) &&
+             Types == BytesOf(outline.GetTypes());
+    }
+  };
+  std::unordered_map<GlyphKey, Entry, GlyphKeyHash> Entries;
+  std::size_t Bytes = 0;
+};
+
+void Graphics::GlyphCacheDeleter::operator()(GlyphCache* c) const noexcept { delete c; }
+
+void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  if (FDegenerate || outline.GetPointCount() == 0) return;
+  const Matrix device = place * DeviceTransform();
+  constexpr double kMaxOrigin = 1 << 24;
+  const bool upright = device.M12() == 0 && device.M21() == 0 && device.M11() != 0 && device.M22() != 0 &&
+                       std::isfinite(device.M11()) && std::isfinite(device.M22()) &&
+                       std::abs(device.Dx()) < kMaxOrigin && std::abs(device.Dy()) < kMaxOrigin;
+  if (brush.GetKind() != BrushKind::Solid || !upright) return GraphicsTarget::FillGlyph(brush, outline, place);
+
+  cairo_t* cr = FCairo.get();
+  GlyphKey key{HashOutline(outline), device.M11(), device.M22(), 0, 0,
+               cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE};
+  long x = 0, y = 0;
+  SplitPixel(device.Dx(), x, key.PhaseX);
+  SplitPixel(device.Dy(), y, key.PhaseY);
+  if (FGlyphs == nullptr) FGlyphs.reset(new GlyphCache);
+  auto found = FGlyphs->Entries.find(key);
+  if (found == FGlyphs->Entries.end()) {
+    if (FGlyphs->Bytes > kMaxGlyphCacheBytes) {
+      FGlyphs->Entries.clear();
+      FGlyphs->Bytes = 0;
+    }
+    GlyphCache::Entry entry{std::string(BytesOf(outline.GetPoints())), std::string(BytesOf(outline.GetTypes())),
+                            outline.GetFillMode(), nullptr};
+    FGlyphs->Bytes += entry.Points.size() + entry.Types.size() + sizeof(entry);
+    const Matrix local(key.ScaleX, 0, 0, key.ScaleY, key.PhaseX / 4.0, key.PhaseY / 4.0);
+    const TRectF bounds = outline.GetBounds(&local);
+    if (bounds.Width() <= kMaxGlyphPixels && bounds.Height() <= kMaxGlyphPixels) {
+      // A pixel of room on each side for the antialiased edge.
+      entry.Left = int(std::floor(bounds.Left)) - 1;
+      entry.Top = int(std::floor(bounds.Top)) - 1;
+      const int w = int(std::ceil(bounds.Right)) + 1 - entry.Left;
+      const int h = int(std::ceil(bounds.Bottom)) + 1 - entry.Top;
+      std::unique_ptr<cairo_surface_t, CairoDeleter> coverage(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+      std::unique_ptr<cairo_t, CairoDeleter> mask(cairo_create(coverage.get()));
+      cairo_set_antialias(mask.get(), cairo_get_antialias(cr));
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, key.ScaleX, 0, 0, key.ScaleY, local.Dx() - entry.Left, local.Dy() - entry.Top);
+      cairo_set_matrix(mask.get(), &m);
+      if (AppendPathTo(mask.get(), outline, false)) {
+        cairo_set_fill_rule(mask.get(), outline.GetFillMode() == FillMode::Winding ? CAIRO_FILL_RULE_WINDING
+                                                                                    : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(mask.get());
+      }
+      if (cairo_status(mask.get()) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(coverage.get());
+        FGlyphs->Bytes += std::size_t(cairo_image_surface_get_stride(coverage.get())) * std::size_t(h);
+        entry.Coverage = std::move(coverage);
+      }
+    }
+    found = FGlyphs->Entries.emplace(key, std::move(entry)).first;
+  }
+  const GlyphCache::Entry& entry = found->second;
+  if (entry.Coverage == nullptr || !entry.Matches(outline)) return GraphicsTarget::FillGlyph(brush, outline, place);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  SetColor(cr, brush.GetColor());
+  cairo_mask_surface(cr, entry.Coverage.get(), double(x + entry.Left), double(y + entry.Top));
   cairo_restore(cr);
   Check();
 }

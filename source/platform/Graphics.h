@@ -45,6 +45,12 @@ class Graphics : public GraphicsTarget {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
+  // An upright glyph of a solid colour and of at most kMaxGlyphPixels a side is drawn from its coverage,
+  // made once per outline, scale and quarter-pixel position and kept while this Graphics lives (up to
+  // kMaxGlyphCacheBytes of coverage); other glyphs are filled as paths.
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  static constexpr int kMaxGlyphPixels = 256;
+  static constexpr std::size_t kMaxGlyphCacheBytes = std::size_t{16} << 20;
 
  private:
   struct Settings {
@@ -75,6 +81,11 @@ class Graphics : public GraphicsTarget {
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
   void Check();
 
+  struct GlyphCache;
+  struct GlyphCacheDeleter {
+    void operator()(GlyphCache* c) const noexcept;
+  };
+
   std::unique_ptr<cairo_surface_t, CairoDeleter> FSurface;
   std::unique_ptr<cairo_t, CairoDeleter> FCairo;
   // A singular world transform maps everything to nothing; drawing is skipped while it holds.
@@ -83,6 +94,7 @@ class Graphics : public GraphicsTarget {
   Settings FSettings;
   std::vector<SavedState> FSaved;  // parallel to the back end's save stack
   GraphicsState FNextToken = 1;
+  std::unique_ptr<GlyphCache, GlyphCacheDeleter> FGlyphs;
 };
 
 }  // namespace kw
