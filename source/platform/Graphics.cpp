@@ -1,6 +1,9 @@
 #include "Graphics.h"
 
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "GraphicsExceptions.h"
 
@@ -154,7 +158,7 @@ GraphicsState Graphics::Save() {
   cairo_save(FCairo.get());
   const GraphicsState token = FNextToken++;
   if (FNextToken == 0) FNextToken = 1;
-  FSaved.push_back({token, FTransform, FSettings});
+  FSaved.push_back({token, FTransform, FSettings, FUnclipped});
   return token;
 }
 
@@ -164,6 +168,8 @@ void Graphics::Restore(GraphicsState token) {
   for (auto n = FSaved.end() - it; n > 0; --n) cairo_restore(FCairo.get());
   FTransform = it->Transform;
   FSettings = it->State;
+  FUnclipped = it->Unclipped;
+  FClipIsBox = -1;
   FSaved.erase(it, FSaved.end());
   SetSmoothingMode(FSettings.Smoothing);
   ApplyTransform();
@@ -290,6 +296,8 @@ class SourceReset {
 
 void Graphics::SetClip(const Path& path, CombineMode mode) {
   cairo_t* cr = FCairo.get();
+  FUnclipped = false;
+  FClipIsBox = -1;
   if (mode == CombineMode::Replace) cairo_reset_clip(cr);
   if (FDegenerate || !AppendPath(path)) {
     // Nothing survives a clip to an area of no extent.
@@ -306,7 +314,11 @@ void Graphics::SetClip(const Path& path, CombineMode mode) {
   Check();
 }
 
-void Graphics::ResetClip() { cairo_reset_clip(FCairo.get()); }
+void Graphics::ResetClip() {
+  cairo_reset_clip(FCairo.get());
+  FUnclipped = true;
+  FClipIsBox = -1;
+}
 
 void Graphics::Clear(Argb color) {
   cairo_t* cr = FCairo.get();
@@ -491,6 +503,57 @@ void SplitPixel(double v, long& whole, std::uint8_t& phase) {
   phase = std::uint8_t(quarters == 4 ? 0 : quarters);
 }
 
+// Renders outline, mapped by local and moved by (-left, -top), into an 8-bit coverage surface of the
+// rasteriser's exact area coverage; false when the rasteriser refuses it.
+bool RenderCoverage(FT_Library library, const Path& outline, const Matrix& local, int left, int top,
+                    cairo_surface_t* coverage) {
+  const auto points = outline.GetPoints();
+  const auto types = outline.GetTypes();
+  if (points.size() > 32767) return false;
+  const int height = cairo_image_surface_get_height(coverage);
+  std::vector<FT_Vector> at(points.size());
+  std::vector<char> tags(points.size(), FT_CURVE_TAG_ON);
+  std::vector<short> ends;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TPointF p = local.TransformPoint(points[i]);
+    // 26.6 fixed point with y up from the surface's bottom edge.
+    at[i] = {FT_Pos(std::lround((p.X - left) * 64)), FT_Pos(std::lround((height - (p.Y - top)) * 64))};
+    const std::uint8_t kind = types[i] & PathPointType::TypeMask;
+    if (kind == PathPointType::Start && i > 0) ends.push_back(short(i - 1));
+    if (kind == PathPointType::Bezier && i + 2 < points.size() &&
+        (types[i + 1] & PathPointType::TypeMask) == PathPointType::Bezier) {
+      tags[i] = tags[i + 1] = FT_CURVE_TAG_CUBIC;
+      const TPointF q = local.TransformPoint(points[i + 1]);
+      const TPointF r = local.TransformPoint(points[i + 2]);
+      at[i + 1] = {FT_Pos(std::lround((q.X - left) * 64)), FT_Pos(std::lround((height - (q.Y - top)) * 64))};
+      at[i + 2] = {FT_Pos(std::lround((r.X - left) * 64)), FT_Pos(std::lround((height - (r.Y - top)) * 64))};
+      i += 2;
+    }
+  }
+  ends.push_back(short(points.size() - 1));
+  FT_Outline ft{};
+  ft.n_contours = short(ends.size());
+  ft.n_points = short(points.size());
+  ft.points = at.data();
+  ft.tags = tags.data();
+  ft.contours = ends.data();
+  ft.flags = outline.GetFillMode() == FillMode::Alternate ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
+  FT_Bitmap target{};
+  target.rows = unsigned(height);
+  target.width = unsigned(cairo_image_surface_get_width(coverage));
+  target.pitch = cairo_image_surface_get_stride(coverage);
+  target.buffer = cairo_image_surface_get_data(coverage);
+  target.num_grays = 256;
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  FT_Raster_Params params{};
+  params.target = &target;
+  params.flags = FT_RASTER_FLAG_AA;
+  cairo_surface_flush(coverage);
+  const bool done = FT_Outline_Render(library, &ft, &params) == 0;
+  cairo_surface_mark_dirty(coverage);
+  return done;
+}
+
 }  // namespace
 
 // A glyph's coverage at one scale and phase, with the outline it was made from so that outlines of equal
@@ -508,8 +571,19 @@ struct Graphics::GlyphCache {
              Types == BytesOf(outline.GetTypes());
     }
   };
+  GlyphCache() {
+    if (FT_Init_FreeType(&Library) != 0) Library = nullptr;
+  }
+  ~GlyphCache() {
+    Entries.clear();
+    if (Library != nullptr) FT_Done_FreeType(Library);
+  }
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+
   std::unordered_map<GlyphKey, Entry, GlyphKeyHash> Entries;
   std::size_t Bytes = 0;
+  FT_Library Library = nullptr;  // its rasteriser makes the smooth coverage
 };
 
 void Graphics::GlyphCacheDeleter::operator()(GlyphCache* c) const noexcept { delete c; }
@@ -549,14 +623,18 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
       const int h = int(std::ceil(bounds.Bottom)) + 1 - entry.Top;
       std::unique_ptr<cairo_surface_t, CairoDeleter> coverage(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
       std::unique_ptr<cairo_t, CairoDeleter> mask(cairo_create(coverage.get()));
-      cairo_set_antialias(mask.get(), cairo_get_antialias(cr));
-      cairo_matrix_t m;
-      cairo_matrix_init(&m, key.ScaleX, 0, 0, key.ScaleY, local.Dx() - entry.Left, local.Dy() - entry.Top);
-      cairo_set_matrix(mask.get(), &m);
-      if (AppendPathTo(mask.get(), outline, false)) {
-        cairo_set_fill_rule(mask.get(), outline.GetFillMode() == FillMode::Winding ? CAIRO_FILL_RULE_WINDING
-                                                                                    : CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(mask.get());
+      const bool smooth = key.Smooth && FGlyphs->Library != nullptr &&
+                          cairo_surface_status(coverage.get()) == CAIRO_STATUS_SUCCESS;
+      if (!smooth || !RenderCoverage(FGlyphs->Library, outline, local, entry.Left, entry.Top, coverage.get())) {
+        cairo_set_antialias(mask.get(), cairo_get_antialias(cr));
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, key.ScaleX, 0, 0, key.ScaleY, local.Dx() - entry.Left, local.Dy() - entry.Top);
+        cairo_set_matrix(mask.get(), &m);
+        if (AppendPathTo(mask.get(), outline, false)) {
+          cairo_set_fill_rule(mask.get(), outline.GetFillMode() == FillMode::Winding ? CAIRO_FILL_RULE_WINDING
+                                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
+          cairo_fill(mask.get());
+        }
       }
       if (cairo_status(mask.get()) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(coverage.get());
@@ -568,12 +646,88 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
   }
   const GlyphCache::Entry& entry = found->second;
   if (entry.Coverage == nullptr || !entry.Matches(outline)) return GraphicsTarget::FillGlyph(brush, outline, place);
+  if (!ClipIsPixelBox()) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    SetColor(cr, brush.GetColor());
+    cairo_mask_surface(cr, entry.Coverage.get(), double(x + entry.Left), double(y + entry.Top));
+    cairo_restore(cr);
+    Check();
+    return;
+  }
+  // Inside a clip of whole pixels the coverage is blended straight into the target, as the back end's
+  // operator "over" with a solid source and a coverage mask does it.
+  cairo_surface_t* coverage = entry.Coverage.get();
+  const int left = std::max(int(x) + entry.Left, FClipBox.Left);
+  const int top = std::max(int(y) + entry.Top, FClipBox.Top);
+  const int right = std::min(int(x) + entry.Left + cairo_image_surface_get_width(coverage), FClipBox.Right);
+  const int bottom = std::min(int(y) + entry.Top + cairo_image_surface_get_height(coverage), FClipBox.Bottom);
+  if (left >= right || top >= bottom) return;
+  cairo_surface_flush(FSurface.get());
+  std::uint8_t* pixels = cairo_image_surface_get_data(FSurface.get());
+  const int stride = cairo_image_surface_get_stride(FSurface.get());
+  const std::uint8_t* cover = cairo_image_surface_get_data(coverage);
+  const int coverStride = cairo_image_surface_get_stride(coverage);
+  const Argb color = Premultiply(brush.GetColor());
+  // x * a / 255, rounded as the back end rounds.
+  const auto mul = [](std::uint32_t v, std::uint32_t a) {
+    const std::uint32_t t = v * a + 0x80;
+    return (t + (t >> 8)) >> 8;
+  };
+  const std::uint32_t channels[4] = {color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF, color >> 24};
+  for (int py = top; py < bottom; ++py) {
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(py) * stride);
+    const std::uint8_t* m = cover + std::ptrdiff_t(py - int(y) - entry.Top) * coverStride - (int(x) + entry.Left);
+    for (int px = left; px < right; ++px) {
+      const std::uint32_t a = m[px];
+      if (a == 0) continue;
+      std::uint32_t s[4];
+      for (int i = 0; i < 4; ++i) s[i] = a == 255 ? channels[i] : mul(channels[i], a);
+      const std::uint32_t d = row[px];
+      if (s[3] == 255) {
+        row[px] = s[0] | s[1] << 8 | s[2] << 16 | s[3] << 24;
+        continue;
+      }
+      const std::uint32_t keep = 255 - s[3];
+      std::uint32_t out = 0;
+      for (int i = 0; i < 4; ++i) out |= std::min<std::uint32_t>(s[i] + mul(d >> (8 * i) & 0xFF, keep), 255) << (8 * i);
+      row[px] = out;
+    }
+  }
+  cairo_surface_mark_dirty_rectangle(FSurface.get(), left, top, right - left, bottom - top);
+}
+
+bool Graphics::ClipIsPixelBox() {
+  if (FClipIsBox >= 0) return FClipIsBox == 1;
+  const int width = cairo_image_surface_get_width(FSurface.get());
+  const int height = cairo_image_surface_get_height(FSurface.get());
+  FClipIsBox = 0;
+  if (FUnclipped) {
+    FClipBox = {0, 0, width, height};
+    FClipIsBox = 1;
+    return true;
+  }
+  cairo_t* cr = FCairo.get();
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  SetColor(cr, brush.GetColor());
-  cairo_mask_surface(cr, entry.Coverage.get(), double(x + entry.Left), double(y + entry.Top));
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
   cairo_restore(cr);
-  Check();
+  if (list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1) {
+    FClipBox = {0, 0, 0, 0};
+    FClipIsBox = 1;
+    if (list->num_rectangles == 1) {
+      const cairo_rectangle_t& r = list->rectangles[0];
+      const bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                         r.height == std::floor(r.height);
+      if (whole && std::abs(r.x) < 1 << 30 && std::abs(r.y) < 1 << 30 && r.width < 1 << 30 && r.height < 1 << 30)
+        FClipBox = {std::max(int(r.x), 0), std::max(int(r.y), 0), std::min(int(r.x + r.width), width),
+                    std::min(int(r.y + r.height), height)};
+      else
+        FClipIsBox = 0;
+    }
+  }
+  cairo_rectangle_list_destroy(list);
+  return FClipIsBox == 1;
 }
 
 }  // namespace kw

@@ -62,6 +62,7 @@ class Graphics : public GraphicsTarget {
     GraphicsState Token;
     Matrix Transform;
     Settings State;
+    bool Unclipped;
   };
 
   struct CairoDeleter {
@@ -79,6 +80,8 @@ class Graphics : public GraphicsTarget {
   // solid: ignore the pen's dashes.
   void Stroke(const Pen& pen, bool solid);
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
+  // The clip as whole device pixels into FClipBox when it is one such rectangle (or none); false otherwise.
+  bool ClipIsPixelBox();
   void Check();
 
   struct GlyphCache;
@@ -95,6 +98,10 @@ class Graphics : public GraphicsTarget {
   std::vector<SavedState> FSaved;  // parallel to the back end's save stack
   GraphicsState FNextToken = 1;
   std::unique_ptr<GlyphCache, GlyphCacheDeleter> FGlyphs;
+  // Whether no clip is set, and what ClipIsPixelBox found since the clip last changed (-1: not asked yet).
+  bool FUnclipped = true;
+  int FClipIsBox = -1;
+  TRect FClipBox;
 };
 
 }  // namespace kw

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -46,10 +47,18 @@ struct Drawn {
   Bitmap AsPath{64, 64, PixelFormat::PArgb32};
 };
 
+// The place of a glyph in device space with its origin moved to the nearest quarter pixel.
+Matrix Quartered(const Matrix& place, const Matrix& world) {
+  const Matrix device = place * world;
+  return Matrix(device.M11(), device.M12(), device.M21(), device.M22(), std::nearbyint(device.Dx() * 4) / 4,
+                std::nearbyint(device.Dy() * 4) / 4);
+}
+
 // Draws the outline placed by place as a glyph (twice, the second from what the first kept) and as a path,
-// with the same settings, transform and clip.
-Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world = Matrix(),
-               SmoothingMode smoothing = SmoothingMode::AntiAlias, const TRectF* clip = nullptr) {
+// with the same settings, transform and clip; quartered: the path with its origin at the nearest quarter
+// pixel, as glyphs drawn from coverage are.
+Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world, SmoothingMode smoothing,
+               const TRectF* clip, bool quartered) {
   Drawn out;
   const Path outline = Outline();
   for (Bitmap* b : {&out.AsGlyph, &out.AsPath}) {
@@ -65,7 +74,12 @@ Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world = Ma
       g.FillGlyph(brush, outline, place);
     } else {
       Path placed = outline;
-      placed.Transform(place);
+      if (quartered) {
+        placed.Transform(Quartered(place, world));
+        g.SetTransform(Matrix());
+      } else {
+        placed.Transform(place);
+      }
       g.FillPath(brush, placed);
     }
   }
@@ -79,6 +93,7 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
   cell.SetPixel(0, 0, MakeArgb(255, 0, 0, 255));
   const Brush pattern = Brush::Pattern(cell, Matrix());
   const TRectF clip{10, 10, 30, 50};
+  const TRectF partClip{10.5, 10.25, 30.5, 50};  // not of whole pixels
   struct Case {
     const char* Name;
     Matrix Place;
@@ -86,32 +101,42 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
     Matrix World;
     SmoothingMode Smoothing;
     const TRectF* Clip;
+    bool Quartered;
     int MaxDifference;
   };
-  // Whole and quarter pixels draw the same pixels as the path; other places are at most an eighth of a
-  // pixel off each way, which changes a pixel's cover by at most a quarter (and rounding).
+  // Smooth coverage comes from another rasteriser than paths, whose curves may lie a tenth of a pixel
+  // apart: a tenth of a colour (26).
+  const Matrix none;
+  const SmoothingMode smooth = SmoothingMode::AntiAlias;
   const Case cases[] = {
-      {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 1},
-      {"quarters", Matrix(0.04, 0, 0, 0.04, 10.25, 40.75), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 1},
-      {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 66},
-      {"scaled world", Matrix(0.03, 0, 0, 0.03, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0),
-       SmoothingMode::AntiAlias, nullptr, 66},
-      {"mirrored", Matrix(-0.04, 0, 0, 0.04, 50, 40), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 1},
-      {"translucent", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, Matrix(), SmoothingMode::AntiAlias, nullptr, 1},
-      {"clipped", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, Matrix(), SmoothingMode::AntiAlias, &clip, 1},
-      {"aliased", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, Matrix(), SmoothingMode::None, nullptr, 0},
+      {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, smooth, nullptr, true, 26},
+      {"quarters", Matrix(0.04, 0, 0, 0.04, 10.25, 40.75), &black, none, smooth, nullptr, true, 26},
+      {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, none, smooth, nullptr, true, 26},
+      {"scaled world", Matrix(0.03, 0, 0, 0.03, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0), smooth,
+       nullptr, true, 26},
+      {"mirrored", Matrix(-0.04, 0, 0, 0.04, 50, 40), &black, none, smooth, nullptr, true, 26},
+      {"translucent", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, nullptr, true, 26},
+      {"clipped", Matrix(0.04, 0, 0, 0.04, 10.6, 40), &black, none, smooth, &clip, true, 26},
+      // Where the clip's edge crosses a pixel, its cover and the glyph's multiply instead of meeting exactly.
+      {"clipped within pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, &partClip, true, 64},
+      {"aliased", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, SmoothingMode::None, nullptr, true, 0},
       // Drawn as paths: turned, skewed, too large, or not of one colour.
-      {"rotated", Matrix(0.03, 0.02, -0.02, 0.03, 20.3, 40.6), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 0},
-      {"skewed", Matrix(0.04, 0, 0.01, 0.04, 10.3, 40.6), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 0},
-      {"huge", Matrix(0.5, 0, 0, 0.5, -100.3, 300.6), &black, Matrix(), SmoothingMode::AntiAlias, nullptr, 0},
-      {"pattern", Matrix(0.04, 0, 0, 0.04, 10.3, 40.6), &pattern, Matrix(), SmoothingMode::AntiAlias, nullptr, 0},
+      {"rotated", Matrix(0.03, 0.02, -0.02, 0.03, 20.3, 40.6), &black, none, smooth, nullptr, false, 0},
+      {"skewed", Matrix(0.04, 0, 0.01, 0.04, 10.3, 40.6), &black, none, smooth, nullptr, false, 0},
+      {"huge", Matrix(0.5, 0, 0, 0.5, -100.3, 300.6), &black, none, smooth, nullptr, false, 0},
+      {"pattern", Matrix(0.04, 0, 0, 0.04, 10.3, 40.6), &pattern, none, smooth, nullptr, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const Drawn d = DrawBoth(c.Place, *c.Fill, c.World, c.Smoothing, c.Clip);
+    const Drawn d = DrawBoth(c.Place, *c.Fill, c.World, c.Smoothing, c.Clip, c.Quartered);
     EXPECT_GT(Ink(d.AsPath), 50);
     EXPECT_LE(MaxDifference(d.AsGlyph, d.AsPath), c.MaxDifference);
   }
+  // Against the outline at its exact place instead, a glyph drawn from coverage is off by at most an eighth
+  // of a pixel each way: a quarter of a pixel's cover at most, besides the rasterisers' difference.
+  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), black, none, smooth, nullptr, false);
+  EXPECT_GT(MaxDifference(off.AsGlyph, off.AsPath), 26);
+  EXPECT_LE(MaxDifference(off.AsGlyph, off.AsPath), 64 + 26);
 }
 
 TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
@@ -136,7 +161,7 @@ TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
     placed.Transform(place);
     g.FillPath(black, placed);
   }
-  EXPECT_LE(MaxDifference(a, b), 1);
+  EXPECT_LE(MaxDifference(a, b), 26);
 }
 
 TEST(GraphicsGlyphTest, EmptyOrSingularGlyphsDrawNothing) {
