@@ -46,9 +46,13 @@ class Graphics : public GraphicsTarget {
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
   // An upright glyph of a solid colour and of at most kMaxGlyphPixels a side is drawn from its coverage,
-  // made once per outline, scale and quarter-pixel position and kept while this Graphics lives (up to
-  // kMaxGlyphCacheBytes of coverage); other glyphs are filled as paths.
+  // made once per outline, scale and position to an eighth of a pixel and kept while this Graphics lives
+  // (up to kMaxGlyphCacheBytes); other glyphs are filled as paths. Glyphs drawn one after another in one
+  // colour are blended together, as one fill of their outlines would be, by the next other call on this
+  // Graphics, by Flush or when it goes.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  // Draws what glyphs are still gathered.
+  void Flush() noexcept { FlushGlyphs(); }
   static constexpr int kMaxGlyphPixels = 256;
   static constexpr std::size_t kMaxGlyphCacheBytes = std::size_t{16} << 20;
 
@@ -82,6 +86,7 @@ class Graphics : public GraphicsTarget {
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
   // The clip as whole device pixels into FClipBox when it is one such rectangle (or none); false otherwise.
   bool ClipIsPixelBox();
+  void FlushGlyphs() noexcept;
   void Check();
 
   struct GlyphCache;

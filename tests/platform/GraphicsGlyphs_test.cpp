@@ -47,18 +47,18 @@ struct Drawn {
   Bitmap AsPath{64, 64, PixelFormat::PArgb32};
 };
 
-// The place of a glyph in device space with its origin moved to the nearest quarter pixel.
-Matrix Quartered(const Matrix& place, const Matrix& world) {
+// The place of a glyph in device space with its origin moved to the nearest eighth of a pixel.
+Matrix Snapped(const Matrix& place, const Matrix& world) {
   const Matrix device = place * world;
-  return Matrix(device.M11(), device.M12(), device.M21(), device.M22(), std::nearbyint(device.Dx() * 4) / 4,
-                std::nearbyint(device.Dy() * 4) / 4);
+  return Matrix(device.M11(), device.M12(), device.M21(), device.M22(), std::nearbyint(device.Dx() * 8) / 8,
+                std::nearbyint(device.Dy() * 8) / 8);
 }
 
 // Draws the outline placed by place as a glyph (twice, the second from what the first kept) and as a path,
-// with the same settings, transform and clip; quartered: the path with its origin at the nearest quarter
+// with the same settings, transform and clip; snapped: the path with its origin at the nearest eighth of a
 // pixel, as glyphs drawn from coverage are.
 Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world, SmoothingMode smoothing,
-               const TRectF* clip, bool quartered) {
+               const TRectF* clip, bool snapped) {
   Drawn out;
   const Path outline = Outline();
   for (Bitmap* b : {&out.AsGlyph, &out.AsPath}) {
@@ -74,8 +74,8 @@ Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world, Smo
       g.FillGlyph(brush, outline, place);
     } else {
       Path placed = outline;
-      if (quartered) {
-        placed.Transform(Quartered(place, world));
+      if (snapped) {
+        placed.Transform(Snapped(place, world));
         g.SetTransform(Matrix());
       } else {
         placed.Transform(place);
@@ -101,22 +101,22 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
     Matrix World;
     SmoothingMode Smoothing;
     const TRectF* Clip;
-    bool Quartered;
+    bool Snapped;
     int MaxDifference;
   };
-  // Smooth coverage comes from another rasteriser than paths, whose curves may lie a tenth of a pixel
-  // apart: a tenth of a colour (26).
+  // Smooth coverage comes from another rasteriser than paths: curves a tenth of a pixel apart (the back
+  // end's tolerance) on a grid of a 64th of a pixel, up to 30 of a colour's 255.
   const Matrix none;
   const SmoothingMode smooth = SmoothingMode::AntiAlias;
   const Case cases[] = {
-      {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, smooth, nullptr, true, 26},
-      {"quarters", Matrix(0.04, 0, 0, 0.04, 10.25, 40.75), &black, none, smooth, nullptr, true, 26},
-      {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, none, smooth, nullptr, true, 26},
+      {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, smooth, nullptr, true, 30},
+      {"eighths", Matrix(0.04, 0, 0, 0.04, 10.125, 40.75), &black, none, smooth, nullptr, true, 30},
+      {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, none, smooth, nullptr, true, 30},
       {"scaled world", Matrix(0.03, 0, 0, 0.03, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0), smooth,
-       nullptr, true, 26},
-      {"mirrored", Matrix(-0.04, 0, 0, 0.04, 50, 40), &black, none, smooth, nullptr, true, 26},
-      {"translucent", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, nullptr, true, 26},
-      {"clipped", Matrix(0.04, 0, 0, 0.04, 10.6, 40), &black, none, smooth, &clip, true, 26},
+       nullptr, true, 30},
+      {"mirrored", Matrix(-0.04, 0, 0, 0.04, 50, 40), &black, none, smooth, nullptr, true, 30},
+      {"translucent", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, nullptr, true, 30},
+      {"clipped", Matrix(0.04, 0, 0, 0.04, 10.6, 40), &black, none, smooth, &clip, true, 30},
       // Where the clip's edge crosses a pixel, its cover and the glyph's multiply instead of meeting exactly.
       {"clipped within pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, &partClip, true, 64},
       {"aliased", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, SmoothingMode::None, nullptr, true, 0},
@@ -128,15 +128,14 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const Drawn d = DrawBoth(c.Place, *c.Fill, c.World, c.Smoothing, c.Clip, c.Quartered);
+    const Drawn d = DrawBoth(c.Place, *c.Fill, c.World, c.Smoothing, c.Clip, c.Snapped);
     EXPECT_GT(Ink(d.AsPath), 50);
     EXPECT_LE(MaxDifference(d.AsGlyph, d.AsPath), c.MaxDifference);
   }
-  // Against the outline at its exact place instead, a glyph drawn from coverage is off by at most an eighth
-  // of a pixel each way: a quarter of a pixel's cover at most, besides the rasterisers' difference.
-  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), black, none, smooth, nullptr, false);
-  EXPECT_GT(MaxDifference(off.AsGlyph, off.AsPath), 26);
-  EXPECT_LE(MaxDifference(off.AsGlyph, off.AsPath), 64 + 26);
+  // Against the outline at its exact place instead, a glyph drawn from coverage is off by at most a
+  // sixteenth of a pixel each way: an eighth of a pixel's cover at most, besides the rasterisers' difference.
+  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.06, 40.31), black, none, smooth, nullptr, false);
+  EXPECT_LE(MaxDifference(off.AsGlyph, off.AsPath), 32 + 30);
 }
 
 TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
@@ -161,7 +160,7 @@ TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
     placed.Transform(place);
     g.FillPath(black, placed);
   }
-  EXPECT_LE(MaxDifference(a, b), 26);
+  EXPECT_LE(MaxDifference(a, b), 30);
 }
 
 TEST(GraphicsGlyphTest, EmptyOrSingularGlyphsDrawNothing) {
@@ -173,6 +172,42 @@ TEST(GraphicsGlyphTest, EmptyOrSingularGlyphsDrawNothing) {
   g.FillGlyph(black, Outline(), Matrix(0, 0, 0, 0, 5, 5));
   g.FillGlyph(black, Outline(), Matrix(0.01, 0, 0, 0.01, 1e300, 5));
   EXPECT_EQ(Ink(b), 0);
+}
+
+TEST(GraphicsGlyphTest, GlyphsInARowOfOneColourBlendAsOneFill) {
+  // Two halves of a bar meeting in the middle of pixel 10: one fill of both covers it wholly, two fills
+  // blended one over the other leave a quarter of it showing through.
+  Path left, right;
+  left.AddRectangle({0, -8, 105, 0});
+  right.AddRectangle({105, -8, 200, 0});
+  const Matrix place(0.1, 0, 0, 1, 0, 12);  // x: 10 units a pixel
+  const Argb black = MakeArgb(255, 0, 0, 0);
+  const Argb blue = MakeArgb(255, 0, 0, 255);
+  struct Case {
+    const char* Name;
+    Argb Second;
+    Argb Expected;  // pixel 10 of the bar
+  };
+  const Case cases[] = {
+      {"one colour", black, black},
+      // Another colour is blended after the first: half of it over the pixel half black on white.
+      {"two colours", blue, MakeArgb(255, 64, 64, 191)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bitmap b(24, 16, PixelFormat::PArgb32);
+    Graphics g(b);
+    g.Clear(kWhite);
+    g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.SetPixelOffsetMode(PixelOffsetMode::Half);
+    g.FillGlyph(Brush(black), left, place);
+    g.FillGlyph(Brush(c.Second), right, place);
+    g.Flush();
+    const Argb p = b.GetPixel(10, 8);
+    for (int shift = 0; shift < 32; shift += 8) EXPECT_NEAR(int(p >> shift & 0xFF), int(c.Expected >> shift & 0xFF), 2);
+    EXPECT_EQ(b.GetPixel(5, 8), black);
+    EXPECT_EQ(b.GetPixel(15, 8), c.Second);
+  }
 }
 
 }  // namespace

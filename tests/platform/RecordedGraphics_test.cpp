@@ -621,7 +621,7 @@ TEST(RecordedGraphicsTest, GlyphsKeepTheirOutlineOnceAndReplayAsTheirPlacedOutli
   EXPECT_EQ(loaded.GetCommandCount(), recording.GetCommandCount());
 
   // Onto pixels, through a copy made by a recorder and onto a device, the glyphs are their outlines
-  // filled (a path's edges within an eighth of a pixel each way).
+  // filled (a path's edges within a sixteenth of a pixel each way, drawn by another rasteriser).
   Bitmap expected = NewTarget(100, 100);
   {
     Graphics g(expected);
