@@ -474,7 +474,7 @@ struct GlyphKey {
   std::size_t Outline;  // hash of the outline's points, types and fill rule
   double ScaleX;
   double ScaleY;
-  std::uint8_t PhaseX;  // in steps of 1 / kGlyphPhases pixel
+  std::uint8_t PhaseX;  // in steps of 1 / kGlyphPhasesX pixel
   std::uint8_t PhaseY;
   bool Smooth;
   friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
@@ -504,15 +504,17 @@ std::size_t HashOutline(const Path& outline) {
   return h ^ std::size_t(outline.GetFillMode());
 }
 
-// Glyph origins are kept to this many steps of a pixel each way.
-constexpr int kGlyphPhases = 8;
+// Glyph origins are kept to this many steps of a pixel across, and to whole pixels down: baselines sit on
+// pixel rows, as other rasterisers put them.
+constexpr int kGlyphPhasesX = 4;
+constexpr int kGlyphPhasesY = 1;
 
-// v as a whole pixel and the nearest step past it.
-void SplitPixel(double v, long& whole, std::uint8_t& phase) {
+// v as a whole pixel and the nearest of n steps past it.
+void SplitPixel(double v, long& whole, std::uint8_t& phase, int n) {
   const double floor = std::floor(v);
-  const double steps = std::nearbyint((v - floor) * kGlyphPhases);
-  whole = long(floor) + (steps == kGlyphPhases ? 1 : 0);
-  phase = std::uint8_t(steps == kGlyphPhases ? 0 : steps);
+  const double steps = std::nearbyint((v - floor) * n);
+  whole = long(floor) + (steps == n ? 1 : 0);
+  phase = std::uint8_t(steps == n ? 0 : steps);
 }
 
 // Renders outline, mapped by local and moved by (-left, -top), as 8-bit exact area coverage into a
@@ -641,8 +643,8 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
   GlyphKey key{HashOutline(outline), device.M11(), device.M22(), 0, 0,
                cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE};
   long x = 0, y = 0;
-  SplitPixel(device.Dx(), x, key.PhaseX);
-  SplitPixel(device.Dy(), y, key.PhaseY);
+  SplitPixel(device.Dx(), x, key.PhaseX, kGlyphPhasesX);
+  SplitPixel(device.Dy(), y, key.PhaseY, kGlyphPhasesY);
   if (FGlyphs == nullptr) FGlyphs.reset(new GlyphCache);
   GlyphCache& cache = *FGlyphs;
   auto found = cache.Entries.find(key);
@@ -660,8 +662,8 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
     }
     GlyphCache::Entry entry;
     entry.Source = &source->second;
-    const Matrix local(key.ScaleX, 0, 0, key.ScaleY, double(key.PhaseX) / kGlyphPhases,
-                       double(key.PhaseY) / kGlyphPhases);
+    const Matrix local(key.ScaleX, 0, 0, key.ScaleY, double(key.PhaseX) / kGlyphPhasesX,
+                       double(key.PhaseY) / kGlyphPhasesY);
     const TRectF bounds = outline.GetBounds(&local);
     if (bounds.Width() <= kMaxGlyphPixels && bounds.Height() <= kMaxGlyphPixels) {
       // A pixel of room on each side for the antialiased edge.

@@ -46,8 +46,8 @@ class Graphics : public GraphicsTarget {
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
   // An upright glyph of a solid colour and of at most kMaxGlyphPixels a side is drawn from its coverage,
-  // made once per outline, scale and position to an eighth of a pixel and kept while this Graphics lives
-  // (up to kMaxGlyphCacheBytes); other glyphs are filled as paths. Glyphs drawn one after another in one
+  // made once per outline, scale and position (to a quarter pixel across, a whole pixel down) and kept
+  // while this Graphics lives (up to kMaxGlyphCacheBytes); other glyphs are filled as paths. Glyphs drawn one after another in one
   // colour are blended together, as one fill of their outlines would be, by the next other call on this
   // Graphics, by Flush or when it goes.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;

@@ -161,11 +161,7 @@ class DeviceSink {
     FDevice.SetTransform(FCurrent);
   }
   void Fill(const Brush& brush, const Path& path) { FDevice.FillPath(brush, path); }
-  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) {
-    Path placed = outline;
-    placed.Transform(place);
-    FDevice.FillPath(brush, placed);
-  }
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FDevice.FillGlyph(brush, outline, place); }
   void Draw(const Pen& pen, const Path& path) { FDevice.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     FDevice.DrawImage(image, dest, src, alpha);

@@ -47,16 +47,17 @@ struct Drawn {
   Bitmap AsPath{64, 64, PixelFormat::PArgb32};
 };
 
-// The place of a glyph in device space with its origin moved to the nearest eighth of a pixel.
+// The place of a glyph in device space with its origin moved to the nearest quarter pixel across and the
+// nearest whole pixel down.
 Matrix Snapped(const Matrix& place, const Matrix& world) {
   const Matrix device = place * world;
-  return Matrix(device.M11(), device.M12(), device.M21(), device.M22(), std::nearbyint(device.Dx() * 8) / 8,
-                std::nearbyint(device.Dy() * 8) / 8);
+  return Matrix(device.M11(), device.M12(), device.M21(), device.M22(), std::nearbyint(device.Dx() * 4) / 4,
+                std::nearbyint(device.Dy()));
 }
 
 // Draws the outline placed by place as a glyph (twice, the second from what the first kept) and as a path,
-// with the same settings, transform and clip; snapped: the path with its origin at the nearest eighth of a
-// pixel, as glyphs drawn from coverage are.
+// with the same settings, transform and clip; snapped: the path with its origin where glyphs drawn from
+// coverage put it.
 Drawn DrawBoth(const Matrix& place, const Brush& brush, const Matrix& world, SmoothingMode smoothing,
                const TRectF* clip, bool snapped) {
   Drawn out;
@@ -110,7 +111,7 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
   const SmoothingMode smooth = SmoothingMode::AntiAlias;
   const Case cases[] = {
       {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, smooth, nullptr, true, 30},
-      {"eighths", Matrix(0.04, 0, 0, 0.04, 10.125, 40.75), &black, none, smooth, nullptr, true, 30},
+      {"quarters", Matrix(0.04, 0, 0, 0.04, 10.25, 40.75), &black, none, smooth, nullptr, true, 30},
       {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, none, smooth, nullptr, true, 30},
       {"scaled world", Matrix(0.03, 0, 0, 0.03, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0), smooth,
        nullptr, true, 30},
@@ -132,10 +133,11 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
     EXPECT_GT(Ink(d.AsPath), 50);
     EXPECT_LE(MaxDifference(d.AsGlyph, d.AsPath), c.MaxDifference);
   }
-  // Against the outline at its exact place instead, a glyph drawn from coverage is off by at most a
-  // sixteenth of a pixel each way: an eighth of a pixel's cover at most, besides the rasterisers' difference.
-  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.06, 40.31), black, none, smooth, nullptr, false);
-  EXPECT_LE(MaxDifference(off.AsGlyph, off.AsPath), 32 + 30);
+  // Against the outline at its exact place instead, a glyph drawn from coverage is off by up to an eighth of
+  // a pixel across and half a pixel down, so that it differs from the exactly placed one by more than the
+  // rasterisers do.
+  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), black, none, smooth, nullptr, false);
+  EXPECT_GT(MaxDifference(off.AsGlyph, off.AsPath), 30);
 }
 
 TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
@@ -149,6 +151,7 @@ TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
   {
     Graphics g(a);
     g.Clear(kWhite);
+    g.SetPixelOffsetMode(PixelOffsetMode::Half);
     g.FillGlyph(black, ring, place);
     g.Clear(kWhite);
     g.FillGlyph(black, disc, place);
@@ -156,6 +159,7 @@ TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
   {
     Graphics g(b);
     g.Clear(kWhite);
+    g.SetPixelOffsetMode(PixelOffsetMode::Half);
     Path placed = disc;
     placed.Transform(place);
     g.FillPath(black, placed);

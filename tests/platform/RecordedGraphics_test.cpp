@@ -608,8 +608,9 @@ TEST(RecordedGraphicsTest, GlyphsKeepTheirOutlineOnceAndReplayAsTheirPlacedOutli
   {
     GraphicsRecorder recorder(recording);
     recorder.SetSmoothingMode(SmoothingMode::AntiAlias);
+    recorder.SetPixelOffsetMode(PixelOffsetMode::Half);
     for (int i = 0; i < kGlyphs; ++i)
-      recorder.FillGlyph(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.3, (i / 20) + 10.4));
+      recorder.FillGlyph(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.25, (i / 20) + 10));
   }
   // The outline's points once (about 40 of 17 bytes), then a placement and a call per glyph.
   MemoryStream stream;
@@ -620,15 +621,17 @@ TEST(RecordedGraphicsTest, GlyphsKeepTheirOutlineOnceAndReplayAsTheirPlacedOutli
   loaded.LoadFromStream(stream);
   EXPECT_EQ(loaded.GetCommandCount(), recording.GetCommandCount());
 
-  // Onto pixels, through a copy made by a recorder and onto a device, the glyphs are their outlines
-  // filled (a path's edges within a sixteenth of a pixel each way, drawn by another rasteriser).
+  // Onto pixels, through a copy made by a recorder and onto a device, the glyphs (placed on quarter pixels
+  // across and whole pixels down, where glyphs are kept) are their outlines filled, but for the
+  // rasterisers' difference and where glyphs overlap: their coverage adds up instead of blending.
   Bitmap expected = NewTarget(100, 100);
   {
     Graphics g(expected);
     g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.SetPixelOffsetMode(PixelOffsetMode::Half);
     for (int i = 0; i < kGlyphs; ++i) {
       Path placed = outline;
-      placed.Transform(Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.3, (i / 20) + 10.4));
+      placed.Transform(Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.25, (i / 20) + 10));
       g.FillPath(Brush(kBlack), placed);
     }
   }
