@@ -665,7 +665,8 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
     const Matrix local(key.ScaleX, 0, 0, key.ScaleY, double(key.PhaseX) / kGlyphPhasesX,
                        double(key.PhaseY) / kGlyphPhasesY);
     const TRectF bounds = outline.GetBounds(&local);
-    if (bounds.Width() <= kMaxGlyphPixels && bounds.Height() <= kMaxGlyphPixels) {
+    if (std::abs(key.ScaleY) * 1000 <= kMaxGlyphEm && bounds.Width() <= kMaxGlyphPixels &&
+        bounds.Height() <= kMaxGlyphPixels) {
       // A pixel of room on each side for the antialiased edge.
       entry.Left = int(std::floor(bounds.Left)) - 1;
       entry.Top = int(std::floor(bounds.Top)) - 1;

@@ -45,14 +45,16 @@ class Graphics : public GraphicsTarget {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
-  // An upright glyph of a solid colour and of at most kMaxGlyphPixels a side is drawn from its coverage,
-  // made once per outline, scale and position (to a quarter pixel across, a whole pixel down) and kept
-  // while this Graphics lives (up to kMaxGlyphCacheBytes); other glyphs are filled as paths. Glyphs drawn one after another in one
+  // An upright glyph of a solid colour, of at most kMaxGlyphEm pixels to the em and kMaxGlyphPixels a side,
+  // is drawn from its coverage, made once per outline, scale and position (to a quarter pixel across, a
+  // whole pixel down) and kept while this Graphics lives (up to kMaxGlyphCacheBytes); other glyphs, larger
+  // text among them, are filled as paths where their outlines put them. Glyphs drawn one after another in one
   // colour are blended together, as one fill of their outlines would be, by the next other call on this
   // Graphics, by Flush or when it goes.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
   // Draws what glyphs are still gathered.
   void Flush() noexcept { FlushGlyphs(); }
+  static constexpr int kMaxGlyphEm = 24;
   static constexpr int kMaxGlyphPixels = 256;
   static constexpr std::size_t kMaxGlyphCacheBytes = std::size_t{16} << 20;
 

@@ -110,33 +110,34 @@ TEST(GraphicsGlyphTest, GlyphsDrawWhatTheirOutlinesFill) {
   const Matrix none;
   const SmoothingMode smooth = SmoothingMode::AntiAlias;
   const Case cases[] = {
-      {"whole pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, smooth, nullptr, true, 30},
-      {"quarters", Matrix(0.04, 0, 0, 0.04, 10.25, 40.75), &black, none, smooth, nullptr, true, 30},
-      {"fractions", Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), &black, none, smooth, nullptr, true, 30},
-      {"scaled world", Matrix(0.03, 0, 0, 0.03, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0), smooth,
+      {"whole pixels", Matrix(0.02, 0, 0, 0.02, 10, 40), &black, none, smooth, nullptr, true, 30},
+      {"quarters", Matrix(0.02, 0, 0, 0.02, 10.25, 40.75), &black, none, smooth, nullptr, true, 30},
+      {"fractions", Matrix(0.02, 0, 0, 0.02, 10.1, 40.37), &black, none, smooth, nullptr, true, 30},
+      {"scaled world", Matrix(0.015, 0, 0, 0.015, 5.3, 28.9), &black, Matrix(4.0 / 3, 0, 0, 4.0 / 3, 0, 0), smooth,
        nullptr, true, 30},
-      {"mirrored", Matrix(-0.04, 0, 0, 0.04, 50, 40), &black, none, smooth, nullptr, true, 30},
-      {"translucent", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, nullptr, true, 30},
-      {"clipped", Matrix(0.04, 0, 0, 0.04, 10.6, 40), &black, none, smooth, &clip, true, 30},
+      {"mirrored", Matrix(-0.02, 0, 0, 0.02, 50, 40), &black, none, smooth, nullptr, true, 30},
+      {"translucent", Matrix(0.02, 0, 0, 0.02, 10, 40), &seeThrough, none, smooth, nullptr, true, 30},
+      {"clipped", Matrix(0.02, 0, 0, 0.02, 10.6, 40), &black, none, smooth, &clip, true, 30},
       // Where the clip's edge crosses a pixel, its cover and the glyph's multiply instead of meeting exactly.
-      {"clipped within pixels", Matrix(0.04, 0, 0, 0.04, 10, 40), &seeThrough, none, smooth, &partClip, true, 64},
-      {"aliased", Matrix(0.04, 0, 0, 0.04, 10, 40), &black, none, SmoothingMode::None, nullptr, true, 0},
-      // Drawn as paths: turned, skewed, too large, or not of one colour.
+      {"clipped within pixels", Matrix(0.02, 0, 0, 0.02, 10, 40), &seeThrough, none, smooth, &partClip, true, 64},
+      {"aliased", Matrix(0.02, 0, 0, 0.02, 10, 40), &black, none, SmoothingMode::None, nullptr, true, 0},
+      // Drawn as paths: turned, skewed, large, or not of one colour.
       {"rotated", Matrix(0.03, 0.02, -0.02, 0.03, 20.3, 40.6), &black, none, smooth, nullptr, false, 0},
-      {"skewed", Matrix(0.04, 0, 0.01, 0.04, 10.3, 40.6), &black, none, smooth, nullptr, false, 0},
+      {"skewed", Matrix(0.02, 0, 0.01, 0.02, 10.3, 40.6), &black, none, smooth, nullptr, false, 0},
+      {"large", Matrix(0.05, 0, 0, 0.05, 10.3, 40.6), &black, none, smooth, nullptr, false, 0},
       {"huge", Matrix(0.5, 0, 0, 0.5, -100.3, 300.6), &black, none, smooth, nullptr, false, 0},
-      {"pattern", Matrix(0.04, 0, 0, 0.04, 10.3, 40.6), &pattern, none, smooth, nullptr, false, 0},
+      {"pattern", Matrix(0.02, 0, 0, 0.02, 10.3, 40.6), &pattern, none, smooth, nullptr, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const Drawn d = DrawBoth(c.Place, *c.Fill, c.World, c.Smoothing, c.Clip, c.Snapped);
-    EXPECT_GT(Ink(d.AsPath), 50);
+    EXPECT_GT(Ink(d.AsPath), 30);
     EXPECT_LE(MaxDifference(d.AsGlyph, d.AsPath), c.MaxDifference);
   }
   // Against the outline at its exact place instead, a glyph drawn from coverage is off by up to an eighth of
   // a pixel across and half a pixel down, so that it differs from the exactly placed one by more than the
   // rasterisers do.
-  const Drawn off = DrawBoth(Matrix(0.04, 0, 0, 0.04, 10.1, 40.37), black, none, smooth, nullptr, false);
+  const Drawn off = DrawBoth(Matrix(0.02, 0, 0, 0.02, 10.1, 40.37), black, none, smooth, nullptr, false);
   EXPECT_GT(MaxDifference(off.AsGlyph, off.AsPath), 30);
 }
 
@@ -146,7 +147,7 @@ TEST(GraphicsGlyphTest, OutlinesOfOneShapeButAnotherFillRuleStayApart) {
   Path disc = Outline();
   disc.SetFillMode(FillMode::Winding);
   Bitmap a(64, 64, PixelFormat::PArgb32), b(64, 64, PixelFormat::PArgb32);
-  const Matrix place(0.04, 0, 0, 0.04, 10, 40);
+  const Matrix place(0.02, 0, 0, 0.02, 10, 40);
   const Brush black(MakeArgb(255, 0, 0, 0));
   {
     Graphics g(a);
@@ -182,9 +183,9 @@ TEST(GraphicsGlyphTest, GlyphsInARowOfOneColourBlendAsOneFill) {
   // Two halves of a bar meeting in the middle of pixel 10: one fill of both covers it wholly, two fills
   // blended one over the other leave a quarter of it showing through.
   Path left, right;
-  left.AddRectangle({0, -8, 105, 0});
-  right.AddRectangle({105, -8, 200, 0});
-  const Matrix place(0.1, 0, 0, 1, 0, 12);  // x: 10 units a pixel
+  left.AddRectangle({0, -800, 105, 0});
+  right.AddRectangle({105, -800, 200, 0});
+  const Matrix place(0.1, 0, 0, 0.01, 0, 12);  // 10 units a pixel across, 100 down
   const Argb black = MakeArgb(255, 0, 0, 0);
   const Argb blue = MakeArgb(255, 0, 0, 255);
   struct Case {
