@@ -8,6 +8,12 @@
 
 namespace kw {
 
+void DrawingDevice::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  Path placed = outline;
+  placed.Transform(place);
+  FillPath(brush, placed);
+}
+
 TransformedDevice::TransformedDevice(DrawingDevice& inner, const Matrix& fixed) : FInner(inner), FFixed(fixed) {
   FInner.SetTransform(fixed);
 }
@@ -56,8 +62,14 @@ void GraphicsDevice::DrawImage(const Bitmap& image, const TPointF (&dest)[3], co
   FGraphics.DrawImage(image, dest, src, alpha);
 }
 
+void GraphicsDevice::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  FGraphics.FillGlyph(brush, outline, place);
+}
+
 bool GraphicsDevice::RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src,
                                      std::uint32_t rop, const Brush* pattern) {
+  // The target's pixels are combined directly: glyphs still gathered are drawn first.
+  FGraphics.Flush();
   const Matrix m = FCurrent * FInitial;
   if (FTarget == nullptr || m.M12() != 0 || m.M21() != 0) return false;
   const TPointF a = m.TransformPoint({dest.Left, dest.Top});

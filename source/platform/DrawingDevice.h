@@ -47,6 +47,9 @@ class DrawingDevice {
   virtual void DrawPath(const Pen& pen, const Path& path) = 0;
   // dest: where src's upper-left, upper-right and lower-left corners land; alpha scales the opacity.
   virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) = 0;
+  // A glyph: its outline placed into the current transform's space by place, as GraphicsTarget::FillGlyph;
+  // a device that keeps no glyphs fills the placed outline.
+  virtual void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place);
   // Combines dest with the stretched source area and the pattern by a ternary raster operation. Answers
   // false when the device cannot, and the caller then draws the nearest plain equivalent.
   virtual bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
@@ -78,6 +81,7 @@ class GraphicsDevice : public DrawingDevice {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
   bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
                        const Brush* pattern) override;
   void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
@@ -108,6 +112,9 @@ class TransformedDevice : public DrawingDevice {
   void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
     FInner.DrawImage(image, dest, src, alpha);
+  }
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
+    FInner.FillGlyph(brush, outline, place);
   }
   bool RasterOperation(const TRectF& dest, const Bitmap* source, const TRectF& src, std::uint32_t rop,
                        const Brush* pattern) override {

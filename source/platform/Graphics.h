@@ -45,6 +45,18 @@ class Graphics : public GraphicsTarget {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
+  // An upright glyph of a solid colour, of at most kMaxGlyphEm pixels to the em and kMaxGlyphPixels a side,
+  // is drawn from its coverage, made once per outline, scale and position (to a quarter pixel across, a
+  // whole pixel down) and kept while this Graphics lives (up to kMaxGlyphCacheBytes); other glyphs, larger
+  // text among them, are filled as paths where their outlines put them. Glyphs drawn one after another in one
+  // colour are blended together, as one fill of their outlines would be, by the next other call on this
+  // Graphics, by Flush or when it goes.
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  // Draws what glyphs are still gathered.
+  void Flush() noexcept { FlushGlyphs(); }
+  static constexpr int kMaxGlyphEm = 24;
+  static constexpr int kMaxGlyphPixels = 256;
+  static constexpr std::size_t kMaxGlyphCacheBytes = std::size_t{16} << 20;
 
  private:
   struct Settings {
@@ -56,6 +68,7 @@ class Graphics : public GraphicsTarget {
     GraphicsState Token;
     Matrix Transform;
     Settings State;
+    bool Unclipped;
   };
 
   struct CairoDeleter {
@@ -73,7 +86,15 @@ class Graphics : public GraphicsTarget {
   // solid: ignore the pen's dashes.
   void Stroke(const Pen& pen, bool solid);
   void DrawImageMapped(const Bitmap& image, const Matrix& map, const TRectF& src, double alpha);
+  // The clip as whole device pixels into FClipBox when it is one such rectangle (or none); false otherwise.
+  bool ClipIsPixelBox();
+  void FlushGlyphs() noexcept;
   void Check();
+
+  struct GlyphCache;
+  struct GlyphCacheDeleter {
+    void operator()(GlyphCache* c) const noexcept;
+  };
 
   std::unique_ptr<cairo_surface_t, CairoDeleter> FSurface;
   std::unique_ptr<cairo_t, CairoDeleter> FCairo;
@@ -83,6 +104,11 @@ class Graphics : public GraphicsTarget {
   Settings FSettings;
   std::vector<SavedState> FSaved;  // parallel to the back end's save stack
   GraphicsState FNextToken = 1;
+  std::unique_ptr<GlyphCache, GlyphCacheDeleter> FGlyphs;
+  // Whether no clip is set, and what ClipIsPixelBox found since the clip last changed (-1: not asked yet).
+  bool FUnclipped = true;
+  int FClipIsBox = -1;
+  TRect FClipBox;
 };
 
 }  // namespace kw

@@ -2,6 +2,12 @@
 
 namespace kw {
 
+void GraphicsTarget::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  Path placed = outline;
+  placed.Transform(place);
+  FillPath(brush, placed);
+}
+
 void GraphicsTarget::MultiplyTransform(const Matrix& m, MatrixOrder order) {
   Matrix t = GetTransform();
   t.Multiply(m, order);

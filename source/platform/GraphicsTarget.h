@@ -56,6 +56,11 @@ class GraphicsTarget {
   // Maps src (in bitmap pixels) so that its upper-left, upper-right and lower-left corners land on dest;
   // alpha scales the image's opacity (0..1).
   virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) = 0;
+  // Fills a glyph: outline in its own space (a thousand units to the em, y down), placed into world space
+  // by place. Draws what FillPath of the
+  // placed outline draws; a target may keep the pixels of a glyph it has drawn to draw it again at the same
+  // size, so its edges may lie a fraction of a pixel from where the outline puts them.
+  virtual void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place);
 
   void ResetTransform() { SetTransform(Matrix()); }
   void MultiplyTransform(const Matrix& m, MatrixOrder order = MatrixOrder::Prepend);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "GraphicsExceptions.h"
@@ -30,6 +31,9 @@ class ImageGuard {
 // Everything the writer needs, prepared outside the setjmp frame so no C++ object lives across a longjmp.
 struct PngWriteJob {
   png_bytep* Rows;
+  // When set, each row is made from Rows[y] into RowBuffer by Convert before it is written.
+  void (*Convert)(const std::uint8_t* from, std::uint8_t* to, png_uint_32 width) noexcept;
+  png_bytep RowBuffer;
   png_uint_32 Width;
   png_uint_32 Height;
   int ColorType;
@@ -72,7 +76,14 @@ bool WritePng(const PngWriteJob& job) {
   png_set_pHYs(png, info, job.PpmX, job.PpmY, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   if (job.Bgr) png_set_bgr(png);
-  png_write_image(png, job.Rows);
+  if (job.Convert != nullptr) {
+    for (png_uint_32 y = 0; y < job.Height; ++y) {
+      job.Convert(job.Rows[y], job.RowBuffer, job.Width);
+      png_write_row(png, job.RowBuffer);
+    }
+  } else {
+    png_write_image(png, job.Rows);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -97,6 +108,16 @@ void ReadResolution(std::span<const std::uint8_t> data, Bitmap& out) {
   }
 }
 
+// A row of premultiplied pixels as straight ones, without a copy of the whole bitmap.
+void StraightenRow(const std::uint8_t* from, std::uint8_t* to, png_uint_32 width) noexcept {
+  for (png_uint_32 x = 0; x < width; ++x, from += 4, to += 4) {
+    Argb c;
+    std::memcpy(&c, from, 4);
+    if (AlphaOf(c) != 255) c = Unpremultiply(c);
+    std::memcpy(to, &c, 4);
+  }
+}
+
 }  // namespace
 
 Bitmap DecodePng(std::span<const std::uint8_t> data) {
@@ -117,8 +138,7 @@ Bitmap DecodePng(std::span<const std::uint8_t> data) {
 
 void EncodePng(const Bitmap& bitmap, Stream& stream, int level) {
   if (bitmap.IsEmpty()) throw EImageError(kMsgInvalidImageSize);
-  const Bitmap converted = bitmap.GetFormat() == PixelFormat::PArgb32 ? bitmap.ConvertTo(PixelFormat::Argb32) : Bitmap();
-  const Bitmap& src = converted.IsEmpty() ? bitmap : converted;
+  const Bitmap& src = bitmap;
   PngWriteJob job{};
   job.Width = png_uint_32(src.GetWidth());
   job.Height = png_uint_32(src.GetHeight());
@@ -162,6 +182,12 @@ void EncodePng(const Bitmap& bitmap, Stream& stream, int level) {
   std::vector<png_bytep> rows(std::size_t(src.GetHeight()));
   for (int y = 0; y < src.GetHeight(); ++y) rows[std::size_t(y)] = const_cast<png_bytep>(src.ScanLine(y).data());
   job.Rows = rows.data();
+  std::vector<png_byte> row;
+  if (src.GetFormat() == PixelFormat::PArgb32) {
+    row.resize(std::size_t(src.GetWidth()) * 4);
+    job.Convert = StraightenRow;
+    job.RowBuffer = row.data();
+  }
   std::vector<std::uint8_t> out;
   job.Out = &out;
   if (!WritePng(job)) throw EImageError(kMsgImageEncode);

@@ -102,6 +102,7 @@ class GraphicsSink {
   }
   void Clear(Argb color) { FTarget.Clear(color); }
   void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FTarget.FillGlyph(brush, outline, place); }
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     TPointF fitted[3] = {dest[0], dest[1], dest[2]};
@@ -160,6 +161,7 @@ class DeviceSink {
     FDevice.SetTransform(FCurrent);
   }
   void Fill(const Brush& brush, const Path& path) { FDevice.FillPath(brush, path); }
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FDevice.FillGlyph(brush, outline, place); }
   void Draw(const Pen& pen, const Path& path) { FDevice.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     FDevice.DrawImage(image, dest, src, alpha);
@@ -193,7 +195,7 @@ Path RecordedGraphics::PathAt(std::uint32_t i) const {
 std::size_t RecordedGraphics::GetMemorySize() const noexcept {
   return sizeof(*this) + FCommands.capacity() * sizeof(Command) + FMatrices.capacity() * sizeof(Matrix) +
          FPaths.capacity() * sizeof(PathRun) + FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
-         FImageDraws.capacity() * sizeof(ImageDraw) + FPens.capacity() * sizeof(Pen) +
+         FImageDraws.capacity() * sizeof(ImageDraw) + FGlyphDraws.capacity() * sizeof(GlyphDraw) + FPens.capacity() * sizeof(Pen) +
          FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) + FHeldBytes;
 }
 
@@ -217,6 +219,7 @@ void RecordedGraphics::Clear() noexcept {
   FBrushes = {};
   FImages = {};
   FImageDraws = {};
+  FGlyphDraws = {};
   FHeldBytes = 0;
 }
 
@@ -229,6 +232,8 @@ template <typename Sink>
 void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
   ReplayState& state = play.Current;
   auto& saved = play.Saved;
+  Path outline;
+  std::uint32_t outlineIndex = UINT32_MAX;
   for (const Command& c : FCommands) {
     switch (c.Kind) {
       case Op::SetTransform:
@@ -281,6 +286,16 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
       case Op::DrawImage: {
         const ImageDraw& d = FImageDraws[c.Arg];
         sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        break;
+      }
+      case Op::FillGlyph: {
+        const GlyphDraw& d = FGlyphDraws[c.Arg];
+        // Glyphs repeat: the outline of the previous one is made again only when it differs.
+        if (d.Outline != outlineIndex) {
+          outline = PathAt(d.Outline);
+          outlineIndex = d.Outline;
+        }
+        sink.Glyph(FBrushes[c.Resource], outline, d.Place);
         break;
       }
     }
@@ -413,6 +428,25 @@ void GraphicsRecorder::DrawPath(const Pen& pen, const Path& path) {
   if (path.GetPointCount() == 0) return;
   const std::uint32_t p = AddPen(pen);
   Add(RecordedGraphics::Op::DrawPath, AddPath(path), 0, p);
+}
+
+void GraphicsRecorder::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  if (outline.GetPointCount() == 0) return;
+  const std::uint32_t b = AddBrush(brush);
+  // An address seen before is the same outline while the path it led to still holds those points.
+  const auto same = [&](std::uint32_t i) {
+    if (i >= FTarget.FPaths.size()) return false;
+    const RecordedGraphics::PathRun& run = FTarget.FPaths[i];
+    const auto points = outline.GetPoints();
+    const auto types = outline.GetTypes();
+    return run.Count == points.size() && run.Mode == outline.GetFillMode() &&
+           std::equal(points.begin(), points.end(), FTarget.FPoints.begin() + std::ptrdiff_t(run.First)) &&
+           std::equal(types.begin(), types.end(), FTarget.FTypes.begin() + std::ptrdiff_t(run.First));
+  };
+  const auto [it, added] = FGlyphOutlines.try_emplace(&outline, 0);
+  if (added || !same(it->second)) it->second = AddPath(outline);
+  FTarget.FGlyphDraws.push_back({it->second, place});
+  Add(RecordedGraphics::Op::FillGlyph, std::uint32_t(FTarget.FGlyphDraws.size() - 1), 0, b);
 }
 
 void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {

@@ -78,9 +78,9 @@ class RecordedGraphics {
 
   enum class Op : std::uint8_t {
     SetTransform, Save, Restore, SetClip, ResetClip, SetSmoothing, SetInterpolation, SetPixelOffset, Clear,
-    FillPath, DrawPath, DrawImage
+    FillPath, DrawPath, DrawImage, FillGlyph
   };
-  // Arg indexes the pool of its kind (matrix, path, image draw), or is a token, colour or mode; Resource is
+  // Arg indexes the pool of its kind (matrix, path, image draw, glyph draw), or is a token, colour or mode; Resource is
   // the pen or brush of a fill or stroke, Mode the combine mode of a clip.
   struct Command {
     Op Kind;
@@ -101,13 +101,19 @@ class RecordedGraphics {
     double Alpha;
   };
 
+  // A glyph: its outline in the path pool and where it is placed.
+  struct GlyphDraw {
+    std::uint32_t Outline;
+    Matrix Place;
+  };
+
   struct PlayState;
   template <typename Sink>
   void Play(Sink& sink, PlayState& state) const;
   void Write(std::vector<std::uint8_t>& out) const;
   // At least the bytes Write appends (commands counted at their largest).
   std::size_t WrittenSize() const noexcept;
-  void Read(std::span<const std::uint8_t> body, std::uint64_t base);
+  void Read(std::span<const std::uint8_t> body, std::uint64_t base, std::uint16_t version);
   // Appends a path to the pool and answers its index.
   std::uint32_t AddPath(const Path& path);
   // Path i made anew from the pool.
@@ -123,6 +129,7 @@ class RecordedGraphics {
   std::vector<Brush> FBrushes;
   std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn
   std::vector<ImageDraw> FImageDraws;
+  std::vector<GlyphDraw> FGlyphDraws;
   std::size_t FHeldBytes = 0;  // image pixels and dash patterns, which the vectors' capacities leave out
 };
 
@@ -183,6 +190,8 @@ class GraphicsRecorder : public GraphicsTarget {
   // Keeps a reference to a PArgb32 image instead of a copy, and each image once however often this recorder
   // draws it; other formats are converted and stored like the copying overload does.
   void DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1);
+  // Keeps each outline once while the same one is drawn again, so that a glyph costs about its placement.
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
 
  private:
   struct Settings {
@@ -207,6 +216,8 @@ class GraphicsRecorder : public GraphicsTarget {
   std::vector<SavedState> FSaved;
   GraphicsState FNextToken = 1;
   std::unordered_map<const Bitmap*, std::uint32_t> FSharedImages;  // index in the recording's images
+  // Outlines by address, each the index of a path that held it when last drawn.
+  std::unordered_map<const Path*, std::uint32_t> FGlyphOutlines;
 };
 
 }  // namespace kw

@@ -10,9 +10,12 @@
 //                             6 reals transform, bitmap (pattern)
 //           u32 n, n bitmaps: u32 width, u32 height, width * height premultiplied 0xAARRGGBB words
 //           u32 n, n image draws: u32 bitmap, 6 reals corners, 4 reals source rectangle, real alpha
+//           u32 n, n glyph draws: u32 path (the outline), 6 reals placement            (version 2 on)
 //           u32 n, n commands: u8 op, then per op: u32 matrix | u32 token | u8 combine mode, u32 path |
-//                              nothing | u8 mode | u32 colour | u32 brush or pen, u32 path | u32 image draw
+//                              nothing | u8 mode | u32 colour | u32 brush or pen, u32 path | u32 image draw |
+//                              u32 brush, u32 glyph draw
 //
+// Version 1 has no glyph draws and no glyph op; it is still read.
 // Bitmaps are stored raw so a bitmap's size is checked against the bytes at hand before it is allocated.
 
 #include "RecordedGraphics.h"
@@ -29,7 +32,7 @@ namespace kw {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'W', 'R', 'G'};
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 16;
 
 // Appends size bytes of a little-endian value in one step.
@@ -266,8 +269,8 @@ Brush ReadBrush(BodyReader& r) {
 }  // namespace
 
 std::size_t RecordedGraphics::WrittenSize() const noexcept {
-  std::size_t size = 32 + 7 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
-                     FImageDraws.size() * 92 + FCommands.size() * 9;
+  std::size_t size = 32 + 8 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
+                     FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9;
   for (const Pen& p : FPens) size += 35 + p.GetDashPattern().size() * 8;
   for (const Brush& b : FBrushes) {
     size += 10;
@@ -303,6 +306,11 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
     PutRect(out, d.Src);
     PutReal(out, d.Alpha);
   }
+  PutCount(out, FGlyphDraws.size());
+  for (const GlyphDraw& d : FGlyphDraws) {
+    PutU32(out, d.Outline);
+    PutMatrix(out, d.Place);
+  }
   PutCount(out, FCommands.size());
   for (const Command& c : FCommands) {
     PutU8(out, std::uint8_t(c.Kind));
@@ -322,6 +330,7 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
       case Op::SetPixelOffset: PutU8(out, c.Mode); break;
       case Op::FillPath:
       case Op::DrawPath:
+      case Op::FillGlyph:
         PutU32(out, c.Resource);
         PutU32(out, c.Arg);
         break;
@@ -329,7 +338,7 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
   }
 }
 
-void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t base) {
+void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t base, std::uint16_t version) {
   BodyReader r(body, base);
   RecordedGraphics g(r.ReadRect());
   g.FMatrices.resize(r.Count(48));
@@ -359,9 +368,17 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
     d.Src = r.ReadRect();
     d.Alpha = r.Real();
   }
+  if (version >= 2) {
+    g.FGlyphDraws.resize(r.Count(52));
+    for (GlyphDraw& d : g.FGlyphDraws) {
+      d.Outline = r.Index(g.FPaths.size());
+      d.Place = r.ReadMatrix();
+    }
+  }
   g.FCommands.resize(r.Count(1));
+  const Op lastOp = version >= 2 ? Op::FillGlyph : Op::DrawImage;
   for (Command& c : g.FCommands) {
-    c.Kind = r.Enum<Op>(unsigned(Op::DrawImage) + 1);
+    c.Kind = r.Enum<Op>(unsigned(lastOp) + 1);
     switch (c.Kind) {
       case Op::SetTransform: c.Arg = r.Index(g.FMatrices.size()); break;
       case Op::Save:
@@ -384,6 +401,10 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
         c.Resource = r.Index(g.FPens.size());
         c.Arg = r.Index(g.FPaths.size());
         break;
+      case Op::FillGlyph:
+        c.Resource = r.Index(g.FBrushes.size());
+        c.Arg = r.Index(g.FGlyphDraws.size());
+        break;
     }
   }
   if (r.GetRemaining() != 0) r.Fail(kMsgInvalidRecordedGraphics);
@@ -403,12 +424,13 @@ void RecordedGraphics::SaveToStream(Stream& stream) const {
 
 namespace {
 
-// The body length the header announces; raises for a header that is not ours.
-std::uint64_t ReadHeader(std::span<const std::uint8_t> header) {
+// The body length the header announces, and its version; raises for a header that is not ours.
+std::uint64_t ReadHeader(std::span<const std::uint8_t> header, std::uint16_t& version) {
   if (header.size() < kHeaderSize) throw ERecordedGraphicsError(kMsgRecordedGraphicsTruncated, header.size());
   if (!std::equal(std::begin(kMagic), std::end(kMagic), header.begin()))
     throw ERecordedGraphicsError(kMsgInvalidRecordedGraphics, 0);
-  if ((header[4] | header[5] << 8) != kVersion) throw ERecordedGraphicsError(kMsgRecordedGraphicsVersion, 4);
+  version = std::uint16_t(header[4] | header[5] << 8);
+  if (version < 1 || version > kVersion) throw ERecordedGraphicsError(kMsgRecordedGraphicsVersion, 4);
   std::uint64_t length = 0;
   for (int i = 0; i < 8; ++i) length |= std::uint64_t(header[8 + i]) << (8 * i);
   return length;
@@ -417,23 +439,25 @@ std::uint64_t ReadHeader(std::span<const std::uint8_t> header) {
 }  // namespace
 
 std::size_t RecordedGraphics::LoadFromBytes(std::span<const std::uint8_t> data) {
-  const std::uint64_t length = ReadHeader(data.first(std::min(data.size(), kHeaderSize)));
+  std::uint16_t version = 0;
+  const std::uint64_t length = ReadHeader(data.first(std::min(data.size(), kHeaderSize)), version);
   if (length > data.size() - kHeaderSize) throw ERecordedGraphicsError(kMsgRecordedGraphicsTruncated, data.size());
-  Read(data.subspan(kHeaderSize, std::size_t(length)), kHeaderSize);
+  Read(data.subspan(kHeaderSize, std::size_t(length)), kHeaderSize, version);
   return kHeaderSize + std::size_t(length);
 }
 
 void RecordedGraphics::LoadFromStream(Stream& stream) {
   std::uint8_t header[kHeaderSize];
   const std::size_t got = stream.Read(header, kHeaderSize);
-  const std::uint64_t length = ReadHeader({header, got});
+  std::uint16_t version = 0;
+  const std::uint64_t length = ReadHeader({header, got}, version);
   const std::int64_t position = stream.GetPosition();
   const std::int64_t available = std::max<std::int64_t>(stream.GetSize() - position, 0);
   if (length > std::uint64_t(available)) throw ERecordedGraphicsError(kMsgRecordedGraphicsTruncated, got);
   std::vector<std::uint8_t> body(static_cast<std::size_t>(length));
   if (stream.Read(body.data(), body.size()) != body.size())
     throw ERecordedGraphicsError(kMsgRecordedGraphicsTruncated, got);
-  Read(body, kHeaderSize);
+  Read(body, kHeaderSize, version);
 }
 
 }  // namespace kw

@@ -290,6 +290,24 @@ TEST(ImageCodecsTest, LosslessEncodersRoundTrip) {
     }
 }
 
+TEST(ImageCodecsTest, PngOfPremultipliedPixelsHoldsTheirStraightColours) {
+  // Opaque, half covered, nearly clear and clear pixels, on an odd width.
+  const Argb straight[] = {MakeArgb(255, 10, 200, 30), MakeArgb(128, 200, 100, 50), MakeArgb(3, 255, 0, 0), 0};
+  Bitmap b(5, 2, PixelFormat::PArgb32);
+  for (int i = 0; i < 4; ++i) b.SetPixel(i, i % 2, straight[i]);
+  MemoryStream stream;
+  EncodePng(b, stream);
+  stream.SetPosition(0);
+  const Bitmap back = DecodeImage(stream);
+  ASSERT_EQ(back.GetWidth(), 5);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    // What the premultiplied store keeps of the colour, straightened again.
+    EXPECT_EQ(back.GetPixel(i, i % 2), b.GetPixel(i, i % 2));
+  }
+  EXPECT_EQ(back.GetPixel(4, 1), 0u);
+}
+
 TEST(ImageCodecsTest, JpegEncoderQuality) {
   const Bitmap quad = DecodeImage(Fixture("quad16_rgb.png"));
   MemoryStream best, worst;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,13 @@ void DrawScene(GraphicsTarget& g) {
   g.ResetClip();
   g.DrawImage(Checker(8), TRectF{2, 60, 18, 76}, {0, 0, 8, 8});
   g.DrawPath(Pen(kBlack, 0), ellipse);
+  // Glyphs: one outline twice upright, once turned.
+  Path glyph(FillMode::Winding);
+  glyph.AddEllipse({0, -10, 8, 0});
+  glyph.AddRectangle({2, -16, 4, 0});
+  g.FillGlyph(Brush(kBlue), glyph, Matrix(1, 0, 0, 1, 22.3, 78));
+  g.FillGlyph(Brush(kBlue), glyph, Matrix(1, 0, 0, 1, 32.6, 78.2));
+  g.FillGlyph(Brush(kRed), glyph, Matrix(0, 1, -1, 0, 58, 64));
 }
 
 Bitmap NewTarget(int w, int h) {
@@ -253,6 +261,9 @@ std::vector<std::uint8_t> SmallRecordingBytes() {
     g.DrawPath(pen, p);
     g.FillRectangle(Brush::Pattern(Checker(2)), {0, 0, 4, 4});
     g.DrawImage(Checker(2), TRectF{4, 4, 8, 8}, {0, 0, 2, 2}, 0.5);
+    Path glyph;
+    glyph.AddRectangle({0, -2, 2, 0});
+    g.FillGlyph(Brush(kBlue), glyph, Matrix(1, 0, 0, 1, 5, 7));
     g.Restore(s);
   }
   MemoryStream out;
@@ -505,6 +516,9 @@ class TPartRecorder final : public GraphicsRecorder {
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
     Then([&] { GraphicsRecorder::DrawImage(image, dest, src, alpha); });
   }
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
+    Then([&] { GraphicsRecorder::FillGlyph(brush, outline, place); });
+  }
 
  private:
   template <typename F>
@@ -583,6 +597,113 @@ TEST(RecordedGraphicsTest, ManySmallCallsStayCompact) {
   loaded.Replay(gb);
   ExpectSamePixels(a, b);
   ExpectColor(a.GetPixel(50, 15), kBlack);
+}
+
+TEST(RecordedGraphicsTest, GlyphsKeepTheirOutlineOnceAndReplayAsTheirPlacedOutlines) {
+  constexpr int kGlyphs = 2000;
+  Path outline(FillMode::Winding);
+  outline.AddEllipse({0, -700, 600, 0});
+  outline.AddEllipse({150, -550, 450, -150});
+  RecordedGraphics recording(TRectF{0, 0, 100, 100});
+  {
+    GraphicsRecorder recorder(recording);
+    recorder.SetSmoothingMode(SmoothingMode::AntiAlias);
+    recorder.SetPixelOffsetMode(PixelOffsetMode::Half);
+    for (int i = 0; i < kGlyphs; ++i)
+      recorder.FillGlyph(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.25, (i / 20) + 10));
+  }
+  // The outline's points once (about 40 of 17 bytes), then a placement and a call per glyph.
+  MemoryStream stream;
+  recording.SaveToStream(stream);
+  EXPECT_LT(stream.GetSize(), kGlyphs * (52 + 9) + 4096);
+  stream.SetPosition(0);
+  RecordedGraphics loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(loaded.GetCommandCount(), recording.GetCommandCount());
+
+  // Onto pixels, through a copy made by a recorder and onto a device, the glyphs (placed on quarter pixels
+  // across and whole pixels down, where glyphs are kept) are their outlines filled, but for the
+  // rasterisers' difference and where glyphs overlap: their coverage adds up instead of blending.
+  Bitmap expected = NewTarget(100, 100);
+  {
+    Graphics g(expected);
+    g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.SetPixelOffsetMode(PixelOffsetMode::Half);
+    for (int i = 0; i < kGlyphs; ++i) {
+      Path placed = outline;
+      placed.Transform(Matrix(0.01, 0, 0, 0.01, (i % 20) * 5 + 0.25, (i / 20) + 10));
+      g.FillPath(Brush(kBlack), placed);
+    }
+  }
+  RecordedGraphics copy(recording.GetBounds());
+  {
+    GraphicsRecorder recorder(copy);
+    loaded.Replay(recorder);
+  }
+  Bitmap replayed = NewTarget(100, 100), copied = NewTarget(100, 100), canvasDrawn = NewTarget(100, 100);
+  {
+    Graphics g(replayed);
+    loaded.Replay(g);
+    Graphics c(copied);
+    copy.Replay(c);
+  }
+  {
+    Canvas canvas(std::make_unique<RasterCanvasBackend>(canvasDrawn));
+    loaded.Replay(canvas, Matrix());
+  }
+  ExpectSamePixels(replayed, expected, 66);
+  ExpectSamePixels(copied, replayed, 1);
+  ExpectSamePixels(canvasDrawn, expected, 66);
+}
+
+TEST(RecordedGraphicsTest, AnOutlineChangedInPlaceIsRecordedAnew) {
+  // The recorder tells outlines apart by address only while the address still holds the same points.
+  RecordedGraphics recording(TRectF{0, 0, 40, 20});
+  {
+    GraphicsRecorder recorder(recording);
+    Path outline;
+    outline.AddRectangle({0, -10, 10, 0});
+    recorder.FillGlyph(Brush(kRed), outline, Matrix(1, 0, 0, 1, 5, 15));
+    outline.Reset();
+    outline.AddRectangle({0, -4, 10, 0});
+    recorder.FillGlyph(Brush(kRed), outline, Matrix(1, 0, 0, 1, 25, 15));
+  }
+  Bitmap b = NewTarget(40, 20);
+  Graphics g(b);
+  recording.Replay(g);
+  ExpectColor(b.GetPixel(10, 8), kRed);
+  ExpectColor(b.GetPixel(30, 8), kWhite);
+  ExpectColor(b.GetPixel(30, 13), kRed);
+}
+
+TEST(RecordedGraphicsTest, RecordingsOfTheFirstVersionStillLoad) {
+  // Bounds 0 0 4 4, no pools, one call: clear to blue. The first version has no glyph draws between the
+  // image draws and the calls, and no glyph call.
+  const auto bytes = [](std::uint8_t op) {
+    std::vector<std::uint8_t> v = {'K', 'W', 'R', 'G', 1, 0, 0, 0};
+    std::vector<std::uint8_t> body;
+    for (double d : {0.0, 0.0, 4.0, 4.0}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      for (int i = 0; i < 8; ++i) body.push_back(std::uint8_t(bits >> (8 * i)));
+    }
+    for (int pool = 0; pool < 6; ++pool) body.insert(body.end(), {0, 0, 0, 0});
+    body.insert(body.end(), {1, 0, 0, 0, op});
+    const std::uint32_t blue = kBlue;
+    for (int i = 0; i < 4; ++i) body.push_back(std::uint8_t(blue >> (8 * i)));
+    for (int i = 0; i < 8; ++i) v.push_back(std::uint8_t(std::uint64_t(body.size()) >> (8 * i)));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+  };
+  RecordedGraphics r;
+  const std::vector<std::uint8_t> clear = bytes(8);
+  ASSERT_EQ(r.LoadFromBytes(clear), clear.size());
+  Bitmap b = NewTarget(4, 4);
+  Graphics g(b);
+  r.Replay(g);
+  ExpectColor(b.GetPixel(2, 2), kBlue);
+  // The glyph call is not one of that version's.
+  EXPECT_THROW(r.LoadFromBytes(bytes(12)), ERecordedGraphicsError);
 }
 
 }  // namespace

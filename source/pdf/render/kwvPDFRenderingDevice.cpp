@@ -55,6 +55,10 @@ class TkwPDImageDevice::TRecorder final : public GraphicsRecorder {
     GraphicsRecorder::DrawImage(image, dest, src, alpha);
     FDevice.RecordingGrew();
   }
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
+    GraphicsRecorder::FillGlyph(brush, outline, place);
+    FDevice.RecordingGrew();
+  }
 
  private:
   TkwPDImageDevice& FDevice;
@@ -109,7 +113,7 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
 }
 
 void TkwPDImageDevice::EndPage() {
-  FinishText();
+  ResetTextFonts();
   FCurrentMatrix.reset();
   FStateStack.clear();
   FGraphics.reset();

@@ -151,8 +151,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void UpdateFont(TkwPDState& state) override;
   // One glyph with its origin at (x, y) of text space, filled, stroked or both as the render mode says (3
   // and 7 paint nothing); modes 4 to 7 also gather the outline for the clip that EndTextObject sets. A font
-  // size of 0 draws nothing. Glyphs that are only filled are gathered and filled together by EndStringOp
-  // (or EndPage).
+  // size of 0 draws nothing. A glyph that is only filled is handed to the target as its outline and
+  // placement, so that the target may draw it from pixels it keeps.
   void DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                 const AnsiString& charName) override;
   // The outline of one glyph with its origin at (x, y) of text space, in user space with y negated, as
@@ -164,8 +164,6 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // strokes and images do not).
   void BeginType3Glyph(TkwPDState& state) override;
   void EndType3Glyph(TkwPDState& state) override;
-  // Fills the glyphs of the text operator that DrawChar gathered.
-  void EndStringOp(TkwPDState& state) override;
   // Intersects the clip with the outlines of the glyphs shown in a clipping mode since the text object
   // began; a text object that showed none leaves the clip as it was.
   void EndTextObject(TkwPDState& state) override;
@@ -243,16 +241,15 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void ResetTextFonts() noexcept;
   // Where a vertical font puts the glyph of code, relative to the text position, per unit of font size.
   static std::pair<double, double> VerticalOrigin(TTextFont& source, const TkwPDFont& font, std::uint16_t code);
-  // Fills the gathered glyphs, then drops the glyph sources.
-  void FinishText();
-  void FlushText();
+  // The glyph's outline at the source's em size and the matrix that places it in user space (y negated);
+  // false when there is none or the placed outline would overflow the numbers.
+  bool PlaceGlyph(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName,
+                  const Path*& glyph, Matrix& place);
 
   std::unordered_map<const TkwPDFont*, std::unique_ptr<TTextFont>> FTextFonts;
   TTextFont* FTextFont = nullptr;  // the source of FTextFontKey
   const TkwPDFont* FTextFontKey = nullptr;
   Path FCurrentPath;
-  // Filled glyphs of the current text operator in user space, filled at once with FBrush.
-  Path FTextBatch{FillMode::Winding};
   // Glyphs shown in a clipping mode in the current text object, in device space, and whether any was.
   Path FTextClip{FillMode::Winding};
   bool FTextClipPending = false;

@@ -123,7 +123,6 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 }
 
 void TkwPDImageDevice::ResetTextFonts() noexcept {
-  FTextBatch.Reset();
   FTextClip.Reset();
   FTextClipPending = false;
   FTextFonts.clear();
@@ -131,19 +130,7 @@ void TkwPDImageDevice::ResetTextFonts() noexcept {
   FTextFontKey = nullptr;
 }
 
-void TkwPDImageDevice::FinishText() {
-  FlushText();
-  ResetTextFonts();
-}
-
-void TkwPDImageDevice::FlushText() {
-  if (FTextBatch.GetPointCount() == 0) return;
-  if (FGraphics != nullptr) FGraphics->FillPath(FBrush, FTextBatch);
-  FTextBatch.Reset();
-}
-
 void TkwPDImageDevice::EndTextObject(TkwPDState& state) {
-  FlushText();
   TkwPDExportDevice::EndTextObject(state);
   const bool pending = FTextClipPending;
   FTextClipPending = false;
@@ -177,11 +164,6 @@ bool TkwPDImageDevice::Type3GlyphPaints(const Path* path) {
     FTextClip.AddPath(outline, false);
   }
   return mode % 4 != 3;
-}
-
-void TkwPDImageDevice::EndStringOp(TkwPDState& state) {
-  FlushText();
-  TkwPDExportDevice::EndStringOp(state);
 }
 
 std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwPDFont& font) {
@@ -364,15 +346,15 @@ void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd
   FCurrentPath.SetFillMode(evenOdd ? FillMode::Alternate : FillMode::Winding);
 }
 
-bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code,
-                                 const AnsiString& charName, Path& path) {
+bool TkwPDImageDevice::PlaceGlyph(TkwPDState& state, double x, double y, std::uint16_t code,
+                                  const AnsiString& charName, const Path*& glyph, Matrix& place) {
   if (state.GetFont() == nullptr) return false;
   const double size = state.GetFontSize();
   if (size == 0 || !std::isfinite(size)) return false;
   // A nested content stream may have shown another font since the last font change reached this device.
   if (FTextFontKey != state.GetFont()) UpdateFont(state);
   if (FTextFont == nullptr) return false;
-  const Path* glyph = TextGlyph(*FTextFont, *state.GetFont(), code, charName);
+  glyph = TextGlyph(*FTextFont, *state.GetFont(), code, charName);
   if (glyph == nullptr) return false;
 
   // Glyph pixels (y down) to user space (y down): scaled to the font size and the horizontal scaling,
@@ -387,14 +369,27 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
     y -= vy * size;
   }
   const double ty = y + state.GetRise();
-  const Matrix place(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
-                     tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
+  place = Matrix(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
+                 tm.GetM11() * x + tm.GetM21() * ty + tm.GetDx(), -(tm.GetM12() * x + tm.GetM22() * ty + tm.GetDy()));
+  // A glyph placed beyond the numbers is left out. The corners of the outline's bounds are as far out as
+  // any of its points goes.
+  const TRectF bounds = glyph->GetBounds();
+  for (const TPointF corner : {TPointF{bounds.Left, bounds.Top}, TPointF{bounds.Right, bounds.Top},
+                               TPointF{bounds.Left, bounds.Bottom}, TPointF{bounds.Right, bounds.Bottom}}) {
+    const TPointF p = place.TransformPoint(corner);
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+  }
+  return true;
+}
+
+bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uint16_t code,
+                                 const AnsiString& charName, Path& path) {
+  const Path* glyph = nullptr;
+  Matrix place;
+  if (!PlaceGlyph(state, x, y, code, charName, glyph, place)) return false;
   path = *glyph;
   path.Transform(place);
-  // A glyph placed beyond the numbers is left out.
-  const auto points = path.GetPoints();
-  return std::all_of(points.begin(), points.end(),
-                     [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
+  return true;
 }
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
@@ -406,8 +401,15 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
   if (clips) FTextClipPending = true;
   mode %= 4;
   if (mode == 3 && !clips) return;
-  Path path;
-  if (!GlyphPath(state, x, y, code, charName, path)) return;
+  const Path* glyph = nullptr;
+  Matrix place;
+  if (!PlaceGlyph(state, x, y, code, charName, glyph, place)) return;
+  if (mode == 0 && !clips) {
+    if (!IsPatternFill(state)) FGraphics->FillGlyph(FBrush, *glyph, place);
+    return;
+  }
+  Path path = *glyph;
+  path.Transform(place);
   if (clips) {
     // Kept in device space: the transform may change before the text object ends.
     Path outline = path;
@@ -415,13 +417,6 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
     FTextClip.AddPath(outline, false);
   }
   if (mode == 3) return;
-  // Plain filled glyphs of one text operator are filled together: they share the brush, and nothing else
-  // is drawn between them.
-  if (mode == 0 && path.GetFillMode() == FillMode::Winding) {
-    if (!IsPatternFill(state)) FTextBatch.AddPath(path, false);
-    return;
-  }
-  FlushText();
   if (mode != 1 && !IsPatternFill(state)) FGraphics->FillPath(FBrush, path);
   if (mode != 0) {
     // The pen keeps the state's line width, which is in user space as the path now is.

@@ -246,8 +246,10 @@ TEST(TkwPDImageDeviceText, ClippingModesClipToTheGlyphsFromTheEndOfTheTextObject
   const std::vector<std::string> contents = {
       // Mode 7: a fill of the page after it shows only inside the letters.
       text + "7 Tr (Ab) Tj ET" + red, "1 0 0 rg " + text + "(Ab) Tj ET",
-      // Mode 4 fills them too; two operators and a move add up.
-      "0 0 1 rg " + text + "4 Tr (A) Tj 0 1 0 rg (b) Tj ET 0 1 0 rg 0 0 120 60 re f", "0 1 0 rg " + text + "(Ab) Tj ET",
+      // Mode 4 fills them too; two operators and a move add up. Both clip, so that the edges are alike: a
+      // glyph filled in mode 0 may lie a fraction of a pixel from its outline.
+      "0 0 1 rg " + text + "4 Tr (A) Tj 0 1 0 rg (b) Tj ET 0 1 0 rg 0 0 120 60 re f",
+      text + "7 Tr (Ab) Tj ET 0 1 0 rg 0 0 120 60 re f",
       // The clip ends with the q that holds it.
       "q " + text + "7 Tr (Ab) Tj ET Q" + red, red,
       // Text of no outline leaves the clip as it was.
