@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "Bidi.h"
 #include "Numbers.h"
 #include "kwUtils.h"
+#include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTextLine.h"
@@ -34,6 +36,92 @@ int SideExtent(const TkwBorder* side) noexcept {
 }
 
 int SideSpace(const TkwBorder* side) noexcept { return side == nullptr ? 0 : LayoutLength(side->Getspace()); }
+
+// Characters of right-to-left text and the controls that start it; a line without any stays as laid out.
+bool StartsRightToLeft(char16_t c) noexcept {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
+         c == 0x200F || c == 0x202B || c == 0x202E || c == 0x2067 || (c >= 0xD802 && c <= 0xD803);
+}
+
+// Puts a line laid out from the left in visual order. Each item takes the lowest bidirectional level of its
+// text (pictures count as neutral objects); from the highest level down to the lowest odd one, every run of
+// items at that level or higher is mirrored within the room it covers, so gaps (tabs, justification) keep
+// their widths. A right-to-left paragraph's line then moves to the mirror place in the region: its start
+// indent, alignment and first item come at the right.
+void OrderLineVisually(TkwTextLine& line, int regionLeft, int regionRight, bool rightToLeft) {
+  std::vector<TkwDocItem*> items;
+  UnicodeString text;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (TkwDocItem* item : line.GetItems()) {
+    const auto* piece = dynamic_cast<const TkwTextitem*>(item);
+    if (piece == nullptr && dynamic_cast<const TkwDocImage*>(item) == nullptr) continue;
+    items.push_back(item);
+    const std::size_t start = text.size();
+    if (piece != nullptr) text += piece->GetText();
+    else text += u'\uFFFC';
+    spans.emplace_back(start, text.size());
+  }
+  if (items.empty()) return;
+  if (!rightToLeft && std::none_of(text.begin(), text.end(), StartsRightToLeft)) return;
+  const std::vector<std::uint8_t> unitLevels = BidiLevels(text, rightToLeft);
+  const std::uint8_t base = rightToLeft ? 1 : 0;
+  // Visual order so far: items sorted by position, each with its level.
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return items[a]->GetBoundingRect().Left < items[b]->GetBoundingRect().Left;
+  });
+  // Blanks at a word's end take the level of what surrounds them; the word's letters decide.
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
+  std::vector<std::uint8_t> levels(items.size(), base);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto [from, to] = spans[i];
+    int level = INT_MAX;
+    for (std::size_t k = from; k < to; ++k)
+      if (!blank(text[k])) level = std::min<int>(level, unitLevels[k]);
+    if (level == INT_MAX && from < to)
+      level = *std::min_element(unitLevels.begin() + std::ptrdiff_t(from), unitLevels.begin() + std::ptrdiff_t(to));
+    if (level != INT_MAX) levels[i] = std::uint8_t(level);
+  }
+  const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
+  int lowestOdd = INT_MAX;
+  for (const std::uint8_t level : levels)
+    if (level % 2 == 1) lowestOdd = std::min<int>(lowestOdd, level);
+  for (int level = highest; level >= lowestOdd; --level) {
+    std::size_t i = 0;
+    while (i < order.size()) {
+      if (levels[order[i]] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      long long left = LLONG_MAX;
+      long long right = LLONG_MIN;
+      for (; j < order.size() && levels[order[j]] >= level; ++j) {
+        const TRect r = items[order[j]]->GetBoundingRect();
+        left = std::min<long long>(left, r.Left);
+        right = std::max<long long>(right, r.Right);
+      }
+      for (std::size_t k = i; k < j; ++k) {
+        TkwDocItem* item = items[order[k]];
+        const TRect r = item->GetBoundingRect();
+        item->ShiftByOffset(Clamp(left + right - r.Right - r.Left), 0);
+      }
+      std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
+      i = j;
+    }
+  }
+  if (!rightToLeft) return;
+  long long left = LLONG_MAX;
+  long long right = LLONG_MIN;
+  for (const TkwDocItem* item : items) {
+    left = std::min<long long>(left, item->GetBoundingRect().Left);
+    right = std::max<long long>(right, item->GetBoundingRect().Right);
+  }
+  // [left, right] moves to its mirror place [regionLeft + regionRight - right, ... - left].
+  const int shift = Clamp(static_cast<long long>(regionLeft) + regionRight - right - left);
+  for (TkwDocItem* item : items) item->ShiftByOffset(shift, 0);
+}
 
 const UnicodeString& OwnStyleId(const TkwParagraph& paragraph) {
   static const UnicodeString kNone;
@@ -236,6 +324,7 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     AlignLine(line, properties, i + 1 == walk.Lines.size());
     // The paragraph's box spans its widest line.
     if (line.GetCount() > 0) right = std::max(right, line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right);
+    OrderLineVisually(line, FDisplayRegion.Left, FDisplayRegion.Right, properties.GetRightToLeft());
     for (TkwDocItem* item : line.GetItems()) {
       auto* textItem = dynamic_cast<TkwTextitem*>(item);
       if (textItem == nullptr || !FRawSearchItems) continue;
