@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "Bidi.h"
@@ -176,11 +177,29 @@ void TkwPageLayoutEngine::SetdisplayRegion(const TRect& value) noexcept {
   FX = value.Left;
   FY = value.Top;
   FPrevY = value.Top;
+  FLineCarry = 0;
 }
 
 void TkwPageLayoutEngine::SetY(int value) noexcept {
   FY = value;
   FPrevY = value;
+  FLineCarry = 0;
+}
+
+int TkwPageLayoutEngine::LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit) {
+  const int height = line != nullptr ? line->GetLineHeight() : 0;
+  const int whole = GetLineSpacing(properties, height);
+  if (line == nullptr || properties == nullptr || properties->GetLineSpacingRule() != TkwSpacingRule::srAuto)
+    return whole;
+  // Multiples of the line height: the exact height times the multiple, carried.
+  const double multiple =
+      properties->GetLineSpacing() > 0 && IsLengthSet(properties->GetLineSpacing()) ? properties->GetLineSpacing() / 240.0 : 1.0;
+  const double exact = line->GetExactLineHeight() * multiple + FLineCarry;
+  const double rounded = std::nearbyint(exact);
+  // Far from the whole-pixel spacing (a line of pictures, an unmeasured item): the whole one holds.
+  if (!std::isfinite(exact) || std::abs(rounded - whole) > 1) return whole;
+  if (commit) FLineCarry = exact - rounded;
+  return static_cast<int>(rounded);
 }
 
 int TkwPageLayoutEngine::GetLineSpacing(const TkwParagraphProperties* properties, int currentLineHt) const {
@@ -341,7 +360,7 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
 
   if (!walk.Lines.empty()) {
     const TkwTextLine& last = *walk.Lines.back();
-    FY = std::max(FY, AddLengths(lastStart, GetLineSpacing(&properties, last.GetLineHeight())));
+    FY = std::max(FY, AddLengths(lastStart, LineAdvance(&properties, &last, true)));
     FPrevY = FY;
     paragraph.SetBoundingRect(TRect{FX, paraTop, right, FY});
     if (last.GetCount() > 0) FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());

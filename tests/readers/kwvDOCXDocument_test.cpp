@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fonts.h"
 #include "ZipArchive.h"
 #include "documents/DocumentTestUtil.h"
 #include "kwDOCXDocumentHandler.h"
@@ -294,19 +295,20 @@ TEST_F(DOCXDocumentTest, ParagraphOverTwoPagesBelongsToTheModel) {
   document.reset();
 }
 
+// Pixels visibly darkened: small smoothed glyphs are grey rather than black.
 int InkPixels(const Bitmap& bitmap) {
   int ink = 0;
   for (int y = 0; y < bitmap.GetHeight(); ++y)
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
       const Argb p = bitmap.GetPixel(x, y);
-      if (RedOf(p) < 128 && GreenOf(p) < 128 && BlueOf(p) < 128) ++ink;
+      if (RedOf(p) < 192 && GreenOf(p) < 192 && BlueOf(p) < 192) ++ink;
     }
   return ink;
 }
 
-// The share of 6 x 6 blocks whose mean darkness differs by more than a fifth. Glyphs drawn turned are
-// hinted and smoothed differently from glyphs turned as pictures (about 2 % of the blocks of a text page);
-// a page turned the wrong way differs in about 14 %.
+// The share of 6 x 6 blocks whose mean darkness differs by more than a tenth (small smoothed glyphs darken
+// a block less than aliased ones did). Glyphs drawn turned are smoothed differently from glyphs turned as
+// pictures (a few % of the blocks of a text page); a page turned the wrong way differs in many more.
 double DifferingBlocks(const Bitmap& a, const Bitmap& b) {
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
   constexpr int kBlock = 6;
@@ -317,7 +319,7 @@ double DifferingBlocks(const Bitmap& a, const Bitmap& b) {
       for (int y = by; y < by + kBlock; ++y)
         for (int x = bx; x < bx + kBlock; ++x) sum += GreenOf(a.GetPixel(x, y)) - GreenOf(b.GetPixel(x, y));
       ++blocks;
-      if (std::abs(sum) > 51 * kBlock * kBlock) ++differing;
+      if (std::abs(sum) > 25 * kBlock * kBlock) ++differing;
     }
   return double(differing) / blocks;
 }
@@ -558,6 +560,37 @@ TEST_F(DOCXDocumentTest, RightToLeftTextIsInVisualOrder) {
       EXPECT_NEAR(words.back()->GetBoundingRect().Right, c.Right, 1);
     }
   }
+}
+
+// Lines of a paragraph follow one another at their exact pitch, the font's line height at its exact size
+// times the spacing multiple (Caladea 11 pt at 1.15: about 19.4 pixels), placed at the nearest whole pixels
+// without the rounding adding up along the page.
+TEST_F(DOCXDocumentTest, LinesKeepTheirExactPitch) {
+  std::string words;
+  for (int i = 0; i < 160; ++i) words += "measure layout ";
+  const std::string paragraph =
+      "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr><w:r><w:rPr>"
+      "<w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\"/><w:sz w:val=\"22\"/></w:rPr><w:t>" + words +
+      "</w:t></w:r></w:p>";
+  test::TempFile file(".docx");
+  WriteFile(file.Path(), BodyPackage(paragraph));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  auto* page = dynamic_cast<TkwvDOCXPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<int> tops;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) tops.push_back(line->GetY());
+    else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+  };
+  for (const TkwDocItem* item : page->GetDrawables()) collect(item);
+  ASSERT_GE(tops.size(), 20u);
+  const double pitch = Fonts::GetFace(u"Cambria", {}, -15)->GetLayoutLineHeight(11 * 96.0 / 72.0) * 276 / 240;
+  ASSERT_NEAR(pitch, 19.4, 0.05);
+  for (std::size_t k = 1; k < tops.size(); ++k)
+    EXPECT_NEAR(tops[k] - tops[0], k * pitch, 0.51) << "line " << k;
 }
 
 }  // namespace
