@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "Bidi.h"
 #include "Numbers.h"
@@ -44,15 +45,29 @@ bool StartsRightToLeft(char16_t c) noexcept {
          c == 0x200F || c == 0x202B || c == 0x202E || c == 0x2067 || (c >= 0xD802 && c <= 0xD803);
 }
 
-// Puts a line laid out from the left in visual order. Each item takes the lowest bidirectional level of its
-// text (pictures count as neutral objects); from the highest level down to the lowest odd one, every run of
-// items at that level or higher is mirrored within the room it covers, so gaps (tabs, justification) keep
-// their widths. A right-to-left paragraph's line then moves to the mirror place in the region: its start
-// indent, alignment and first item come at the right.
-void OrderLineVisually(TkwTextLine& line, int regionLeft, int regionRight, bool rightToLeft) {
+// Puts a line laid out from the left in visual order. Each item is a piece of its text's letters and one of
+// its trailing blanks, each at the lowest bidirectional level of its characters (pictures count as neutral
+// objects); from the highest level down to the lowest odd one, every run of pieces at that level or higher
+// is mirrored within the room it covers, so gaps (tabs, justification) keep their widths. A right-to-left
+// paragraph's line then moves to the mirror place in the region: its start indent, alignment and first item
+// come at the right. An item draws its blanks after its letters in its own direction (at the left of
+// right-to-left letters), so it is placed by where its letters go. blankWidth: the width of an item's
+// trailing blanks.
+void OrderLineVisually(TkwTextLine& line, int regionLeft, int regionRight, bool rightToLeft,
+                       const std::function<int(const TkwTextitem&, std::size_t)>& blankWidth) {
+  struct TPiece {
+    std::size_t Item;
+    long long Left;
+    long long Right;
+    int Level;
+  };
   std::vector<TkwDocItem*> items;
+  std::vector<std::size_t> letters;  // each item's piece of letters
+  std::vector<TPiece> pieces;
   UnicodeString text;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // item -> its letters' and its blanks' units
+  std::vector<std::size_t> blanksAt;
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
   for (TkwDocItem* item : line.GetItems()) {
     const auto* piece = dynamic_cast<const TkwTextitem*>(item);
     if (piece == nullptr && dynamic_cast<const TkwDocImage*>(item) == nullptr) continue;
@@ -61,67 +76,80 @@ void OrderLineVisually(TkwTextLine& line, int regionLeft, int regionRight, bool 
     if (piece != nullptr) text += piece->GetText();
     else text += u'\uFFFC';
     spans.emplace_back(start, text.size());
+    std::size_t end = text.size();
+    while (end > start && blank(text[end - 1])) --end;
+    blanksAt.push_back(end == start ? text.size() : end);  // an item of blanks only is one piece
   }
   if (items.empty()) return;
   if (!rightToLeft && std::none_of(text.begin(), text.end(), StartsRightToLeft)) return;
   const std::vector<std::uint8_t> unitLevels = BidiLevels(text, rightToLeft);
-  const std::uint8_t base = rightToLeft ? 1 : 0;
-  // Visual order so far: items sorted by position, each with its level.
-  std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return items[a]->GetBoundingRect().Left < items[b]->GetBoundingRect().Left;
-  });
-  // Blanks at a word's end take the level of what surrounds them; the word's letters decide.
-  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
-  std::vector<std::uint8_t> levels(items.size(), base);
+  const auto levelOf = [&](std::size_t from, std::size_t to) {
+    int level = rightToLeft ? 1 : 0;
+    if (from < to) level = *std::min_element(unitLevels.begin() + std::ptrdiff_t(from), unitLevels.begin() + std::ptrdiff_t(to));
+    return level;
+  };
+  std::vector<int> blanksWidth(items.size(), 0);
   for (std::size_t i = 0; i < items.size(); ++i) {
+    const TRect r = items[i]->GetBoundingRect();
     const auto [from, to] = spans[i];
-    int level = INT_MAX;
-    for (std::size_t k = from; k < to; ++k)
-      if (!blank(text[k])) level = std::min<int>(level, unitLevels[k]);
-    if (level == INT_MAX && from < to)
-      level = *std::min_element(unitLevels.begin() + std::ptrdiff_t(from), unitLevels.begin() + std::ptrdiff_t(to));
-    if (level != INT_MAX) levels[i] = std::uint8_t(level);
+    const std::size_t cut = blanksAt[i];
+    const auto* piece = dynamic_cast<const TkwTextitem*>(items[i]);
+    if (piece != nullptr && cut < to)
+      blanksWidth[i] = std::clamp(blankWidth(*piece, to - cut), 0, std::max(0, r.Right - r.Left));
+    letters.push_back(pieces.size());
+    pieces.push_back({i, r.Left, static_cast<long long>(r.Right) - blanksWidth[i], levelOf(from, cut)});
+    if (blanksWidth[i] > 0) pieces.push_back({i, static_cast<long long>(r.Right) - blanksWidth[i], r.Right, levelOf(cut, to)});
   }
-  const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
+  // Visual order so far: pieces by position.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].Left < pieces[b].Left; });
+  int highest = 0;
   int lowestOdd = INT_MAX;
-  for (const std::uint8_t level : levels)
-    if (level % 2 == 1) lowestOdd = std::min<int>(lowestOdd, level);
+  for (const TPiece& piece : pieces) {
+    highest = std::max(highest, piece.Level);
+    if (piece.Level % 2 == 1) lowestOdd = std::min(lowestOdd, piece.Level);
+  }
   for (int level = highest; level >= lowestOdd; --level) {
     std::size_t i = 0;
     while (i < order.size()) {
-      if (levels[order[i]] < level) {
+      if (pieces[order[i]].Level < level) {
         ++i;
         continue;
       }
       std::size_t j = i;
       long long left = LLONG_MAX;
       long long right = LLONG_MIN;
-      for (; j < order.size() && levels[order[j]] >= level; ++j) {
-        const TRect r = items[order[j]]->GetBoundingRect();
-        left = std::min<long long>(left, r.Left);
-        right = std::max<long long>(right, r.Right);
+      for (; j < order.size() && pieces[order[j]].Level >= level; ++j) {
+        left = std::min(left, pieces[order[j]].Left);
+        right = std::max(right, pieces[order[j]].Right);
       }
       for (std::size_t k = i; k < j; ++k) {
-        TkwDocItem* item = items[order[k]];
-        const TRect r = item->GetBoundingRect();
-        item->ShiftByOffset(Clamp(left + right - r.Right - r.Left), 0);
+        TPiece& piece = pieces[order[k]];
+        const long long width = piece.Right - piece.Left;
+        piece.Left = left + right - piece.Right;
+        piece.Right = piece.Left + width;
       }
       std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
       i = j;
     }
   }
-  if (!rightToLeft) return;
-  long long left = LLONG_MAX;
-  long long right = LLONG_MIN;
-  for (const TkwDocItem* item : items) {
-    left = std::min<long long>(left, item->GetBoundingRect().Left);
-    right = std::max<long long>(right, item->GetBoundingRect().Right);
+  long long shift = 0;
+  if (rightToLeft) {
+    long long left = LLONG_MAX;
+    long long right = LLONG_MIN;
+    for (const TPiece& piece : pieces) {
+      left = std::min(left, piece.Left);
+      right = std::max(right, piece.Right);
+    }
+    // [left, right] moves to its mirror place [regionLeft + regionRight - right, ... - left].
+    shift = static_cast<long long>(regionLeft) + regionRight - right - left;
   }
-  // [left, right] moves to its mirror place [regionLeft + regionRight - right, ... - left].
-  const int shift = Clamp(static_cast<long long>(regionLeft) + regionRight - right - left);
-  for (TkwDocItem* item : items) item->ShiftByOffset(shift, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TPiece& piece = pieces[letters[i]];
+    const long long at = piece.Left + shift - (piece.Level % 2 == 1 ? blanksWidth[i] : 0);
+    items[i]->ShiftByOffset(Clamp(at - items[i]->GetBoundingRect().Left), 0);
+  }
 }
 
 const UnicodeString& OwnStyleId(const TkwParagraph& paragraph) {
@@ -184,6 +212,16 @@ void TkwPageLayoutEngine::SetY(int value) noexcept {
   FY = value;
   FPrevY = value;
   FLineCarry = 0;
+}
+
+int TkwPageLayoutEngine::BlankWidth(const TkwTextitem& item, std::size_t blanks) {
+  if (item.GetRunProperties() == nullptr || blanks == 0) return 0;
+  TkwFont* previous = FCanvas.GetFont();
+  TkwFont font;
+  SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
+  const int width = LayoutLength(FCanvas.Measure(UnicodeString(std::min<std::size_t>(blanks, 4096), u' ')).cx);
+  FCanvas.SetFont(previous);
+  return width;
 }
 
 int TkwPageLayoutEngine::LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit) {
@@ -343,7 +381,8 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     AlignLine(line, properties, i + 1 == walk.Lines.size());
     // The paragraph's box spans its widest line.
     if (line.GetCount() > 0) right = std::max(right, line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right);
-    OrderLineVisually(line, FDisplayRegion.Left, FDisplayRegion.Right, properties.GetRightToLeft());
+    OrderLineVisually(line, FDisplayRegion.Left, FDisplayRegion.Right, properties.GetRightToLeft(),
+                      [this](const TkwTextitem& item, std::size_t blanks) { return BlankWidth(item, blanks); });
     for (TkwDocItem* item : line.GetItems()) {
       auto* textItem = dynamic_cast<TkwTextitem*>(item);
       if (textItem == nullptr || !FRawSearchItems) continue;

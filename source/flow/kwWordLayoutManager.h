@@ -85,6 +85,8 @@ class TkwPageLayoutEngine {
   // exact distances carried from line to line (FLineCarry), so lines keep their exact pitch on average.
   // commit: the next line is placed there, and the carry moves on.
   int LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit);
+  // The width of an item's trailing blanks in its formatting.
+  int BlankWidth(const TkwTextitem& item, std::size_t blanks);
   // Moves the border lines still collected or open into PageElements.
   void FinalizeLayout();
   void FreeRawPageSearchItems() noexcept { FRawSearchItems.reset(); }
