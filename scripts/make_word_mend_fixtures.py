@@ -6,6 +6,8 @@ faults are strings in their tests):
   sectpr_only.docx    a body holding only its section, whose footer reads "Page {PAGE} of {NUMPAGES}"
   ruby.docx           a paragraph with a phonetic guide run (base "KANJI", guide "kana") between two plain runs
   indent_tabs.docx    paragraphs with a left indent of 300 twips, a tab in each, default tab stops every 720 twips
+  right_to_left.docx  right-to-left (w:bidi) paragraphs in Arabic, Persian (justified, several lines) and Hebrew,
+                      one with Latin words and digits inside, then a left-to-right paragraph with an Arabic word
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
@@ -105,12 +107,37 @@ def indent_tabs(path):
     doc.save(path)
 
 
+def right_to_left(path):
+    doc = Document()
+
+    def paragraph(text, bidi=True, justify=False):
+        p = doc.add_paragraph()
+        ppr = p._p.get_or_add_pPr()
+        if bidi:
+            ppr.append(element("w:bidi"))
+        if justify:
+            ppr.append(element("w:jc", w_val="both"))
+        r = p.add_run(text)
+        r.font.name = "Times New Roman"
+        r.font.size = Pt(14)
+        r._r.get_or_add_rPr().append(element("w:rtl")) if bidi else None
+
+    paragraph("\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645")
+    paragraph(" ".join(["\u0627\u06cc\u0646 \u06cc\u06a9 \u0645\u062a\u0646 \u0641\u0627\u0631\u0633\u06cc \u0627\u0633\u062a"] * 8),
+              justify=True)
+    paragraph("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd")
+    paragraph("\u0627\u0644\u0635\u0641\u062d\u0629 Word 2007 \u0645\u0646 123")
+    paragraph("Left to right with \u0633\u0644\u0627\u0645 inside.", bidi=False)
+    doc.save(path)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
     sectpr_only(os.path.join(out, "sectpr_only.docx"))
     ruby(os.path.join(out, "ruby.docx"))
     indent_tabs(os.path.join(out, "indent_tabs.docx"))
+    right_to_left(os.path.join(out, "right_to_left.docx"))
 
 
 if __name__ == "__main__":

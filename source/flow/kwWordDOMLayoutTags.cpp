@@ -290,6 +290,7 @@ void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& ru
   SetMeasureFont(canvas, runProperties, font);
   const TSize size = canvas.Measure(shown);
   FExactWidth = canvas.MeasureWidth(shown);
+  FExactHeight = canvas.MeasureHeight(shown);
   item->SetWidth(size.cx);
   item->SetHeight(size.cy);
   if (tabDecimalChar && !accumulatedString.empty()) {
@@ -301,6 +302,13 @@ void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& ru
   }
   canvas.SetFont(previous);
   FNeedRecalculation = false;
+}
+
+double TkwTextItemTag::GetExactHeight() const noexcept {
+  const TkwTextitem* item = GetTextItem();
+  if (item == nullptr) return 0;
+  const int height = item->GetHeight();
+  return FExactHeight >= 0 && std::lround(FExactHeight) == height ? FExactHeight : height;
 }
 
 double TkwTextItemTag::GetExactWidth() const noexcept {

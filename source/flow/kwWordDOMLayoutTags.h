@@ -97,6 +97,8 @@ class TkwTextItemTag : public TkwDocItem {
   // The item's width as measured before rounding; the item's own width while that is not what this
   // rounds to (pieces cut from a long item, widths set after measuring).
   double GetExactWidth() const noexcept;
+  // The item's height before it was rounded to pixels, where it rounds to the item's height; else that.
+  double GetExactHeight() const noexcept;
 
   // Measures the item's text (in upper case for capitals; the item's text stays as written) into its
   // width and height.
@@ -124,6 +126,7 @@ class TkwTextItemTag : public TkwDocItem {
   TRect FbackupDisplayRgn{};
   int FTab_SpaceBeforeDecimal = 0;
   double FExactWidth = -1;  // below 0 when not measured
+  double FExactHeight = -1;
 };
 
 class TkwTextRunTag : public TkwDocItem {

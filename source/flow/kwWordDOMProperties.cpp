@@ -168,6 +168,7 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   if (&source == &dest) return;
   dest.FAfterAutoSpacing = source.FAfterAutoSpacing;
   dest.FcontextualSpace = source.FcontextualSpace;
+  dest.FRightToLeft = source.FRightToLeft;
   dest.FDefaultTabStop = source.FDefaultTabStop;
   dest.FExplicitlySetParaProperties = source.FExplicitlySetParaProperties;
   dest.FFirstLineIndent = source.FFirstLineIndent;

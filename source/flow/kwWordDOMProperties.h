@@ -339,6 +339,11 @@ class TkwParagraphProperties : public TObject {
   void SetAfterAutoSpacing(bool value) noexcept { FAfterAutoSpacing = value; }
   bool GetContextualSpace() const noexcept { return FcontextualSpace; }
   void SetContextualSpace(bool value) noexcept { FcontextualSpace = value; }
+  // A right-to-left paragraph: its lines run from the right, and left and right of its alignment and
+  // indents count from that side. Unstated until set, so a style's setting shows through.
+  bool GetRightToLeft() const noexcept { return FRightToLeft > 0; }
+  bool GetRightToLeftStated() const noexcept { return FRightToLeft >= 0; }
+  void SetRightToLeft(bool value) noexcept { FRightToLeft = value ? 1 : 0; }
   TkwTabList& GetTabs() noexcept { return FTabs; }
   const TkwTabList& GetTabs() const noexcept { return FTabs; }
   int GetNumberID() const noexcept { return FNumId; }
@@ -386,6 +391,7 @@ class TkwParagraphProperties : public TObject {
   bool FKeepLines = false;
   bool FAfterAutoSpacing = false;
   bool FcontextualSpace = false;
+  std::int8_t FRightToLeft = -1;  // -1 unstated
   TkwTabList FTabs;
   int FNumId = -1;
   int FLevel = -1;

@@ -198,6 +198,7 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
   }
   if (f->GetContextualSpace()) a->SetContextualSpace(true);
   if (f->GetPageBreakBefore()) a->SetPageBreakBefore(true);
+  if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
   OverlayTabs(f->GetTabs(), a->GetTabs());
 }
 

@@ -29,6 +29,10 @@ void TkwTextLine::SetLineHeight(int value) noexcept {
   SetHeight(value);
 }
 
+double TkwTextLine::GetExactLineHeight() const noexcept {
+  return std::lround(FExactLineHeight) == FLineHeight ? FExactLineHeight : FLineHeight;
+}
+
 void TkwTextLine::MoveToBaseLine(int& endY) {
   const double lh = FLineHeight;
   const double alh = FActualLineHeight;
@@ -163,6 +167,7 @@ void TkwTextLine::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   to.SetLineAscent(from.FLineAscent);
   to.SetLineDescent(from.FLineDescent);
   to.SetLineHeight(from.FLineHeight);
+  to.FExactLineHeight = from.FExactLineHeight;
   to.FLineSpace = from.FLineSpace;
   to.FSpacingRule = from.FSpacingRule;
   to.FTabCounter = from.FTabCounter;

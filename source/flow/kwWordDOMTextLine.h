@@ -20,6 +20,10 @@ class TkwTextLine : public TkwCompositeDocItem {
   int GetLineHeight() const noexcept { return FLineHeight; }
   // Raise-only; a raised value also becomes the item's height.
   void SetLineHeight(int value) noexcept;
+  // The line height before rounding to pixels (text measures fractions), where it rounds to the line height;
+  // else the line height. Raise-only.
+  double GetExactLineHeight() const noexcept;
+  void SetExactLineHeight(double value) noexcept { FExactLineHeight = std::max(FExactLineHeight, value); }
   int GetLineDescent() const noexcept { return FLineDescent; }
   void SetLineDescent(int value) noexcept { FLineDescent = std::max(FLineDescent, value); }
   int GetLineSpace() const noexcept { return FLineSpace; }
@@ -57,6 +61,7 @@ class TkwTextLine : public TkwCompositeDocItem {
 
  private:
   int FLineHeight = 0;
+  double FExactLineHeight = 0;
   int FLineDescent = 0;
   int FLineSpace = 0;
   int FLineWidth = 0;

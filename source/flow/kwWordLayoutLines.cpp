@@ -191,8 +191,8 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
       }
       if (brk->GetBreakType() == TkwBreakType::btLine) {
         walk.X = AddLengths(FDisplayRegion.Left, LeftIndentOf(*walk.Props));
-        const int height = walk.Lines.empty() ? 0 : walk.Lines.back()->GetLineHeight();
-        walk.Y = AddLengths(walk.Y, GetLineSpacing(walk.Props, height));
+        walk.Y = AddLengths(walk.Y, walk.Lines.empty() ? GetLineSpacing(walk.Props, 0)
+                                                       : LineAdvance(walk.Props, walk.Lines.back(), true));
         if (walk.Y > FDisplayRegion.Bottom) {
           FRegionFull = true;
           MarkLeftOver(paragraph, runIndex, j + 1);
@@ -246,6 +246,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
   line.Add(&item);
   line.SetLineHeight(height);
+  line.SetExactLineHeight(TextItemTagOf(item).GetExactHeight());
   line.SetTextHeight(height);
   walk.X = isLabel ? place.LabelEnd : AddLengths(place.X, width);
   walk.FractionAt = isLabel ? INT_MIN : walk.X;
@@ -321,9 +322,11 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
   // stays on it. Blanks at the end of a word may hang past the edge.
+  double carry = FLineCarry;  // the carry once a line below this one is made
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
     newLine = true;
-    y = AddLengths(y, GetLineSpacing(&properties, lineHeight));
+    y = AddLengths(y, LineAdvance(&properties, walk.Lines.back(), true));
+    std::swap(carry, FLineCarry);
     x = AddLengths(walk.FirstItem ? indents.FirstLineStart : indents.BodyStart, walk.PendingShift);
     tabCounter = 0;
     lineHeight = isObject ? 0 : h;
@@ -344,6 +347,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
     if (newLine && !wasNewLine) tabCounter = 0;
   }
   if (newLine) {
+    FLineCarry = carry;
     auto line = std::make_unique<TkwTextLine>();
     line->SetSpacingRule(properties.GetLineSpacingRule());
     line->SetY(y);

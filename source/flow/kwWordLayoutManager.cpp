@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 
+#include "Bidi.h"
 #include "Numbers.h"
 #include "kwUtils.h"
+#include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTextLine.h"
@@ -34,6 +38,119 @@ int SideExtent(const TkwBorder* side) noexcept {
 }
 
 int SideSpace(const TkwBorder* side) noexcept { return side == nullptr ? 0 : LayoutLength(side->Getspace()); }
+
+// Characters of right-to-left text and the controls that start it; a line without any stays as laid out.
+bool StartsRightToLeft(char16_t c) noexcept {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
+         c == 0x200F || c == 0x202B || c == 0x202E || c == 0x2067 || (c >= 0xD802 && c <= 0xD803);
+}
+
+// Puts a line laid out from the left in visual order. Each item is a piece of its text's letters and one of
+// its trailing blanks, each at the lowest bidirectional level of its characters (pictures count as neutral
+// objects); from the highest level down to the lowest odd one, every run of pieces at that level or higher
+// is mirrored within the room it covers, so gaps (tabs, justification) keep their widths. A right-to-left
+// paragraph's line then moves to the mirror place in the region: its start indent, alignment and first item
+// come at the right. An item draws its blanks after its letters in its own direction (at the left of
+// right-to-left letters), so it is placed by where its letters go. blankWidth: the width of an item's
+// trailing blanks.
+void OrderLineVisually(TkwTextLine& line, int regionLeft, int regionRight, bool rightToLeft,
+                       const std::function<int(const TkwTextitem&, std::size_t)>& blankWidth) {
+  struct TPiece {
+    std::size_t Item;
+    long long Left;
+    long long Right;
+    int Level;
+  };
+  std::vector<TkwDocItem*> items;
+  std::vector<std::size_t> letters;  // each item's piece of letters
+  std::vector<TPiece> pieces;
+  UnicodeString text;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // item -> its letters' and its blanks' units
+  std::vector<std::size_t> blanksAt;
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
+  for (TkwDocItem* item : line.GetItems()) {
+    const auto* piece = dynamic_cast<const TkwTextitem*>(item);
+    if (piece == nullptr && dynamic_cast<const TkwDocImage*>(item) == nullptr) continue;
+    items.push_back(item);
+    const std::size_t start = text.size();
+    if (piece != nullptr) text += piece->GetText();
+    else text += u'\uFFFC';
+    spans.emplace_back(start, text.size());
+    std::size_t end = text.size();
+    while (end > start && blank(text[end - 1])) --end;
+    blanksAt.push_back(end == start ? text.size() : end);  // an item of blanks only is one piece
+  }
+  if (items.empty()) return;
+  if (!rightToLeft && std::none_of(text.begin(), text.end(), StartsRightToLeft)) return;
+  const std::vector<std::uint8_t> unitLevels = BidiLevels(text, rightToLeft);
+  const auto levelOf = [&](std::size_t from, std::size_t to) {
+    int level = rightToLeft ? 1 : 0;
+    if (from < to) level = *std::min_element(unitLevels.begin() + std::ptrdiff_t(from), unitLevels.begin() + std::ptrdiff_t(to));
+    return level;
+  };
+  std::vector<int> blanksWidth(items.size(), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TRect r = items[i]->GetBoundingRect();
+    const auto [from, to] = spans[i];
+    const std::size_t cut = blanksAt[i];
+    const auto* piece = dynamic_cast<const TkwTextitem*>(items[i]);
+    if (piece != nullptr && cut < to)
+      blanksWidth[i] = std::clamp(blankWidth(*piece, to - cut), 0, std::max(0, r.Right - r.Left));
+    letters.push_back(pieces.size());
+    pieces.push_back({i, r.Left, static_cast<long long>(r.Right) - blanksWidth[i], levelOf(from, cut)});
+    if (blanksWidth[i] > 0) pieces.push_back({i, static_cast<long long>(r.Right) - blanksWidth[i], r.Right, levelOf(cut, to)});
+  }
+  // Visual order so far: pieces by position.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pieces[a].Left < pieces[b].Left; });
+  int highest = 0;
+  int lowestOdd = INT_MAX;
+  for (const TPiece& piece : pieces) {
+    highest = std::max(highest, piece.Level);
+    if (piece.Level % 2 == 1) lowestOdd = std::min(lowestOdd, piece.Level);
+  }
+  for (int level = highest; level >= lowestOdd; --level) {
+    std::size_t i = 0;
+    while (i < order.size()) {
+      if (pieces[order[i]].Level < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      long long left = LLONG_MAX;
+      long long right = LLONG_MIN;
+      for (; j < order.size() && pieces[order[j]].Level >= level; ++j) {
+        left = std::min(left, pieces[order[j]].Left);
+        right = std::max(right, pieces[order[j]].Right);
+      }
+      for (std::size_t k = i; k < j; ++k) {
+        TPiece& piece = pieces[order[k]];
+        const long long width = piece.Right - piece.Left;
+        piece.Left = left + right - piece.Right;
+        piece.Right = piece.Left + width;
+      }
+      std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
+      i = j;
+    }
+  }
+  long long shift = 0;
+  if (rightToLeft) {
+    long long left = LLONG_MAX;
+    long long right = LLONG_MIN;
+    for (const TPiece& piece : pieces) {
+      left = std::min(left, piece.Left);
+      right = std::max(right, piece.Right);
+    }
+    // [left, right] moves to its mirror place [regionLeft + regionRight - right, ... - left].
+    shift = static_cast<long long>(regionLeft) + regionRight - right - left;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TPiece& piece = pieces[letters[i]];
+    const long long at = piece.Left + shift - (piece.Level % 2 == 1 ? blanksWidth[i] : 0);
+    items[i]->ShiftByOffset(Clamp(at - items[i]->GetBoundingRect().Left), 0);
+  }
+}
 
 const UnicodeString& OwnStyleId(const TkwParagraph& paragraph) {
   static const UnicodeString kNone;
@@ -88,11 +205,39 @@ void TkwPageLayoutEngine::SetdisplayRegion(const TRect& value) noexcept {
   FX = value.Left;
   FY = value.Top;
   FPrevY = value.Top;
+  FLineCarry = 0;
 }
 
 void TkwPageLayoutEngine::SetY(int value) noexcept {
   FY = value;
   FPrevY = value;
+  FLineCarry = 0;
+}
+
+int TkwPageLayoutEngine::BlankWidth(const TkwTextitem& item, std::size_t blanks) {
+  if (item.GetRunProperties() == nullptr || blanks == 0) return 0;
+  TkwFont* previous = FCanvas.GetFont();
+  TkwFont font;
+  SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
+  const int width = LayoutLength(FCanvas.Measure(UnicodeString(std::min<std::size_t>(blanks, 4096), u' ')).cx);
+  FCanvas.SetFont(previous);
+  return width;
+}
+
+int TkwPageLayoutEngine::LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit) {
+  const int height = line != nullptr ? line->GetLineHeight() : 0;
+  const int whole = GetLineSpacing(properties, height);
+  if (line == nullptr || properties == nullptr || properties->GetLineSpacingRule() != TkwSpacingRule::srAuto)
+    return whole;
+  // Multiples of the line height: the exact height times the multiple, carried.
+  const double multiple =
+      properties->GetLineSpacing() > 0 && IsLengthSet(properties->GetLineSpacing()) ? properties->GetLineSpacing() / 240.0 : 1.0;
+  const double exact = line->GetExactLineHeight() * multiple + FLineCarry;
+  const double rounded = std::nearbyint(exact);
+  // Far from the whole-pixel spacing (a line of pictures, an unmeasured item): the whole one holds.
+  if (!std::isfinite(exact) || std::abs(rounded - whole) > 1) return whole;
+  if (commit) FLineCarry = exact - rounded;
+  return static_cast<int>(rounded);
 }
 
 int TkwPageLayoutEngine::GetLineSpacing(const TkwParagraphProperties* properties, int currentLineHt) const {
@@ -236,6 +381,8 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     AlignLine(line, properties, i + 1 == walk.Lines.size());
     // The paragraph's box spans its widest line.
     if (line.GetCount() > 0) right = std::max(right, line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right);
+    OrderLineVisually(line, FDisplayRegion.Left, FDisplayRegion.Right, properties.GetRightToLeft(),
+                      [this](const TkwTextitem& item, std::size_t blanks) { return BlankWidth(item, blanks); });
     for (TkwDocItem* item : line.GetItems()) {
       auto* textItem = dynamic_cast<TkwTextitem*>(item);
       if (textItem == nullptr || !FRawSearchItems) continue;
@@ -252,7 +399,7 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
 
   if (!walk.Lines.empty()) {
     const TkwTextLine& last = *walk.Lines.back();
-    FY = std::max(FY, AddLengths(lastStart, GetLineSpacing(&properties, last.GetLineHeight())));
+    FY = std::max(FY, AddLengths(lastStart, LineAdvance(&properties, &last, true)));
     FPrevY = FY;
     paragraph.SetBoundingRect(TRect{FX, paraTop, right, FY});
     if (last.GetCount() > 0) FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());

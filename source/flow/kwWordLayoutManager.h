@@ -81,6 +81,12 @@ class TkwPageLayoutEngine {
                         TkwHeaderFooterElementTag* headerFooterTag = nullptr);
   // The distance between the tops of two lines of currentLineHt pixels.
   int GetLineSpacing(const TkwParagraphProperties* properties, int currentLineHt) const;
+  // The distance from the top of the line to the next line's top in whole pixels, with the fractions of the
+  // exact distances carried from line to line (FLineCarry), so lines keep their exact pitch on average.
+  // commit: the next line is placed there, and the carry moves on.
+  int LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit);
+  // The width of an item's trailing blanks in its formatting.
+  int BlankWidth(const TkwTextitem& item, std::size_t blanks);
   // Moves the border lines still collected or open into PageElements.
   void FinalizeLayout();
   void FreeRawPageSearchItems() noexcept { FRawSearchItems.reset(); }
@@ -249,6 +255,7 @@ class TkwPageLayoutEngine {
   int FPrevY = 0;
   int FX = 0;
   int FY = 0;
+  double FLineCarry = 0;  // exact line positions less the whole pixels placed, along the region
   int FLastParaLastLineHeight = 0;
   TRect FDisplayRegion{};
   bool FFreshPage = true;

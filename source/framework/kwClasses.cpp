@@ -53,6 +53,7 @@ void TkwFont::Assign(const TObject* source) {
 TSize TkwBaseCanvas::Measure(const UnicodeString&) { throw EAbstractError(); }
 std::unique_ptr<Stream> TkwBaseCanvas::GetImageStream(std::span<const std::uint8_t>) { throw EAbstractError(); }
 double TkwBaseCanvas::MeasureWidth(const UnicodeString& text) { return Measure(text).cx; }
+double TkwBaseCanvas::MeasureHeight(const UnicodeString& text) { return Measure(text).cy; }
 void TkwBaseCanvas::DrawString(const UnicodeString&, int, int, bool) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawImage(Stream*, const TRect&) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawLine(TPoint, TPoint) { throw EAbstractError(); }

@@ -180,6 +180,8 @@ class TkwBaseCanvas : public TObject {
   virtual TSize Measure(const UnicodeString& text);
   // Measure's width before it is rounded to pixels; by default Measure's.
   virtual double MeasureWidth(const UnicodeString& text);
+  // Measure's height before it is rounded to pixels; by default Measure's.
+  virtual double MeasureHeight(const UnicodeString& text);
   virtual std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes);
   virtual void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted);
   virtual void DrawImage(Stream* stream, const TRect& rect);

@@ -78,6 +78,12 @@ double TkwVCLCanvas::MeasureWidth(const UnicodeString& text) {
   return FCanvas->LayoutTextWidth(text, EmPixels(*GetFont()));
 }
 
+double TkwVCLCanvas::MeasureHeight(const UnicodeString&) {
+  if (GetFont() == nullptr) return 0;
+  SelectFont();
+  return FCanvas->GetFontFace().GetLayoutLineHeight(EmPixels(*GetFont()));
+}
+
 std::unique_ptr<Stream> TkwVCLCanvas::GetImageStream(std::span<const std::uint8_t>) { return nullptr; }
 
 void TkwVCLCanvas::DrawString(const UnicodeString& text, int left, int top, bool isHighlighted) {

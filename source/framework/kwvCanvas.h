@@ -26,6 +26,7 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   // With the font's unhinted advances and line height at its exact size in points.
   TSize Measure(const UnicodeString& text) override;
   double MeasureWidth(const UnicodeString& text) override;
+  double MeasureHeight(const UnicodeString& text) override;
   // Always null: this canvas offers no image stream.
   std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes) override;
   // In the pen colour, each glyph where Measure places it; highlighted text gets an opaque background in the

@@ -56,6 +56,13 @@ void GraphicsDevice::ApplyRenderingModes() {
 
 void GraphicsDevice::FillPath(const Brush& brush, const Path& path) { FGraphics.FillPath(brush, path); }
 
+void GraphicsDevice::FillGlyphs(const Brush& brush, const Path& path) {
+  const SmoothingMode smoothing = FGraphics.GetSmoothingMode();
+  FGraphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+  FGraphics.FillPath(brush, path);
+  FGraphics.SetSmoothingMode(smoothing);
+}
+
 void GraphicsDevice::DrawPath(const Pen& pen, const Path& path) { FGraphics.DrawPath(pen, path); }
 
 void GraphicsDevice::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {

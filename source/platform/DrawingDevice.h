@@ -44,6 +44,9 @@ class DrawingDevice {
   // The intersection of the paths (in the current transform's space) becomes the clip; none removes it.
   virtual void SetClip(std::span<const Path> paths) = 0;
   virtual void FillPath(const Brush& brush, const Path& path) = 0;
+  // Fills the outlines of text glyphs; a raster device smooths their edges whatever its smoothing mode,
+  // as text on a screen is smoothed.
+  virtual void FillGlyphs(const Brush& brush, const Path& path) { FillPath(brush, path); }
   virtual void DrawPath(const Pen& pen, const Path& path) = 0;
   // dest: where src's upper-left, upper-right and lower-left corners land; alpha scales the opacity.
   virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) = 0;
@@ -79,6 +82,7 @@ class GraphicsDevice : public DrawingDevice {
   void SetTransform(const Matrix& m) override;
   void SetClip(std::span<const Path> paths) override;
   void FillPath(const Brush& brush, const Path& path) override;
+  void FillGlyphs(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
@@ -109,6 +113,7 @@ class TransformedDevice : public DrawingDevice {
   void SetTransform(const Matrix& m) override;
   void SetClip(std::span<const Path> paths) override { FInner.SetClip(paths); }
   void FillPath(const Brush& brush, const Path& path) override { FInner.FillPath(brush, path); }
+  void FillGlyphs(const Brush& brush, const Path& path) override { FInner.FillGlyphs(brush, path); }
   void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
     FInner.DrawImage(image, dest, src, alpha);

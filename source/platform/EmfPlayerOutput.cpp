@@ -130,7 +130,8 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
 
   Path glyphPath(FillMode::Winding);
   PathGlyphSink sink(glyphPath);
-  if (dx.empty() && !glyphs) {
+  // Complex-script text is shaped as one run: its letters join, whatever advances the record gives them.
+  if (!glyphs && (dx.empty() || FontFace::IsShapedText(text))) {
     face->DecomposeText(text, {ax * k, ay}, sink);
   } else {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -196,7 +197,8 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     SyncClip();
     if (FDevice.DrawText(deviceText)) return;
   }
-  FillWith(Brush(ToArgb(s.TextColor)), glyphPath);
+  SyncClip();
+  FDevice.FillGlyphs(Brush(ToArgb(s.TextColor)), glyphPath);
 }
 
 void Playback::DrawBitmap(const Bitmap& image, TRectF dest, TRectF src, std::uint32_t rop, double alpha) {

@@ -326,6 +326,12 @@ void EmfRecorder::TextOut(TPoint at, std::u16string_view text, const Font& font,
       continue;
     dx[i] = face.GetCharWidth(ch);
   }
+  // Shaped text is as wide as its shaped glyphs: the last unit takes the difference.
+  if (FontFace::IsShapedText(text)) {
+    long sum = 0;
+    for (int d : dx) sum += d;
+    dx.back() += int(std::clamp<long>(face.GetTextWidth(text) - sum, INT32_MIN / 2, INT32_MAX / 2));
+  }
   TextOutSpaced(at, text, font, face, brush, dx);
 }
 

@@ -45,14 +45,14 @@ constexpr struct {
                          {6, 178},  {7, 186},  {8, 163},  {16, 222}, {17, 128}, {18, 134},
                          {19, 129}, {20, 136}, {21, 130}, {29, 77},  {31, 2}};
 
+bool IsComplexScript(char16_t c) noexcept {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
+         (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
 // Scripts whose text only measures right once shaped; everything else is a plain sum of advances.
 bool NeedsShaping(std::u16string_view text) noexcept {
-  for (const char16_t c : text) {
-    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
-        (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-      return true;
-  }
-  return false;
+  return std::any_of(text.begin(), text.end(), IsComplexScript);
 }
 
 // Decodes one code point at i and moves i past it; a lone surrogate stands for itself.
@@ -360,7 +360,28 @@ void FontFace::Shape(std::u16string_view text) const {
   hb_shape(FShaper, FShapeBuffer, nullptr, 0);
 }
 
+const FontFace& FontFace::ShapingFace(std::u16string_view text) const {
+  const auto it = std::find_if(text.begin(), text.end(), IsComplexScript);
+  if (it == text.end() || GlyphIndexOf(*it) != 0) return *this;
+  return *FindGlyph(*it).Face;
+}
+
+bool FontFace::IsShapedText(std::u16string_view text) noexcept { return NeedsShaping(text); }
+
+std::vector<unsigned> FontFace::GetShapedGlyphs(std::u16string_view text) const {
+  const std::lock_guard lock(FMutex);
+  if (const FontFace& face = ShapingFace(text); &face != this) return face.GetShapedGlyphs(text);
+  Shape(text);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);
+  std::vector<unsigned> glyphs;
+  glyphs.reserve(count);
+  for (unsigned i = 0; i < count; ++i) glyphs.push_back(info[i].codepoint);
+  return glyphs;
+}
+
 int FontFace::ShapedWidth(std::u16string_view text) const {
+  if (const FontFace& face = ShapingFace(text); &face != this) return face.GetTextWidth(text);
   Shape(text);
   unsigned count = 0;
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
@@ -422,7 +443,8 @@ double FontFace::LayoutWidthInEms(std::u16string_view text) const {
   if (cached != FLayoutWordWidths.end()) return cached->second;
   double width = 0;
   if (NeedsShaping(text)) {
-    width = double(ShapedWidth(text)) / FEmHeight;
+    const FontFace& face = ShapingFace(text);
+    width = double(&face != this ? face.GetTextWidth(text) : ShapedWidth(text)) / FEmHeight;
   } else {
     for (std::size_t i = 0; i < text.size();) width += LayoutAdvanceOf(NextCodePoint(text, i));
   }
@@ -489,6 +511,7 @@ void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& 
 void FontFace::DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const {
   const std::lock_guard lock(FMutex);
   if (NeedsShaping(text)) {
+    if (const FontFace& face = ShapingFace(text); &face != this) return face.DecomposeText(text, origin, sink);
     Shape(text);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);

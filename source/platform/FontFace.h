@@ -142,6 +142,11 @@ class FontFace {
   double GetLayoutLineHeight(double emPixels) const noexcept { return FLayoutLineHeight * emPixels; }
   int GetCharWidth(char32_t ch) const;
   bool HasGlyph(char32_t ch) const;
+  // Whether text is measured and drawn shaped as one run (complex scripts: Arabic, Hebrew, Indic, ...).
+  static bool IsShapedText(std::u16string_view text) noexcept;
+  // The glyphs of shaped text in drawing order (left to right), as indices in the face that shapes it: this
+  // face, or the fallback face that has the script when this one lacks it.
+  std::vector<unsigned> GetShapedGlyphs(std::u16string_view text) const;
   // The outlines of the text's glyphs, placed from origin (on the baseline) by the same advances as the width.
   void DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const;
   // A glyph named by its index in this face (never the fallback's), as text records with glyph indices give.
@@ -170,6 +175,9 @@ class FontFace {
   double LayoutWidthInEms(std::u16string_view text) const;
   // Shapes into FShapeBuffer; FMutex held.
   void Shape(std::u16string_view text) const;
+  // The face that shapes the text: this one unless it lacks the text's first complex-script character and a
+  // fallback face has it. FMutex held.
+  const FontFace& ShapingFace(std::u16string_view text) const;
   int ShapedWidth(std::u16string_view text) const;  // FMutex held
   void DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;
 

@@ -57,6 +57,18 @@ const char* LanguageOf(char32_t ch) noexcept {
   return nullptr;
 }
 
+// Suffixes of the names documents give a family for one character set ("Times New Roman Cyr" for Cyrillic
+// text): the same faces serve them.
+constexpr std::u16string_view kCharsetSuffixes[] = {u" Cyr",    u" CE",       u" Greek",      u" Tur",
+                                                    u" Baltic", u" (Hebrew)", u" (Arabic)", u" (Vietnamese)"};
+
+std::u16string_view WithoutCharsetSuffix(std::u16string_view name) noexcept {
+  for (const std::u16string_view suffix : kCharsetSuffixes)
+    if (name.size() > suffix.size() && SameTextAscii(name.substr(name.size() - suffix.size()), suffix))
+      return name.substr(0, name.size() - suffix.size());
+  return name;
+}
+
 const Alias* FindAlias(std::u16string_view name) noexcept {
   for (const Alias& alias : kAliases)
     if (SameTextAscii(alias.Name, name)) return &alias;
@@ -118,7 +130,15 @@ class FontSystem {
                        [&](const UnicodeString& family) { return SameTextAscii(family, name); });
   }
 
-  FontMatch Match(std::u16string_view name, bool bold, bool italic) {
+  // name, or the family it names for one character set when only that family is known.
+  std::u16string_view FamilyOf(std::u16string_view name) const {
+    const std::u16string_view base = WithoutCharsetSuffix(name);
+    if (base.size() == name.size() || IsInstalled(name)) return name;
+    return FindAlias(base) != nullptr || IsInstalled(base) ? base : name;
+  }
+
+  FontMatch Match(std::u16string_view requested, bool bold, bool italic) {
+    const std::u16string_view name = FamilyOf(requested);
     const std::lock_guard lock(FMutex);
     std::string key = UnicodeToUTF8(LowerCaseAscii(name));
     key += bold ? "\nb" : "\nr";
@@ -171,7 +191,8 @@ class FontSystem {
     return FaceFor(key, {}, nullptr, kFallbackTag);
   }
 
-  std::vector<std::uint8_t> FamilyCharsets(std::u16string_view name) {
+  std::vector<std::uint8_t> FamilyCharsets(std::u16string_view requested) {
+    const std::u16string_view name = FamilyOf(requested);
     const Alias* alias = FindAlias(name);
     const std::string family = alias != nullptr ? std::string(alias->Target) : UnicodeToUTF8(name);
     std::vector<std::pair<std::string, int>> files;
@@ -323,8 +344,9 @@ class FontSystem {
 
 const std::vector<UnicodeString>& Fonts::GetFamilies() { return FontSystem::Get().GetFamilies(); }
 
-bool Fonts::IsFamilyAvailable(std::u16string_view name) {
+bool Fonts::IsFamilyAvailable(std::u16string_view requested) {
   FontSystem& system = FontSystem::Get();
+  const std::u16string_view name = system.FamilyOf(requested);
   const Alias* alias = FindAlias(name);
   return system.IsInstalled(name) || (alias != nullptr && system.IsInstalled(UTF8ToUnicode(alias->Target)));
 }

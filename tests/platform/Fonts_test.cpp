@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,12 @@ TEST(FontsTest, AliasesReachMetricCompatibleFaces) {
       {u"MS Sans Serif", true, false, u"DejaVu Sans", "DejaVuSans-Bold.ttf", false, false},
       {u"Arial Unicode MS", false, false, u"DejaVu Sans", "DejaVuSans.ttf", false, false},
       {u"Liberation Serif", false, true, u"Liberation Serif", "LiberationSerif-Italic.ttf", false, false},
+      // Names given a family for one character set reach the family's faces.
+      {u"Times New Roman Cyr", false, false, u"Liberation Serif", "LiberationSerif-Regular.ttf", false, false},
+      {u"Arial CYR", true, false, u"Liberation Sans", "LiberationSans-Bold.ttf", false, false},
+      {u"Calibri Greek", false, false, u"Carlito", "Carlito-Regular.ttf", false, false},
+      {u"Courier New (Hebrew)", false, false, u"Liberation Mono", "LiberationMono-Regular.ttf", false, false},
+      {u"Liberation Serif CE", false, false, u"Liberation Serif", "LiberationSerif-Regular.ttf", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(UnicodeToUTF8(c.Name));
@@ -72,6 +79,16 @@ TEST(FontsTest, AliasesReachMetricCompatibleFaces) {
   }
   EXPECT_EQ(FileNameOf(Fonts::Match(u"Arial Unicode MS", false, false).FallbackFileName), "DroidSansFallbackFull.ttf");
   EXPECT_FALSE(Fonts::Match(u"No Such Family", false, false).FileName.empty());
+}
+
+// The metric-compatible faces serve Cyrillic and Greek text themselves: no other face's glyphs (and widths)
+// stand in for those letters. (Cambria's substitute covers Latin only.)
+TEST(FontsTest, MetricCompatibleFacesCoverCyrillicAndGreek) {
+  for (const char16_t* name : {u"Times New Roman", u"Arial", u"Courier New", u"Calibri"}) {
+    SCOPED_TRACE(UnicodeToUTF8(name));
+    const auto face = Fonts::GetFace(name, {}, -16);
+    for (const char32_t ch : {U'\u0416', U'\u044F', U'\u03A9', U'\u03B1'}) EXPECT_TRUE(face->HasGlyph(ch)) << int(ch);
+  }
 }
 
 TEST(FontsTest, FamiliesListInstalledAndAliasNames) {
@@ -382,6 +399,58 @@ TEST(FontsTest, ComplexScriptsAreShaped) {
   BoundsSink sink;
   face->DecomposeText(word, {0, 20}, sink);
   EXPECT_GT(sink.Contours, 0);
+}
+
+// The glyph indices hb-shape (HarfBuzz's command-line shaper, run on the same file) gives the text, in its
+// output order; empty when the tool is missing.
+std::vector<unsigned> ShapeWithHbShape(const std::string& file, const std::string& utf8) {
+  const std::string command = "hb-shape --no-glyph-names --no-positions --no-clusters '" + file + "' '" + utf8 +
+                              "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::vector<unsigned> glyphs;
+  if (pipe == nullptr) return glyphs;
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  if (pclose(pipe) != 0) return {};
+  unsigned value = 0;
+  bool inNumber = false;
+  for (const char c : output) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + unsigned(c - '0');
+      inNumber = true;
+    } else if (inNumber) {
+      glyphs.push_back(value);
+      value = 0;
+      inNumber = false;
+    }
+  }
+  return glyphs;
+}
+
+// Arabic and Persian words are joined and ordered as HarfBuzz's own shaper does, also through a family
+// (Times New Roman's substitute) that lacks the script and leaves it to a fallback face.
+TEST(FontsTest, ShapedGlyphsMatchHbShape) {
+  const std::u16string texts[] = {
+      u"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645",  // Arabic, with a lam-alef ligature
+      u"\u0645\u062A\u0646 \u0641\u0627\u0631\u0633\u06CC",          // Persian
+      u"\u05E9\u05DC\u05D5\u05DD",                                  // Hebrew
+  };
+  const auto face = Fonts::GetFace(u"DejaVu Sans", {}, -32);
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(UnicodeToUTF8(text));
+    const std::vector<unsigned> expected = ShapeWithHbShape(face->GetKey().FileName, UnicodeToUTF8(text));
+    if (expected.empty()) GTEST_SKIP() << "hb-shape not available";
+    EXPECT_EQ(face->GetShapedGlyphs(text), expected);
+  }
+  // Liberation Serif has no Arabic letters: the run is shaped whole in the face that has them.
+  const std::u16string arabic = texts[0];
+  const auto serif = Fonts::GetFace(u"Times New Roman", {}, -32);
+  const std::vector<unsigned> glyphs = serif->GetShapedGlyphs(arabic);
+  ASSERT_FALSE(glyphs.empty());
+  for (const unsigned glyph : glyphs) EXPECT_NE(glyph, 0u);
+  EXPECT_EQ(glyphs.size(), face->GetShapedGlyphs(arabic).size());
+  EXPECT_EQ(serif->GetTextWidth(arabic), face->GetTextWidth(arabic));
 }
 
 TEST(FontsTest, CharsetsFromCodePageBits) {

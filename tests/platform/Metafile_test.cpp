@@ -604,5 +604,56 @@ TEST(EmfRecorderTest, PlayingIntoARecordingKeepsVectors) {
   EXPECT_EQ(out.GetPixel(140, 100), kWhite);
 }
 
+// Text of a recorded word page plays back as the raster canvas draws it: complex-script runs shaped whole
+// (joined letters, not one letter per advance) and glyph edges smoothed, whatever the device's smoothing.
+TEST(EmfRecorderTest, RecordedTextPlaysShapedAndSmoothed) {
+  struct Case {
+    const char* Name;
+    std::u16string Text;
+  };
+  const Case cases[] = {
+      {"latin", u"Treatment for"},
+      {"arabic", u"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645"},
+      {"hebrew", u"\u05E9\u05DC\u05D5\u05DD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto draw = [&](Canvas& canvas) {
+      canvas.GetFont().SetName(u"Times New Roman");
+      canvas.GetFont().SetSize(14);
+      canvas.GetBrush().Style = CanvasBrushStyle::Clear;
+      canvas.TextOut(6, 8, c.Text);
+    };
+    Bitmap direct(200, 40, PixelFormat::PArgb32);
+    Graphics(direct).Clear(kWhite);
+    {
+      Canvas canvas(std::make_unique<RasterCanvasBackend>(direct));
+      draw(canvas);
+    }
+    Metafile m;
+    m.SetWidth(200);
+    m.SetHeight(40);
+    {
+      auto canvas = CreateMetafileCanvas(m);
+      draw(*canvas);
+    }
+    Bitmap played(200, 40, PixelFormat::PArgb32);
+    Graphics(played).Clear(kWhite);
+    Canvas target(std::make_unique<RasterCanvasBackend>(played));
+    PlayMetafile(m, target, {0, 0, 200, 40});
+    int inked = 0, grey = 0, differing = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const Argb a = direct.GetPixel(x, y), b = played.GetPixel(x, y);
+        inked += b != kWhite;
+        grey += GreenOf(b) > 24 && GreenOf(b) < 232;
+        differing += std::abs(GreenOf(a) - GreenOf(b)) > 64;
+      }
+    EXPECT_GT(inked, 50);
+    EXPECT_GT(grey, inked / 5) << "glyph edges are not smoothed";
+    EXPECT_LT(differing, inked / 10);
+  }
+}
+
 }  // namespace
 }  // namespace kw

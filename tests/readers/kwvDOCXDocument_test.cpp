@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fonts.h"
 #include "ZipArchive.h"
 #include "documents/DocumentTestUtil.h"
 #include "kwDOCXDocumentHandler.h"
@@ -293,19 +295,20 @@ TEST_F(DOCXDocumentTest, ParagraphOverTwoPagesBelongsToTheModel) {
   document.reset();
 }
 
+// Pixels visibly darkened: small smoothed glyphs are grey rather than black.
 int InkPixels(const Bitmap& bitmap) {
   int ink = 0;
   for (int y = 0; y < bitmap.GetHeight(); ++y)
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
       const Argb p = bitmap.GetPixel(x, y);
-      if (RedOf(p) < 128 && GreenOf(p) < 128 && BlueOf(p) < 128) ++ink;
+      if (RedOf(p) < 192 && GreenOf(p) < 192 && BlueOf(p) < 192) ++ink;
     }
   return ink;
 }
 
-// The share of 6 x 6 blocks whose mean darkness differs by more than a fifth. Glyphs drawn turned are
-// hinted and smoothed differently from glyphs turned as pictures (about 2 % of the blocks of a text page);
-// a page turned the wrong way differs in about 14 %.
+// The share of 6 x 6 blocks whose mean darkness differs by more than a tenth (small smoothed glyphs darken
+// a block less than aliased ones did). Glyphs drawn turned are smoothed differently from glyphs turned as
+// pictures (a few % of the blocks of a text page); a page turned the wrong way differs in many more.
 double DifferingBlocks(const Bitmap& a, const Bitmap& b) {
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
   constexpr int kBlock = 6;
@@ -316,7 +319,7 @@ double DifferingBlocks(const Bitmap& a, const Bitmap& b) {
       for (int y = by; y < by + kBlock; ++y)
         for (int x = bx; x < bx + kBlock; ++x) sum += GreenOf(a.GetPixel(x, y)) - GreenOf(b.GetPixel(x, y));
       ++blocks;
-      if (std::abs(sum) > 51 * kBlock * kBlock) ++differing;
+      if (std::abs(sum) > 25 * kBlock * kBlock) ++differing;
     }
   return double(differing) / blocks;
 }
@@ -467,6 +470,129 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
       }
     }
   }
+}
+
+// A package whose body holds the given paragraph XML (w:p elements) on a letter page with one-inch margins:
+// the text column runs from x 96 to 720.
+std::vector<std::uint8_t> BodyPackage(const std::string& paragraphs) {
+  const std::string body = paragraphs +
+                           "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:bottom=\"1440\" "
+                           "w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
+  return test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) +
+                           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                           R"(2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+       {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body>" + body + "</w:body></w:document>"}});
+}
+
+// Lines in visual order: right-to-left paragraphs (w:bidi) run from the right margin, their words from right to
+// left with left-to-right words inside kept in reading order; right-to-left words in a left-to-right
+// paragraph are reversed among themselves only. Alignment and indents count from the paragraph's start.
+TEST_F(DOCXDocumentTest, RightToLeftTextIsInVisualOrder) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // Hebrew words
+  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // an Arabic word
+  const auto paragraph = [](const std::string& pPr, const std::string& text) {
+    return "<w:p><w:pPr>" + pPr + "</w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/>"
+           "</w:rPr><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    const char* Name;
+    std::string PPr;
+    std::string Text;
+    std::vector<std::string> LeftToRight;  // the words as they stand from left to right
+    int Left = -1;                         // where the leftmost word starts; -1: not checked
+    int Right = -1;                        // where the rightmost word ends
+  };
+  const Case cases[] = {
+      {"right-to-left paragraph", "<w:bidi/>", shalom + " " + olam, {olam, shalom}, -1, 720},
+      {"right-to-left paragraph with an Arabic word", "<w:bidi/>", salam + " " + shalom, {shalom, salam}, -1, 720},
+      {"left-to-right words inside keep their order", "<w:bidi/>", shalom + " one two " + olam,
+       {olam, "one", "two", shalom}, -1, 720},
+      {"end alignment of a right-to-left paragraph is at the left", "<w:bidi/><w:jc w:val=\"right\"/>",
+       shalom + " " + olam, {olam, shalom}, 96, -1},
+      {"start indent of a right-to-left paragraph is at the right", "<w:bidi/><w:ind w:left=\"1440\"/>",
+       shalom + " " + olam, {olam, shalom}, -1, 720 - 96},
+      {"w:bidi switched off", "<w:bidi w:val=\"0\"/>", "one " + shalom, {"one", shalom}, 96, -1},
+      {"right-to-left words in a left-to-right paragraph", "", "abc " + shalom + " " + olam + " def",
+       {"abc", olam, shalom, "def"}, 96, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TempFile file(".docx");
+    WriteFile(file.Path(), BodyPackage(paragraph(c.PPr, c.Text)));
+    TkwvDOCXDocument document;
+    document.LoadFromFile(file.UPath(), u"");
+    ASSERT_TRUE(document.GetIsLoaded());
+    auto* page = dynamic_cast<TkwvDOCXPage*>(document.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    std::vector<std::vector<std::pair<std::string, int>>> lines;
+    for (const TkwDocItem* item : page->GetDrawables()) CollectTextItems(item, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    std::vector<const TkwTextitem*> words;
+    std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+      if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+        for (const TkwDocItem* piece : line->GetItems())
+          if (const auto* text = dynamic_cast<const TkwTextitem*>(piece); text != nullptr && text->GetText() != u" ")
+            words.push_back(text);
+      } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+        for (const TkwDocItem* child : composite->GetItems()) collect(child);
+      }
+    };
+    for (const TkwDocItem* item : page->GetDrawables()) collect(item);
+    std::sort(words.begin(), words.end(),
+              [](const TkwTextitem* a, const TkwTextitem* b) { return a->GetBoundingRect().Left < b->GetBoundingRect().Left; });
+    std::vector<std::string> shown;
+    for (const TkwTextitem* word : words) {
+      std::string text = UnicodeToUTF8(word->GetText());
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      shown.push_back(text);
+    }
+    EXPECT_EQ(shown, c.LeftToRight);
+    ASSERT_FALSE(words.empty());
+    // A box holds its word's trailing blank, which the word draws on the side of its own direction: boxes
+    // of neighbours in other directions share the blank's room, no more.
+    for (std::size_t i = 1; i < words.size(); ++i)
+      EXPECT_LE(words[i - 1]->GetBoundingRect().Right - 5, words[i]->GetBoundingRect().Left) << "words overlap";
+    if (c.Left >= 0) {
+      EXPECT_NEAR(words.front()->GetBoundingRect().Left, c.Left, 1);
+    }
+    if (c.Right >= 0) {
+      EXPECT_NEAR(words.back()->GetBoundingRect().Right, c.Right, 1);
+    }
+  }
+}
+
+// Lines of a paragraph follow one another at their exact pitch, the font's line height at its exact size
+// times the spacing multiple (Caladea 11 pt at 1.15: about 19.4 pixels), placed at the nearest whole pixels
+// without the rounding adding up along the page.
+TEST_F(DOCXDocumentTest, LinesKeepTheirExactPitch) {
+  std::string words;
+  for (int i = 0; i < 160; ++i) words += "measure layout ";
+  const std::string paragraph =
+      "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr><w:r><w:rPr>"
+      "<w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\"/><w:sz w:val=\"22\"/></w:rPr><w:t>" + words +
+      "</w:t></w:r></w:p>";
+  test::TempFile file(".docx");
+  WriteFile(file.Path(), BodyPackage(paragraph));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  auto* page = dynamic_cast<TkwvDOCXPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<int> tops;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) tops.push_back(line->GetY());
+    else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+  };
+  for (const TkwDocItem* item : page->GetDrawables()) collect(item);
+  ASSERT_GE(tops.size(), 20u);
+  const double pitch = Fonts::GetFace(u"Cambria", {}, -15)->GetLayoutLineHeight(11 * 96.0 / 72.0) * 276 / 240;
+  ASSERT_NEAR(pitch, 19.4, 0.05);
+  for (std::size_t k = 1; k < tops.size(); ++k)
+    EXPECT_NEAR(tops[k] - tops[0], k * pitch, 0.51) << "line " << k;
 }
 
 }  // namespace

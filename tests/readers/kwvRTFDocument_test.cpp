@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocumentHandler.h"
+#include "kwWordDOMTextLine.h"
 #include "readers/WordPageText.h"
 
 namespace kw {
@@ -114,6 +116,39 @@ TEST_F(RTFDocumentTest, GreekCodePage) {
     for (const std::string& line : Lines(document, index)) text += line + "\n";
   EXPECT_NE(text.find("€"), std::string::npos) << text;
   EXPECT_NE(text.find("Ω"), std::string::npos) << text;
+}
+
+// A \rtlpar paragraph runs from the right margin, its first word rightmost; \ltrpar (or a new \pard) goes
+// back to left-to-right.
+TEST_F(RTFDocumentTest, RightToLeftParagraphsRunFromTheRight) {
+  TkwRTFDocument document;
+  document.LoadFromStream(StreamOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440"
+                                   "\\margr1440\\f0 \\pard\\rtlpar \\u1513?\\u1500?\\u1493?\\u1501? "
+                                   "\\u1506?\\u1493?\\u1500?\\u1501?\\par\\pard one two\\par}"),
+                          u"", true);
+  ASSERT_TRUE(document.GetIsLoaded());
+  auto* page = dynamic_cast<TkwRTFPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::vector<const TkwTextitem*>> lines;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+      lines.emplace_back();
+      for (const TkwDocItem* piece : line->GetItems())
+        if (const auto* text = dynamic_cast<const TkwTextitem*>(piece); text != nullptr && text->GetText() != u" ")
+          lines.back().push_back(text);
+    } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+    }
+  };
+  for (const TkwDocItem* item : page->GetDrawables()) collect(item);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].size(), 2u);
+  ASSERT_EQ(lines[1].size(), 2u);
+  // Logical order in the line; the first word stands right of the second and ends at the margin.
+  EXPECT_GT(lines[0][0]->GetBoundingRect().Left, lines[0][1]->GetBoundingRect().Left);
+  EXPECT_NEAR(lines[0][0]->GetBoundingRect().Right, 720, 1);
+  EXPECT_LT(lines[1][0]->GetBoundingRect().Left, lines[1][1]->GetBoundingRect().Left);
+  EXPECT_EQ(lines[1][0]->GetBoundingRect().Left, 96);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 3:
     case 97: properties.SetHAlignment(AlignmentOf(operand.Byte())); break;
     case 7: properties.SetPageBreakBefore(Toggle(operand.Byte(), properties.GetPageBreakBefore())); break;
+    case 65: properties.SetRightToLeft(operand.Byte() != 0); break;  // sprmPFBiDi
     case 10:
       properties.SetNumberLevel(operand.Byte());
       IncludeParaMark(properties, kSetNumberLevel);

@@ -319,6 +319,10 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProp
     if (const PXMLNode spacing = paraElement.FindChild("w:spacing")) ReadSpacing(spacing, p);
   });
   if (paraElement.FindChild("w:keepLines")) p.SetKeepLinesTogetherInSamePage(true);
+  if (const PXMLNode element = paraElement.FindChild("w:bidi")) {
+    const auto v = DOCXAttr(element, "w:val");
+    p.SetRightToLeft(!v || (*v != "false" && *v != "0" && *v != "off"));
+  }
   Guarded([&] {
     if (const PXMLNode numPr = paraElement.FindChild("w:numPr")) ReadNumbering(numPr, p);
   });

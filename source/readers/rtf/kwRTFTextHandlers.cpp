@@ -419,6 +419,8 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
                                                               {"\\ql", TkwHAlignment::haLeft}};
   for (const auto& [word, alignment] : alignments)
     AddTagHandler(word, [this, alignment = alignment](std::string_view) { ParaProperties().SetHAlignment(alignment); });
+  AddTagHandler("\\rtlpar", [this](std::string_view) { ParaProperties().SetRightToLeft(true); });
+  AddTagHandler("\\ltrpar", [this](std::string_view) { ParaProperties().SetRightToLeft(false); });
   using TSetter = void (TkwParagraphProperties::*)(int);
   const std::pair<const char*, TSetter> lengths[] = {
       {"\\li", &TkwParagraphProperties::SetLeftIndent},   {"\\lin", &TkwParagraphProperties::SetLeftIndent},
