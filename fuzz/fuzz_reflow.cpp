@@ -60,8 +60,11 @@ void AddPaths(std::string_view bytes, kw::test::TPTextDocument& pages, TPaths& p
     paths.Boxes.push_back(std::make_unique<kw::TkWRectF>(Number(fields[0]), Number(fields[1]), Number(fields[2]),
                                                           Number(fields[3])));
     element->SetBoundingRect(paths.Boxes.back().get());
-    element->SetFillColor({static_cast<std::uint8_t>(Number(fields[4])), static_cast<std::uint8_t>(Number(fields[5])),
-                           static_cast<std::uint8_t>(Number(fields[6]))});
+    const auto channel = [](std::string_view field) {
+      const double value = Number(field);
+      return static_cast<std::uint8_t>(std::isfinite(value) ? std::clamp(value, 0.0, 255.0) : 0.0);
+    };
+    element->SetFillColor({channel(fields[4]), channel(fields[5]), channel(fields[6])});
     const std::size_t index = std::min<std::size_t>(page > 0 ? page - 1 : 0, pages.size() - 1);
     pages[index]->Page.GetDocItems().Add(element.get());
     paths.Elements.push_back(std::move(element));

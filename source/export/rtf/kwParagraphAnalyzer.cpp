@@ -2,6 +2,7 @@
 // between items, and table layout.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Exceptions.h"
@@ -15,6 +16,13 @@ constexpr double kNoLeft = 99999999;
 constexpr double kNoRight = -99999999;
 
 double Round(double value) noexcept { return std::nearbyint(value); }
+
+// Round within the range of int; NaN gives 0.
+int RoundInt(double value) noexcept {
+  if (std::isnan(value)) return 0;
+  constexpr double kLimit = std::numeric_limits<int>::max();
+  return static_cast<int>(Round(std::clamp(value, -kLimit, kLimit)));
+}
 
 // A running union of the boxes of blocks, those in the cells of tables included.
 struct TSpan {
@@ -91,7 +99,7 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
     return;
   }
   table.SetIndent(lefts[0] - x0);
-  table.GetMargin()->SetLeft(static_cast<int>(Round(lefts[0])));
+  table.GetMargin()->SetLeft(RoundInt(lefts[0]));
   for (TkwFormatterTableRow* row : table.GetRows()) {
     const int count = row->GetCells().GetCount();
     double e = lefts[0];
@@ -104,7 +112,7 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
   }
   if (!table.GetRows().IsEmpty())
     for (const TkwFormatterTableCell* cell : table.GetRows()[0]->GetCells())
-      table.GetGridColumnWidths().push_back(static_cast<int>(Round(cell->GetWidth())));
+      table.GetGridColumnWidths().push_back(RoundInt(cell->GetWidth()));
 }
 
 TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore, double spaceAfter,

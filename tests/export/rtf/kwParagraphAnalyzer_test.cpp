@@ -227,6 +227,7 @@ TEST(TkwParagraphAnalyzerTest, TableLayout) {
       {"one cell keeps 0", {{{{100, 150}}, {{200, 250}}}, {{{100, 150}}}}, 72, 28, 100, {{75, 75}, {0}}, {75, 75}},
       {"index without blocks", {{{{72, 200}}, {}}}, 72, 0, 72, {{128, 0}}, {128, 0}},
       {"halves to even", {{{{72.5, 100}}, {{101, 150}}}}, 0, 72.5, 72, {{28, 49.5}}, {28, 50}},
+      {"grid beyond int", {{{{72, 200}}, {{250, 1e12}}}}, 72, 0, 72, {{153, 1e12 - 225}}, {153, 2147483647}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
