@@ -17,20 +17,6 @@ Argb ToArgb(TColor color) noexcept {
   return MakeArgb(255, std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16));
 }
 
-std::optional<Brush> ToBrush(const CanvasBrush& brush) {
-  const Argb color = ToArgb(brush.Color);
-  switch (brush.Style) {
-    case CanvasBrushStyle::Solid: return Brush(color);
-    case CanvasBrushStyle::Clear: return std::nullopt;
-    case CanvasBrushStyle::Horizontal: return Brush::Hatch(HatchStyle::Horizontal, color, 0);
-    case CanvasBrushStyle::Vertical: return Brush::Hatch(HatchStyle::Vertical, color, 0);
-    case CanvasBrushStyle::FDiagonal: return Brush::Hatch(HatchStyle::ForwardDiagonal, color, 0);
-    case CanvasBrushStyle::BDiagonal: return Brush::Hatch(HatchStyle::BackwardDiagonal, color, 0);
-    case CanvasBrushStyle::Cross: return Brush::Hatch(HatchStyle::Cross, color, 0);
-    case CanvasBrushStyle::DiagCross: return Brush::Hatch(HatchStyle::DiagonalCross, color, 0);
-  }
-  return std::nullopt;
-}
 
 // On and off run lengths of the one-pixel dashed styles, in pixels.
 std::span<const int> DashPattern(CanvasPenStyle style) noexcept {
@@ -86,6 +72,21 @@ TPointF Centre(TPoint p) noexcept { return {p.X + 0.5, p.Y + 0.5}; }
 
 }  // namespace
 
+std::optional<Brush> CanvasBrushToBrush(const CanvasBrush& brush) {
+  const Argb color = ToArgb(brush.Color);
+  switch (brush.Style) {
+    case CanvasBrushStyle::Solid: return Brush(color);
+    case CanvasBrushStyle::Clear: return std::nullopt;
+    case CanvasBrushStyle::Horizontal: return Brush::Hatch(HatchStyle::Horizontal, color, 0);
+    case CanvasBrushStyle::Vertical: return Brush::Hatch(HatchStyle::Vertical, color, 0);
+    case CanvasBrushStyle::FDiagonal: return Brush::Hatch(HatchStyle::ForwardDiagonal, color, 0);
+    case CanvasBrushStyle::BDiagonal: return Brush::Hatch(HatchStyle::BackwardDiagonal, color, 0);
+    case CanvasBrushStyle::Cross: return Brush::Hatch(HatchStyle::Cross, color, 0);
+    case CanvasBrushStyle::DiagCross: return Brush::Hatch(HatchStyle::DiagonalCross, color, 0);
+  }
+  return std::nullopt;
+}
+
 RasterCanvasBackend::RasterCanvasBackend(Bitmap& target) : FTarget(target), FGraphics(target) {
   FGraphics.SetSmoothingMode(SmoothingMode::None);
   // Integer coordinates on pixel edges, so a rectangle [left, right) covers exactly its pixels.
@@ -94,7 +95,7 @@ RasterCanvasBackend::RasterCanvasBackend(Bitmap& target) : FTarget(target), FGra
 }
 
 void RasterCanvasBackend::FillPath(const Path& path, const CanvasBrush& brush) {
-  if (const auto fill = ToBrush(brush)) FGraphics.FillPath(*fill, path);
+  if (const auto fill = CanvasBrushToBrush(brush)) FGraphics.FillPath(*fill, path);
 }
 
 void RasterCanvasBackend::StrokeFigure(std::span<const TPoint> points, bool closed, const CanvasPen& pen) {
@@ -130,7 +131,7 @@ void RasterCanvasBackend::Polyline(std::span<const TPoint> points, const CanvasP
 
 void RasterCanvasBackend::FillRect(const TRect& rect, const CanvasBrush& brush) {
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
-  if (const auto fill = ToBrush(brush))
+  if (const auto fill = CanvasBrushToBrush(brush))
     FGraphics.FillRectangle(*fill, {double(rect.Left), double(rect.Top), double(rect.Right), double(rect.Bottom)});
 }
 

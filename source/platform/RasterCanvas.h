@@ -1,9 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include "Canvas.h"
 #include "Graphics.h"
 
 namespace kw {
+
+// The fill a canvas brush gives on a raster target: hatches in the brush colour over a clear background;
+// nothing for a clear brush.
+std::optional<Brush> CanvasBrushToBrush(const CanvasBrush& brush);
 
 // Rasterises canvas calls into a PArgb32 bitmap through Graphics, with the pixel rules of a screen device
 // context: aliased shapes, one-pixel pens on exact pixels with the end pixel left out, rectangles exclusive

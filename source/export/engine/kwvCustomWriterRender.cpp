@@ -80,18 +80,7 @@ Argb ToArgb(TColor color) noexcept {
 
 std::optional<Brush> ToFillBrush(const CanvasBrush& brush, const Bitmap* pattern) {
   if (pattern && !pattern->IsEmpty()) return Brush::Pattern(*pattern);
-  const Argb color = ToArgb(brush.Color);
-  switch (brush.Style) {
-    case CanvasBrushStyle::Solid: return Brush(color);
-    case CanvasBrushStyle::Clear: return std::nullopt;
-    case CanvasBrushStyle::Horizontal: return Brush::Hatch(HatchStyle::Horizontal, color, 0);
-    case CanvasBrushStyle::Vertical: return Brush::Hatch(HatchStyle::Vertical, color, 0);
-    case CanvasBrushStyle::FDiagonal: return Brush::Hatch(HatchStyle::ForwardDiagonal, color, 0);
-    case CanvasBrushStyle::BDiagonal: return Brush::Hatch(HatchStyle::BackwardDiagonal, color, 0);
-    case CanvasBrushStyle::Cross: return Brush::Hatch(HatchStyle::Cross, color, 0);
-    case CanvasBrushStyle::DiagCross: return Brush::Hatch(HatchStyle::DiagonalCross, color, 0);
-  }
-  return std::nullopt;
+  return CanvasBrushToBrush(brush);
 }
 
 double AngleOf(TPointF centre, TPoint p) noexcept {
