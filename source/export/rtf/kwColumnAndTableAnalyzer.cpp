@@ -62,6 +62,37 @@ struct TUnion {
   void Set(TkWRectF& box) const { box = TkWRectF(X, Y, Right - X, Bottom - Y); }
 };
 
+// A line of one of a band's columns, on its baseline.
+struct TPlacedLine {
+  TkwFormatterLine* Line;
+  int Column;
+  double Baseline;
+  double Height;
+};
+
+// Lines of several columns on one baseline, at most one of each column.
+struct TBaseline {
+  std::vector<TkwFormatterLine*> ByColumn;
+  double Baseline = 0;
+  double Height = 0;
+  int Count = 0;
+};
+
+int Letters(const TkwFormatterLine& line) {
+  int letters = 0;
+  for (const TkwDocItem* item : line.GetDocItems())
+    if (const auto* element = dynamic_cast<const TkwTextElement*>(item))
+      for (const char16_t c : element->GetText()) letters += c != u' ' && c != u'\t' && c != 0xA0;
+  return letters;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 }  // namespace
 
 // A list of columns a section keeps as a row of a table candidate.
@@ -177,6 +208,10 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
     }
     for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
     for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
+    if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns)) {
+      SplitAlignedRows(*rows, sections);
+      continue;
+    }
 
     // A table candidate: several columns of as many blocks each; on the page, short first blocks only.
     const int n = columns.GetItem(0)->GetDocItems().GetCount();
@@ -263,6 +298,201 @@ void TkwColumnAndTableAnalyzer::MakeTables(const TSections& sections) {
     }
     section->GetColumns().Add(column);
   }
+}
+
+std::optional<TkwColumnAndTableAnalyzer::TAlignedRows> TkwColumnAndTableAnalyzer::FindAlignedRows(
+    const TkwFormatterColumnsList& columns) {
+  const int n = columns.GetCount();
+  if (n < 2) return std::nullopt;
+  std::vector<TPlacedLine> lines;
+  for (int j = 0; j < n; ++j) {
+    for (TkwDocItem* item : columns[j]->GetDocItems()) {
+      const auto* group = dynamic_cast<const TkwFormatterGroup*>(item);
+      if (group == nullptr) return std::nullopt;
+      for (TkwDocItem* member : group->GetDocItems()) {
+        auto* line = dynamic_cast<TkwFormatterLine*>(member);
+        const TkWRectF* box = line != nullptr ? line->GetBoundingRect() : nullptr;
+        if (box == nullptr || !std::isfinite(box->GetY()) || !std::isfinite(box->GetHeight()) || box->GetHeight() <= 0)
+          return std::nullopt;
+        lines.push_back({line, j, box->GetY(), box->GetHeight()});
+      }
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const TPlacedLine& a, const TPlacedLine& b) { return a.Baseline < b.Baseline; });
+  std::vector<TBaseline> baselines;
+  for (const TPlacedLine& line : lines) {
+    if (baselines.empty() ||
+        line.Baseline - baselines.back().Baseline > std::max(1.0, 0.3 * baselines.back().Height)) {
+      baselines.emplace_back();
+      baselines.back().ByColumn.assign(static_cast<std::size_t>(n), nullptr);
+      baselines.back().Baseline = line.Baseline;
+    }
+    TBaseline& at = baselines.back();
+    TkwFormatterLine*& slot = at.ByColumn[static_cast<std::size_t>(line.Column)];
+    if (slot != nullptr) return std::nullopt;
+    slot = line.Line;
+    at.Height = std::max(at.Height, line.Height);
+    ++at.Count;
+  }
+  std::size_t first = baselines.size();
+  std::size_t last = 0;
+  int shared = 0;
+  for (std::size_t k = 0; k < baselines.size(); ++k) {
+    if (baselines[k].Count < 2) continue;
+    first = std::min(first, k);
+    last = k;
+    ++shared;
+  }
+  if (shared < 2) return std::nullopt;
+
+  TAlignedRows rows;
+  // Lines above and below the rows: one column's only.
+  const auto single = [&](std::size_t from, std::size_t to, TAlignedRows::TCell& out) {
+    int column = -1;
+    for (std::size_t k = from; k < to; ++k) {
+      for (int j = 0; j < n; ++j) {
+        TkwFormatterLine* line = baselines[k].ByColumn[static_cast<std::size_t>(j)];
+        if (line == nullptr) continue;
+        if (column >= 0 && column != j) return false;
+        column = j;
+        out.push_back(line);
+      }
+    }
+    return true;
+  };
+  if (!single(0, first, rows.Head) || !single(last + 1, baselines.size(), rows.Tail)) return std::nullopt;
+
+  std::vector<double> heights;
+  double letters = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    for (const TkwFormatterLine* line : baselines[k].ByColumn) {
+      if (line == nullptr) continue;
+      heights.push_back(line->GetBoundingRect()->GetHeight());
+      letters += Letters(*line);
+    }
+  }
+  if (letters / static_cast<double>(heights.size()) > kMaxRowChars) return std::nullopt;
+  const double height = Median(heights);
+  std::vector<double> pitches;
+  std::size_t previous = first;
+  for (std::size_t k = first + 1; k <= last; ++k) {
+    if (baselines[k].Count < 2) continue;
+    pitches.push_back(baselines[k].Baseline - baselines[previous].Baseline);
+    previous = k;
+  }
+  rows.Table = Median(pitches) >= kMinRowPitch * height;
+
+  // A table's row goes on while its lines follow at a text line's distance (cells of several lines); a list's
+  // row while the lines are one column's.
+  for (std::size_t k = first; k <= last; ++k) {
+    const TBaseline& at = baselines[k];
+    const bool starts = k == first || (rows.Table ? at.Baseline - baselines[k - 1].Baseline > 1.5 * height
+                                                  : at.Count >= 2);
+    if (starts) rows.Rows.emplace_back(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j)
+      if (TkwFormatterLine* line = at.ByColumn[static_cast<std::size_t>(j)])
+        rows.Rows.back()[static_cast<std::size_t>(j)].push_back(line);
+  }
+  return rows;
+}
+
+TkwFormatterGroup* TkwColumnAndTableAnalyzer::NewGroup(const std::vector<TkwFormatterLine*>& lines) {
+  auto* group = Make<TkwFormatterGroup>();
+  for (TkwFormatterLine* line : lines) group->GetDocItems().Add(line);
+  TkwRuledAndShadedInput bounds({[this] { return Make<TkwFormatterGroup>(); }, [this] { return Make<TkwFormatterLine>(); },
+                                 [this] { return Make<TkWRectF>(0, 0, 0, 0); }});
+  bounds.SetGroupBounds(*group);
+  return group;
+}
+
+void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSections& sections) {
+  const TkwUnFormattedSection& band = *sections.back();
+  sections.pop_back();
+  const int n = band.GetNumberOfColumns();
+  TkwRuledAndShadedInput bounds({[this] { return Make<TkwFormatterGroup>(); }, [this] { return Make<TkwFormatterLine>(); },
+                                 [this] { return Make<TkWRectF>(0, 0, 0, 0); }});
+  // One column of blocks.
+  const auto addColumn = [&](const std::vector<TkwFormatterGroup*>& groups) {
+    auto* section = Make<TkwUnFormattedSection>();
+    TkwFormatterColumns* column = NewColumn(groups.front());
+    for (std::size_t k = 1; k < groups.size(); ++k) {
+      column->GetDocItems().Add(groups[k]);
+      column->SetMinX(std::min(column->GetMinX(), Box(*groups[k]).GetX()));
+      column->SetMaxX(std::max(column->GetMaxX(), Box(*groups[k]).GetRight()));
+    }
+    SetColumnBox(*column);
+    section->GetColumns().Add(column);
+    SetSectionBox(*section);
+    sections.push_back(section);
+  };
+  if (!rows.Head.empty()) addColumn({NewGroup(rows.Head)});
+  if (rows.Table) {
+    auto* section = Make<TkwUnFormattedSection>();
+    for (int j = 0; j < n; ++j) {
+      auto* whole = Make<TkwFormatterColumns>();
+      whole->SetMinX(band.GetColumns()[j]->GetMinX());
+      whole->SetMaxX(band.GetColumns()[j]->GetMaxX());
+      section->GetColumns().Add(whole);
+    }
+    for (const std::vector<TAlignedRows::TCell>& cells : rows.Rows) {
+      auto* row = Make<TRowList>();
+      for (int j = 0; j < n; ++j) {
+        auto* column = Make<TkwFormatterColumns>();
+        column->SetMinX(band.GetColumns()[j]->GetMinX());
+        column->SetMaxX(band.GetColumns()[j]->GetMaxX());
+        const TAlignedRows::TCell& cell = cells[static_cast<std::size_t>(j)];
+        if (!cell.empty()) {
+          TkwFormatterGroup* group = NewGroup(cell);
+          column->GetDocItems().Add(group);
+          section->GetColumns()[j]->GetDocItems().Add(group);
+        }
+        SetColumnBox(*column);
+        row->List.Add(column);
+      }
+      section->GetRows().Add(&row->List);
+    }
+    for (TkwFormatterColumns* column : section->GetColumns()) SetColumnBox(*column);
+    section->SetMayBeTable(true);
+    SetSectionBox(*section);
+    sections.push_back(section);
+  } else {
+    // A block per row; the lines on one baseline joined left to right, so that their gaps become tabs.
+    std::vector<TkwFormatterGroup*> groups;
+    for (const std::vector<TAlignedRows::TCell>& cells : rows.Rows) {
+      std::vector<TkwFormatterLine*> lines;
+      std::vector<std::size_t> next(cells.size(), 0);
+      for (;;) {
+        // The lowest baseline not yet taken, and every cell's line on it.
+        double baseline = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < cells.size(); ++j)
+          if (next[j] < cells[j].size()) baseline = std::min(baseline, cells[j][next[j]]->GetBoundingRect()->GetY());
+        if (!std::isfinite(baseline)) break;
+        std::vector<TkwFormatterLine*> parts;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+          if (next[j] >= cells[j].size()) continue;
+          TkwFormatterLine* line = cells[j][next[j]];
+          if (line->GetBoundingRect()->GetY() - baseline > std::max(1.0, 0.3 * line->GetBoundingRect()->GetHeight()))
+            continue;
+          parts.push_back(line);
+          ++next[j];
+        }
+        if (parts.size() == 1) {
+          lines.push_back(parts.front());
+          continue;
+        }
+        auto* joined = Make<TkwFormatterLine>();
+        for (const TkwFormatterLine* part : parts)
+          for (TkwDocItem* element : part->GetDocItems()) joined->GetDocItems().Add(element);
+        joined->SetBreakType(parts.back()->GetBreakType());
+        bounds.SetLineBounds(*joined);
+        lines.push_back(joined);
+      }
+      groups.push_back(NewGroup(lines));
+    }
+    addColumn(groups);
+  }
+  if (!rows.Tail.empty()) addColumn({NewGroup(rows.Tail)});
 }
 
 void TkwColumnAndTableAnalyzer::AnalyzeColumns(const TSections& sections) {

@@ -3,6 +3,7 @@
 // The third stage of the reflow of positioned text: the blocks of one page cut into horizontal bands, the bands
 // into side-by-side columns, and tables found where columns hold the same number of blocks.
 
+#include <optional>
 #include <vector>
 
 #include "kwAnalyzer.h"
@@ -61,6 +62,24 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   // Consecutive one-column sections become one.
   void JoinOneColumnSections(TSections& sections);
 
+  // Side-by-side blocks whose lines share baselines hold rows, not whole columns: a table's rows when the rows lie
+  // further apart than lines of text (kMinRowPitch line heights and more), else the lines of a tabbed list. Short lines only
+  // (at most kMaxRowChars letters on average): lines of text columns also share baselines.
+  struct TAlignedRows {
+    using TCell = std::vector<TkwFormatterLine*>;
+    // Lines of one column above and below the rows (a heading, a note).
+    TCell Head;
+    TCell Tail;
+    // Row by row, column by column.
+    std::vector<std::vector<TCell>> Rows;
+    bool Table = false;
+  };
+  static constexpr double kMinRowPitch = 1.8;
+  static constexpr double kMaxRowChars = 24;
+  // The rows of the band's columns; none when some column holds other items than blocks of lines, when a column
+  // has two lines on one baseline, when fewer than two baselines are shared, or when the lines are long.
+  static std::optional<TAlignedRows> FindAlignedRows(const TkwFormatterColumnsList& columns);
+
  protected:
   // Ruled lines and shaded boxes among the page's items (path elements) refine the blocks before the page is
   // cut (kwRuledAndShadedInput.h); a page of text elements only is left as it is.
@@ -75,6 +94,10 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   TkwFormatterTableCell* NewCell(const TkwFormatterColumns& column);
   void JoinSections(TSections& sections);
   void MakeTables(const TSections& sections);
+  // The band's section replaced by sections of the head, the rows (a table candidate or one column of a block per
+  // row) and the tail.
+  void SplitAlignedRows(const TAlignedRows& rows, TSections& sections);
+  TkwFormatterGroup* NewGroup(const std::vector<TkwFormatterLine*>& lines);
 
   TkwPageMargins* FPageMargin = nullptr;
   double FPageWidth = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,147 @@ TEST(TkwColumnAndTableAnalyzerTest, GridOfShortCells) {
         }
       }
     }
+  }
+}
+
+// Entries of three columns whose rows lie close enough to make one block per column, below a heading. Rows
+// twice a line apart are a table's: a row of three cells per entry row. Rows a line apart are a tabbed list's: one block per row whose line holds the row's entries left
+// to right. Either way the heading stays a block of its own above them.
+TEST(TkwColumnAndTableAnalyzerTest, SideBySideBlocksWithSharedBaselines) {
+  const std::vector<std::vector<std::u16string>> rows = {{u"Apples", u"red", u"12"}, {u"Pears", u"green", u"7"},
+                                                         {u"Plums", u"blue", u"30"}, {u"Cherries", u"dark", u"125"}};
+  const TBuildStyle style{u"Arial", 11, false};
+  TkwSpaceWidths widths;
+  for (const double pitch : {26.0, 14.5}) {
+    const bool table = pitch > 20;
+    for (const auto& [granularityName, granularity] : kGranularities) {
+      SCOPED_TRACE(std::string(granularityName) + (table ? ", table" : ", list"));
+      TTruthPage page(granularity, 0);
+      page.Builder.Line({u"Fruit", u"in", u"stock"}, 72, 90, TBuildStyle{u"Arial", 13, true});
+      page.Mark(-1);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const double y = 120 + pitch * static_cast<double>(r);
+        for (int c = 0; c < 3; ++c) {
+          page.Builder.Line({rows[r][static_cast<std::size_t>(c)]}, 90 + 160.0 * c, y, style);
+        }
+        page.Mark(static_cast<int>(r));
+      }
+      const TPipeline p = Reflow(page, widths);
+      test::ExpectSoundSections(p.Columns.Sections);
+      std::vector<const TkwDocItem*> items;
+      for (const TkwUnFormattedSection* section : p.Columns.Sections) {
+        ASSERT_EQ(section->GetNumberOfColumns(), 1);
+        for (const TkwDocItem* item : section->GetColumns()[0]->GetDocItems()) items.push_back(item);
+      }
+      ASSERT_EQ(items.size(), table ? 2u : 5u);
+      const auto* first = dynamic_cast<const TkwFormatterGroup*>(items[0]);
+      ASSERT_NE(first, nullptr);
+      for (const TkwDocItem* line : first->GetDocItems())
+        for (const TkwDocItem* element : static_cast<const TkwFormatterLine*>(line)->GetDocItems())
+          EXPECT_EQ(page.Truth.at(element).second, -1);
+      if (table) {
+        const auto* found = dynamic_cast<const TkwFormatterTable*>(items[1]);
+        ASSERT_NE(found, nullptr);
+        ASSERT_EQ(found->GetRows().GetCount(), 4);
+        for (int r = 0; r < 4; ++r) {
+          ASSERT_EQ(found->GetRows()[r]->GetCells().GetCount(), 3);
+          for (int c = 0; c < 3; ++c) {
+            std::vector<const TkwDocItem*> elements;
+            ElementsOf(found->GetRows()[r]->GetCells()[c]->GetDocItems(), elements);
+            EXPECT_FALSE(elements.empty()) << "row " << r << " cell " << c;
+            for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, r);
+          }
+        }
+      } else {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+          const auto* block = dynamic_cast<const TkwFormatterGroup*>(items[r + 1]);
+          ASSERT_NE(block, nullptr);
+          ASSERT_EQ(block->GetDocItems().GetCount(), 1);
+          const auto* line = static_cast<const TkwFormatterLine*>(block->GetDocItems()[0]);
+          std::u16string text;
+          for (const TkwDocItem* element : line->GetDocItems()) {
+            EXPECT_EQ(page.Truth.at(element).second, static_cast<int>(r));
+            text += static_cast<const TkwTextElement*>(element)->GetText();
+          }
+          EXPECT_EQ(text, rows[r][0] + rows[r][1] + rows[r][2]);
+        }
+      }
+    }
+  }
+}
+
+// Columns of blocks of lines on given baselines (11 high, text "w" repeated `letters` times), and the rows found
+// in them as text: rows apart by "; ", cells by ",", a cell's lines (their baselines) by "+"; "head:"/"tail:"
+// lines before and after; "-" for none found.
+struct TAlignedCase {
+  const char* Name;
+  std::vector<std::vector<std::vector<double>>> Columns;  // column -> block -> baselines
+  int Letters;
+  const char* Expected;
+};
+
+TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
+  const std::vector<TAlignedCase> cases = {
+      {"table rows", {{{100, 126, 152}}, {{100, 126, 152}}}, 5, "table 100,100; 126,126; 152,152"},
+      {"list rows", {{{100, 114, 128}}, {{100, 114.4, 127.8}}}, 5, "list 100,100; 114,114.4; 128,127.8"},
+      {"a cell of two lines", {{{100, 138, 164}}, {{100, 112, 138, 164}}}, 5, "table 100,100+112; 138,138; 164,164"},
+      {"a missing cell", {{{100, 126, 152}}, {{100, 152}}, {{100, 126, 152}}}, 5, "table 100,100,100; 126,,126; 152,152,152"},
+      {"heading and note", {{{80, 100, 126, 152, 170}}, {{100, 126, 152}}}, 5, "head:80 table 100,100; 126,126; 152,152 tail:170"},
+      {"two blocks of a column", {{{100}, {126, 152}}, {{100, 126, 152}}}, 5, "table 100,100; 126,126; 152,152"},
+      {"one shared baseline", {{{100, 114}}, {{100, 130}}}, 5, "-"},
+      {"two lines on one baseline", {{{100}, {100.5, 126}}, {{100, 126}}}, 5, "-"},
+      {"lines above in two columns", {{{70, 100, 126}}, {{80, 100, 126}}}, 5, "-"},
+      {"long lines of text columns", {{{100, 114, 128}}, {{100, 114, 128}}}, 40, "-"},
+  };
+  for (const TAlignedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::unique_ptr<TObject>> kept;
+    std::vector<std::unique_ptr<TkWRectF>> boxes;
+    std::map<const TkwFormatterLine*, double> baselineOf;
+    TkwFormatterColumnsList columns;
+    for (std::size_t j = 0; j < c.Columns.size(); ++j) {
+      auto column = std::make_unique<TkwFormatterColumns>();
+      for (const std::vector<double>& block : c.Columns[j]) {
+        auto group = std::make_unique<TkwFormatterGroup>();
+        for (const double baseline : block) {
+          auto element = std::make_unique<TkwTextElement>();
+          element->SetText(std::u16string(static_cast<std::size_t>(c.Letters), u'w'));
+          element->SetBoundingRect(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          auto line = std::make_unique<TkwFormatterLine>();
+          line->GetDocItems().Add(element.get());
+          boxes.push_back(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          line->SetBoundingRect(boxes.back().get());
+          group->GetDocItems().Add(line.get());
+          baselineOf[line.get()] = baseline;
+          kept.push_back(std::move(element));
+          kept.push_back(std::move(line));
+        }
+        column->GetDocItems().Add(group.get());
+        kept.push_back(std::move(group));
+      }
+      columns.Add(column.get());
+      kept.push_back(std::move(column));
+    }
+    const auto rows = TkwColumnAndTableAnalyzer::FindAlignedRows(columns);
+    std::ostringstream text;
+    const auto lines = [&](const std::vector<TkwFormatterLine*>& cell) {
+      for (std::size_t k = 0; k < cell.size(); ++k) text << (k > 0 ? "+" : "") << baselineOf.at(cell[k]);
+    };
+    if (!rows) {
+      text << "-";
+    } else {
+      if (!rows->Head.empty()) text << "head:", lines(rows->Head), text << " ";
+      text << (rows->Table ? "table " : "list ");
+      for (std::size_t r = 0; r < rows->Rows.size(); ++r) {
+        if (r > 0) text << "; ";
+        for (std::size_t k = 0; k < rows->Rows[r].size(); ++k) {
+          if (k > 0) text << ",";
+          lines(rows->Rows[r][k]);
+        }
+      }
+      if (!rows->Tail.empty()) text << " tail:", lines(rows->Tail);
+    }
+    EXPECT_EQ(text.str(), c.Expected);
   }
 }
 
