@@ -37,9 +37,8 @@ constexpr std::size_t kHeaderSize = 16;
 
 // Appends size bytes of a little-endian value in one step.
 void PutBytes(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
-  const std::size_t at = out.size();
-  out.resize(at + size);
-  std::memcpy(out.data() + at, data, size);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + size);
 }
 void PutU8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 template <typename T>

@@ -91,6 +91,13 @@ std::size_t MemoryStream::Read(void* buffer, std::size_t count) {
 std::size_t MemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
   const std::int64_t end = FPosition + static_cast<std::int64_t>(count);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (FPosition == static_cast<std::int64_t>(FData.size())) {
+    // Appending: no zero fill before the copy.
+    FData.insert(FData.end(), bytes, bytes + count);
+    FPosition = end;
+    return count;
+  }
   if (end > static_cast<std::int64_t>(FData.size())) FData.resize(static_cast<std::size_t>(end));
   std::memcpy(FData.data() + FPosition, buffer, count);
   FPosition = end;

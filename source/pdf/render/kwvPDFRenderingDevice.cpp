@@ -118,13 +118,18 @@ void TkwPDImageDevice::EndPage() {
   FStateStack.clear();
   FGraphics.reset();
   FPageImages.clear();
+  FKeptRecording.reset();
   if (FTempImage == nullptr) return;
-  const std::unique_ptr<RecordedGraphics> page = std::move(FTempImage);
+  std::unique_ptr<RecordedGraphics> page = std::move(FTempImage);
   if (FDirectOutput) {
     if (!page->IsEmpty()) FDirectOutput(*page);
     return;
   }
-  if (FImage != nullptr && !FOverBudget) page->SaveToStream(*FImage);
+  if (FOverBudget) return;
+  if (FKeepRecording)
+    FKeptRecording = std::move(page);
+  else if (FImage != nullptr)
+    page->SaveToStream(*FImage);
 }
 
 void TkwPDImageDevice::RecordingGrew() {

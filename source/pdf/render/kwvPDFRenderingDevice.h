@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -63,6 +64,11 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // interpreted, and its last part at EndPage, each part dropped once handed on; a RecordedGraphicsPlayer
   // plays them onto a target as the one recording they make. Nothing goes to the stream and no budget
   // applies. An empty function records pages again.
+  // Keeps each page's recording in memory for TakeRecording instead of writing it to the stream, which saves
+  // writing and reading back its images (a page over its budget keeps none). Off by default.
+  void SetKeepRecording(bool value) noexcept { FKeepRecording = value; }
+  // The recording the last page kept; nullptr when it kept none or it was taken.
+  std::unique_ptr<RecordedGraphics> TakeRecording() noexcept { return std::move(FKeptRecording); }
   using TDirectOutput = std::function<void(const RecordedGraphics&)>;
   void SetDirectOutput(TDirectOutput output) { FDirectOutput = std::move(output); }
   // The frame of the page being drawn, or of the last one, in device pixels: the bounds of its recording.
@@ -108,6 +114,12 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // An image is converted at no more than the device pixels it covers times this (or 512 pixels a side when
   // that is more), so that the recording still shows it sharp when replayed this much larger.
   static constexpr double kImageReplayScale = 4;
+  // The scale an image is converted at instead (kImageReplayScale by default), for a recording that is
+  // replayed once at a known size; values that are not positive and finite are ignored.
+  double GetImageScale() const noexcept { return FImageScale; }
+  void SetImageScale(double value) noexcept {
+    if (std::isfinite(value) && value > 0) FImageScale = value;
+  }
   // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
   // image larger than it is drawn is decoded and recorded smaller (see kImageReplayScale). An image
   // XObject is decoded once per page; later draws share that bitmap in the recording.
@@ -119,8 +131,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   static void ImageToBitmapStream(TkwPDImage& image, Stream& stream);
   // Decodes the image with the converter that its depth, colour space and masks call for, at its own size or
   // at most size (nearest samples); answers whether the bitmap has an alpha channel that matters. An image
-  // without a usable size leaves bitmap empty.
-  static bool ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size = {});
+  // without a usable size leaves bitmap empty. premultiplied: an opaque image comes straight as PArgb32, the
+  // format drawing takes, instead of as 24-bit colour or 8-bit gray.
+  static bool ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size = {}, bool premultiplied = false);
   // With jpegAsJpeg, a JPEG-coded three-component image with the usual decoding is copied as JPEG data
   // (format 3); anything else is written as a 24-bit BMP (format 0). The stream is rewound at the end.
   static void ImageToStream(TkwPDImage& image, Stream& stream, bool jpegAsJpeg, int& format);
@@ -262,6 +275,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
 
   Stream* FImage;
   std::unique_ptr<RecordedGraphics> FTempImage;
+  std::unique_ptr<RecordedGraphics> FKeptRecording;
+  bool FKeepRecording = false;
   bool FAllowAntiAlias;
   std::unique_ptr<TkwPDMatrix> FCurrentMatrix;
   Pen FPen;
@@ -275,6 +290,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void RecordingGrew();
   class TRecorder;
   std::size_t FRecordingBudget = kNoRecordingBudget;
+  double FImageScale = kImageReplayScale;
   bool FOverBudget = false;
   TDirectOutput FDirectOutput;
   double FWidth = 0;

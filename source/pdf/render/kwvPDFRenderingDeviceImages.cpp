@@ -169,9 +169,10 @@ void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
   ApplyPlane(bitmap, plane, width, height, alpha);
 }
 
-// The image's colours into an Argb32 bitmap, opaque.
-void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap) {
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
+// The image's colours into an Argb32 bitmap, opaque (and so also a PArgb32 one).
+void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap,
+                  PixelFormat format = PixelFormat::Argb32) {
+  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, format);
   const TkwPDImageColorMap* map = image.GetColorMap();
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     TkwRGB rgb;
@@ -293,7 +294,7 @@ void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples
   });
 }
 
-bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size) {
+bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSize size, bool premultiplied) {
   const TImageShape shape = ShapeOf(image, size);
   if (!IsDrawable(shape) || image.GetImageStream() == nullptr) {
     bitmap = Bitmap();
@@ -312,6 +313,9 @@ bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSi
     MaskToArgb(image, samples, bitmap, size);
   } else if (image.GetSoftMask() != nullptr) {
     SoftMaskToArgb(image, samples, bitmap, size);
+  } else if (premultiplied) {
+    ColorsToArgb(image, samples, shape, bitmap, PixelFormat::PArgb32);
+    return false;
   } else if (IsOneBitGray(image, shape)) {
     ImageToGray8(image, samples, bitmap, size);
     return false;
@@ -355,8 +359,8 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   // The unit square's sides in device pixels: an image is converted at no more than that (times the replay
   // scale), and one that covers no pixel, or beyond the numbers, is not converted at all.
   const Matrix& m = FGraphics->GetTransform();
-  const double across = std::hypot(m.M11(), m.M12()) * kImageReplayScale;
-  const double down = std::hypot(m.M21(), m.M22()) * kImageReplayScale;
+  const double across = std::hypot(m.M11(), m.M12()) * FImageScale;
+  const double down = std::hypot(m.M21(), m.M22()) * FImageScale;
   if (!std::isfinite(across) || !std::isfinite(down) || !(across > 0) || !(down > 0)) return;
   const TImageSize size{static_cast<int>(std::clamp(std::ceil(across), kMinImageSide, kMaxImageSide)),
                         static_cast<int>(std::clamp(std::ceil(down), kMinImageSide, kMaxImageSide))};
@@ -405,7 +409,7 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
         }
         if (bitmap.IsEmpty()) ResetData(image);
       }
-      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap, decodeSize);
+      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap, decodeSize, true);
     } catch (const std::exception&) {
       // An image that cannot be decoded is left out; the rest of the page still draws.
       bitmap = Bitmap();

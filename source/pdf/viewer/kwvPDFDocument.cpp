@@ -89,14 +89,17 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
   const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
   bool overBudget = false;
   TRectF frame;
+  std::unique_ptr<RecordedGraphics> recording;
   {
     std::unique_ptr<TkwPDImageDevice> device = FDocument != nullptr ? FDocument->CreateRenderingDevice(stream)
                                                                     : TkwvPDFDocument::MakeRenderingDevice(stream);
     device->SetRecordingBudget(FDocument != nullptr ? FDocument->GetPageRecordingBudget()
                                                     : TkwvPDFDocument::kDefaultPageRecordingBudget);
+    device->SetKeepRecording(true);
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
     overBudget = device->IsOverBudget();
     frame = device->GetPageFrame();
+    recording = device->TakeRecording();
   }
   // The recording holds all the page draws with: what the model parsed for it goes until the page is
   // recorded again.
@@ -109,9 +112,8 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
     return;
   }
   // A page without contents records nothing: it stays a white page.
-  auto recording = std::make_unique<RecordedGraphics>();
-  if (stream.GetSize() > 0) recording->LoadFromBytes(stream.GetBytes());
-  FRecordingSize = stream.GetBytes().size();
+  if (recording == nullptr) recording = std::make_unique<RecordedGraphics>();
+  FRecordingSize = recording->GetMemorySize();
   FPageEMF = std::move(recording);
 }
 

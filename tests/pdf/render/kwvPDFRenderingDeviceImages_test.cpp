@@ -415,10 +415,79 @@ TEST(TkwPDImageDeviceImages, ConvertersReadLargeImagesAtTheSizeAskedFor) {
     ASSERT_EQ(bitmap.GetHeight(), c.Height) << c.Image << " " << c.Size.Width;
     EXPECT_EQ(GreenOf(bitmap.GetPixel(1, 1)), c.Gray) << c.Image << " " << c.Size.Width;
   }
+  // For drawing, an opaque image comes straight as premultiplied colour, the same samples.
+  Bitmap direct;
+  EXPECT_FALSE(TkwPDImageDevice::ImageToBitmap(*PageImage(doc, "X5"), direct, {4, 2}, true));
+  ASSERT_EQ(direct.GetFormat(), PixelFormat::PArgb32);
+  EXPECT_EQ(direct.GetPixel(1, 1), MakeArgb(255, 3 * 30 + 3, 3 * 30 + 3, 3 * 30 + 3));
   // The soft mask, of the image's size, is read at the bitmap's: its alpha is the same sample.
   Bitmap masked;
   TkwPDImageDevice::ImageToBitmap(*PageImage(doc, "X6"), masked, {4, 2});
   EXPECT_EQ(AlphaOf(masked.GetPixel(1, 1)), 3 * 30 + 3);
+}
+
+// A recording kept in memory replays as the one written to the stream and read back, and none is written. An
+// image drawn 1000 points wide is converted at four times that (its own 2000 pixels) for the viewer's zoom, at
+// the scale asked for when the recording is replayed once; a page over its budget keeps nothing.
+TEST(TkwPDImageDeviceImages, KeptRecordingsAndTheImageScale) {
+  std::vector<std::uint8_t> pixels(64 * 64 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  {
+    TModelDoc doc(XObjectPage(std::string(kBlueUnder) + "q 60 0 0 60 20 20 cm /X5 Do Q",
+                              {HexStream(kRgb + " /Width 64 /Height 64", pixels)}));
+    MemoryStream stream;
+    std::unique_ptr<RecordedGraphics> kept;
+    {
+      TkwPDImageDevice device(&stream, true, false, true);
+      device.SetKeepRecording(true);
+      doc.Doc.GetPage(1)->Display(device, 72, 72, 0, true, false, true, true);
+      kept = device.TakeRecording();
+      EXPECT_EQ(device.TakeRecording(), nullptr) << "taken once";
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(stream.GetSize(), 0);
+    Bitmap replayed(100, 100, PixelFormat::PArgb32);
+    {
+      Graphics graphics(replayed);
+      graphics.Clear(kWhite);
+      kept->Replay(graphics);
+    }
+    const Bitmap streamed = Draw(XObjectPage(std::string(kBlueUnder) + "q 60 0 0 60 20 20 cm /X5 Do Q",
+                                             {HexStream(kRgb + " /Width 64 /Height 64", pixels)}))
+                                .Pixels;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) ASSERT_EQ(replayed.GetPixel(x, y), streamed.GetPixel(x, y)) << x << "," << y;
+  }
+  // 2000 x 2000 gray whose data ends at once: the rest reads as its last value.
+  TModelDoc doc(XObjectPage("q 1000 0 0 1000 0 0 cm /X5 Do Q",
+                            {HexStream(kGray8 + " /Width 2000 /Height 2000", {128})}));
+  struct Case {
+    double Scale;  // 0: the default
+    std::size_t MinBytes, MaxBytes;
+    std::size_t Budget;
+  } const cases[] = {
+      {0, 2000 * 2000 * 4, 2100 * 2000 * 4, TkwPDImageDevice::kNoRecordingBudget},
+      {1, 1000 * 1000 * 4, 1100 * 1000 * 4, TkwPDImageDevice::kNoRecordingBudget},
+      {-1, 2000 * 2000 * 4, 2100 * 2000 * 4, TkwPDImageDevice::kNoRecordingBudget},
+      {0, 0, 0, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    MemoryStream stream;
+    TkwPDImageDevice device(&stream, true, false, true);
+    if (c.Scale != 0) device.SetImageScale(c.Scale);
+    device.SetRecordingBudget(c.Budget);
+    device.SetKeepRecording(true);
+    doc.Doc.GetPage(1)->Display(device, 72, 72, 0, true, false, true, true);
+    const std::unique_ptr<RecordedGraphics> kept = device.TakeRecording();
+    if (c.MaxBytes == 0) {
+      EXPECT_TRUE(device.IsOverBudget());
+      EXPECT_EQ(kept, nullptr);
+      continue;
+    }
+    ASSERT_NE(kept, nullptr) << c.Scale;
+    EXPECT_GE(kept->GetMemorySize(), c.MinBytes) << c.Scale;
+    EXPECT_LE(kept->GetMemorySize(), c.MaxBytes) << c.Scale;
+  }
 }
 
 }  // namespace

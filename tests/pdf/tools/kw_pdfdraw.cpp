@@ -1,12 +1,16 @@
 // kw_pdfdraw FILE PAGE WIDTH HEIGHT OUT.png: records the page (1-based) through the screen device at 72 dpi and
-// replays the recording at WIDTH x HEIGHT pixels into a PNG. Exit code 1 for bad arguments, 2 when
-// the file or page cannot be read. A page whose recording would take more than the viewer's share of its
-// budget for a page (64 MiB, or KW_RECORDING_BUDGET bytes) is drawn again directly, as the viewer does.
+// replays the recording at WIDTH x HEIGHT pixels into a PNG; images are recorded at no more than twice that
+// size. Exit code 1 for bad arguments, 2 when the file or page cannot be read. A page whose recording would
+// take more than the viewer's share of its budget for a page (64 MiB, or KW_RECORDING_BUDGET bytes) is drawn
+// again directly, as the viewer does.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "Graphics.h"
 #include "PngCodec.h"
@@ -15,6 +19,7 @@
 #include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDPage.h"
+#include "kwvPDRect.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -39,21 +44,32 @@ int main(int argc, char** argv) {
     std::size_t budget = std::size_t{64} << 20;
     if (const char* value = std::getenv("KW_RECORDING_BUDGET"); value != nullptr && *value != 0)
       budget = std::stoull(value);
-    kw::MemoryStream recorded;
+    kw::MemoryStream unused;
+    std::unique_ptr<kw::RecordedGraphics> recording;
     kw::TRectF frame;
     bool direct = false;
+    // The page is replayed once, at about WIDTH x HEIGHT: images are converted at twice that, which the
+    // rasteriser's filter takes down smoothly, instead of at the viewer's headroom for zooming in.
+    double imageScale = 0;
+    if (kw::TkwPDRect box; page->GetVisibleBox(box)) {
+      double w = std::abs(box.GetRight() - box.GetLeft());
+      double h = std::abs(box.GetTop() - box.GetBottom());
+      if (page->GetRotate() % 180 != 0) std::swap(w, h);
+      if (w > 0 && h > 0) imageScale = 2 * std::max(width / w, height / h);
+    }
     {
-      kw::TkwPDImageDevice device(&recorded, true, false, true);
+      kw::TkwPDImageDevice device(&unused, true, false, true);
       device.SetRecordingBudget(budget);
+      device.SetImageScale(imageScale);
+      device.SetKeepRecording(true);
       page->Display(device, 72, 72, 0, true, false, true, true);
       direct = device.IsOverBudget();
       frame = device.GetPageFrame();
+      recording = device.TakeRecording();
     }
-    recorded.SetPosition(0);
-    kw::RecordedGraphics recording;
     // A page without /Contents records nothing: it is drawn blank.
-    if (recorded.GetSize() > 0) recording.LoadFromStream(recorded);
-    const kw::TRectF& bounds = direct ? frame : recording.GetBounds();
+    if (recording == nullptr) recording = std::make_unique<kw::RecordedGraphics>();
+    const kw::TRectF& bounds = direct ? frame : recording->GetBounds();
     kw::Bitmap bitmap(width, height, kw::PixelFormat::PArgb32);
     kw::Graphics graphics(bitmap);
     graphics.Clear(kw::MakeArgb(255, 255, 255, 255));
@@ -71,10 +87,11 @@ int main(int argc, char** argv) {
     if (direct) {
       kw::RecordedGraphicsPlayer player(graphics, scale);
       kw::TkwPDImageDevice device(nullptr, true, false, true);
+      device.SetImageScale(imageScale);
       device.SetDirectOutput([&player](const kw::RecordedGraphics& part) { player.Play(part); });
       page->Display(device, 72, 72, 0, true, false, true, true);
     } else {
-      recording.Replay(graphics, scale);
+      recording->Replay(graphics, scale);
     }
     kw::FileStream out(argv[5], kw::FileMode::Create);
     kw::EncodePng(bitmap, out);
