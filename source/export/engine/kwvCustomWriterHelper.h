@@ -635,8 +635,11 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
 
   // Laid-out text: the open paragraph and its continuations, which wait for EndPara.
+  // A text item at (x, y) in engine pixels with the current tools, wherever the point lies.
   std::shared_ptr<TkwTextItem> NewNativeTextItem(double x, double y, const WideString& text);
+  // A paragraph from x to the band's right edge (less the indents) with the current formatting and tools.
   std::shared_ptr<TkwParagraphItem> NewParagraphItem(double x, double y, double height);
+  // Line height of the paragraph's font x its lines x its line spacing.
   double ParagraphHeight(const TkwParagraphItem& item) const;
   std::shared_ptr<TkwParagraphItem> FParagraphItem;
   std::vector<std::shared_ptr<TkwParagraphItem>> FParaItem;

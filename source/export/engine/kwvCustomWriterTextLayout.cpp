@@ -21,7 +21,6 @@ bool IsEmptyBand(const TkwRect& band) noexcept { return !(band.Right > band.Left
 }  // namespace
 
 std::shared_ptr<TkwTextItem> TkwCustomDocumentEngine::NewNativeTextItem(double x, double y, const WideString& text) {
-  if (!IsPointInBand(x, y)) return nullptr;
   auto item = std::make_shared<TkwTextItem>();
   item->SetX(x);
   item->SetY(y);
@@ -53,11 +52,10 @@ void TkwCustomDocumentEngine::TextOut(double x, double y, const WideString& text
   std::vector<UnicodeString> lines;
   WrapText(text, lines, FFont, false, FBandRect.Right - x, FBandRect.Right - FBandRect.Left);
   for (const UnicodeString& line : lines) {
+    // Lines below the band are recorded as well: only the first point decides.
     auto item = NewNativeTextItem(x, y, WithoutLineBreak(line));
-    if (item) {
-      item->SetBiDiMode(FBiDiMode);
-      AddItem(item);
-    }
+    item->SetBiDiMode(FBiDiMode);
+    AddItem(item);
     y += GetTextExtent(line, FFont).cy;
     x = FBandRect.Left;
   }
@@ -84,8 +82,8 @@ void TkwCustomDocumentEngine::HTMLTextOut(double x, double y, const WideString& 
   FontStyles switchedOn;
   UnicodeString run;
   const auto emit = [&] {
-    if (auto item = NewNativeTextItem(x, y, run)) {
-      AddItem(item);
+    if (IsPointInBand(x, y)) {
+      AddItem(NewNativeTextItem(x, y, run));
       x += GetTextExtent(run, FFont).cx;
     }
     run.clear();

@@ -139,6 +139,7 @@ TEST_F(TkwTextLayoutTest, WrappedTextCases) {
       {"line breaks end lines and are not shown", 0, 0, u"ab\r\ncd", true, {u"ab", u"cd"}},
       {"without wrapping the text is one item", 0, 0, u"ab\r\ncd", false, {u"ab\r\ncd"}},
       {"an empty text records nothing", 0, 0, u"", true, {}},
+      {"lines below the band are recorded", 0, band.Bottom - band.Top - 1, u"ab\r\ncd", true, {u"ab", u"cd"}},
       {"a point past the band records nothing", 0, band.Bottom - band.Top, u"ab", true, {}},
       {"a point left of the band records nothing", -1, 0, u"ab", true, {}},
   };
