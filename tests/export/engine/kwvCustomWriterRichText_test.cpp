@@ -171,7 +171,9 @@ TEST_F(TkwRichTextTest, WordsAreDrawnInOrderInsideTheRectangle) {
   bool sawBold = false;
   for (const auto& t : Engine.Texts) {
     if (t.Line.find(u"bold") != std::u16string::npos) sawBold = t.Bold;
-    if (t.Line.find(u"Hello") != std::u16string::npos) EXPECT_FALSE(t.Bold);
+    if (t.Line.find(u"Hello") != std::u16string::npos) {
+      EXPECT_FALSE(t.Bold);
+    }
   }
   EXPECT_TRUE(sawBold);
   // The text starts at the rectangle's corner (no margins) and the second paragraph lies below the first.
@@ -263,7 +265,9 @@ TEST_F(TkwRichTextTest, DegenerateInputEnds) {
     EXPECT_GE(Engine.GetPageCount(), 1);
     EXPECT_LE(Engine.GetPageCount(), c.maxPages);
     Engine.EndDoc();
-    if (!c.textShown) EXPECT_TRUE(Engine.Texts.empty());
+    if (!c.textShown) {
+      EXPECT_TRUE(Engine.Texts.empty());
+    }
   }
 }
 

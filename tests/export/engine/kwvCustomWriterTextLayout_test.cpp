@@ -403,7 +403,9 @@ TEST_F(TkwTextLayoutTest, DegenerateBandsEnd) {
     for (int i = 0; i < engine.GetPageCount(); ++i) {
       for (auto* p : ItemsIn<TkwParagraphItem>(engine.GetPageItem(i)->GetDocumentItems())) {
         all += Joined(p->GetLines());
-        if (found++ > 0) EXPECT_GE(p->GetLines().Count(), 1);
+        if (found++ > 0) {
+          EXPECT_GE(p->GetLines().Count(), 1);
+        }
       }
     }
     EXPECT_GE(found, 1);
