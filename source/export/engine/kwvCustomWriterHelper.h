@@ -29,6 +29,7 @@ namespace kw::writer {
 
 class TkwBaseDlg;
 class TkwDocSettings;
+class TRichEdit;
 
 enum class TkwBandType : std::uint8_t { btContent, btHeader, btFooter, btWatermark, btStamp };
 enum class TkwItemsToRenderKind : std::uint8_t { irText, irImage, irShape };
@@ -300,6 +301,39 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // The decoded picture of a resource; nullptr for a stream, a released resource or outside the list.
   const TkwGraphic* GetImageResource(int index) const noexcept;
   int GetImageResourceCount() const noexcept { return static_cast<int>(FImageResourceList.size()); }
+
+  // --- Text the engine lays out (coordinates in the measurement unit) ---
+  // With wrapAtMargin the text is wrapped at the band's right edge: the first line starts at (x, y), the
+  // following ones at the band's left edge, each below the one before. Without it, TextOut(x, y, text).
+  virtual void TextOut(double x, double y, const WideString& text, bool wrapAtMargin);
+  // Text styled by the tags <B>, <I>, <U>, <S> and their closing forms (letter case ignored; others are
+  // ignored), one text item per run, side by side. "/<" and "/>" are a literal "<" and ">", "//" a slash,
+  // and a slash before any other character is dropped. Styles switched on by tags are off afterwards.
+  virtual void HTMLTextOut(double x, double y, const WideString& htmlText);
+  // Text wrapped inside a box with the current frame; the box is cut to the band.
+  virtual void TextBox(const TkwRect& textRect, const WideString& text, TkwHAlignment hAlignment,
+                       TkwVAlignment vAlignment);
+  // A paragraph across the band's width, below what the band holds so far (after BeforeSpace), opened on a
+  // following page when that point lies past the band; at the band's top when the band is empty.
+  virtual void BeginPara();
+  // Appends wrapped text to the open paragraph. The height still free in the band, in the measurement unit;
+  // lines past the band move to continuation paragraphs placed on new pages by EndPara (never in the footer
+  // band, where the answer is -1 and the lines stay). 0 and nothing recorded outside a paragraph.
+  virtual double TextOut(const WideString& text);
+  // Records the open paragraph and, with AutoPaginate, each continuation on a new page; without it the
+  // continuations are dropped.
+  virtual void EndPara();
+  bool IsParagraphStarted() const noexcept { return FIsParagraphStarted; }
+  // Rich text (RTF) laid out on pages the size of the rectangle, without margins, and drawn into that
+  // rectangle on the page canvas; further pages go on new engine pages. Characters before startPos and from
+  // endPos on (endPos < 0: the end) are left out. A backgroundColor other than white fills the rectangle
+  // first on each page. Nothing without a document; a file that cannot be opened or read draws nothing.
+  void ExportRichText(const std::string& filePath, double left, double top, double right, double bottom,
+                      int startPos, int endPos, TColor backgroundColor);
+  void ExportRichText(Stream& fileStream, double left, double top, double right, double bottom, int startPos,
+                      int endPos, TColor backgroundColor);
+  void DrawRichText(TRichEdit& richEdit, double left, double top, double right, double bottom, int startPos,
+                    int endPos, TColor backgroundColor);
 
   // --- Text services (pixels at the fixed 96 dpi of the faces) ---
   // The text without one trailing CR LF, measured as UTF-16; the empty text is 1 pixel wide and as high as
@@ -599,6 +633,17 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TkwBandType FBandType = TkwBandType::btContent;
   bool FIsAutoPaginate = true;
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+
+  // Laid-out text: the open paragraph and its continuations, which wait for EndPara.
+  // A text item at (x, y) in engine pixels with the current tools, wherever the point lies.
+  std::shared_ptr<TkwTextItem> NewNativeTextItem(double x, double y, const WideString& text);
+  // A paragraph from x to the band's right edge (less the indents) with the current formatting and tools.
+  std::shared_ptr<TkwParagraphItem> NewParagraphItem(double x, double y, double height);
+  // Line height of the paragraph's font x its lines x its line spacing.
+  double ParagraphHeight(const TkwParagraphItem& item) const;
+  std::shared_ptr<TkwParagraphItem> FParagraphItem;
+  std::vector<std::shared_ptr<TkwParagraphItem>> FParaItem;
+  bool FIsParagraphStarted = false;
 };
 
 // A settings component that several engines follow: changes reach every attached engine that still has
