@@ -4,17 +4,26 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "Canvas.h"
+#include "EmfReader.h"
+#include "EmfRecords.h"
 #include "Exceptions.h"
 #include "Metafile.h"
 #include "export/pdf/PDFContentCheck.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
+#include "kwWordDOMClasses.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwvDOCXDocument.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
 #include "kwvExPDFEngine.h"
 #include "kwvPDFDocument.h"
 
@@ -376,6 +385,118 @@ TEST(TkwvPDFDocumentSaveTest, AssignedPagesFollowTheLoadedFilesPages) {
   // A new load drops the assigned pages with the file's.
   target.LoadFromFile(UTF8ToUnicode(DataFile("pdf/viewer/colour_pages.pdf")), u"");
   EXPECT_EQ(target.GetPageCount(), 4);
+}
+
+// --- Text stays text ---
+
+// The texts of the EXTTEXTOUTW records, in file order.
+std::vector<std::u16string> RecordedTexts(const Metafile& metafile) {
+  std::vector<std::u16string> texts;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTTEXTOUTW) continue;
+    const EmfRecordView v(record.Data);
+    std::u16string text;
+    for (std::uint32_t i = 0; i < v.U32(44) && v.Has(v.U32(48) + 2 * i, 2); ++i) text += char16_t(v.U16(v.U32(48) + 2 * i));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::vector<std::string> Words(const std::u16string& text) {
+  std::istringstream in(UnicodeToUTF8(text));
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Word F1 of the found words against the expected ones, counted with repetitions.
+double WordF1(const std::vector<std::string>& found, const std::vector<std::string>& expected) {
+  if (found.empty() || expected.empty()) return found.empty() && expected.empty() ? 1 : 0;
+  std::map<std::string, int> left;
+  for (const std::string& w : expected) ++left[w];
+  int hits = 0;
+  for (const std::string& w : found) hits += left[w]-- > 0;
+  const double p = double(hits) / found.size(), r = double(hits) / expected.size();
+  return p + r == 0 ? 0 : 2 * p * r / (p + r);
+}
+
+// The characters of the text other than white space, one string each.
+std::vector<std::string> Characters(const std::u16string& text) {
+  std::vector<std::string> out;
+  for (char16_t c : text) {
+    if (c > u' ') out.push_back(UnicodeToUTF8(std::u16string(1, c)));
+  }
+  return out;
+}
+
+// The texts of the text items in item and in everything it holds, in order.
+void TextItemsText(const TkwDocItem* item, std::u16string& text) {
+  if (const auto* run = dynamic_cast<const TkwTextitem*>(item)) text += run->GetText() + u" ";
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems()) TextItemsText(child, text);
+  }
+}
+
+// The text a page's own extraction gives: the text items a word page paints, or the text elements of others.
+std::u16string PageText(TkwPage& page) {
+  std::u16string text;
+  if (auto* word = dynamic_cast<TkwvDOCXPage*>(&page)) {
+    for (const TkwDocItem* item : word->GetDrawables()) TextItemsText(item, text);
+    return text;
+  }
+  for (const TkwDocItem* item : page.GetPageElements()) {
+    if (const auto* element = dynamic_cast<const TkwTextElement*>(item)) text += element->GetText() + u" ";
+  }
+  return text;
+}
+
+// PDF and word pages reach the metafiles Assign makes with their text as EXTTEXTOUTW records.
+TEST(TkwvPDFDocumentSaveTest, AssignKeepsTextAsText) {
+  RegisterBuiltins();
+  const fs::path corpus = KW_CORPUS_DIR;
+  struct Case {
+    fs::path File;
+    // False where the page's own text elements run words together (they are glyph runs that the reflow
+    // separates later): characters other than blanks are compared.
+    bool Words;
+  };
+  const Case cases[] = {{DataFile("reflow/rtf/justified.pdf"), true},
+                        {DataFile("reflow/rtf/columns.pdf"), true},
+                        {DataFile("reflow/rtf/title.pdf"), true},
+                        {corpus / "docx/sample.docx", true},
+                        {corpus / "docx/heading123.docx", true},
+                        {corpus / "pdf/cid_cff.pdf", true},
+                        {corpus / "pdf/franz.pdf", true},
+                        {corpus / "pdf/openoffice.pdf", true},
+                        {corpus / "pdf/labelled_pages.pdf", true},
+                        {corpus / "pdf/TrueType_without_cmap.pdf", true},
+                        {corpus / "pdf/tracemonkey.pdf", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File.string());
+    if (!fs::exists(c.File)) {
+      std::printf("skipped %s: not present (the shared corpus is absent)\n", c.File.c_str());
+      continue;
+    }
+    const UnicodeString name = UTF8ToUnicode(c.File.string());
+    const TkwDocumentClass* documentClass = BrevoFramework().LookupDocument(name);
+    ASSERT_NE(documentClass, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = documentClass->Create();
+    source->LoadFromFile(name, u"");
+    TTestPDFDocument target;
+    target.Assign(*source, u"");
+    ASSERT_EQ(target.GetPageCount(), source->GetPageCount());
+    for (int i = 1; i <= source->GetPageCount(); ++i) {
+      const std::u16string expected = PageText(*source->GetPage(i));
+      std::u16string found;
+      for (const std::u16string& text : RecordedTexts(*dynamic_cast<TkwvPDFPage*>(target.GetPage(i))->GetMetafile()))
+        found += text + u" ";
+      const double f1 = c.Words ? WordF1(Words(found), Words(expected)) : WordF1(Characters(found), Characters(expected));
+      EXPECT_GE(f1, 0.99) << "page " << i << "\nfound: " << UnicodeToUTF8(found)
+                          << "\nexpected: " << UnicodeToUTF8(expected);
+    }
+  }
 }
 
 }  // namespace
