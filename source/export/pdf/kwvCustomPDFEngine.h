@@ -15,6 +15,7 @@
 #include "DateTime.h"
 #include "Streams.h"
 #include "kwvCustomPlainSheetEngine.h"
+#include "kwvPDFFontSubstitution.h"
 #include "kwvPDFEngineSettings.h"
 
 namespace kw::writer {
@@ -126,6 +127,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // The ICC colour space array offered as /CS0; 0 when there is none.
   int FColourSpaceObject = 0;
 
+  // --- Font substitution: what text taught about installed faces, kept for the engine's life ---
+  TkwMapFont& GetMapFont() noexcept { return FMapFont; }
+
  private:
   void WriteHeader();
   void WriteDocumentObjects();
@@ -153,6 +157,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<int> FFontTable;
   std::vector<std::vector<std::unique_ptr<TkwPDFImageSettings>>> FImageSettings;
   std::vector<std::unique_ptr<TkwPDGState>> FPDGStateList;
+  TkwMapFont FMapFont;
 };
 
 }  // namespace kw::writer
