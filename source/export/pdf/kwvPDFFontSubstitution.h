@@ -18,45 +18,12 @@
 #include "Set.h"
 #include "Strings.h"
 #include "kwvCustomWriterItems.h"
+#include "kwvPDFEngineSettings.h"
 
 namespace kw::writer {
 
-enum class TkwGlyphType : std::uint8_t { gdComplex, gdLigature, gdRTL };
 using TkwGlyphTypes = TkwSet<TkwGlyphType>;
-enum class TkwScriptVisAttr : std::uint8_t { svClusterStart, svDiacritic, svZeroWidth };
 using TkwScriptVisAttrs = TkwSet<TkwScriptVisAttr>;
-
-// Left side bearing, ink width and right side bearing; A + B + C is the advance.
-struct TkwABCWidth {
-  int abcA = 0;
-  int abcB = 0;
-  int abcC = 0;
-};
-
-// One shaped glyph; lengths in thousandths of the em.
-struct TkwGlyphInfo {
-  std::uint16_t ID = 0;  // glyph index in the face of FontName; 0 is .notdef
-  int AdvWidth = 0;
-  TkwABCWidth ABCWidth;
-  int XOffset = 0;  // the glyph drawn this far right of its pen position
-  int YOffset = 0;  // and this far up
-  int Position = 0;  // running glyph number in the analysed string
-  UnicodeString FontName;
-};
-using TkwGlyphInfoList = std::vector<TkwGlyphInfo>;
-
-// What the analyser tells the writer about a run.
-struct TkwRunInfo {
-  TkwGlyphTypes GlyphType;
-  int StartPos = 0;  // first character of the run in the analysed text, 0-based
-  int EndPos = 0;    // start of the next run
-  bool IsFontMapped = false;  // a fallback face replaced the requested one
-  std::vector<TkwScriptVisAttrs> VisAttr;  // one per glyph
-  bool ScriptProcessingRequired = false;  // the run carries glyphs
-  UnicodeString MappedFontName;  // the face to write the run with
-  // No candidate face has every glyph: the run carries the last candidate's glyphs, 0 where it lacks one.
-  bool GlyphsMissing = false;
-};
 
 // text: the run's characters; glyphs may be moved from; logClust: per character of the run, the index of
 // the first glyph (in list order) of its cluster.

@@ -139,13 +139,13 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
     info.VisAttr.reserve(shaped.Glyphs.size());
     for (const ShapedGlyph& g : shaped.Glyphs) {
       TkwGlyphInfo glyph;
-      glyph.ID = std::uint16_t(g.Id);
-      glyph.AdvWidth = g.Advance;
-      glyph.ABCWidth = {g.XBearing, g.Width, g.Advance - g.XBearing - g.Width};
-      glyph.XOffset = g.XOffset;
-      glyph.YOffset = g.YOffset;
-      glyph.Position = position++;
-      glyph.FontName = shaped.FontName;
+      glyph.FID = std::uint16_t(g.Id);
+      glyph.FAdvWidth = g.Advance;
+      glyph.FABCWidth = {g.XBearing, unsigned(std::max(g.Width, 0)), g.Advance - g.XBearing - std::max(g.Width, 0)};
+      glyph.FXOffset = g.XOffset;
+      glyph.FYOffset = g.YOffset;
+      glyph.FPosition = position++;
+      glyph.FFontName = shaped.FontName;
       glyphs.push_back(std::move(glyph));
       TkwScriptVisAttrs attrs;
       const bool clusterStart = clusters.insert(g.Cluster).second;

@@ -268,7 +268,7 @@ std::string OurShape(const TRun& run) {
     if (clusters[i] < 0) clusters[i] = clusters[i - 1];
   for (std::size_t i = 0; i < run.Glyphs.size(); ++i) {
     if (i > 0) out += '|';
-    out += std::to_string(run.Glyphs[i].ID) + '=' + std::to_string(clusters[i] < 0 ? 0 : clusters[i]);
+    out += std::to_string(run.Glyphs[i].FID) + '=' + std::to_string(clusters[i] < 0 ? 0 : clusters[i]);
   }
   return out + "]\n";
 }
@@ -304,9 +304,9 @@ TEST(TkwStringAnalyzerTest, RunsFollowFribidiAndHarfBuzz) {
       EXPECT_EQ(OurShape(run), HbShape(run));
       ASSERT_EQ(run.Info.VisAttr.size(), run.Glyphs.size());
       for (const TkwGlyphInfo& glyph : run.Glyphs) {
-        EXPECT_EQ(glyph.Position, position++);
-        EXPECT_EQ(glyph.FontName, run.Info.MappedFontName);
-        EXPECT_EQ(glyph.ABCWidth.abcA + glyph.ABCWidth.abcB + glyph.ABCWidth.abcC, glyph.AdvWidth);
+        EXPECT_EQ(glyph.FPosition, position++);
+        EXPECT_EQ(glyph.FFontName, run.Info.MappedFontName);
+        EXPECT_EQ(glyph.FABCWidth.abcA + int(glyph.FABCWidth.abcB) + glyph.FABCWidth.abcC, glyph.FAdvWidth);
       }
       for (const std::uint16_t first : run.LogClust) {
         ASSERT_LT(first, run.Glyphs.size());
@@ -360,7 +360,7 @@ TEST(TkwStringAnalyzerTest, SymbolFontsWriteUnicodeWithOneFace) {
       text += run.Text;
       EXPECT_EQ(run.Info.MappedFontName, TkwMapFont::kSymbolTextFace);
       EXPECT_FALSE(run.Info.GlyphsMissing);
-      for (const TkwGlyphInfo& glyph : run.Glyphs) EXPECT_NE(glyph.ID, 0);
+      for (const TkwGlyphInfo& glyph : run.Glyphs) EXPECT_NE(glyph.FID, 0);
     }
     EXPECT_EQ(text, c.Expected);
   }
@@ -379,7 +379,7 @@ TEST(TkwStringAnalyzerTest, RunNoFaceShowsIsKeptWithNotdef) {
     missing = true;
     EXPECT_TRUE(run.Info.ScriptProcessingRequired);
     ASSERT_FALSE(run.Glyphs.empty());
-    EXPECT_EQ(run.Glyphs[0].ID, 0);
+    EXPECT_EQ(run.Glyphs[0].FID, 0);
     EXPECT_EQ(run.LogClust.size(), run.Text.size());
   }
   EXPECT_TRUE(missing);
