@@ -55,6 +55,8 @@ class TkwTrueTypeHandler : public TkwBaseFont {
 
   const TkwTrueTypeTableDirectory* GetTableDirectory() const noexcept { return TableDirectory.get(); }
   const TkwTrueTypeHeadTable* GetHeadTable() const noexcept { return headTable.get(); }
+  const TkwTrueTypeHheaTable* GetHheaTable() const noexcept { return HheaTable.get(); }
+  const TkwTrueTypeOS2Table* GetOS2Table() const noexcept { return os2Table.get(); }
   const TkwTrueTypeMaxpTable* GetMaxpTable() const noexcept { return maxpTable.get(); }
   const TkwTrueTypeHmtxTable* GetHmtxTable() const noexcept { return hmtxTable.get(); }
   const TkwTrueTypeLocaTable* GetLocaTable() const noexcept { return locaTable.get(); }
