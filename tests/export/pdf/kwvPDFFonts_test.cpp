@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -453,6 +455,74 @@ TEST(TkwPDFFontTest, FaceOfACollectionIsEmbeddedAlone) {
     EXPECT_TRUE(handler.Check(stream));
     EXPECT_EQ(handler.GetMaxpTable()->NumOfGlyphs, 6253);
   }
+}
+
+// The table records of a font's directory: tag, checksum, offset, length.
+std::vector<std::array<std::uint32_t, 4>> Directory(const std::vector<std::uint8_t>& font) {
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 | std::uint32_t(font[at + 2]) << 8 |
+           font[at + 3];
+  };
+  std::vector<std::array<std::uint32_t, 4>> records;
+  const std::size_t count = std::size_t(font[4] << 8 | font[5]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = 12 + i * 16;
+    records.push_back({u32(at), u32(at + 4), u32(at + 8), u32(at + 12)});
+  }
+  return records;
+}
+
+TEST(TkwPDFFontTest, SubsetOfFixture) {
+  // cmap_format4.ttf (short loca): nested (10) = comp (8) + quad (3); comp = square (2) + quad (3);
+  // half (9) = square (2)
+  const std::vector<std::uint8_t> source = ReadFile(KW_TEST_DATA_DIR "/fonts/cmap_format4.ttf");
+  struct TCase {
+    std::set<std::uint16_t> Used, Kept;
+  };
+  const TCase cases[] = {{{10}, {0, 2, 3, 8, 10}}, {{9}, {0, 2, 9}}, {{}, {0}}, {{11, 12}, {0, 11, 12}}};
+  MemoryStream sourceStream{std::span<const std::uint8_t>(source)};
+  TkwTrueTypeHandler original;
+  ASSERT_TRUE(original.Check(sourceStream));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kept.size());
+    EXPECT_EQ(CloseGlyphSet(source, c.Used), c.Kept);
+    const std::vector<std::uint8_t> subset = SubsetFontProgram(source, c.Used);
+    ASSERT_FALSE(subset.empty());
+    EXPECT_EQ(TableChecksum(subset), 0xB1B0AFBAu);
+    for (const auto& [tag, checksum, offset, length] : Directory(subset)) {
+      std::vector<std::uint8_t> table(subset.begin() + offset, subset.begin() + offset + length);
+      if (tag == 0x68656164) std::fill(table.begin() + 8, table.begin() + 12, 0);  // head: its adjustment as 0
+      EXPECT_EQ(checksum, TableChecksum(table)) << std::hex << tag;
+    }
+    MemoryStream stream{std::span<const std::uint8_t>(subset)};
+    TkwTrueTypeHandler handler;
+    ASSERT_TRUE(handler.Check(stream));
+    ASSERT_EQ(handler.GetHeadTable()->IndexToLocFormat, 0);
+    for (int glyph = 0; glyph < 13; ++glyph) {
+      SCOPED_TRACE(glyph);
+      const TkwTrueTypeGlyfInfo* kept = handler.GetGlyfInfo(glyph);
+      const TkwTrueTypeGlyfInfo* was = original.GetGlyfInfo(glyph);
+      ASSERT_TRUE(kept != nullptr && was != nullptr);
+      if (c.Kept.contains(std::uint16_t(glyph))) {
+        EXPECT_EQ(kept->NumberOfContours, was->NumberOfContours);
+        EXPECT_EQ(kept->XMin, was->XMin);
+        EXPECT_EQ(kept->YMax, was->YMax);
+      } else {
+        EXPECT_EQ(kept->Offset, TkwTrueTypeLocaTable::kEmptyGlyph);
+      }
+    }
+  }
+}
+
+TEST(TkwPDFFontTest, FixedPitchCompositeFont) {
+  TkwPDFFont font(MakeFont(u"DejaVu Sans Mono"), 4, true, true);
+  ASSERT_TRUE(font.GetFontInfo().FfiIsFixedPitch);
+  const std::vector<Shaped> runs = Shape(u"mono", u"DejaVu Sans Mono");
+  font.AddUsedGlyphs(runs[0].Text, runs[0].Glyphs, runs[0].LogClust);
+  const std::string cid = font.GetCIDFontDictionary("6 0 R", "(A)", "(I)");
+  EXPECT_EQ(cid.find("/W"), std::string::npos);
+  EXPECT_NE(cid.find("/DW " + std::to_string(font.GetWidths().at(0)) + "/"), std::string::npos) << cid;
+  EXPECT_EQ(font.GetFontInfo().FfiFlags & 1, 1);
 }
 
 TEST(TkwPDFFontTest, CIDSetMarksKeptGlyphs) {
