@@ -236,6 +236,15 @@ TEST(TkwPDFFontTest, SubsetEmbedsAndExtracts) {
     std::vector<unsigned> ids(font.GetCID().begin(), font.GetCID().end());
     const std::string ours = FontToolsGlyphs(extracted, ids);
     EXPECT_EQ(ours, FontToolsGlyphs(file, ids, false));
+    if (HaveTool("ttx")) {
+      int listed = -1, dumped = -1;
+      const std::string tables = RunCommand("ttx -l '" + extracted + "' 2>&1", &listed);
+      EXPECT_EQ(listed, 0) << tables;
+      EXPECT_NE(tables.find("glyf"), std::string::npos) << tables;
+      const std::string glyf = RunCommand("ttx -q -t glyf -o - '" + extracted + "' 2>&1 | tail -c 200", &dumped);
+      EXPECT_EQ(dumped, 0);
+      EXPECT_NE(glyf.find("</ttFont>"), std::string::npos) << glyf;
+    }
     EXPECT_EQ(TableChecksum(program), 0xB1B0AFBAu);  // the head's adjustment
   }
 }
