@@ -121,7 +121,13 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
       continue;
     }
     ShapedRun shaped = ShapeRun(run, item, baseFont, mapFont);
-    if (!shaped.Found) continue;  // no face with TrueType outlines opens at all
+    if (!shaped.Found) {
+      // No face with TrueType outlines opens at all: the characters go as they are, marked.
+      info.MappedFontName = baseFont.GetName();
+      info.GlyphsMissing = true;
+      callback(run, k, runCount, glyphs, info, std::vector<std::uint16_t>(run.size(), 0));
+      continue;
+    }
     if (!shaped.GlyphsMissing) mapFont.AddUsedFont(shaped.FontName);
     info.MappedFontName = shaped.FontName;
     info.IsFontMapped = shaped.IsFontMapped;
