@@ -15,8 +15,8 @@
 #include "DateTime.h"
 #include "Streams.h"
 #include "kwvCustomPlainSheetEngine.h"
-#include "kwvPDFFontSubstitution.h"
 #include "kwvPDFEngineSettings.h"
+#include "kwvPDFFontSubstitution.h"
 
 namespace kw::writer {
 
