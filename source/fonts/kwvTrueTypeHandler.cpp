@@ -41,6 +41,29 @@ TkwTrueTypeHandler::~TkwTrueTypeHandler() = default;
 
 bool TkwTrueTypeHandler::Check(Stream& stream) {
   const TRewind rewind(stream);
+  FDirectoryOffset = 0;
+  return Check(stream, 0);
+}
+
+bool TkwTrueTypeHandler::CheckFace(Stream& stream, int faceIndex) {
+  const TRewind rewind(stream);
+  std::uint8_t header[12] = {};
+  stream.SetPosition(0);
+  if (faceIndex < 0 || stream.Read(header, sizeof header) != sizeof header) return false;
+  const auto u32 = [](const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+  };
+  if (u32(header) != 0x74746366) {  // 'ttcf'
+    if (faceIndex != 0) return false;
+    FDirectoryOffset = 0;
+    return Check(stream, 0);
+  }
+  if (std::uint32_t(faceIndex) >= u32(header + 8)) return false;
+  std::uint8_t offset[4] = {};
+  stream.SetPosition(12 + std::int64_t(faceIndex) * 4);
+  if (stream.Read(offset, sizeof offset) != sizeof offset) return false;
+  FDirectoryOffset = u32(offset);
+  if (FDirectoryOffset >= stream.GetSize()) return false;
   return Check(stream, 0);
 }
 
@@ -52,7 +75,7 @@ bool TkwTrueTypeHandler::Check(Stream& stream, std::int64_t collectionOffset) {
   FReader = std::make_unique<TkwTrueTypeReader>(*br);
   bool accepted = false;
   try {
-    stream.SetPosition(0);
+    stream.SetPosition(FDirectoryOffset);
     accepted = ReadTableDirectory();
   } catch (const Exception&) {
     accepted = false;  // a directory cut short is not a font

@@ -37,6 +37,9 @@ class TkwTrueTypeHandler : public TkwBaseFont {
   std::unique_ptr<TkwRecList> GetOutlineForGlyphID(int glyphId, float fontsize, int dpi,
                                                    EncodingType encoding) override;
   bool Check(Stream& stream) override;
+  // Face faceIndex of a collection, whose header gives the face's table directory (table offsets count
+  // from the start of the stream); of a single font only face 0. False for a face the stream lacks.
+  bool CheckFace(Stream& stream, int faceIndex);
   bool IsCharCodeAvailable(int charCode, EncodingType encoding) override;
   FontType GetFontType() const override { return FontType::TrueType; }
   void Close() override {}
@@ -55,6 +58,8 @@ class TkwTrueTypeHandler : public TkwBaseFont {
 
   const TkwTrueTypeTableDirectory* GetTableDirectory() const noexcept { return TableDirectory.get(); }
   const TkwTrueTypeHeadTable* GetHeadTable() const noexcept { return headTable.get(); }
+  const TkwTrueTypeHheaTable* GetHheaTable() const noexcept { return HheaTable.get(); }
+  const TkwTrueTypeOS2Table* GetOS2Table() const noexcept { return os2Table.get(); }
   const TkwTrueTypeMaxpTable* GetMaxpTable() const noexcept { return maxpTable.get(); }
   const TkwTrueTypeHmtxTable* GetHmtxTable() const noexcept { return hmtxTable.get(); }
   const TkwTrueTypeLocaTable* GetLocaTable() const noexcept { return locaTable.get(); }
@@ -84,6 +89,7 @@ class TkwTrueTypeHandler : public TkwBaseFont {
   void BuildComposite(TBuild& build, std::int64_t glyphStart, const TkwComponentTransform& placement, int depth);
 
   std::int64_t ttcOffset = 0;
+  std::int64_t FDirectoryOffset = 0;  // where the face's table directory starts
   Stream* FStream = nullptr;  // the caller's, set by Check
   std::unique_ptr<TkwBinaryReader> br;
   std::unique_ptr<TkwTrueTypeReader> FReader;

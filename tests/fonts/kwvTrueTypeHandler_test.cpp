@@ -181,5 +181,33 @@ TEST(TkwTrueTypeHandlerTest, EngineTakesTrueTypeFirst) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(TkwTrueTypeHandlerTest, FaceOfACollection) {
+  // pair.ttc (scripts/make_ttc_fixture.py): cmap_format4.ttf, then cmap_symbol.ttf with three subtables
+  MemoryStream collection;
+  collection.LoadFromFile(KW_TEST_DATA_DIR "/fonts/pair.ttc");
+  MemoryStream single;
+  single.LoadFromFile(KW_TEST_DATA_DIR "/fonts/cmap_format4.ttf");
+  struct TCase {
+    MemoryStream* Stream;
+    int Face;
+    bool Accepted;
+    std::size_t Subtables;
+  };
+  const TCase cases[] = {{&collection, 0, true, 1}, {&collection, 1, true, 3}, {&collection, 2, false, 0},
+                         {&collection, -1, false, 0}, {&single, 0, true, 1},    {&single, 1, false, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Face);
+    TkwTrueTypeHandler handler;
+    ASSERT_EQ(handler.CheckFace(*c.Stream, c.Face), c.Accepted);
+    if (!c.Accepted) continue;
+    ASSERT_NE(handler.GetCmapTable(), nullptr);
+    EXPECT_EQ(handler.GetCmapTable()->EncodingTables.size(), c.Subtables);
+    EXPECT_EQ(handler.GetMaxpTable()->NumOfGlyphs, 13);
+    const auto outline = handler.GetShapeForGlyphIndex(10, 72, true, 12);  // a composite of a composite
+    ASSERT_NE(outline, nullptr);
+    EXPECT_GT(outline->GetCount(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kw

@@ -18,6 +18,7 @@
 #include "kwvCustomPlainSheetEngine.h"
 #include "kwvPDFEncryption.h"
 #include "kwvPDFEngineSettings.h"
+#include "kwvPDFFontSubstitution.h"
 
 namespace kw::writer {
 
@@ -164,6 +165,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // The ICC colour space array offered as /CS0; 0 when there is none.
   int FColourSpaceObject = 0;
 
+  // --- Font substitution: what text taught about installed faces, kept for the engine's life ---
+  TkwMapFont& GetMapFont() noexcept { return FMapFont; }
+
  private:
   void WriteHeader();
   void WriteDocumentObjects();
@@ -216,6 +220,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::unique_ptr<TkwPDFEncryptionSettings> FEncryption = std::make_unique<TkwPDFEncryptionSettings>();
   std::unique_ptr<TkwPDFEncryption> FPDFEncrypt;
   int FEncryptionObjNo = 0;
+  TkwMapFont FMapFont;
 };
 
 }  // namespace kw::writer

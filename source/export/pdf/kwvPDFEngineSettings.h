@@ -244,6 +244,9 @@ struct TkwGlyphInfo {
   TABC FABCWidth;
   int FPosition = 0;
   UnicodeString FFontName;
+  // Where the glyph is drawn from its pen position (right and up), thousandths of the em.
+  int FXOffset = 0;
+  int FYOffset = 0;
   friend bool operator==(const TkwGlyphInfo&, const TkwGlyphInfo&) = default;
 };
 using TkwGlyphInfoList = std::vector<TkwGlyphInfo>;
@@ -260,6 +263,8 @@ struct TkwRunInfo {
   std::vector<TkwSet<TkwScriptVisAttr>> VisAttr;  // one per glyph
   bool ScriptProcessingRequired = false;
   UnicodeString MappedFontName;
+  // No face has every glyph of the run: it carries the last face's glyphs, 0 where that face lacks one.
+  bool GlyphsMissing = false;
 };
 // Per character, the index of its first glyph.
 using TkwWordArray = std::vector<std::uint16_t>;

@@ -1,0 +1,284 @@
+#include "kwvPDFFontProgram.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+
+namespace kw::writer {
+namespace {
+
+constexpr std::uint32_t kChecksumMagic = 0xB1B0AFBA;
+constexpr int kMaxComponentDepth = 16;
+constexpr int kMaxTables = 256;
+constexpr std::uint16_t kArg1And2AreWords = 0x0001;
+constexpr std::uint16_t kWeHaveAScale = 0x0008;
+constexpr std::uint16_t kMoreComponents = 0x0020;
+constexpr std::uint16_t kWeHaveAnXAndYScale = 0x0040;
+constexpr std::uint16_t kWeHaveATwoByTwo = 0x0080;
+
+constexpr std::uint32_t Tag(std::string_view t) noexcept {
+  return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
+         std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint8_t(t[3]);
+}
+
+constexpr std::array<std::uint32_t, 10> kRequiredTables = {Tag("cmap"), Tag("cvt "), Tag("fpgm"), Tag("glyf"),
+                                                          Tag("head"), Tag("hhea"), Tag("hmtx"), Tag("loca"),
+                                                          Tag("maxp"), Tag("prep")};
+
+// Reading past the end of the font; caught where a public routine gives up.
+struct BadFont {};
+
+class Bytes {
+ public:
+  explicit Bytes(std::span<const std::uint8_t> data) noexcept : FData(data) {}
+  std::size_t Size() const noexcept { return FData.size(); }
+  std::uint16_t U16(std::size_t at) const {
+    Need(at, 2);
+    return std::uint16_t(FData[at] << 8 | FData[at + 1]);
+  }
+  std::uint32_t U32(std::size_t at) const {
+    Need(at, 4);
+    return std::uint32_t(FData[at]) << 24 | std::uint32_t(FData[at + 1]) << 16 | std::uint32_t(FData[at + 2]) << 8 |
+           FData[at + 3];
+  }
+  std::span<const std::uint8_t> Sub(std::size_t at, std::size_t count) const {
+    Need(at, count);
+    return FData.subspan(at, count);
+  }
+
+ private:
+  void Need(std::size_t at, std::size_t count) const {
+    if (at > FData.size() || count > FData.size() - at) throw BadFont{};
+  }
+  std::span<const std::uint8_t> FData;
+};
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(std::uint8_t(v >> 8));
+  out.push_back(std::uint8_t(v));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  PutU16(out, v >> 16);
+  PutU16(out, v & 0xFFFF);
+}
+
+void SetU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  out[at] = std::uint8_t(v >> 24);
+  out[at + 1] = std::uint8_t(v >> 16);
+  out[at + 2] = std::uint8_t(v >> 8);
+  out[at + 3] = std::uint8_t(v);
+}
+
+// The tables of the font whose directory starts at dirOffset, by tag; table offsets count from the start
+// of the file, as in a collection.
+std::map<std::uint32_t, std::span<const std::uint8_t>> ReadDirectory(const Bytes& bytes, std::size_t dirOffset) {
+  std::map<std::uint32_t, std::span<const std::uint8_t>> tables;
+  const int count = bytes.U16(dirOffset + 4);
+  if (count > kMaxTables) throw BadFont{};
+  for (int i = 0; i < count; ++i) {
+    const std::size_t record = dirOffset + 12 + std::size_t(i) * 16;
+    const std::uint32_t tag = bytes.U32(record);
+    tables.emplace(tag, bytes.Sub(bytes.U32(record + 8), bytes.U32(record + 12)));
+  }
+  return tables;
+}
+
+std::size_t FaceDirectory(const Bytes& bytes, int faceIndex) {
+  if (bytes.U32(0) != Tag("ttcf")) {
+    if (faceIndex != 0) throw BadFont{};
+    return 0;
+  }
+  const std::uint32_t count = bytes.U32(8);
+  if (faceIndex < 0 || std::uint32_t(faceIndex) >= count) throw BadFont{};
+  return bytes.U32(12 + std::size_t(faceIndex) * 4);
+}
+
+// A font from its tables in tag order, with checksums and the head table's adjustment computed.
+std::vector<std::uint8_t> AssembleFont(std::map<std::uint32_t, std::vector<std::uint8_t>> tables) {
+  // The head's checksum counts its adjustment as 0.
+  if (const auto head = tables.find(Tag("head")); head != tables.end() && head->second.size() >= 12)
+    SetU32(head->second, 8, 0);
+  const auto n = std::uint32_t(tables.size());
+  std::uint32_t power = 1, log2 = 0;
+  while (power * 2 <= n) {
+    power *= 2;
+    ++log2;
+  }
+  std::vector<std::uint8_t> out;
+  PutU32(out, 0x00010000);
+  PutU16(out, n);
+  PutU16(out, power * 16);
+  PutU16(out, log2);
+  PutU16(out, n * 16 - power * 16);
+  std::size_t offset = 12 + std::size_t(n) * 16;
+  std::size_t headAt = 0;
+  for (const auto& [tag, data] : tables) {
+    PutU32(out, tag);
+    PutU32(out, TableChecksum(data));
+    PutU32(out, std::uint32_t(offset));
+    PutU32(out, std::uint32_t(data.size()));
+    offset += (data.size() + 3) & ~std::size_t(3);
+  }
+  for (const auto& [tag, data] : tables) {
+    if (tag == Tag("head")) headAt = out.size();
+    out.insert(out.end(), data.begin(), data.end());
+    out.resize((out.size() + 3) & ~std::size_t(3), 0);
+  }
+  if (headAt != 0 && tables.at(Tag("head")).size() >= 12) SetU32(out, headAt + 8, kChecksumMagic - TableChecksum(out));
+  return out;
+}
+
+// The components of a composite glyph; nothing for a simple or empty one.
+std::vector<std::uint16_t> Components(std::span<const std::uint8_t> glyph) {
+  std::vector<std::uint16_t> components;
+  if (glyph.size() < 10) return components;
+  const Bytes bytes(glyph);
+  if (std::int16_t(bytes.U16(0)) >= 0) return components;
+  std::size_t at = 10;
+  for (;;) {
+    const std::uint16_t flags = bytes.U16(at);
+    components.push_back(bytes.U16(at + 2));
+    at += 4 + ((flags & kArg1And2AreWords) ? 4 : 2);
+    if (flags & kWeHaveAScale)
+      at += 2;
+    else if (flags & kWeHaveAnXAndYScale)
+      at += 4;
+    else if (flags & kWeHaveATwoByTwo)
+      at += 8;
+    if (!(flags & kMoreComponents)) break;
+  }
+  return components;
+}
+
+// The glyf and loca of a font, read with the head's loca format and the maxp's glyph count.
+struct Outlines {
+  std::span<const std::uint8_t> Glyf;
+  std::vector<std::uint32_t> Loca;  // byte offsets, numGlyphs + 1
+  bool LongLoca = false;
+
+  std::span<const std::uint8_t> Glyph(std::size_t index) const {
+    if (index + 1 >= Loca.size()) return {};
+    const std::uint32_t start = Loca[index], end = Loca[index + 1];
+    if (end <= start || end > Glyf.size()) return {};
+    return Glyf.subspan(start, end - start);
+  }
+};
+
+Outlines ReadOutlines(const std::map<std::uint32_t, std::span<const std::uint8_t>>& tables) {
+  const auto head = tables.find(Tag("head")), maxp = tables.find(Tag("maxp")), loca = tables.find(Tag("loca")),
+             glyf = tables.find(Tag("glyf"));
+  if (head == tables.end() || maxp == tables.end() || loca == tables.end() || glyf == tables.end()) throw BadFont{};
+  Outlines outlines;
+  outlines.Glyf = glyf->second;
+  outlines.LongLoca = Bytes(head->second).U16(50) == 1;
+  const std::size_t count = Bytes(maxp->second).U16(4);
+  const Bytes locaBytes(loca->second);
+  outlines.Loca.reserve(count + 1);
+  for (std::size_t i = 0; i <= count; ++i)
+    outlines.Loca.push_back(outlines.LongLoca ? locaBytes.U32(i * 4) : std::uint32_t(locaBytes.U16(i * 2)) * 2);
+  return outlines;
+}
+
+std::set<std::uint16_t> Close(const Outlines& outlines, const std::set<std::uint16_t>& glyphs) {
+  std::set<std::uint16_t> closed(glyphs);
+  closed.insert(0);
+  std::vector<std::uint16_t> frontier(closed.begin(), closed.end());
+  for (int depth = 0; depth <= kMaxComponentDepth && !frontier.empty(); ++depth) {
+    std::vector<std::uint16_t> next;
+    for (const std::uint16_t glyph : frontier) {
+      std::vector<std::uint16_t> components;
+      try {
+        components = Components(outlines.Glyph(glyph));
+      } catch (const BadFont&) {
+        continue;  // a composite cut short keeps the components read so far out
+      }
+      for (const std::uint16_t c : components)
+        if (c + 1u < outlines.Loca.size() && closed.insert(c).second) next.push_back(c);
+    }
+    frontier = std::move(next);
+  }
+  return closed;
+}
+
+}  // namespace
+
+std::uint32_t TableChecksum(std::span<const std::uint8_t> data) noexcept {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k) word = word << 8 | (i + k < data.size() ? data[i + k] : 0);
+    sum += word;
+  }
+  return sum;
+}
+
+bool IsFontCollection(std::span<const std::uint8_t> data) noexcept {
+  return data.size() >= 4 && data[0] == 't' && data[1] == 't' && data[2] == 'c' && data[3] == 'f';
+}
+
+std::vector<std::uint8_t> ExtractFontFace(std::span<const std::uint8_t> data, int faceIndex) {
+  try {
+    const Bytes bytes(data);
+    const std::size_t directory = FaceDirectory(bytes, faceIndex);
+    if (!IsFontCollection(data)) {
+      (void)ReadDirectory(bytes, directory);  // the records lie within the data
+      return {data.begin(), data.end()};
+    }
+    std::map<std::uint32_t, std::vector<std::uint8_t>> tables;
+    for (const auto& [tag, table] : ReadDirectory(bytes, directory)) tables.emplace(tag, std::vector(table.begin(), table.end()));
+    if (tables.empty()) return {};
+    return AssembleFont(tables);
+  } catch (const BadFont&) {
+    return {};
+  }
+}
+
+std::set<std::uint16_t> CloseGlyphSet(std::span<const std::uint8_t> font, const std::set<std::uint16_t>& glyphs) {
+  try {
+    const Bytes bytes(font);
+    return Close(ReadOutlines(ReadDirectory(bytes, 0)), glyphs);
+  } catch (const BadFont&) {
+    return {};
+  }
+}
+
+std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, const std::set<std::uint16_t>& glyphs) {
+  try {
+    const Bytes bytes(font);
+    const auto source = ReadDirectory(bytes, 0);
+    const Outlines outlines = ReadOutlines(source);
+    const std::set<std::uint16_t> kept = Close(outlines, glyphs);
+    std::vector<std::uint8_t> glyf, loca;
+    const std::size_t count = outlines.Loca.size() - 1;
+    for (std::size_t i = 0; i <= count; ++i) {
+      if (outlines.LongLoca)
+        PutU32(loca, std::uint32_t(glyf.size()));
+      else
+        PutU16(loca, std::uint32_t(glyf.size() / 2));
+      if (i == count) break;
+      if (!kept.contains(std::uint16_t(i))) continue;
+      const auto glyph = outlines.Glyph(i);
+      glyf.insert(glyf.end(), glyph.begin(), glyph.end());
+      if (glyf.size() % 2 != 0) glyf.push_back(0);  // short offsets count words
+    }
+    if (!outlines.LongLoca && glyf.size() / 2 > 0xFFFF) return {};
+    std::map<std::uint32_t, std::vector<std::uint8_t>> tables;
+    for (const std::uint32_t tag : kRequiredTables) {
+      if (tag == Tag("glyf")) {
+        tables.emplace(tag, std::move(glyf));
+      } else if (tag == Tag("loca")) {
+        tables.emplace(tag, std::move(loca));
+      } else if (const auto it = source.find(tag); it != source.end()) {
+        std::vector<std::uint8_t> table(it->second.begin(), it->second.end());
+        tables.emplace(tag, std::move(table));
+      }
+    }
+    return AssembleFont(tables);
+  } catch (const BadFont&) {
+    return {};
+  }
+}
+
+}  // namespace kw::writer
