@@ -142,7 +142,9 @@ void TkwMetafileProcessor::EnhMetaFileRecordProc(const EmfRecord& record) {
   const EmfRecordView v(record.Data);
   if (StateRecord(record.Type, v)) return;
   if (ObjectRecord(record.Type, v)) return;
-  DrawingRecord(record.Type, v);
+  if (DrawingRecord(record.Type, v)) return;
+  if (TextRecord(record.Type, v)) return;
+  BitmapRecord(record.Type, v);
 }
 
 // --- Mapping --------------------------------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "EmfReader.h"
+#include "FontFace.h"
 #include "Metafile.h"
 #include "Set.h"
 #include "kwvCustomWriterHelper.h"
@@ -144,6 +147,29 @@ class TkwMetafileProcessor {
   // Drawing records (shapes, polylines, paths, clipping); false for a type they do not handle.
   bool DrawingRecord(std::uint32_t type, const EmfRecordView& v);
 
+  // Text and bitmap records; false for a type they do not handle.
+  bool TextRecord(std::uint32_t type, const EmfRecordView& v);
+  bool BitmapRecord(std::uint32_t type, const EmfRecordView& v);
+  // Where text items go: the engine's text list when it keeps text apart, else its document list.
+  TkwCustomDocumentEngine::TkwSharedItems* TextList() const noexcept;
+  // The reference point (X, Y) moved to the top-left corner of a run rotated by angle degrees.
+  void AlignTextOrigin(std::u16string_view text, const Font& font, double& x, double& y, double angle,
+                       double width) const;
+  // The characters of glyph indices in the face of font; 0 for a glyph no character reaches.
+  char32_t GlyphCharacter(const Font& font, unsigned glyph);
+  void BlitWithoutSource(std::uint32_t type, const EmfRecordView& v);
+  void PatternFill(const TkwRect& rect, const Bitmap& pattern);
+  void FlushPendingRect();
+  // Stores the bitmap of a blit for the item (merged into the image just before it at the same place, or a
+  // resource of its own) and appends the item when it is not merged.
+  void AddBlitImage(std::shared_ptr<TkwImageItem> item, const Bitmap& bitmap, std::span<const std::uint8_t> file,
+                    std::uint32_t rop);
+  // The image item last on the document list when it lies at exactly this rectangle; nullptr otherwise.
+  TkwImageItem* FindImageAtRect(const TkwRect& rect) const;
+  void AppendImageStrip(const Bitmap& strip);
+  std::shared_ptr<TkwImageItem> NewImageItem() const;
+  int AddResource(Bitmap bitmap, std::optional<MD5Digest> digest);
+
   // Mapping.
   TkwPoint TransformPoint(double x, double y) const noexcept;
   // Logical units to page pixels of the page mapping alone, per axis (signed).
@@ -212,6 +238,13 @@ class TkwMetafileProcessor {
   double FMapMYmul = 1.0;
   double FPixelsPerMmX = 96 / 25.4;
   double FPixelsPerMmY = 96 / 25.4;
+  // Text and bitmap records.
+  TkwRect FStretchBltRect;
+  int FJustProcessedTextItem = 0;
+  bool FJustProcessedStretchBltShape = false;
+  std::shared_ptr<const FontFace> FGlyphFace;  // the face FGlyphCharacters belongs to
+  std::unordered_map<unsigned, char32_t> FGlyphCharacters;
+  int FStripResource = -1;  // the resource the last strips joined into
 };
 
 }  // namespace kw::writer
