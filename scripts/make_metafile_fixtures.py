@@ -397,6 +397,13 @@ def text_cases():
         "text_clipped": font + [r_text(True, (10, 10), [a], options=4, rcl=(5, 6, 30, 26))],
         "text_empty": font + [r_text(True, (10, 10), [], options=2, rcl=(5, 6, 30, 26))],
         "text_transparent": font + [r_u32(18, 1), r_u32(24, 0x000000FF), r_text(True, (10, 10), [a])],
+        # A thin rectangle under a run by a blit without a bitmap stays a rectangle.
+        "text_underline_blit": font + [r_u32(18, 1), r_text(True, (10, 10), [a, b]),
+                                       emf_record(81, struct.pack("<4i2i4iIIIIIIii", 10, 26, 30, 27, 0, 0, 0, 0, 0, 0,
+                                                                  80, 0, 80, 0, 0, 0x00CC0020, 20, 1))],
+        # Two runs on one line under a scaled mapping, for the decoration test.
+        "text_decoration_mapped": [r_u32(17, 8), r_i32(9, 1000, 1000), r_i32(11, 1000, 1000)] + font +
+                                  [r_text(True, (10, 10), [a]), r_text(True, (40, 10), [b]), r_text(True, (10, 50), [c])],
     }
 
 

@@ -82,6 +82,13 @@ struct TkwMetaState {
   int FClipItems = 0;  // clip items made since the state before this one was saved
 };
 
+// Metrics of a font in points: flags as a PDF font descriptor's, then the vertical measures.
+struct TkwFontInfo {
+  int FfiFlags = 0;
+  double FfiAscent = 0, FfiDescent = 0, FfiCapHeight = 0, FfiStrikeoutSize = 0, FfiStrikeoutPosition = 0,
+         FfiUnderscoreSize = 0, FfiUnderscorePosition = 0;
+};
+
 // Turns one enhanced metafile (a Windows metafile arrives converted) into items of the engine's current
 // lists: text items to the text list when the engine keeps text apart, everything else to the document
 // list. Malformed records (a count or offset outside the record, an object index outside the table) are
@@ -138,6 +145,14 @@ class TkwMetafileProcessor {
   // A logical size in page pixels: the linear part of the mapping only.
   TkwPoint LogicalToPageVector(double x, double y) const noexcept;
   TkwRect RectToPage(const TRect& rect) const noexcept;
+
+  // The font's metrics in points under the current mapping mode.
+  void GetFontInfo(const Font& font, TkwFontInfo& info) const;
+  // Whether the thin rectangle of a blit without a bitmap (rect, in page pixels) underlines or strikes out a
+  // text item already made; the item, and the later ones on its line, then carry the decoration. The record
+  // walk asks only when the countdown a text item starts runs out inside a flush, which its counting never
+  // reaches: such rectangles are drawn.
+  bool DetectTextDecoration(const TkwRect& rect);
 
  private:
   // One record; answers nothing, a malformed record is skipped.

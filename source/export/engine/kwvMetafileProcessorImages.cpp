@@ -104,8 +104,9 @@ TkwImageItem* TkwMetafileProcessor::FindImageAtRect(const TkwRect& rect) const {
   auto* image = dynamic_cast<TkwImageItem*>(list->back().get());
   if (!image || dynamic_cast<TkwImageStream*>(image)) return nullptr;
   if (image->GetX() != rect.Left || image->GetY() != rect.Top) return nullptr;
-  if (image->GetWidth() != double(Round(rect.Right - rect.Left)) ||
-      image->GetHeight() != double(Round(rect.Bottom - rect.Top)))
+  // Sizes agree to the pixel: a fitted image's size need not be whole.
+  if (Round(image->GetWidth()) != Round(rect.Right - rect.Left) ||
+      Round(image->GetHeight()) != Round(rect.Bottom - rect.Top))
     return nullptr;
   return image;
 }
@@ -178,7 +179,17 @@ void TkwMetafileProcessor::AppendImageStrip(const Bitmap& strip) {
 }
 
 void TkwMetafileProcessor::FlushPendingRect() {
-  if (FJustProcessedTextItem > 0) --FJustProcessedTextItem;
+  if (FJustProcessedTextItem > 0) {
+    --FJustProcessedTextItem;
+    const int xRes = FEngine.GetInputXRes(), yRes = FEngine.GetInputYRes();
+    const double sx = xRes > 0 ? double(EngineScreenPPI()) / xRes : 1.0;
+    const double sy = yRes > 0 ? double(EngineScreenPPI()) / yRes : 1.0;
+    const TkwRect& r = FStretchBltRect;
+    if (FJustProcessedTextItem == 0 && FJustProcessedStretchBltShape &&
+        DetectTextDecoration({r.Left * sx + FStartX, r.Top * sy + FStartY, r.Right * sx + FStartX,
+                              r.Bottom * sy + FStartY}))
+      FJustProcessedStretchBltShape = false;
+  }
   if (!FJustProcessedStretchBltShape) return;
   FJustProcessedStretchBltShape = false;
   if (!FProcessShape) return;

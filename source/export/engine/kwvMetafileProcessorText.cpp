@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "CodePages.h"
 #include "EmfRecords.h"
@@ -83,6 +84,83 @@ void TkwMetafileProcessor::AlignTextOrigin(std::u16string_view text, const Font&
   const double r = std::hypot(rise, d);
   y += std::sin(phi) * r;
   x -= std::cos(phi) * r;
+}
+
+void TkwMetafileProcessor::GetFontInfo(const Font& font, TkwFontInfo& info) const {
+  info = TkwFontInfo{};
+  std::shared_ptr<const FontFace> face;
+  try {
+    face = Fonts::GetFace(font);
+  } catch (const Exception&) {
+    return;
+  }
+  const double ppi = EngineScreenPPI();
+  const TextMetrics& tm = face->GetTextMetrics();
+  if (!(tm.tmPitchAndFamily & TMPF_FIXED_PITCH)) info.FfiFlags |= 1;
+  if (tm.tmPitchAndFamily & 0x10) info.FfiFlags |= 2;
+  info.FfiFlags |= font.GetCharset() == SYMBOL_CHARSET ? 4 : 32;
+  if (tm.tmPitchAndFamily & 0x40) info.FfiFlags |= 8;
+  if (tm.tmItalic) info.FfiFlags |= 64;
+  info.FfiAscent = info.FfiCapHeight = tm.tmAscent / ppi * 72;
+  info.FfiDescent = -std::abs(tm.tmDescent) / ppi * 72;
+  const double size = font.GetSize();
+  const OutlineMetrics& om = face->GetOutlineMetrics();
+  if ((tm.tmPitchAndFamily & TMPF_TRUETYPE) && om.otmEMSquare > 0) {
+    const auto points = [&](int value) { return size * (value / ppi * 72) / 1000; };
+    info.FfiStrikeoutSize = points(om.otmsStrikeoutSize);
+    info.FfiStrikeoutPosition = points(om.otmsStrikeoutPosition);
+    info.FfiUnderscoreSize = points(om.otmsUnderscoreSize);
+    info.FfiUnderscorePosition = points(om.otmsUnderscorePosition) - 1;
+  } else {
+    info.FfiAscent = 800;
+    info.FfiDescent = -200;
+    info.FfiCapHeight = 700;
+    info.FfiStrikeoutSize = size / 20;
+    info.FfiStrikeoutPosition = std::abs(font.GetHeight()) / 5.0;
+    info.FfiUnderscoreSize = size / 10;
+    info.FfiUnderscorePosition = -1;
+  }
+}
+
+bool TkwMetafileProcessor::DetectTextDecoration(const TkwRect& rect) {
+  auto* list = TextList();
+  if (!list) return false;
+  const auto decoration = [&](const Font& font, double y) -> std::optional<FontStyle> {
+    const double size = font.GetSize();
+    if (FMapMode == emr::MM_TEXT || FMapMode == 0) {
+      TkwFontInfo info;
+      GetFontInfo(font, info);
+      const double under = std::abs(info.FfiUnderscorePosition);
+      if (y + under <= rect.Top && rect.Top <= y + under + info.FfiUnderscoreSize) return FontStyle::Underline;
+      if (y - info.FfiStrikeoutPosition >= rect.Bottom && y - size <= rect.Bottom) return FontStyle::StrikeOut;
+      return std::nullopt;
+    }
+    const double t = (rect.Top - y) * 72 / EngineScreenPPI();
+    if (size - 2 < t && t < size + 2) return FontStyle::Underline;
+    const double rise = size + y - rect.Top;
+    if (0 < rise && rise < 4) return FontStyle::StrikeOut;
+    return std::nullopt;
+  };
+  for (std::size_t i = list->size(); i-- > 0;) {
+    auto* text = dynamic_cast<TkwTextItem*>((*list)[i].get());
+    if (!text || !(text->GetX() == rect.Left || text->GetX() - 1 == rect.Left)) continue;
+    const auto found = decoration(text->GetFont(), text->GetY());
+    if (!found) continue;
+    Font font = text->GetFont();
+    FontStyles style = font.GetStyle();
+    style.Include(*found);
+    font.SetStyle(style);
+    text->SetFont(font);
+    for (std::size_t k = i + 1; k < list->size(); ++k) {
+      auto* later = dynamic_cast<TkwTextItem*>((*list)[k].get());
+      if (!later || later->GetY() != text->GetY()) continue;
+      Font laterFont = later->GetFont();
+      laterFont.SetStyle(style);
+      later->SetFont(laterFont);
+    }
+    return true;
+  }
+  return false;
 }
 
 bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EmfReader.h"
 #include "EmfRecorder.h"
 #include "Fonts.h"
 #include "LoggingWriter.h"
@@ -58,6 +59,8 @@ std::string TextText(const TkwTextItem& text) {
   if (text.GetRotationAngle() != 0) out += " rot " + std::to_string(text.GetRotationAngle());
   if (text.GetAlignment() != TkwHAlignment::haLeft) out += " align " + std::to_string(int(text.GetAlignment()));
   if (text.GetIsWideString()) out += " wide";
+  if (font.GetStyle().Contains(FontStyle::Underline)) out += " underline";
+  if (font.GetStyle().Contains(FontStyle::StrikeOut)) out += " strikeout";
   if (!text.GetCharSpaceArray().empty()) {
     out += " dx";
     for (double d : text.GetCharSpaceArray()) out += " " + Num(d);
@@ -158,10 +161,42 @@ TEST(TkwMetafileText, RecordsBecomeTextItems) {
       {"text_clipped", {"text (20,30) 'A'" + kFont + " clip (15,26)(40,46)" + kBrush}},
       {"text_empty", {"shape rectangle pen 000000/1/5 brush FFFFFF/0 (15,26) (40,46)"}},
       {"text_transparent", {"text (20,30) 'A' font Arial/-16/0 color 0000FF brush FFFFFF/1"}},
+      {"text_underline_blit",
+       {"text (20,30) 'AB'" + kFont + " brush FFFFFF/1", "shape rectangle pen 000000/1/5 brush FFFFFF/0 (20,46) (40,47)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fixture);
     EXPECT_EQ(TRun(c.Fixture).Items(), c.Expected);
+  }
+}
+
+// A thin rectangle at a run's left edge decorates it, and the later runs of its line, by where it lies.
+TEST(TkwMetafileText, RectanglesDecorateTheirRun) {
+  const struct {
+    TkwRect Rect;
+    bool Found;
+    const char* First;
+    const char* Second;
+  } cases[] = {
+      {{20, 46, 40, 47}, true, " underline", " underline"},
+      {{19, 46, 40, 47}, true, " underline", " underline"},  // one pixel left of the run
+      {{20, 40, 40, 41}, true, " strikeout", " strikeout"},
+      {{20, 60, 40, 61}, false, "", ""},                      // below the run
+      {{25, 46, 40, 47}, false, "", ""},                      // not at a run's edge
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rect.Left);
+    SCOPED_TRACE(c.Rect.Top);
+    SetEngineScreenResolution(96);
+    TLoggingWriter engine;
+    engine.BeginDoc();
+    TkwMetafileProcessor processor(engine);
+    processor.Execute(Fixture("text_decoration_mapped"), 10, 20);
+    EXPECT_EQ(processor.DetectTextDecoration(c.Rect), c.Found);
+    // The run of another line keeps its style.
+    EXPECT_EQ(Describe(engine), (Lines{"text (20,30) 'A'" + kFont + c.First + kBrush,
+                                       "text (50,30) 'B'" + kFont + c.Second + kBrush,
+                                       "text (20,70) 'C'" + kFont + kBrush}));
   }
 }
 
@@ -407,6 +442,40 @@ TEST(TkwMetafileImages, CorpusBitmapsAndText) {
     }
   }
   EXPECT_GT(images, 0);
+}
+
+// Every run of a real metafile is drawn from its baseline: the writer's baseline (the item's top plus the
+// face's ascent) lies on the record's reference point as the mapping in force places it.
+TEST(TkwMetafileText, CorpusBaselineTextSitsOnItsBaseline) {
+  const std::filesystem::path file = std::filesystem::path(KW_CORPUS_DIR) / "emf" / "vector_image.emf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no metafile corpus at " << file.parent_path();
+  Metafile metafile;
+  metafile.LoadFromFile(file.string());
+  // The baselines by the records: MM_TEXT, window and viewport origins as set before each run.
+  std::vector<double> baselines;
+  TPoint window, viewport;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    const EmfRecordView v(record.Data);
+    if (record.Type == 10) window = v.Point(8);
+    if (record.Type == 12) viewport = v.Point(8);
+    if (record.Type == 84) baselines.push_back(v.Point(36).Y - window.Y + viewport.Y);
+  }
+  ASSERT_FALSE(baselines.empty());
+  SetEngineScreenResolution(96);
+  TLoggingWriter engine;
+  engine.BeginDoc();
+  TkwMetafileProcessor processor(engine);
+  processor.Execute(metafile, 0, 0);
+  std::vector<const TkwTextItem*> texts;
+  for (const auto& item : *engine.GetCurrentDocumentItemList())
+    if (const auto* text = dynamic_cast<const TkwTextItem*>(item.get())) texts.push_back(text);
+  ASSERT_EQ(texts.size(), baselines.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int ascent = Fonts::GetFace(texts[i]->GetFont())->GetTextMetrics().tmAscent;
+    EXPECT_NEAR(texts[i]->GetY() + ascent, baselines[i], 0.5) << "run " << i;
+  }
 }
 
 }  // namespace
