@@ -530,6 +530,10 @@ def image_cases():
         "image_srcand_nosource": [r_blt(76, (10, 10, 20, 5), SRCAND)],
         "image_pattern_row": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 24, 8), 0x00F00021)],
         "image_pattern_grid": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 20, 20), 0x00F00021)],
+        # A pattern whose bitmap has a version 5 header.
+        "image_pattern_v5": [r_pattern_brush(2, dib(2, 2, [[RED, GREEN], [BLUE, WHITE]], bpp=32, header=124,
+                                                    masks=(0xFF0000, 0xFF00, 0xFF, 0))),
+                             r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 4, 2), 0x00F00021)],
         "image_pattern_large": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2),
                                 r_blt(76, (0, 0, 600, 600), 0x00F00021)],
         # Blits of other kinds without a bitmap draw their bounds.

@@ -241,10 +241,11 @@ void TkwMetafileProcessor::PatternFill(const TkwRect& rect, const Bitmap& patter
   const double left = std::min(rect.Left, rect.Right), right = std::max(rect.Left, rect.Right);
   const double top = std::min(rect.Top, rect.Bottom), bottom = std::max(rect.Top, rect.Bottom);
   if (!(right > left && bottom > top) || !std::isfinite(right - left) || !std::isfinite(bottom - top)) return;
-  const std::uint64_t columns = std::uint64_t(std::ceil((right - left) / pw));
-  const std::uint64_t rows = std::uint64_t(std::ceil((bottom - top) / ph));
-  const bool single = columns * rows > kMaxPatternTiles;
-  if (single && columns * pw * rows * ph > kMaxMadePixels) return;  // the filled rectangle stands alone
+  const double columnCount = std::ceil((right - left) / pw), rowCount = std::ceil((bottom - top) / ph);
+  const bool single = columnCount * rowCount > double(kMaxPatternTiles);
+  // Beyond the size of a bitmap made here the filled rectangle stands alone.
+  if (single && columnCount * pw * rowCount * ph > double(kMaxMadePixels)) return;
+  const auto columns = std::uint64_t(columnCount), rows = std::uint64_t(rowCount);
 
   auto clip = std::make_shared<TkwClipItem>();
   clip->SetMode(emr::RGN_AND);
@@ -298,6 +299,7 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
     if (!dib) return true;
     if (startScan == 0) {
       const TkwRect bounds = RectToPage(v.Rect(8));
+      if (!std::isfinite(bounds.Left + bounds.Top + bounds.Right + bounds.Bottom)) return true;
       auto item = NewImageItem();
       item->SetX(bounds.Left + FStartX);
       item->SetY(bounds.Top + FStartY);
@@ -420,6 +422,7 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
     }
     if (!keepsClip) FClipRect = TkwRect{};
   }
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) return true;
   if (blend) item->GetSettings().SetOpacity(RoundInt(((field >> 16) & 0xFF) * 100 / 255.0));
   item->SetX(x + FStartX);
   item->SetY(y + FStartY);

@@ -322,6 +322,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
   }
   if (FTextAlignment.Contains(A::TA_RTLREADING)) item->SetBiDiMode(TBiDiMode::bdRightToLeft);
   AlignTextOrigin(text, font, at.X, at.Y, item->GetRotationAngle(), width);
+  if (!std::isfinite(at.X) || !std::isfinite(at.Y)) return true;
   item->SetX(at.X);
   item->SetY(at.Y);
 

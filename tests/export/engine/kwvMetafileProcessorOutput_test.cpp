@@ -170,6 +170,36 @@ TEST(TkwMetafileText, RecordsBecomeTextItems) {
   }
 }
 
+// What the recorder writes for canvas text comes back where the canvas put it, with its advances.
+TEST(TkwMetafileText, RecordedTextComesBack) {
+  Metafile recording;
+  recording.SetWidth(200);
+  recording.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(recording);
+    canvas->GetFont().SetName(u"Arial");
+    canvas->GetFont().SetHeight(-16);
+    canvas->GetFont().SetCharset(ANSI_CHARSET);
+    canvas->GetBrush().Style = CanvasBrushStyle::Clear;
+    canvas->TextOut(10, 20, u"Hello");
+    canvas->GetFont().SetColor(0x0000FF);
+    canvas->TextOut(10, 50, u"ab");
+  }
+  SetEngineScreenResolution(96);
+  TLoggingWriter engine;
+  engine.BeginDoc();
+  TkwMetafileProcessor processor(engine);
+  processor.Execute(recording, 0, 0);
+  const auto face = Fonts::GetFace(u"Arial", {}, -16);
+  const auto dx = [&](std::u16string_view text) {
+    std::string out = " dx";
+    for (char16_t c : text) out += " " + std::to_string(face->GetCharWidth(c));
+    return out;
+  };
+  EXPECT_EQ(Describe(engine), (Lines{"text (10,20) 'Hello'" + kFont + dx(u"Hello") + " brush FFFFFF/1",
+                                     "text (10,50) 'ab' font Arial/-16/0 color 0000FF" + dx(u"ab") + " brush FFFFFF/1"}));
+}
+
 // A thin rectangle at a run's left edge decorates it, and the later runs of its line, by where it lies.
 TEST(TkwMetafileText, RectanglesDecorateTheirRun) {
   const struct {
@@ -358,6 +388,7 @@ TEST(TkwMetafileImages, PatternsCoverTheRectangle) {
        {{10, 20}, {18, 20}, {26, 20}, {10, 28}, {18, 28}, {26, 28}, {10, 36}, {18, 36}, {26, 36}},
        "8x8"},
       {"image_pattern_large", {{10, 20}}, "600x600"},
+      {"image_pattern_v5", {{10, 20}, {12, 20}}, "2x2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fixture);
@@ -381,6 +412,9 @@ TEST(TkwMetafileImages, PatternsCoverTheRectangle) {
     }
     for (int r = 0; r < run.Engine.GetImageResourceCount(); ++r) EXPECT_NE(run.Engine.GetImageResource(r), nullptr);
   }
+  // The pattern's own pixels, whatever its header.
+  TRun v5("image_pattern_v5");
+  EXPECT_EQ(v5.Items()[2], "image (10,20) 2x2 #0 stretch 2x2 [FFFF0000 FF00FF00] [FF0000FF FFFFFFFF]");
 }
 
 // What the recorder writes for an image fitted to a page comes back at its page size, not at its pixels.
