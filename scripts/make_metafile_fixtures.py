@@ -511,6 +511,9 @@ def image_cases():
         # The second picture lands on the first copy of a shared one: the other copy keeps its picture.
         "image_merge_shared": [r_stretchdib((10, 10, 20, 20), two), r_stretchdib((50, 10, 20, 20), two),
                                r_blt(77, (50, 10, 20, 20), SRCPAINT, picture, (2, 2))],
+        # A strip joins a picture another item shares: that item keeps its picture.
+        "image_strip_shared": [r_stretchdib((10, 10, 20, 20), two), r_stretchdib((50, 10, 20, 20), two),
+                               r_setdib((10, 20), dib(2, 2, [[GREEN, GREEN], [GREEN, GREEN]]), 2, 2, (10, 20, 11, 21))],
         "image_strips": [r_setdib((10, 10), strip(RED), 0, 10, (10, 10, 13, 19)),
                          r_setdib((10, 20), strip(GREEN), 10, 10, (10, 20, 13, 29)),
                          r_setdib((10, 30), strip(BLUE), 20, 10, (10, 30, 13, 39))],

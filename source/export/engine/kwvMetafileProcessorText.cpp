@@ -23,6 +23,15 @@ bool IsUndefinedAnsi(char32_t c) noexcept {
   return std::find(std::begin(kUndefinedAnsi), std::end(kUndefinedAnsi), c) != std::end(kUndefinedAnsi);
 }
 
+// Characters writers cannot show go, and their advances with them.
+void RemoveUndefinedAnsiChars(UnicodeString& text, std::vector<double>& spacing) {
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (!IsUndefinedAnsi(text[i])) continue;
+    text.erase(i, 1);
+    if (i < spacing.size()) spacing.erase(spacing.begin() + std::ptrdiff_t(i));
+  }
+}
+
 // Character sets whose fonts take wide text only through a Unicode face.
 constexpr std::uint32_t kWesternCharsets[] = {0, 1};
 
@@ -271,14 +280,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
       at += n;
     }
   }
-  if (!wide) {
-    // Characters writers cannot show go, and their advances with them.
-    for (std::size_t i = text.size(); i-- > 0;) {
-      if (!IsUndefinedAnsi(text[i])) continue;
-      text.erase(i, 1);
-      if (i < spacing.size()) spacing.erase(spacing.begin() + std::ptrdiff_t(i));
-    }
-  }
+  if (!wide) RemoveUndefinedAnsiChars(text, spacing);
   if (text.empty()) return true;
 
   auto item = std::make_shared<TkwTextItem>();

@@ -341,8 +341,11 @@ TEST(TkwMetafileImages, SharedPicturesStayAsTheyWere) {
   EXPECT_EQ(merged.Items(),
             (Lines{"image (20,30) 20x20 #0 stretch" + picture,
                    "image (60,30) 20x20 #1 stretch 2x2 [FFFF0000 FF00FF00] [FF0000FF FFFFFFFF]"}));
-  // A digest stands beside each resource, none beside the combined one.
   EXPECT_EQ(merged.Engine.GetImageResourceCount(), 2);
+  EXPECT_EQ(TRun("image_strip_shared", true).Items(),
+            (Lines{"image (20,30) 20x20 #0 stretch" + picture,
+                   "image (60,30) 20x4 #1 stretch 2x4 [FFFF0000 FF00FF00] [FF0000FF FFFFFFFF] [FF00FF00 FF00FF00] "
+                   "[FF00FF00 FF00FF00]"}));
 }
 
 TEST(TkwMetafileImages, StripsJoinIntoOnePicture) {
