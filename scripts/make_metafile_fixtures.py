@@ -349,6 +349,204 @@ def draw_cases():
     }
 
 
+def r_text(wide, ref, chars, dx=None, options=0, rcl=(0, 0, -1, -1), glyphs=None):
+    """EXTTEXTOUTW (wide) or EXTTEXTOUTA; chars are the units (ints) as written, dx the spacing array."""
+    data = struct.pack("<%dH" % len(chars), *chars) if wide else bytes(chars)
+    string_at = 76
+    dx_at = string_at + (len(data) + 3) // 4 * 4 if dx is not None else 0
+    emrtext = struct.pack("<iiIII4iI", ref[0], ref[1], len(chars), string_at, options, *rcl, dx_at)
+    body = struct.pack("<4iIff", 0, 0, 0, 0, 1, 0, 0) + emrtext + data
+    if dx is not None:
+        body += b"\0" * (dx_at - 8 - len(body)) + struct.pack("<%di" % len(dx), *dx)
+    return emf_record(84 if wide else 83, body)
+
+
+def r_font_charset(index, height, face, charset, escapement=0):
+    name = face.encode("utf-16-le").ljust(64, b"\0")
+    return emf_record(82, struct.pack("<I5i8B", index, height, 0, escapement, 0, 400, 0, 0, 0, charset, 0, 0, 0, 0) + name)
+
+
+def text_cases():
+    font = [r_font(1, -16), r_u32(SELECTOBJECT, 1)]
+    a, b, c = ord("A"), ord("B"), ord("C")
+    return {
+        # One character per record at the current position: each after the measured width of the ones before;
+        # a move starts again from its point.
+        "text_updatecp": font + [r_u32(22, 1), r_i32(27, 10, 10), r_text(True, (0, 0), [a]), r_text(True, (0, 0), [b]),
+                                 r_text(True, (0, 0), [c]), r_i32(27, 50, 40), r_text(True, (0, 0), [a])],
+        "text_reference": font + [r_text(True, (5, 6), [a]), r_text(True, (15, 6), [b])],
+        # The baseline is the reference point: the run's top lies the face's ascent above it.
+        "text_baseline": font + [r_u32(22, 24), r_text(True, (10, 50), [a, b])],
+        # Right-aligned at the top: the run ends at the reference point.
+        "text_top_right": font + [r_u32(22, 2), r_text(True, (100, 10), [a, b, c], dx=[10, 11, 12])],
+        "text_centre": font + [r_u32(22, 6), r_text(True, (100, 10), [a, b], dx=[10, 10])],
+        "text_escapement": [r_font(1, -16, escapement=900), r_u32(SELECTOBJECT, 1), r_text(True, (10, 10), [a])],
+        # A Greek letter in a Western font: a wide run in a Unicode face.
+        "text_greek": font + [r_text(True, (10, 10), [0x3A9, a], dx=[9, 8])],
+        # Undefined codes and zero units go with their advances.
+        "text_undefined_w": font + [r_text(True, (10, 10), [129, a, 0, b, 157], dx=[5, 7, 3, 9, 4])],
+        "text_undefined_a": font + [r_text(False, (10, 10), [0x81, a, 0, 0x7F, b], dx=[5, 7, 3, 6, 9])],
+        # ANSI bytes in the code page of the font's character set, advances per character.
+        "text_ansi_cyrillic": [r_font_charset(1, -16, "Arial", 204), r_u32(SELECTOBJECT, 1),
+                               r_text(False, (10, 10), list("Жx".encode("cp1251")), dx=[11, 6])],
+        "text_ansi_western": font + [r_text(False, (10, 10), list("é€".encode("cp1252")), dx=[8, 9])],
+        # dx, dy pairs: only the dx entries advance along the line.
+        "text_pdy": font + [r_text(True, (10, 10), [a, b, c], dx=[10, 0, 12, 1, 14, 0], options=0x2000)],
+        # The background box is a rectangle of the background colour without outline; the clip box is mapped.
+        "text_opaque": font + [r_u32(25, 0x00336699), r_text(True, (10, 10), [a], options=2, rcl=(5, 6, 30, 26))],
+        "text_clipped": font + [r_text(True, (10, 10), [a], options=4, rcl=(5, 6, 30, 26))],
+        "text_empty": font + [r_text(True, (10, 10), [], options=2, rcl=(5, 6, 30, 26))],
+        "text_transparent": font + [r_u32(18, 1), r_u32(24, 0x000000FF), r_text(True, (10, 10), [a])],
+        # A thin rectangle under a run by a blit without a bitmap stays a rectangle.
+        "text_underline_blit": font + [r_u32(18, 1), r_text(True, (10, 10), [a, b]),
+                                       emf_record(81, struct.pack("<4i2i4iIIIIIIii", 10, 26, 30, 27, 0, 0, 0, 0, 0, 0,
+                                                                  80, 0, 80, 0, 0, 0x00CC0020, 20, 1))],
+        # Two runs on one line under a scaled mapping, for the decoration test.
+        "text_decoration_mapped": [r_u32(17, 8), r_i32(9, 1000, 1000), r_i32(11, 1000, 1000)] + font +
+                                  [r_text(True, (10, 10), [a]), r_text(True, (40, 10), [b]), r_text(True, (10, 50), [c])],
+    }
+
+
+def dib(width, height, pixels, bpp=24, header=40, masks=None, clr_used=0, palette=None):
+    """A DIB as (bmi, bits): pixels are rows top to bottom of 0xRRGGBB values (or palette indices)."""
+    compression = 3 if masks else 0
+    if header == 12:
+        bmi = struct.pack("<IHHHH", 12, width, height, 1, bpp)
+    else:
+        bmi = struct.pack("<IiiHHIIiiII", header, width, height, 1, bpp, compression, 0, 0, 0, clr_used, 0)
+        if header > 40:
+            bmi += struct.pack("<4I", *(masks or (0, 0, 0, 0))) + b"\0" * (header - 56)
+    if masks and header == 40:
+        bmi += struct.pack("<3I", *masks[:3])
+    if palette:
+        bmi += b"".join(struct.pack("<BBBx" if header != 12 else "<BBB", p & 255, p >> 8 & 255, p >> 16) for p in palette)
+    stride = (width * bpp + 31) // 32 * 4
+    bits = b""
+    for row in reversed(pixels):
+        line = b""
+        if bpp == 24:
+            line = b"".join(struct.pack("<BBB", p & 255, p >> 8 & 255, p >> 16) for p in row)
+        elif bpp == 32:
+            line = b"".join(struct.pack("<I", p) for p in row)
+        elif bpp == 16:
+            line = b"".join(struct.pack("<H", p) for p in row)
+        elif bpp == 8:
+            line = bytes(row)
+        bits += line.ljust(stride, b"\0")
+    return bmi, bits
+
+
+def r_blt(rtype, dest, rop, image=None, src_size=None, bounds=(0, 0, 0, 0)):
+    """BITBLT, STRETCHBLT, MASKBLT or ALPHABLEND (rop: the blend function) with an optional (bmi, bits)."""
+    x, y, cx, cy = dest
+    fixed = 100 if rtype == 76 else 108 if rtype in (77, 114) else 128
+    bmi, bits = image if image else (b"", b"")
+    off_bmi = fixed if image else 0
+    off_bits = off_bmi + len(bmi) if image else 0
+    body = struct.pack("<4i4iI2i6fIIIIII", *bounds, x, y, cx, cy, rop, 0, 0, 1, 0, 0, 1, 0, 0, 0xFFFFFF, 0,
+                       off_bmi, len(bmi), off_bits, len(bits))
+    if rtype != 76:
+        sx, sy = src_size or (cx, cy)
+        body += struct.pack("<ii", sx, sy)
+    if rtype == 78:
+        body += b"\0" * 20  # no mask
+    body = body.ljust(fixed - 8, b"\0")
+    return emf_record(rtype, body + bmi + bits)
+
+
+def r_stretchdib(dest, image, src=None, rop=0x00CC0020, bounds=(0, 0, 0, 0)):
+    x, y, cx, cy = dest
+    bmi, bits = image
+    sx, sy, scx, scy = src or (0, 0, cx, cy)
+    body = struct.pack("<4i2i4iIIIIIIii", *bounds, x, y, sx, sy, scx, scy, 80, len(bmi), 80 + len(bmi), len(bits), 0,
+                       rop, cx, cy)
+    return emf_record(81, body + bmi + bits)
+
+
+def r_setdib(dest, image, start, scans, bounds):
+    bmi, bits = image
+    x, y = dest
+    width = struct.unpack_from("<i", bmi, 4)[0]
+    body = struct.pack("<4i2i4iIIIIIII", *bounds, x, y, 0, 0, width, scans, 76, len(bmi), 76 + len(bmi), len(bits), 0,
+                       start, scans)
+    return emf_record(80, body + bmi + bits)
+
+
+def r_pattern_brush(index, image):
+    bmi, bits = image
+    return emf_record(94, struct.pack("<IIIIII", index, 0, 32, len(bmi), 32 + len(bmi), len(bits)) + bmi + bits)
+
+
+RED, GREEN, BLUE, WHITE, BLACK = 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000
+SRCCOPY, SRCAND, SRCPAINT = 0x00CC0020, 0x008800C6, 0x00EE0086
+
+
+def image_cases():
+    two = dib(2, 2, [[RED, GREEN], [BLUE, WHITE]])
+    mask = dib(2, 2, [[BLACK, WHITE], [WHITE, BLACK]])
+    picture = dib(2, 2, [[RED, BLACK], [BLACK, BLUE]])
+    strip = lambda colour: dib(4, 10, [[colour] * 4] * 10)
+    checker = dib(8, 8, [[BLACK if (x + y) % 2 else WHITE for x in range(8)] for y in range(8)])
+    # The same 2 x 2 picture under every header the format knows.
+    pal = [RED, GREEN, BLUE, WHITE]
+    headers = {
+        "image_dib_core": dib(2, 2, [[0, 1], [2, 3]], bpp=8, header=12, palette=pal + [0] * 252),
+        "image_dib_v4": dib(2, 2, [[RED, GREEN], [BLUE, WHITE]], bpp=32, header=108,
+                            masks=(0xFF0000, 0xFF00, 0xFF, 0)),
+        "image_dib_v5": dib(2, 2, [[RED, GREEN], [BLUE, WHITE]], bpp=32, header=124,
+                            masks=(0xFF0000, 0xFF00, 0xFF, 0)),
+        "image_dib_masks": dib(2, 2, [[0xF800, 0x07E0], [0x001F, 0xFFFF]], bpp=16, masks=(0xF800, 0x07E0, 0x001F)),
+        "image_dib_palette": dib(2, 2, [[0, 1], [2, 3]], bpp=8, clr_used=4, palette=pal),
+        # A colour count that reaches beyond the record: the bitmap is passed over.
+        "image_dib_bad_count": dib(2, 2, [[0, 1], [2, 3]], bpp=8, clr_used=0x40000000, palette=pal),
+    }
+    cases = {name: [r_stretchdib((10, 10, 20, 20), image)] for name, image in headers.items()}
+    cases.update({
+        # SRCAND alone is passed over; the picture painted after it is kept.
+        "image_bitblt_and_paint": [r_blt(76, (10, 10, 2, 2), SRCAND, mask), r_blt(76, (10, 10, 2, 2), SRCPAINT, picture)],
+        # A mask and its picture at one place: one image, the two combined.
+        "image_stretchblt_mask": [r_blt(77, (10, 10, 20, 20), SRCAND, mask, (2, 2)),
+                                  r_blt(77, (10, 10, 20, 20), SRCPAINT, picture, (2, 2))],
+        "image_same_twice": [r_stretchdib((10, 10, 20, 20), two), r_stretchdib((50, 10, 20, 20), two)],
+        # The second picture lands on the first copy of a shared one: the other copy keeps its picture.
+        "image_merge_shared": [r_stretchdib((10, 10, 20, 20), two), r_stretchdib((50, 10, 20, 20), two),
+                               r_blt(77, (50, 10, 20, 20), SRCPAINT, picture, (2, 2))],
+        # A strip joins a picture another item shares: that item keeps its picture.
+        "image_strip_shared": [r_stretchdib((10, 10, 20, 20), two), r_stretchdib((50, 10, 20, 20), two),
+                               r_setdib((10, 20), dib(2, 2, [[GREEN, GREEN], [GREEN, GREEN]]), 2, 2, (10, 20, 11, 21))],
+        "image_strips": [r_setdib((10, 10), strip(RED), 0, 10, (10, 10, 13, 19)),
+                         r_setdib((10, 20), strip(GREEN), 10, 10, (10, 20, 13, 29)),
+                         r_setdib((10, 30), strip(BLUE), 20, 10, (10, 30, 13, 39))],
+        "image_strip_alone": [r_setdib((10, 20), strip(GREEN), 10, 10, (10, 20, 13, 29))],
+        # Fitted by the world transform, and mirrored.
+        "image_world_fit": [r_xform(35, (0.25, 0, 0, 0.25, 0, 0)), r_stretchdib((40, 40, 400, 200), two)],
+        "image_world_mirror": [r_xform(35, (-0.25, 0, 0, 0.25, 100, 0)), r_stretchdib((40, 40, 400, 200), two)],
+        "image_stretchblt_size": [r_blt(77, (10, 10, 30, 20), SRCCOPY, two, (2, 2))],
+        # Constant alpha 128 of 255; with the source's own alpha the bitmap keeps it.
+        "image_alpha_constant": [r_blt(114, (10, 10, 20, 20), 128 << 16, two, (2, 2))],
+        "image_alpha_pixels": [r_blt(114, (10, 10, 20, 20), (255 << 16) | (1 << 24),
+                                     dib(2, 1, [[0x80800000, 0xFF00FF00]], bpp=32), (2, 1))],
+        # Blits without a bitmap: the brush's rectangle without outline; BLACKNESS and WHITENESS their colour.
+        "image_patcopy": [r_brush(2, 0, 0x0000FF), r_u32(SELECTOBJECT, 2), r_blt(76, (10, 10, 20, 5), 0x00F00021)],
+        "image_blackness": [r_brush(2, 0, 0x0000FF), r_u32(SELECTOBJECT, 2), r_blt(76, (10, 10, 20, 5), 0x00000042)],
+        "image_whiteness": [r_brush(2, 0, 0x0000FF), r_u32(SELECTOBJECT, 2), r_blt(76, (10, 10, 20, 5), 0x00FF0062)],
+        "image_srcand_nosource": [r_blt(76, (10, 10, 20, 5), SRCAND)],
+        "image_pattern_row": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 24, 8), 0x00F00021)],
+        "image_pattern_grid": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 20, 20), 0x00F00021)],
+        # A pattern whose bitmap has a version 5 header.
+        "image_pattern_v5": [r_pattern_brush(2, dib(2, 2, [[RED, GREEN], [BLUE, WHITE]], bpp=32, header=124,
+                                                    masks=(0xFF0000, 0xFF00, 0xFF, 0))),
+                             r_u32(SELECTOBJECT, 2), r_blt(76, (0, 0, 4, 2), 0x00F00021)],
+        "image_pattern_large": [r_pattern_brush(2, checker), r_u32(SELECTOBJECT, 2),
+                                r_blt(76, (0, 0, 600, 600), 0x00F00021)],
+        # Blits of other kinds without a bitmap draw their bounds.
+        "image_stretchdib_nosource": [r_brush(2, 0, 0x0000FF), r_u32(SELECTOBJECT, 2),
+                                      emf_record(81, struct.pack("<4i2i4iIIIIIIii", 1, 2, 11, 12, 0, 0, 0, 0, 0, 0, 80, 0,
+                                                                 80, 0, 0, SRCCOPY, 10, 10))],
+    })
+    return cases
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     files = {
@@ -362,7 +560,7 @@ def main():
             f.write(data)
     os.makedirs(ENGINE_OUT, exist_ok=True)
     cases = {}
-    for group in (state_cases(), restore_cases(), object_cases(), draw_cases()):
+    for group in (state_cases(), restore_cases(), object_cases(), draw_cases(), text_cases(), image_cases()):
         cases.update(group)
     for name, records in cases.items():
         with open(os.path.join(ENGINE_OUT, name + ".emf"), "wb") as f:

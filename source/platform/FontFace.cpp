@@ -560,4 +560,17 @@ std::vector<std::uint8_t> FontFace::GetFontData() const {
   return bytes;
 }
 
+std::unordered_map<unsigned, char32_t> FontFace::GetGlyphCharacters() const {
+  std::unordered_map<unsigned, char32_t> out;
+  std::lock_guard lock(FMutex);
+  FT_CharMap map = FUnicodeMap != nullptr ? FUnicodeMap : FSymbolMap;
+  if (map == nullptr || FT_Set_Charmap(FFace, map) != 0) return out;
+  FT_UInt index = 0;
+  for (FT_ULong code = FT_Get_First_Char(FFace, &index); index != 0; code = FT_Get_Next_Char(FFace, code, &index)) {
+    const char32_t ch = map == FSymbolMap && code < 0x100 ? char32_t(0xF000 | code) : char32_t(code);
+    out.try_emplace(index, ch);
+  }
+  return out;
+}
+
 }  // namespace kw

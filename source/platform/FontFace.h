@@ -156,6 +156,10 @@ class FontFace {
   // The font file's bytes; for a collection the whole collection, GetKey().Index naming the face.
   [[nodiscard]] std::vector<std::uint8_t> GetFontData() const;
   bool IsCollection() const noexcept { return FIsCollection; }
+  // The character each glyph of the face's own character map stands for, the lowest where several map to
+  // one glyph: the Unicode map, else the symbol map (its codes as U+F0xx). Glyphs no character reaches are
+  // absent.
+  [[nodiscard]] std::unordered_map<unsigned, char32_t> GetGlyphCharacters() const;
 
  private:
   struct Glyph {

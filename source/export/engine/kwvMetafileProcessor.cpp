@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "BmpCodec.h"
+#include "EmfPlayback.h"
 #include "EmfRecords.h"
 #include "Numbers.h"
 #include "kwvUtils.h"
@@ -39,42 +40,6 @@ double FixedModeMillimetres(std::uint32_t mode) noexcept {
 }
 
 bool IsScaledMode(std::uint32_t mode) noexcept { return mode == emr::MM_ANISOTROPIC || mode == emr::MM_ISOTROPIC; }
-
-// The device-independent bitmap of a pattern-brush record as the bytes of a bitmap file: file header, the
-// 40-byte info header, the colour table (its length from the header) and cbBits bytes of bits. nullopt when
-// a part lies outside the record.
-std::optional<std::vector<std::uint8_t>> DIBToStream(const EmfRecordView& v, std::uint32_t offBmi,
-                                                     std::uint32_t cbBmi, std::uint32_t offBits,
-                                                     std::uint32_t cbBits) {
-  if (!v.Has(offBmi, 40) || !v.Has(offBits, cbBits)) return std::nullopt;
-  const std::uint32_t compression = v.U32(offBmi + 16);
-  const std::uint16_t bitCount = v.U16(offBmi + 14);
-  const std::uint32_t clrUsed = v.U32(offBmi + 32);
-  std::uint64_t table = 0;
-  if (compression == 3) table = 12;
-  else if (compression == 0 && bitCount > 8 && clrUsed == 0) table = 0;
-  else if (clrUsed != 0) table = std::uint64_t(clrUsed) * 4;
-  else if (bitCount <= 16) table = (std::uint64_t{1} << bitCount) * 4;
-  else return std::nullopt;
-  if (table > v.GetSize() || !v.Has(offBmi + 40, std::size_t(table))) return std::nullopt;
-  const auto header = v.Bytes(offBmi, 40 + std::size_t(table));
-  const auto bits = v.Bytes(offBits, cbBits);
-  if (!header || !bits) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  const auto put32 = [&](std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(x >> (8 * i)));
-  };
-  const std::uint32_t headerSize = std::uint32_t(40 + table);
-  out.push_back('B');
-  out.push_back('M');
-  put32(headerSize + 14 + cbBits);
-  put32(0);
-  put32(headerSize + 14);
-  out.insert(out.end(), header->begin(), header->end());
-  out.insert(out.end(), bits->begin(), bits->end());
-  (void)cbBmi;
-  return out;
-}
 
 }  // namespace
 
@@ -142,7 +107,9 @@ void TkwMetafileProcessor::EnhMetaFileRecordProc(const EmfRecord& record) {
   const EmfRecordView v(record.Data);
   if (StateRecord(record.Type, v)) return;
   if (ObjectRecord(record.Type, v)) return;
-  DrawingRecord(record.Type, v);
+  if (DrawingRecord(record.Type, v)) return;
+  if (TextRecord(record.Type, v)) return;
+  BitmapRecord(record.Type, v);
 }
 
 // --- Mapping --------------------------------------------------------------------------------------------
@@ -532,20 +499,15 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
     case emr::CREATEMONOBRUSH:
     case emr::CREATEDIBPATTERNBRUSHPT: {
       if (!v.Has(8, 24)) return true;
-      const std::uint32_t offBmi = v.U32(16), cbBmi = v.U32(20), offBits = v.U32(24), cbBits = v.U32(28);
-      if (cbBmi == 0 || cbBits == 0) return true;
+      if (v.U32(20) == 0 || v.U32(28) == 0) return true;
       auto* slot = CreationSlot(v.U32(8));
       if (!slot) return true;
-      const auto file = DIBToStream(v, offBmi, cbBmi, offBits, cbBits);
-      if (!file) return true;
-      std::shared_ptr<const Bitmap> pattern;
-      try {
-        pattern = std::make_shared<const Bitmap>(DecodeBmp(*file));
-      } catch (const std::exception&) {
-        return true;  // bits that do not decode make no brush
-      }
+      // Any header size and colour masks; offsets and sizes checked against the record. Bits that do not
+      // decode make no brush.
+      auto bitmap = emfplay::ReadRecordDib(v, 16, 20, 24, 28);
+      if (!bitmap) return true;
       TkwGDIOBJ* object = NewGDIObject(*slot, TkwGDIOBJType::goBrush);
-      object->FBrush.Pattern = std::move(pattern);
+      object->FBrush.Pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
       return true;
     }
     case emr::EXTCREATEFONTINDIRECTW: {

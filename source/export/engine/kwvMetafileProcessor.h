@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "EmfReader.h"
+#include "FontFace.h"
 #include "Metafile.h"
 #include "Set.h"
 #include "kwvCustomWriterHelper.h"
@@ -79,6 +82,13 @@ struct TkwMetaState {
   int FClipItems = 0;  // clip items made since the state before this one was saved
 };
 
+// Metrics of a font in points: flags as a PDF font descriptor's, then the vertical measures.
+struct TkwFontInfo {
+  int FfiFlags = 0;
+  double FfiAscent = 0, FfiDescent = 0, FfiCapHeight = 0, FfiStrikeoutSize = 0, FfiStrikeoutPosition = 0,
+         FfiUnderscoreSize = 0, FfiUnderscorePosition = 0;
+};
+
 // Turns one enhanced metafile (a Windows metafile arrives converted) into items of the engine's current
 // lists: text items to the text list when the engine keeps text apart, everything else to the document
 // list. Malformed records (a count or offset outside the record, an object index outside the table) are
@@ -136,6 +146,14 @@ class TkwMetafileProcessor {
   TkwPoint LogicalToPageVector(double x, double y) const noexcept;
   TkwRect RectToPage(const TRect& rect) const noexcept;
 
+  // The font's metrics in points under the current mapping mode.
+  void GetFontInfo(const Font& font, TkwFontInfo& info) const;
+  // Whether the thin rectangle of a blit without a bitmap (rect, in page pixels) underlines or strikes out a
+  // text item already made; the item, and the later ones on its line, then carry the decoration. The record
+  // walk asks only when the countdown a text item starts runs out inside a flush, which its counting never
+  // reaches: such rectangles are drawn.
+  bool DetectTextDecoration(const TkwRect& rect);
+
  private:
   // One record; answers nothing, a malformed record is skipped.
   void EnhMetaFileRecordProc(const EmfRecord& record);
@@ -143,6 +161,29 @@ class TkwMetafileProcessor {
   bool ObjectRecord(std::uint32_t type, const EmfRecordView& v);
   // Drawing records (shapes, polylines, paths, clipping); false for a type they do not handle.
   bool DrawingRecord(std::uint32_t type, const EmfRecordView& v);
+
+  // Text and bitmap records; false for a type they do not handle.
+  bool TextRecord(std::uint32_t type, const EmfRecordView& v);
+  bool BitmapRecord(std::uint32_t type, const EmfRecordView& v);
+  // Where text items go: the engine's text list when it keeps text apart, else its document list.
+  TkwCustomDocumentEngine::TkwSharedItems* TextList() const noexcept;
+  // The reference point (X, Y) moved to the top-left corner of a run rotated by angle degrees.
+  void AlignTextOrigin(std::u16string_view text, const Font& font, double& x, double& y, double angle,
+                       double width) const;
+  // The characters of glyph indices in the face of font; 0 for a glyph no character reaches.
+  char32_t GlyphCharacter(const Font& font, unsigned glyph);
+  void BlitWithoutSource(std::uint32_t type, const EmfRecordView& v);
+  void PatternFill(const TkwRect& rect, const Bitmap& pattern);
+  void FlushPendingRect();
+  // Stores the bitmap of a blit for the item (merged into the image just before it at the same place, or a
+  // resource of its own) and appends the item when it is not merged.
+  void AddBlitImage(std::shared_ptr<TkwImageItem> item, const Bitmap& bitmap, std::span<const std::uint8_t> file,
+                    std::uint32_t rop);
+  // The image item last on the document list when it lies at exactly this rectangle; nullptr otherwise.
+  TkwImageItem* FindImageAtRect(const TkwRect& rect) const;
+  void AppendImageStrip(const Bitmap& strip);
+  std::shared_ptr<TkwImageItem> NewImageItem() const;
+  int AddResource(Bitmap bitmap, std::optional<MD5Digest> digest);
 
   // Mapping.
   TkwPoint TransformPoint(double x, double y) const noexcept;
@@ -212,6 +253,13 @@ class TkwMetafileProcessor {
   double FMapMYmul = 1.0;
   double FPixelsPerMmX = 96 / 25.4;
   double FPixelsPerMmY = 96 / 25.4;
+  // Text and bitmap records.
+  TkwRect FStretchBltRect;
+  int FJustProcessedTextItem = 0;
+  bool FJustProcessedStretchBltShape = false;
+  std::shared_ptr<const FontFace> FGlyphFace;  // the face FGlyphCharacters belongs to
+  std::unordered_map<unsigned, char32_t> FGlyphCharacters;
+  int FStripResource = -1;  // the resource the last strips joined into
 };
 
 }  // namespace kw::writer
