@@ -1,5 +1,8 @@
 #include "kwWordDOMProperties.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ItemCast.h"
 #include "kwWordDOMStyles.h"
 
@@ -162,6 +165,13 @@ void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
   FExplicitlySetParaProperties.Include(kExplicitParaAlignment);
 }
 
+void TkwParagraphProperties::SetExact(double pixels, int& whole, double& exact) noexcept {
+  if (!std::isfinite(pixels)) return;
+  // Within the range of the whole pixels, short of the unset marks.
+  exact = std::clamp(pixels, -2147483000.0, 2147483000.0);
+  whole = static_cast<int>(std::nearbyint(exact));
+}
+
 void TkwParagraphProperties::SetStyle(TkwStyle* value) { TakeStyle(value, FStyle, FStyleID, FStyleName); }
 
 void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwParagraphProperties& dest) {
@@ -188,6 +198,9 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   dest.FRunProperties = source.FRunProperties ? source.FRunProperties->Clone() : nullptr;
   dest.FSpaceAfter = source.FSpaceAfter;
   dest.FSpaceBefore = source.FSpaceBefore;
+  dest.FSpaceAfterExact = source.FSpaceAfterExact;
+  dest.FSpaceBeforeExact = source.FSpaceBeforeExact;
+  dest.FWidowControl = source.FWidowControl;
   dest.FStyleID = source.FStyleID;
   dest.FStyleName = source.FStyleName;
   dest.FVAlignment = source.FVAlignment;

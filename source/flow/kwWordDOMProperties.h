@@ -298,10 +298,18 @@ class TkwParagraphProperties : public TObject {
   TkwParagraphProperties& operator=(const TkwParagraphProperties&) = delete;
   ~TkwParagraphProperties() override;
 
+  // Whole pixels; setting them drops a fraction set with the exact setters below.
   int GetSpaceBefore() const noexcept { return FSpaceBefore; }
-  void SetSpaceBefore(int value) noexcept { FSpaceBefore = value; }
+  void SetSpaceBefore(int value) noexcept { FSpaceBefore = value; FSpaceBeforeExact = kNoFraction; }
   int GetSpaceAfter() const noexcept { return FSpaceAfter; }
-  void SetSpaceAfter(int value) noexcept { FSpaceAfter = value; }
+  void SetSpaceAfter(int value) noexcept { FSpaceAfter = value; FSpaceAfterExact = kNoFraction; }
+  // The spacing at the length the source states (pixels with their fraction), for the layout; the whole
+  // pixels become the value rounded. Unset (kUnset) while the whole pixels are unset; values that are not
+  // finite are ignored.
+  double GetSpaceBeforeExact() const noexcept { return ExactOf(FSpaceBefore, FSpaceBeforeExact); }
+  void SetSpaceBeforeExact(double pixels) noexcept { SetExact(pixels, FSpaceBefore, FSpaceBeforeExact); }
+  double GetSpaceAfterExact() const noexcept { return ExactOf(FSpaceAfter, FSpaceAfterExact); }
+  void SetSpaceAfterExact(double pixels) noexcept { SetExact(pixels, FSpaceAfter, FSpaceAfterExact); }
   int GetFirstLineIndent() const noexcept { return FFirstLineIndent; }
   void SetFirstLineIndent(int value) noexcept { FFirstLineIndent = value; }
   int GetLeftIndent() const noexcept { return FLeftIndent; }
@@ -335,6 +343,11 @@ class TkwParagraphProperties : public TObject {
   void SetPageBreakBefore(bool value) noexcept { FPageBreakBefore = value; }
   bool GetKeepLinesTogetherInSamePage() const noexcept { return FKeepLines; }
   void SetKeepLinesTogetherInSamePage(bool value) noexcept { FKeepLines = value; }
+  // Widow and orphan control: a page never ends after the first line of the paragraph nor starts with its
+  // last. Unstated until set, so a style's setting shows through; off when never stated.
+  bool GetWidowControl() const noexcept { return FWidowControl > 0; }
+  bool GetWidowControlStated() const noexcept { return FWidowControl >= 0; }
+  void SetWidowControl(bool value) noexcept { FWidowControl = value ? 1 : 0; }
   bool GetAfterAutoSpacing() const noexcept { return FAfterAutoSpacing; }
   void SetAfterAutoSpacing(bool value) noexcept { FAfterAutoSpacing = value; }
   bool GetContextualSpace() const noexcept { return FcontextualSpace; }
@@ -372,8 +385,16 @@ class TkwParagraphProperties : public TObject {
   std::unique_ptr<TkwParagraphProperties> Clone() const;
 
  private:
+  static constexpr double kNoFraction = -1e300;
+  static double ExactOf(int whole, double exact) noexcept {
+    return exact != kNoFraction ? exact : whole;
+  }
+  static void SetExact(double pixels, int& whole, double& exact) noexcept;
+
   int FSpaceBefore = kUnset;
   int FSpaceAfter = kUnset;
+  double FSpaceBeforeExact = kNoFraction;
+  double FSpaceAfterExact = kNoFraction;
   int FFirstLineIndent = kUnset;
   int FLeftIndent = kUnset;
   int FRightIndent = kUnset;
@@ -392,6 +413,7 @@ class TkwParagraphProperties : public TObject {
   bool FAfterAutoSpacing = false;
   bool FcontextualSpace = false;
   std::int8_t FRightToLeft = -1;  // -1 unstated
+  std::int8_t FWidowControl = -1;  // -1 unstated
   TkwTabList FTabs;
   int FNumId = -1;
   int FLevel = -1;

@@ -180,8 +180,8 @@ TkwStylePropertyUpdater::~TkwStylePropertyUpdater() = default;
 void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const TkwParagraphProperties* f) const {
   if (a == nullptr || f == nullptr) return;
   if (f->GetExplicitlySetParaProperties().Contains(kExplicitParaAlignment)) a->SetHAlignment(f->GetHAlignment());
-  if (f->GetSpaceAfter() != kUnset) a->SetSpaceAfter(f->GetSpaceAfter());
-  if (f->GetSpaceBefore() != kUnset) a->SetSpaceBefore(f->GetSpaceBefore());
+  if (f->GetSpaceAfter() != kUnset) a->SetSpaceAfterExact(f->GetSpaceAfterExact());
+  if (f->GetSpaceBefore() != kUnset) a->SetSpaceBeforeExact(f->GetSpaceBeforeExact());
   if (f->GetLineSpacing() != kUnset) a->SetLineSpacing(f->GetLineSpacing());
   if (f->GetLineSpacingRule() != TkwSpacingRule::srAuto) a->SetLineSpacingRule(f->GetLineSpacingRule());
   if (f->GetFirstLineIndent() != kUnset) a->SetFirstLineIndent(f->GetFirstLineIndent());
@@ -198,6 +198,8 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
   }
   if (f->GetContextualSpace()) a->SetContextualSpace(true);
   if (f->GetPageBreakBefore()) a->SetPageBreakBefore(true);
+  if (f->GetKeepLinesTogetherInSamePage()) a->SetKeepLinesTogetherInSamePage(true);
+  if (f->GetWidowControlStated()) a->SetWidowControl(f->GetWidowControl());
   if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
   OverlayTabs(f->GetTabs(), a->GetTabs());
 }

@@ -174,6 +174,11 @@ int LayoutLength(int value) noexcept { return IsLengthSet(value) ? Clamp(value) 
 
 bool IsLengthSet(int value) noexcept { return value != INT_MAX && value != INT_MIN; }
 
+double ExactLayoutLength(double value) noexcept {
+  if (!std::isfinite(value) || value >= INT_MAX || value <= INT_MIN) return 0;
+  return std::clamp(value, -double(kMaxLayoutLength), double(kMaxLayoutLength));
+}
+
 int AddLengths(int a, int b) noexcept { return Clamp(std::int64_t{a} + b); }
 
 TkwPageLayoutEngine::TkwPageLayoutEngine(TkwSection* currentSection, const TRect& displayRegion, int pageNum,
@@ -190,6 +195,7 @@ TkwPageLayoutEngine::~TkwPageLayoutEngine() = default;
 
 void TkwPageLayoutEngine::Restart() {
   FPrevParaAfterSpace = 0;
+  FPrevParaAfterExact = 0;
   FPrevY = FY;
   FIsParaLeftOver = false;
   FPrevPara = nullptr;
@@ -227,12 +233,26 @@ int TkwPageLayoutEngine::BlankWidth(const TkwTextitem& item, std::size_t blanks)
 int TkwPageLayoutEngine::LineAdvance(const TkwParagraphProperties* properties, const TkwTextLine* line, bool commit) {
   const int height = line != nullptr ? line->GetLineHeight() : 0;
   const int whole = GetLineSpacing(properties, height);
-  if (line == nullptr || properties == nullptr || properties->GetLineSpacingRule() != TkwSpacingRule::srAuto)
-    return whole;
-  // Multiples of the line height: the exact height times the multiple, carried.
-  const double multiple =
-      properties->GetLineSpacing() > 0 && IsLengthSet(properties->GetLineSpacing()) ? properties->GetLineSpacing() / 240.0 : 1.0;
-  const double exact = line->GetExactLineHeight() * multiple + FLineCarry;
+  if (line == nullptr || properties == nullptr) return whole;
+  const int spacing = properties->GetLineSpacing();
+  const bool stated = spacing > 0 && IsLengthSet(spacing);
+  double pitch = 0;
+  switch (properties->GetLineSpacingRule()) {
+    case TkwSpacingRule::srAuto:
+      // Multiples of the line height: the exact height times the multiple.
+      pitch = line->GetExactLineHeight() * (stated ? spacing / 240.0 : 1.0);
+      break;
+    case TkwSpacingRule::srExact:
+      // Twips at their exact length.
+      if (!stated) return whole;
+      pitch = spacing / 15.0;
+      break;
+    case TkwSpacingRule::srAtleast:
+      pitch = stated ? std::max(line->GetExactLineHeight(), spacing / 15.0) : line->GetExactLineHeight();
+      break;
+    default: return whole;
+  }
+  const double exact = pitch + FLineCarry;
   const double rounded = std::nearbyint(exact);
   // Far from the whole-pixel spacing (a line of pictures, an unmeasured item): the whole one holds.
   if (!std::isfinite(exact) || std::abs(rounded - whole) > 1) return whole;
@@ -306,13 +326,20 @@ void TkwPageLayoutEngine::ApplySpacingBefore(const TkwParagraph& paragraph, bool
   const TkwParagraphProperties& properties = *paragraph.GetFinalParagraphProperties();
   const bool sameStyle = styleId == FPrevParaStyleID;
   const bool contextual = properties.GetContextualSpace();
-  int before = 0;
-  if (!continued && (FPrevParaAfterSpace > 0 || LayoutLength(properties.GetSpaceBefore()) > 0))
-    before = LayoutLength(properties.GetSpaceBefore());
+  const double own = ExactLayoutLength(properties.GetSpaceBeforeExact());
+  double before = 0;
+  if (!continued && (FPrevParaAfterExact > 0 || own > 0)) before = own;
   if (contextual && sameStyle) before = 0;
-  int after = std::max(FPrevParaAfterSpace, 0);
+  double after = std::max(FPrevParaAfterExact, 0.0);
   if ((FPrevParaContSpace || contextual) && sameStyle) after = 0;
-  FY = AddLengths(FY, std::max(before, after));
+  // Spacing keeps its fraction: it joins the lines' carry, so that the paragraphs below sit at their exact
+  // distance on average.
+  const double space = std::max(before, after);
+  if (space <= 0) return;
+  const double exact = space + FLineCarry;
+  const double whole = std::nearbyint(exact);
+  FY = AddLengths(FY, static_cast<int>(whole));
+  FLineCarry = exact - whole;
 }
 
 bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForCompletion& causeForCompletion,
@@ -328,7 +355,8 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
     paragraph.UseParagraphPropertiesAsFinal();
   }
   TkwparagraphTag& tag = ParagraphTagOf(paragraph);
-  const bool continued = tag.GetOverflowedParagraph();
+  // A paragraph that resumes where it starts (moved whole to this region) is laid out as a new one.
+  const bool continued = tag.GetOverflowedParagraph() && (startIndex > 0 || startRunItemIndex > 0);
   if (!continued) paragraph.SetPageNumber(FpageNumber);
   const UnicodeString styleId = OwnStyleId(paragraph);
 
@@ -345,7 +373,11 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
   walk.NumPagesFields = numPagesFieldList;
   walk.HeaderFooterTag = headerFooterTag;
   walk.Continued = continued;
+  const bool freshAtStart = FFreshPage;
+  const TkwLineMark mark = MarkLines();
   BuildLines(paragraph, walk, startIndex, endIndex, startRunItemIndex);
+  const int keep = LinesToKeep(walk, mark, freshAtStart, startIndex, endIndex, startRunItemIndex);
+  if (keep >= 0) BreakEarlier(walk, mark, keep, startIndex, endIndex, startRunItemIndex);
   if (walk.Cause == TkwCauseForCompletion::cfcObstacleObject)
     causeForCompletion = TkwCauseForCompletion::cfcObstacleObject;
   FinishLines(paragraph, walk, list, paraTop);
@@ -364,6 +396,7 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
   if (!anyItems) walk.Lines.clear();
   if (FFreshPage && !walk.Lines.empty()) FFreshPage = false;
   FPrevParaAfterSpace = 0;
+  FPrevParaAfterExact = 0;
   const TkwSpacingRule rule = properties.GetLineSpacingRule();
   int lastStart = 0;
   int right = FX;
@@ -402,15 +435,20 @@ void TkwPageLayoutEngine::FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk
     FY = std::max(FY, AddLengths(lastStart, LineAdvance(&properties, &last, true)));
     FPrevY = FY;
     paragraph.SetBoundingRect(TRect{FX, paraTop, right, FY});
-    if (last.GetCount() > 0) FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+    if (last.GetCount() > 0) SetPrevParaAfterExact(properties);
   } else {
     // No text of the paragraph lies in the region: its box from an earlier layout no longer holds.
     paragraph.SetBoundingRect(TRect{FX, paraTop, FX, paraTop});
     if (!FRegionFull) {
-      FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+      SetPrevParaAfterExact(properties);
       MeasureParagraphMark(paragraph);
     }
   }
+}
+
+void TkwPageLayoutEngine::SetPrevParaAfterExact(const TkwParagraphProperties& properties) noexcept {
+  FPrevParaAfterSpace = LayoutLength(properties.GetSpaceAfter());
+  FPrevParaAfterExact = ExactLayoutLength(properties.GetSpaceAfterExact());
 }
 
 void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {

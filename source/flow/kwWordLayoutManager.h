@@ -44,6 +44,8 @@ inline constexpr int kMaxLayoutLength = 1 << 24;
 // A length of the formatting as the layout reads it: 0 when unset (either integer extreme), else clamped to
 // +-kMaxLayoutLength.
 int LayoutLength(int value) noexcept;
+// The same for a length with a fraction: 0 when unset or not finite.
+double ExactLayoutLength(double value) noexcept;
 bool IsLengthSet(int value) noexcept;
 // a + b clamped to +-kMaxLayoutLength.
 int AddLengths(int a, int b) noexcept;
@@ -107,7 +109,10 @@ class TkwPageLayoutEngine {
   int GetLeftOverRunIndex() const noexcept { return FLeftOverRunIndex; }
   int GetLeftOverRunItemIndex() const noexcept { return FLeftoverRunItemIndex; }
   int GetPrevParaAfterSpace() const noexcept { return FPrevParaAfterSpace; }
-  void SetPrevParaAfterSpace(int value) noexcept { FPrevParaAfterSpace = value; }
+  void SetPrevParaAfterSpace(int value) noexcept {
+    FPrevParaAfterSpace = value;
+    FPrevParaAfterExact = value;
+  }
   int GetLastParaLaatLineHeight() const noexcept { return FLastParaLastLineHeight; }
   int GetcurrentRunRight() const noexcept { return FcurrentRunRight; }
   int GetcurrentRunTop() const noexcept { return FcurrentRunTop; }
@@ -184,11 +189,42 @@ class TkwPageLayoutEngine {
     int FirstLineStart = 0;
   };
 
+  // The engine's state before a paragraph's lines are built, to build them again.
+  struct TkwLineMark {
+    int Y = 0;
+    int PrevY = 0;
+    double LineCarry = 0;
+    int ParaTop = 0;
+    int RunRight = 0;
+    int RunTop = 0;
+    int Bottom = 0;
+    bool RegionFull = false;
+    bool PageBreakEncountered = false;
+    bool IsParaLeftOver = false;
+    TkwParagraph* PrevPara = nullptr;
+    int LeftOverRunIndex = 0;
+    int LeftOverRunItemIndex = 0;
+    std::size_t AppliedBreaks = 0;
+    int Owned = 0;
+  };
+  TkwLineMark MarkLines() const;
+  // Back to the mark: page breaks applied since are open again, drawables made since are freed.
+  void RewindLines(const TkwLineMark& mark);
+  // How many of the lines that fit a paragraph cut by the region's end stay in the region, as widow and
+  // orphan control and keeping lines together want; -1 when all of them stay.
+  int LinesToKeep(TkwLineWalk& walk, const TkwLineMark& mark, bool freshAtStart, int startIndex, int endIndex,
+                  int startRunItemIndex);
+  // Builds the paragraph's lines again from the mark with only keep lines in the region; the rest goes on
+  // in the next region.
+  void BreakEarlier(TkwLineWalk& walk, const TkwLineMark& mark, int keep, int startIndex, int endIndex,
+                    int startRunItemIndex);
+
   // Paragraph level.
   void ApplySpacingBefore(const TkwParagraph& paragraph, bool continued, const UnicodeString& styleId);
   void FinishLines(TkwParagraph& paragraph, TkwLineWalk& walk, TkwDocItemList* list, int paraTop);
   void AlignLine(TkwTextLine& line, const TkwParagraphProperties& properties, bool lastLine);
   void MeasureParagraphMark(const TkwParagraph& paragraph);
+  void SetPrevParaAfterExact(const TkwParagraphProperties& properties) noexcept;
   void MarkLeftOver(TkwParagraph& paragraph, int runIndex, int runItemIndex);
   TkwIndents GetParagraphIndents(const TkwParagraphProperties& properties, bool continued) const;
   // The paragraph's left and right indents (pixels), bounded so that its lines keep kMinLineWidth of the
@@ -252,6 +288,7 @@ class TkwPageLayoutEngine {
   int FcurrentRunTop = 0;
   int FcurrentParaTop = 0;
   int FPrevParaAfterSpace = 0;
+  double FPrevParaAfterExact = 0;  // the same with its fraction
   int FPrevY = 0;
   int FX = 0;
   int FY = 0;

@@ -228,8 +228,10 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 94: properties.SetLeftIndent(PxFloor(operand.SignedWord())); break;
     case 17:
     case 96: properties.SetFirstLineIndent(PxFloor(operand.SignedWord())); break;
-    case 19: properties.SetSpaceBefore(PxFloor(operand.SignedWord())); break;
-    case 20: properties.SetSpaceAfter(PxFloor(operand.SignedWord())); break;
+    case 19: properties.SetSpaceBeforeExact(operand.SignedWord() / 15.0); break;
+    case 20: properties.SetSpaceAfterExact(operand.SignedWord() / 15.0); break;
+    case 5: properties.SetKeepLinesTogetherInSamePage(operand.Byte() != 0); break;  // sprmPFKeep
+    case 49: properties.SetWidowControl(operand.Byte() != 0); break;               // sprmPFWidowControl
     case 18: SetLineSpacing(properties, operand); break;
     case 22:
       if (record != nullptr) record->SetIsParaInTable(operand.Byte() != 0);

@@ -281,6 +281,8 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCStyleParser::GetStyleParagraphProp
     properties.SetRightIndent(0);
     properties.SetSpaceAfter(0);
     properties.SetSpaceBefore(0);
+    // Paragraphs control widows and orphans unless their formatting says otherwise.
+    properties.SetWidowControl(true);
   }
   const TkwPRLList list = FHelperFunctions.GetPRLs(reader, length - 2);
   FHelperFunctions.ParseParagraphProperties(paragraph, &list, &FParser, reader);

@@ -53,8 +53,9 @@ void Walk(PXMLNode start, std::span<const std::string_view> keyWords, bool desce
   }
 }
 
-int LinesToPixels(long double hundredthsOfLine) noexcept {
-  return DOCXTwipsToPixels(hundredthsOfLine / 100 * kTwipsPerLine);
+// Twips to pixels with their fraction, within the range the whole-pixel conversion keeps.
+double ExactPixels(long double twips) noexcept {
+  return static_cast<double>(std::clamp(twips, -kMaxTwips, kMaxTwips) * 96 / 1440);
 }
 
 std::optional<TkwHAlignment> ParagraphAlignment(std::string_view value) noexcept {
@@ -84,10 +85,12 @@ void ReadIndents(PXMLNode ind, TkwParagraphProperties& properties) {
 }
 
 void ReadSpacing(PXMLNode spacing, TkwParagraphProperties& properties) {
-  if (const auto v = DOCXAttr(spacing, "w:after")) properties.SetSpaceAfter(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(spacing, "w:afterLines")) properties.SetSpaceAfter(LinesToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(spacing, "w:before")) properties.SetSpaceBefore(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(spacing, "w:beforeLines")) properties.SetSpaceBefore(LinesToPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:after")) properties.SetSpaceAfterExact(ExactPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:afterLines"))
+    properties.SetSpaceAfterExact(ExactPixels(StrToInt(*v) / 100.0L * kTwipsPerLine));
+  if (const auto v = DOCXAttr(spacing, "w:before")) properties.SetSpaceBeforeExact(ExactPixels(StrToInt(*v)));
+  if (const auto v = DOCXAttr(spacing, "w:beforeLines"))
+    properties.SetSpaceBeforeExact(ExactPixels(StrToInt(*v) / 100.0L * kTwipsPerLine));
   if (const auto v = DOCXAttr(spacing, "w:line")) {
     properties.SetLineSpacing(static_cast<int>(std::clamp<long double>(StrToInt(*v), -kMaxTwips, kMaxTwips)));
   }
@@ -319,6 +322,10 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProp
     if (const PXMLNode spacing = paraElement.FindChild("w:spacing")) ReadSpacing(spacing, p);
   });
   if (paraElement.FindChild("w:keepLines")) p.SetKeepLinesTogetherInSamePage(true);
+  if (const PXMLNode element = paraElement.FindChild("w:widowControl")) {
+    const auto v = DOCXAttr(element, "w:val");
+    p.SetWidowControl(!v || (*v != "false" && *v != "0" && *v != "off"));
+  }
   if (const PXMLNode element = paraElement.FindChild("w:bidi")) {
     const auto v = DOCXAttr(element, "w:val");
     p.SetRightToLeft(!v || (*v != "false" && *v != "0" && *v != "off"));

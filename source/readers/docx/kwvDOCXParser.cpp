@@ -584,7 +584,12 @@ void TkwDOCXMainDocumentParser::Initialize() {
   }
 
   TkwWordStyles& wordStyles = FMediator.GetWordStyles();
-  wordStyles.SetDocDefaultParagraphProperty(styles->GetDocDefaultParagraphStyle());
+  std::unique_ptr<TkwParagraphProperties> defaults = styles->GetDocDefaultParagraphStyle();
+  if (!defaults) defaults = std::make_unique<TkwParagraphProperties>();
+  // Widow control that no level states is on, as the office suite lays documents out; a style or a
+  // paragraph turns it off with w:val="0".
+  if (!defaults->GetWidowControlStated()) defaults->SetWidowControl(true);
+  wordStyles.SetDocDefaultParagraphProperty(std::move(defaults));
   wordStyles.SetDocDefaultRunProperty(styles->GetDocDefaultRunStyle());
   ObjectList<TkwStyle> list = styles->GetEnumerator();
   while (!list.IsEmpty()) wordStyles.Add(list.Extract(0));

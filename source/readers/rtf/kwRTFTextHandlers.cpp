@@ -424,12 +424,22 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
   using TSetter = void (TkwParagraphProperties::*)(int);
   const std::pair<const char*, TSetter> lengths[] = {
       {"\\li", &TkwParagraphProperties::SetLeftIndent},   {"\\lin", &TkwParagraphProperties::SetLeftIndent},
-      {"\\ri", &TkwParagraphProperties::SetRightIndent},  {"\\rin", &TkwParagraphProperties::SetRightIndent},
-      {"\\sb", &TkwParagraphProperties::SetSpaceBefore},  {"\\sa", &TkwParagraphProperties::SetSpaceAfter}};
+      {"\\ri", &TkwParagraphProperties::SetRightIndent},  {"\\rin", &TkwParagraphProperties::SetRightIndent}};
   for (const auto& [word, setter] : lengths)
     AddTagHandler(word, [this, setter = setter](std::string_view argument) {
       if (const auto value = ArgumentToInt(argument)) (ParaProperties().*setter)(TwipsToPixels(*value));
     });
+  // Spacing keeps its fraction of a pixel for the layout.
+  using TExactSetter = void (TkwParagraphProperties::*)(double);
+  const std::pair<const char*, TExactSetter> spacings[] = {{"\\sb", &TkwParagraphProperties::SetSpaceBeforeExact},
+                                                           {"\\sa", &TkwParagraphProperties::SetSpaceAfterExact}};
+  for (const auto& [word, setter] : spacings)
+    AddTagHandler(word, [this, setter = setter](std::string_view argument) {
+      if (const auto value = ArgumentToInt(argument)) (ParaProperties().*setter)(*value / 15.0);
+    });
+  AddTagHandler("\\widctlpar", [this](std::string_view) { ParaProperties().SetWidowControl(true); });
+  AddTagHandler("\\nowidctlpar", [this](std::string_view) { ParaProperties().SetWidowControl(false); });
+  AddTagHandler("\\keep", [this](std::string_view) { ParaProperties().SetKeepLinesTogetherInSamePage(true); });
   AddTagHandler("\\sl", [this](std::string_view argument) {
     const auto value = ArgumentToInt(argument);
     if (!value) return;

@@ -249,7 +249,15 @@ TEST(TkwDOCHelperFunctionsTest, ParagraphModifiers) {
       {"space before and after", TGrpprl().Add(0xA413, W(240)).Add(0xA414, W(100)).GetBytes(),
        [](const auto& p, const auto&) {
          EXPECT_EQ(p.GetSpaceBefore(), 16);
-         EXPECT_EQ(p.GetSpaceAfter(), 6);
+         // 100 twips: whole pixels rounded, the layout's length keeps the fraction.
+         EXPECT_EQ(p.GetSpaceAfter(), 7);
+         EXPECT_DOUBLE_EQ(p.GetSpaceAfterExact(), 100 / 15.0);
+       }},
+      {"widow control and lines kept together", TGrpprl().Add(0x2431, {0}).Add(0x2405, {1}).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_TRUE(p.GetWidowControlStated());
+         EXPECT_FALSE(p.GetWidowControl());
+         EXPECT_TRUE(p.GetKeepLinesTogetherInSamePage());
        }},
       {"exact line spacing", TGrpprl().Add(0x6412, Cat({W(65296), W(0)})).GetBytes(),
        spacing(240, TkwSpacingRule::srExact)},

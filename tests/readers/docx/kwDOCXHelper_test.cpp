@@ -161,21 +161,29 @@ TEST_F(kwDOCXHelperTest, ParagraphLengths) {
   EXPECT_EQ(p->GetLineSpacing(), 360);
   EXPECT_EQ(p->GetLineSpacingRule(), TkwSpacingRule::srAuto);
 
+  EXPECT_DOUBLE_EQ(p->GetSpaceAfterExact(), 200 / 15.0);
+
+  // Whole pixels, and the exact lengths the layout reads.
+  const double unset = kUnset;
   const struct {
     std::string_view spacing;
     int before, after;
+    double beforeExact, afterExact;
   } cases[] = {
-      {R"(w:before="7" w:after="0")", 0, 0},   // 0.47 px
-      {R"(w:before="15" w:after="45")", 1, 3},  // 1.0 and 3.0 px
-      {R"(w:before="22" w:after="-22")", 1, -1},  // 1.47 px
-      {R"(w:afterLines="50")", kUnset, 8},
-      {R"(w:before="99999999")", 2112, kUnset},  // 22 inches
-      {R"(w:before="-99999999")", -2112, kUnset},
+      {R"(w:before="7" w:after="0")", 0, 0, 7 / 15.0, 0},
+      {R"(w:before="15" w:after="45")", 1, 3, 1, 3},
+      {R"(w:before="22" w:after="-22")", 1, -1, 22 / 15.0, -22 / 15.0},
+      {R"(w:afterLines="50")", kUnset, 8, unset, 8},
+      {R"(w:beforeLines="33")", 5, kUnset, 0.33 * 16, unset},
+      {R"(w:before="99999999")", 2112, kUnset, 2112, unset},  // 22 inches
+      {R"(w:before="-99999999")", -2112, kUnset, -2112, unset},
   };
   for (const auto& c : cases) {
     const auto q = Para(R"(<w:pPr><w:spacing )" + std::string(c.spacing) + "/></w:pPr>");
     EXPECT_EQ(q->GetSpaceBefore(), c.before) << c.spacing;
     EXPECT_EQ(q->GetSpaceAfter(), c.after) << c.spacing;
+    EXPECT_NEAR(q->GetSpaceBeforeExact(), c.beforeExact, 1e-9) << c.spacing;
+    EXPECT_NEAR(q->GetSpaceAfterExact(), c.afterExact, 1e-9) << c.spacing;
   }
   // A value that is no integer ends that item only.
   const auto bad = Para(R"(<w:pPr><w:ind w:left="1440" w:right="x" w:hanging="360"/><w:keepLines/></w:pPr>)");
@@ -195,6 +203,20 @@ TEST_F(kwDOCXHelperTest, ParagraphFlags) {
                 {R"(<w:pageBreakBefore w:val="on"/>)", true}};
   for (const auto& c : breaks) {
     EXPECT_EQ(Para("<w:pPr>" + std::string(c.child) + "</w:pPr>")->GetPageBreakBefore(), c.pageBreak) << c.child;
+  }
+
+  const struct {
+    std::string_view child;
+    bool stated, on;
+  } widows[] = {{"", false, false},
+                {"<w:widowControl/>", true, true},
+                {R"(<w:widowControl w:val="0"/>)", true, false},
+                {R"(<w:widowControl w:val="off"/>)", true, false},
+                {R"(<w:widowControl w:val="true"/>)", true, true}};
+  for (const auto& c : widows) {
+    const auto p = Para("<w:pPr>" + std::string(c.child) + "</w:pPr>");
+    EXPECT_EQ(p->GetWidowControlStated(), c.stated) << c.child;
+    EXPECT_EQ(p->GetWidowControl(), c.on) << c.child;
   }
 
   const struct {

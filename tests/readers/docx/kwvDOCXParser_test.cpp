@@ -303,7 +303,12 @@ TEST(kwvDOCXParserTest, AbsentPartsYieldNothing) {
   // A styles part without defaults.
   TLoaded bare({{"styles.xml", Part("w:styles", "<w:docDefaults><w:rPrDefault/></w:docDefaults>")}});
   EXPECT_EQ(bare.Mediator.GetWordStyles().GetDocDefaultRunProperty(), nullptr);
-  EXPECT_EQ(bare.Mediator.GetWordStyles().GetDocDefaultParagraphProperty(), nullptr);
+  // The paragraph defaults state widow control only, on as no level states it.
+  const TkwParagraphProperties* defaults = bare.Mediator.GetWordStyles().GetDocDefaultParagraphProperty();
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_TRUE(defaults->GetWidowControlStated() && defaults->GetWidowControl());
+  EXPECT_EQ(defaults->GetSpaceAfter(), kUnset);
+  EXPECT_EQ(defaults->GetLineSpacing(), kUnset);
 }
 
 TEST(kwvDOCXParserTest, AMalformedPartEndsTheLoadNamingIt) {

@@ -128,6 +128,26 @@ TEST(TkwRTFTextTest, ParagraphWords) {
   EXPECT_EQ(parsed.Paragraph(3).GetParagraphProperties()->GetLineSpacing(), 360);
 }
 
+// Spacing keeps its fraction of a pixel; widow control and lines kept together hold for their paragraph
+// only, "\pard" forgetting them.
+TEST(TkwRTFTextTest, SpacingFractionsAndKeeping) {
+  TParsed parsed("\\pard\\widctlpar\\keep\\sb50\\sa130 x\\par\\pard y\\par\\pard\\widctlpar\\nowidctlpar z\\par");
+  const struct {
+    bool stated, widows, together;
+    double before, after;
+  } cases[] = {{true, true, true, 50 / 15.0, 130 / 15.0}, {false, false, false, 0, 0}, {true, false, false, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TkwParagraphProperties& p = *parsed.Paragraph(i).GetParagraphProperties();
+    EXPECT_EQ(p.GetWidowControlStated(), cases[i].stated);
+    EXPECT_EQ(p.GetWidowControl(), cases[i].widows);
+    EXPECT_EQ(p.GetKeepLinesTogetherInSamePage(), cases[i].together);
+    EXPECT_NEAR(p.GetSpaceBeforeExact(), cases[i].before, 1e-9);
+    EXPECT_NEAR(p.GetSpaceAfterExact(), cases[i].after, 1e-9);
+  }
+  EXPECT_EQ(parsed.Paragraph(0).GetParagraphProperties()->GetSpaceAfter(), 9);  // 8.67 px
+}
+
 // The label a writer leaves for readers without list tables is the paragraph's first text; a "\pard" inside it
 // leaves the paragraph's own indents alone. The Word 6 numbering group itself shows nothing.
 TEST(TkwRTFTextTest, ListLabelsAreShown) {
