@@ -382,6 +382,7 @@ void TkwCustomDocumentEngine::BeginDoc() {
   }
   FEngineStatus = TkwEngineStatus::esStarted;
   FTablenumber = -1;
+  ClearTables();
   NotifyEvent(FOnAfterBeginDoc);
 }
 
@@ -465,6 +466,8 @@ void TkwCustomDocumentEngine::FinishDocument() {
   FPageCount = 0;
   FTextRotationAngle = 0;
   FTextAlignment = TkwHAlignment::haLeft;
+  FTableItem.reset();  // a table left open
+  FIsTableStarted = false;
   FIsDocumentStarted = false;
 }
 

@@ -385,6 +385,31 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // When set, reported errors go to the handler and the operation returns without effect.
   void SetOnErrorMessage(TkwErrorMessageEvent handler) { FOnErrorMessage = std::move(handler); }
   void SetOnCalcVariables(TkwCalcVariablesEvent handler) { FOnCalcVariables = std::move(handler); }
+
+  // --- Tables: recorded row by row, split over pages by EndTable and drawn through the render hooks ---
+  // Called for every cell drawn (row -1 is the title row) with copies the handler may change.
+  using TkwOnCellDrawEvent = std::function<void(TkwCustomDocumentEngine& sender, int row, int column, CanvasPen& pen,
+                                                EngineBrush& brush, Font& font, TkwFrame& frame, TkwHAlignment& align)>;
+  // Opens a table at (x, y) in the measurement unit; the columns, each as wide as the table settings'
+  // column width, for the caller to set. nullptr without a document, while a table is open or when the point
+  // lies outside the band.
+  const std::vector<std::unique_ptr<TkwColumn>>* BeginTable(double x, double y, int noColumns);
+  // Appends a row of the given height, or of the table settings' row height; both answer the band height
+  // left below the row in the measurement unit, or -1 (in that unit) without an open table.
+  double NewRow(double height);
+  double NewRow();
+  // A cell of the last row; nothing without a row or for a column outside the table.
+  void TextOut(int columnNo, const WideString& text);
+  void DrawImage(int columnNo, double width, double height, const TkwGraphic& graphic);
+  // Splits the rows over pages (starting pages as needed with AutoPaginate) and closes the table.
+  void EndTable();
+  bool IsTableStarted() const noexcept { return FIsTableStarted; }
+  // Per table ended in the current or last document: the page it starts on, the rows on each of its pages,
+  // then 0.
+  const std::vector<std::vector<int>>& GetRowsOnPage() const noexcept { return FRowsOnPage; }
+  // Per table ended: whether its last page has been rendered.
+  const std::vector<bool>& GetTableOnLastpage() const noexcept { return FTableOnLastpage; }
+  void SetOnCellDraw(TkwOnCellDrawEvent handler) { FOnCellDraw = std::move(handler); }
   // Where the date and time variables take the time from; the local clock when unset.
   void SetClock(DateTimeClock clock) { FClock = std::move(clock); }
   // Empty while the local clock is used.
@@ -413,7 +438,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   virtual void RenderParagraph(TkwParagraphItem& item);
   virtual void RenderImage(TkwImageItem& item) {}
   virtual void RenderImageStream(TkwImageStream& item) {}
-  virtual void RenderTable(TkwTableItem& item) {}
+  // Cell backgrounds, frame lines, text and images of the table's rows on the page being rendered.
+  virtual void RenderTable(TkwTableItem& item);
   virtual void RenderCustomItem(TkwDocumentItem& item) {}
   virtual void RenderClip(TkwClipItem& item) {}
   virtual void RenderPath(TkwPathItem& item) {}
@@ -644,6 +670,13 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   std::shared_ptr<TkwParagraphItem> FParagraphItem;
   std::vector<std::shared_ptr<TkwParagraphItem>> FParaItem;
   bool FIsParagraphStarted = false;
+  // The table being recorded; every page it spans holds it once it is ended.
+  std::shared_ptr<TkwTableItem> FTableItem;
+  bool FIsTableStarted = false;
+  std::vector<std::vector<int>> FRowsOnPage;
+  std::vector<bool> FTableOnLastpage;
+  TkwOnCellDrawEvent FOnCellDraw;
+  void ClearTables() noexcept;
 };
 
 // A settings component that several engines follow: changes reach every attached engine that still has

@@ -486,6 +486,13 @@ class TkwTableItem : public TkwDocumentItem {
   const std::vector<int>& GetRowHeights() const noexcept { return FRowHeights; }
   // Appends an empty row of the given height; RowCount grows by one.
   void AddRow(int height);
+  // Nothing outside 0 .. RowCount.
+  void SetRowHeight(int index, int height) noexcept {
+    if (index >= 0 && std::size_t(index) < FRowHeights.size()) FRowHeights[std::size_t(index)] = height;
+  }
+  // The engine's number of the table, given when it is ended; -1 before.
+  int GetTableNumber() const noexcept { return FTableNumber; }
+  void SetTableNumber(int value) noexcept { FTableNumber = value; }
   // Every column's width set to the settings' stored column width first.
   const std::vector<std::unique_ptr<TkwColumn>>& GetColumnsList();
   // nullptr outside 0 .. ColCount - 1.
@@ -520,6 +527,7 @@ class TkwTableItem : public TkwDocumentItem {
   double FMaxWidth = 0;
   double FMaxHeight = 0;
   TkwTextEffects FTextEffects;
+  int FTableNumber = -1;
 };
 
 // The items of one band (header, footer, watermark, stamp) or page, in recording order. Text items go to

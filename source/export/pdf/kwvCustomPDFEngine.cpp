@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -187,6 +188,7 @@ void TkwCustomPDFEngine::WriteStreamObj(int objNo, std::string_view entries, std
 // --- Document start and end ---
 
 void TkwCustomPDFEngine::StartDocumentOutput() {
+  CheckEncryptionAllowed();
   TkwCustomPlainSheetEngine::StartDocumentOutput();
   ClearDocumentLists();
   if (GetPreferences().GetOutputToUserStream()) {
@@ -204,6 +206,7 @@ void TkwCustomPDFEngine::StartDocumentOutput() {
   const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   FCreationTime = FormatCreationDate(now, LocalZoneOffset(now));
   try {
+    CreateEncryptionHandler();
     WriteHeader();
   } catch (...) {
     CloseOutput();
@@ -276,6 +279,8 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FFontTable.clear();
   FImageSettings.clear();
   ClearPageOutputLists();
+  FPDFEncrypt.reset();
+  FEncryptionObjNo = 0;
 }
 
 // --- Texts of the document objects ---
@@ -368,12 +373,20 @@ std::string TkwCustomPDFEngine::GetInfoObjStr() {
   return text + kPDFCRLF;
 }
 
-MD5Digest TkwCustomPDFEngine::GetFileID() const { return MakeFileID(GetFileName(), FCreationTime); }
+MD5Digest TkwCustomPDFEngine::GetFileID() const {
+  MD5Digest id{};
+  if (FPDFEncrypt && FPDFEncrypt->GetFileID().size() == id.size()) {
+    std::copy_n(FPDFEncrypt->GetFileID().begin(), id.size(), id.begin());
+    return id;
+  }
+  return MakeFileID(GetFileName(), FCreationTime);
+}
 
 std::string TkwCustomPDFEngine::GetTrailerEntries() {
   const std::string id = BytesToHex(GetFileID());
   return "/Root " + GetObjRef(kCatalogObj) + "/ID [<" + id + "><" + id + ">]/Info " + GetObjRef(kInfoObj) +
-         "/Size " + std::to_string(FLastObjNo + 1);
+         "/Size " + std::to_string(FLastObjNo + 1) +
+         (FPDFEncrypt && FEncryptionObjNo > 0 ? "/Encrypt " + GetObjRef(FEncryptionObjNo) : std::string());
 }
 
 }  // namespace kw::writer

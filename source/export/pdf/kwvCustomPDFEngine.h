@@ -16,6 +16,7 @@
 #include "DateTime.h"
 #include "Streams.h"
 #include "kwvCustomPlainSheetEngine.h"
+#include "kwvPDFEncryption.h"
 #include "kwvPDFEngineSettings.h"
 
 namespace kw::writer {
@@ -49,6 +50,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // Kept only; simple fonts are always written with WinAnsiEncoding.
   TkwPDFFontEncoding GetFontEncoding() const noexcept { return FFontEncoding; }
   void SetFontEncoding(TkwPDFFontEncoding value) noexcept { FFontEncoding = value; }
+  // Read when a document starts; changes during a document apply to the next one.
+  TkwPDFEncryptionSettings& GetEncryption() noexcept { return *FEncryption; }
+  void SetEncryption(std::unique_ptr<TkwPDFEncryptionSettings> value) noexcept;
 
   // --- Number and object texts ---
   // Four decimals, "." as separator, never an exponent; values that are not finite numbers give 0.
@@ -130,10 +134,15 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // The value as a text string in hex: PDFDocEncoding when every character fits, else FE FF UTF-16BE.
   std::string TextStringToHex(std::u16string_view value, int objNo);
 
-  // --- Encryption; the base writes in the clear ---
-  virtual void WriteEncryptDictionary() {}
-  virtual void EncryptStream(std::vector<std::uint8_t>& data, int generation, int objNo) {}
-  virtual std::string EncryptString(std::string_view bytes, int objNo) { return std::string(bytes); }
+  // --- Encryption: in the clear while the document has no security handler ---
+  // Writes the encryption dictionary as the next object.
+  virtual void WriteEncryptDictionary();
+  // Encrypts the bytes in place with the key of object objNo.
+  virtual void EncryptStream(std::vector<std::uint8_t>& data, int generation, int objNo);
+  // The encrypted bytes, as long as the given ones.
+  virtual std::string EncryptString(std::string_view bytes, int objNo);
+  // The handler of the document being written; null when it is written in the clear.
+  TkwPDFEncryption* GetPDFEncrypt() const noexcept { return FPDFEncrypt.get(); }
   // The identifier written as /ID: MakeFileID of the file name and the creation date.
   virtual MD5Digest GetFileID() const;
 
@@ -168,6 +177,10 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // for an earlier page, else a new one.
   void NumberThumbnail();
   void WritePageContentStream();
+  // Raises ExPDFANotAllowed when encryption is asked for at a PDF/A level.
+  void CheckEncryptionAllowed();
+  // The document's handler from the settings, the file name and the creation date; none when disabled.
+  void CreateEncryptionHandler();
 
   std::unique_ptr<TkwCompression> FCompression = std::make_unique<TkwCompression>();
   std::unique_ptr<TkwViewerPreferences> FViewerPreferences = std::make_unique<TkwViewerPreferences>();
@@ -200,6 +213,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::map<int, std::unique_ptr<TkwPDFThumbnailItem>> FThumbnailList;
   // Per image resource index, the thumbnails already given an object.
   std::vector<std::vector<std::unique_ptr<TkwPDFThumbnailItem>>> FThumbnailReuseList;
+  std::unique_ptr<TkwPDFEncryptionSettings> FEncryption = std::make_unique<TkwPDFEncryptionSettings>();
+  std::unique_ptr<TkwPDFEncryption> FPDFEncrypt;
+  int FEncryptionObjNo = 0;
 };
 
 }  // namespace kw::writer

@@ -119,6 +119,11 @@ AnsiString TkwEncrypt::GetUserKey() {
   return AnsiString(FUserKey.begin(), FUserKey.end());
 }
 
+AnsiString TkwEncrypt::GetFileKey() {
+  EnsureKeys();
+  return AnsiString(FFileKey.begin(), FFileKey.begin() + KeyLengthOf(FLevel));
+}
+
 void TkwEncrypt::Crypt(std::span<const std::uint8_t> input, TBytes& output, int objNum, int genNum) {
   if (FMetadataStream && FKept && !FKept->EncryptMetadata) {
     output.assign(input.begin(), input.end());

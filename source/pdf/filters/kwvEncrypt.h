@@ -32,6 +32,8 @@ class TkwEncrypt : public TkwEncode {
   AnsiString GetFileID();
   AnsiString GetOwnerKey();
   AnsiString GetUserKey();
+  // The KeyLengthOf(level) bytes of the file key.
+  AnsiString GetFileKey();
   // Marks the object as a /Type /Metadata stream: it stays clear when the kept encryption leaves metadata
   // unencrypted.
   void SetMetadataStream(bool value) noexcept { FMetadataStream = value; }
