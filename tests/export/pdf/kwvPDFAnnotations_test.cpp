@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kwvExPDFEngine.h"
+
+namespace kw::writer {
+namespace {
+
+namespace fs = std::filesystem;
+
+const DateTimeParts kFixedTime{2026, 3, 1, 12, 34, 56, 0};
+
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kw_pdfannot_XXXXXX").string();
+    if (::mkdtemp(pattern.data())) FPath = pattern;
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    if (!FPath.empty()) fs::remove_all(FPath, ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+
+ private:
+  fs::path FPath;
+};
+
+bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string RunTool(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An engine writing to a file with a fixed clock, coordinates in points of the content area.
+class TTestEngine : public TkwExPDFEngine {
+ public:
+  explicit TTestEngine(const fs::path& file) {
+    GetPreferences().SetOpenAfterCreate(false);
+    GetPreferences().SetShowSetupDialog(false);
+    SetClock([] { return kFixedTime; });
+    SetMeasurementUnit(TkwUnitType::muPoints);
+    SetFileName(file.string());
+  }
+};
+
+template <class T>
+std::unique_ptr<T> Annot(double left, double top, std::u16string contents) {
+  auto annot = std::make_unique<T>();
+  annot->Rect = {left, top, left + 50, top + 20};
+  annot->Contents = std::move(contents);
+  return annot;
+}
+
+// Queues one annotation of every subtype and every action on two pages, with page actions and scripts.
+void WriteEverything(TTestEngine& engine, const fs::path& attachment) {
+  engine.BeginDoc();
+  engine.GetDocEventJSAction().BeforePrint = u"app.alert('\u00e9t\u00e9');";
+  engine.GetDocEventJSAction().AfterSave = u"saved();";
+  engine.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"note \u6587"));
+  engine.AddAnnotItem(Annot<TkwFreeTextAnnot>(10, 40, u"free"));
+  auto line = Annot<TkwLineAnnot>(10, 70, u"line");
+  line->Points = {{10, 70}, {60, 90}};
+  engine.AddAnnotItem(std::move(line));
+  engine.AddAnnotItem(Annot<TkwSquareAnnot>(10, 100, u"square"));
+  engine.AddAnnotItem(Annot<TkwCircleAnnot>(10, 130, u"circle"));
+  auto polygon = Annot<TkwPolygonAnnot>(10, 160, u"polygon");
+  polygon->Points = {{10, 160}, {60, 160}, {30, 180}};
+  engine.AddAnnotItem(std::move(polygon));
+  auto polyline = Annot<TkwPolyLineAnnot>(10, 190, u"polyline");
+  polyline->Points = {{10, 190}, {60, 200}};
+  engine.AddAnnotItem(std::move(polyline));
+  engine.AddAnnotItem(Annot<TkwStampAnnot>(10, 220, u"stamp"));
+  auto markup = Annot<TkwMarkupAnnot>(10, 250, u"markup");
+  markup->QuadPoints = {{10, 250}, {60, 250}, {10, 270}, {60, 270}};
+  engine.AddAnnotItem(std::move(markup));
+  engine.AddAnnotItem(Annot<TkwCaretAnnot>(10, 280, u"caret"));
+  auto ink = Annot<TkwInkAnnot>(10, 310, u"ink");
+  ink->Points = {{10, 310}, {20, 320}};
+  engine.AddAnnotItem(std::move(ink));
+  auto file = Annot<TkwFileAttachmentAnnot>(10, 340, u"file");
+  file->FileName = UTF8ToUnicode(attachment.string());
+  engine.AddAnnotItem(std::move(file));
+
+  auto link = [&](double top, std::unique_ptr<TkwAnnotAction> action) {
+    auto annot = Annot<TkwLinkAnnot>(100, top, u"");
+    annot->Action = std::move(action);
+    engine.AddAnnotItem(std::move(annot));
+  };
+  auto go = std::make_unique<TkwGoToAction>();
+  go->PageNo = 2;
+  go->FitMode = 1;
+  link(10, std::move(go));
+  auto uri = std::make_unique<TkwURIAction>();
+  uri->URI = u"https://example.org/a?b=1";
+  link(40, std::move(uri));
+  auto named = std::make_unique<TkwNamedAction>();
+  named->Named = 3;
+  link(70, std::move(named));
+  auto remote = std::make_unique<TkwGoToRAction>();
+  remote->FileName = u"other.pdf";
+  remote->PageNo = 3;
+  remote->FitMode = 1;
+  link(100, std::move(remote));
+  auto launch = std::make_unique<TkwLaunchAction>();
+  launch->FileName = u"/tmp/r\u00e9sum\u00e9.txt";
+  launch->NewWindow = true;
+  link(130, std::move(launch));
+  auto script = std::make_unique<TkwJavaScriptAction>();
+  script->Script = u"app.alert('\u4e2d');";
+  link(160, std::move(script));
+  // A destination past the last page gives a link without an action.
+  auto away = std::make_unique<TkwGoToAction>();
+  away->PageNo = 9;
+  link(190, std::move(away));
+
+  engine.NewPage();
+  auto actions = std::make_unique<TkwPageEventAction>();
+  actions->PageNo = 2;
+  auto open = std::make_unique<TkwJavaScriptAction>();
+  open->Script = u"opened();";
+  actions->OpenAction = std::move(open);
+  auto back = std::make_unique<TkwGoToAction>();
+  back->PageNo = 1;
+  back->FitMode = 1;
+  actions->CloseAction = std::move(back);
+  engine.AddPageEventAction(std::move(actions));
+  engine.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"second"));
+  engine.EndDoc();
+}
+
+constexpr const char* kExpected =
+    "page1 /Text [@] C=note \u6587\n"
+    "page1 /FreeText [@] C=free\n"
+    "page1 /Line [@] C=line\n"
+    "page1 /Square [@] C=square\n"
+    "page1 /Circle [@] C=circle\n"
+    "page1 /Polygon [@] C=polygon\n"
+    "page1 /PolyLine [@] C=polyline\n"
+    "page1 /Stamp [@] C=stamp\n"
+    "page1 /Highlight [@] C=markup\n"
+    "page1 /Caret [@] C=caret\n"
+    "page1 /Ink [@] C=ink\n"
+    "page1 /FileAttachment [@] C=file file=att.txt:attached bytes\n"
+    "page1 /Link [@] C= A=/GoTo page2 /Fit\n"
+    "page1 /Link [@] C= A=/URI /URI=https://example.org/a?b=1\n"
+    "page1 /Link [@] C= A=/Named /N=/LastPage\n"
+    "page1 /Link [@] C= A=/GoToR 2 /Fit /F=other.pdf /NewWindow=False\n"
+    "page1 /Link [@] C= A=/Launch /F=/tmp/r\u00e9sum\u00e9.txt /NewWindow=True\n"
+    "page1 /Link [@] C= A=/JavaScript /JS=app.alert('\u4e2d');\n"
+    "page1 /Link [@] C=\n"
+    "page2 /Text [@] C=second\n"
+    "page2 /C /GoTo page1 /Fit\n"
+    "page2 /O /JavaScript /JS=opened();\n"
+    "doc /DS /JavaScript /JS=saved();\n"
+    "doc /WP /JavaScript /JS=app.alert('\u00e9t\u00e9');\n";
+
+// The dump with every rectangle replaced by @.
+std::string WithoutRects(std::string dump) {
+  for (std::size_t at = 0; (at = dump.find('[', at)) != std::string::npos;) {
+    const std::size_t end = dump.find(']', at);
+    if (end == std::string::npos) break;
+    dump.replace(at + 1, end - at - 1, "@");
+    at += 2;
+  }
+  return dump;
+}
+
+TEST(TkwPDFAnnotationsTest, EverySubtypeAndActionReadsBackClearAndEncrypted) {
+  for (const char* tool : {"qpdf", "python3", "mutool"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
+  }
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path attachment = dir.Path() / "att.txt";
+  std::ofstream(attachment, std::ios::binary) << "attached bytes";
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "clear");
+    const fs::path file = dir.Path() / (encrypted ? "crypt.pdf" : "clear.pdf");
+    {
+      TTestEngine engine(file);
+      engine.GetEncryption().SetEnabled(encrypted);
+      engine.GetEncryption().SetOwnerPassword("owner");
+      WriteEverything(engine, attachment);
+    }
+    int status = 0;
+    const std::string check = RunTool("qpdf --check " + Quoted(file), status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
+    ASSERT_EQ(status, 0) << dump;
+    EXPECT_EQ(WithoutRects(dump), kExpected);
+    // The script's byte-order mark is encrypted with it, so no clear FE FF precedes the encrypted bytes.
+    const std::string raw = ReadAll(file);
+    EXPECT_EQ(raw.find("<FEFF") != std::string::npos, !encrypted);
+    EXPECT_EQ(raw.find("/Encrypt") != std::string::npos, encrypted);
+  }
+}
+
+}  // namespace
+}  // namespace kw::writer
