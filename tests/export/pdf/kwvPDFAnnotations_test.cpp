@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "kwvExPDFEngine.h"
+#include "kwvPDFEncryption.h"
 
 namespace kw::writer {
 namespace {
@@ -222,6 +224,247 @@ TEST(TkwPDFAnnotationsTest, EverySubtypeAndActionReadsBackClearAndEncrypted) {
     EXPECT_EQ(raw.find("<FEFF") != std::string::npos, !encrypted);
     EXPECT_EQ(raw.find("/Encrypt") != std::string::npos, encrypted);
   }
+}
+
+// A one-page document written in the clear with what fill adds; the file's bytes.
+std::string WriteOnePage(const fs::path& file, const std::function<void(TTestEngine&)>& fill) {
+  TTestEngine engine(file);
+  engine.BeginDoc();
+  fill(engine);
+  engine.EndDoc();
+  return ReadAll(file);
+}
+
+TEST(TkwPDFAnnotationsTest, EntriesAsWritten) {
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  struct Case {
+    const char* Name;
+    std::function<void(TTestEngine&)> Fill;
+    std::string Expected;
+  } cases[] = {
+      {"brush",
+       [](TTestEngine& e) {
+         auto annot = Annot<TkwLinkAnnot>(10, 10, u"");
+         annot->Brush = std::make_unique<TkwAnnotBrush>();
+         annot->Brush->SetWidth(3);
+         annot->Brush->SetWidth(0);
+         annot->Brush->Style = TkwAnnotBrushStyle::absDashed;
+         e.AddAnnotItem(std::move(annot));
+       },
+       "/BS << /W 3/S /D >>"},
+      {"named",
+       [](TTestEngine& e) {
+         auto annot = Annot<TkwLinkAnnot>(10, 10, u"");
+         auto named = std::make_unique<TkwNamedAction>();
+         named->Named = 3;
+         annot->Action = std::move(named);
+         e.AddAnnotItem(std::move(annot));
+       },
+       "/A << /Type /Action/S /Named/N  /LastPage >>"},
+      {"contents", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"A")); }, "/Contents <FEFF0041>"},
+      {"remote page 0-based",
+       [](TTestEngine& e) {
+         auto annot = Annot<TkwLinkAnnot>(10, 10, u"");
+         auto remote = std::make_unique<TkwGoToRAction>();
+         remote->FileName = u"b.pdf";
+         remote->PageNo = 1;
+         remote->FitMode = 1;
+         annot->Action = std::move(remote);
+         e.AddAnnotItem(std::move(annot));
+       },
+       "/D [0 /Fit ]"},
+  };
+  for (const Case& c : cases) {
+    const std::string raw = WriteOnePage(dir.Path() / "entries.pdf", c.Fill);
+    EXPECT_NE(raw.find(c.Expected), std::string::npos) << c.Name;
+  }
+}
+
+TEST(TkwPDFAnnotationsTest, DatesCarryTheLocalOffset) {
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* Zone;
+    const char* Suffix;
+  } cases[] = {{"UTC0", "+00'00'"}, {"EST5", "-05'00'"}, {"JST-9", "+09'00'"}, {"IST-5:30", "+05'30'"}};
+  for (const Case& c : cases) {
+    ::setenv("TZ", c.Zone, 1);
+    ::tzset();
+    const std::string raw = WriteOnePage(dir.Path() / "date.pdf",
+                                         [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"A")); });
+    EXPECT_NE(raw.find("/M <" + HexOf(std::string("D:20260301123456") + c.Suffix) + ">"), std::string::npos) << c.Zone;
+  }
+  if (saved) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+TEST(TkwPDFAnnotationsTest, RecordsThatCannotBeWrittenAreDropped) {
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  struct Case {
+    const char* Name;
+    std::function<void(TTestEngine&)> Fill;
+  } cases[] = {
+      {"missing attachment",
+       [&](TTestEngine& e) {
+         auto annot = Annot<TkwFileAttachmentAnnot>(10, 10, u"gone");
+         annot->FileName = UTF8ToUnicode((dir.Path() / "absent.txt").string());
+         e.AddAnnotItem(std::move(annot));
+       }},
+      {"outside the content area", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwTextAnnot>(10, 5000, u"far")); }},
+      {"left of the content area", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwTextAnnot>(-500, 10, u"far")); }},
+      {"null", [](TTestEngine& e) { e.AddAnnotItem(nullptr); }},
+      {"page action for a page not written",
+       [](TTestEngine& e) {
+         auto actions = std::make_unique<TkwPageEventAction>();
+         actions->PageNo = 7;
+         actions->OpenAction = std::make_unique<TkwJavaScriptAction>();
+         e.AddPageEventAction(std::move(actions));
+       }},
+      {"page action to a page not written",
+       [](TTestEngine& e) {
+         auto actions = std::make_unique<TkwPageEventAction>();
+         actions->PageNo = 1;
+         auto go = std::make_unique<TkwGoToAction>();
+         go->PageNo = 0;
+         actions->OpenAction = std::move(go);
+         e.AddPageEventAction(std::move(actions));
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string raw = WriteOnePage(dir.Path() / "dropped.pdf", c.Fill);
+    EXPECT_EQ(raw.find("/Annots"), std::string::npos) << c.Name;
+    EXPECT_EQ(raw.find("/Annot"), std::string::npos) << c.Name;
+    EXPECT_EQ(raw.find("/AA"), std::string::npos) << c.Name;
+  }
+}
+
+TEST(TkwPDFAnnotationsTest, QueuesAndScriptsBelongToOneDocument) {
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  TTestEngine engine(dir.Path() / "twice.pdf");
+  // Outside a document records are dropped and scripts are cleared when the document starts.
+  engine.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"early"));
+  engine.GetDocEventJSAction().BeforeClose = u"early();";
+  engine.BeginDoc();
+  auto first = std::make_unique<TkwPageEventAction>();
+  first->PageNo = 1;
+  auto one = std::make_unique<TkwJavaScriptAction>();
+  one->Script = u"first();";
+  first->OpenAction = std::move(one);
+  engine.AddPageEventAction(std::move(first));
+  auto second = std::make_unique<TkwPageEventAction>();
+  second->PageNo = 1;
+  auto two = std::make_unique<TkwJavaScriptAction>();
+  two->Script = u"second();";
+  second->CloseAction = std::move(two);
+  engine.AddPageEventAction(std::move(second));
+  engine.EndDoc();
+  std::string raw = ReadAll(dir.Path() / "twice.pdf");
+  EXPECT_EQ(raw.find("/Annot"), std::string::npos);
+  const std::size_t catalog = raw.find("/Type/Catalog");
+  ASSERT_NE(catalog, std::string::npos);
+  EXPECT_EQ(raw.substr(catalog, raw.find("endobj", catalog) - catalog).find("/AA"), std::string::npos)
+      << "scripts set before the document are cleared";
+  EXPECT_EQ(raw.find("/O <<"), std::string::npos) << "the second page action replaces the first";
+  EXPECT_NE(raw.find("/C <</S /JavaScript /JS <" + HexOf(UTF16BEWithMark(u"second();")) + ">>>"), std::string::npos);
+
+  // A second document starts with empty queues.
+  engine.BeginDoc();
+  engine.EndDoc();
+  raw = ReadAll(dir.Path() / "twice.pdf");
+  EXPECT_EQ(raw.find("/AA"), std::string::npos);
+}
+
+TEST(TkwPDFAnnotationsTest, PDFAFilesRefuseScriptsLaunchesAndPageActions) {
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  struct Case {
+    const char* Name;
+    std::function<void(TTestEngine&)> Fill;
+  } cases[] = {
+      {"script link",
+       [](TTestEngine& e) {
+         auto annot = Annot<TkwLinkAnnot>(10, 10, u"");
+         annot->Action = std::make_unique<TkwJavaScriptAction>();
+         e.AddAnnotItem(std::move(annot));
+       }},
+      {"launch link",
+       [](TTestEngine& e) {
+         auto annot = Annot<TkwLinkAnnot>(10, 10, u"");
+         annot->Action = std::make_unique<TkwLaunchAction>();
+         e.AddAnnotItem(std::move(annot));
+       }},
+      {"page action",
+       [](TTestEngine& e) {
+         auto actions = std::make_unique<TkwPageEventAction>();
+         actions->PageNo = 1;
+         actions->OpenAction = std::make_unique<TkwNamedAction>();
+         e.AddPageEventAction(std::move(actions));
+       }},
+  };
+  // The refused record raises when handed in; the document goes on without it.
+  for (const Case& c : cases) {
+    const fs::path file = dir.Path() / "refused.pdf";
+    TTestEngine engine(file);
+    engine.GetPDFPreferences().SetVersion(TkwPDFSubVersion::sPDFA_VER1B);
+    engine.BeginDoc();
+    EXPECT_THROW(c.Fill(engine), ExPDFANotAllowed) << c.Name;
+    engine.EndDoc();
+    const std::string raw = ReadAll(file);
+    for (const char* refused : {"/JavaScript", "/Launch", "/AA", "/Annot"}) {
+      EXPECT_EQ(raw.find(refused), std::string::npos) << c.Name << ": " << refused;
+    }
+  }
+  // Scripts present at the end fail the document: a new file is not made, an existing one stays.
+  const fs::path scripted = dir.Path() / "scripted";
+  fs::create_directory(scripted);
+  for (const bool existing : {false, true}) {
+    const fs::path file = scripted / "scripted.pdf";
+    fs::remove(file);
+    if (existing) std::ofstream(file, std::ios::binary) << "earlier";
+    TTestEngine engine(file);
+    engine.GetPDFPreferences().SetVersion(TkwPDFSubVersion::sPDFA_VER1B);
+    engine.BeginDoc();
+    engine.GetDocEventJSAction().BeforeSave = u"x();";
+    EXPECT_THROW(engine.EndDoc(), ExPDFANotAllowed);
+    EXPECT_EQ(engine.GetEngineStatus(), TkwEngineStatus::esError);
+    EXPECT_EQ(fs::exists(file), existing);
+    if (existing) EXPECT_EQ(ReadAll(file), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scripted), fs::directory_iterator()), existing ? 1 : 0)
+        << "no temporary output is left";
+  }
+}
+
+TEST(TkwPDFAnnotationsTest, PDFAAnnotationsArePrinted) {
+  if (!HaveTool("qpdf") || !HaveTool("python3")) GTEST_SKIP() << "qpdf and python3 are needed";
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "printed.pdf";
+  {
+    TTestEngine engine(file);
+    engine.GetPDFPreferences().SetVersion(TkwPDFSubVersion::sPDFA_VER1B);
+    engine.BeginDoc();
+    engine.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"note"));
+    auto link = Annot<TkwLinkAnnot>(10, 40, u"");
+    auto go = std::make_unique<TkwNamedAction>();
+    link->Action = std::move(go);
+    engine.AddAnnotItem(std::move(link));
+    engine.EndDoc();
+  }
+  int status = 0;
+  const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
+  ASSERT_EQ(status, 0) << dump;
+  EXPECT_EQ(WithoutRects(dump),
+            "page1 /Text [@] C=note F=4\n"
+            "page1 /Link [@] C= F=4 A=/Named /N=/NextPage\n");
 }
 
 }  // namespace
