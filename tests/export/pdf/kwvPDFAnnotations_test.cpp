@@ -467,5 +467,57 @@ TEST(TkwPDFAnnotationsTest, PDFAAnnotationsArePrinted) {
             "page1 /Link [@] C= F=4 A=/Named /N=/NextPage\n");
 }
 
+// Pixels darker than light grey in a binary PGM image; -1 when the image cannot be read.
+int DarkPixels(const std::string& pgm) {
+  int width = 0, height = 0, maxval = 0, consumed = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return -1;
+  const std::size_t start = std::size_t(consumed) + 1;
+  if (pgm.size() < start + std::size_t(width) * std::size_t(height)) return -1;
+  int dark = 0;
+  for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) dark += std::uint8_t(pgm[start + i]) < 200;
+  return dark;
+}
+
+TEST(TkwPDFAnnotationsTest, ShapesAndNotesAreDrawnWithoutAppearances) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed; scripts/setup.sh installs it";
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const auto shape = [](auto annot) {
+    annot->Rect = {100, 100, 300, 250};
+    annot->Width = 4;
+    annot->Dash.clear();
+    annot->Points = {{100, 100}, {300, 250}};
+    return annot;
+  };
+  struct Case {
+    const char* Name;
+    std::function<std::unique_ptr<TkwPDFAnnot>()> Make;
+    bool Drawn;
+  } cases[] = {
+      {"nothing", [] { return std::unique_ptr<TkwPDFAnnot>(); }, false},
+      {"line", [&] { return std::unique_ptr<TkwPDFAnnot>(shape(std::make_unique<TkwLineAnnot>())); }, true},
+      {"square", [&] { return std::unique_ptr<TkwPDFAnnot>(shape(std::make_unique<TkwSquareAnnot>())); }, true},
+      {"circle", [&] { return std::unique_ptr<TkwPDFAnnot>(shape(std::make_unique<TkwCircleAnnot>())); }, true},
+      {"note",
+       [] {
+         auto note = Annot<TkwTextAnnot>(100, 100, u"hello");
+         note->BorderColor = 0xFF0000;
+         return std::unique_ptr<TkwPDFAnnot>(std::move(note));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir.Path() / (std::string(c.Name) + ".pdf");
+    WriteOnePage(file, [&](TTestEngine& e) { e.AddAnnotItem(c.Make()); });
+    int status = 0;
+    const std::string said =
+        RunTool("pdftoppm -r 36 -gray -singlefile " + Quoted(file) + " " + Quoted(dir.Path() / c.Name), status);
+    ASSERT_EQ(status, 0) << c.Name << "\n" << said;
+    const int dark = DarkPixels(ReadAll(dir.Path() / (std::string(c.Name) + ".pgm")));
+    ASSERT_GE(dark, 0) << c.Name;
+    EXPECT_EQ(dark > 0, c.Drawn) << c.Name << ": " << dark;
+  }
+}
+
 }  // namespace
 }  // namespace kw::writer
