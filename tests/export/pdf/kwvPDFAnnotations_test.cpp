@@ -219,6 +219,23 @@ TEST(TkwPDFAnnotationsTest, EverySubtypeAndActionReadsBackClearAndEncrypted) {
     const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
     ASSERT_EQ(status, 0) << dump;
     EXPECT_EQ(WithoutRects(dump), kExpected);
+    // Destinations resolve to the page objects (the tool counts array elements from 1).
+    struct Target {
+      const char* Path;
+      const char* Expected;
+    } targets[] = {
+        {"trailer/Root/Pages/Kids/1/Annots/13/A/D/1", "trailer/Root/Pages/Kids/2"},
+        {"trailer/Root/Pages/Kids/2/AA/C/D/1", "trailer/Root/Pages/Kids/1"},
+    };
+    for (const Target& t : targets) {
+      const std::string got = RunTool("mutool show -g " + Quoted(file) + " " + t.Path, status);
+      const std::string expected = RunTool("mutool show -g " + Quoted(file) + " " + t.Expected, status);
+      EXPECT_NE(got.find("/Type/Page"), std::string::npos) << t.Path << "\n" << got;
+      EXPECT_EQ(got, expected) << t.Path;
+    }
+    EXPECT_NE(RunTool("mutool show -g " + Quoted(file) + " trailer/Root/Pages/Kids/1/Annots/15/A/N", status)
+                  .find("/LastPage"),
+              std::string::npos);
     // The script's byte-order mark is encrypted with it, so no clear FE FF precedes the encrypted bytes.
     const std::string raw = ReadAll(file);
     EXPECT_EQ(raw.find("<FEFF") != std::string::npos, !encrypted);
