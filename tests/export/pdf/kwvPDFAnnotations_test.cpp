@@ -536,5 +536,31 @@ TEST(TkwPDFAnnotationsTest, ShapesAndNotesAreDrawnWithoutAppearances) {
   }
 }
 
+TEST(TkwPDFAnnotationsTest, RectanglesCountFromThePageBottom) {
+  if (!HaveTool("qpdf") || !HaveTool("python3")) GTEST_SKIP() << "qpdf and python3 are needed";
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "rects.pdf";
+  WriteOnePage(file, [](TTestEngine& e) {
+    e.AddAnnotItem(Annot<TkwTextAnnot>(10, 10, u"a"));
+    e.AddAnnotItem(Annot<TkwTextAnnot>(40, 40, u"b"));
+  });
+  int status = 0;
+  const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
+  ASSERT_EQ(status, 0) << dump;
+  double a[4] = {}, b[4] = {};
+  ASSERT_EQ(std::sscanf(dump.c_str(), "page1 /Text [%lf %lf %lf %lf] C=a\npage1 /Text [%lf %lf %lf %lf]", &a[0], &a[1],
+                        &a[2], &a[3], &b[0], &b[1], &b[2], &b[3]),
+            8)
+      << dump;
+  // 50 by 20 points, the lower edge first; the second 30 points right of and below the first.
+  EXPECT_NEAR(a[2] - a[0], 50, 0.2);
+  EXPECT_NEAR(a[3] - a[1], 20, 0.2);
+  EXPECT_NEAR(b[0] - a[0], 30, 0.2);
+  EXPECT_NEAR(a[3] - b[3], 30, 0.2);
+  EXPECT_GT(a[1], 0);
+  EXPECT_LT(a[3], 841.9);
+}
+
 }  // namespace
 }  // namespace kw::writer
