@@ -55,8 +55,9 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   std::string TextHex(std::u16string_view text, int objNo);
   std::string BytesHex(std::string_view bytes, int objNo);
   std::string DateEntry(int objNo);
-  // The action after "/S "; empty when the action cannot be written (a page outside the document).
-  std::string ActionText(const TkwAnnotAction& action, int objNo, int pageNo, bool annotation);
+  // The action after "/S ", strings encrypted for object objNo; empty when the action cannot be written (a
+  // page outside the document).
+  std::string ActionText(const TkwAnnotAction& action, int objNo, bool annotation);
   std::string AnnotText(TkwPDFAnnot& annot, int objNo);
   void ConvertAction(TkwAnnotAction* action) const noexcept;
   void WriteAnnotations();

@@ -132,7 +132,8 @@ void TkwExPDFEngine::AddPageEventAction(std::unique_ptr<TkwPageEventAction> acti
   ConvertAction(action->OpenAction.get());
   ConvertAction(action->CloseAction.get());
   SetBandType(saved);
-  FPageEventActionList[action->PageNo] = std::move(action);
+  const int pageNo = action->PageNo;
+  FPageEventActionList[pageNo] = std::move(action);
 }
 
 // --- Document and page ---
@@ -184,8 +185,8 @@ std::string TkwExPDFEngine::GetPageObjStr() {
   const std::size_t index = std::size_t(std::max(GetCurrentPage(), 1) - 1);
   const int pageObj = index < GetPageList().size() && GetPageList()[index] ? GetPageList()[index]->GetObjNo() : 0;
   std::string open, close;
-  if (entry->second->OpenAction) open = ActionText(*entry->second->OpenAction, pageObj, GetCurrentPage(), false);
-  if (entry->second->CloseAction) close = ActionText(*entry->second->CloseAction, pageObj, GetCurrentPage(), false);
+  if (entry->second->OpenAction) open = ActionText(*entry->second->OpenAction, pageObj, false);
+  if (entry->second->CloseAction) close = ActionText(*entry->second->CloseAction, pageObj, false);
   if (open.empty() && close.empty()) return text;
   text += "/AA << ";
   if (!open.empty()) text += "/O <</S " + open + ">>";
@@ -242,7 +243,7 @@ std::string TkwExPDFEngine::DateEntry(int objNo) {
   return "/M <" + BytesHex(FormatCreationDate(now, LocalZoneOffset(now)), objNo) + ">";
 }
 
-std::string TkwExPDFEngine::ActionText(const TkwAnnotAction& action, int objNo, int pageNo, bool annotation) {
+std::string TkwExPDFEngine::ActionText(const TkwAnnotAction& action, int objNo, bool annotation) {
   const auto destination = [&](const TkwGoToAction& go, const std::string& target, int flipPage) {
     const int fit = std::clamp(go.FitMode, 0, 4);
     std::string text = "/D [" + target + " " + kFits[fit] + " ";
@@ -265,7 +266,6 @@ std::string TkwExPDFEngine::ActionText(const TkwAnnotAction& action, int objNo, 
     }
     return text + "]";
   };
-  (void)pageNo;
   switch (action.GetSubType()) {
     case TkwAnnotActionType::aaGoTo: {
       const auto& go = static_cast<const TkwGoToAction&>(action);
@@ -422,7 +422,7 @@ std::string TkwExPDFEngine::AnnotText(TkwPDFAnnot& annot, int objNo) {
             "SDBIU"[std::size_t(annot.Brush->Style)] + " >>";
   }
   if (annot.Action) {
-    const std::string action = ActionText(*annot.Action, objNo, page, true);
+    const std::string action = ActionText(*annot.Action, objNo, true);
     if (!action.empty()) text += "/A << /Type /Action/S " + action + " >> ";
   }
   return text + kPDFCRLF;

@@ -454,7 +454,9 @@ TEST(TkwPDFAnnotationsTest, PDFAFilesRefuseScriptsLaunchesAndPageActions) {
     EXPECT_THROW(engine.EndDoc(), ExPDFANotAllowed);
     EXPECT_EQ(engine.GetEngineStatus(), TkwEngineStatus::esError);
     EXPECT_EQ(fs::exists(file), existing);
-    if (existing) EXPECT_EQ(ReadAll(file), "earlier");
+    if (existing) {
+      EXPECT_EQ(ReadAll(file), "earlier");
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(scripted), fs::directory_iterator()), existing ? 1 : 0)
         << "no temporary output is left";
   }
