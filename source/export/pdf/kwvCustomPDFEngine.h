@@ -122,6 +122,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   void WriteStreamObj(int objNo, std::string_view entries, std::span<const std::uint8_t> data);
   // Bytes straight to the output.
   void WriteBytes(std::string_view bytes);
+  // Closes the output after a failure in a derived engine's document end, before the core's part ran.
+  void CloseOutputOnError() noexcept { CloseOutput(); }
   // The number of bytes written since the header's first byte.
   std::int64_t GetOutputSize() const;
 

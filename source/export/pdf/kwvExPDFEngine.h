@@ -2,10 +2,14 @@
 
 // The PDF engine that documents are saved through: the core engine with the writer's process-wide tables.
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kwvCustomPDFEngine.h"
+#include "kwvPDFAnnotations.h"
 
 namespace kw::writer {
 
@@ -22,6 +26,48 @@ constexpr int WriterSystemCharset() noexcept { return 0; }
 class TkwExPDFEngine : public TkwCustomPDFEngine {
  public:
   explicit TkwExPDFEngine(TObject* owner = nullptr);
+
+  // --- Annotations, page actions and document scripts ---
+  // Queues the annotation on the current page; dropped outside a started document, when its top left corner
+  // lies outside the content area, or for an attachment whose file cannot be read. At the PDF/A levels a
+  // script or launch action raises ExPDFANotAllowed.
+  void AddAnnotItem(std::unique_ptr<TkwPDFAnnot> annot);
+  // Replaces the actions held for the same page; dropped outside a started document; raises
+  // ExPDFANotAllowed at the PDF/A levels.
+  void AddPageEventAction(std::unique_ptr<TkwPageEventAction> action);
+  // Cleared when a document starts; scripts present at its end at a PDF/A level make EndDoc raise.
+  TkwDocEventJSAction& GetDocEventJSAction() noexcept { return *FDocEventJSAction; }
+  void SetDocEventJSAction(std::unique_ptr<TkwDocEventJSAction> value) noexcept {
+    if (value) FDocEventJSAction = std::move(value);
+  }
+
+ protected:
+  void StartDocumentOutput() override;
+  void EndDocumentOutput() override;
+  void EndPageOutput() override;
+  std::string GetPageObjStr() override;
+  std::string GetCatalogObjStr() override;
+
+ private:
+  double AnnotX(double x) const noexcept;
+  double AnnotY(int pageNo, double y) const noexcept;
+  std::string PointText(int pageNo, const TkwPoint& point) const;
+  std::string TextHex(std::u16string_view text, int objNo);
+  std::string BytesHex(std::string_view bytes, int objNo);
+  std::string DateEntry(int objNo);
+  // The action after "/S ", strings encrypted for object objNo; empty when the action cannot be written (a
+  // page outside the document).
+  std::string ActionText(const TkwAnnotAction& action, int objNo, bool annotation);
+  std::string AnnotText(TkwPDFAnnot& annot, int objNo);
+  void ConvertAction(TkwAnnotAction* action) const noexcept;
+  void WriteAnnotations();
+  void WriteDocEventScripts();
+  void ClearQueues() noexcept;
+
+  std::vector<std::pair<int, std::unique_ptr<TkwPDFAnnot>>> FAnnotList;
+  std::map<int, std::unique_ptr<TkwPageEventAction>> FPageEventActionList;
+  std::unique_ptr<TkwDocEventJSAction> FDocEventJSAction = std::make_unique<TkwDocEventJSAction>();
+  int FDocEventJS = 0;
 };
 
 // The engine the PDF document type creates to save.
