@@ -1,9 +1,11 @@
-// Deserialiser and replay of recorded graphics: onto pixels at a rotation and onto an EMF recorder.
+// Deserialiser and replay of recorded graphics: onto pixels at a rotation (directly and through a device) and
+// onto an EMF recorder, which keeps glyph runs as text.
 #include <cstddef>
 #include <cstdint>
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "DrawingDevice.h"
 #include "EmfRecorder.h"
 #include "Graphics.h"
 #include "GraphicsExceptions.h"
@@ -24,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   graphics.SetClip(kw::TRectF{2, 2, 46, 46});
   try {
     recording.Replay(graphics, m);
+    // A device that keeps no text: glyph runs come back as glyphs.
+    kw::GraphicsDevice device(graphics, &target);
+    recording.Replay(device, m);
   } catch (const kw::EGraphicsError&) {
     // Geometry at the edge of double range can still make the back end give up; that is reported, not a crash.
   }

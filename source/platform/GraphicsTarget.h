@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Bitmap.h"
 #include "Brush.h"
@@ -19,6 +20,16 @@ enum class InterpolationMode : std::uint8_t {
 };
 // None, Default and HighSpeed put pixel centres on integer coordinates; Half and HighQuality put them at .5.
 enum class PixelOffsetMode : std::uint8_t { Default, HighSpeed, HighQuality, None, Half };
+
+// What a glyph stands for, so that a target that keeps text may keep it as text: the characters it shows
+// (UTF-16, possibly none), the name of its font, the em of its outline's space and its advance in that
+// space along x.
+struct GlyphText {
+  std::u16string_view Text;
+  std::u16string_view FontName;
+  double EmSize = 1000;
+  double Advance = 0;
+};
 
 // Token of a saved graphics state; 0 is never handed out.
 using GraphicsState = std::uint32_t;
@@ -61,6 +72,10 @@ class GraphicsTarget {
   // placed outline draws; a target may keep the pixels of a glyph it has drawn to draw it again at the same
   // size, so its edges may lie a fraction of a pixel from where the outline puts them.
   virtual void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place);
+  // The same glyph with the text it shows; targets that keep no text fill it as FillGlyph does.
+  virtual void FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) {
+    FillGlyph(brush, outline, place);
+  }
 
   void ResetTransform() { SetTransform(Matrix()); }
   void MultiplyTransform(const Matrix& m, MatrixOrder order = MatrixOrder::Prepend);

@@ -103,6 +103,10 @@ class GraphicsSink {
   void Clear(Argb color) { FTarget.Clear(color); }
   void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
   void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FTarget.FillGlyph(brush, outline, place); }
+  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) {
+    FTarget.FillGlyphText(brush, outline, place, text);
+  }
+  void Flush() {}
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     TPointF fitted[3] = {dest[0], dest[1], dest[2]};
@@ -126,6 +130,8 @@ class DeviceSink {
   DeviceSink(DrawingDevice& device, const Matrix& m, const TRectF& bounds)
       : FDevice(device), FOuter(m), FBounds(bounds), FCurrent(m) {
     FDevice.SetTransform(FOuter);
+    // A device that keeps text accepts the empty run (drawing nothing); one that does not declines it.
+    FKeepsText = FDevice.DrawText(DeviceText{});
   }
   ~DeviceSink() {
     FDevice.SetClip({});
@@ -136,12 +142,17 @@ class DeviceSink {
 
   static Modes InitialModes() noexcept { return {}; }
   void Transform(const Matrix& t) {
+    Flush();
     FCurrent = t * FOuter;
     FDevice.SetTransform(FCurrent);
   }
-  void SetModes(const Modes& m) { FDevice.SetRenderingModes(m.Smoothing, m.Interpolation, m.PixelOffset); }
+  void SetModes(const Modes& m) {
+    Flush();
+    FDevice.SetRenderingModes(m.Smoothing, m.Interpolation, m.PixelOffset);
+  }
   void Intersect(const ReplayState& state) { Rebuild(state); }
   void Rebuild(const ReplayState& state) {
+    Flush();
     std::vector<Path> paths;
     paths.reserve(state.Clip.size());
     for (const ClipEntry& e : state.Clip) {
@@ -154,25 +165,132 @@ class DeviceSink {
   }
   // A device cannot replace pixels; filling the frame is what clearing a page comes to.
   void Clear(Argb color) {
+    Flush();
     Path frame;
     frame.AddRectangle(FBounds);
     FDevice.SetTransform(FOuter);
     FDevice.FillPath(Brush(color), frame);
     FDevice.SetTransform(FCurrent);
   }
-  void Fill(const Brush& brush, const Path& path) { FDevice.FillPath(brush, path); }
-  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FDevice.FillGlyph(brush, outline, place); }
-  void Draw(const Pen& pen, const Path& path) { FDevice.DrawPath(pen, path); }
+  void Fill(const Brush& brush, const Path& path) {
+    Flush();
+    FDevice.FillPath(brush, path);
+  }
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) {
+    Flush();
+    FDevice.FillGlyph(brush, outline, place);
+  }
+  // Glyphs of one font, colour and direction that follow each other along a baseline gather into one run,
+  // which a device that keeps text gets as text; gaps wider than 0.15 em become blanks.
+  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text);
+  // Hands the gathered run to the device: as text, or glyph by glyph when it declines.
+  void Flush();
+  void Draw(const Pen& pen, const Path& path) {
+    Flush();
+    FDevice.DrawPath(pen, path);
+  }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+    Flush();
     FDevice.DrawImage(image, dest, src, alpha);
   }
 
  private:
+  struct RunGlyph {
+    Path Outline;
+    Matrix Place;
+  };
+  // Where the glyph placed by place starts, in the run's glyph space; false when it does not continue the run.
+  bool Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const;
+
   DrawingDevice& FDevice;
   const Matrix FOuter;
   const TRectF FBounds;
   Matrix FCurrent;  // the device's transform outside clip and clear calls
+  bool FKeepsText = false;
+  // The run being gathered: its colour, font, first placement, characters with their advances, glyphs, and
+  // where along x the next glyph would start.
+  bool FRunOpen = false;
+  Argb FRunColor = 0;
+  std::u16string FRunFont;
+  double FRunEm = 0;
+  Matrix FRunPlace;
+  Matrix FRunInverse;
+  std::u16string FRunText;
+  std::vector<double> FRunAdvances;
+  std::vector<RunGlyph> FRunGlyphs;
+  double FRunPen = 0;
 };
+
+bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
+  if (!FRunOpen || brush.GetColor() != FRunColor || text.FontName != FRunFont || text.EmSize != FRunEm) return false;
+  const double tolerance = 1e-6 * (std::abs(FRunPlace.M11()) + std::abs(FRunPlace.M12()) + std::abs(FRunPlace.M21()) +
+                                   std::abs(FRunPlace.M22()));
+  if (std::abs(place.M11() - FRunPlace.M11()) > tolerance || std::abs(place.M12() - FRunPlace.M12()) > tolerance ||
+      std::abs(place.M21() - FRunPlace.M21()) > tolerance || std::abs(place.M22() - FRunPlace.M22()) > tolerance)
+    return false;
+  at = FRunInverse.TransformPoint({place.Dx(), place.Dy()});
+  const double em = FRunEm;
+  return std::isfinite(at.X) && std::isfinite(at.Y) && std::abs(at.Y) <= em / 20 && at.X >= FRunPen - em / 2 &&
+         at.X <= FRunPen + 3 * em;
+}
+
+void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) {
+  if (!FKeepsText || brush.GetKind() != BrushKind::Solid || text.Text.empty() || !(text.EmSize > 0) ||
+      !place.IsInvertible()) {
+    Glyph(brush, outline, place);
+    return;
+  }
+  TPointF at;
+  if (Continues(brush, place, text, at)) {
+    const double gap = at.X - FRunPen;
+    if (gap > FRunEm * 0.15) {
+      FRunText += u' ';
+      FRunAdvances.push_back(gap);
+    } else {
+      FRunAdvances.back() += gap;
+    }
+  } else {
+    Flush();
+    FRunOpen = true;
+    FRunColor = brush.GetColor();
+    FRunFont = text.FontName;
+    FRunEm = text.EmSize;
+    FRunPlace = place;
+    FRunInverse = place;
+    FRunInverse.Invert();
+    at = {0, 0};
+  }
+  // The glyph's advance is shared by the characters it shows (a ligature shows several).
+  const double share = text.Advance / double(text.Text.size());
+  for (char16_t unit : text.Text) {
+    FRunText += unit;
+    FRunAdvances.push_back(share);
+  }
+  FRunPen = at.X + text.Advance;
+  FRunGlyphs.push_back({outline, place});
+}
+
+void DeviceSink::Flush() {
+  if (!FRunOpen) return;
+  FRunOpen = false;
+  Path outlines;
+  for (const RunGlyph& g : FRunGlyphs) {
+    Path placed = g.Outline;
+    placed.Transform(g.Place);
+    outlines.AddPath(placed, false);
+  }
+  Font font;
+  font.SetName(FRunFont);
+  font.SetHeight(-std::max(1, int(std::nearbyint(FRunEm))));
+  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace, &outlines};
+  if (!FDevice.DrawText(run)) {
+    const Brush brush(FRunColor);
+    for (const RunGlyph& g : FRunGlyphs) FDevice.FillGlyph(brush, g.Outline, g.Place);
+  }
+  FRunText.clear();
+  FRunAdvances.clear();
+  FRunGlyphs.clear();
+}
 
 }  // namespace
 
@@ -196,7 +314,9 @@ std::size_t RecordedGraphics::GetMemorySize() const noexcept {
   return sizeof(*this) + FCommands.capacity() * sizeof(Command) + FMatrices.capacity() * sizeof(Matrix) +
          FPaths.capacity() * sizeof(PathRun) + FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
          FImageDraws.capacity() * sizeof(ImageDraw) + FGlyphDraws.capacity() * sizeof(GlyphDraw) + FPens.capacity() * sizeof(Pen) +
-         FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) + FHeldBytes;
+         FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) +
+         FTextGlyphs.capacity() * sizeof(TextGlyph) + FTextUnits.capacity() * sizeof(char16_t) +
+         FFontNames.capacity() * sizeof(FFontNames[0]) + FHeldBytes;
 }
 
 namespace {
@@ -220,6 +340,9 @@ void RecordedGraphics::Clear() noexcept {
   FImages = {};
   FImageDraws = {};
   FGlyphDraws = {};
+  FTextGlyphs = {};
+  FTextUnits = {};
+  FFontNames = {};
   FHeldBytes = 0;
 }
 
@@ -298,8 +421,21 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
         sink.Glyph(FBrushes[c.Resource], outline, d.Place);
         break;
       }
+      case Op::FillGlyphText: {
+        const TextGlyph& t = FTextGlyphs[c.Arg];
+        const GlyphDraw& d = FGlyphDraws[t.Glyph];
+        if (d.Outline != outlineIndex) {
+          outline = PathAt(d.Outline);
+          outlineIndex = d.Outline;
+        }
+        const GlyphText text{std::u16string_view(FTextUnits.data() + t.TextFirst, t.TextCount), FFontNames[t.Font],
+                             t.EmSize, t.Advance};
+        sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text);
+        break;
+      }
     }
   }
+  sink.Flush();
 }
 
 void RecordedGraphics::Replay(GraphicsTarget& target, const Matrix& m) const {
@@ -447,6 +583,31 @@ void GraphicsRecorder::FillGlyph(const Brush& brush, const Path& outline, const 
   if (added || !same(it->second)) it->second = AddPath(outline);
   FTarget.FGlyphDraws.push_back({it->second, place});
   Add(RecordedGraphics::Op::FillGlyph, std::uint32_t(FTarget.FGlyphDraws.size() - 1), 0, b);
+}
+
+void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place,
+                                     const GlyphText& text) {
+  if (outline.GetPointCount() == 0) return;
+  FillGlyph(brush, outline, place);
+  RecordedGraphics::Command& command = FTarget.FCommands.back();
+  // Runs of glyphs share their font: the name is looked up only when it changes.
+  auto& names = FTarget.FFontNames;
+  if (FLastFont >= names.size() || names[FLastFont] != text.FontName) {
+    const auto [font, added] = FFontIndex.try_emplace(std::u16string(text.FontName), 0);
+    if (added || font->second >= names.size() || names[font->second] != text.FontName) {
+      font->second = std::uint32_t(names.size());
+      names.emplace_back(text.FontName);
+      FTarget.FHeldBytes += text.FontName.size() * sizeof(char16_t);
+    }
+    FLastFont = font->second;
+  }
+  const auto first = std::uint32_t(FTarget.FTextUnits.size());
+  FTarget.FTextUnits.insert(FTarget.FTextUnits.end(), text.Text.begin(), text.Text.end());
+  FTarget.FTextGlyphs.push_back({command.Arg, first, std::uint32_t(text.Text.size()), FLastFont,
+                                 text.EmSize > 0 && std::isfinite(text.EmSize) ? text.EmSize : 1000,
+                                 std::isfinite(text.Advance) ? text.Advance : 0});
+  command.Kind = RecordedGraphics::Op::FillGlyphText;
+  command.Arg = std::uint32_t(FTarget.FTextGlyphs.size() - 1);
 }
 
 void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {

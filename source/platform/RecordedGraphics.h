@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +79,7 @@ class RecordedGraphics {
 
   enum class Op : std::uint8_t {
     SetTransform, Save, Restore, SetClip, ResetClip, SetSmoothing, SetInterpolation, SetPixelOffset, Clear,
-    FillPath, DrawPath, DrawImage, FillGlyph
+    FillPath, DrawPath, DrawImage, FillGlyph, FillGlyphText
   };
   // Arg indexes the pool of its kind (matrix, path, image draw, glyph draw), or is a token, colour or mode; Resource is
   // the pen or brush of a fill or stroke, Mode the combine mode of a clip.
@@ -106,6 +107,16 @@ class RecordedGraphics {
     std::uint32_t Outline;
     Matrix Place;
   };
+  // A glyph with its text: the glyph draw, its characters in FTextUnits, its font in FFontNames, the em of the
+  // outline's space and the advance in it.
+  struct TextGlyph {
+    std::uint32_t Glyph;
+    std::uint32_t TextFirst;
+    std::uint32_t TextCount;
+    std::uint32_t Font;
+    double EmSize;
+    double Advance;
+  };
 
   struct PlayState;
   template <typename Sink>
@@ -130,6 +141,9 @@ class RecordedGraphics {
   std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn
   std::vector<ImageDraw> FImageDraws;
   std::vector<GlyphDraw> FGlyphDraws;
+  std::vector<TextGlyph> FTextGlyphs;
+  std::vector<char16_t> FTextUnits;
+  std::vector<std::u16string> FFontNames;
   std::size_t FHeldBytes = 0;  // image pixels and dash patterns, which the vectors' capacities leave out
 };
 
@@ -192,6 +206,8 @@ class GraphicsRecorder : public GraphicsTarget {
   void DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1);
   // Keeps each outline once while the same one is drawn again, so that a glyph costs about its placement.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  // Keeps the glyph with its text; a replay hands runs of such glyphs to devices that keep text.
+  void FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) override;
 
  private:
   struct Settings {
@@ -218,6 +234,8 @@ class GraphicsRecorder : public GraphicsTarget {
   std::unordered_map<const Bitmap*, std::uint32_t> FSharedImages;  // index in the recording's images
   // Outlines by address, each the index of a path that held it when last drawn.
   std::unordered_map<const Path*, std::uint32_t> FGlyphOutlines;
+  std::unordered_map<std::u16string, std::uint32_t> FFontIndex;  // index in the recording's font names
+  std::uint32_t FLastFont = UINT32_MAX;  // the font name of the latest glyph with text
 };
 
 }  // namespace kw

@@ -32,7 +32,7 @@ namespace kw {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'W', 'R', 'G'};
-constexpr std::uint16_t kVersion = 2;
+constexpr std::uint16_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 16;
 
 // Appends size bytes of a little-endian value in one step.
@@ -133,6 +133,12 @@ class BodyReader {
   std::uint8_t U8() {
     Need(1);
     return FData[FPos++];
+  }
+  std::uint16_t U16() {
+    Need(2);
+    const std::uint16_t v = std::uint16_t(FData[FPos] | FData[FPos + 1] << 8);
+    FPos += 2;
+    return v;
   }
   std::uint32_t U32() {
     Need(4);
@@ -269,7 +275,9 @@ Brush ReadBrush(BodyReader& r) {
 
 std::size_t RecordedGraphics::WrittenSize() const noexcept {
   std::size_t size = 32 + 8 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
-                     FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9;
+                     FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9 +
+                     FTextGlyphs.size() * 32 + FTextUnits.size() * 2 + 12;
+  for (const std::u16string& name : FFontNames) size += 4 + name.size() * 2;
   for (const Pen& p : FPens) size += 35 + p.GetDashPattern().size() * 8;
   for (const Brush& b : FBrushes) {
     size += 10;
@@ -310,6 +318,22 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
     PutU32(out, d.Outline);
     PutMatrix(out, d.Place);
   }
+  PutCount(out, FFontNames.size());
+  for (const std::u16string& name : FFontNames) {
+    PutCount(out, name.size());
+    for (char16_t unit : name) PutU16(out, unit);
+  }
+  PutCount(out, FTextUnits.size());
+  for (char16_t unit : FTextUnits) PutU16(out, unit);
+  PutCount(out, FTextGlyphs.size());
+  for (const TextGlyph& t : FTextGlyphs) {
+    PutU32(out, t.Glyph);
+    PutU32(out, t.TextFirst);
+    PutU32(out, t.TextCount);
+    PutU32(out, t.Font);
+    PutReal(out, t.EmSize);
+    PutReal(out, t.Advance);
+  }
   PutCount(out, FCommands.size());
   for (const Command& c : FCommands) {
     PutU8(out, std::uint8_t(c.Kind));
@@ -330,10 +354,35 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
       case Op::FillPath:
       case Op::DrawPath:
       case Op::FillGlyph:
+      case Op::FillGlyphText:
         PutU32(out, c.Resource);
         PutU32(out, c.Arg);
         break;
     }
+  }
+}
+
+// The font names, the text units and the glyphs that show them, each checked against the pools.
+template <typename Reader>
+static void ReadTextGlyphsInto(Reader& r, std::vector<std::u16string>& names, std::vector<char16_t>& units,
+                        std::size_t glyphDraws, auto& glyphs) {
+  names.resize(r.Count(4));
+  for (std::u16string& name : names) {
+    name.resize(r.Count(2));
+    for (char16_t& unit : name) unit = char16_t(r.U16());
+  }
+  units.resize(r.Count(2));
+  for (char16_t& unit : units) unit = char16_t(r.U16());
+  glyphs.resize(r.Count(32));
+  for (auto& t : glyphs) {
+    t.Glyph = r.Index(glyphDraws);
+    t.TextFirst = r.U32();
+    t.TextCount = r.U32();
+    if (t.TextFirst > units.size() || t.TextCount > units.size() - t.TextFirst) r.Fail(kMsgInvalidRecordedGraphics);
+    t.Font = r.Index(names.size());
+    t.EmSize = r.Real();
+    if (!(t.EmSize > 0)) r.Fail(kMsgInvalidRecordedGraphics);
+    t.Advance = r.Real();
   }
 }
 
@@ -374,8 +423,9 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
       d.Place = r.ReadMatrix();
     }
   }
+  if (version >= 3) ReadTextGlyphsInto(r, g.FFontNames, g.FTextUnits, g.FGlyphDraws.size(), g.FTextGlyphs);
   g.FCommands.resize(r.Count(1));
-  const Op lastOp = version >= 2 ? Op::FillGlyph : Op::DrawImage;
+  const Op lastOp = version >= 3 ? Op::FillGlyphText : version >= 2 ? Op::FillGlyph : Op::DrawImage;
   for (Command& c : g.FCommands) {
     c.Kind = r.Enum<Op>(unsigned(lastOp) + 1);
     switch (c.Kind) {
@@ -403,6 +453,10 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
       case Op::FillGlyph:
         c.Resource = r.Index(g.FBrushes.size());
         c.Arg = r.Index(g.FGlyphDraws.size());
+        break;
+      case Op::FillGlyphText:
+        c.Resource = r.Index(g.FBrushes.size());
+        c.Arg = r.Index(g.FTextGlyphs.size());
         break;
     }
   }

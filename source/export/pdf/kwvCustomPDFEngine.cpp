@@ -275,6 +275,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPatternList.clear();
   FFontTable.clear();
   FImageSettings.clear();
+  ClearPageOutputLists();
 }
 
 // --- Texts of the document objects ---

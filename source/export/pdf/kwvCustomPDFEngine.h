@@ -5,6 +5,7 @@
 // primitives that the page, graphics, image and font writers build on.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -70,11 +71,39 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   const std::string& GetCreationTime() const noexcept { return FCreationTime; }
   double GetPixelToPointMultiplier() const noexcept { return FPixelToPointMultiplier; }
 
+  // --- Page coordinates: engine pixels to the units of the content stream, whose first "cm" scales by
+  // the screen resolution over the input resolution ---
+  double PixelToPointX(double x) const noexcept;
+  // Flipped to count from the bottom of page pageNo (1-based) when that page has a size; 0: not flipped.
+  double PixelToPointY(int pageNo, double y) const noexcept;
+
  protected:
   void StartDocumentOutput() override;
   void EndDocumentOutput() override;
   std::unique_ptr<TkwPreferences> CreatePreferences() const override;
   int ExecuteSetupDialog() override { return kModalResultOk; }
+
+  // --- Page output ---
+  void StartPageOutput() override;
+  void EndPageOutput() override;
+  // The page dictionary's entries: type, parent, media box, resources, contents, annotations, transition
+  // and thumbnail.
+  virtual std::string GetPageObjStr();
+  // Appends operator text to the content stream of the page being rendered.
+  void WriteContent(std::string_view text) { FContentStream += text; }
+  const std::string& GetContentStream() const noexcept { return FContentStream; }
+  // The "q" levels open in the page's content stream; 1 (the page's own) right after the page starts.
+  int GetGraphicsStateDepth() const noexcept { return FGraphicsStateDepth; }
+  // Writes "q" and counts the level.
+  void OpenGraphicsState();
+  // Writes one "Q" for every level above depth (at least the page level, 1).
+  void CloseGraphicsStates(int depth);
+  // Appends a whole image object to the page's image buffer; it follows the page's content in the file.
+  void BufferImageObject(std::string_view objectText, int objNo);
+  // Page number to thumbnail; the thumbnail's object number is settled when its page ends.
+  std::map<int, std::unique_ptr<TkwPDFThumbnailItem>>& GetThumbnailList() noexcept { return FThumbnailList; }
+  // Lists the annotation object objNo in the current page's /Annots.
+  void AddPageAnnotation(int objNo) { FAnnots += " " + GetObjRef(objNo); }
 
   // --- Writing primitives ---
   int NextObjNo() noexcept { return ++FLastObjNo; }
@@ -134,6 +163,11 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   void WriteXRefAndTrailer();
   void CloseOutput() noexcept;
   void ClearDocumentLists() noexcept;
+  void ClearPageOutputLists() noexcept;
+  // Gives the current page's thumbnail its object: that of an equal thumbnail of the same image written
+  // for an earlier page, else a new one.
+  void NumberThumbnail();
+  void WritePageContentStream();
 
   std::unique_ptr<TkwCompression> FCompression = std::make_unique<TkwCompression>();
   std::unique_ptr<TkwViewerPreferences> FViewerPreferences = std::make_unique<TkwViewerPreferences>();
@@ -153,6 +187,19 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<int> FFontTable;
   std::vector<std::vector<std::unique_ptr<TkwPDFImageSettings>>> FImageSettings;
   std::vector<std::unique_ptr<TkwPDGState>> FPDGStateList;
+
+  // The page being rendered: its content, the objects it reserved and the image objects written for it
+  // (offsets count from the start of FImageStream).
+  std::string FContentStream;
+  int FContentsObjNo = 0;
+  int FLengthObjNo = 0;
+  int FGraphicsStateDepth = 0;
+  std::string FAnnots;
+  std::string FImageStream;
+  std::vector<std::pair<std::int64_t, int>> FImageXRefList;
+  std::map<int, std::unique_ptr<TkwPDFThumbnailItem>> FThumbnailList;
+  // Per image resource index, the thumbnails already given an object.
+  std::vector<std::vector<std::unique_ptr<TkwPDFThumbnailItem>>> FThumbnailReuseList;
 };
 
 }  // namespace kw::writer

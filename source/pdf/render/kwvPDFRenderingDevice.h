@@ -248,6 +248,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     std::vector<int> CIDOfGlyph;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
+  // Fills a glyph placed by place and hands its characters along when it runs horizontally.
+  void FillTextGlyph(TkwPDState& state, const Path& glyph, const Matrix& place, double dx, std::uint16_t code,
+                     const AnsiString& charName);
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.
@@ -284,6 +287,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   std::vector<GraphicsState> FStateStack;
   double FFillOpacity = 255;
   double FStrokeOpacity = 255;
+  // The face name handed along with the glyphs of the font FTextFontNameOf (compared only, never read).
+  UnicodeString FTextFontName;
+  const TkwPDFont* FTextFontNameOf = nullptr;
   std::unique_ptr<GraphicsRecorder> FGraphics;
   // Called by the recorder after each drawing call: hands a large enough part of a direct page on, or
   // drops a recording beyond the budget.

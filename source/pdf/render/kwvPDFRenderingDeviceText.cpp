@@ -12,6 +12,7 @@
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDEncoding.h"
+#include "kwvPDFContentExtractor.h"
 #include "kwvPDFont.h"
 #include "kwvPDMatrix.h"
 #include "kwvPDState.h"
@@ -127,6 +128,7 @@ void TkwPDImageDevice::ResetTextFonts() noexcept {
   FTextClipPending = false;
   FTextFonts.clear();
   FTextFont = nullptr;
+  FTextFontNameOf = nullptr;
   FTextFontKey = nullptr;
 }
 
@@ -392,7 +394,29 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
   return true;
 }
 
-void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*dx*/, double /*dy*/,
+// A glyph shown along a horizontal line is handed over with the characters it stands for, as text extraction
+// reads them, so that a target that keeps text keeps it; the advance goes into the outline's space.
+void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Path& glyph, const Matrix& place, double dx,
+                                     std::uint16_t code, const AnsiString& charName) {
+  TkwPDFont& font = *state.GetFont();
+  const double scale = state.GetFontSize() * state.GetHorizScaling() / FTextFont->EmSize;
+  if (font.WritingMode() == TkwWritingMode::wmVertical || scale == 0 || !std::isfinite(dx / scale)) {
+    FGraphics->FillGlyph(FBrush, glyph, place);
+    return;
+  }
+  const UnicodeString text =
+      TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
+  if (FTextFontNameOf != &font) {
+    // A subset's tag ("ABCDEF+") is no part of the face's name.
+    std::string_view name = font.GetBaseFont();
+    if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
+    FTextFontName = UTF8ToUnicode(name);
+    FTextFontNameOf = &font;
+  }
+  FGraphics->FillGlyphText(FBrush, glyph, place, GlyphText{text, FTextFontName, FTextFont->EmSize, dx / scale});
+}
+
+void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double /*dy*/,
                                 std::uint16_t code, const AnsiString& charName) {
   if (FGraphics == nullptr || FOverBudget || state.GetFont() == nullptr) return;
   int mode = static_cast<int>(state.GetRender());
@@ -405,7 +429,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double /*
   Matrix place;
   if (!PlaceGlyph(state, x, y, code, charName, glyph, place)) return;
   if (mode == 0 && !clips) {
-    if (!IsPatternFill(state)) FGraphics->FillGlyph(FBrush, *glyph, place);
+    if (!IsPatternFill(state)) FillTextGlyph(state, *glyph, place, dx, code, charName);
     return;
   }
   Path path = *glyph;

@@ -207,7 +207,7 @@ void TkwvPDFDocument::SetMeasurementUnit(TkwMeasurementUnit value) {
 
 TkwPage* TkwvPDFDocument::GetPage(int index) {
   if (const auto it = FPageCollection.find(index); it != FPageCollection.end()) return it->second.get();
-  if (FPDFDocumentHandler == nullptr) return nullptr;
+  if (FPDFDocumentHandler == nullptr || index > GetFilePageCount()) return nullptr;
   TkwPDPage* modelPage = FPDFDocumentHandler->GetPage(index);
   if (modelPage == nullptr) return nullptr;
   auto page = std::make_unique<TkwvPDFPage>(modelPage, FPDFDocumentHandler.get());
@@ -218,9 +218,11 @@ TkwPage* TkwvPDFDocument::GetPage(int index) {
   return result;
 }
 
-int TkwvPDFDocument::GetPageCount() {
-  return FPDFDocumentHandler != nullptr ? FPDFDocumentHandler->GetPageCount() : int(FPageCollection.size());
+int TkwvPDFDocument::GetFilePageCount() {
+  return FPDFDocumentHandler != nullptr ? FPDFDocumentHandler->GetPageCount() : 0;
 }
+
+int TkwvPDFDocument::GetPageCount() { return GetFilePageCount() + FAssignedPageCount; }
 
 void TkwvPDFDocument::LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) {
   const AnsiString name = UnicodeToUTF8(fileName);
@@ -267,12 +269,20 @@ bool TkwvPDFDocument::AskPassword() {
 }
 
 bool TkwvPDFDocument::SaveToFile(const UnicodeString& fileName) {
+  if (FAssignedPageCount > 0) {
+    WritePages(nullptr, fileName);
+    return true;
+  }
   if (FPDFDocumentHandler == nullptr) return false;
   FPDFDocumentHandler->SaveDocument(UnicodeToUTF8(fileName));
   return true;
 }
 
 bool TkwvPDFDocument::SaveToStream(Stream& stream) {
+  if (FAssignedPageCount > 0) {
+    WritePages(&stream, {});
+    return true;
+  }
   if (FPDFDocumentHandler == nullptr) return false;
   FPDFDocumentHandler->SaveDocument(&stream);
   return true;
@@ -298,6 +308,7 @@ std::unique_ptr<TkwPDImageDevice> TkwvPDFDocument::MakeRenderingDevice(Stream& s
 void TkwvPDFDocument::ReleasePages() noexcept {
   FBookmarkRoot.reset();
   FPageCollection.clear();
+  FAssignedPageCount = 0;
   FRecordedBytes = 0;
 }
 

@@ -26,6 +26,9 @@ class TkwPDImageDevice;
 class TkwPDPage;
 struct TkwPDFPageText;
 class TkwvPDFDocument;
+namespace writer {
+class TkwPDFEngine;
+}
 
 // One page of a PDF document. A page over a model page records the page's content once, on its first Draw,
 // and replays that recording turned and stretched on every Draw; its owning document may drop the recording
@@ -122,13 +125,22 @@ class TkwvPDFDocument : public TkwBaseDocument {
 
   // Also the unit model pages report sizes in.
   void SetMeasurementUnit(TkwMeasurementUnit value) override;
-  // Null when there is no such page.
+  // Null when there is no such page. The loaded file's pages come first, then the pages taken by Assign.
   TkwPage* GetPage(int index) override;
-  // The facade's page count; without a facade the pages held.
+  // The loaded file's pages plus those taken by Assign.
   int GetPageCount() override;
+  // Appends the pages of sourceDocument named by pageRange (empty: all), each drawn into a metafile at its
+  // size in pixels at 96 dpi, numbered after every page held. Raises ExInvalidPageError for a bad range.
+  void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
+  // Writes the document where OnNeedOutputFileName or OnNeedOutputStream says: the loaded file as it is
+  // while no page was assigned, else every page as a new PDF file. False (nothing written) for a document
+  // without pages; raises ExFileCreateError or ExInvalidStream when no target was given, and what writing
+  // raises. A failed save leaves an existing file as it was.
+  bool Save() override;
   void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
   void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
-  // Write the loaded file; false without a facade (nothing written).
+  // Write the loaded file while no page was assigned (false without a facade: nothing written), else every
+  // page as a new PDF file.
   bool SaveToFile(const UnicodeString& fileName) override;
   bool SaveToStream(Stream& stream) override;
 
@@ -149,6 +161,8 @@ class TkwvPDFDocument : public TkwBaseDocument {
   // The device a page records through; the recording is appended to stream.
   virtual std::unique_ptr<TkwPDImageDevice> CreateRenderingDevice(Stream& stream);
   static std::unique_ptr<TkwPDImageDevice> MakeRenderingDevice(Stream& stream);
+  // The engine Save writes through; set up for pixels at 96 dpi afterwards.
+  virtual std::unique_ptr<writer::TkwPDFEngine> CreatePDFEngine();
 
  private:
   friend class TkwvPDFPage;
@@ -161,6 +175,9 @@ class TkwvPDFDocument : public TkwBaseDocument {
   void PageDrawn(TkwvPDFPage& page);
   void PageDropped(const TkwvPDFPage& page) noexcept;
   void KeepWithinBudget(const TkwvPDFPage& shown) noexcept;
+  int GetFilePageCount();
+  // Every page through a new PDF engine, to the stream when given, else to the file.
+  void WritePages(Stream* stream, const UnicodeString& fileName);
 
   UnicodeString FPassword;
   std::unique_ptr<TkwPDFDocumentHandler> FPDFDocumentHandler;
@@ -171,6 +188,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
   std::size_t FPageRecordingBudget = kDefaultPageRecordingBudget;
   std::size_t FRecordedBytes = 0;
   std::uint64_t FDrawTick = 0;
+  int FAssignedPageCount = 0;  // pages taken by Assign, numbered after the file's
 };
 
 }  // namespace kw

@@ -1,0 +1,154 @@
+// kw_to_pdf on documents of every registered type: the written files pass the reference tools with the
+// source's page count and page sizes, and their content streams are sound.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "export/pdf/PDFContentCheck.h"
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+
+namespace kw {
+namespace {
+
+using writer::pdftest::CheckPageContents;
+using writer::pdftest::HaveTool;
+using writer::pdftest::RunTool;
+using writer::pdftest::TTempDir;
+using writer::pdftest::TWrittenPDF;
+
+namespace fs = std::filesystem;
+
+// Width and height in points of each page of the source, as its document type reports them.
+std::vector<std::pair<double, double>> SourcePageSizes(const std::string& file) {
+  RegisterBuiltins();
+  const UnicodeString name = UTF8ToUnicode(file);
+  const TkwDocumentClass* documentClass = BrevoFramework().LookupDocument(name);
+  if (documentClass == nullptr || documentClass->Create == nullptr) return {};
+  const std::unique_ptr<TkwBaseDocument> document = documentClass->Create();
+  document->LoadFromFile(name, u"");
+  document->SetMeasurementUnit(TkwMeasurementUnit::muPoints);
+  std::vector<std::pair<double, double>> sizes;
+  for (int i = 1; i <= document->GetPageCount(); ++i) {
+    const TkwPageSize size = document->GetPage(i)->GetPageSize();
+    sizes.emplace_back(size.Width, size.Height);
+  }
+  return sizes;
+}
+
+// The "Page N size: W x H pts" lines of pdfinfo.
+std::vector<std::pair<double, double>> InfoPageSizes(const std::string& info) {
+  static const std::regex line(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+  std::vector<std::pair<double, double>> sizes;
+  for (std::sregex_iterator it(info.begin(), info.end(), line), end; it != end; ++it)
+    sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  return sizes;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class KwToPDFTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"qpdf", "pdfinfo", "mutool", "pdftoppm"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
+    }
+    ASSERT_FALSE(FDir.Path().empty());
+  }
+
+  // Converts the pages of source named by range and checks the file against the expected page sizes.
+  void Check(const std::string& source, const std::string& range,
+             const std::vector<std::pair<double, double>>& expected) {
+    SCOPED_TRACE(source + " [" + range + "]");
+    const fs::path out = FDir.Path() / "out.pdf";
+    fs::remove(out);
+    int status = 0;
+    const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out) +
+                                         " '" + range + "'",
+                                     status);
+    ASSERT_EQ(status, 0) << said;
+    const std::string check = RunTool("qpdf --check " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    const std::string info =
+        RunTool("pdfinfo -f 1 -l " + std::to_string(expected.size()) + " " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(expected.size()) + "\n"))) << info;
+    const auto sizes = InfoPageSizes(info);
+    ASSERT_EQ(sizes.size(), expected.size()) << info;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      // Pages are drawn at whole pixels of 0.75 points.
+      EXPECT_NEAR(sizes[i].first, expected[i].first, 0.75) << "page " << i + 1;
+      EXPECT_NEAR(sizes[i].second, expected[i].second, 0.75) << "page " << i + 1;
+    }
+    const std::string mutool = RunTool("mutool info " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << mutool;
+    EXPECT_NE(mutool.find("Pages: " + std::to_string(expected.size())), std::string::npos) << mutool;
+    const std::string rendered =
+        RunTool("pdftoppm -r 10 -f 1 -l 1 -png " + Quoted(out) + " " + Quoted(FDir.Path() / "p"), status);
+    EXPECT_EQ(status, 0) << rendered;
+    EXPECT_TRUE(rendered.empty()) << rendered;
+    std::ifstream in(out, std::ios::binary);
+    const writer::pdftest::TContentReport report =
+        CheckPageContents(TWrittenPDF(std::string(std::istreambuf_iterator<char>(in), {})));
+    EXPECT_TRUE(report.Ok()) << report.Text();
+  }
+
+  TTempDir FDir;
+};
+
+TEST_F(KwToPDFTest, TestDataOfSeveralTypes) {
+  const std::string data = KW_TEST_DATA_DIR;
+  for (const char* name : {"documents/frames3_le.tif", "flow/field_dates.txt", "pdf/viewer/colour_pages.pdf",
+                           "readers/drawings_textbox.rtf", "readers/drawings_textbox.doc"}) {
+    const std::string file = data + "/" + name;
+    const auto sizes = SourcePageSizes(file);
+    ASSERT_FALSE(sizes.empty()) << name;
+    Check(file, "", sizes);
+  }
+}
+
+TEST_F(KwToPDFTest, Ranges) {
+  const std::string file = std::string(KW_TEST_DATA_DIR) + "/documents/frames3_le.tif";
+  const auto sizes = SourcePageSizes(file);
+  ASSERT_EQ(sizes.size(), 3u);
+  Check(file, "2,2", {sizes[1], sizes[1]});
+  Check(file, "3,1", {sizes[2], sizes[0]});
+  // A reversed range is no range: nothing is written.
+  const fs::path out = FDir.Path() / "reversed.pdf";
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(file) + " " + Quoted(out) + " 3-1", status);
+  EXPECT_EQ(status, 2) << said;
+  EXPECT_NE(said.find("Invalid page range"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(KwToPDFTest, CorpusDocuments) {
+  const fs::path corpus = KW_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the shared corpus (" << corpus << ") is absent";
+  std::vector<fs::path> files;
+  for (const char* name : {"wmf/santa.wmf", "pdf/labelled_pages.pdf", "pdf/mixedfonts.pdf", "pdf/rotated.pdf",
+                           "docx/sample.docx", "docx/heading123.docx", "rtf/simple1.rtf", "rtf/colors.rtf",
+                           "doc/simple.doc", "doc/page-break.doc"}) {
+    files.push_back(corpus / name);
+  }
+  for (const auto& entry : fs::directory_iterator(corpus / "emf")) files.push_back(entry.path());
+  for (const fs::path& file : files) {
+    if (!fs::exists(file)) {
+      ADD_FAILURE() << file << " is missing from the corpus";
+      continue;
+    }
+    const auto sizes = SourcePageSizes(file.string());
+    ASSERT_FALSE(sizes.empty()) << file;
+    Check(file.string(), "", sizes);
+  }
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,240 @@
+// Glyphs recorded with their text: kept through serialising, replayed as text runs onto devices that keep
+// text (the EMF recorder writes EXTTEXTOUTW) and as filled outlines everywhere else.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "DrawingDevice.h"
+#include "EmfReader.h"
+#include "EmfRecorder.h"
+#include "EmfRecords.h"
+#include "Graphics.h"
+#include "ImageTestUtil.h"
+#include "Metafile.h"
+#include "RecordedGraphics.h"
+#include "Streams.h"
+
+namespace kw {
+namespace {
+
+using test::ExpectSamePixels;
+
+constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr Argb kBlack = 0xFF000000;
+constexpr Argb kRed = 0xFFFF0000;
+
+// A glyph of a 1000-unit em placed at (x, y) at a hundredth: 6 pixels wide, 7 high.
+struct TGlyph {
+  char16_t Char;
+  double X, Y;
+  Argb Color = kBlack;
+};
+
+Path Outline() {
+  Path outline(FillMode::Winding);
+  outline.AddRectangle({50, -700, 550, 0});
+  return outline;
+}
+
+// The glyphs with their text, or (withText false) as plain glyph fills.
+RecordedGraphics Record(const std::vector<TGlyph>& glyphs, bool withText) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  GraphicsRecorder recorder(recording);
+  const Path outline = Outline();
+  for (const TGlyph& g : glyphs) {
+    const Matrix place(0.01, 0, 0, 0.01, g.X, g.Y);
+    const std::u16string text(1, g.Char);
+    if (withText) {
+      recorder.FillGlyphText(Brush(g.Color), outline, place, GlyphText{text, u"Liberation Sans", 1000, 600});
+    } else {
+      recorder.FillGlyph(Brush(g.Color), outline, place);
+    }
+  }
+  return recording;
+}
+
+RecordedGraphics Reloaded(const RecordedGraphics& recording) {
+  MemoryStream stream;
+  recording.SaveToStream(stream);
+  stream.SetPosition(0);
+  RecordedGraphics loaded;
+  loaded.LoadFromStream(stream);
+  return loaded;
+}
+
+// The EXTTEXTOUTW texts of the metafile.
+std::vector<std::u16string> Texts(const Metafile& metafile) {
+  std::vector<std::u16string> texts;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTTEXTOUTW) continue;
+    const EmfRecordView v(record.Data);
+    std::u16string text;
+    for (std::uint32_t i = 0; i < v.U32(44); ++i) text += char16_t(v.U16(v.U32(48) + 2 * i));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int Records(const Metafile& metafile, std::uint32_t type) {
+  int n = 0;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) n += record.Type == type;
+  return n;
+}
+
+Bitmap Pixels(const RecordedGraphics& recording) {
+  Bitmap b(120, 60, PixelFormat::PArgb32);
+  Graphics g(b);
+  g.Clear(kWhite);
+  recording.Replay(g);
+  return b;
+}
+
+Bitmap DevicePixels(const RecordedGraphics& recording) {
+  Bitmap b(120, 60, PixelFormat::PArgb32);
+  Graphics g(b);
+  g.Clear(kWhite);
+  GraphicsDevice device(g, &b);
+  recording.Replay(device);
+  return b;
+}
+
+// "Hel lo" on one baseline with a kerned pair and a word gap, a red glyph, and a glyph on the next line.
+const std::vector<TGlyph> kScene = {
+    {u'H', 10, 20}, {u'e', 16, 20}, {u'l', 21.9, 20},  // 0.1 pixel (10 units) kerned: no blank
+    {u'l', 27.9, 20}, {u'o', 40, 20},                    // 6.1 pixels (610 units) after: a blank
+    {u'!', 46, 20, kRed},                                // another colour: another run
+    {u'x', 10, 40},                                      // another line
+};
+
+TEST(RecordedGraphicsTextTest, GlyphRunsReachTheEmfRecorderAsText) {
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload);
+    const RecordedGraphics recording = reload ? Reloaded(Record(kScene, true)) : Record(kScene, true);
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      recording.Replay(*canvas, Matrix());
+    }
+    EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"Hell o", u"!", u"x"}));
+    EXPECT_EQ(Records(metafile, emr::FILLPATH), 0);
+  }
+}
+
+// Glyphs without text, devices that keep no text and targets that are no devices draw the outlines as
+// before.
+TEST(RecordedGraphicsTextTest, WithoutATextDeviceGlyphsAreFilledAsBefore) {
+  const RecordedGraphics plain = Record(kScene, false);
+  const RecordedGraphics text = Reloaded(Record(kScene, true));
+  ExpectSamePixels(Pixels(text), Pixels(plain), 0);
+  ExpectSamePixels(DevicePixels(text), DevicePixels(plain), 0);
+  // A recorder keeps the text on replay.
+  RecordedGraphics copy(text.GetBounds());
+  {
+    GraphicsRecorder recorder(copy);
+    text.Replay(recorder);
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    copy.Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile).size(), 3u);
+  // Plain glyphs reach the EMF recorder as paths.
+  Metafile paths;
+  {
+    const auto canvas = CreateMetafileCanvas(paths);
+    plain.Replay(*canvas, Matrix());
+  }
+  EXPECT_TRUE(Texts(paths).empty());
+}
+
+TEST(RecordedGraphicsTextTest, AnotherOperationEndsTheRun) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  {
+    GraphicsRecorder recorder(recording);
+    const Path outline = Outline();
+    const GlyphText a{u"a", u"Liberation Sans", 1000, 600}, b{u"b", u"Liberation Sans", 1000, 600};
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 10, 20), a);
+    recorder.FillRectangle(Brush(kRed), {0, 0, 2, 2});
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 16, 20), b);
+    // A glyph turned differently, another font and an empty outline.
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0, 0.01, -0.01, 0, 22, 20), a);
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 28, 20),
+                           GlyphText{u"c", u"Other", 1000, 600});
+    recorder.FillGlyphText(Brush(kBlack), Path(), Matrix(0.01, 0, 0, 0.01, 34, 20), a);
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    Reloaded(recording).Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"a", u"b", u"a", u"c"}));
+}
+
+std::vector<std::uint8_t> Bytes(const RecordedGraphics& recording) {
+  MemoryStream stream;
+  recording.SaveToStream(stream);
+  return std::vector<std::uint8_t>(stream.GetBytes().begin(), stream.GetBytes().end());
+}
+
+TEST(RecordedGraphicsTextTest, DamagedTextLoadsOrRaisesAndReplaysSafely) {
+  const std::vector<std::uint8_t> good = Bytes(Record({{u'a', 10, 20}, {u'b', 16, 20}}, true));
+  RecordedGraphics r;
+  ASSERT_EQ(r.LoadFromBytes(good), good.size());
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
+    EXPECT_THROW(r.LoadFromBytes(cut), ERecordedGraphicsError) << n;
+  }
+  for (std::size_t i = 16; i < good.size(); ++i) {
+    for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF), std::uint8_t(good[i] ^ 0x81)}) {
+      std::vector<std::uint8_t> bad = good;
+      bad[i] = v;
+      RecordedGraphics damaged;
+      try {
+        damaged.LoadFromBytes(bad);
+      } catch (const ERecordedGraphicsError&) {
+        continue;
+      }
+      Pixels(damaged);
+      Metafile m;
+      const auto canvas = CreateMetafileCanvas(m);
+      damaged.Replay(*canvas, Matrix());
+    }
+  }
+}
+
+// A recording of the second version: bounds 0 0 4 4, no pools, one call; the text glyph call is not one of
+// that version's.
+TEST(RecordedGraphicsTextTest, RecordingsOfTheSecondVersionStillLoad) {
+  const auto bytes = [](std::uint8_t op) {
+    std::vector<std::uint8_t> v = {'K', 'W', 'R', 'G', 2, 0, 0, 0};
+    std::vector<std::uint8_t> body;
+    for (double d : {0.0, 0.0, 4.0, 4.0}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      for (int i = 0; i < 8; ++i) body.push_back(std::uint8_t(bits >> (8 * i)));
+    }
+    for (int pool = 0; pool < 7; ++pool) body.insert(body.end(), {0, 0, 0, 0});
+    body.insert(body.end(), {1, 0, 0, 0, op});
+    const std::uint32_t red = kRed;
+    for (int i = 0; i < 4; ++i) body.push_back(std::uint8_t(red >> (8 * i)));
+    for (int i = 0; i < 8; ++i) v.push_back(std::uint8_t(std::uint64_t(body.size()) >> (8 * i)));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+  };
+  RecordedGraphics r;
+  const std::vector<std::uint8_t> clear = bytes(8);
+  ASSERT_EQ(r.LoadFromBytes(clear), clear.size());
+  EXPECT_EQ(r.GetCommandCount(), 1u);
+  EXPECT_THROW(r.LoadFromBytes(bytes(13)), ERecordedGraphicsError);
+}
+
+}  // namespace
+}  // namespace kw
