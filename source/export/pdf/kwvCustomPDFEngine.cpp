@@ -275,6 +275,8 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPatternList.clear();
   FFontTable.clear();
   FImageSettings.clear();
+  FPDGStateList.clear();
+  FOpacityTags.clear();
   ClearPageOutputLists();
 }
 
