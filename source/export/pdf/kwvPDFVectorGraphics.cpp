@@ -450,14 +450,12 @@ void TkwCustomPDFEngine::RenderPath(TkwPathItem& item) {
       FPathStatus = TPathStatus::psNoPath;
       const std::string path = std::move(FPath);
       FPath.clear();
-      if (path.empty()) return;
+      // Every clip takes one level, so that each restore takes back its own; modes other than intersect and
+      // copy leave the clip as it is.
       const std::uint32_t mode = item.GetMode();
-      if (mode == 1 || mode == 5) {
-        OpenClipLevel(mode);
-        WriteContent(path + (alternate ? "W* n" : "W n") + kCRLF);
-      } else {
-        WriteContent(kCRLF + path + "n" + kCRLF);
-      }
+      OpenClipLevel(mode);
+      if (path.empty()) return;
+      WriteContent(path + (mode == 1 || mode == 5 ? (alternate ? "W* n" : "W n") : "n") + kCRLF);
       return;
     }
     case TkwPathOperation::poFillPath: op = Fills(brush) ? (alternate ? "h f*" : "h f") : "n"; break;
@@ -509,12 +507,11 @@ void TkwCustomPDFEngine::RenderClip(TkwClipItem& item) {
     if (!FClipLevels.empty()) PopClipLevels(FClipLevels.size() - 1);
     return;
   }
+  // Every clip item takes one level, so that each restore takes back its own; an empty copy is no clip,
+  // and the modes other than intersect and copy leave the clip as it is.
   const std::uint32_t mode = item.GetMode();
   const int rects = item.GetNoRects();
-  if (mode == 5 && rects <= 0) {
-    PopClipLevels(0);
-    return;
-  }
+  OpenClipLevel(mode);
   if ((mode != 1 && mode != 5) || rects <= 0) return;
   std::string path;
   for (int i = rects < 2 ? 0 : 1; i < (rects < 2 ? 1 : rects); ++i) {
@@ -523,7 +520,6 @@ void TkwCustomPDFEngine::RenderClip(TkwClipItem& item) {
             PointStr(r.Right, r.Bottom) + " l " + kCRLF + PointStr(r.Left, r.Bottom) + " l " + kCRLF +
             PointStr(r.Left, r.Top) + " l " + kCRLF;
   }
-  OpenClipLevel(mode);
   WriteContent(path + "W n" + kCRLF);
 }
 

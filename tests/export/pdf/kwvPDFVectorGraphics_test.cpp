@@ -435,7 +435,7 @@ TEST(TkwPDFVectorGraphicsTest, ClipPathRuleFollowsTheFillModeAndOtherModesEndThe
   const std::vector<Case> cases = {{"copy, winding", 5, false, " W n", 2},
                                    {"copy, alternate", 5, true, " W* n", 2},
                                    {"intersect, alternate", 1, true, " W* n", 2},
-                                   {"union: no clip", 2, false, " n", 1}};
+                                   {"union: a level without a clip", 2, false, " n", 2}};
   for (const Case& c : cases) {
     TVectorEngine engine;
     std::string drawn;
@@ -456,6 +456,46 @@ TEST(TkwPDFVectorGraphicsTest, ClipPathRuleFollowsTheFillModeAndOtherModesEndThe
     std::string closed = "q " + drawn;
     for (int level = 0; level < depth; ++level) closed += " Q";
     EXPECT_TRUE(CheckContentStream(closed).Ok()) << c.name << CheckContentStream(closed).Text();
+  }
+}
+
+// The metafile reader sends one restore per clip item it made; each clip item takes one level so that the
+// restores take back the right clips.
+TEST(TkwPDFVectorGraphicsTest, EveryClipItemTakesTheLevelItsRestoreTakesBack) {
+  struct Case {
+    const char* name;
+    std::uint32_t mode;
+    std::vector<TRect> rects;
+    bool clips;  // writes a clip path
+  };
+  const std::vector<Case> cases = {{"union", 2, {TRect{0, 0, 10, 10}}, false},
+                                   {"exclusive-or", 3, {TRect{0, 0, 10, 10}}, false},
+                                   {"difference", 4, {TRect{0, 0, 10, 10}}, false},
+                                   {"intersect without rectangles", 1, {}, false},
+                                   {"copy without rectangles", 5, {}, false},
+                                   {"intersect", 1, {TRect{0, 0, 10, 10}}, true}};
+  for (const Case& c : cases) {
+    TVectorEngine engine;
+    std::vector<int> depths;
+    std::string drawn;
+    engine.Draw = [&](TVectorEngine& e) {
+      auto outer = Clip(1, {TRect{0, 0, 100, 100}});
+      e.RenderClip(*outer);
+      e.Since();
+      auto clip = Clip(c.mode, c.rects);
+      e.RenderClip(*clip);
+      drawn = e.Since();
+      depths.push_back(e.GetGraphicsStateDepth());
+      auto restore = Clip(0, {}, true);
+      e.RenderClip(*restore);
+      depths.push_back(e.GetGraphicsStateDepth());
+    };
+    engine.Write();
+    // Copy replaces the outer clip; the others nest inside it; the restore leaves the outer clip alone.
+    const int outerLevel = c.mode == 5 ? 1 : 2;
+    EXPECT_EQ(depths, (std::vector<int>{outerLevel + 1, outerLevel})) << c.name;
+    EXPECT_EQ(drawn.find(" m ") != std::string::npos, c.clips) << c.name << drawn;
+    EXPECT_EQ(drawn.find("W n") != std::string::npos, c.clips) << c.name << drawn;
   }
 }
 
