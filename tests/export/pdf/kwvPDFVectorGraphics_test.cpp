@@ -546,6 +546,24 @@ TEST(TkwPDFVectorGraphicsTest, OneOpacityStatePerOpacity) {
   }
 }
 
+TEST(TkwPDFVectorGraphicsTest, OpacityStatesBelongToTheirDocument) {
+  const EngineBrush red = Brush(clRed);
+  TVectorEngine engine;
+  engine.GetLineArtSettings().SetOpacity(50);
+  engine.Draw = [&](TVectorEngine& e) { e.RenderRectangle(10, 20, 50, 60, Pen(), &red); };
+  engine.Write();
+  engine.Output.Clear();
+  const std::string second = engine.Write();
+  // The second file lists only its own state, and that state is an object of the second file.
+  EXPECT_EQ(Count(second, "/ExtGState <</GSa50 "), 1u);
+  const std::size_t at = second.find("/ExtGState <</GSa50 ");
+  ASSERT_NE(at, std::string::npos);
+  const int objNo = std::atoi(second.c_str() + at + std::string("/ExtGState <</GSa50 ").size());
+  const TWrittenPDF pdf(second);
+  EXPECT_NE(pdf.Object(objNo).find("/ca 0.5"), std::string::npos) << objNo;
+  EXPECT_TRUE(pdf.GetProblems().empty());
+}
+
 // --- A page of every shape read by the reference tools ---
 
 TEST(TkwPDFVectorGraphicsTest, ReferenceToolsReadAndDrawThePage) {
