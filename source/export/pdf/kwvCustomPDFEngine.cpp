@@ -278,6 +278,8 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPatternList.clear();
   FFontTable.clear();
   FImageSettings.clear();
+  FPDGStateList.clear();
+  FOpacityTags.clear();
   ClearPageOutputLists();
   FPDFEncrypt.reset();
   FEncryptionObjNo = 0;

@@ -170,6 +170,76 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // --- Font substitution: what text taught about installed faces, kept for the engine's life ---
   TkwMapFont& GetMapFont() noexcept { return FMapFont; }
 
+  // --- Vector graphics (kwvPDFVectorGraphics.cpp) ---
+ public:
+  // The colour operators for "r g b": rg / RG, or the /CS0 forms at the PDF/A levels.
+  std::string GetCSForFill(std::string_view rgb);
+  std::string GetCSForStroke(std::string_view rgb);
+  // Dash, join and cap set-up of a pen style and the join and cap of the shape being rendered.
+  std::string GetPenStyleStr(CanvasPenStyle style) const;
+  // The opacity state's tag followed by " gs"; one state object per opacity. Empty at PDF/A-1 (opaque).
+  std::string AddOpacityGState(int opacity);
+  static std::string GetClosedPathPaintOp(const CanvasPen* pen, const EngineBrush* brush, bool closed);
+  static std::string GetCurveToStr(double x1, double y1, double x2, double y2, double x3, double y3);
+  // Degrees in [0, 360) of (px, py) around (xc, yc), counted as atan of the y over the x difference.
+  static double GetPointAngle(double px, double py, double xc, double yc) noexcept;
+
+ protected:
+  void RenderLine(double x1, double y1, double x2, double y2, const CanvasPen& pen) override;
+  void RenderRectangle(double x1, double y1, double x2, double y2, const CanvasPen& pen,
+                       const EngineBrush* brush) override;
+  void RenderRoundRect(double x1, double y1, double x2, double y2, double x3, double y3, const CanvasPen& pen,
+                       const EngineBrush* brush) override;
+  void RenderEllipse(double x1, double y1, double x2, double y2, const CanvasPen& pen,
+                     const EngineBrush* brush) override;
+  void RenderPolygon(std::span<const TkwPoint> points, const EngineBrush* brush, const CanvasPen& pen,
+                     bool closed) override;
+  void RenderArc(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                 const CanvasPen& pen) override;
+  void RenderPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                 const CanvasPen& pen, const EngineBrush* brush) override;
+  void RenderChord(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   const CanvasPen& pen, const EngineBrush* brush) override;
+  void RenderPolyBezier(std::span<const TkwPoint> points, const CanvasPen& pen) override;
+  void RenderPath(TkwPathItem& item) override;
+  void RenderClip(TkwClipItem& item) override;
+  void RenderEOF(TkwEOFItem& item) override;
+  void RenderPolyDraw(TkwPolyDrawItem& item) override;
+  // The name (without slash) of the tiling pattern of a hatch style; empty while no pattern writer is
+  // present, and the hatch is then filled solid in the brush colour.
+  virtual std::string RegisterPattern(CanvasBrushStyle style) { return {}; }
+  // Clears the path and clip state; called at every page start.
+  void ResetVectorState() noexcept;
+  // The "q" levels a clip can pop back to; empty while no clip is in force.
+  const std::vector<int>& GetClipLevels() const noexcept { return FClipLevels; }
+
+ private:
+  enum class TPathStatus : std::uint8_t { psNoPath, psPathBegins, psPathEnds };
+  bool InPath() const noexcept { return FPathStatus == TPathStatus::psPathBegins; }
+  std::string PointStr(double x, double y) const;
+  std::string PenSetup(const CanvasPen& pen);
+  std::string FillSetup(const EngineBrush& brush, bool& hatched);
+  std::string OpacitySetup();
+  void PathMoveTo(double x, double y);
+  // Starts a new subpath at (x, y) unless the path already stands there.
+  void PathStart(double x, double y);
+  void PathLineTo(double x, double y);
+  std::string ArcPathStr(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                         double y4) const;
+  void PaintClosedShape(const std::string& path, const CanvasPen& pen, const EngineBrush* brush);
+  // Opens a clip level: mode 5 first pops every clip level; other modes nest.
+  void OpenClipLevel(std::uint32_t mode);
+  void PopClipLevels(std::size_t keep);
+
+  TPathStatus FPathStatus = TPathStatus::psNoPath;
+  std::string FPath;
+  bool FHasCurrentPoint = false;
+  TkwPoint FCurrentPoint;
+  TkwPoint FInitialPos;
+  bool FIsPathClosed = false;
+  std::vector<int> FClipLevels;
+  std::map<int, std::string> FOpacityTags;
+
  private:
   void WriteHeader();
   void WriteDocumentObjects();

@@ -80,6 +80,7 @@ void TkwCustomPDFEngine::StartPageOutput() {
   FContentStream = "q " + FloatToPDFStr(ppi / Resolution(GetInputXRes())) + " 0 0 " +
                    FloatToPDFStr(ppi / Resolution(GetInputYRes())) + " 0 0 cm\r\n";
   FGraphicsStateDepth = 1;
+  ResetVectorState();
 
   // The stored size is in engine pixels whatever the measurement unit.
   const TkwPageItem* item = GetPageItem(GetCurrentPage() - 1);
