@@ -12,6 +12,7 @@
 
 #include "kwvExPDFEngine.h"
 #include "kwvPDFEncryption.h"
+#include "export/pdf/PDFContentCheck.h"
 
 namespace kw::writer {
 namespace {
@@ -20,39 +21,9 @@ namespace fs = std::filesystem;
 
 const DateTimeParts kFixedTime{2026, 3, 1, 12, 34, 56, 0};
 
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kw_pdfannot_XXXXXX").string();
-    if (::mkdtemp(pattern.data())) FPath = pattern;
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    if (!FPath.empty()) fs::remove_all(FPath, ignored);
-  }
-  const fs::path& Path() const { return FPath; }
-
- private:
-  fs::path FPath;
-};
-
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunTool(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using pdftest::HaveTool;
+using pdftest::RunTool;
+using pdftest::TTempDir;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 

@@ -22,6 +22,7 @@
 #include "kwvPDFEncryption.h"
 #include "kwvPDTextString.h"
 #include "kwvUtils.h"
+#include "export/pdf/PDFContentCheck.h"
 
 namespace kw::writer {
 namespace {
@@ -184,7 +185,9 @@ TEST_F(TkwPDFEncryptionTest, HandlerValues) {
     const TkwPDFEncryption otherName("otherpdf", kFixedDate, settings);
     EXPECT_NE(otherName.GetFileKey(), otherOwner.GetFileKey());
     // Revision 3 leaves the last 16 bytes of U zero.
-    if (level == e128bit) EXPECT_EQ(otherOwner.GetUserKey().substr(16), std::string(16, '\0'));
+    if (level == e128bit) {
+      EXPECT_EQ(otherOwner.GetUserKey().substr(16), std::string(16, '\0'));
+    }
     // Passwords are cut to 32 bytes.
     settings.SetUserPassword(std::string(32, 'x'));
     const TkwPDFEncryption cut("reportpdf", kFixedDate, settings);
@@ -310,39 +313,9 @@ TEST_F(TkwPDFEncryptionTest, PDFALevelsRefuseEncryptionBeforeWriting) {
 
 // --- Files read back ---
 
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kw_pdfcrypt_XXXXXX").string();
-    if (::mkdtemp(pattern.data())) FPath = pattern;
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    if (!FPath.empty()) fs::remove_all(FPath, ignored);
-  }
-  const fs::path& Path() const { return FPath; }
-
- private:
-  fs::path FPath;
-};
-
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunTool(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using pdftest::HaveTool;
+using pdftest::RunTool;
+using pdftest::TTempDir;
 
 std::string Quote(const std::string& text) {
   std::string out = "'";
@@ -466,7 +439,9 @@ TEST_F(TkwPDFEncryptionTest, FilesOpenInOurReaderWithEitherPassword) {
     WriteDocument(path, &settings);
     EXPECT_EQ(ReadObjects(path, c.User, 14), clear);
     EXPECT_EQ(ReadObjects(path, *c.Owner ? c.Owner : c.User, 14), clear);
-    if (*c.User) EXPECT_TRUE(ReadObjects(path, "wrong", 14).empty());
+    if (*c.User) {
+      EXPECT_TRUE(ReadObjects(path, "wrong", 14).empty());
+    }
   }
 }
 
