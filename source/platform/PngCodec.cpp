@@ -39,6 +39,9 @@ struct PngWriteJob {
   int ColorType;
   int BitDepth;
   bool Bgr;
+  // 32-bit rows written as RGB: their fourth byte is dropped.
+  bool StripFiller;
+  bool Unfiltered;
   const png_color* Palette;
   int PaletteSize;
   const png_byte* Trans;
@@ -69,6 +72,7 @@ bool WritePng(const PngWriteJob& job) {
   }
   png_set_write_fn(png, job.Out, OnPngWrite, OnPngFlush);
   png_set_compression_level(png, job.Level);
+  if (job.Unfiltered) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, job.Width, job.Height, job.BitDepth, job.ColorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (job.Palette) png_set_PLTE(png, info, job.Palette, job.PaletteSize);
@@ -76,6 +80,7 @@ bool WritePng(const PngWriteJob& job) {
   png_set_pHYs(png, info, job.PpmX, job.PpmY, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   if (job.Bgr) png_set_bgr(png);
+  if (job.StripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
   if (job.Convert != nullptr) {
     for (png_uint_32 y = 0; y < job.Height; ++y) {
       job.Convert(job.Rows[y], job.RowBuffer, job.Width);
@@ -136,13 +141,26 @@ Bitmap DecodePng(std::span<const std::uint8_t> data) {
   return out;
 }
 
-void EncodePng(const Bitmap& bitmap, Stream& stream, int level) {
+namespace {
+
+// Every pixel of a 32-bit bitmap at full alpha.
+bool IsOpaque(const Bitmap& bitmap) noexcept {
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    const std::uint8_t* p = bitmap.ScanLine(y).data();
+    for (int x = 0; x < bitmap.GetWidth(); ++x, p += 4)
+      if (p[3] != 255) return false;
+  }
+  return true;
+}
+
+void Encode(const Bitmap& bitmap, Stream& stream, int level, bool drawn) {
   if (bitmap.IsEmpty()) throw EImageError(kMsgInvalidImageSize);
   const Bitmap& src = bitmap;
   PngWriteJob job{};
   job.Width = png_uint_32(src.GetWidth());
   job.Height = png_uint_32(src.GetHeight());
   job.Level = std::clamp(level, 0, 9);
+  job.Unfiltered = drawn;
   job.PpmX = png_uint_32(std::lround(src.GetDpiX() / kMetresPerInch));
   job.PpmY = png_uint_32(std::lround(src.GetDpiY() / kMetresPerInch));
   std::vector<png_color> palette;
@@ -174,16 +192,21 @@ void EncodePng(const Bitmap& bitmap, Stream& stream, int level) {
       job.Bgr = true;
       break;
     default:
-      job.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
       job.BitDepth = 8;
       job.Bgr = true;
+      if (drawn && IsOpaque(src)) {
+        job.ColorType = PNG_COLOR_TYPE_RGB;
+        job.StripFiller = true;
+      } else {
+        job.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+      }
       break;
   }
   std::vector<png_bytep> rows(std::size_t(src.GetHeight()));
   for (int y = 0; y < src.GetHeight(); ++y) rows[std::size_t(y)] = const_cast<png_bytep>(src.ScanLine(y).data());
   job.Rows = rows.data();
   std::vector<png_byte> row;
-  if (src.GetFormat() == PixelFormat::PArgb32) {
+  if (src.GetFormat() == PixelFormat::PArgb32 && !job.StripFiller) {
     row.resize(std::size_t(src.GetWidth()) * 4);
     job.Convert = StraightenRow;
     job.RowBuffer = row.data();
@@ -193,5 +216,11 @@ void EncodePng(const Bitmap& bitmap, Stream& stream, int level) {
   if (!WritePng(job)) throw EImageError(kMsgImageEncode);
   stream.WriteBytes(out);
 }
+
+}  // namespace
+
+void EncodePng(const Bitmap& bitmap, Stream& stream, int level) { Encode(bitmap, stream, level, false); }
+
+void EncodeDrawnPng(const Bitmap& bitmap, Stream& stream) { Encode(bitmap, stream, 6, true); }
 
 }  // namespace kw

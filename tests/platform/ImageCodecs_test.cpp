@@ -308,6 +308,24 @@ TEST(ImageCodecsTest, PngOfPremultipliedPixelsHoldsTheirStraightColours) {
   EXPECT_EQ(back.GetPixel(4, 1), 0u);
 }
 
+TEST(ImageCodecsTest, DrawnPngIsRgbOnlyWhenEveryPixelIsOpaque) {
+  // An opaque page drops its alpha; one clear pixel keeps it. Odd width: rows are not a multiple of four bytes.
+  for (const bool clearPixel : {false, true}) {
+    SCOPED_TRACE(clearPixel);
+    Bitmap page(7, 3, PixelFormat::PArgb32);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) page.SetPixel(x, y, MakeArgb(255, std::uint8_t(x * 30), std::uint8_t(y * 80), 7));
+    if (clearPixel) page.SetPixel(6, 2, MakeArgb(128, 200, 100, 50));
+    MemoryStream stream;
+    EncodeDrawnPng(page, stream);
+    stream.SetPosition(0);
+    const Bitmap back = DecodeImage(stream);
+    EXPECT_EQ(back.GetFormat(), clearPixel ? PixelFormat::Argb32 : PixelFormat::Rgb24);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) EXPECT_EQ(back.GetPixel(x, y), page.GetPixel(x, y)) << x << "," << y;
+  }
+}
+
 TEST(ImageCodecsTest, JpegEncoderQuality) {
   const Bitmap quad = DecodeImage(Fixture("quad16_rgb.png"));
   MemoryStream best, worst;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   }
   try {
     kw::FileStream out(argv[5], kw::FileMode::Create);
-    kw::EncodePng(*bitmap, out);
+    kw::EncodeDrawnPng(*bitmap, out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_docdraw: cannot write %s: %s\n", argv[5], e.what());
     return 2;

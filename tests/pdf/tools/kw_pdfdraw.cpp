@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       recording->Replay(graphics, scale);
     }
     kw::FileStream out(argv[5], kw::FileMode::Create);
-    kw::EncodePng(bitmap, out);
+    kw::EncodeDrawnPng(bitmap, out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_pdfdraw: %s\n", e.what());
     return 2;
