@@ -12,6 +12,7 @@
 #include "kwvPDBaseExceptions.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDError.h"
+#include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDLexer.h"
 #include "kwvPDObjectStore.h"
@@ -80,6 +81,33 @@ std::uint64_t ReadField(TkwStream& stream, int width) {
     value = value << 8 | static_cast<std::uint64_t>(c < 0 ? 255 : c);
   }
   return value;
+}
+
+bool IsPDFBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0; }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Start of the "N G" before an "obj" keyword at text[at], or npos: the keyword must end there, and the
+// number must not continue a word or another number.
+std::size_t ObjectHeaderBefore(std::string_view text, std::size_t at, std::uint64_t& number, std::uint64_t& generation) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t end = at + 3;
+  if (end < text.size() && IsWordChar(text[end])) return npos;
+  std::size_t i = at;
+  while (i > 0 && IsPDFBlank(text[i - 1])) --i;
+  const std::size_t genEnd = i;
+  while (i > 0 && IsDigit(text[i - 1]) && genEnd - i < 5) --i;
+  if (i == genEnd || (i > 0 && IsDigit(text[i - 1]))) return npos;
+  const std::size_t genStart = i;
+  while (i > 0 && IsPDFBlank(text[i - 1])) --i;
+  if (i == genStart) return npos;
+  const std::size_t numEnd = i;
+  while (i > 0 && IsDigit(text[i - 1]) && numEnd - i < 10) --i;
+  if (i == numEnd || (i > 0 && (IsWordChar(text[i - 1]) || text[i - 1] == '.' || text[i - 1] == '-'))) return npos;
+  number = 0;
+  for (std::size_t k = i; k < numEnd; ++k) number = number * 10 + static_cast<std::uint64_t>(text[k] - '0');
+  generation = 0;
+  for (std::size_t k = genStart; k < genEnd; ++k) generation = generation * 10 + static_cast<std::uint64_t>(text[k] - '0');
+  return i;
 }
 
 void ClearFlags(TkwPDBaseObject& object) {
@@ -236,15 +264,194 @@ std::uint32_t TkwPDXRef::SearchStartXref() {
 }
 
 bool TkwPDXRef::GenerateTable() {
-  std::set<std::uint32_t> visited;
-  std::uint32_t offset = GetStartXref();
-  // A section offset read before would start the walk again: a /Prev loop.
-  while (visited.insert(offset).second) {
-    std::uint32_t next = 0;
-    if (!ReadSection(offset, next, false)) break;
-    offset = next;
+  try {
+    std::set<std::uint32_t> visited;
+    std::uint32_t offset = GetStartXref();
+    // A section offset read before would start the walk again: a /Prev loop.
+    while (visited.insert(offset).second) {
+      std::uint32_t next = 0;
+      if (!ReadSection(offset, next, false)) break;
+      offset = next;
+    }
+  } catch (const kiln::ExStartXrefNotFound&) {
+    if (Reconstruct()) return false;
+    throw;
+  } catch (const kiln::ExImproperCrossRefTableOrStream&) {
+    if (Reconstruct()) return false;
+    throw;
   }
+  if (!NamesCatalog(FTrailerDict.get()) && Reconstruct()) return false;
   return FOk;
+}
+
+TkwPDXRef::TScan TkwPDXRef::ScanFile() {
+  constexpr std::int64_t kChunk = std::int64_t{1} << 20;
+  // Enough bytes before a keyword for the widest "N G " and after it for the byte that must end it.
+  constexpr std::int64_t kBefore = 64;
+  constexpr std::int64_t kAfter = 8;
+  constexpr std::string_view kObj = "obj";
+  constexpr std::string_view kTrailer = "trailer";
+  TScan scan;
+  const std::int64_t size = std::min<std::int64_t>(GetFileSize(), UINT32_MAX);
+  const std::int64_t base = FStream->GetStart();
+  const std::int64_t bound = std::max(kMinEntryBound, size);
+  TBytes buffer;
+  for (std::int64_t from = 0; from < size; from += kChunk) {
+    const std::int64_t start = std::max<std::int64_t>(from - kBefore, 0);
+    const std::int64_t stop = std::min(from + kChunk + kAfter, size);
+    FStream->SetPosition(base + start, SeekOrigin::Begin);
+    buffer.clear();
+    const std::size_t got = FStream->Read(buffer, static_cast<std::size_t>(stop - start));
+    const std::string_view text(reinterpret_cast<const char*>(buffer.data()), std::min(got, buffer.size()));
+    // Only keywords that start in [from, from + kChunk) belong to this chunk.
+    const auto owned = [&](std::size_t at) {
+      const std::int64_t position = start + static_cast<std::int64_t>(at);
+      return position >= from && position < from + kChunk;
+    };
+    for (std::size_t at = text.find(kObj); at != std::string_view::npos; at = text.find(kObj, at + 1)) {
+      if (!owned(at)) continue;
+      std::uint64_t number = 0, generation = 0;
+      const std::size_t header = ObjectHeaderBefore(text, at, number, generation);
+      if (header == std::string_view::npos || number >= static_cast<std::uint64_t>(bound) || generation > 65535) continue;
+      scan.Objects.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(generation),
+                              static_cast<std::uint32_t>(start + static_cast<std::int64_t>(header))});
+    }
+    for (std::size_t at = text.find(kTrailer); at != std::string_view::npos; at = text.find(kTrailer, at + 1)) {
+      const std::size_t end = at + kTrailer.size();
+      if (!owned(at) || (at > 0 && IsWordChar(text[at - 1])) || (end < text.size() && IsWordChar(text[end]))) continue;
+      scan.Trailers.push_back(static_cast<std::uint32_t>(start + static_cast<std::int64_t>(at)));
+    }
+  }
+  // Numbers far beyond the count of objects found are damage; a table sized by them would be huge.
+  const std::uint64_t limit = std::max<std::uint64_t>(kMinEntryBound, std::uint64_t{64} * scan.Objects.size());
+  std::erase_if(scan.Objects, [limit](const TScannedObject& object) { return object.Number >= limit; });
+  return scan;
+}
+
+bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
+  auto* dict = dynamic_cast<TkwPDDictionary*>(trailer);
+  const TkwPDBaseObject* root = dict != nullptr ? dict->LookupRefObj("Root") : nullptr;
+  if (root == nullptr || !root->IsIndirectRef()) return false;
+  const std::uint64_t index = std::uint64_t{root->GetObjNumber()} + FStartObjectNumber;
+  if (index >= FEntries.size()) return false;
+  const TkwPDXRefEntry& entry = FEntries[index];
+  return !entry.IsUntouched() && entry.GetEntryType() != TkwPDXRefEntrytype::xeFree;
+}
+
+bool TkwPDXRef::Reconstruct() {
+  if (FStream == nullptr) return false;
+  TScan scan = ScanFile();
+  if (scan.Objects.empty()) return false;
+
+  std::vector<TkwPDXRefEntry> entries = std::move(FEntries);
+  std::unique_ptr<TkwPDBaseObject> trailer = std::move(FTrailerDict);
+  const std::uint32_t startNumber = FStartObjectNumber, lastNumber = FLastObjectNumber;
+  FEntries.clear();
+  FObjectStream.reset();
+  FStartObjectNumber = 0;
+  FLastObjectNumber = 0;
+  const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+
+  // Later definitions in the file are newer ones (incremental updates append).
+  std::vector<std::uint32_t> definedAt;
+  const auto define = [&](std::uint32_t number, const TkwPDXRefEntry& entry, std::uint32_t position) {
+    if (number >= FEntries.size()) {
+      FEntries.resize(std::size_t{number} + 1);
+      definedAt.resize(std::size_t{number} + 1, 0);
+    }
+    if (!FEntries[number].IsUntouched() && definedAt[number] > position) return;
+    FEntries[number] = entry;
+    definedAt[number] = position;
+    FLastObjectNumber = std::max(FLastObjectNumber, number);
+  };
+  for (const TScannedObject& object : scan.Objects)
+    define(object.Number, TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed),
+           object.Offset);
+
+  // Trailers and cross-reference stream dictionaries, newest first; object streams add their objects
+  // (encrypted ones cannot be read before the password is known).
+  std::vector<std::unique_ptr<TkwPDBaseObject>> trailers;
+  bool encrypted = false;
+  const auto keep = [&](TkwPDBaseObject& dict) {
+    auto* asDict = dynamic_cast<TkwPDDictionary*>(&dict);
+    encrypted = encrypted || (asDict != nullptr && asDict->LookupRefObj("Encrypt") != nullptr);
+    trailers.push_back(dict.Clone());
+  };
+  for (auto it = scan.Trailers.rbegin(); it != scan.Trailers.rend(); ++it) {
+    try {
+      const std::unique_ptr<TkwPDParser> parser = MakeParser(*it, false);
+      (void)NextObject(*parser);  // the keyword
+      const std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
+      if (dict->IsDict()) keep(*dict);
+    } catch (const Exception&) {
+    }
+  }
+  std::vector<const TScannedObject*> objectStreams;
+  for (auto it = scan.Objects.rbegin(); it != scan.Objects.rend(); ++it) {
+    if (FEntries[it->Number].GetOffset() != it->Offset) continue;  // superseded
+    const std::unique_ptr<TkwPDBaseObject> object = Fetch(it->Number);
+    if (!object->IsStream()) continue;
+    TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*object).GetDict();
+    if (dict == nullptr || !dict->IsDict()) continue;
+    if (dict->IsDict("XRef")) keep(*dict);
+    if (dict->IsDict("ObjStm")) objectStreams.push_back(&*it);
+  }
+  FObjectStream.reset();
+  for (const TScannedObject* stream : objectStreams) {
+    if (encrypted) break;
+    try {
+      const TkwObjectStream objectStream(*this, stream->Number);
+      const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] < static_cast<std::uint64_t>(bound))
+          define(numbers[i], TkwPDXRefEntry(stream->Number, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed),
+                 stream->Offset);
+    } catch (const Exception&) {
+    }
+  }
+  FObjectStream.reset();
+  for (const auto& dict : trailers) {
+    if (NamesCatalog(dict.get())) {
+      TakeTrailer(*dict);
+      break;
+    }
+  }
+  // No trailer: the newest catalog among the objects.
+  for (std::uint32_t number = FLastObjectNumber + 1; FTrailerDict == nullptr && number-- > 0;) {
+    if (FEntries[number].IsUntouched()) continue;
+    const std::unique_ptr<TkwPDBaseObject> object = Fetch(number);
+    if (!object->IsDict("Catalog")) continue;
+    TkwPDDictionary made(FParentDoc);
+    made.Add("Root", std::make_unique<TkwPDIndirectRef>(number, FEntries[number].GetEntryType() ==
+                                                                         TkwPDXRefEntrytype::xeCompressed
+                                                                     ? 0
+                                                                     : FEntries[number].GetGenNum()));
+    made.Add("Size", std::make_unique<TkwPDInteger>(static_cast<int>(FLastObjectNumber + 1)));
+    TakeTrailer(made);
+  }
+  FObjectStream.reset();
+  if (FTrailerDict != nullptr) {
+    FOk = false;
+    return true;
+  }
+  FEntries = std::move(entries);
+  FTrailerDict = std::move(trailer);
+  FStartObjectNumber = startNumber;
+  FLastObjectNumber = lastNumber;
+  return false;
+}
+
+const TkwPDXRefEntry* TkwPDXRef::FindScanned(std::uint32_t num) {
+  if (FScanned == nullptr) {
+    FScanned = std::make_unique<std::vector<TkwPDXRefEntry>>();
+    for (const TScannedObject& object : ScanFile().Objects) {
+      if (object.Number >= FScanned->size()) FScanned->resize(std::size_t{object.Number} + 1);
+      (*FScanned)[object.Number] =
+          TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed);
+    }
+  }
+  if (num >= FScanned->size() || (*FScanned)[num].IsUntouched()) return nullptr;
+  return &(*FScanned)[num];
 }
 
 bool TkwPDXRef::ReadSection(std::uint32_t offset, std::uint32_t& nextOffset, bool hybridStream) {
@@ -480,12 +687,25 @@ std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchEntry(std::uint32_t num, const 
 }
 
 std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry) {
-  std::unique_ptr<TkwPDBaseObject> object = ParseUncompressed(num, entry, FEncrypted);
+  TkwPDXRefEntry used = entry;
+  std::unique_ptr<TkwPDBaseObject> object;
+  try {
+    object = ParseUncompressed(num, used, FEncrypted);
+  } catch (const Exception&) {
+    object = std::make_unique<TkwPDError>();
+  }
+  // An entry that points at no such object (offsets of a file whose bytes moved): where a scan finds it.
+  if (object->IsError()) {
+    const TkwPDXRefEntry* found = FindScanned(num);
+    if (found == nullptr || found->GetOffset() == entry.GetOffset()) return object;
+    used = *found;
+    object = ParseUncompressed(num, used, FEncrypted);
+  }
   // A cross-reference stream is written in the clear, the strings of its dictionary too; which object is
   // one shows only once it has been read.
   if (FEncrypted && object->IsStream()) {
     TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*object).GetDict();
-    if (dict != nullptr && dict->IsDict("XRef")) object = ParseUncompressed(num, entry, false);
+    if (dict != nullptr && dict->IsDict("XRef")) object = ParseUncompressed(num, used, false);
   }
   return object;
 }

@@ -29,6 +29,8 @@ class TkwObjectStream : public TkwObject {
   // TkwPDError.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> GetObject(std::uint32_t objectIndex, std::uint32_t objNumber) const;
   std::uint32_t GetObjStrNum() const noexcept { return FObjStrNum; }
+  // The numbers of the objects held, in their order.
+  const std::vector<std::uint32_t>& GetObjectNumbers() const noexcept { return FObjNumbers; }
 
  private:
   void Load(TkwPDXRef& xRef);
@@ -50,7 +52,9 @@ class TkwPDXRef : public TkwObject {
   TkwPDXRef(TkwPDObjectStore* parentDoc, TkwBaseStream* stream);
   ~TkwPDXRef() override;
 
-  // Reads all sections; false when a section after the newest one failed (what was read stays).
+  // Reads all sections; false when a section after the newest one failed (what was read stays). A file whose
+  // table cannot be read, or whose trailer names no catalog the table holds, is rebuilt from its objects as a
+  // scan finds them (false then too); when the scan finds no catalog either, the table's error is raised.
   bool GenerateTable();
   // Searched once, then cached.
   std::uint32_t GetStartXref();
@@ -97,6 +101,24 @@ class TkwPDXRef : public TkwObject {
   std::unique_ptr<TkwPDBaseObject> FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry);
   std::unique_ptr<TkwPDBaseObject> ParseUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry, bool decrypt);
 
+  // Damaged files: "N G obj" and "trailer" where a scan of the whole file finds them.
+  struct TScannedObject {
+    std::uint32_t Number;
+    std::uint32_t Generation;
+    std::uint32_t Offset;
+  };
+  struct TScan {
+    std::vector<TScannedObject> Objects;  // in file order
+    std::vector<std::uint32_t> Trailers;
+  };
+  TScan ScanFile();
+  // Whether the trailer's /Root refers to an entry in use.
+  bool NamesCatalog(TkwPDBaseObject* trailer) const;
+  // Rebuilds the table from a scan; false (and the table as it was) when no catalog is found.
+  bool Reconstruct();
+  // Where the scan found object num, for table entries that point elsewhere; nullptr when nowhere.
+  const TkwPDXRefEntry* FindScanned(std::uint32_t num);
+
   int FXRefEntriesCount = 0;
   std::vector<TkwPDXRefEntry> FEntries;
   std::uint32_t FStartXref = 0;
@@ -117,6 +139,8 @@ class TkwPDXRef : public TkwObject {
   std::vector<std::uint32_t> FFetching;
   // Entries the classic table of the section being read marked free; its /XRefStm may fill them.
   std::vector<std::uint32_t> FFreedInSection;
+  // The objects of a scan by number, made at the first entry that points at no such object.
+  std::unique_ptr<std::vector<TkwPDXRefEntry>> FScanned;
 };
 
 }  // namespace kw

@@ -24,9 +24,11 @@ struct TAccepted {
   std::string_view Why;
 };
 constexpr TAccepted kAccepted[] = {
-    {"pdf_poppler-937-0-fuzzed.pdf", -1, "no usable cross-reference section; qpdf rebuilds the table by scanning"},
-    {"pdf_xref_command_missing.pdf", -1, "startxref points at entries without \"xref\"; qpdf rebuilds the table"},
-    {"pdf_helloworld-bad.pdf", -1, "damaged cross-reference table; qpdf rebuilds it by scanning"},
+    {"pdf_poppler-937-0-fuzzed.pdf", 3,
+     "no usable cross-reference section, so both rebuild the table from a scan; three objects that the fuzzing "
+     "damaged read differently"},
+    {"pdf_helloworld-bad.pdf", 1,
+     "rebuilt from a scan as qpdf does; qpdf also mends stream 5's /Length, 5 bytes short, where we keep it"},
     {"pdf_doc_actions.pdf", 1, "a stream whose /Length misses endstream gets the 5000-byte wider window"},
     {"pdf_annotation-choice-widget.pdf", 1, "an /ID byte string that the comparison's text heuristic takes as text"},
     {"pdf_bug900822.pdf", 1,

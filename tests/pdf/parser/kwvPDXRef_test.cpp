@@ -212,5 +212,84 @@ TEST(TkwPDXRefTest, PrevChainEndsOnLoopsAndBadSections) {
   EXPECT_NE(bad.GetTrailer(), nullptr);
 }
 
+std::string Replaced(std::string text, std::string_view what, std::string_view with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+// Files whose table cannot be read, or whose trailer names no catalog, are rebuilt from the objects a scan
+// finds, as other readers do: they open (Load answers false) with every object where it lies.
+TEST(TkwPDXRefTest, DamagedTablesAreRebuiltFromTheObjects) {
+  const std::string base = ParserFixture("base.pdf");
+  const std::string noTable = base.substr(0, base.find("xref\n"));
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"startxref past the end", Replaced(base, "0000000567", "0000099999")},
+      {"no startxref", Replaced(base, "startxref\n0000000567\n", "")},
+      {"table without its keyword", Replaced(base, "xref\n0 8\n", "0 8\n")},
+      {"bad entry", Replaced(base, "0000000084 00000 n", "00000000xx 00000 n")},
+      {"trailer names an object the table lacks", Replaced(base, "/Root 1 0 R", "/Root 9 0 R")},
+      {"no table and no trailer", noTable},
+      {"bytes before the header", "junk\r\n" + base},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    ParserTestStore store(bytes);
+    EXPECT_FALSE(store.Load());
+    ASSERT_NE(store.GetTrailer(), nullptr);
+    const TkwPDBaseObject* root = store.GetTrailer()->LookupRefObj("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetObjNumber(), 1u);
+    EXPECT_TRUE(store.GetXRef().Fetch(1)->IsDict("Catalog"));
+    EXPECT_TRUE(store.GetXRef().Fetch(3)->IsDict("Page"));
+    auto contents = store.GetXRef().Fetch(4);
+    ASSERT_TRUE(contents->IsStream());
+    EXPECT_EQ(StreamData(static_cast<TkwPDStream&>(*contents)), "BT /F1 12 Tf 20 100 Td (Hello \\(world\\)) Tj ET");
+  }
+}
+
+// Appended objects are newer; objects of object streams are found when the cross-reference stream is not.
+TEST(TkwPDXRefTest, RebuiltTablesKeepTheNewestObjectsAndObjectStreams) {
+  const std::string base = ParserFixture("base.pdf");
+  ParserTestStore updated(Replaced(base, "0000000567", "0000099999") +
+                          "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n");
+  EXPECT_FALSE(updated.Load());
+  EXPECT_EQ(TextOf(updated.GetXRef(), 5),
+            "<</42617365466f6e74 /48656c766574696361 /53756274797065 /5479706531 /54797065 /466f6e74>>");
+
+  const std::string streams = ParserFixture("xrefstream.pdf");
+  ParserTestStore store(Replaced(streams, "startxref\n0000000626", "startxref\n0000000001"));
+  EXPECT_FALSE(store.Load());
+  ASSERT_NE(store.GetTrailer(), nullptr);
+  EXPECT_TRUE(store.GetTrailer()->IsDict("XRef"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 9), StringHex("nine"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 11), StringHex("eleven"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 8), StringHex("eight"));
+}
+
+// A table that reads but points one object elsewhere: the object is fetched where the scan finds it.
+TEST(TkwPDXRefTest, EntriesThatMissTheirObjectFindItByScanning) {
+  const std::string base = ParserFixture("base.pdf");
+  ParserTestStore store(Replaced(Replaced(base, "0000000366 00000 n", "0000000360 00000 n"), "0000000549 00000 n",
+                                 "0000000549 00001 n"));
+  EXPECT_TRUE(store.Load());
+  EXPECT_TRUE(store.GetXRef().Fetch(5)->IsDict("Font"));
+  // Object 7 is found, but not with the generation the table gives: that is another object.
+  EXPECT_TRUE(store.GetXRef().Fetch(7)->IsError());
+}
+
+// Keywords inside other words, numbers that continue others and "obj" not ending a keyword are no objects.
+TEST(TkwPDXRefTest, TheScanTakesOnlyWholeObjectHeaders) {
+  const std::string base = ParserFixture("base.pdf");
+  std::string bytes = base.substr(0, base.find("xref\n"));
+  bytes += "% 12 0 objects, x9 0 obj, 1.5 0 obj, -8 0 obj\n8 0 obj\n(eight)\nendobj\n";
+  ParserTestStore store(bytes);
+  EXPECT_FALSE(store.Load());
+  EXPECT_EQ(store.GetXRef().GetLastObjectNumber(), 8u);
+  EXPECT_EQ(TextOf(store.GetXRef(), 8), StringHex("eight"));
+  EXPECT_TRUE(store.GetXRef().Fetch(12)->IsError());
+}
+
 }  // namespace
 }  // namespace kw::test
