@@ -5,6 +5,7 @@
 #include "kwvPDArray.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDFunction.h"
+#include "kwvPDICCBasedColorSpace.h"
 #include "kwvPDIndexedColorSpace.h"
 #include "kwvPDSeparationColorSpace.h"
 
@@ -38,8 +39,12 @@ TkwPDImageColorMap::TkwPDImageColorMap(int bits, TkwPDBaseObject* decodeArray, c
   FOk = true;
   BuildTables();
   BuildPixelCache();
-  FDirectRGB = FColorSpace2 == nullptr && FColorSpace != nullptr &&
-               FColorSpace->GetMode() == TkwColorSpaceMode::csDeviceRGB && FNComps == 3;
+  // An ICC space is drawn as its alternate: one whose alternate is RGB passes its components on as they are.
+  const TkwPDColorSpace* drawn = FColorSpace;
+  if (drawn != nullptr && drawn->GetMode() == TkwColorSpaceMode::csICCBased)
+    drawn = static_cast<const TkwPDICCBasedColorSpace*>(drawn)->GetAlt();
+  FDirectRGB = FColorSpace2 == nullptr && drawn != nullptr && drawn->GetMode() == TkwColorSpaceMode::csDeviceRGB &&
+               FNComps == 3;
 }
 
 void TkwPDImageColorMap::BuildTables() {

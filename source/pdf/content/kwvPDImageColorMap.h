@@ -40,6 +40,9 @@ class TkwPDImageColorMap : public TkwObject {
   int GetNumberOfPixelComps() const noexcept { return FNComps; }
   const TkwPDColorSpace* GetColorSpace() const noexcept { return FColorSpace; }
   bool IsOk() const noexcept { return FOk; }
+  // Whether the three components pass through to red, green and blue each on its own (RGB, or an ICC space
+  // drawn as RGB), so that a pixel's colour is three look-ups of its component values.
+  bool IsDirectRGB() const noexcept { return FDirectRGB; }
 
  private:
   // The components of the pixel in the space that converts it (the second space when there is one).

@@ -97,9 +97,12 @@ const TkwFixedTables& FixedTables() {
 }  // namespace
 
 struct TkwFlateDecode::TkwFlateWork {
-  std::array<std::uint8_t, kWindowSize> FBuffer{};
-  std::array<TkwFlateCode, 1 << kMaxCodeLen> FLitCodes{};
-  std::array<TkwFlateCode, 1 << kMaxCodeLen> FDistCodes{};
+  // Left uninitialised (some 160 KiB per stream): the window is read only where it was written since the
+  // last start (distances reaching before the first byte read zeros, DecodeSymbols), and the code tables
+  // only within the part BuildTable fills.
+  std::array<std::uint8_t, kWindowSize> FBuffer;
+  std::array<TkwFlateCode, 1 << kMaxCodeLen> FLitCodes;
+  std::array<TkwFlateCode, 1 << kMaxCodeLen> FDistCodes;
   std::array<std::uint8_t, kLitCodes + kDistCodes> FCodeLengths{};
 };
 
@@ -151,12 +154,10 @@ void TkwFlateDecode::Start() {
     return;
   }
   try {
-    if (!FWork) FWork = std::make_unique<TkwFlateWork>();
+    if (!FWork) FWork = std::make_unique_for_overwrite<TkwFlateWork>();
   } catch (const std::bad_alloc&) {
     throw ExOutofMemory();
   }
-  // A distance reaching before the first byte reads zeros, the same after every reset.
-  FWork->FBuffer.fill(0);
   FEof = false;
 }
 
@@ -310,7 +311,12 @@ void TkwFlateDecode::DecodeSymbols() {
     }
     const std::uint32_t distance = kDistDecode[distSymbol].Base + TakeBits(kDistDecode[distSymbol].Extra);
     const std::uint32_t from = (pos - distance) & kWindowMask;
-    if (pos + length <= kWindowSize && from + length <= kWindowSize) {
+    const std::uint64_t written = FTotalOut + produced;
+    if (distance > written) {
+      // Before the first byte of the data: zeros, the same after every reset.
+      for (std::uint32_t i = 0; i < length; ++i, pos = (pos + 1) & kWindowMask)
+        window[pos] = written + i < distance ? 0 : window[(pos - distance) & kWindowMask];
+    } else if (pos + length <= kWindowSize && from + length <= kWindowSize) {
       if (distance >= length) {
         std::memmove(window + pos, window + from, length);
       } else {

@@ -1,8 +1,11 @@
 // Images and form XObjects of the screen device.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "BmpCodec.h"
@@ -118,6 +121,49 @@ void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&&
 
 std::uint32_t* ArgbRow(Bitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y).data()); }
 
+// Colours by sample value for images whose pixel colour depends on each component alone: one component, or
+// components passed through to red, green and blue. Sample values are bytes whatever the depth, so 256
+// entries per channel cover them; a pixel then costs three look-ups instead of a conversion.
+struct TSampleColors {
+  std::array<std::array<std::uint8_t, 256>, 3> Channel;
+  std::array<int, 3> Offset;  // of each channel's component from the pixel's first
+  int Span;                   // values a pixel takes in a row
+};
+
+std::optional<TSampleColors> SampleColors(const TkwPDImageColorMap& map, const TImageShape& shape) {
+  const bool direct = shape.Comps == 3 && map.IsDirectRGB();
+  if (!map.IsOk() || (shape.Comps != 1 && !direct)) return std::nullopt;
+  TSampleColors colors;
+  colors.Offset = direct ? std::array<int, 3>{0, 1, 2} : std::array<int, 3>{0, 0, 0};
+  colors.Span = shape.Comps;
+  std::array<std::uint8_t, 3> probe{};
+  for (int v = 0; v < 256; ++v) {
+    probe.fill(static_cast<std::uint8_t>(v));
+    TkwRGB rgb;
+    map.GetRGB(probe, 0, rgb);
+    colors.Channel[0][static_cast<std::size_t>(v)] = Byte(rgb.R);
+    colors.Channel[1][static_cast<std::size_t>(v)] = Byte(rgb.G);
+    colors.Channel[2][static_cast<std::size_t>(v)] = Byte(rgb.B);
+  }
+  return colors;
+}
+
+// The gray of every sample value of a one-component image.
+std::optional<std::array<std::uint8_t, 256>> SampleGrays(const TkwPDImageColorMap& map, const TImageShape& shape) {
+  if (!map.IsOk() || shape.Comps != 1) return std::nullopt;
+  std::array<std::uint8_t, 256> grays;
+  for (int v = 0; v < 256; ++v) {
+    const std::uint8_t probe = static_cast<std::uint8_t>(v);
+    int gray = 0;
+    map.GetGray(std::span(&probe, 1), 0, gray);
+    grays[static_cast<std::size_t>(v)] = Byte(gray);
+  }
+  return grays;
+}
+
+// The value at line[at], 0 past its end, as the colour map reads it.
+std::uint8_t ValueAt(const TBytes& line, std::size_t at) noexcept { return at < line.size() ? line[at] : 0; }
+
 // The gray values of a mask image at its own size or at most size, through its sample reader and colour map
 // (so its /Decode applies); empty when the mask has no usable shape.
 std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
@@ -130,11 +176,19 @@ std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& widt
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
   std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.OutWidth) * static_cast<std::size_t>(shape.OutHeight));
+  const auto at = [&](int x, int y) -> std::uint8_t& {
+    return plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.OutWidth) + static_cast<std::size_t>(x)];
+  };
+  if (const auto grays = SampleGrays(*map, shape)) {
+    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+      at(x, y) = (*grays)[ValueAt(line, static_cast<std::size_t>(index))];
+    });
+    return plane;
+  }
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     int gray = 0;
     map->GetGray(line, index, gray);
-    plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.OutWidth) + static_cast<std::size_t>(x)] =
-        Byte(gray);
+    at(x, y) = Byte(gray);
   });
   return plane;
 }
@@ -174,10 +228,28 @@ void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShap
                   PixelFormat format = PixelFormat::Argb32) {
   bitmap = Bitmap(shape.OutWidth, shape.OutHeight, format);
   const TkwPDImageColorMap* map = image.GetColorMap();
+  std::uint32_t* row = nullptr;
+  int rowY = -1;
+  const auto out = [&](int x, int y) -> std::uint32_t& {
+    if (y != rowY) {
+      row = ArgbRow(bitmap, y);
+      rowY = y;
+    }
+    return row[x];
+  };
+  if (const auto colors = SampleColors(*map, shape)) {
+    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+      const auto i = static_cast<std::size_t>(index);
+      out(x, y) = MakeArgb(255, colors->Channel[0][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[0]))],
+                           colors->Channel[1][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[1]))],
+                           colors->Channel[2][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[2]))]);
+    });
+    return;
+  }
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     TkwRGB rgb;
     map->GetRGB(line, index, rgb);
-    ArgbRow(bitmap, y)[x] = MakeArgb(255, Byte(rgb.R), Byte(rgb.G), Byte(rgb.B));
+    out(x, y) = MakeArgb(255, Byte(rgb.R), Byte(rgb.G), Byte(rgb.B));
   });
 }
 

@@ -72,6 +72,32 @@ TEST(TkwFlateDecodeTest, OverlappingCopyRepeatsLastByte) {
   EXPECT_EQ(Inflate(data), test::ToBytes("xxxxxxxxxxx"));
 }
 
+// A copy reaching before the first byte reads zeros, also after a Reset, when the window still holds the
+// end of the previous pass (more than a window of output) where the copy reads.
+TEST(TkwFlateDecodeTest, DistancesBeforeTheFirstByteReadZerosAfterEveryReset) {
+  const Bytes data = FixedBlock([](test::BitWriter& bits) {
+    bits.PutFixedLit('A');
+    bits.PutFixedLit(258);  // length 4
+    bits.PutCode(2, 5);     // distance 3
+    bits.PutFixedLit('B');
+    for (int i = 0; i < 160; ++i) {
+      bits.PutFixedLit(285);  // length 258
+      bits.PutCode(0, 5);     // distance 1
+    }
+    bits.PutFixedLit(256);
+  });
+  Bytes expected{'A', 0, 0, 'A', 0, 'B'};
+  expected.resize(expected.size() + 160 * 258, 'B');
+  TkwStreamRef flate(new TkwFlateStream(test::MakeSource(data), 1, 1, 1, 8, true));
+  EXPECT_EQ(test::Drain(*flate.get()), expected);
+  // Stopped short of the end, the decoder keeps its window for the next pass.
+  TBytes head;
+  flate->Reset();
+  ASSERT_EQ(flate->Read(head, 41000), 41000u);
+  flate->Reset();
+  EXPECT_EQ(test::Drain(*flate.get()), expected);
+}
+
 TEST(TkwFlateDecodeTest, StoredBlockAfterShortEndOfBlockCode) {
   // A dynamic block whose longest code has 15 bits and whose end-of-block code has 1: looking up that
   // code fills the bit buffer past the next block's header, so LEN of the stored block that follows is
