@@ -498,12 +498,6 @@ std::string_view BytesOf(std::span<const std::uint8_t> types) {
   return {reinterpret_cast<const char*>(types.data()), types.size()};
 }
 
-std::size_t HashOutline(const Path& outline) {
-  std::size_t h = std::hash<std::string_view>{}(BytesOf(outline.GetPoints()));
-  h ^= std::hash<std::string_view>{}(BytesOf(outline.GetTypes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h ^ std::size_t(outline.GetFillMode());
-}
-
 // Glyph origins are kept to this many steps of a pixel across, and to whole pixels down: baselines sit on
 // pixel rows, as other rasterisers put them.
 constexpr int kGlyphPhasesX = 4;
@@ -627,7 +621,18 @@ void Graphics::GlyphCacheDeleter::operator()(GlyphCache* c) const noexcept { del
 // The most pixels a target may have for glyphs to gather over it.
 constexpr std::int64_t kMaxRunPixels = std::int64_t{1} << 26;
 
+std::size_t Graphics::OutlineHash(const Path& outline) noexcept {
+  std::size_t h = std::hash<std::string_view>{}(BytesOf(outline.GetPoints()));
+  h ^= std::hash<std::string_view>{}(BytesOf(outline.GetTypes())) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h ^ std::size_t(outline.GetFillMode());
+}
+
 void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  if (FDegenerate || outline.GetPointCount() == 0) return;
+  FillGlyph(brush, outline, place, OutlineHash(outline));
+}
+
+void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place, std::size_t outlineHash) {
   if (FDegenerate || outline.GetPointCount() == 0) return;
   const Matrix device = place * DeviceTransform();
   constexpr double kMaxOrigin = 1 << 24;
@@ -640,7 +645,7 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
     return GraphicsTarget::FillGlyph(brush, outline, place);
 
   cairo_t* cr = FCairo.get();
-  GlyphKey key{HashOutline(outline), device.M11(), device.M22(), 0, 0,
+  GlyphKey key{outlineHash, device.M11(), device.M22(), 0, 0,
                cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE};
   long x = 0, y = 0;
   SplitPixel(device.Dx(), x, key.PhaseX, kGlyphPhasesX);

@@ -52,6 +52,10 @@ class Graphics : public GraphicsTarget {
   // colour are blended together, as one fill of their outlines would be, by the next other call on this
   // Graphics, by Flush or when it goes.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  // The same, with the outline's OutlineHash known to the caller (a replay reuses one outline many times).
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place, std::size_t outlineHash);
+  // The key of an outline's content in the glyph cache.
+  static std::size_t OutlineHash(const Path& outline) noexcept;
   // Draws what glyphs are still gathered.
   void Flush() noexcept { FlushGlyphs(); }
   static constexpr int kMaxGlyphEm = 24;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "Canvas.h"
 #include "DrawingDevice.h"
+#include "Graphics.h"
 
 namespace kw {
 namespace {
@@ -102,10 +104,21 @@ class GraphicsSink {
   }
   void Clear(Argb color) { FTarget.Clear(color); }
   void Fill(const Brush& brush, const Path& path) { FTarget.FillPath(brush, path); }
-  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) { FTarget.FillGlyph(brush, outline, place); }
-  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) {
-    FTarget.FillGlyphText(brush, outline, place, text);
+  // A Graphics keeps no text, so text glyphs are plain glyphs there, and it takes the outline's known hash.
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place, std::size_t outlineHash) {
+    if (FGraphics != nullptr)
+      FGraphics->FillGlyph(brush, outline, place, outlineHash);
+    else
+      FTarget.FillGlyph(brush, outline, place);
   }
+  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
+                 std::size_t outlineHash) {
+    if (FGraphics != nullptr)
+      FGraphics->FillGlyph(brush, outline, place, outlineHash);
+    else
+      FTarget.FillGlyphText(brush, outline, place, text);
+  }
+  bool WantsOutlineHash() const noexcept { return FGraphics != nullptr; }
   void Flush() {}
   void Draw(const Pen& pen, const Path& path) { FTarget.DrawPath(pen, path); }
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
@@ -121,6 +134,7 @@ class GraphicsSink {
   GraphicsState FBase;
   // Pixels exist only on a drawing target; a recorder keeps images where they were.
   const bool FFitImages = dynamic_cast<GraphicsRecorder*>(&FTarget) == nullptr;
+  Graphics* const FGraphics = dynamic_cast<Graphics*>(&FTarget);
 };
 
 // Replays onto a DrawingDevice, whose clips do not nest: every change hands it the whole list, as paths
@@ -176,13 +190,15 @@ class DeviceSink {
     Flush();
     FDevice.FillPath(brush, path);
   }
-  void Glyph(const Brush& brush, const Path& outline, const Matrix& place) {
+  void Glyph(const Brush& brush, const Path& outline, const Matrix& place, std::size_t = 0) {
     Flush();
     FDevice.FillGlyph(brush, outline, place);
   }
   // Glyphs of one font, colour and direction that follow each other along a baseline gather into one run,
   // which a device that keeps text gets as text; gaps wider than 0.15 em become blanks.
-  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text);
+  void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
+                 std::size_t = 0);
+  bool WantsOutlineHash() const noexcept { return false; }
   // Hands the gathered run to the device: as text, or glyph by glyph when it declines.
   void Flush();
   void Draw(const Pen& pen, const Path& path) {
@@ -234,7 +250,8 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
          at.X <= FRunPen + 3 * em;
 }
 
-void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) {
+void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
+                           std::size_t) {
   if (!FKeepsText || brush.GetKind() != BrushKind::Solid || text.Text.empty() || !(text.EmSize > 0) ||
       !place.IsInvertible()) {
     Glyph(brush, outline, place);
@@ -355,8 +372,20 @@ template <typename Sink>
 void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
   ReplayState& state = play.Current;
   auto& saved = play.Saved;
-  Path outline;
-  std::uint32_t outlineIndex = UINT32_MAX;
+  // Glyph outlines are made once each, with their hash where the sink wants it.
+  std::vector<std::unique_ptr<const Path>> outlines;
+  std::vector<std::size_t> hashes;
+  const auto glyphOutline = [&](std::uint32_t index) -> const Path& {
+    if (outlines.empty()) {
+      outlines.resize(FPaths.size());
+      hashes.resize(FPaths.size());
+    }
+    if (outlines[index] == nullptr) {
+      outlines[index] = std::make_unique<const Path>(PathAt(index));
+      if (sink.WantsOutlineHash()) hashes[index] = Graphics::OutlineHash(*outlines[index]);
+    }
+    return *outlines[index];
+  };
   for (const Command& c : FCommands) {
     switch (c.Kind) {
       case Op::SetTransform:
@@ -413,24 +442,17 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
       }
       case Op::FillGlyph: {
         const GlyphDraw& d = FGlyphDraws[c.Arg];
-        // Glyphs repeat: the outline of the previous one is made again only when it differs.
-        if (d.Outline != outlineIndex) {
-          outline = PathAt(d.Outline);
-          outlineIndex = d.Outline;
-        }
-        sink.Glyph(FBrushes[c.Resource], outline, d.Place);
+        const Path& outline = glyphOutline(d.Outline);
+        sink.Glyph(FBrushes[c.Resource], outline, d.Place, hashes[d.Outline]);
         break;
       }
       case Op::FillGlyphText: {
         const TextGlyph& t = FTextGlyphs[c.Arg];
         const GlyphDraw& d = FGlyphDraws[t.Glyph];
-        if (d.Outline != outlineIndex) {
-          outline = PathAt(d.Outline);
-          outlineIndex = d.Outline;
-        }
+        const Path& outline = glyphOutline(d.Outline);
         const GlyphText text{std::u16string_view(FTextUnits.data() + t.TextFirst, t.TextCount), FFontNames[t.Font],
                              t.EmSize, t.Advance};
-        sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text);
+        sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text, hashes[d.Outline]);
         break;
       }
     }
