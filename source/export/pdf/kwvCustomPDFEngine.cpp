@@ -222,6 +222,14 @@ void TkwCustomPDFEngine::WriteHeader() {
 }
 
 void TkwCustomPDFEngine::EndDocumentOutput() {
+  // Attachments may be given before the document starts; they go with the document that ends.
+  struct TClearAttachments {
+    TkwCustomPDFEngine& Engine;
+    ~TClearAttachments() {
+      Engine.FAttachDocumemetFileList.clear();
+      Engine.FAttachFileSpecs.clear();
+    }
+  } clearAttachments{*this};
   TkwCustomPlainSheetEngine::EndDocumentOutput();
   try {
     WriteDocumentObjects();
@@ -239,7 +247,10 @@ void TkwCustomPDFEngine::EndDocumentOutput() {
 
 void TkwCustomPDFEngine::WriteDocumentObjects() {
   WriteObjStr(GetCatalogObjStr() + kPDFCRLF, kCatalogObj, true);
+  WriteThumbnails();
+  WriteOutlines();
   WriteObjStr(GetPagesObjStr(), kPagesObj, true);
+  WriteICCColourSpace();
   WriteObjStr(GetResourcesObjStr(), kResourcesObj, true);
   WriteObjStr(GetProcSetObjStr(), kProcSetObj, true);
   WriteEncryptDictionary();
@@ -288,7 +299,8 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
 // --- Texts of the document objects ---
 
 std::string TkwCustomPDFEngine::GetCatalogObjStr() {
-  return "/Type/Catalog/Pages " + GetObjRef(kPagesObj) + FViewerPreferences->GetViewerPreferences();
+  return "/Type/Catalog/Pages " + GetObjRef(kPagesObj) + GetDocumentExtrasStr() +
+         FViewerPreferences->GetViewerPreferences();
 }
 
 std::string TkwCustomPDFEngine::GetPagesObjStr() const {
