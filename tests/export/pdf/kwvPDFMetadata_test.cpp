@@ -113,7 +113,7 @@ TEST(TkwPDFMetadataTest, PacketPerLevel) {
     if (HaveTool("xmllint") && HaveTool("pdfinfo")) {
       int status = 0;
       const std::string out =
-          RunTool("pdfinfo -meta '" + (dir.Path() / "m.pdf").string() + "' | sed 1d | xmllint --noout -", status);
+          RunTool("pdfinfo -meta '" + (dir.Path() / "m.pdf").string() + "' | xmllint --noout -", status);
       EXPECT_EQ(status, 0) << out;
     }
   }
