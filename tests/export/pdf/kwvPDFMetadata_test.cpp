@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "export/pdf/PDFContentCheck.h"
@@ -91,6 +92,9 @@ TEST(TkwPDFMetadataTest, PacketPerLevel) {
                   (dir.Path() / "d.pdf").string() + "'",
               status);
       EXPECT_EQ(status, 0);
+      std::ifstream in(dir.Path() / "d.pdf", std::ios::binary);
+      const std::string clear{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_NE(clear.find("<xmp:Label>a &lt; b</xmp:Label>"), std::string::npos);
       continue;
     }
     EXPECT_EQ(pdf.Object(ref[0]).find("/Filter"), std::string::npos);
