@@ -150,11 +150,20 @@ TEST(TkwPDFOutlinesTest, ThumbnailsShared) {
     ASSERT_EQ(pixels.size(), 8u * 6 * 3);
     EXPECT_EQ(pixels.substr(0, 3), std::string("\xFF\x00\x00", 3));
     EXPECT_NE(pdf.Object(thumbs[2]).find("/DCTDecode"), std::string::npos);
-    if (HaveTool("qpdf")) {
-      int status = 0;
-      const std::string out = RunTool("qpdf --check '" + file.string() + "'", status);
-      EXPECT_EQ(status, 0) << out;
-    }
+    if (!HaveTool("qpdf") || !HaveTool("python3")) continue;
+    int status = 0;
+    const std::string out = RunTool("qpdf --check '" + file.string() + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    // qpdf's own reading of each page's /Thumb.
+    const std::string read = RunTool(
+        "qpdf --json=2 --json-key=pages --json-key=qpdf '" + file.string() +
+            "' | python3 -c \"import json,sys; d=json.load(sys.stdin); o=d['qpdf'][1]\n"
+            "print(' '.join(o['obj:' + p['object']]['value']['/Thumb'] for p in d['pages']))\"",
+        status);
+    EXPECT_EQ(status, 0) << read;
+    std::string expected;
+    for (const int t : thumbs) expected += (expected.empty() ? "" : " ") + std::to_string(t) + " 0 R";
+    EXPECT_EQ(read, expected + "\n");
   }
 }
 
