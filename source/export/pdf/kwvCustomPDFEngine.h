@@ -336,8 +336,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   int WriteAttachment(const std::string& name, const std::string& folder);
 
   std::vector<std::pair<std::string, std::string>> FAttachDocumemetFileList;
-  // The file specifications written for the catalog's /AF.
-  std::vector<int> FAttachFileSpecs;
+  // The file specifications written for the catalog's /AF, with their file names.
+  std::vector<std::pair<int, std::string>> FAttachFileSpecs;
   int FOutlines = 0;
   int FmetadataObject = 0;
 };

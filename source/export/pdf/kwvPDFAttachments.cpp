@@ -78,7 +78,7 @@ std::string TkwCustomPDFEngine::GetEmbeddedFilesRef() {
   for (const auto& [name, folder] : FAttachDocumemetFileList) {
     const int spec = WriteAttachment(name, folder);
     if (spec == 0) continue;
-    FAttachFileSpecs.push_back(spec);
+    FAttachFileSpecs.emplace_back(spec, name);
     entries.emplace_back("Untitled Object" + std::to_string(FAttachFileSpecs.size()), spec);
   }
   if (entries.empty()) return {};

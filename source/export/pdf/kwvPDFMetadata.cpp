@@ -127,9 +127,10 @@ std::string TkwCustomPDFEngine::GetXMPPacket() {
   std::string packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\r\n";
   packet += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\r\n";
   packet += std::string("<rdf:RDF xmlns:rdf=\"") + kRDFNamespace + "\">\r\n";
+  // The invoice block speaks of a file that was embedded, not merely named.
   if (version == TkwPDFSubVersion::sPDFA_VER3B &&
-      std::any_of(FAttachDocumemetFileList.begin(), FAttachDocumemetFileList.end(),
-                  [](const auto& entry) { return entry.first == kInvoiceAttachment; })) {
+      std::any_of(FAttachFileSpecs.begin(), FAttachFileSpecs.end(),
+                  [](const auto& entry) { return entry.second == kInvoiceAttachment; })) {
     packet += "<rdf:Description rdf:about=\"\" xmlns:zf=\"urn:ferd:pdfa:CrossIndustryDocument:invoice:1p0#\">\r\n"
               "<zf:ConformanceLevel>BASIC</zf:ConformanceLevel>\r\n"
               "<zf:DocumentFileName>ZUGFeRD-invoice.xml</zf:DocumentFileName>\r\n"
@@ -224,7 +225,9 @@ std::string TkwCustomPDFEngine::GetDocumentExtrasStr() {
   }
   if (version == TkwPDFSubVersion::sPDFA_VER3B && !FAttachFileSpecs.empty()) {
     text += "/AF [";
-    for (std::size_t i = 0; i < FAttachFileSpecs.size(); ++i) text += (i ? " " : "") + GetObjRef(FAttachFileSpecs[i]);
+    for (std::size_t i = 0; i < FAttachFileSpecs.size(); ++i) {
+      text += (i ? " " : "") + GetObjRef(FAttachFileSpecs[i].first);
+    }
     text += "]";
   }
   return text;

@@ -141,21 +141,30 @@ TEST(TkwPDFAttachmentsTest, AttachFileRules) {
     EXPECT_EQ(pdf.GetBytes().find("/EmbeddedFile"), std::string::npos);
     EXPECT_EQ(pdf.Object(1).find("/Names"), std::string::npos);
   }
-  TExtrasEngine engine(TkwPDFSubVersion::sPDFA_VER3B);
-  engine.BeginDoc();
-  engine.AttachFile(dir.Path().string(), "x.xml");
-  engine.AttachFile(dir.Path().string(), "gone.xml");
-  engine.AttachFile(dir.Path().string(), "y.bin");
-  const TWrittenPDF pdf(engine.Finish());
-  const std::vector<int> files = pdf.References(1, "/AF");
-  ASSERT_EQ(files.size(), 2u);
-  for (const int spec : files) {
-    EXPECT_NE(pdf.Object(spec).find("/Type/Filespec"), std::string::npos);
-    const std::vector<int> stream = pdf.References(spec, "/EF<</F");
-    ASSERT_EQ(stream.size(), 1u);
-    EXPECT_NE(pdf.Object(stream[0]).find("/Subtype /application#2Foctet-stream"), std::string::npos);
+  // At PDF/A-3 the invoice description joins the metadata only when the invoice file was embedded.
+  for (const bool invoice : {true, false}) {
+    SCOPED_TRACE(invoice);
+    if (invoice) std::ofstream(dir.Path() / "ZUGFeRD-invoice.xml") << "<invoice/>";
+    TExtrasEngine engine(TkwPDFSubVersion::sPDFA_VER3B);
+    engine.BeginDoc();
+    engine.AttachFile(dir.Path().string(), "x.xml");
+    engine.AttachFile(dir.Path().string(), "gone.xml");
+    engine.AttachFile(dir.Path().string(), "y.bin");
+    engine.AttachFile(dir.Path().string() + "/x", "ZUGFeRD-invoice.xml");
+    engine.AttachFile(dir.Path().string(), invoice ? "ZUGFeRD-invoice.xml" : "");
+    const TWrittenPDF pdf(engine.Finish());
+    const std::vector<int> files = pdf.References(1, "/AF");
+    ASSERT_EQ(files.size(), invoice ? 3u : 2u);
+    for (const int spec : files) {
+      EXPECT_NE(pdf.Object(spec).find("/Type/Filespec"), std::string::npos);
+      const std::vector<int> stream = pdf.References(spec, "/EF<</F");
+      ASSERT_EQ(stream.size(), 1u);
+      EXPECT_NE(pdf.Object(stream[0]).find("/Subtype /application#2Foctet-stream"), std::string::npos);
+    }
+    EXPECT_EQ(pdf.StreamData(pdf.References(files[0], "/EF<</F").at(0)), "<x/>");
+    const std::string packet = pdf.StreamData(pdf.References(1, "/Metadata").at(0));
+    EXPECT_EQ(packet.find("<zf:DocumentFileName>ZUGFeRD-invoice.xml<") != std::string::npos, invoice);
   }
-  EXPECT_EQ(pdf.StreamData(pdf.References(files[0], "/EF<</F").at(0)), "<x/>");
 }
 
 }  // namespace
