@@ -222,14 +222,6 @@ void TkwCustomPDFEngine::WriteHeader() {
 }
 
 void TkwCustomPDFEngine::EndDocumentOutput() {
-  // Attachments may be given before the document starts; they go with the document that ends.
-  struct TClearAttachments {
-    TkwCustomPDFEngine& Engine;
-    ~TClearAttachments() {
-      Engine.FAttachDocumemetFileList.clear();
-      Engine.FAttachFileSpecs.clear();
-    }
-  } clearAttachments{*this};
   TkwCustomPlainSheetEngine::EndDocumentOutput();
   try {
     WriteDocumentObjects();

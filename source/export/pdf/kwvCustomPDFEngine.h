@@ -305,6 +305,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // Embeds the file folder + "/" + name (both UTF-8) when the document ends; ignored when either is empty.
   // A file that cannot be read then is left out altogether. Raises ExPDFANotAllowed at PDF/A-1 and PDF/A-2.
   virtual void AttachFile(const std::string& folder, const std::string& name);
+  // Attachments may be given before the document starts; they go with the document that ends, also when
+  // ending it fails.
+  void EndDoc() override;
   // Name and folder of each attachment, in the order given; emptied when a document ends.
   const std::vector<std::pair<std::string, std::string>>& GetAttachments() const noexcept {
     return FAttachDocumemetFileList;

@@ -33,6 +33,19 @@ bool ReadFile(const std::string& path, std::string& data) {
 
 }  // namespace
 
+void TkwCustomPDFEngine::EndDoc() {
+  struct TClearAttachments {
+    TkwCustomPDFEngine& Engine;
+    bool Started;
+    ~TClearAttachments() {
+      if (!Started || Engine.IsDocumentStarted()) return;
+      Engine.FAttachDocumemetFileList.clear();
+      Engine.FAttachFileSpecs.clear();
+    }
+  } clearAttachments{*this, IsDocumentStarted()};
+  TkwCustomPlainSheetEngine::EndDoc();
+}
+
 void TkwCustomPDFEngine::AttachFile(const std::string& folder, const std::string& name) {
   const TkwPDFSubVersion version = GetPDFPreferences().GetVersion();
   if (version == TkwPDFSubVersion::sPDFA_VER1B || version == TkwPDFSubVersion::sPDFA_VER2B) {
