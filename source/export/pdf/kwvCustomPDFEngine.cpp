@@ -239,7 +239,10 @@ void TkwCustomPDFEngine::EndDocumentOutput() {
 
 void TkwCustomPDFEngine::WriteDocumentObjects() {
   WriteObjStr(GetCatalogObjStr() + kPDFCRLF, kCatalogObj, true);
+  WriteThumbnails();
+  WriteOutlines();
   WriteObjStr(GetPagesObjStr(), kPagesObj, true);
+  WriteICCColourSpace();
   WriteObjStr(GetResourcesObjStr(), kResourcesObj, true);
   WriteObjStr(GetProcSetObjStr(), kProcSetObj, true);
   WriteEncryptDictionary();
@@ -288,7 +291,8 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
 // --- Texts of the document objects ---
 
 std::string TkwCustomPDFEngine::GetCatalogObjStr() {
-  return "/Type/Catalog/Pages " + GetObjRef(kPagesObj) + FViewerPreferences->GetViewerPreferences();
+  return "/Type/Catalog/Pages " + GetObjRef(kPagesObj) + GetDocumentExtrasStr() +
+         FViewerPreferences->GetViewerPreferences();
 }
 
 std::string TkwCustomPDFEngine::GetPagesObjStr() const {

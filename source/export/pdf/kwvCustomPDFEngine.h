@@ -293,6 +293,56 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::unique_ptr<TkwPDFEncryption> FPDFEncrypt;
   int FEncryptionObjNo = 0;
   TkwMapFont FMapFont;
+
+  // --- Outlines, thumbnails, attachments and metadata (kwvPDFOutlines.cpp, kwvPDFAttachments.cpp,
+  // kwvPDFMetadata.cpp) ---
+ public:
+  // Page pageNo's thumbnail shows the graphic, which joins the image resources; only while a document is
+  // started. With ProcessAfterEachPage the first thumbnail given for a page stays, else the last one.
+  void AddThumbnailImage(const TkwGraphic& graphic, int pageNo);
+  // The same with an image resource added before; a resource without pixels gives no thumbnail.
+  void AddThumbnailImage(int index, int pageNo);
+  // Embeds the file folder + "/" + name (both UTF-8) when the document ends; ignored when either is empty.
+  // A file that cannot be read then is left out altogether. Raises ExPDFANotAllowed at PDF/A-1 and PDF/A-2.
+  virtual void AttachFile(const std::string& folder, const std::string& name);
+  // Attachments may be given before the document starts; they go with the document that ends, also when
+  // ending it fails.
+  void EndDoc() override;
+  // Name and folder of each attachment, in the order given; emptied when a document ends.
+  const std::vector<std::pair<std::string, std::string>>& GetAttachments() const noexcept {
+    return FAttachDocumemetFileList;
+  }
+
+ protected:
+  // The outline tree of the table-of-contents entries; nothing without entries.
+  void WriteOutlines();
+  // Every numbered thumbnail image, each object once.
+  void WriteThumbnails();
+  // Writes the embedded files, their name tree and the names dictionary; the dictionary's reference, empty
+  // when no attachment could be read.
+  std::string GetEmbeddedFilesRef();
+  // Writes a copy of the sRGB profile stream; its object number as text.
+  std::string GetDestinationProfileObjStr();
+  // Writes the XMP packet at the PDF/A levels, or when custom descriptions exist; its object number as text,
+  // else empty.
+  std::string GetMatafileDictionaryObjStr();
+  // rdf:Description elements (UTF-8 XML) that join the metadata packet.
+  virtual std::string GetCustomMetadataDescriptions() { return {}; }
+  // The catalog's names, metadata, output intent, outline and associated-files entries.
+  std::string GetDocumentExtrasStr();
+  // At the PDF/A levels: the ICC colour space that the shared resources offer as /CS0.
+  void WriteICCColourSpace();
+
+ private:
+  std::string GetXMPPacket();
+  // Writes the file specification and embedded file of one attachment; 0 when the file cannot be read.
+  int WriteAttachment(const std::string& name, const std::string& folder);
+
+  std::vector<std::pair<std::string, std::string>> FAttachDocumemetFileList;
+  // The file specifications written for the catalog's /AF, with their file names.
+  std::vector<std::pair<int, std::string>> FAttachFileSpecs;
+  int FOutlines = 0;
+  int FmetadataObject = 0;
 };
 
 }  // namespace kw::writer

@@ -10,6 +10,7 @@
 
 #include "kwvCustomPDFEngine.h"
 #include "kwvPDFAnnotations.h"
+#include "kwvPDFMetadata.h"
 
 namespace kw::writer {
 
@@ -68,6 +69,19 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   std::map<int, std::unique_ptr<TkwPageEventAction>> FPageEventActionList;
   std::unique_ptr<TkwDocEventJSAction> FDocEventJSAction = std::make_unique<TkwDocEventJSAction>();
   int FDocEventJS = 0;
+
+  // --- Custom metadata and attachments named apart from their folder ---
+ public:
+  // Joins the document's XMP packet; dropped outside a started document.
+  void AddCustomDocInfo(std::unique_ptr<TkwPDFCustomDocInfo> entry);
+  // path is the folder, or the file's whole path ending in "/" + name.
+  void AttachFile(const std::string& path, const std::string& name) override;
+
+ protected:
+  std::string GetCustomMetadataDescriptions() override;
+
+ private:
+  std::vector<std::unique_ptr<TkwPDFCustomDocInfo>> FCstDocInfoList;
 };
 
 // The engine the PDF document type creates to save.

@@ -148,6 +148,7 @@ void TkwExPDFEngine::ClearQueues() noexcept {
   FAnnotList.clear();
   FPageEventActionList.clear();
   FDocEventJS = 0;
+  FCstDocInfoList.clear();
 }
 
 void TkwExPDFEngine::EndPageOutput() {

@@ -1,0 +1,108 @@
+// PDF/A-1b files checked by PDFBox Preflight. The test carries the ctest label pdfa and exits with code 77
+// (skipped) when the validator or a Java runtime is missing; setup does not install them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "Bitmap.h"
+#include "export/pdf/PDFContentCheck.h"
+#include "export/pdf/PDFExtrasEngine.h"
+
+namespace kw::writer {
+namespace {
+
+namespace fs = std::filesystem;
+using pdftest::HaveTool;
+using pdftest::RunTool;
+using pdftest::TExtrasEngine;
+using pdftest::TTempDir;
+
+// The validator's class path; empty when a jar is missing.
+std::string PreflightClassPath() {
+  const char* jars[] = {"preflight", "pdfbox2", "fontbox2", "xmpbox", "commons-logging", "javax.activation",
+                        "jaxb-api"};
+  std::string path;
+  for (const char* jar : jars) {
+    const fs::path file = fs::path("/usr/share/java") / (std::string(jar) + ".jar");
+    if (!fs::exists(file)) return {};
+    path += (path.empty() ? "" : ":") + file.string();
+  }
+  return path;
+}
+
+void SkipWithoutPreflight(const std::string& classPath) {
+  if (!classPath.empty() && HaveTool("java")) return;
+  std::printf("PDFBox Preflight or Java is not installed (libpdfbox2-java, libactivation-java, libjaxb-api-java, "
+              "default-jre-headless): PDF/A validation skipped\n");
+  std::fflush(stdout);
+  std::_Exit(77);
+}
+
+Bitmap Gradient(int width, int height) {
+  Bitmap bitmap(width, height, PixelFormat::Rgb24);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, MakeArgb(255, std::uint8_t(x * 4), std::uint8_t(y * 4), 90));
+  }
+  return bitmap;
+}
+
+TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
+  const std::string classPath = PreflightClassPath();
+  SkipWithoutPreflight(classPath);
+  struct TCase {
+    const char* name;
+    std::function<void(TExtrasEngine&)> draw;
+  };
+  const TCase cases[] = {
+      {"vector",
+       [](TExtrasEngine& e) {
+         e.GetBrush().Color = 0x3366CC;
+         e.Rectangle(72, 72, 200, 160, true);
+         e.Ellipse(100, 200, 300, 320, true);
+         e.Line(72, 400, 400, 450);
+       }},
+      {"text",
+       [](TExtrasEngine& e) {
+         e.GetPDFPreferences().SetEmbedTrueTypeFonts(TkwTTFontEmbedding::etfSubset);
+         e.TextOut(72, 72, u"Plain text, \u00e9t\u00e9 \u0394\u03b5\u03bb\u03c4\u03b1");
+       }},
+      {"image", [](TExtrasEngine& e) { e.DrawImage(TkwRect{72, 72, 272, 222}, TkwGraphic(Gradient(60, 40))); }},
+      {"outlines, thumbnails and information",
+       [](TExtrasEngine& e) {
+         e.Rectangle(72, 72, 200, 160, true);
+         e.NewPage();
+         e.Ellipse(100, 200, 300, 320, true);
+         const int first = e.AddTOCItem(u"\u7b2c\u4e00\u7ae0 <one>", -1, 1, 72);
+         e.AddTOCItem(u"Section (1.1)", first, 2, 200);
+         const int index = e.AddImageAsResource(TkwGraphic(Gradient(20, 26)));
+         e.AddThumbnailImage(index, 1);
+         e.AddThumbnailImage(index, 2);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    const fs::path file = dir.Path() / "a.pdf";
+    TExtrasEngine engine(TkwPDFSubVersion::sPDFA_VER1B);
+    engine.GetDocInfo().SetTitle(u"Informe \u00e1rbol & \u6728");
+    engine.GetDocInfo().SetAuthor(u"\u0410\u0432\u0442\u043e\u0440");
+    engine.GetDocInfo().SetSubject(u"PDF/A");
+    engine.GetDocInfo().SetKeywords(u"a, b");
+    engine.GetDocInfo().SetCreator(u"Tests");
+    engine.BeginDoc();
+    c.draw(engine);
+    engine.FinishTo(file);
+    int status = 0;
+    const std::string out =
+        RunTool("java -cp '" + classPath + "' org.apache.pdfbox.preflight.Validator_A1b '" + file.string() + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("is a valid PDF/A-1b file"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace kw::writer
