@@ -242,6 +242,7 @@ void TkwCustomPDFEngine::WriteDocumentObjects() {
   WriteObjStr(GetPagesObjStr(), kPagesObj, true);
   WriteObjStr(GetResourcesObjStr(), kResourcesObj, true);
   WriteObjStr(GetProcSetObjStr(), kProcSetObj, true);
+  WriteFontObjects();
   WriteEncryptDictionary();
   WriteObjStr(GetInfoObjStr(), kInfoObj, true);
 }
@@ -277,6 +278,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPageList.clear();
   FPatternList.clear();
   FFontTable.clear();
+  FPDFFonts.clear();
   FImageSettings.clear();
   FPDGStateList.clear();
   FOpacityTags.clear();
