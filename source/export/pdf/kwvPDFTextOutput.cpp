@@ -33,6 +33,29 @@ std::u16string_view WithoutTrailingCRLF(std::u16string_view text) noexcept {
   return text;
 }
 
+// Control characters have no glyph in any face: a tab becomes blanks to the next stop of eight characters
+// (one blank where the characters carry their own advances), any other control a blank.
+UnicodeString WithoutControls(std::u16string_view text, bool keepPositions) {
+  UnicodeString out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'\t' && !keepPositions) {
+      do out.push_back(u' ');
+      while (out.size() % 8 != 0);
+    } else {
+      out.push_back(c < u' ' ? u' ' : c);
+    }
+  }
+  return out;
+}
+
+// Sentence punctuation after an address is not part of it.
+std::u16string_view WithoutClosingPunctuation(std::u16string_view link) noexcept {
+  while (!link.empty() && std::u16string_view(u".,;:!?").find(link.back()) != std::u16string_view::npos)
+    link.remove_suffix(1);
+  return link;
+}
+
 // A string's bytes as the inside of a literal string: \ ( ) escaped, line ends and other controls octal.
 std::string EscapeBytes(std::string_view bytes) {
   std::string out;
@@ -87,7 +110,8 @@ double RecordedWidth(const TkwPDFFont& font, std::uint16_t glyph) {
 
 void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
   if (item.GetLines().Count() == 0) return;
-  FCurrentLine = UnicodeString(WithoutTrailingCRLF(CalculateVariables(item.GetLines().Get(0), true)));
+  FCurrentLine = WithoutControls(WithoutTrailingCRLF(CalculateVariables(item.GetLines().Get(0), true)),
+                                 !item.GetCharSpaceArray().empty());
   if (FCurrentLine.empty()) return;
 
   Font font = item.GetFont();
@@ -477,9 +501,10 @@ void TkwCustomPDFEngine::WriteLineLinks(double left, double top, double bottom) 
   double x1 = left;
   while (!rest.empty()) {
     int pos = 0;
-    UnicodeString link;
-    FindNextLink(rest, pos, link);
-    if (link.empty() || pos < 1) break;
+    UnicodeString found;
+    FindNextLink(rest, pos, found);
+    if (found.empty() || pos < 1) break;
+    const UnicodeString link(WithoutClosingPunctuation(found));
     x1 += GetWideTextExtent(rest.substr(0, std::size_t(pos - 1)), font).cx * mult;
     const std::u16string_view target = TrimBlanks(link);
     const double x2 = x1 + GetWideTextExtent(target, font).cx * mult;
@@ -512,7 +537,7 @@ void TkwCustomPDFEngine::WriteLineLinks(double left, double top, double bottom) 
       WriteObjStr(text, objNo, true);
     }
     x1 = x2;
-    const std::size_t next = std::size_t(pos - 1) + link.size();
+    const std::size_t next = std::size_t(pos - 1) + found.size();
     if (next > rest.size()) break;
     rest.remove_prefix(next);
   }

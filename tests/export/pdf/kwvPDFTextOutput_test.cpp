@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Colors.h"
+#include "export/pdf/PDFContentCheck.h"
+#include "kwvCustomPDFEngine.h"
+#include "kwvUtils.h"
+
+namespace kw::writer {
+namespace {
+
+using pdftest::CheckPageContents;
+using pdftest::HaveTool;
+using pdftest::RunTool;
+using pdftest::TTempDir;
+using pdftest::TWrittenPDF;
+
+const DateTimeParts kFixedTime{2026, 3, 1, 12, 34, 56, 0};
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A PDF engine writing one Letter page to memory; Draw runs with the page open and renders text items.
+class TTextEngine : public TkwCustomPDFEngine {
+ public:
+  using TkwCustomPDFEngine::GetContentStream;
+  using TkwCustomPDFEngine::RenderText;
+
+  TTextEngine() {
+    GetPreferences().SetOpenAfterCreate(false);
+    GetPreferences().SetShowSetupDialog(false);
+    GetPDFPreferences().SetVersion(TkwPDFSubVersion::sPDF_VER14);
+    GetPDFPreferences().SetEmbedTrueTypeFonts(TkwTTFontEmbedding::etfSubset);
+    GetCompression().SetEnabled(false);
+    SetClock([] { return kFixedTime; });
+    GetPreferences().SetOutputToUserStream(true);
+    SetUserStream(&Output);
+  }
+  std::string Write() {
+    GetPage().SetPaperSize(TkwPaperSize::Letter);
+    BeginDoc();
+    EndDoc();
+    EXPECT_EQ(GetEngineStatus(), TkwEngineStatus::esFinished);
+    return std::string(reinterpret_cast<const char*>(Output.GetMemory()), Output.GetBytes().size());
+  }
+  // The content appended since the previous call.
+  std::string Since() {
+    const std::string& content = GetContentStream();
+    std::string text = content.substr(FMark);
+    FMark = content.size();
+    return text;
+  }
+  double PageY(double y) const { return PixelToPointY(1, y); }
+
+  MemoryStream Output;
+  std::function<void(TTextEngine&)> Draw;
+
+ protected:
+  void StartPageOutput() override {
+    TkwCustomPDFEngine::StartPageOutput();
+    FMark = GetContentStream().size();
+    if (Draw) Draw(*this);
+  }
+
+ private:
+  std::size_t FMark = 0;
+};
+
+// A text item of one line at (100, 100) in Liberation Sans, 12 points, black, without background.
+std::unique_ptr<TkwTextItem> Item(std::u16string_view text, int angle = 0) {
+  auto owned = std::make_unique<TkwTextItem>();
+  TkwTextItem& item = *owned;
+  item.SetX(100);
+  item.SetY(100);
+  item.GetLines().Add(UnicodeString(text));
+  Font font;
+  font.SetName(u"Liberation Sans");
+  font.SetSize(12);
+  item.SetFont(font);
+  EngineBrush clear;
+  clear.Style = CanvasBrushStyle::Clear;
+  item.SetBrush(clear);
+  item.SetRotationAngle(angle);
+  return owned;
+}
+
+bool HaveTools(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools)
+    if (!HaveTool(tool)) return false;
+  return true;
+}
+
+// The operators a plain run writes, byte for byte, with the numbers of its placement.
+TEST(PDFTextOutputTest, PlainRunIsWrittenOperatorByOperator) {
+  TTextEngine engine;
+  std::string content;
+  double pageY = 0;
+  engine.Draw = [&](TTextEngine& e) {
+    auto item = Item(u"Hello");
+    e.RenderText(*item);
+    content = e.Since();
+    pageY = e.PageY(100);
+  };
+  const std::string file = engine.Write();
+  const std::regex shape(
+      "\r\n\r\n\r\n q BT\r\n0 Tr\r\n0\\.0000 0\\.0000 0\\.0000 rg\r\n/F0 12\\.0000 Tf\r\n"
+      "(-?[0-9]+\\.[0-9]{4}) (-?[0-9]+\\.[0-9]{4}) Td  0 Tw\r\n(-?[0-9]+\\.[0-9]{4}) Tc\r\n\\(Hello\\) Tj\r\nET Q \r\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(content, m, shape)) << content;
+  EXPECT_EQ(m[1].str(), "75.0000");
+  // The baseline lies below the top by the face's ascent: between 0.8 and 1 em.
+  const double drop = pageY - std::stod(m[2].str());
+  EXPECT_GT(drop, 12 * 0.8);
+  EXPECT_LT(drop, 12 * 1.0);
+  EXPECT_LT(std::abs(std::stod(m[3].str())), 0.5);
+  const TWrittenPDF pdf(file);
+  EXPECT_TRUE(pdf.GetProblems().empty());
+  EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+}
+
+// Each case changes one property of the item and names a piece of text the run must (or must not) write.
+TEST(PDFTextOutputTest, ItemPropertiesReachTheTextObject) {
+  struct Case {
+    const char* what;
+    std::function<void(TkwTextItem&)> change;
+    const char* expected;  // a regular expression searched in the run's content
+    bool present;
+  };
+  const std::vector<Case> cases = {
+      {"rotation 90 places with Tm", [](TkwTextItem& i) { i.SetRotationAngle(90); },
+       "BT[^]*0\\.0000 1\\.0000 -1\\.0000 0\\.0000 [-0-9.]+ [-0-9.]+ Tm ", true},
+      {"rotation 360 places with Td", [](TkwTextItem& i) { i.SetRotationAngle(360); }, " Td ", true},
+      {"a 15-pixel font keeps its quarter point", [](TkwTextItem& i) {
+         Font f = i.GetFont();
+         f.SetHeight(-15);
+         i.SetFont(f);
+       }, "/F0 11\\.2500 Tf", true},
+      {"opacity 99 sets a state after the font", [](TkwTextItem& i) {
+         TkwTextEffects effects;
+         effects.SetOpacity(99);
+         i.SetTextEffects(effects);
+       }, "Tf\r\n/GSa99 gs\r\n", true},
+      {"full opacity sets no state", [](TkwTextItem&) {}, " gs", false},
+      {"parentheses and backslashes are escaped", [](TkwTextItem& i) { i.GetLines().Put(0, u"a(b)c\\d"); },
+       "\\(a\\\\\\(b\\\\\\)c\\\\\\\\d\\) Tj", true},
+      {"a tab becomes blanks to the next stop", [](TkwTextItem& i) { i.GetLines().Put(0, u"ab\tc"); },
+       "\\(ab      c\\) Tj", true},
+      {"a one-character line has no line-fit spacing", [](TkwTextItem& i) { i.GetLines().Put(0, u"W"); },
+       "\r\n0\\.0000 Tc\r\n", true},
+      {"a solid item brush paints the background",
+       [](TkwTextItem& i) { i.SetBrush(EngineBrush{{clRed, CanvasBrushStyle::Solid}, nullptr}); },
+       "q\r\n1\\.0000 0\\.0000 0\\.0000 rg [-0-9. ]+ m [-0-9. ]+ l [-0-9. ]+ l [-0-9. ]+ l f\r\nQ", true},
+      {"a clear item brush paints none", [](TkwTextItem&) {}, " f\r\n", false},
+      {"underline strokes a line", [](TkwTextItem& i) {
+         Font f = i.GetFont();
+         f.SetStyle(FontStyles{FontStyle::Underline});
+         i.SetFont(f);
+       }, "RG [0-9.]+ w [-0-9. ]+ m [-0-9. ]+ l S", true},
+      {"superscript raises by half the size", [](TkwTextItem& i) {
+         TkwTextEffects effects;
+         effects.SetTextRise(TkwTextRise::trSuperscript);
+         i.SetTextEffects(effects);
+       }, "0 Tr 6\\.0000 Ts", true},
+      {"a clip rectangle clips the run", [](TkwTextItem& i) {
+         i.SetIsClipRect(true);
+         i.SetClipRect(TkwRect{100, 100, 200, 120});
+       }, " q 75\\.0000 [0-9.]+ 75\\.0000 15\\.0000 re W n\r\nBT", true},
+      {"metafile advances write the characters with adjustments", [](TkwTextItem& i) {
+         i.GetLines().Put(0, u"AV(");
+         i.SetIsFromMetafile(true);
+         i.GetCharSpaceArray() = {20, 20, 20};
+       }, "\\[\\(A\\)-?[0-9.]+\\(V\\)-?[0-9.]+\\(\\\\\\(\\)\\] TJ", true},
+  };
+  for (const Case& c : cases) {
+    TTextEngine engine;
+    std::string content;
+    engine.Draw = [&](TTextEngine& e) {
+      auto item = Item(u"Hello");
+      c.change(*item);
+      e.RenderText(*item);
+      content = e.Since();
+    };
+    const std::string file = engine.Write();
+    EXPECT_EQ(std::regex_search(content, std::regex(c.expected)), c.present) << c.what << "\n" << content;
+    const TWrittenPDF pdf(file);
+    EXPECT_TRUE(CheckPageContents(pdf).Ok()) << c.what << ": " << CheckPageContents(pdf).Text();
+  }
+}
+
+// Words of a line, as pdftotext -bbox gives them: text and the right edge in points.
+struct TWord {
+  std::string Text;
+  double XMax = 0;
+};
+std::vector<TWord> Words(const std::string& pdf) {
+  int status = 0;
+  const std::string html = RunTool("pdftotext -bbox " + Quoted(pdf) + " -", status);
+  std::vector<TWord> words;
+  const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({(*it)[2].str(), std::stod((*it)[1].str())});
+  return words;
+}
+
+// The pen moves by what each run draws: a line of several runs ends where the engine measures it to end, and
+// its words come out of both readers in order.
+TEST(PDFTextOutputTest, RunsFollowOneAnotherAlongTheLine) {
+  if (!HaveTools({"pdftotext", "mutool"})) GTEST_SKIP() << "pdftotext or mutool is missing; scripts/setup.sh installs them";
+  const std::vector<std::u16string> lines = {
+      u"Plain Latin words only here",
+      u"Latin then \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC then Latin",
+      u"Mixed \u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430 and \u4E2D\u6587 end",
+  };
+  for (const std::u16string& line : lines) {
+    TTempDir dir;
+    const std::string file = (dir.Path() / "runs.pdf").string();
+    double expectedRight = 0;
+    {
+      TTextEngine engine;
+      engine.Draw = [&](TTextEngine& e) {
+        auto item = Item(line);
+        e.RenderText(*item);
+        expectedRight = e.PixelToPointX(100 + e.GetWideTextExtent(line, item->GetFont()).cx);
+      };
+      const std::string bytes = engine.Write();
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    const std::vector<TWord> words = Words(file);
+    ASSERT_FALSE(words.empty()) << UnicodeToUTF8(line);
+    std::string joined;
+    for (const TWord& w : words) joined += (joined.empty() ? "" : " ") + w.Text;
+    EXPECT_EQ(joined, UnicodeToUTF8(line));
+    EXPECT_NEAR(words.back().XMax, expectedRight, 2.0) << UnicodeToUTF8(line);
+    int status = 0;
+    std::string mutool = RunTool("mutool draw -q -F txt " + Quoted(file), status);
+    mutool = std::regex_replace(mutool, std::regex("warning: ICC support is not available\n"), "");
+    mutool = std::regex_replace(mutool, std::regex("\\s+"), " ");
+    mutool = std::regex_replace(mutool, std::regex("^ | $"), "");
+    EXPECT_EQ(mutool, UnicodeToUTF8(line));
+  }
+}
+
+// Addresses and drive paths in a line become link annotations over their words; launch targets are
+// escaped, left out at the PDF/A levels, and every target is encrypted with its annotation.
+TEST(PDFTextOutputTest, LinksFoundInTheLineBecomeAnnotations) {
+  if (!HaveTools({"qpdf", "python3"})) GTEST_SKIP() << "qpdf or python3 is missing; scripts/setup.sh installs them";
+  const std::u16string line = u"Mail ann@example.org, see https://example.org/x?a=1 or C:\\My (old) dir\\f.txt";
+  const std::string mail = "A=/URI /URI=mailto:ann@example.org";
+  const std::string web = "A=/URI /URI=https://example.org/x?a=1";
+  const std::string launch = "A=/Launch /F=/C/My (old) dir/f.txt /NewWindow=True";
+  struct Case {
+    const char* what;
+    TkwPDFSubVersion version;
+    bool encrypted;
+    int angle;
+    std::vector<std::string> actions;
+  };
+  const std::vector<Case> cases = {
+      {"plain", TkwPDFSubVersion::sPDF_VER14, false, 0, {mail, web, launch}},
+      {"encrypted", TkwPDFSubVersion::sPDF_VER14, true, 0, {mail, web, launch}},
+      {"PDF/A", TkwPDFSubVersion::sPDFA_VER2B, false, 0, {mail, web}},
+      {"rotated 45 degrees", TkwPDFSubVersion::sPDF_VER14, false, 45, {}},
+  };
+  for (const Case& c : cases) {
+    TTempDir dir;
+    const std::string file = (dir.Path() / "links.pdf").string();
+    double left = 0, right = 0;
+    {
+      TTextEngine engine;
+      engine.GetPDFPreferences().SetVersion(c.version);
+      if (c.encrypted) {
+        engine.GetEncryption().SetEnabled(true);
+        engine.GetEncryption().SetOwnerPassword("owner");
+      }
+      engine.Draw = [&](TTextEngine& e) {
+        auto item = Item(line, c.angle);
+        e.RenderText(*item);
+        left = e.PixelToPointX(100 + e.GetWideTextExtent(u"Mail ", item->GetFont()).cx);
+        right = e.PixelToPointX(100 + e.GetWideTextExtent(u"Mail ann@example.org", item->GetFont()).cx);
+      };
+      std::ofstream(file, std::ios::binary) << engine.Write();
+    }
+    int status = 0;
+    const std::string check = RunTool("qpdf --check " + Quoted(file), status);
+    EXPECT_EQ(status, 0) << c.what << ": " << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << c.what << ": " << check;
+    const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
+    ASSERT_EQ(status, 0) << dump;
+    std::vector<std::string> actions;
+    std::istringstream in(dump);
+    std::string entry;
+    bool firstRect = true;
+    while (std::getline(in, entry)) {
+      actions.push_back(entry.substr(entry.find("A=")));
+      if (firstRect) {
+        // The e-mail address's rectangle spans its own word.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(entry, m, std::regex("\\[([-0-9.]+) [-0-9.]+ ([-0-9.]+) ")));
+        EXPECT_NEAR(std::stod(m[1].str()), left, 1.0) << c.what;
+        EXPECT_NEAR(std::stod(m[2].str()), right, 1.0) << c.what;
+        firstRect = false;
+      }
+    }
+    EXPECT_EQ(actions, c.actions) << c.what << "\n" << dump;
+  }
+}
+
+// Fonts of every kind of run are embedded as subsets with a Unicode map, and the file passes the checker.
+TEST(PDFTextOutputTest, FontsAreEmbeddedSubsetsWithUnicodeMaps) {
+  if (!HaveTools({"pdffonts", "qpdf"})) GTEST_SKIP() << "pdffonts or qpdf is missing; scripts/setup.sh installs them";
+  TTempDir dir;
+  const std::string file = (dir.Path() / "fonts.pdf").string();
+  {
+    TTextEngine engine;
+    engine.Draw = [&](TTextEngine& e) {
+      int y = 100;
+      for (const std::u16string line : {u"Latin", u"\u05E2\u05D1\u05E8\u05D9\u05EA", u"\u4E2D\u6587", u"Bold"}) {
+        auto item = Item(line);
+        item->SetY(y += 30);
+        e.RenderText(*item);
+      }
+    };
+    std::ofstream(file, std::ios::binary) << engine.Write();
+  }
+  int status = 0;
+  const std::string fonts = RunTool("pdffonts " + Quoted(file), status);
+  ASSERT_EQ(status, 0) << fonts;
+  std::istringstream in(fonts);
+  std::string row;
+  int listed = 0;
+  while (std::getline(in, row)) {
+    if (row.rfind("name", 0) == 0 || row.rfind("----", 0) == 0 || row.empty()) continue;
+    ++listed;
+    EXPECT_TRUE(std::regex_search(row, std::regex("yes yes yes +[0-9]+ +0$"))) << row;
+  }
+  EXPECT_GE(listed, 2) << fonts;
+  const std::string check = RunTool("qpdf --check " + Quoted(file), status);
+  EXPECT_EQ(status, 0) << check;
+}
+
+}  // namespace
+}  // namespace kw::writer
