@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "FontFace.h"
 #include "Numbers.h"
 #include "kwvCustomPDFEngine.h"
 #include "kwvUtils.h"
@@ -221,12 +222,8 @@ double TkwCustomPDFEngine::PlainTextWidth(std::u16string_view text, const TkwPDF
 
 double TkwCustomPDFEngine::StoreAdvance(const TkwRunStore& store, double a) {
   if (store.GetRunInfo().ScriptProcessingRequired) {
-    const TkwPDFFont& font = FindRunFont(store);
     double sum = 0;
-    for (const TkwGlyphInfo& glyph : store.GetGlyphInfoList()) {
-      const double recorded = RecordedWidth(font, glyph.FID);
-      sum += recorded != 0 ? recorded : glyph.FAdvWidth;
-    }
+    for (const TkwGlyphInfo& glyph : store.GetGlyphInfoList()) sum += glyph.FAdvWidth;
     return double(PointsToPixels(sum)) * PointSize(*FRunFont) / 1000.0;
   }
   return PlainTextWidth(store.GetRunText(), FindRunFont(store), *FRunFont) +
@@ -298,6 +295,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const Font& F = store.GetFont();
   const bool cid = store.GetRunInfo().ScriptProcessingRequired;
   const TkwGlyphInfoList& glyphs = store.GetGlyphInfoList();
+  const bool rightToLeft = store.GetRunInfo().GlyphType.Contains(TkwGlyphType::gdRTL);
   const double inputScale = EngineScreenPPI() / Resolution(GetInputXRes());
   const double mult = GetPixelToPointMultiplier();
 
@@ -326,8 +324,16 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const TSize extent = GetWideTextExtent(T, F);
   const double theta = double(DegToRad(angle));
   const double sn = std::sin(theta), cs = std::cos(theta);
-  const double ascTop = trueType ? font.GetFontInfo().FfiFontBBox.Top : 900.0;
-  const double asc = size * double(PointsToPixels(ascTop)) / 1000.0 * inputScale;
+  // Every run of the line stands on the baseline the engine lays text on: the item font's ascent below its top.
+  double ascent = size * double(PointsToPixels(trueType ? font.GetFontInfo().FfiFontBBox.Top : 900.0)) / 1000.0;
+  try {
+    Font plain = *FRunFont;
+    if (StartsWithAt(plain.GetName())) plain.SetName(plain.GetName().substr(1));
+    ascent = Fonts::GetFace(plain)->GetTextMetrics().tmAscent;
+  } catch (const EFontError&) {
+    // no face at all: the font's own box
+  }
+  const double asc = ascent * inputScale;
   const double A = PixelToPointY(page, Y) - PixelToPointY(page, Y + asc);
   const double x0 = PixelToPointX(X) + A * sn;
   const double y0 = PixelToPointY(page, Y) - A * cs;
@@ -365,7 +371,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   if (!trueType) {
     advance = extent.cx;
     show = "(" + EscapeBytes(LatinBytes(T)) + ") Tj";
-  } else if (cid && tjMode) {
+  } else if (cid && tjMode && !rightToLeft) {
     // Per cluster (in glyph order): the widths of its glyphs and the advances of its characters.
     const TkwWordArray& clusters = store.GetLogClust();
     std::vector<double> spaceOf(glyphs.size() + 1, 0);
@@ -393,10 +399,35 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     advance += width;
     show += "] TJ";
   } else if (cid) {
-    show = "<";
-    for (const TkwGlyphInfo& glyph : glyphs) show += Hex4(glyph.FID);
-    show += "> Tj";
+    // Each glyph where shaping put it (kerning, marks). A right-to-left run is written in reading order,
+    // each glyph moved back to its place, so that readers take its characters in that order too.
+    std::vector<double> x(glyphs.size(), 0);
+    for (std::size_t m = 1; m < glyphs.size(); ++m) x[m] = x[m - 1] + glyphs[m - 1].FAdvWidth;
+    std::string array;
+    bool moved = false;
+    double pen = 0;
+    for (std::size_t n = 0; n < glyphs.size(); ++n) {
+      const std::size_t m = rightToLeft ? glyphs.size() - 1 - n : n;
+      const double shift = pen - x[m];
+      if (identityH && std::abs(shift) >= 0.00005) {
+        array += FloatToPDFStr(shift);
+        moved = true;
+      }
+      array += "<" + Hex4(glyphs[m].FID) + ">";
+      pen = x[m] + RecordedWidth(font, glyphs[m].FID);
+    }
+    if (moved) {
+      show = "[" + array + "] TJ";
+    } else {
+      show = "<";
+      for (const TkwGlyphInfo& glyph : glyphs) show += Hex4(glyph.FID);
+      show += "> Tj";
+    }
     advance = StoreAdvance(store, a);
+    if (tjMode) {
+      advance = 0;
+      for (std::size_t j = 0; j < T.size(); ++j) advance += s(j);
+    }
   } else if (tjMode) {
     show = "[";
     double previous = 0;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Colors.h"
+#include "EmfRecorder.h"
+#include "Metafile.h"
 #include "export/pdf/PDFContentCheck.h"
 #include "kwvCustomPDFEngine.h"
 #include "kwvUtils.h"
@@ -343,6 +345,79 @@ TEST(PDFTextOutputTest, FontsAreEmbeddedSubsetsWithUnicodeMaps) {
   EXPECT_GE(listed, 2) << fonts;
   const std::string check = RunTool("qpdf --check " + Quoted(file), status);
   EXPECT_EQ(status, 0) << check;
+}
+
+// Text of a written file as one reader gives it, blanks and line ends folded to one blank.
+std::string ReaderText(const std::string& command) {
+  int status = 0;
+  std::string text = RunTool(command, status);
+  text = std::regex_replace(text, std::regex("warning: ICC support is not available\n"), "");
+  // pdftotext marks right-to-left runs with embedding controls (U+202B ... U+202C).
+  text = std::regex_replace(text, std::regex("\xE2\x80[\xAA-\xAE]"), "");
+  text = std::regex_replace(text, std::regex("[\\s\f]+"), " ");
+  return std::regex_replace(text, std::regex("^ | $"), "");
+}
+
+// Lines of six scripts recorded as a metafile and converted: both readers give their words in the order of
+// the source.
+TEST(PDFTextOutputTest, RecordedLinesOfEveryScriptExtractInOrder) {
+  if (!HaveTools({"pdftotext", "mutool", "pdffonts"}))
+    GTEST_SKIP() << "pdftotext, mutool or pdffonts is missing; scripts/setup.sh installs them";
+  const std::vector<std::u16string> lines = {
+      u"Latin text with words",
+      u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF",
+      u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439 \u0442\u0435\u043A\u0441\u0442",
+      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
+      u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+      u"\u4E2D\u6587\u6587\u5B57",
+  };
+  TTempDir dir;
+  Metafile metafile;
+  {
+    EmfRecorder recorder(metafile);
+    Font font;
+    font.SetName(u"DejaVu Sans");
+    font.SetHeight(-20);
+    int y = 10;
+    for (const std::u16string& line : lines) {
+      recorder.TextOut(TPoint{10, y}, line, font, *Fonts::GetFace(font), CanvasBrush{clWhite, CanvasBrushStyle::Clear});
+      y += 40;
+    }
+    recorder.Close();
+  }
+  const std::string emf = (dir.Path() / "scripts.emf").string(), pdf = (dir.Path() / "scripts.pdf").string();
+  metafile.SaveToFile(emf);
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(emf) + " " + Quoted(pdf), status);
+  ASSERT_EQ(status, 0) << said;
+  std::string expected;
+  for (const std::u16string& line : lines) expected += (expected.empty() ? "" : " ") + UnicodeToUTF8(line);
+  EXPECT_EQ(ReaderText("pdftotext " + Quoted(pdf) + " -"), expected);
+  EXPECT_EQ(ReaderText("mutool draw -q -F txt " + Quoted(pdf)), expected);
+  const std::string fonts = RunTool("pdffonts " + Quoted(pdf), status);
+  EXPECT_FALSE(std::regex_search(fonts, std::regex(" no +[0-9]+ +0\n|  no  "))) << fonts;
+}
+
+// The labels of a corpus diagram come out of both readers.
+TEST(PDFTextOutputTest, CorpusDiagramLabelsExtract) {
+  if (!HaveTools({"pdftotext", "mutool"})) GTEST_SKIP() << "pdftotext or mutool is missing; scripts/setup.sh installs them";
+  const std::string source = std::string(KW_CORPUS_DIR) + "/emf/vector_image.emf";
+  if (!std::ifstream(source)) GTEST_SKIP() << source << " is absent: the shared corpus is not here";
+  TTempDir dir;
+  const std::string pdf = (dir.Path() / "diagram.pdf").string();
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(pdf), status);
+  ASSERT_EQ(status, 0) << said;
+  for (const std::string& command : {"pdftotext " + Quoted(pdf) + " -", "mutool draw -q -F txt " + Quoted(pdf)}) {
+    const std::string text = ReaderText(command);
+    const std::regex label("Analyse");
+    const std::ptrdiff_t analyse =
+        std::distance(std::sregex_iterator(text.begin(), text.end(), label), std::sregex_iterator());
+    EXPECT_EQ(analyse, 4) << command << ": " << text;
+    for (const char* words : {"Behaviour and Pattern Activities of emails", "All Company emails",
+                              "Relationship to Other emails and Documents", "Breeches of Existing Policy"})
+      EXPECT_NE(text.find(words), std::string::npos) << command << ": " << words << " in " << text;
+  }
 }
 
 }  // namespace
