@@ -358,12 +358,8 @@ std::string ReaderText(const std::string& command) {
   return std::regex_replace(text, std::regex("^ | $"), "");
 }
 
-// Lines of six scripts recorded as a metafile and converted: both readers give their words in the order of
-// the source.
-TEST(PDFTextOutputTest, RecordedLinesOfEveryScriptExtractInOrder) {
-  if (!HaveTools({"pdftotext", "mutool", "pdffonts"}))
-    GTEST_SKIP() << "pdftotext, mutool or pdffonts is missing; scripts/setup.sh installs them";
-  const std::vector<std::u16string> lines = {
+const std::vector<std::u16string>& ScriptLines() {
+  static const std::vector<std::u16string> lines = {
       u"Latin text with words",
       u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF",
       u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439 \u0442\u0435\u043A\u0441\u0442",
@@ -371,7 +367,11 @@ TEST(PDFTextOutputTest, RecordedLinesOfEveryScriptExtractInOrder) {
       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
       u"\u4E2D\u6587\u6587\u5B57",
   };
-  TTempDir dir;
+  return lines;
+}
+
+// One line of each script, as the recorder writes shaped text, one above the other.
+void RecordScriptLines(const std::string& path) {
   Metafile metafile;
   {
     EmfRecorder recorder(metafile);
@@ -379,14 +379,24 @@ TEST(PDFTextOutputTest, RecordedLinesOfEveryScriptExtractInOrder) {
     font.SetName(u"DejaVu Sans");
     font.SetHeight(-20);
     int y = 10;
-    for (const std::u16string& line : lines) {
+    for (const std::u16string& line : ScriptLines()) {
       recorder.TextOut(TPoint{10, y}, line, font, *Fonts::GetFace(font), CanvasBrush{clWhite, CanvasBrushStyle::Clear});
       y += 40;
     }
     recorder.Close();
   }
+  metafile.SaveToFile(path);
+}
+
+// Lines of six scripts recorded as a metafile and converted: both readers give their words in the order of
+// the source.
+TEST(PDFTextOutputTest, RecordedLinesOfEveryScriptExtractInOrder) {
+  if (!HaveTools({"pdftotext", "mutool", "pdffonts"}))
+    GTEST_SKIP() << "pdftotext, mutool or pdffonts is missing; scripts/setup.sh installs them";
+  const std::vector<std::u16string>& lines = ScriptLines();
+  TTempDir dir;
   const std::string emf = (dir.Path() / "scripts.emf").string(), pdf = (dir.Path() / "scripts.pdf").string();
-  metafile.SaveToFile(emf);
+  RecordScriptLines(emf);
   int status = 0;
   const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(emf) + " " + Quoted(pdf), status);
   ASSERT_EQ(status, 0) << said;
@@ -417,6 +427,71 @@ TEST(PDFTextOutputTest, CorpusDiagramLabelsExtract) {
     for (const char* words : {"Behaviour and Pattern Activities of emails", "All Company emails",
                               "Relationship to Other emails and Documents", "Breeches of Existing Policy"})
       EXPECT_NE(text.find(words), std::string::npos) << command << ": " << words << " in " << text;
+  }
+}
+
+// Pixels of two images of the same size that differ by more than 10 % once both are blurred: the renderers
+// smooth glyph edges differently, a glyph out of place still shows.
+long DifferingPixels(const std::string& a, const std::string& b) {
+  int status = 0;
+  for (const std::string& image : {a, b}) {
+    RunTool("convert " + Quoted(image) + " -blur 0x2 " + Quoted(image + ".blur.png"), status);
+    if (status != 0) return -1;
+  }
+  const std::string said = RunTool(
+      "compare -metric AE -fuzz 10% " + Quoted(a + ".blur.png") + " " + Quoted(b + ".blur.png") + " null:", status);
+  return status == 2 ? -1 : std::atol(said.c_str());
+}
+
+// Both readers draw a converted metafile as the engine's own raster drawing of it: text stands where the
+// page drawing puts it, in the same faces.
+TEST(PDFTextOutputTest, RendersMatchTheRasterDrawingOfTheMetafile) {
+  if (!HaveTools({"pdftoppm", "mutool", "compare", "pdfinfo"}))
+    GTEST_SKIP() << "pdftoppm, mutool, pdfinfo or compare is missing; scripts/setup.sh installs them";
+  struct Case {
+    std::string source;  // empty: the recorded script lines
+    double limit;        // share of differing pixels
+  };
+  // The diagram's circles are drawn with thinner outlines in PDF: its limit leaves room for them.
+  const std::vector<Case> cases = {{"", 0.05}, {std::string(KW_CORPUS_DIR) + "/emf/vector_image.emf", 0.05}};
+  for (const Case& c : cases) {
+    TTempDir dir;
+    std::string source = c.source;
+    if (source.empty()) {
+      source = (dir.Path() / "scripts.emf").string();
+      RecordScriptLines(source);
+    } else if (!std::ifstream(source)) {
+      ADD_FAILURE() << source << " is absent: the shared corpus is not here";
+      continue;
+    }
+    const std::string pdf = (dir.Path() / "out.pdf").string();
+    int status = 0;
+    std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(pdf), status);
+    ASSERT_EQ(status, 0) << said;
+    said = RunTool("pdfinfo " + Quoted(pdf), status);
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(said, size, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts"))) << said;
+    // Twice the page's size in points: at one pixel per point the edges of the glyphs are most of them.
+    const std::string w = std::to_string(std::lround(2 * std::stod(size[1].str()))),
+                      h = std::to_string(std::lround(2 * std::stod(size[2].str())));
+    const std::string raster = (dir.Path() / "raster.png").string(), poppler = (dir.Path() / "poppler.png").string(),
+                      mupdf = (dir.Path() / "mupdf.png").string();
+    said = RunTool(std::string(KW_DOCDRAW_TOOL) + " " + Quoted(source) + " 1 " + w + " " + h + " " + Quoted(raster),
+                   status);
+    ASSERT_EQ(status, 0) << said;
+    RunTool("pdftoppm -png -singlefile -scale-to-x " + w + " -scale-to-y " + h + " " + Quoted(pdf) + " " +
+                Quoted((dir.Path() / "poppler").string()),
+            status);
+    ASSERT_EQ(status, 0);
+    RunTool("mutool draw -q -o " + Quoted(mupdf) + " -w " + w + " -h " + h + " " + Quoted(pdf), status);
+    ASSERT_EQ(status, 0);
+    const double pixels = std::stod(w) * std::stod(h);
+    for (const std::string& render : {poppler, mupdf}) {
+      const long differing = DifferingPixels(raster, render);
+      EXPECT_GE(differing, 0) << render;
+      EXPECT_LE(differing, pixels * c.limit) << source << " against " << render;
+      std::printf("%s against %s: %.4f of the pixels differ\n", source.c_str(), render.c_str(), differing / pixels);
+    }
   }
 }
 
