@@ -270,6 +270,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   double FRunTextX = 0;
   double FRunTextY = 0;
   std::unique_ptr<Font> FRunFont;
+  // Pixels from the top of the line to its baseline: the item font's ascent; -1 when its face is unknown.
+  double FRunAscent = -1;
   std::unique_ptr<TkwRunStore> FRunStore;
   std::vector<std::unique_ptr<TkwRunStore>> FRunStoreList;
   // The fonts of FFontTable, in the same order.

@@ -122,6 +122,9 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
       break;
     }
   }
+  // Symbol and ZapfDingbats codes become the characters they show before the face is replaced: the
+  // replacement keeps no trace of the built-in encoding.
+  if (auto unicode = TkwMapFont::SymbolTextToUnicode(font.GetName(), FCurrentLine)) FCurrentLine = std::move(*unicode);
   const bool vertical = StartsWithAt(font.GetName());
   GetMapFont().GetTrueTypeFont(FCurrentLine, font);
   if (vertical && !StartsWithAt(font.GetName())) font.SetName(u"@" + font.GetName());
@@ -138,6 +141,14 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
     }
   } reset{*this};
   FRunFont = std::make_unique<Font>(font);
+  FRunAscent = -1;
+  try {
+    Font plain = font;
+    if (StartsWithAt(plain.GetName())) plain.SetName(plain.GetName().substr(1));
+    FRunAscent = Fonts::GetFace(plain)->GetTextMetrics().tmAscent;
+  } catch (const EFontError&) {
+    // no face at all: each run takes its font's own box
+  }
   FCurrentTextObj = &item;
   FRunTextX = item.GetX();
   FRunTextY = item.GetY();
@@ -325,14 +336,10 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const double theta = double(DegToRad(angle));
   const double sn = std::sin(theta), cs = std::cos(theta);
   // Every run of the line stands on the baseline the engine lays text on: the item font's ascent below its top.
-  double ascent = size * double(PointsToPixels(trueType ? font.GetFontInfo().FfiFontBBox.Top : 900.0)) / 1000.0;
-  try {
-    Font plain = *FRunFont;
-    if (StartsWithAt(plain.GetName())) plain.SetName(plain.GetName().substr(1));
-    ascent = Fonts::GetFace(plain)->GetTextMetrics().tmAscent;
-  } catch (const EFontError&) {
-    // no face at all: the font's own box
-  }
+  const double ascent = FRunAscent >= 0 ? FRunAscent
+                                        : size * double(PointsToPixels(trueType ? font.GetFontInfo().FfiFontBBox.Top
+                                                                                : 900.0)) /
+                                              1000.0;
   const double asc = ascent * inputScale;
   const double A = PixelToPointY(page, Y) - PixelToPointY(page, Y + asc);
   const double x0 = PixelToPointX(X) + A * sn;
@@ -456,6 +463,10 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   std::string body;
   const double d = double(PixelsToPoints(a));
   if (preferences.GetApplyEmfCharSpacing()) body = std::string(" 0 Tw") + CRLF + FloatToPDFStr(d) + " Tc" + CRLF;
+  // Glyphs no installed face has are drawn as the missing glyph: the run's characters still extract.
+  if (cid && store.GetRunInfo().GlyphsMissing) {
+    show = "/Span<</ActualText <FEFF" + WideStrToHex(T) + ">>> BDC " + show + " EMC";
+  }
   body += show;
   // 10. Placement.
   std::string placed;
