@@ -495,5 +495,48 @@ TEST(PDFTextOutputTest, RendersMatchTheRasterDrawingOfTheMetafile) {
   }
 }
 
+// A table and a wrapped paragraph laid out by the engine come out of the file as laid out: the cells of a
+// row side by side, the paragraph's words in order, every font embedded.
+TEST(PDFTextOutputTest, EngineTablesAndWrappedTextKeepTheirLayout) {
+  if (!HaveTools({"pdftotext", "pdffonts"})) GTEST_SKIP() << "pdftotext or pdffonts is missing; scripts/setup.sh installs them";
+  const std::u16string paragraph =
+      u"A paragraph long enough to be wrapped at the right margin of the page by the engine, so that its "
+      u"words run over several lines and still come out of the written file in the order they were given.";
+  TTempDir dir;
+  const std::string file = (dir.Path() / "layout.pdf").string();
+  {
+    TTextEngine engine;
+    engine.SetMeasurementUnit(TkwUnitType::muPixels);
+    engine.GetPage().SetPaperSize(TkwPaperSize::Letter);
+    engine.BeginDoc();
+    const auto* columns = engine.BeginTable(20, 20, 3);
+    for (const auto& column : *columns) column->SetWidth(120);
+    for (int r = 0; r < 3; ++r) {
+      engine.NewRow(40);
+      for (int c = 0; c < 3; ++c)
+        engine.TextOut(c, UTF8ToUnicode("r" + std::to_string(r) + "c" + std::to_string(c)));
+    }
+    engine.EndTable();
+    engine.TextOut(20, 300, paragraph, true);
+    engine.EndDoc();
+    ASSERT_EQ(engine.GetEngineStatus(), TkwEngineStatus::esFinished);
+    std::ofstream(file, std::ios::binary)
+        << std::string(reinterpret_cast<const char*>(engine.Output.GetMemory()), engine.Output.GetBytes().size());
+  }
+  int status = 0;
+  const std::string layout = RunTool("pdftotext -layout " + Quoted(file) + " -", status);
+  ASSERT_EQ(status, 0) << layout;
+  for (int r = 0; r < 3; ++r) {
+    const std::string row = "r" + std::to_string(r) + "c0 +r" + std::to_string(r) + "c1 +r" + std::to_string(r) + "c2";
+    EXPECT_TRUE(std::regex_search(layout, std::regex(row))) << row << " in\n" << layout;
+  }
+  std::string text = RunTool("pdftotext " + Quoted(file) + " -", status);
+  text = std::regex_replace(text, std::regex("\\s+"), " ");
+  EXPECT_NE(text.find(UnicodeToUTF8(paragraph)), std::string::npos) << text;
+  const std::string fonts = RunTool("pdffonts " + Quoted(file), status);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("yes yes yes"))) << fonts;
+  EXPECT_FALSE(std::regex_search(fonts, std::regex(" no +(yes|no) +(yes|no) +[0-9]"))) << fonts;
+}
+
 }  // namespace
 }  // namespace kw::writer
