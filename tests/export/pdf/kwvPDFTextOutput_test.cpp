@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -33,6 +34,7 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 class TTextEngine : public TkwCustomPDFEngine {
  public:
   using TkwCustomPDFEngine::GetContentStream;
+  using TkwCustomPDFEngine::FindRunFont;
   using TkwCustomPDFEngine::RenderText;
 
   TTextEngine() {
@@ -196,6 +198,39 @@ TEST(PDFTextOutputTest, ItemPropertiesReachTheTextObject) {
   }
 }
 
+// A face without TrueType outlines (text never reaches one: faces are replaced first) gets a standard font
+// object rather than a missing one, and text is still shown beside it.
+TEST(PDFTextOutputTest, FaceWithoutTrueTypeOutlinesGetsAStandardFont) {
+  if (!HaveTools({"pdftotext", "qpdf"})) GTEST_SKIP() << "pdftotext or qpdf is missing; scripts/setup.sh installs them";
+  TTempDir dir;
+  const std::string file = (dir.Path() / "cff.pdf").string();
+  {
+    TTextEngine engine;
+    engine.Draw = [&](TTextEngine& e) {
+      TkwRunStore store;
+      Font cff;
+      cff.SetName(u"C059");  // CFF outlines
+      store.SetFont(cff);
+      store.SetRunText(u"x");
+      EXPECT_NE(e.FindRunFont(store).GetFontInfo().FfiType, TkwFontType::ftTrueType);
+      auto item = Item(u"Plain (words) here");
+      e.RenderText(*item);
+    };
+    std::ofstream(file, std::ios::binary) << engine.Write();
+  }
+  const TWrittenPDF pdf([&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+  EXPECT_NE(pdf.GetBytes().find("/Type /Font/Subtype /Type1/Name /F0/BaseFont /Helvetica/Encoding /WinAnsiEncoding"),
+            std::string::npos);
+  int status = 0;
+  const std::string check = RunTool("qpdf --check " + Quoted(file), status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = RunTool("pdftotext " + Quoted(file) + " -", status);
+  EXPECT_NE(text.find("Plain (words) here"), std::string::npos) << text;
+}
+
 // Words of a line, as pdftotext -bbox gives them: text and the right edge in points.
 struct TWord {
   std::string Text;
@@ -263,12 +298,17 @@ TEST(PDFTextOutputTest, LinksFoundInTheLineBecomeAnnotations) {
     bool encrypted;
     int angle;
     std::vector<std::string> actions;
+    std::u16string text;    // empty: the line above
+    std::u16string before;  // the text before the first address; empty: "Mail "
   };
   const std::vector<Case> cases = {
       {"plain", TkwPDFSubVersion::sPDF_VER14, false, 0, {mail, web, launch}},
       {"encrypted", TkwPDFSubVersion::sPDF_VER14, true, 0, {mail, web, launch}},
       {"PDF/A", TkwPDFSubVersion::sPDFA_VER2B, false, 0, {mail, web}},
       {"rotated 45 degrees", TkwPDFSubVersion::sPDF_VER14, false, 45, {}},
+      // Measured on the line as it is: no code page turns the Greek words into question marks.
+      {"after Greek words", TkwPDFSubVersion::sPDF_VER14, false, 0, {mail},
+       u"\u0393\u03C1\u03AC\u03C8\u03C4\u03B5 \u03C3\u03C4\u03BF ann@example.org", u"\u0393\u03C1\u03AC\u03C8\u03C4\u03B5 \u03C3\u03C4\u03BF "},
   };
   for (const Case& c : cases) {
     TTempDir dir;
@@ -282,10 +322,11 @@ TEST(PDFTextOutputTest, LinksFoundInTheLineBecomeAnnotations) {
         engine.GetEncryption().SetOwnerPassword("owner");
       }
       engine.Draw = [&](TTextEngine& e) {
-        auto item = Item(line, c.angle);
+        auto item = Item(c.text.empty() ? line : c.text, c.angle);
         e.RenderText(*item);
-        left = e.PixelToPointX(100 + e.GetWideTextExtent(u"Mail ", item->GetFont()).cx);
-        right = e.PixelToPointX(100 + e.GetWideTextExtent(u"Mail ann@example.org", item->GetFont()).cx);
+        const std::u16string before = c.before.empty() ? u"Mail " : c.before;
+        left = e.PixelToPointX(100 + e.GetWideTextExtent(before, item->GetFont()).cx);
+        right = e.PixelToPointX(100 + e.GetWideTextExtent(before + u"ann@example.org", item->GetFont()).cx);
       };
       std::ofstream(file, std::ios::binary) << engine.Write();
     }
