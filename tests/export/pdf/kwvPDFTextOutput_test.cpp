@@ -140,6 +140,12 @@ TEST(PDFTextOutputTest, ItemPropertiesReachTheTextObject) {
   const std::vector<Case> cases = {
       {"rotation 90 places with Tm", [](TkwTextItem& i) { i.SetRotationAngle(90); },
        "BT[^]*0\\.0000 1\\.0000 -1\\.0000 0\\.0000 [-0-9.]+ [-0-9.]+ Tm ", true},
+      {"ideographs in an @ face turn for vertical writing", [](TkwTextItem& i) {
+         Font f = i.GetFont();
+         f.SetName(u"@Droid Sans Fallback");
+         i.SetFont(f);
+         i.GetLines().Put(0, u"\u4E2D\u6587");
+       }, "BT[^]*0\\.0000 1\\.0000 -1\\.0000 0\\.0000 [-0-9.]+ [-0-9.]+ Tm ", true},
       {"rotation 360 places with Td", [](TkwTextItem& i) { i.SetRotationAngle(360); }, " Td ", true},
       {"a 15-pixel font keeps its quarter point", [](TkwTextItem& i) {
          Font f = i.GetFont();
