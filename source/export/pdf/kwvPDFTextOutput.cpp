@@ -115,7 +115,8 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
                                  !item.GetCharSpaceArray().empty());
   if (FCurrentLine.empty()) return;
 
-  Font font = item.GetFont();
+  const Font original = item.GetFont();
+  Font font = original;
   for (const UnicodeString& name : GetMapFont().GetSysFontList()) {
     if (SameTextAscii(name, font.GetName())) {
       font.SetName(name);
@@ -143,7 +144,8 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
   FRunFont = std::make_unique<Font>(font);
   FRunAscent = -1;
   try {
-    Font plain = font;
+    // The face the engine laid the line out with: the item's font before it was replaced.
+    Font plain = original;
     if (StartsWithAt(plain.GetName())) plain.SetName(plain.GetName().substr(1));
     FRunAscent = Fonts::GetFace(plain)->GetTextMetrics().tmAscent;
   } catch (const EFontError&) {
