@@ -95,6 +95,17 @@ std::unique_ptr<TkwTextItem> Item(std::u16string_view text, int angle = 0) {
   return owned;
 }
 
+// Text of a written file as one reader gives it, blanks and line ends folded to one blank.
+std::string ReaderText(const std::string& command) {
+  int status = 0;
+  std::string text = RunTool(command, status);
+  text = std::regex_replace(text, std::regex("warning: ICC support is not available\n"), "");
+  // pdftotext marks right-to-left runs with embedding controls (U+202B ... U+202C).
+  text = std::regex_replace(text, std::regex("\xE2\x80[\xAA-\xAE]"), "");
+  text = std::regex_replace(text, std::regex("[\\s\f]+"), " ");
+  return std::regex_replace(text, std::regex("^ | $"), "");
+}
+
 bool HaveTools(std::initializer_list<const char*> tools) {
   for (const char* tool : tools)
     if (!HaveTool(tool)) return false;
@@ -235,6 +246,38 @@ TEST(PDFTextOutputTest, FaceWithoutTrueTypeOutlinesGetsAStandardFont) {
   EXPECT_EQ(status, 0) << check;
   const std::string text = RunTool("pdftotext " + Quoted(file) + " -", status);
   EXPECT_NE(text.find("Plain (words) here"), std::string::npos) << text;
+}
+
+// Text whose characters are not what the face draws still extracts as those characters: Symbol codes are
+// read through the font's encoding before the face is replaced, and characters no installed face has are
+// kept beside their missing glyphs.
+TEST(PDFTextOutputTest, SymbolCodesAndCharactersWithoutAFaceExtract) {
+  if (!HaveTools({"pdftotext"})) GTEST_SKIP() << "pdftotext is missing; scripts/setup.sh installs it";
+  struct Case {
+    const char* face;
+    std::u16string line;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Symbol", u"a\u00B7b", "\u03B1\u2022\u03B2"},
+      {"DejaVu Sans", u"\u0F56\u0F7C\u0F51", "\u0F56\u0F7C\u0F51"},  // Tibetan: no face here has it
+  };
+  for (const Case& c : cases) {
+    TTempDir dir;
+    const std::string file = (dir.Path() / "chars.pdf").string();
+    {
+      TTextEngine engine;
+      engine.Draw = [&](TTextEngine& e) {
+        auto item = Item(c.line);
+        Font font = item->GetFont();
+        font.SetName(UTF8ToUnicode(c.face));
+        item->SetFont(font);
+        e.RenderText(*item);
+      };
+      std::ofstream(file, std::ios::binary) << engine.Write();
+    }
+    EXPECT_EQ(ReaderText("pdftotext " + Quoted(file) + " -"), c.expected) << c.face;
+  }
 }
 
 // Words of a line, as pdftotext -bbox gives them: text and the right edge in points.
@@ -392,17 +435,6 @@ TEST(PDFTextOutputTest, FontsAreEmbeddedSubsetsWithUnicodeMaps) {
   EXPECT_GE(listed, 2) << fonts;
   const std::string check = RunTool("qpdf --check " + Quoted(file), status);
   EXPECT_EQ(status, 0) << check;
-}
-
-// Text of a written file as one reader gives it, blanks and line ends folded to one blank.
-std::string ReaderText(const std::string& command) {
-  int status = 0;
-  std::string text = RunTool(command, status);
-  text = std::regex_replace(text, std::regex("warning: ICC support is not available\n"), "");
-  // pdftotext marks right-to-left runs with embedding controls (U+202B ... U+202C).
-  text = std::regex_replace(text, std::regex("\xE2\x80[\xAA-\xAE]"), "");
-  text = std::regex_replace(text, std::regex("[\\s\f]+"), " ");
-  return std::regex_replace(text, std::regex("^ | $"), "");
 }
 
 const std::vector<std::u16string>& ScriptLines() {
