@@ -245,6 +245,7 @@ void TkwCustomPDFEngine::WriteDocumentObjects() {
   WriteICCColourSpace();
   WriteObjStr(GetResourcesObjStr(), kResourcesObj, true);
   WriteObjStr(GetProcSetObjStr(), kProcSetObj, true);
+  WriteFontObjects();
   WriteEncryptDictionary();
   WriteObjStr(GetInfoObjStr(), kInfoObj, true);
 }
@@ -280,6 +281,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPageList.clear();
   FPatternList.clear();
   FFontTable.clear();
+  FPDFFonts.clear();
   FImageSettings.clear();
   FPDGStateList.clear();
   FOpacityTags.clear();

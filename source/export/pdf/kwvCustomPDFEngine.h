@@ -19,6 +19,7 @@
 #include "kwvPDFEncryption.h"
 #include "kwvPDFEngineSettings.h"
 #include "kwvPDFFontSubstitution.h"
+#include "kwvPDFFonts.h"
 
 namespace kw::writer {
 
@@ -239,6 +240,42 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   bool FIsPathClosed = false;
   std::vector<int> FClipLevels;
   std::map<int, std::string> FOpacityTags;
+
+  // --- Text output and link annotations (kwvPDFTextOutput.cpp) ---
+ protected:
+  // Writes the item's first line: its runs as text objects with their backgrounds, decorations and the
+  // link annotations of the addresses and paths found in the line.
+  void RenderText(TkwTextItem& item) override;
+  // The document's font for a run store (horizontal writing), created when missing.
+  TkwPDFFont& FindRunFont(const TkwRunStore& store);
+  // The font objects of every font of the table, written at document end.
+  void WriteFontObjects();
+
+ private:
+  void CollectRun(std::u16string_view text, int runIndex, int runCount, TkwGlyphInfoList& glyphs,
+                  const TkwRunInfo& info, const std::vector<std::uint16_t>& logClust);
+  void FinishRunStore();
+  // Writes the run stores of the current line and frees them.
+  void FlushRuns();
+  // a: the line-fit spacing in engine pixels added after every character of a plain run.
+  void WriteTextRun(TkwRunStore& store, double a, int k);
+  void WriteLineLinks(double left, double top, double bottom);
+  TkwPDFFont& FindFont(const Font& font, bool cid, bool identityH);
+  // Advance in pixels of the plain characters of text at the item's size, in font.
+  double PlainTextWidth(std::u16string_view text, const TkwPDFFont& font, const Font& itemFont) const;
+  double StoreAdvance(const TkwRunStore& store, double a);
+
+  TkwTextItem* FCurrentTextObj = nullptr;
+  UnicodeString FCurrentLine;
+  double FRunTextX = 0;
+  double FRunTextY = 0;
+  std::unique_ptr<Font> FRunFont;
+  // Pixels from the top of the line to its baseline: the item font's ascent; -1 when its face is unknown.
+  double FRunAscent = -1;
+  std::unique_ptr<TkwRunStore> FRunStore;
+  std::vector<std::unique_ptr<TkwRunStore>> FRunStoreList;
+  // The fonts of FFontTable, in the same order.
+  std::vector<std::unique_ptr<TkwPDFFont>> FPDFFonts;
 
  private:
   void WriteHeader();

@@ -220,6 +220,8 @@ void TkwPDFFont::AddUsedGlyphs(std::u16string_view text, const TkwGlyphInfoList&
   }
   for (std::size_t k = 0; k < glyphs.size(); ++k) {
     const std::uint16_t id = glyphs[k].FID;
+    // The missing glyph stands for whatever no face had: it maps to no character.
+    if (id == 0) texts[k].clear();
     const auto known = std::find(FCID.begin(), FCID.end(), id);
     if (known != FCID.end()) {
       UnicodeString& recorded = FCharCode[std::size_t(known - FCID.begin())];

@@ -91,8 +91,8 @@ TEST(KwToPDFMetafilesTest, RendersMatchAnIndependentRendering) {
   };
   const std::vector<Case> cases = {
       {"emf/wrench.emf", nullptr},
-      {"emf/vector_image.emf", "its labels are text, not written yet"},
-      {"emf/SimpleEMF_windows.emf", "an image and text, not written yet"},
+      {"emf/vector_image.emf", "the SVG converter draws it in another frame"},
+      {"emf/SimpleEMF_windows.emf", "an image, not written yet"},
       {"emf/61294.emf", "the SVG converter does not read it"},
   };
   for (const Case& c : cases) {
