@@ -10,6 +10,7 @@
 
 #include "kwvCustomPDFEngine.h"
 #include "kwvPDFAnnotations.h"
+#include "kwvPDFSignature.h"
 
 namespace kw::writer {
 
@@ -68,6 +69,32 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   std::map<int, std::unique_ptr<TkwPageEventAction>> FPageEventActionList;
   std::unique_ptr<TkwDocEventJSAction> FDocEventJSAction = std::make_unique<TkwDocEventJSAction>();
   int FDocEventJS = 0;
+
+  // --- Signing (kwvPDFSigning.cpp) ---
+ public:
+  // Read when a document starts. With Enabled, BeginDoc raises EPDFSignatureError when the PFX file cannot
+  // be used or the output cannot be read back; EndDoc raises it when the field's page is not written.
+  TkwDigitalSignature& GetDigitalSignature() noexcept { return *FDigitalSignature; }
+  void SetDigitalSignature(std::unique_ptr<TkwDigitalSignature> value) noexcept {
+    if (value) FDigitalSignature = std::move(value);
+  }
+
+ protected:
+  void StartPageOutput() override;
+  void EndOfFileWritten() override;
+
+ private:
+  // Loads the signer before the output exists; the field and its rectangle once it does.
+  void LoadSigner();
+  void SetUpSignature();
+  void WriteSignatureObjects();
+  int WriteSignatureAppearance(double width, double height);
+  void WriteSignatureAcroForm();
+  std::string SignatureCatalogEntry() const;
+
+  std::unique_ptr<TkwDigitalSignature> FDigitalSignature = std::make_unique<TkwDigitalSignature>();
+  // Null while the document is not signed.
+  std::unique_ptr<TkwSigningState> FSigning;
 };
 
 // The engine the PDF document type creates to save.
