@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Crypto.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Strings.h"
@@ -127,8 +128,7 @@ class TkwPKCS7 {
   std::string SignMessage(std::span<const std::uint8_t> message, bool detached) const;
 
  private:
-  struct TImpl;
-  std::unique_ptr<TImpl> FImpl;
+  std::unique_ptr<SigningCertificate> FCertificate;
 };
 
 // Owns the signer of one signing pass.
