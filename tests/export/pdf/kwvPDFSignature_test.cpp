@@ -130,6 +130,7 @@ struct TSignCase {
   std::string Author;  // UTF-8
   std::string Reason;  // UTF-8
   const char* CommonName;
+  std::string FieldName;  // UTF-8; empty: the default name
 };
 
 // Each signed file is checked by the reference tools: the byte ranges cover the file but the message, the
@@ -142,9 +143,10 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
       {"rsa2048", "rsa2048.pfx", u"secret", true, false, false, 1, 1, "Ana (Autora) \\ 100%", "Approved",
        "Writer Test Signer 2048"},
       {"rsa4096 encrypted, second page", "rsa4096.pfx", u"p\u00e4ssw\u00f6rt", true, true, false, 2, 2, "Ana",
-       "Reviewed", "Writer Test Signer 4096"},
+       "Reviewed", "Writer Test Signer 4096", "Sig (1) \\ \xC3\xA9"},
       {"chain, invisible, Greek signer", "chain.pfx", u"secret", false, false, false, 2, 1, kGreekName,
-       "\xCE\x88\xCE\xB3\xCE\xBA\xCF\x81\xCE\xB9\xCF\x83\xCE\xB7", kGreekName},
+       "\xCE\x88\xCE\xB3\xCE\xBA\xCF\x81\xCE\xB9\xCF\x83\xCE\xB7", kGreekName,
+       "\xCE\xA5\xCF\x80\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE"},
       {"long texts", "rsa2048.pfx", u"secret", true, false, false, 1, 1, std::string(500, 'A'), longReason,
        "Writer Test Signer 2048"},
       {"caller's stream", "rsa2048.pfx", u"secret", true, true, true, 1, 1, "Ana", "Stream",
@@ -158,6 +160,7 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
     TSigningEngine engine(file, c.Pfx, c.Password);
     engine.GetDigitalSignature().GetFieldProperties().SetVisible(c.Visible);
     engine.GetDigitalSignature().GetFieldProperties().SetPageNumber(c.SignaturePage);
+    engine.GetDigitalSignature().GetFieldProperties().SetFieldName(UTF8ToUnicode(c.FieldName));
     TkwSignature& signer = engine.GetDigitalSignature().GetSignatureProperties();
     signer.SetAuthor(UTF8ToUnicode(c.Author));
     signer.SetReason(UTF8ToUnicode(c.Reason));
@@ -212,6 +215,25 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
     }
     EXPECT_EQ(subjects, 1u) << certs;
 
+    // The widget sits on the signature page; an invisible one is a point at the content area's corner and
+    // has no appearance.
+    const TWrittenPDF pdf(bytes);
+    const int widget = WidgetObject(pdf);
+    ASSERT_GT(widget, 0);
+    const std::vector<int> pages = pdf.Pages();
+    ASSERT_EQ(pages.size(), std::size_t(c.Pages));
+    EXPECT_EQ(pdf.References(widget, "/P"), std::vector<int>{pages[std::size_t(c.SignaturePage - 1)]});
+    EXPECT_EQ(pdf.References(pages[std::size_t(c.SignaturePage - 1)], "/Annots"), std::vector<int>{widget});
+    if (!c.Visible) {
+      const std::string text = pdf.Object(widget);
+      EXPECT_EQ(text.find("/AP"), std::string::npos);
+      std::istringstream in(text.substr(text.find("/Rect [ ") + 8));
+      double x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+      in >> x1 >> y1 >> x2 >> y2;
+      EXPECT_EQ(x1, x2);
+      EXPECT_EQ(y1, y2);
+    }
+
     const std::string check = RunTool("qpdf --check " + Quoted(file), status);
     EXPECT_EQ(status, 0) << check;
     // The texts come back decrypted as they were given.
@@ -225,6 +247,8 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
       EXPECT_NE(report.find("Signature is Valid"), std::string::npos) << report;
       EXPECT_NE(report.find("Total document signed"), std::string::npos) << report;
       EXPECT_NE(report.find(c.CommonName), std::string::npos) << report;
+      const std::string field = c.FieldName.empty() ? "Signature" : c.FieldName;
+      EXPECT_NE(report.find("Signature Field Name: " + field + "\n"), std::string::npos) << report;
     }
   }
 }
