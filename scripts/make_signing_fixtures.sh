@@ -2,6 +2,7 @@
 # Regenerates tests/data/export/signing: the PFX files the PDF writer's signing tests sign with.
 #   rsa2048.pfx  self-signed RSA 2048 certificate and key, password "secret"
 #   rsa4096.pfx  self-signed RSA 4096 certificate and key, password "pässwört" (UTF-8)
+#   nopass.pfx   self-signed RSA 2048 certificate and key without a password
 #   chain.pfx    RSA 2048 key with a certificate issued by a test CA (Greek common name), the CA certificate
 #                in the bag as well, password "secret"
 # Needs the openssl tool. Certificates are valid for 100 years from the day the script runs.
@@ -21,6 +22,7 @@ self_signed() {  # name bits subject password
 
 self_signed rsa2048 2048 "/CN=Writer Test Signer 2048/O=Test" secret
 self_signed rsa4096 4096 "/CN=Writer Test Signer 4096/O=Test" "pässwört"
+self_signed nopass 2048 "/CN=Writer Test Signer Without Password/O=Test" ""
 
 # A CA and a signer certificate it issues.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/ca.key" -out "$tmp/ca.crt" -days 36500 -sha256 \

@@ -55,7 +55,11 @@ std::unique_ptr<SigningCertificate> SigningCertificate::ImportPfx(std::span<cons
   const Pkcs12Ptr bag(d2i_PKCS12(nullptr, &cursor, long(pfx.size())));
   if (!bag) Fail<EPfxFormatError>("The data is not a PFX file");
   const std::string pass(password);
-  if (PKCS12_mac_present(bag.get()) && !PKCS12_verify_mac(bag.get(), pass.c_str(), int(pass.size()))) {
+  // Files without a password carry a MAC made from either no password or the empty one.
+  const bool macMatches = !PKCS12_mac_present(bag.get()) ||
+                          PKCS12_verify_mac(bag.get(), pass.c_str(), int(pass.size())) ||
+                          (pass.empty() && PKCS12_verify_mac(bag.get(), nullptr, 0));
+  if (!macMatches) {
     Fail<EPfxPasswordError>("The PFX password is wrong");
   }
   auto impl = std::make_unique<Impl>();

@@ -149,6 +149,8 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
        "\xCE\xA5\xCF\x80\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE"},
       {"long texts", "rsa2048.pfx", u"secret", true, false, false, 1, 1, std::string(500, 'A'), longReason,
        "Writer Test Signer 2048"},
+      {"without a password", "nopass.pfx", u"", false, false, false, 1, 1, "Ana", "Unprotected key",
+       "Writer Test Signer Without Password"},
       {"caller's stream", "rsa2048.pfx", u"secret", true, true, true, 1, 1, "Ana", "Stream",
        "Writer Test Signer 2048"},
   };
