@@ -13,6 +13,10 @@
 #include "kwvPDFSignature.h"
 
 namespace kw::writer {
+class TkwPDFFont;
+}  // namespace kw::writer
+
+namespace kw::writer {
 
 // The installed screen fonts as the writer's font substitution reads them: every family the system offers,
 // with "Arial Unicode MS" (any case), when present, moved to the end so that it is tried last. Made on first
@@ -89,6 +93,8 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   void SetUpSignature();
   void WriteSignatureObjects();
   int WriteSignatureAppearance(double width, double height);
+  // The objects of a composite font of the appearance: the font objNo, named /F + fontNo.
+  void WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo);
   void WriteSignatureAcroForm();
   std::string SignatureCatalogEntry() const;
 

@@ -10,6 +10,8 @@
 #include "kwvExPDFEngine.h"
 #include "kwvPDBuiltInFontMap.h"
 #include "kwvPDEncoding.h"
+#include "kwvPDFFontSubstitution.h"
+#include "kwvPDFFonts.h"
 #include "kwvPDFSignature.h"
 
 namespace kw::writer {
@@ -20,7 +22,7 @@ namespace {
 constexpr std::size_t kSignatureMargin = 256;
 // Blanks reserved for the four byte-range numbers.
 constexpr std::size_t kByteRangeSlot = 64;
-constexpr double kDefaultFontSize = 10;
+constexpr int kDefaultFontSize = 10;
 
 std::string Num(double value) { return TkwCustomPDFEngine::FloatToPDFStr(value); }
 
@@ -90,31 +92,41 @@ std::string StandardFace(const Font& font) {
 
 // Breaks each line that is wider than width at blanks: words are taken while they fit (the first always),
 // the rest goes on a new line right after it.
-std::vector<std::string> BreakLines(std::vector<std::string> lines, double width,
-                                    const std::function<double(std::string_view)>& measure) {
+std::vector<WideString> BreakLines(std::vector<WideString> lines, double width,
+                                   const std::function<double(const WideString&)>& measure) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (measure(lines[i]) <= width) continue;
-    std::vector<std::string> words;
+    std::vector<WideString> words;
     std::size_t start = 0;
     while (start < lines[i].size()) {
-      const std::size_t blank = lines[i].find(' ', start);
-      const std::size_t end = blank == std::string::npos ? lines[i].size() : blank;
+      const std::size_t blank = lines[i].find(u' ', start);
+      const std::size_t end = blank == WideString::npos ? lines[i].size() : blank;
       if (end > start) words.push_back(lines[i].substr(start, end - start));
       start = end + 1;
     }
-    std::string taken;
+    WideString taken;
     std::size_t used = 0;
     for (; used < words.size(); ++used) {
-      const std::string next = taken.empty() ? words[used] : taken + " " + words[used];
+      const WideString next = taken.empty() ? words[used] : taken + u" " + words[used];
       if (used > 0 && measure(next) > width) break;
       taken = next;
     }
-    std::string rest;
-    for (std::size_t w = used; w < words.size(); ++w) rest += (rest.empty() ? "" : " ") + words[w];
+    WideString rest;
+    for (std::size_t w = used; w < words.size(); ++w) rest += (rest.empty() ? u"" : u" ") + words[w];
     lines[i] = taken;
     if (!rest.empty()) lines.insert(lines.begin() + std::ptrdiff_t(i) + 1, rest);
   }
   return lines;
+}
+
+std::string GlyphHex(const TkwGlyphInfoList& glyphs) {
+  std::string hex;
+  char code[8];
+  for (const TkwGlyphInfo& glyph : glyphs) {
+    std::snprintf(code, sizeof code, "%04X", glyph.FID);
+    hex += code;
+  }
+  return hex;
 }
 
 }  // namespace
@@ -259,12 +271,15 @@ void TkwExPDFEngine::WriteSignatureObjects() {
 
 int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
   TkwSigningState& state = *FSigning;
-  const Font& font = state.Field.FieldFont;
+  Font font = state.Field.FieldFont;
+  const int size = font.GetSize() > 0 ? font.GetSize() : kDefaultFontSize;
+  font.SetSize(size);
+  // Latin-1 runs are written in a standard face; the shaped runs of other scripts in an embedded composite
+  // font of the face that shaped them.
   const std::string face = StandardFace(font);
   const std::unique_ptr<TkwBuiltInFont> metrics = TkwBuiltInFont::MakeBuiltInFont(face);
-  const double size = font.GetSize() > 0 ? font.GetSize() : kDefaultFontSize;
   const TkwEncodingArray& encoding = WinAnsiEncoding();
-  const auto measure = [&](std::string_view bytes) {
+  const auto simpleWidth = [&](std::string_view bytes) {
     double total = 0;
     for (const char c : bytes) {
       const double glyph = metrics ? metrics->GetWidth(encoding[static_cast<unsigned char>(c)]) : -1;
@@ -272,22 +287,61 @@ int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
     }
     return total * size / 1000;
   };
+  struct TFace {
+    UnicodeString Name;
+    int ObjNo = 0;
+    std::unique_ptr<TkwPDFFont> Font;
+  };
+  std::vector<TFace> faces;
+  const auto composite = [&](const UnicodeString& name) -> int {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      if (faces[i].Name == name) return faces[i].Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(i) : -1;
+    }
+    Font shaping = font;
+    shaping.SetName(name);
+    const int objNo = NextObjNo();
+    faces.push_back({name, objNo, std::make_unique<TkwPDFFont>(shaping, objNo, true, true)});
+    return faces.back().Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(faces.size() - 1) : -1;
+  };
+  TkwStringAnalyzer analyzer;
+  // The line's width in points; with content, its runs are shown and their glyphs recorded.
+  const auto layOut = [&](const WideString& line, std::string* content) {
+    double total = 0;
+    analyzer.StringAnalyze(
+        line, TBiDiMode::bdLeftToRight, font,
+        [&](std::u16string_view text, int, int, TkwGlyphInfoList& glyphs, const TkwRunInfo& info,
+            const std::vector<std::uint16_t>& logClust) {
+          const int index = glyphs.empty() || !content ? -2 : composite(info.MappedFontName);
+          if (glyphs.empty() || index == -1) {
+            // No face embeds the run: its characters as far as the standard face shows them.
+            const std::string bytes = ToWinAnsi(text);
+            total += simpleWidth(bytes);
+            if (content) *content += "/SigF " + std::to_string(size) + " Tf (" + EscapeLiteral(bytes) + ") Tj\r\n";
+            return;
+          }
+          for (const TkwGlyphInfo& glyph : glyphs) total += glyph.FAdvWidth * double(size) / 1000;
+          if (!content) return;
+          faces[std::size_t(index)].Font->AddUsedGlyphs(text, glyphs, logClust);
+          *content += "/SigF" + std::to_string(index + 1) + " " + std::to_string(size) + " Tf <" + GlyphHex(glyphs) +
+                      "> Tj\r\n";
+        },
+        GetMapFont());
+    return total;
+  };
 
   const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   const TkwSignature& signer = state.Field.Signature;
-  std::vector<std::string> lines;
-  for (const WideString& line : SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now))) {
-    lines.push_back(ToWinAnsi(line));
-  }
-  lines = BreakLines(std::move(lines), width - 4, measure);
+  const std::vector<WideString> lines =
+      BreakLines(SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now)), width - 4,
+                 [&](const WideString& line) { return layOut(line, nullptr); });
 
   std::string content = "q\r\n" + ColourText(state.Field.FillColor) + " rg 0 0 " + Num(width) + " " + Num(height) +
                         " re f\r\n";
-  content += "BT /SigF " + Num(size) + " Tf " + ColourText(font.GetColor()) + " rg 1 0 0 1 2 " +
-             Num(height - 2) + " Tm 0 " + Num(-size) + " TD\r\n";
+  content += "BT " + ColourText(font.GetColor()) + " rg 1 0 0 1 2 " + Num(height - 2) + " Tm 0 " +
+             std::to_string(-size) + " TD\r\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) content += "T*\r\n";
-    if (!lines[i].empty()) content += "(" + EscapeLiteral(lines[i]) + ") Tj\r\n";
+    if (!lines[i].empty()) layOut(lines[i], &content);
   }
   content += "ET\r\nQ\r\n";
 
@@ -296,13 +350,35 @@ int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
     WriteObjStr("/Type /Font /Subtype /Type1 /BaseFont /" + face + " /Encoding /WinAnsiEncoding" + kPDFCRLF,
                 state.FontObj, true);
   }
+  std::string fonts = "/SigF " + GetObjRef(state.FontObj);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i].Font->GetFontInfo().FfiType != TkwFontType::ftTrueType) continue;
+    WriteCompositeFont(*faces[i].Font, faces[i].ObjNo, int(i + 1));
+    fonts += " /SigF" + std::to_string(i + 1) + " " + GetObjRef(faces[i].ObjNo);
+  }
   const int objNo = NextObjNo();
   WriteStreamObj(objNo,
                  "/Type /XObject /Subtype /Form /BBox [ 0 0 " + Num(width) + " " + Num(height) +
-                     " ] /Matrix [ 1 0 0 1 0 0 ] /Resources << /Font << /SigF " + GetObjRef(state.FontObj) +
-                     " >> /ProcSet [/PDF /Text] >> ",
+                     " ] /Matrix [ 1 0 0 1 0 0 ] /Resources << /Font << " + fonts + " >> /ProcSet [/PDF /Text] >> ",
                  Bytes(content));
   return objNo;
+}
+
+void TkwExPDFEngine::WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo) {
+  const int cidFont = NextObjNo();
+  const int descriptor = NextObjNo();
+  const int program = NextObjNo();
+  const int toUnicode = NextObjNo();
+  WriteObjStr(font.GetType0FontDictionary(fontNo, GetObjRef(toUnicode), GetObjRef(cidFont)), objNo, true);
+  const auto literal = [&](std::string_view text) { return "<" + BytesToHex(Bytes(EncryptString(text, cidFont))) + ">"; };
+  WriteObjStr(font.GetCIDFontDictionary(GetObjRef(descriptor), literal(TkwPDFFont::GetCIDFontRegistryEntry()),
+                                        literal(TkwPDFFont::GetCIDFontOrderingEntry())) +
+                  kPDFCRLF,
+              cidFont, true);
+  WriteObjStr(font.GetFontDescriptor(GetObjRef(program)), descriptor, true);
+  const std::vector<std::uint8_t> data = font.GetFontFile2Subset();
+  WriteStreamObj(program, "/Length1 " + std::to_string(data.size()) + " ", data);
+  WriteStreamObj(toUnicode, "", Bytes(font.GetCMap()));
 }
 
 // --- Document end ---

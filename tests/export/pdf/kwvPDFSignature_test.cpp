@@ -141,18 +141,18 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
   const std::string longReason = "Checked (twice) \\ " + std::string(3000, 'r') + " end";
   const TSignCase cases[] = {
       {"rsa2048", "rsa2048.pfx", u"secret", true, false, false, 1, 1, "Ana (Autora) \\ 100%", "Approved",
-       "Writer Test Signer 2048"},
-      {"rsa4096 encrypted, second page", "rsa4096.pfx", u"p\u00e4ssw\u00f6rt", true, true, false, 2, 2, "Ana",
+       "Writer Test Signer 2048", ""},
+      {"rsa4096 encrypted, second page", "rsa4096.pfx", u"p\u00e4ssw\u00f6rt", true, true, false, 2, 2, kGreekName,
        "Reviewed", "Writer Test Signer 4096", "Sig (1) \\ \xC3\xA9"},
       {"chain, invisible, Greek signer", "chain.pfx", u"secret", false, false, false, 2, 1, kGreekName,
        "\xCE\x88\xCE\xB3\xCE\xBA\xCF\x81\xCE\xB9\xCF\x83\xCE\xB7", kGreekName,
        "\xCE\xA5\xCF\x80\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE"},
       {"long texts", "rsa2048.pfx", u"secret", true, false, false, 1, 1, std::string(500, 'A'), longReason,
-       "Writer Test Signer 2048"},
+       "Writer Test Signer 2048", ""},
       {"without a password", "nopass.pfx", u"", false, false, false, 1, 1, "Ana", "Unprotected key",
-       "Writer Test Signer Without Password"},
+       "Writer Test Signer Without Password", ""},
       {"caller's stream", "rsa2048.pfx", u"secret", true, true, true, 1, 1, "Ana", "Stream",
-       "Writer Test Signer 2048"},
+       "Writer Test Signer 2048", ""},
   };
   const bool pdfsig = HaveTool("pdfsig");
   for (const TSignCase& c : cases) {
@@ -244,6 +244,10 @@ TEST(TkwExPDFEngineSigning, SignaturesVerifyInTheReferenceTools) {
     for (const char ch : c.Reason.substr(0, 40)) reason += ch == '\\' || ch == '"' ? std::string("\\") + ch : std::string(1, ch);
     EXPECT_NE(json.find("\"u:" + reason), std::string::npos) << reason;
 
+    if (c.Visible && HaveTool("pdftotext")) {
+      const std::string text = RunTool("pdftotext " + Quoted(file) + " -", status);
+      EXPECT_NE(text.find(c.Author.substr(0, 12)), std::string::npos) << text;
+    }
     if (pdfsig) {
       const std::string report = RunTool("pdfsig " + Quoted(file), status);
       EXPECT_NE(report.find("Signature is Valid"), std::string::npos) << report;
@@ -307,6 +311,8 @@ struct TAppearanceCase {
   const char* Name;
   TkwSigFieldAppearenceOptions Options;
   std::vector<std::string> Shown;  // literal strings in the content, in order
+  std::string Author = "Ana (A) \\ 100%";  // UTF-8
+  const char* Extracted = nullptr;         // text a reader extracts from the appearance
 };
 
 // The visible appearance: a box as wide and high as the field, each line as a shown string in order, the
@@ -323,6 +329,9 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
        {"(Ana \\(A\\) \\\\ 100%)", "(Final review", "(Lisboa)", "(D:2026/03/01 T:12:34:56)"}},
       {"name and date", {sfaoShowName, sfaoShowDate, sfaoShowLabels},
        {"(Digitally signed by: Ana", "(Date: D:2026/03/01"}},
+      // Greek goes in an embedded composite font, the Latin label in the standard one.
+      {"Greek signer", {sfaoShowName, sfaoShowLabels}, {"/SigF 9 Tf (Digitally signed by: ) Tj", "/SigF1 9 Tf <"},
+       kGreekName, kGreekName},
   };
   const bool render = HaveTool("pdftoppm");
   for (const TAppearanceCase& c : cases) {
@@ -332,7 +341,7 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
     TSigningEngine engine(file, "rsa2048.pfx", u"secret");
     engine.GetCompression().SetEnabled(false);
     TkwSignature& signer = engine.GetDigitalSignature().GetSignatureProperties();
-    signer.SetAuthor(u"Ana (A) \\ 100%");
+    signer.SetAuthor(UTF8ToUnicode(c.Author));
     signer.SetReason(UTF8ToUnicode(reason));
     signer.SetLocation(u"Lisboa");
     signer.SetSigFieldAppearenceOptions(c.Options);
@@ -403,6 +412,11 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
       EXPECT_GT(yellow, 200 * 60 / 2);
       EXPECT_GT(dark, 20);
       EXPECT_EQ(outsideYellow, 0);
+    }
+    if (c.Extracted && HaveTool("pdftotext")) {
+      int status = 0;
+      const std::string text = RunTool("pdftotext " + Quoted(file) + " -", status);
+      EXPECT_NE(text.find(c.Extracted), std::string::npos) << text;
     }
   }
 }
