@@ -91,7 +91,9 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   // Loads the signer before the output exists; the field and its rectangle once it does.
   void LoadSigner();
   void SetUpSignature();
+  // The reserved signature dictionary, the appearance and the widget, on the field's page.
   void WriteSignatureObjects();
+  void WriteSignatureDictionary();
   int WriteSignatureAppearance(double width, double height);
   // The objects of a composite font of the appearance: the font objNo, named /F + fontNo.
   void WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo);

@@ -129,6 +129,96 @@ std::string GlyphHex(const TkwGlyphInfoList& glyphs) {
   return hex;
 }
 
+// Lays out and shows the appearance's text: Latin-1 runs in a standard face, the shaped runs of other
+// scripts in an embedded composite font of the face that shaped them, named /SigF1, /SigF2 and so on.
+class TAppearanceText {
+ public:
+  struct TFace {
+    UnicodeString Name;
+    int ObjNo = 0;
+    std::unique_ptr<TkwPDFFont> Font;
+  };
+
+  // nextObjNo numbers the composite fonts as they are first used.
+  TAppearanceText(const Font& font, int size, TkwMapFont& mapFont, std::function<int()> nextObjNo)
+      : FFont(font), FSize(size), FMapFont(mapFont), FNextObjNo(std::move(nextObjNo)),
+        FStandardFace(StandardFace(font)), FMetrics(TkwBuiltInFont::MakeBuiltInFont(FStandardFace)) {
+    FFont.SetSize(size);
+  }
+
+  const std::string& GetStandardFace() const noexcept { return FStandardFace; }
+  // Composite fonts that embed: the others showed nothing.
+  std::vector<const TFace*> GetEmbeddedFaces() const {
+    std::vector<const TFace*> out;
+    for (const TFace& face : FFaces) {
+      if (face.Font->GetFontInfo().FfiType == TkwFontType::ftTrueType) out.push_back(&face);
+    }
+    return out;
+  }
+  int GetFaceNumber(const TFace& face) const noexcept { return int(&face - FFaces.data()) + 1; }
+
+  double Width(const WideString& line) { return LayOut(line, nullptr); }
+  // Appends the operators that show the line and records its glyphs.
+  void Show(const WideString& line, std::string& content) { LayOut(line, &content); }
+
+ private:
+  double SimpleWidth(std::string_view bytes) const {
+    const TkwEncodingArray& encoding = WinAnsiEncoding();
+    double total = 0;
+    for (const char c : bytes) {
+      const double glyph = FMetrics ? FMetrics->GetWidth(encoding[static_cast<unsigned char>(c)]) : -1;
+      total += glyph >= 0 ? glyph : 500;
+    }
+    return total * FSize / 1000;
+  }
+
+  // The index of the composite font of the face; -1 when the face cannot be embedded.
+  int Composite(const UnicodeString& name) {
+    auto it = std::find_if(FFaces.begin(), FFaces.end(), [&](const TFace& face) { return face.Name == name; });
+    if (it == FFaces.end()) {
+      Font shaping = FFont;
+      shaping.SetName(name);
+      const int objNo = FNextObjNo();
+      FFaces.push_back({name, objNo, std::make_unique<TkwPDFFont>(shaping, objNo, true, true)});
+      it = FFaces.end() - 1;
+    }
+    return it->Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(it - FFaces.begin()) : -1;
+  }
+
+  double LayOut(const WideString& line, std::string* content) {
+    double total = 0;
+    const std::string size = std::to_string(FSize);
+    FAnalyzer.StringAnalyze(
+        line, TBiDiMode::bdLeftToRight, FFont,
+        [&](std::u16string_view text, int, int, TkwGlyphInfoList& glyphs, const TkwRunInfo& info,
+            const std::vector<std::uint16_t>& logClust) {
+          const int index = glyphs.empty() || !content ? -2 : Composite(info.MappedFontName);
+          if (glyphs.empty() || index == -1) {
+            // No face embeds the run: its characters as far as the standard face shows them.
+            const std::string bytes = ToWinAnsi(text);
+            total += SimpleWidth(bytes);
+            if (content) *content += "/SigF " + size + " Tf (" + EscapeLiteral(bytes) + ") Tj\r\n";
+            return;
+          }
+          for (const TkwGlyphInfo& glyph : glyphs) total += glyph.FAdvWidth * double(FSize) / 1000;
+          if (!content) return;
+          FFaces[std::size_t(index)].Font->AddUsedGlyphs(text, glyphs, logClust);
+          *content += "/SigF" + std::to_string(index + 1) + " " + size + " Tf <" + GlyphHex(glyphs) + "> Tj\r\n";
+        },
+        FMapFont);
+    return total;
+  }
+
+  Font FFont;
+  int FSize;
+  TkwMapFont& FMapFont;  // the engine's, which outlives the appearance
+  std::function<int()> FNextObjNo;
+  std::string FStandardFace;
+  std::unique_ptr<TkwBuiltInFont> FMetrics;
+  TkwStringAnalyzer FAnalyzer;
+  std::vector<TFace> FFaces;
+};
+
 }  // namespace
 
 // --- Output access of the core engine ---
@@ -217,28 +307,25 @@ void TkwExPDFEngine::StartPageOutput() {
   }
 }
 
-void TkwExPDFEngine::WriteSignatureObjects() {
+void TkwExPDFEngine::WriteSignatureDictionary() {
+  // Complete but for the message and the byte ranges, which the pass after the end of the file writes over
+  // the zeros and blanks reserved here.
   TkwSigningState& state = *FSigning;
   const TkwSignature& signer = state.Field.Signature;
-  const int page = GetCurrentPage();
-  state.SigPageObjNumber = GetPageList()[std::size_t(page - 1)]->GetObjNo();
-  const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
-
-  // The signature dictionary, complete but for the message and the byte ranges, which the pass after the
-  // end of the file writes over the zeros and blanks reserved here.
   state.SigDictObj = NextObjNo();
-  const int dictObj = state.SigDictObj;
-  std::string text = GetObjHeader(dictObj) + kPDFCRLF + "<</Type /Sig /Filter /" + std::string(signer.GetFilter()) +
+  const int objNo = state.SigDictObj;
+  std::string text = GetObjHeader(objNo) + kPDFCRLF + "<</Type /Sig /Filter /" + std::string(signer.GetFilter()) +
                      " /SubFilter /" + std::string(signer.GetSubFilter());
   const std::pair<const char*, const WideString*> entries[] = {{" /Name <", &signer.GetAuthor()},
                                                                {" /Reason <", &signer.GetReason()},
                                                                {" /Location <", &signer.GetLocation()},
                                                                {" /ContactInfo <", &signer.GetContactInfo()}};
   for (const auto& [key, value] : entries) {
-    if (!value->empty()) text += key + TextStringToHex(*value, dictObj) + ">";
+    if (!value->empty()) text += key + TextStringToHex(*value, objNo) + ">";
   }
+  const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   if (const std::string date = SignatureDictionaryDate(signer.GetDateTime(), now); !date.empty()) {
-    text += " /M <" + BytesToHex(Bytes(EncryptString(date, dictObj))) + ">";
+    text += " /M <" + BytesToHex(Bytes(EncryptString(date, objNo))) + ">";
   }
   text += " /Contents <";
   const std::int64_t start = GetOutputSize();
@@ -246,13 +333,20 @@ void TkwExPDFEngine::WriteSignatureObjects() {
   text += std::string(state.ContentsDigits, '0') + "> /ByteRange [";
   state.ByteRangeOffset = start + std::int64_t(text.size()) - 1;
   text += std::string(kByteRangeSlot, ' ') + "]>>" + kPDFCRLF + "endobj" + kPDFCRLF;
-  AddXRef(start, dictObj);
+  AddXRef(start, objNo);
   WriteBytes(text);
+}
+
+void TkwExPDFEngine::WriteSignatureObjects() {
+  TkwSigningState& state = *FSigning;
+  const std::size_t page = std::size_t(GetCurrentPage() - 1);
+  state.SigPageObjNumber = GetPageList()[page]->GetObjNo();
+  WriteSignatureDictionary();
 
   // The rectangle in points, measured from the page's bottom.
   const double x1 = state.Rect.Left * GetPixelToPointMultiplier();
   const double x2 = state.Rect.Right * GetPixelToPointMultiplier();
-  const double height = GetPageList()[std::size_t(page - 1)]->GetHeight();
+  const double height = GetPageList()[page]->GetHeight();
   const double y1 = height - state.Rect.Bottom * GetPixelToPointMultiplier();
   const double y2 = height - state.Rect.Top * GetPixelToPointMultiplier();
   const int appearance = state.Field.Visible ? WriteSignatureAppearance(x2 - x1, y2 - y1) : 0;
@@ -263,7 +357,7 @@ void TkwExPDFEngine::WriteSignatureObjects() {
                        Num(y2) + " ] /BS <</Type /Border /S /S /W 1 >> /MK <</BG [" +
                        ColourText(state.Field.FillColor) + "] /BC [ 0 0 0 ] /R 0 >>";
   if (appearance > 0) widget += " /AP <</N " + GetObjRef(appearance) + " >>";
-  widget += " /FT /Sig /P " + GetObjRef(state.SigPageObjNumber) + " /V " + GetObjRef(dictObj) + " /T <" +
+  widget += " /FT /Sig /P " + GetObjRef(state.SigPageObjNumber) + " /V " + GetObjRef(state.SigDictObj) + " /T <" +
             TextStringToHex(name, state.SigObjNumber) + "> /Ff 0 /F 4" + kPDFCRLF;
   WriteObjStr(widget, state.SigObjNumber, true);
   AddPageAnnotation(state.SigObjNumber);
@@ -271,69 +365,14 @@ void TkwExPDFEngine::WriteSignatureObjects() {
 
 int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
   TkwSigningState& state = *FSigning;
-  Font font = state.Field.FieldFont;
+  const Font& font = state.Field.FieldFont;
   const int size = font.GetSize() > 0 ? font.GetSize() : kDefaultFontSize;
-  font.SetSize(size);
-  // Latin-1 runs are written in a standard face; the shaped runs of other scripts in an embedded composite
-  // font of the face that shaped them.
-  const std::string face = StandardFace(font);
-  const std::unique_ptr<TkwBuiltInFont> metrics = TkwBuiltInFont::MakeBuiltInFont(face);
-  const TkwEncodingArray& encoding = WinAnsiEncoding();
-  const auto simpleWidth = [&](std::string_view bytes) {
-    double total = 0;
-    for (const char c : bytes) {
-      const double glyph = metrics ? metrics->GetWidth(encoding[static_cast<unsigned char>(c)]) : -1;
-      total += glyph >= 0 ? glyph : 500;
-    }
-    return total * size / 1000;
-  };
-  struct TFace {
-    UnicodeString Name;
-    int ObjNo = 0;
-    std::unique_ptr<TkwPDFFont> Font;
-  };
-  std::vector<TFace> faces;
-  const auto composite = [&](const UnicodeString& name) -> int {
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-      if (faces[i].Name == name) return faces[i].Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(i) : -1;
-    }
-    Font shaping = font;
-    shaping.SetName(name);
-    const int objNo = NextObjNo();
-    faces.push_back({name, objNo, std::make_unique<TkwPDFFont>(shaping, objNo, true, true)});
-    return faces.back().Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(faces.size() - 1) : -1;
-  };
-  TkwStringAnalyzer analyzer;
-  // The line's width in points; with content, its runs are shown and their glyphs recorded.
-  const auto layOut = [&](const WideString& line, std::string* content) {
-    double total = 0;
-    analyzer.StringAnalyze(
-        line, TBiDiMode::bdLeftToRight, font,
-        [&](std::u16string_view text, int, int, TkwGlyphInfoList& glyphs, const TkwRunInfo& info,
-            const std::vector<std::uint16_t>& logClust) {
-          const int index = glyphs.empty() || !content ? -2 : composite(info.MappedFontName);
-          if (glyphs.empty() || index == -1) {
-            // No face embeds the run: its characters as far as the standard face shows them.
-            const std::string bytes = ToWinAnsi(text);
-            total += simpleWidth(bytes);
-            if (content) *content += "/SigF " + std::to_string(size) + " Tf (" + EscapeLiteral(bytes) + ") Tj\r\n";
-            return;
-          }
-          for (const TkwGlyphInfo& glyph : glyphs) total += glyph.FAdvWidth * double(size) / 1000;
-          if (!content) return;
-          faces[std::size_t(index)].Font->AddUsedGlyphs(text, glyphs, logClust);
-          *content += "/SigF" + std::to_string(index + 1) + " " + std::to_string(size) + " Tf <" + GlyphHex(glyphs) +
-                      "> Tj\r\n";
-        },
-        GetMapFont());
-    return total;
-  };
-
+  TAppearanceText text(font, size, GetMapFont(), [this] { return NextObjNo(); });
   const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   const TkwSignature& signer = state.Field.Signature;
   const std::vector<WideString> lines =
       BreakLines(SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now)), width - 4,
-                 [&](const WideString& line) { return layOut(line, nullptr); });
+                 [&](const WideString& line) { return text.Width(line); });
 
   std::string content = "q\r\n" + ColourText(state.Field.FillColor) + " rg 0 0 " + Num(width) + " " + Num(height) +
                         " re f\r\n";
@@ -341,20 +380,21 @@ int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
              std::to_string(-size) + " TD\r\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) content += "T*\r\n";
-    if (!lines[i].empty()) layOut(lines[i], &content);
+    if (!lines[i].empty()) text.Show(lines[i], content);
   }
   content += "ET\r\nQ\r\n";
 
   if (state.FontObj == 0) {
     state.FontObj = NextObjNo();
-    WriteObjStr("/Type /Font /Subtype /Type1 /BaseFont /" + face + " /Encoding /WinAnsiEncoding" + kPDFCRLF,
+    WriteObjStr("/Type /Font /Subtype /Type1 /BaseFont /" + text.GetStandardFace() + " /Encoding /WinAnsiEncoding" +
+                    kPDFCRLF,
                 state.FontObj, true);
   }
   std::string fonts = "/SigF " + GetObjRef(state.FontObj);
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (faces[i].Font->GetFontInfo().FfiType != TkwFontType::ftTrueType) continue;
-    WriteCompositeFont(*faces[i].Font, faces[i].ObjNo, int(i + 1));
-    fonts += " /SigF" + std::to_string(i + 1) + " " + GetObjRef(faces[i].ObjNo);
+  for (const TAppearanceText::TFace* face : text.GetEmbeddedFaces()) {
+    const int number = text.GetFaceNumber(*face);
+    WriteCompositeFont(*face->Font, face->ObjNo, number);
+    fonts += " /SigF" + std::to_string(number) + " " + GetObjRef(face->ObjNo);
   }
   const int objNo = NextObjNo();
   WriteStreamObj(objNo,
