@@ -13,10 +13,6 @@
 #include "kwvPDFSignature.h"
 
 namespace kw::writer {
-class TkwPDFFont;
-}  // namespace kw::writer
-
-namespace kw::writer {
 
 // The installed screen fonts as the writer's font substitution reads them: every family the system offers,
 // with "Arial Unicode MS" (any case), when present, moved to the end so that it is tried last. Made on first

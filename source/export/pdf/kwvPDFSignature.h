@@ -20,6 +20,8 @@
 
 namespace kw::writer {
 
+class TkwPDFFont;
+
 // A signature that cannot be made: the PFX file, its password or key, the output, or the field's page.
 KW_DECLARE_EXCEPTION(EPDFSignatureError, Exception, "The document cannot be signed");
 
