@@ -421,6 +421,53 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
   }
 }
 
+// The field's bounds are in the measurement unit, from the content area's corner; an empty or inverted
+// extent becomes one unit.
+TEST(TkwExPDFEngineSigning, FieldBoundsFollowTheMeasurementUnit) {
+  struct TCase {
+    const char* Name;
+    TkwUnitType Unit;
+    double Left, Top, Right, Bottom;
+    double X, Y, Width, Height;  // points, from the content area's top left corner
+  };
+  const TCase cases[] = {
+      {"points", TkwUnitType::muPoints, 50, 60, 250, 120, 50, 60, 200, 60},
+      {"pixels", TkwUnitType::muPixels, 50, 60, 250, 120, 37.5, 45, 150, 45},
+      {"inches", TkwUnitType::muInches, 1, 1, 3, 1.5, 72, 72, 144, 36},
+      {"inverted", TkwUnitType::muPoints, 100, 60, 90, 50, 100, 60, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const fs::path file = dir.Path() / "signed.pdf";
+    TSigningEngine engine(file, "rsa2048.pfx", u"secret");
+    engine.GetPage().SetLeftMargin(36);
+    engine.GetPage().SetTopMargin(72);
+    engine.SetMeasurementUnit(c.Unit);
+    TkwSigFieldBounds& bounds = engine.GetDigitalSignature().GetFieldProperties().GetFieldBounds();
+    bounds.SetLLeft(c.Left);
+    bounds.SetLTop(c.Top);
+    bounds.SetLRight(c.Right);
+    bounds.SetLBotom(c.Bottom);
+    ASSERT_NO_THROW(engine.Write(1));
+    const TWrittenPDF pdf(ReadAll(file));
+    const int widget = WidgetObject(pdf);
+    ASSERT_GT(widget, 0);
+    const std::string page = pdf.Object(pdf.Pages().at(0));
+    std::istringstream box(page.substr(page.find("/MediaBox [") + 11));
+    double x0 = 0, y0 = 0, pageWidth = 0, pageHeight = 0;
+    box >> x0 >> y0 >> pageWidth >> pageHeight;
+    const std::string text = pdf.Object(widget);
+    std::istringstream rect(text.substr(text.find("/Rect [ ") + 8));
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    rect >> x1 >> y1 >> x2 >> y2;
+    EXPECT_NEAR(x1, 36 + c.X, 0.01);
+    EXPECT_NEAR(y2, pageHeight - 72 - c.Y, 0.01);
+    EXPECT_NEAR(x2 - x1, c.Width, 0.01);
+    EXPECT_NEAR(y2 - y1, c.Height, 0.01);
+  }
+}
+
 TEST(TkwExPDFEngineSigning, AppearanceLinesAndDates) {
   TkwSignature signer;
   signer.SetAuthor(u"A");
