@@ -5,6 +5,7 @@
 #   nopass.pfx   self-signed RSA 2048 certificate and key without a password
 #   chain.pfx    RSA 2048 key with a certificate issued by a test CA (Greek common name), the CA certificate
 #                in the bag as well, password "secret"
+#   chain_ca.crt the test CA's certificate (PEM); the tests also take it as a file that is no PFX
 # Needs the openssl tool. Certificates are valid for 100 years from the day the script runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
