@@ -87,31 +87,24 @@ std::vector<WideString> SignatureAppearanceLines(const TkwSignature& signer, con
 
 // --- PKCS#7 ---
 
-TkwPKCS7::TkwPKCS7() = default;
-TkwPKCS7::~TkwPKCS7() = default;
-
-bool TkwPKCS7::IsLoaded() const noexcept { return FCertificate != nullptr; }
-
-void TkwPKCS7::LoadPFX(const std::string& fileName, std::u16string_view password) {
-  FCertificate.reset();
+std::unique_ptr<SigningCertificate> TkwPKCS7::GetPFXCertWithPvtKey(const std::string& pfxFileName,
+                                                                   std::u16string_view password) const {
   std::vector<std::uint8_t> data;
   try {
-    data = ReadFileBytes(fileName);
+    data = ReadFileBytes(pfxFileName);
   } catch (const std::exception&) {
-    throw EPDFSignatureError("The certificate file " + fileName + " cannot be read");
+    throw EPDFSignatureError("The certificate file " + pfxFileName + " cannot be read");
   }
   try {
-    FCertificate = SigningCertificate::ImportPfx(data, UnicodeToUTF8(password));
+    return SigningCertificate::ImportPfx(data, UnicodeToUTF8(password));
   } catch (const EPfxFormatError&) {
-    throw EPDFSignatureError("The certificate file " + fileName + " is not a PFX file");
+    throw EPDFSignatureError("The certificate file " + pfxFileName + " is not a PFX file");
   } catch (const EPfxPasswordError&) {
-    throw EPDFSignatureError("The password of the certificate file " + fileName + " is wrong");
+    throw EPDFSignatureError("The password of the certificate file " + pfxFileName + " is wrong");
   } catch (const ECryptoError&) {
-    throw EPDFSignatureError("The certificate file " + fileName + " holds no certificate with its private key");
+    throw EPDFSignatureError("The certificate file " + pfxFileName + " holds no certificate with its private key");
   }
 }
-
-std::string TkwPKCS7::GetCertificateName() const { return FCertificate ? FCertificate->GetCommonName() : std::string(); }
 
 std::string TkwPKCS7::ComputeHash(std::span<const std::uint8_t> message) {
   try {
@@ -121,10 +114,10 @@ std::string TkwPKCS7::ComputeHash(std::span<const std::uint8_t> message) {
   }
 }
 
-std::string TkwPKCS7::SignMessage(std::span<const std::uint8_t> message, bool detached) const {
-  if (!FCertificate) throw EPDFSignatureError("No certificate is loaded to sign with");
+std::string TkwPKCS7::SignMessage(const SigningCertificate& certContext, std::span<const std::uint8_t> message,
+                                  bool detached) const {
   try {
-    return FCertificate->SignPKCS7(message, detached);
+    return certContext.SignPKCS7(message, detached);
   } catch (const ECryptoError& error) {
     throw EPDFSignatureError(error.what());
   }

@@ -106,40 +106,34 @@ class TkwPDFFormSignatureField {
   TkwSignature Signature;
 };
 
-// PKCS#7 signed data with the certificate and private key of a PFX file. Holds the key while loaded; not
-// thread-safe.
+// PKCS#7 signed data with a certificate and private key from a PFX file. Keeps no state.
 class TkwPKCS7 {
  public:
-  TkwPKCS7();
-  ~TkwPKCS7();
-  TkwPKCS7(const TkwPKCS7&) = delete;
-  TkwPKCS7& operator=(const TkwPKCS7&) = delete;
-
-  // Reads the PFX file (a UTF-8 path) with its password and keeps the certificate of its private key.
-  // Raises EPDFSignatureError when the file cannot be read, is no PFX, the password is wrong or it holds
-  // no certificate with a matching private key.
-  void LoadPFX(const std::string& fileName, std::u16string_view password);
-  bool IsLoaded() const noexcept;
-  // The certificate's subject common name as UTF-8; empty while nothing is loaded.
-  std::string GetCertificateName() const;
+  // The certificate of the private key that the PFX file (a UTF-8 path) holds. Raises EPDFSignatureError
+  // when the file cannot be read, is no PFX, the password is wrong or it holds no certificate with its key.
+  [[nodiscard]] std::unique_ptr<SigningCertificate> GetPFXCertWithPvtKey(const std::string& pfxFileName,
+                                                                         std::u16string_view password) const;
+  // The certificate's subject common name as UTF-8.
+  std::string GetCertificateName(const SigningCertificate& certContext) const { return certContext.GetCommonName(); }
   // SHA-1 of the bytes, 20 bytes.
   static std::string ComputeHash(std::span<const std::uint8_t> message);
   // The DER of a PKCS#7 signed-data message over the bytes (SHA-1, no signed attributes, the signer's
-  // certificate only), the bytes enveloped unless detached. Raises EPDFSignatureError when nothing is
-  // loaded or signing fails.
-  std::string SignMessage(std::span<const std::uint8_t> message, bool detached) const;
-
- private:
-  std::unique_ptr<SigningCertificate> FCertificate;
+  // certificate only), the bytes enveloped unless detached. Raises EPDFSignatureError.
+  std::string SignMessage(const SigningCertificate& certContext, std::span<const std::uint8_t> message,
+                          bool detached) const;
 };
 
-// Owns the signer of one signing pass.
+// The signer of one document: the PKCS#7 signer and the certificate chosen from the PFX file.
 class TkwDigitalIntf {
  public:
   TkwPKCS7& GetPKCS7() noexcept { return FPKCS7; }
+  // Null until a certificate is chosen.
+  const SigningCertificate* GetCertContext() const noexcept { return FCertContext.get(); }
+  void SetCertContext(std::unique_ptr<SigningCertificate> value) noexcept { FCertContext = std::move(value); }
 
  private:
   TkwPKCS7 FPKCS7;
+  std::unique_ptr<SigningCertificate> FCertContext;
 };
 
 // What the engine keeps of the signature while one document is written.

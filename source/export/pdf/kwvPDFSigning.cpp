@@ -255,11 +255,12 @@ void TkwExPDFEngine::LoadSigner() {
   if (!FDigitalSignature->GetEnabled()) return;
   auto state = std::make_unique<TkwSigningState>();
   const TkwSignature& signer = FDigitalSignature->GetSignatureProperties();
-  TkwPKCS7& pkcs7 = state->Digital.GetPKCS7();
-  pkcs7.LoadPFX(signer.GetCertFileName(), signer.GetCertPassword());
+  TkwDigitalIntf& digital = state->Digital;
+  digital.SetCertContext(digital.GetPKCS7().GetPFXCertWithPvtKey(signer.GetCertFileName(), signer.GetCertPassword()));
   // Messages over a digest differ only in the signature value, so a trial one sizes the hole.
   const std::array<std::uint8_t, 20> digest{};
-  state->ContentsDigits = 2 * (pkcs7.SignMessage(digest, false).size() + kSignatureMargin);
+  state->ContentsDigits =
+      2 * (digital.GetPKCS7().SignMessage(*digital.GetCertContext(), digest, false).size() + kSignatureMargin);
   FSigning = std::move(state);
 }
 
@@ -455,7 +456,8 @@ void TkwExPDFEngine::EndOfFileWritten() {
   ReadOutput(0, signedBytes.data(), std::size_t(a));
   ReadOutput(b, signedBytes.data() + a, std::size_t(c));
   const std::string digest = TkwPKCS7::ComputeHash(signedBytes);
-  const std::string message = state.Digital.GetPKCS7().SignMessage(Bytes(digest), false);
+  const std::string message =
+      state.Digital.GetPKCS7().SignMessage(*state.Digital.GetCertContext(), Bytes(digest), false);
   std::string hex = BytesToHex(Bytes(message));
   if (hex.size() > state.ContentsDigits) {
     throw EPDFSignatureError("The signature does not fit the room reserved for it");

@@ -264,17 +264,18 @@ struct TFailCase {
   const char* Pfx;
   std::u16string Password;
   int SignaturePage;
+  const char* Message;  // part of the error's message
 };
 
 // A signature that cannot be made raises, at BeginDoc for the certificate and at EndDoc for a page the
 // document does not have, and leaves no file behind.
 TEST(TkwExPDFEngineSigning, FailuresRaiseAndLeaveNoFile) {
   const TFailCase cases[] = {
-      {"missing file", "missing.pfx", u"secret", 1},
-      {"wrong password", "rsa2048.pfx", u"wrong", 1},
-      {"empty password", "rsa4096.pfx", u"", 1},
-      {"not a PFX", "chain_ca.crt", u"secret", 1},
-      {"page not in the document", "rsa2048.pfx", u"secret", 3},
+      {"missing file", "missing.pfx", u"secret", 1, "cannot be read"},
+      {"wrong password", "rsa2048.pfx", u"wrong", 1, "password"},
+      {"empty password", "rsa4096.pfx", u"", 1, "password"},
+      {"not a PFX", "chain_ca.crt", u"secret", 1, "not a PFX"},
+      {"page not in the document", "rsa2048.pfx", u"secret", 3, "page 3"},
   };
   for (const TFailCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,7 +283,13 @@ TEST(TkwExPDFEngineSigning, FailuresRaiseAndLeaveNoFile) {
     const fs::path file = dir.Path() / "signed.pdf";
     TSigningEngine engine(file, c.Pfx, c.Password);
     engine.GetDigitalSignature().GetFieldProperties().SetPageNumber(c.SignaturePage);
-    EXPECT_THROW(engine.Write(2), EPDFSignatureError);
+    std::string message;
+    try {
+      engine.Write(2);
+    } catch (const EPDFSignatureError& error) {
+      message = error.what();
+    }
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir.Path()));
   }
 }
