@@ -227,6 +227,7 @@ void TkwCustomPDFEngine::EndDocumentOutput() {
     WriteDocumentObjects();
     WriteMissingObjects();
     WriteXRefAndTrailer();
+    EndOfFileWritten();
   } catch (...) {
     // The file goes closed to the engine, which removes it.
     CloseOutput();

@@ -171,6 +171,16 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // --- Font substitution: what text taught about installed faces, kept for the engine's life ---
   TkwMapFont& GetMapFont() noexcept { return FMapFont; }
 
+  // --- A pass over the finished file (kwvPDFSigning.cpp) ---
+  // Called once "%%EOF" is written, before the output is closed.
+  virtual void EndOfFileWritten() {}
+  // Raises EPDFSignatureError unless the bytes written so far read back and the output seeks.
+  void CheckOutputReadable();
+  // count bytes at offset, counted from the header's first byte.
+  void ReadOutput(std::int64_t offset, void* buffer, std::size_t count);
+  // Writes bytes over the output at offset, then returns to its end.
+  void OverwriteOutput(std::int64_t offset, std::string_view bytes);
+
   // --- Vector graphics (kwvPDFVectorGraphics.cpp) ---
  public:
   // The colour operators for "r g b": rg / RG, or the /CS0 forms at the PDF/A levels.

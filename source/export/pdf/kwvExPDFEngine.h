@@ -11,6 +11,7 @@
 #include "kwvCustomPDFEngine.h"
 #include "kwvPDFAnnotations.h"
 #include "kwvPDFMetadata.h"
+#include "kwvPDFSignature.h"
 
 namespace kw::writer {
 
@@ -82,6 +83,36 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
 
  private:
   std::vector<std::unique_ptr<TkwPDFCustomDocInfo>> FCstDocInfoList;
+
+  // --- Signing (kwvPDFSigning.cpp) ---
+ public:
+  // Read when a document starts. With Enabled, BeginDoc raises EPDFSignatureError when the PFX file cannot
+  // be used or the output cannot be read back; EndDoc raises it when the field's page is not written.
+  TkwDigitalSignature& GetDigitalSignature() noexcept { return *FDigitalSignature; }
+  void SetDigitalSignature(std::unique_ptr<TkwDigitalSignature> value) noexcept {
+    if (value) FDigitalSignature = std::move(value);
+  }
+
+ protected:
+  void StartPageOutput() override;
+  void EndOfFileWritten() override;
+
+ private:
+  // Loads the signer before the output exists; the field and its rectangle once it does.
+  void LoadSigner();
+  void SetUpSignature();
+  // The reserved signature dictionary, the appearance and the widget, on the field's page.
+  void WriteSignatureObjects();
+  void WriteSignatureDictionary();
+  int WriteSignatureAppearance(double width, double height);
+  // The objects of a composite font of the appearance: the font objNo, named /F + fontNo.
+  void WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo);
+  void WriteSignatureAcroForm();
+  std::string SignatureCatalogEntry() const;
+
+  std::unique_ptr<TkwDigitalSignature> FDigitalSignature = std::make_unique<TkwDigitalSignature>();
+  // Null while the document is not signed.
+  std::unique_ptr<TkwSigningState> FSigning;
 };
 
 // The engine the PDF document type creates to save.

@@ -139,9 +139,11 @@ void TkwExPDFEngine::AddPageEventAction(std::unique_ptr<TkwPageEventAction> acti
 // --- Document and page ---
 
 void TkwExPDFEngine::StartDocumentOutput() {
+  LoadSigner();
   TkwCustomPDFEngine::StartDocumentOutput();
   ClearQueues();
   FDocEventJSAction->Clear();
+  SetUpSignature();
 }
 
 void TkwExPDFEngine::ClearQueues() noexcept {
@@ -165,6 +167,7 @@ void TkwExPDFEngine::EndDocumentOutput() {
     }
     if (!FAnnotList.empty()) WriteAnnotations();
     if (!FDocEventJSAction->IsEmpty()) WriteDocEventScripts();
+    if (FSigning) WriteSignatureAcroForm();
   } catch (...) {
     CloseOutputOnError();
     ClearQueues();
@@ -198,6 +201,7 @@ std::string TkwExPDFEngine::GetPageObjStr() {
 std::string TkwExPDFEngine::GetCatalogObjStr() {
   std::string text = TkwCustomPDFEngine::GetCatalogObjStr();
   if (FDocEventJS > 0) text += " /AA " + GetObjRef(FDocEventJS);
+  text += SignatureCatalogEntry();
   return text;
 }
 
