@@ -115,9 +115,10 @@ void TkwCustomPDFEngine::DrawPageBackground() {
     top = std::max(top, 0.0);
     left = std::max(left, 0.0);
     if (FBGImageObj <= 0) FBGImageObj = WriteBackgroundImage(*picture);
-    // A picture that overflows the page either way is fitted into a page-sized cell.
+    // A picture that overflows the page either way is fitted into the page.
     const bool overflows = w < pw + left || h < ph + top;
     const double cellWidth = overflows ? w : pw, cellHeight = overflows ? h : ph;
+    if (overflows) left = top = 0;
     FBackgroundImageLeft = left;
     FBackgroundImageTop = top;
     FBackgroundImageWidth = cellWidth;

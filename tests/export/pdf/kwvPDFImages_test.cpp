@@ -539,6 +539,11 @@ TEST(TkwPDFImagesTest, BackgroundColourAndPicture) {
   if (!HaveTools()) GTEST_SKIP() << "a reference tool is not installed; scripts/setup.sh installs them";
   using D = TkwBackgroundDisplayType;
   const Bitmap quad = DecodeImage(ReadBytes(Fixture("quad16_24bpp.bmp")));
+  // Wider than the page, not taller: top rows red, bottom rows blue.
+  Bitmap wide(700, 16, PixelFormat::Rgb24);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 700; ++x) wide.SetPixel(x, y, y < 8 ? 0xFFFF0000 : 0xFF0000FF);
+  }
   struct Probe {
     int X, Y;  // page pixels at 96 dpi
     Argb Colour;
@@ -546,7 +551,7 @@ TEST(TkwPDFImagesTest, BackgroundColourAndPicture) {
   struct Case {
     const char* Name;
     TColor Colour;
-    bool Picture;
+    const Bitmap* Picture;
     D Type;
     F Format;
     std::vector<Probe> Probes;
@@ -554,16 +559,18 @@ TEST(TkwPDFImagesTest, BackgroundColourAndPicture) {
   const Argb red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF, yellow = 0xFFFFFF00;
   // The 16-pixel picture is 16 points: 21.33 pixels at 96 dpi. The page is 816 x 1056 pixels.
   const Case cases[] = {
-      {"colour only", TColor(0x00FFFF), false, D::dtCenter, F::ifBMP, {{5, 5, yellow}, {810, 1050, yellow}}},
-      {"no colour", TColor(0x1FFFFFFF), false, D::dtCenter, F::ifBMP, {{408, 528, white}}},
-      {"top left", clWhite, true, D::dtTopLeft, F::ifBMP, {{4, 4, red}, {17, 4, green}, {4, 17, blue}, {40, 40, white}}},
-      {"centre", clWhite, true, D::dtCenter, F::ifBMP,
+      {"colour only", TColor(0x00FFFF), nullptr, D::dtCenter, F::ifBMP, {{5, 5, yellow}, {810, 1050, yellow}}},
+      {"no colour", TColor(0x1FFFFFFF), nullptr, D::dtCenter, F::ifBMP, {{408, 528, white}}},
+      {"top left", clWhite, &quad, D::dtTopLeft, F::ifBMP, {{4, 4, red}, {17, 4, green}, {4, 17, blue}, {40, 40, white}}},
+      {"centre", clWhite, &quad, D::dtCenter, F::ifBMP,
        {{400, 520, red}, {416, 520, green}, {400, 536, blue}, {5, 5, white}}},
-      {"bottom right", clWhite, true, D::dtBottomRight, F::ifBMP, {{811, 1038, green}, {798, 1038, red}, {780, 1040, white}}},
+      {"bottom right", clWhite, &quad, D::dtBottomRight, F::ifBMP, {{811, 1038, green}, {798, 1038, red}, {780, 1040, white}}},
       // Tiles start at the page's bottom left corner.
-      {"tiled", clWhite, true, D::dtTile, F::ifBMP,
+      {"tiled", clWhite, &quad, D::dtTile, F::ifBMP,
        {{4, 1040, red}, {15, 1040, green}, {25, 1040, red}, {4, 1052, blue}, {4, 1030, blue}}},
-      {"written as GIF elsewhere", clWhite, true, D::dtTopLeft, F::ifCCITT4, {{4, 4, red}, {17, 4, green}}},
+      {"written as GIF elsewhere", clWhite, &quad, D::dtTopLeft, F::ifCCITT4, {{4, 4, red}, {17, 4, green}}},
+      // A picture overflowing the page one way only is fitted into the page like one overflowing both ways.
+      {"overflowing across", clWhite, &wide, D::dtTopLeft, F::ifBMP, {{400, 100, red}, {400, 1000, blue}, {810, 5, red}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -572,7 +579,7 @@ TEST(TkwPDFImagesTest, BackgroundColourAndPicture) {
     TImageEngine engine;
     engine.GetImageSettings().SetOutputImageFormat(c.Format);
     engine.SetBackgroundColor(c.Colour);
-    if (c.Picture) engine.SetBackgroundImage(&quad);
+    if (c.Picture) engine.SetBackgroundImage(c.Picture);
     engine.SetBackgroundImageDisplayType(c.Type);
     const std::string bytes = engine.Write([](TImageEngine& e) { e.NewPage(); });
     const fs::path pdf = Save(bytes, dir.Path());
