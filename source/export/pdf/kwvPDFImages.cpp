@@ -97,14 +97,14 @@ std::vector<std::uint8_t> Compressed(std::span<const std::uint8_t> data, const T
   return packed.TakeData();
 }
 
-// An Rgb24 copy with transparent parts laid over white (for encoders that drop alpha).
-Bitmap OverWhite(const Bitmap& bitmap) {
+// An Rgb24 copy for encoders that drop alpha: transparent parts laid over white, or their own colour.
+Bitmap OverWhite(const Bitmap& bitmap, bool keepColour = false) {
   if (!HasAlphaFormat(bitmap)) return bitmap.ConvertTo(PixelFormat::Rgb24);
   Bitmap out(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat::Rgb24);
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
       std::uint8_t rgb[3];
-      PixelRGB(bitmap.GetPixel(x, y), false, rgb);
+      PixelRGB(bitmap.GetPixel(x, y), keepColour, rgb);
       out.SetPixel(x, y, MakeArgb(255, rgb[0], rgb[1], rgb[2]));
     }
   }
@@ -240,7 +240,7 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
   }
   const int softMask = alpha ? WriteSoftMask(bitmap) : 0;
   if (format == TkwOutputImageFormat::ifJPEG) {
-    const auto jpeg = BitmapToStream(OverWhite(bitmap), true, settings.GetJPEGQuality());
+    const auto jpeg = BitmapToStream(OverWhite(bitmap, softMask > 0), true, settings.GetJPEGQuality());
     data = jpeg->TakeData();
     // The encoder may have changed the size (a picture one pixel high is doubled).
     if (const auto info = ReadJpegInfo(data)) width = info->Width, height = info->Height;
