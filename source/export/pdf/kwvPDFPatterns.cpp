@@ -155,6 +155,9 @@ void TkwCustomPDFEngine::RenderPolyShapeItem(TkwPolyShapeItem& item, bool closed
     return;
   }
   if (!strokes && !fills) return;
+  // The join and cap are the first part's, not those of the shape rendered before.
+  FPenJoin = first.GetPenJoinStyle();
+  FPenCap = first.GetPenCapStyle();
   std::string path;
   for (const auto& shape : shapes) {
     const TkwPoints points = shape ? shape->GetPoints() : TkwPoints{};
