@@ -307,6 +307,63 @@ TEST(TkwPDFImagesTest, Group4DataDecodeInTheFaxTools) {
   EXPECT_EQ(differing, 0);
 }
 
+// Data handed over as JPEG are labelled by what they hold: the frame header gives size and colour space, data
+// of another picture format are written as RGB rows, and data no reader takes draw nothing.
+TEST(TkwPDFImagesTest, PassedThroughDataAreLabelledByWhatTheyHold) {
+  if (!HaveTools()) GTEST_SKIP() << "a reference tool is not installed; scripts/setup.sh installs them";
+  const auto jpeg = ReadBytes(Fixture("quad16.jpg"));
+  std::vector<std::uint8_t> twoComponents = jpeg;
+  // The frame header's component count, in a copy: two components are no PDF colour space.
+  for (std::size_t i = 2; i + 9 < twoComponents.size(); ++i) {
+    if (twoComponents[i] == 0xFF && twoComponents[i + 1] == 0xC0) {
+      twoComponents[i + 9] = 2;
+      break;
+    }
+  }
+  std::vector<std::uint8_t> garbage(300);
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = std::uint8_t(i * 37 + 11);
+  const std::vector<std::uint8_t> shortMarker = {0xFF, 0xD8, 0xFF, 0xC0, 0x00};
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Data;
+    const char* Enc;  // nullptr: nothing is drawn
+    const char* Color;
+  };
+  const Case cases[] = {
+      {"PNG data", ReadBytes(Fixture("quad16_rgb.png")), "image", "rgb"},
+      {"BMP data", ReadBytes(Fixture("quad16_24bpp.bmp")), "image", "rgb"},
+      {"two components", twoComponents, nullptr, nullptr},
+      {"no picture", garbage, nullptr, nullptr},
+      {"a marker cut short", shortMarker, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    TImageEngine engine;
+    const std::string bytes = engine.Write([&](TImageEngine& e) {
+      MemoryStream stream{std::span<const std::uint8_t>(c.Data)};
+      // The size the caller claims is not what is written.
+      e.DrawJPEGDirect(TkwRect{100, 100, 260, 260}, 99, 7, stream);
+    });
+    const fs::path pdf = Save(bytes, dir.Path());
+    const std::vector<TImageRow> rows = ListImages(pdf);
+    if (!c.Enc) {
+      EXPECT_TRUE(rows.empty());
+      EXPECT_EQ(TWrittenPDF(bytes).PageContent(TWrittenPDF(bytes).Pages()[0]).find(" Do"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Width, 16);
+    EXPECT_EQ(rows[0].Height, 16);
+    EXPECT_EQ(rows[0].Enc, c.Enc);
+    EXPECT_EQ(rows[0].Color, c.Color);
+    const Bitmap page = Render(pdf, "mutool", dir.Path());
+    ASSERT_EQ(page.GetWidth(), 816);
+    EXPECT_LE(Distance(page.GetPixel(140, 140), 0xFFFF0000), 8) << Hex(page.GetPixel(140, 140));
+  }
+}
+
 // --- Resources ---
 
 // The "/Name Do" operands of a content stream.
