@@ -355,11 +355,14 @@ std::string TkwCustomPDFEngine::DrawImageFrame(const TkwImageItem& item) {
   std::string text;
   const EngineBrush& brush = item.GetBrush();
   const std::string colour = ColorToPDFRGB(brush.Color);
-  if (IsPDFALevel(GetPDFPreferences().GetVersion())) {
+  if (brush.Style == CanvasBrushStyle::Clear) {
+    // No background, at the PDF/A levels too.
+  } else if (IsPDFALevel(GetPDFPreferences().GetVersion())) {
+    // Hatches fill solid there: the pattern colour space is not the ICC-based one.
     text += std::string(kCRLF) + "q" + kCRLF + "/CS0 cs " + colour + " scn" + kCRLF + path + kCRLF + "f" + kCRLF + "Q";
   } else if (brush.Style == CanvasBrushStyle::Solid) {
     text += std::string(kCRLF) + "q" + kCRLF + GetCSForFill(colour) + kCRLF + path + kCRLF + "f" + kCRLF + "Q";
-  } else if (brush.Style != CanvasBrushStyle::Clear) {
+  } else {
     text += std::string(kCRLF) + "q" + kCRLF + HatchFillText(brush) + kCRLF + path + kCRLF + "h" + kCRLF + "f" + kCRLF +
             "Q";
   }

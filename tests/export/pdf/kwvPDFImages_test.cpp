@@ -216,6 +216,11 @@ TEST(TkwPDFImagesTest, EveryImageKindRoundTripsThroughTheReaders) {
     const TWrittenPDF written(std::string(engine.Output.GetBytes().begin(), engine.Output.GetBytes().end()));
     const std::string dictionary = written.Object(rows[0].Object);
     EXPECT_EQ(dictionary.find("FlateDecode") != std::string::npos, c.Format == F::ifBMP && c.Compress) << dictionary;
+    if (c.Bpc == 1) {
+      // Group 3 is K 0, Group 4 K -1.
+      const std::string k = c.Format == F::ifCCITT3 ? "0" : "-1";
+      EXPECT_NE(dictionary.find("/DecodeParms [<</K " + k + " /Columns 16 /Rows 16 >>]"), std::string::npos) << dictionary;
+    }
 
     int status = 0;
     if (c.Direct) {
@@ -475,6 +480,68 @@ TEST(TkwPDFImagesTest, PlacementOfSizesInclinationsMirrorsAndOpacity) {
     const std::string bytes = engine.Write([&](TImageEngine& e) { index = e.AddImageAsResource(TkwGraphic(quad)); });
     EXPECT_EQ(index, 0);
     EXPECT_EQ(placed, c.Expected);
+    const auto report = CheckPageContents(TWrittenPDF(bytes));
+    EXPECT_TRUE(report.Ok()) << report.Text();
+  }
+}
+
+// The operators of a content text: numbers, names, arrays and line ends dropped.
+std::string Operators(const std::string& text) {
+  std::string ops;
+  std::istringstream tokens(std::regex_replace(text, std::regex("[\r\n]"), " "));
+  for (std::string token; tokens >> token;) {
+    if (std::regex_match(token, std::regex("-?[0-9.]+|/.*|\\[.*|.*\\]"))) continue;
+    ops += (ops.empty() ? "" : " ") + token;
+  }
+  return ops;
+}
+
+TEST(TkwPDFImagesTest, FramesAndTheirBackgrounds) {
+  struct Case {
+    const char* Name;
+    bool AllSides;
+    CanvasBrushStyle Brush;
+    TkwPDFSubVersion Version;
+    const char* Expected;
+  };
+  using S = CanvasBrushStyle;
+  using V = TkwPDFSubVersion;
+  const Case cases[] = {
+      {"solid, four sides", true, S::Solid, V::sPDF_VER14, "q rg m l l l l f Q q d w RG m l l l l s Q q cm Do Q"},
+      {"clear, left and top", false, S::Clear, V::sPDF_VER14, "q d w RG m l m l S Q q cm Do Q"},
+      {"hatched", true, S::Cross, V::sPDF_VER14, "q cs scn m l l l l h f Q q d w RG m l l l l s Q q cm Do Q"},
+      // PDF/A paints through the ICC colour space, a hatch as a solid fill; a clear brush paints nothing.
+      {"PDF/A, hatched", true, S::Cross, V::sPDFA_VER2B, "q cs scn m l l l l f Q q d w CS SCN m l l l l s Q q cm Do Q"},
+      {"PDF/A, clear", true, S::Clear, V::sPDFA_VER2B, "q d w CS SCN m l l l l s Q q cm Do Q"},
+  };
+  const Bitmap quad = DecodeImage(ReadBytes(Fixture("quad16_24bpp.bmp")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImageEngine engine;
+    engine.GetPDFPreferences().SetVersion(c.Version);
+    std::string placed;
+    engine.OnPage = [&](TImageEngine& e) {
+      TkwImageItem item;
+      item.SetSettings(e.GetImageSettings());
+      item.GetSettings().SetIsFrame(true);
+      item.SetIndexNo(0);
+      item.SetX(10);
+      item.SetY(20);
+      item.SetWidth(32);
+      item.SetHeight(16);
+      item.SetDisplayRect({10, 20, 42, 36});
+      item.SetPen(CanvasPen{clBlack, 2, CanvasPenStyle::Solid});
+      item.SetBrush(EngineBrush{{clRed, c.Brush}, nullptr});
+      TkwFrame frame;
+      frame.SetIsRight(c.AllSides);
+      frame.SetIsBottom(c.AllSides);
+      item.SetFrame(frame);
+      const std::size_t mark = e.GetContentStream().size();
+      e.RenderImage(item);
+      placed = e.GetContentStream().substr(mark);
+    };
+    const std::string bytes = engine.Write([&](TImageEngine& e) { e.AddImageAsResource(TkwGraphic(quad)); });
+    EXPECT_EQ(Operators(placed), c.Expected) << placed;
     const auto report = CheckPageContents(TWrittenPDF(bytes));
     EXPECT_TRUE(report.Ok()) << report.Text();
   }
