@@ -224,6 +224,7 @@ void TkwCustomPDFEngine::WriteHeader() {
 void TkwCustomPDFEngine::EndDocumentOutput() {
   TkwCustomPlainSheetEngine::EndDocumentOutput();
   try {
+    WritePatterns();
     WriteDocumentObjects();
     WriteMissingObjects();
     WriteXRefAndTrailer();

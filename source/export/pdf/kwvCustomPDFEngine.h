@@ -216,9 +216,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   void RenderClip(TkwClipItem& item) override;
   void RenderEOF(TkwEOFItem& item) override;
   void RenderPolyDraw(TkwPolyDrawItem& item) override;
-  // The name (without slash) of the tiling pattern of a hatch style; empty while no pattern writer is
-  // present, and the hatch is then filled solid in the brush colour.
-  virtual std::string RegisterPattern(CanvasBrushStyle style) { return {}; }
+  // The name (without slash) of the tiling pattern of a hatch style, its object reserved on first use;
+  // empty for the solid and clear styles.
+  virtual std::string RegisterPattern(CanvasBrushStyle style);
   // Clears the path and clip state; called at every page start.
   void ResetVectorState() noexcept;
   // The "q" levels a clip can pop back to; empty while no clip is in force.
@@ -286,6 +286,49 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<std::unique_ptr<TkwRunStore>> FRunStoreList;
   // The fonts of FFontTable, in the same order.
   std::vector<std::unique_ptr<TkwPDFFont>> FPDFFonts;
+
+  // --- Images, patterns, poly shapes and the page background (kwvPDFImages.cpp, kwvPDFPatterns.cpp) ---
+ public:
+  // The CCITT data of a picture for ifCCITT3 (one-dimensional) or ifCCITT4 (Group 4), pixels of luminance
+  // below 128 black; the core engine has no encoder and answers nullptr, and the picture is then written
+  // as an ifBMP one.
+  virtual std::unique_ptr<MemoryStream> EncodeCCITT(const Bitmap& bitmap, TkwOutputImageFormat format);
+  // "/Filter" and the filter of an image format; ifBMP only while compression is on; empty for formats
+  // the writer does not produce.
+  std::string GetImageFilter(TkwOutputImageFormat format) const;
+  // The pixel rows, top to bottom, as 8-bit red, green and blue without filler; transparent pixels are laid
+  // over white unless keepColour, which keeps the colour for a soft mask to cover.
+  [[nodiscard]] static std::unique_ptr<MemoryStream> BitmapToRGB(const Bitmap& bitmap, bool keepColour = false);
+
+ protected:
+  void RenderImage(TkwImageItem& item) override;
+  void RenderImageStream(TkwImageStream& item) override;
+  void RenderPolyShapeItem(TkwPolyShapeItem& item, bool closed) override;
+  void RenderPolyPolygon(TkwPolyPolygonItem& item) override;
+  // Writes the registered patterns, the background picture's first when one was written (document end).
+  void WritePatterns();
+  // The page's background colour and picture, at the start of its content.
+  void DrawPageBackground();
+
+ private:
+  // The placement and drawing operators of the image variant named "/Img" + key.
+  std::string PlaceImage(const std::string& key, const TkwImageItem& item);
+  // The frame and background of an image, by its display rectangle.
+  std::string DrawImageFrame(const TkwImageItem& item);
+  int WriteBackgroundImage(const Bitmap& bitmap);
+  // Writes an image XObject, its data encrypted, into the page's image buffer.
+  void WriteImageObject(int objNo, const std::string& entries, std::vector<std::uint8_t> data);
+  // Writes the 8-bit alpha of a picture with transparent pixels as a soft mask and answers its object;
+  // 0 for an opaque picture and where soft masks are not allowed.
+  int WriteSoftMask(const Bitmap& bitmap);
+  // Appends the variant written for the item to its resource's list and answers its key.
+  std::string AddImageVariant(const TkwImageItem& item, int objNo);
+  std::string HatchFillText(const EngineBrush& brush);
+
+  double FBackgroundImageLeft = 0;
+  double FBackgroundImageTop = 0;
+  double FBackgroundImageWidth = 0;
+  double FBackgroundImageHeight = 0;
 
  private:
   void WriteHeader();

@@ -49,6 +49,8 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   void EndPageOutput() override;
   std::string GetPageObjStr() override;
   std::string GetCatalogObjStr() override;
+  // The fax encoder: one-dimensional rows for ifCCITT3, Group 4 for any other format.
+  std::unique_ptr<MemoryStream> EncodeCCITT(const Bitmap& bitmap, TkwOutputImageFormat format) override;
 
  private:
   double AnnotX(double x) const noexcept;

@@ -96,6 +96,7 @@ void TkwCustomPDFEngine::StartPageOutput() {
   FContentsObjNo = NextObjNo();
   FAnnots.clear();
   FLengthObjNo = NextObjNo();
+  DrawPageBackground();
 }
 
 void TkwCustomPDFEngine::NumberThumbnail() {

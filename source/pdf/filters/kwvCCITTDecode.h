@@ -75,7 +75,40 @@ class TkwCCITTDecode : public TkwDecode {
   int FBuffer = -1;            // decoded byte not yet consumed
 };
 
-// CCITT data is never produced here.
-class TkwCCITTEncode : public TkwEncode {};
+// CCITT fax data from rows of pixels: the one-dimensional modified Huffman coding without end-of-line
+// codes or row alignment (CCITTFaxDecode K 0), or the two-dimensional coding of Group 4 (K -1) ending with
+// the end-of-facsimile-block code. Rows are fed one at a time; Finish pads the last byte with 0 bits and
+// hands the data over. Not thread-safe.
+class TkwCCITTEncode : public TkwEncode {
+ public:
+  // columns below 1 count as 1. The filter stream's encoder is a default one, whose Write calls do nothing.
+  explicit TkwCCITTEncode(int columns = 1, bool twoDimensional = false);
+
+  int GetColumns() const noexcept { return FColumns; }
+  // One row of GetColumns() pixels, one byte each, non-zero for black; missing pixels are white, extra
+  // ones are ignored.
+  void EncodeRow(std::span<const std::uint8_t> black);
+  // The coded rows; the encoder starts afresh afterwards.
+  [[nodiscard]] std::vector<std::uint8_t> Finish();
+
+  // All rows of a top-down image of columns x rows pixels, one byte each, non-zero for black.
+  [[nodiscard]] static std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> black, int columns, int rows,
+                                                        bool twoDimensional);
+
+ private:
+  void PutBits(std::uint32_t code, int length);
+  void PutRun(int length, bool black);
+  void EncodeRow1D(std::span<const std::uint8_t> row);
+  void EncodeRow2D(std::span<const std::uint8_t> row);
+
+  int FColumns;
+  bool FTwoDimensional;
+  std::uint64_t FBitBuffer = 0;
+  int FBitCount = 0;
+  std::vector<std::uint8_t> FData;
+  // The row above the one being coded (all white before the first row), one byte per pixel, 1 for black.
+  std::vector<std::uint8_t> FReference;
+  std::vector<std::uint8_t> FCurrent;
+};
 
 }  // namespace kw

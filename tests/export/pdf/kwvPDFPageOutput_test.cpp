@@ -133,7 +133,11 @@ TEST(TkwPDFPageOutputTest, EmptyPageByteForByte) {
     engine.ToMemory();
     engine.GetCompression().SetEnabled(compress);
     const std::string bytes = WriteDocument(engine, 1);
-    const std::string content = "q 1.0000 0 0 1.0000 0 0 cm\r\n\r\nQ\r\n";
+    // The page starts with its background, the engine's white by default.
+    const std::string content =
+        "q 1.0000 0 0 1.0000 0 0 cm\r\n"
+        "\r\nq\r\n1.0000 1.0000 1.0000 rg 0.0000 0.0000 612.0000 792.0000 re f \r\n\r\nQ "
+        "\r\nQ\r\n";
     // The page's objects come first, right after the 17-byte header.
     const std::string page =
         "6 0 obj\r\n<<\r\n/Type/Page/Parent 2 0 R/MediaBox [0 0 612.0000 792.0000]/Resources 5 0 R/Contents 7 0 R"
@@ -185,7 +189,7 @@ TEST(TkwPDFPageOutputTest, PointsLandWhereThePixelsWereAtAnyInputResolution) {
       }
     };
     WriteDocument(engine, 1);
-    EXPECT_EQ(start, c.Scaling);
+    EXPECT_EQ(start.substr(0, std::string_view(c.Scaling).size()), c.Scaling);
   }
 }
 
