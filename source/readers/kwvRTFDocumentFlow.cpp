@@ -248,7 +248,7 @@ void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagrap
   std::unique_ptr<Bitmap> bitmap = LoadImageAsBitmap(image.GetImageStream(), width, height);
   if (bitmap == nullptr) return;
   auto picture = std::make_unique<rtf::TkwRTFInlinePicture>(rtf::TkwRTFGraphic(std::move(*bitmap)), *FRTFHeader);
-  picture->SetDisplayRect({0, 0, std::round(width), std::round(height)});
+  picture->SetDisplayRect({0, 0, std::nearbyint(width), std::nearbyint(height)});
   target.GetParagraph().InsertElement(std::move(picture));
 }
 
@@ -279,8 +279,8 @@ std::unique_ptr<rtf::TkwRTFTableItem> TkwRTFDocument::ConvertTable(const flow::T
 
 std::unique_ptr<Bitmap> TkwRTFDocument::LoadImageAsBitmap(Stream* stream, double width, double height) {
   if (stream == nullptr) return nullptr;
-  const double w = std::round(width);
-  const double h = std::round(height);
+  const double w = std::nearbyint(width);
+  const double h = std::nearbyint(height);
   if (!(w >= 1 && h >= 1 && w <= kLargestPictureSide && h <= kLargestPictureSide)) return nullptr;
   auto bitmap = std::make_unique<Bitmap>();
   try {
