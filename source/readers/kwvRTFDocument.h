@@ -174,7 +174,9 @@ class TkwRTFDocument : public TkwBaseDocument {
   // Flow-model content.
   void AssignFlowPage(const TkwDocItemList& elements, std::unordered_set<const TkwDocItem*>& taken);
   void SaveFlowSection(const TkwSection& section);
-  void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab);
+  // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
+  void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
+                  double tabAfter);
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
 
   // Saving state.

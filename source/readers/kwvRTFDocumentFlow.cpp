@@ -88,6 +88,12 @@ bool IsTabbed(const TkwTextitem& item) noexcept {
   return tag != nullptr && tag->GetIsTabbed();
 }
 
+bool HasLabelRun(const TkwParagraph& paragraph) noexcept {
+  const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
+  return tag != nullptr && tag->GetIsNumParagraph() && paragraph.GetCount() > 0 &&
+         dynamic_cast<const TkwRun*>(paragraph.GetItem(0)) != nullptr;
+}
+
 const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
@@ -157,11 +163,19 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
   }
   int tab = 0;
+  // A list paragraph's label run comes first; the text after it starts at the indent, through a tab.
+  bool label = HasLabelRun(paragraph);
   for (const TkwDocItem* item : paragraph.GetItems()) {
     if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
-      ConvertRun(*run, paragraph, *result, tab);
+      double labelTab = 0;
+      if (label && properties != nullptr && Length(properties->GetLeftIndent()) > 0)
+        labelTab = Length(properties->GetLeftIndent()) * kTwipsPerPixel;
+      else if (label)
+        labelTab = 1;
+      ConvertRun(*run, paragraph, *result, tab, labelTab);
+      label = false;
     } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
-      for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab);
+      for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab, 0);
     } else if (const auto* image = dynamic_cast<const TkwWordImage*>(item)) {
       ConvertImage(*image, *result);
     }
@@ -170,7 +184,7 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
 }
 
 void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target,
-                                int& tab) {
+                                int& tab, double tabAfter) {
   const TkwRunProperties* properties = run.GetFinalRunProperties();
   if (properties == nullptr) properties = run.GetRunProperties();
   const TkwFont* sourceFont = properties != nullptr ? properties->GetFont() : nullptr;
@@ -235,6 +249,7 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
       ConvertImage(*image, target);
     }
   }
+  if (tabAfter > 0) insert(UnicodeString(), tabAfter);
 }
 
 void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target) {

@@ -328,3 +328,54 @@ TEST(RTFDocumentFlowPictures, LoadAndStretch) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece
+// after them, field results.
+TEST(RTFDocumentFlowText, LaidOutParagraphs) {
+  const auto paragraph = [](bool listLabel) {
+    auto result = flowtest::NewFinalParagraph();
+    static_cast<TkwparagraphTag*>(result->GetTag())->SetIsNumParagraph(listLabel);
+    return result;
+  };
+  const auto run = [](std::initializer_list<std::pair<const char16_t*, bool>> pieces) {
+    auto result = flowtest::NewFinalRun();
+    for (const auto& [text, tabbed] : pieces) {
+      TkwTextitem* item = flowtest::NewTaggedTextItem(text, result->GetFinalRunProperties());
+      static_cast<TkwTextItemTag*>(item->GetTag())->SetIsTabbed(tabbed);
+      result->Add(item);
+    }
+    return result.release();
+  };
+  const struct {
+    const char* What;
+    std::unique_ptr<TkwParagraph> Paragraph;
+    std::vector<std::string> RTFInOrder;
+    std::u16string Text;
+  } cases[] = {
+      {"list label", paragraph(true), {" 1.", "\\tx1\\tab ", " Item"}, u"1.\tItem"},
+      {"tabbed pieces", paragraph(false), {" a", "\\tx1\\tab b ", " c"}, u"a\tb c"},
+  };
+  cases[0].Paragraph->Add(run({{u"1.", false}}));
+  cases[0].Paragraph->Add(run({{u"Item", false}}));
+  cases[1].Paragraph->Add(run({{u"a", false}, {u"b ", true}}));
+  cases[1].Paragraph->Add(run({{u"c", false}}));
+  for (const auto& c : cases) {
+    TWideStrings lines;
+    ASSERT_TRUE(rtf::AppendFlowText(*c.Paragraph, lines)) << c.What;
+    ASSERT_EQ(lines.Count(), 1) << c.What;
+    EXPECT_EQ(lines.Get(0), c.Text) << c.What;
+    TkwRTFDocument document;
+    const std::string rtf = document.ConvertParagraph(*c.Paragraph, {rtf::TkwRTFParagraphDestination::pdPage})->Encode();
+    std::size_t at = 0;
+    for (const std::string& fragment : c.RTFInOrder) {
+      at = rtf.find(fragment, at);
+      ASSERT_NE(at, std::string::npos) << c.What << ": " << fragment << "\n" << rtf;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kw

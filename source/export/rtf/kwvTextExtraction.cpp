@@ -124,9 +124,13 @@ void AppendRunText(const TkwRun& run, UnicodeString& line, TWideStrings& lines) 
 
 void AppendParagraphText(const TkwParagraph& paragraph, TWideStrings& lines) {
   UnicodeString line;
+  // A list paragraph's label run comes first, set off from the text by the indent.
+  const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
+  const bool label = tag != nullptr && tag->GetIsNumParagraph();
   for (const TkwDocItem* item : paragraph.GetItems()) {
     if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
       AppendRunText(*run, line, lines);
+      if (label && item == paragraph.GetItem(0)) line += u'\t';
     } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
       for (const auto& result : field->GetResult()) AppendRunText(*result, line, lines);
     }
