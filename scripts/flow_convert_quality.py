@@ -7,13 +7,17 @@ file, how much of the source's text arrives.
   unrtf   word F1 of unrtf --text of our RTF against the same reference;
   pandoc  word F1 of pandoc's plain text of our RTF (when pandoc is installed);
   tables  outer tables pandoc finds in our RTF / in the source (DOCX and RTF sources; "-" for DOC);
+  office  with --libreoffice: word F1 of pdftotext of the office suite's PDF of our RTF (headers and
+          footers included, as in the reference) against the reference;
   size    with --libreoffice: the page size of the office suite's PDF of our RTF equals that of its PDF of
           the source ("ok"), else both sizes.
 Words are case-folded runs of letters and digits (other characters above U+007F that are neither blank nor
 punctuation count as letters), as the word readers' corpus test counts them.
 
-usage: flow_convert_quality.py KW_CONVERT [--refs DIR] [--libreoffice] [--min-f1 X] FILE...
-Exit 1 when a file converts with an error or a text F1 below --min-f1; 77 when unrtf is missing.
+usage: flow_convert_quality.py KW_CONVERT [--refs DIR] [--libreoffice] [--min-f1 X] [--floors FILE] FILE|DIR...
+A folder stands for its files. --floors names a file of lines "KIND/NAME MIN_F1" (# starts a comment): the
+least F1 of each file named there, of the text and of the RTF's text through unrtf or pandoc, the better. Exit 1 when a file with a floor fails to convert or falls
+below it, or any file below --min-f1; 77 when unrtf or every input is missing.
 """
 import argparse
 import collections
@@ -91,18 +95,20 @@ def pandoc_tables(path, fmt):
     return count
 
 
-def office_page_size(path, tmp):
+def office_pdf(path, tmp):
+    """The page size and the text of the office suite's PDF of path."""
     out = os.path.join(tmp, "lo")
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ, HOME=os.path.join(tmp, "home"))
     run(["soffice", "--headless", "--norestore", "--convert-to", "pdf", "--outdir", out, path], env=env)
     pdf = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".pdf")
     if not os.path.exists(pdf):
-        return None
+        return None, ""
     info = run(["pdfinfo", pdf]).stdout.decode("utf-8", "replace")
+    text = run(["pdftotext", "-enc", "UTF-8", pdf, "-"]).stdout.decode("utf-8", "replace")
     os.remove(pdf)
     m = re.search(r"Page size:\s+([\d.]+) x ([\d.]+)", info)
-    return (round(float(m.group(1))), round(float(m.group(2)))) if m else None
+    return ((round(float(m.group(1))), round(float(m.group(2)))) if m else None), text
 
 
 def main():
@@ -113,14 +119,31 @@ def main():
                                                     "data", "word", "refs", "corpus"))
     ap.add_argument("--libreoffice", action="store_true")
     ap.add_argument("--min-f1", type=float, default=0)
+    ap.add_argument("--floors")
     a = ap.parse_args()
     if not shutil.which("unrtf"):
         print("skipped: unrtf is missing")
         return 77
+    files = []
+    for path in a.files:
+        if os.path.isdir(path):
+            files += sorted(os.path.join(path, n) for n in os.listdir(path))
+        elif os.path.exists(path):
+            files.append(path)
+    if not files:
+        print("skipped: no input (the corpus is missing)")
+        return 77
+    floors = {}
+    if a.floors:
+        with open(a.floors) as f:
+            for line in f:
+                fields = line.split("#")[0].split()
+                if len(fields) == 2:
+                    floors[fields[0]] = float(fields[1])
     failed = False
-    print("%-44s %6s %6s %6s %7s %s" % ("file", "text", "unrtf", "pandoc", "tables", "size"))
+    print("%-44s %6s %6s %6s %6s %7s %s" % ("file", "text", "unrtf", "pandoc", "office", "tables", "size"))
     with tempfile.TemporaryDirectory(prefix="kw_flow_quality_") as tmp:
-        for path in a.files:
+        for path in files:
             name = os.path.basename(path)
             ext = os.path.splitext(name)[1].lower()
             kind = {".docx": "docx", ".dotx": "docx", ".doc": "doc", ".rtf": "rtf"}.get(ext)
@@ -132,6 +155,9 @@ def main():
             if r1.returncode != 0 or r2.returncode != 0:
                 msg = (r1.stderr or r2.stderr).decode("utf-8", "replace").strip()
                 print("%-44s %s" % (name[:44], "not converted: " + msg))
+                # A file with a floor must convert; the others are reported.
+                if "%s/%s" % (kind, name) in floors:
+                    failed = True
                 continue
             if not os.path.exists(ref_path):
                 print("%-44s %s" % (name[:44], "no reference"))
@@ -153,11 +179,17 @@ def main():
             src_t = pandoc_tables(path, "docx" if kind == "docx" else "rtf") if kind in ("docx", "rtf") else None
             tables = "%s/%s" % ("-" if ours_t is None else ours_t, "-" if src_t is None else src_t)
             size = ""
+            f_office = "-"
             if a.libreoffice and shutil.which("soffice"):
-                ours_s, src_s = office_page_size(rtf, tmp), office_page_size(path, tmp)
+                (ours_s, office_text), (src_s, _) = office_pdf(rtf, tmp), office_pdf(path, tmp)
                 size = "ok" if ours_s == src_s and ours_s else "%s vs %s" % (ours_s, src_s)
-            print("%-44s %6.4f %6.4f %6s %7s %s" % (name[:44], f_text, f_unrtf, f_pandoc, tables, size))
-            if f_text + 1e-9 < a.min_f1:
+                f_office = "%.4f" % f1(office_text, ref)
+            print("%-44s %6.4f %6.4f %6s %6s %7s %s" % (name[:44], f_text, f_unrtf, f_pandoc, f_office, tables, size))
+            floor = max(a.min_f1, floors.get("%s/%s" % (kind, name), 0))
+            # The RTF's text through the better of its two readers (unrtf prints "?" beyond code page 1252).
+            f_rtf = max(f_unrtf, float(f_pandoc) if f_pandoc not in ("-", "err") else 0)
+            if f_text + 1e-9 < floor or f_rtf + 1e-9 < floor:
+                print("  below the floor %.2f" % floor)
                 failed = True
     return 1 if failed else 0
 

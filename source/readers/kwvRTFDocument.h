@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace kw {
 
 class TkwRTFDocumentHandler;
 class TkwSection;
+class TkwHeaderFooterElement;
 class TkwParagraph;
 class TkwRun;
 class TkwWordImage;
@@ -88,7 +90,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // the source's size (converted from its measurement unit to points) with 72-point margins; other pages
   // and pages without elements are skipped. A page whose first element is a paragraph or table of the flow
   // model gets copies of its paragraphs and tables, each under a copy of its section's settings (one per
-  // section and page); an element that already came on an earlier page of the same call (a paragraph or
+  // section and page) whose header and footer are those the section shows on that page (first page, even
+  // or odd pages); an element that already came on an earlier page of the same call (a paragraph or
   // table split over two pages) is not copied again. A range ParsePageRange rejects raises before anything changes;
   // an error of the source or of the reflow propagates, the pages collected before kept.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
@@ -172,12 +175,15 @@ class TkwRTFDocument : public TkwBaseDocument {
   void SaveSection(const TkwDocItem& item);
   void ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table);
   // Flow-model content.
-  void AssignFlowPage(const TkwDocItemList& elements, std::unordered_set<const TkwDocItem*>& taken);
+  // pageNumber: the source's, which chooses between even and odd headers.
+  void AssignFlowPage(const TkwDocItemList& elements, int pageNumber, std::unordered_set<const TkwDocItem*>& taken);
   void SaveFlowSection(const TkwSection& section);
   // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
                   double tabAfter);
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
+  // Paragraphs and tables of a header or footer.
+  void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);
 
   // Saving state.
   rtf::TkwColumnSections FColumn;
@@ -218,6 +224,12 @@ class TkwRTFDocument : public TkwBaseDocument {
   // Everything collected, in order (not owned), and the section copies of flow pages with their content.
   TkwDocItemList FCollected;
   ObjectList<TkwSection> FFlowSections;
+  // The header and footer (either may be null) each section copy shows on its page: its own.
+  struct TFlowHeaders {
+    const TkwHeaderFooterElement* Header = nullptr;
+    const TkwHeaderFooterElement* Footer = nullptr;
+  };
+  std::unordered_map<const TkwSection*, TFlowHeaders> FFlowHeaders;
 
  private:
   // Frees pages, sections and handler, in that order.

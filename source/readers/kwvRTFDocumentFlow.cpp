@@ -104,7 +104,8 @@ bool IsFlowBodyElement(const TkwDocItem* item) noexcept {
   return dynamic_cast<const TkwParagraph*>(item) != nullptr || dynamic_cast<const flow::TkwTable*>(item) != nullptr;
 }
 
-void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unordered_set<const TkwDocItem*>& taken) {
+void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumber,
+                                    std::unordered_set<const TkwDocItem*>& taken) {
   const TkwSection* source = nullptr;
   TkwSection* copy = nullptr;
   for (int i = 0; i < elements.GetCount(); ++i) {
@@ -119,6 +120,18 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unorder
       source = section;
       copy = FFlowSections.Add(section != nullptr ? section->CloneSettings() : std::make_unique<TkwSection>());
       FCollected.Add(copy);
+      if (section != nullptr) {
+        // The first page of a section is the one its first element starts on.
+        const bool first = section->GetCount() > 0 && elements.IndexOf(section->GetItem(0)) >= 0;
+        TFlowHeaders& shown = FFlowHeaders[copy];
+        if (first && copy->GetIsTitlePage()) {
+          shown = {&copy->GetFirstPageHeader(), &copy->GetFirstPageFooter()};
+        } else if (copy->GetIsEvenOddHeaders() && pageNumber % 2 == 0) {
+          shown = {&copy->GetEvenPageHeader(), &copy->GetEvenPageFooter()};
+        } else {
+          shown = {&copy->GetDefaultPageHeader(), &copy->GetDefaultPageFooter()};
+        }
+      }
     }
     std::unique_ptr<TkwDocItem> clone = element->Clone();
     if (clone == nullptr) continue;
@@ -137,11 +150,26 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section) {
     for (const auto& column : section.GetColumns())
       FColumn.push_back({static_cast<double>(column->Getspace()), static_cast<double>(column->GetWidth())});
   BeginPage();
+  if (const auto shown = FFlowHeaders.find(&section); shown != FFlowHeaders.end()) {
+    if (shown->second.Header != nullptr && !shown->second.Header->Getelements().IsEmpty())
+      ConvertContent(shown->second.Header->Getelements(), FSection->CreateHeader());
+    if (shown->second.Footer != nullptr && !shown->second.Footer->Getelements().IsEmpty())
+      ConvertContent(shown->second.Footer->Getelements(), FSection->CreateFooter());
+  }
   for (const TkwDocItem* child : section.GetItems()) {
     if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(child))
       FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
     else if (const auto* table = dynamic_cast<const flow::TkwTable*>(child))
       FCurrentItemsList->Add(ConvertTable(*table));
+  }
+}
+
+void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {
+  for (const auto& item : content) {
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get()))
+      target.Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item.get()))
+      target.Add(ConvertTable(*table));
   }
 }
 
@@ -220,11 +248,26 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     }
     return position;
   };
+  // The layout cuts text into pieces: the pieces between two tabs, breaks or pictures make one text run.
+  UnicodeString pending;
+  double pendingTab = 0;
+  const auto flush = [&] {
+    if (!pending.empty() || pendingTab > 0) insert(pending, pendingTab);
+    pending.clear();
+    pendingTab = 0;
+  };
   for (const TkwDocItem* child : run.GetItems()) {
     if (const auto* text = dynamic_cast<const TkwTextitem*>(child)) {
       // Laid-out text carries its tabs as a mark on the piece after each.
-      insert(text->GetText(), IsTabbed(*text) ? nextTab() : 0);
-    } else if (const auto* brk = dynamic_cast<const TkwBreak*>(child)) {
+      if (IsTabbed(*text)) {
+        flush();
+        pendingTab = nextTab();
+      }
+      pending += text->GetText();
+      continue;
+    }
+    flush();
+    if (const auto* brk = dynamic_cast<const TkwBreak*>(child)) {
       switch (brk->GetBreakType()) {
         case TkwBreakType::btTab:
           insert(UnicodeString(), nextTab());
@@ -249,6 +292,7 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
       ConvertImage(*image, target);
     }
   }
+  flush();
   if (tabAfter > 0) insert(UnicodeString(), tabAfter);
 }
 

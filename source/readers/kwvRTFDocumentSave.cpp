@@ -101,7 +101,7 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     const TkwDocItemList& elements = page->GetPageElements();
     if (elements.IsEmpty()) continue;
     if (IsFlowBodyElement(elements.GetItem(0))) {
-      AssignFlowPage(elements, taken);
+      AssignFlowPage(elements, number, taken);
       continue;
     }
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
