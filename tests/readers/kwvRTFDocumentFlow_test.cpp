@@ -291,6 +291,35 @@ TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), u"after"), 2);
 }
 
+// Each page's section copy carries the header and footer the page shows: the first page's, then even and
+// odd pages'.
+TEST_F(RTFDocumentFlowTest, EachPageShowsItsHeaderAndFooter) {
+  TkwSection& section = FBuilder.Section();
+  section.SetIsTitlePage(true);
+  section.SetIsEvenOddHeaders(true);
+  const struct {
+    TkwHeaderFooterElement& Element;
+    const char16_t* Text;
+  } parts[] = {{section.GetFirstPageHeader(), u"FirstHead"}, {section.GetEvenPageHeader(), u"EvenHead"},
+               {section.GetDefaultPageHeader(), u"OddHead"},  {section.GetFirstPageFooter(), u"FirstFoot"},
+               {section.GetEvenPageFooter(), u"EvenFoot"},    {section.GetDefaultPageFooter(), u"OddFoot"}};
+  for (const auto& part : parts) FBuilder.Run(FBuilder.Paragraph(part.Element), part.Text);
+  for (int i = 0; i < 120; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 3);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::size_t at = 0;
+  for (const char* text : {"{\\header", "FirstHead", "{\\footer", "FirstFoot", "\\sect", "{\\header", "EvenHead",
+                           "{\\footer", "EvenFoot", "\\sect", "{\\header", "OddHead", "{\\footer", "OddFoot"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  for (const char* text : {"FirstHead", "EvenHead", "OddHead"}) EXPECT_EQ(rtf.find(text), rtf.rfind(text)) << text;
+}
+
 TEST(RTFDocumentFlowPictures, LoadAndStretch) {
   const std::vector<std::uint8_t> bmp = RowBMP({0xFF0000, 0x0000FF});
   const struct {
