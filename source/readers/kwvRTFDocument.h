@@ -135,7 +135,8 @@ class TkwRTFDocument : public TkwBaseDocument {
                                                                  rtf::TkwRTFParagraphDestinations dest);
   virtual std::unique_ptr<rtf::TkwRTFTableItem> ConvertTable(const flow::TkwTable& table);
   // The image in stream, decoded from its start and stretched to width x height (rounded, at least 1);
-  // nullptr without a stream or when the decoder refuses it or the size is out of bounds.
+  // nullptr without a stream, when the decoder refuses it, or for a size beyond 16384 pixels a side or 4096 x
+  // 4096 pixels in all.
   static std::unique_ptr<Bitmap> LoadImageAsBitmap(Stream* stream, double width, double height);
   // Stretches bitmap over the whole of a new width x height bitmap (32-bit ARGB) that replaces it; false,
   // leaving bitmap as it was, for an empty bitmap or a size Bitmap refuses.
@@ -230,6 +231,8 @@ class TkwRTFDocument : public TkwBaseDocument {
     const TkwHeaderFooterElement* Footer = nullptr;
   };
   std::unordered_map<const TkwSection*, TFlowHeaders> FFlowHeaders;
+  // The source section of the last flow page collected by the running Assign.
+  const TkwSection* FLastFlowSection = nullptr;
 
  private:
   // Frees pages, sections and handler, in that order.

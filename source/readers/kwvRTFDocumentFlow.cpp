@@ -30,6 +30,8 @@ constexpr double kTwipsPerPixel = 15;
 constexpr int kLargestLength = 1 << 20;
 // The largest side of a picture written; the model's sizes come from the files.
 constexpr double kLargestPictureSide = 16384;
+// The most pixels of a picture's bitmap.
+constexpr double kLargestPicturePixels = 4096.0 * 4096.0;
 
 int Length(int value) noexcept { return value > -kLargestLength && value < kLargestLength ? value : 0; }
 
@@ -108,6 +110,8 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumb
                                     std::unordered_set<const TkwDocItem*>& taken) {
   const TkwSection* source = nullptr;
   TkwSection* copy = nullptr;
+  // Without a paragraph to tell, a table goes with the section of the page before.
+  const TkwSection* before = FLastFlowSection;
   for (int i = 0; i < elements.GetCount(); ++i) {
     const TkwDocItem* element = elements.GetItem(i);
     if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
@@ -115,9 +119,10 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumb
     // A table goes with the paragraph before it, or at the top of a page with the one after it.
     for (int j = i + 1; section == nullptr && copy == nullptr && j < elements.GetCount(); ++j)
       section = SectionOf(*elements.GetItem(j));
-    if (section == nullptr && copy != nullptr) section = source;
+    if (section == nullptr) section = copy != nullptr ? source : before;
     if (copy == nullptr || section != source) {
       source = section;
+      FLastFlowSection = section;
       copy = FFlowSections.Add(section != nullptr ? section->CloneSettings() : std::make_unique<TkwSection>());
       FCollected.Add(copy);
       if (section != nullptr) {
@@ -304,7 +309,10 @@ void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagrap
     height = image.GetSize().cy;
   }
   if (width <= 0 || height <= 0) return;
-  std::unique_ptr<Bitmap> bitmap = LoadImageAsBitmap(image.GetImageStream(), width, height);
+  // The picture keeps its display size; a very large one gets fewer pixels, which readers stretch over it.
+  const double scale = std::min(1.0, std::sqrt(kLargestPicturePixels / (width * height)));
+  std::unique_ptr<Bitmap> bitmap =
+      LoadImageAsBitmap(image.GetImageStream(), std::max(1.0, width * scale), std::max(1.0, height * scale));
   if (bitmap == nullptr) return;
   auto picture = std::make_unique<rtf::TkwRTFInlinePicture>(rtf::TkwRTFGraphic(std::move(*bitmap)), *FRTFHeader);
   picture->SetDisplayRect({0, 0, std::nearbyint(width), std::nearbyint(height)});
@@ -340,7 +348,8 @@ std::unique_ptr<Bitmap> TkwRTFDocument::LoadImageAsBitmap(Stream* stream, double
   if (stream == nullptr) return nullptr;
   const double w = std::nearbyint(width);
   const double h = std::nearbyint(height);
-  if (!(w >= 1 && h >= 1 && w <= kLargestPictureSide && h <= kLargestPictureSide)) return nullptr;
+  if (!(w >= 1 && h >= 1 && w <= kLargestPictureSide && h <= kLargestPictureSide) || w * h > kLargestPicturePixels)
+    return nullptr;
   auto bitmap = std::make_unique<Bitmap>();
   try {
     stream->SetPosition(0);

@@ -95,6 +95,7 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   const double pointsPerUnit = 1 / PointsToUnit(sourceDocument.GetMeasurementUnit(), 1);
   // Flow elements copied by this call: one split over two pages is copied once.
   std::unordered_set<const TkwDocItem*> taken;
+  FLastFlowSection = nullptr;
   for (const int number : pages) {
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;

@@ -335,6 +335,7 @@ TEST(RTFDocumentFlowPictures, LoadAndStretch) {
       {"empty stream", {}, 5, 2, false},
       {"no width", bmp, 0, 2, false},
       {"width beyond bounds", bmp, 1e9, 2, false},
+      {"too many pixels", bmp, 16384, 16384, false},
   };
   for (const auto& c : cases) {
     MemoryStream stream(c.Bytes);
