@@ -6,7 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "Bitmap.h"
 
 #include "Fonts.h"
 #include "Lists.h"
@@ -20,12 +24,20 @@ namespace kw {
 
 class TkwRTFDocumentHandler;
 class TkwSection;
+class TkwHeaderFooterElement;
+class TkwParagraph;
+class TkwRun;
+class TkwWordImage;
 class TkwFormatter;
 class TkwFormatterParagraph;
 class TkwFormatterTable;
 class TkwPageData;
 class TkwReplacementFile;
 struct TkwTextElementStore;
+
+namespace flow {
+class TkwTable;
+}  // namespace flow
 
 namespace rtf {
 class TkwRTFHeader;
@@ -43,10 +55,11 @@ class TkwRTFPage : public TkwvDOCXPage {
 // replaces all of it.
 //
 // Saving: Assign collects pages of positioned text (PDF pages) by reflowing copies of their text elements
-// (kwFormatter.h) into sections of paragraphs and tables; Save writes everything collected so far as one
-// RTF file or stream, each time with a fresh header and document area. The document owns the copies, the
-// reflow and every writer object; the source's pages stay as they were. Lengths of the writer are screen
-// pixels at 96 dpi. Not thread-safe.
+// (kwFormatter.h) into sections of paragraphs and tables, and pages of flow documents (DOCX, DOC, RTF) as
+// copies of their paragraphs and tables under settings-only copies of their sections; Save writes
+// everything collected so far as one RTF file or stream, each time with a fresh header and document area.
+// The document owns the copies, the reflow and every writer object; the source's pages stay as they were.
+// Lengths of the writer are screen pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
  public:
   TkwRTFDocument();
@@ -75,7 +88,11 @@ class TkwRTFDocument : public TkwBaseDocument {
   // their sections for Save. A page whose first element is a positioned text element (TkwTextElement) is
   // reflowed from copies of its text elements, those whose text is empty or one blank left out, on a page of
   // the source's size (converted from its measurement unit to points) with 72-point margins; other pages
-  // and pages without elements are skipped. A range ParsePageRange rejects raises before anything changes;
+  // and pages without elements are skipped. A page whose first element is a paragraph or table of the flow
+  // model gets copies of its paragraphs and tables, each under a copy of its section's settings (one per
+  // section and page) whose header and footer are those the section shows on that page (first page, even
+  // or odd pages); an element that already came on an earlier page of the same call (a paragraph or
+  // table split over two pages) is not copied again. A range ParsePageRange rejects raises before anything changes;
   // an error of the source or of the reflow propagates, the pages collected before kept.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
   // Asks the host for the output (DoNeedOutput) and writes the RTF of everything collected: to the stream
@@ -107,8 +124,26 @@ class TkwRTFDocument : public TkwBaseDocument {
   virtual std::unique_ptr<rtf::TkwRTFParagraph> ConvertFormatterParagraph(const TkwFormatterParagraph& paragraph,
                                                                           rtf::TkwRTFParagraphDestinations dest);
   virtual std::unique_ptr<rtf::TkwRTFTableItem> ConvertFormatterTable(const TkwFormatterTable& table);
+  // The converters of flow-model content, whose lengths are pixels (x 15 gives twips): spacing, indents,
+  // line spacing and alignment from the final paragraph properties; runs (field results too) with their
+  // fonts and colours registered with the header; a tab break takes the paragraph's next tab stop (a stop
+  // at 1 twip when none is left); line, page and column breaks are written as such (page and column breaks
+  // as line breaks in table cells); pictures stand inline at their laid-out size, a picture the image
+  // decoder refuses (metafiles among them) is left out. Table cells are as wide as the source's, nested
+  // tables converted alike.
+  virtual std::unique_ptr<rtf::TkwRTFParagraph> ConvertParagraph(const TkwParagraph& paragraph,
+                                                                 rtf::TkwRTFParagraphDestinations dest);
+  virtual std::unique_ptr<rtf::TkwRTFTableItem> ConvertTable(const flow::TkwTable& table);
+  // The image in stream, decoded from its start and stretched to width x height (rounded, at least 1);
+  // nullptr without a stream, when the decoder refuses it, or for a size beyond 16384 pixels a side or 4096 x
+  // 4096 pixels in all.
+  static std::unique_ptr<Bitmap> LoadImageAsBitmap(Stream* stream, double width, double height);
+  // Stretches bitmap over the whole of a new width x height bitmap (32-bit ARGB) that replaces it; false,
+  // leaving bitmap as it was, for an empty bitmap or a size Bitmap refuses.
+  static bool StretchBitmap(Bitmap& bitmap, int width, int height);
 
-  // The sections collected by Assign (TkwFormatterSection), in order.
+  // The sections collected by Assign, in order: TkwFormatterSection for reflowed pages, TkwSection (a copy
+  // holding copies of the page's elements) for flow pages.
   const TkwDocItemList& GetCollectedSections() const;
   rtf::TkwPageItem* GetRTFPages(int index) const;
   int GetRTFPageCount() const noexcept { return static_cast<int>(FPages.size()); }
@@ -140,6 +175,16 @@ class TkwRTFDocument : public TkwBaseDocument {
   void ClearEngineStates() noexcept;
   void SaveSection(const TkwDocItem& item);
   void ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table);
+  // Flow-model content.
+  // pageNumber: the source's, which chooses between even and odd headers.
+  void AssignFlowPage(const TkwDocItemList& elements, int pageNumber, std::unordered_set<const TkwDocItem*>& taken);
+  void SaveFlowSection(const TkwSection& section);
+  // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
+  void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
+                  double tabAfter);
+  void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
+  // Paragraphs and tables of a header or footer.
+  void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);
 
   // Saving state.
   rtf::TkwColumnSections FColumn;
@@ -177,6 +222,17 @@ class TkwRTFDocument : public TkwBaseDocument {
   std::vector<std::unique_ptr<TkwTextElementStore>> FCopies;
   std::vector<std::unique_ptr<TkwPageData>> FPageData;
   std::unique_ptr<TkwFormatter> FFormatter;
+  // Everything collected, in order (not owned), and the section copies of flow pages with their content.
+  TkwDocItemList FCollected;
+  ObjectList<TkwSection> FFlowSections;
+  // The header and footer (either may be null) each section copy shows on its page: its own.
+  struct TFlowHeaders {
+    const TkwHeaderFooterElement* Header = nullptr;
+    const TkwHeaderFooterElement* Footer = nullptr;
+  };
+  std::unordered_map<const TkwSection*, TFlowHeaders> FFlowHeaders;
+  // The source section of the last flow page collected by the running Assign.
+  const TkwSection* FLastFlowSection = nullptr;
 
  private:
   // Frees pages, sections and handler, in that order.

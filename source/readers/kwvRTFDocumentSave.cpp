@@ -1,5 +1,6 @@
 // The saving half of the RTF document type: pages of positioned text reflowed and written as RTF.
 #include <exception>
+#include <unordered_set>
 
 #include "Exceptions.h"
 #include "ShellOpen.h"
@@ -16,6 +17,7 @@
 #include "kwWordDOMSections.h"
 #include "kwExceptions.h"
 #include "kwvTextElementCopy.h"
+#include "kwvRTFDocumentFlow.h"
 
 namespace kw {
 
@@ -80,9 +82,7 @@ TkwRTFDocument::TkwRTFDocument()
 
 TkwRTFDocument::~TkwRTFDocument() { ReleaseModel(); }
 
-const TkwDocItemList& TkwRTFDocument::GetCollectedSections() const {
-  return FFormatter->GetFormattedData().GetCollection();
-}
+const TkwDocItemList& TkwRTFDocument::GetCollectedSections() const { return FCollected; }
 
 rtf::TkwPageItem* TkwRTFDocument::GetRTFPages(int index) const {
   if (index < 0 || index >= static_cast<int>(FPages.size())) throw EArgumentOutOfRangeException();
@@ -93,11 +93,19 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   const TkwPageRange pages = ParsePageRange(pageRange, sourceDocument.GetPageCount());
   // Points per unit of the source's page sizes.
   const double pointsPerUnit = 1 / PointsToUnit(sourceDocument.GetMeasurementUnit(), 1);
+  // Flow elements copied by this call: one split over two pages is copied once.
+  std::unordered_set<const TkwDocItem*> taken;
+  FLastFlowSection = nullptr;
   for (const int number : pages) {
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
     const TkwDocItemList& elements = page->GetPageElements();
-    if (elements.IsEmpty() || dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
+    if (elements.IsEmpty()) continue;
+    if (IsFlowBodyElement(elements.GetItem(0))) {
+      AssignFlowPage(elements, number, taken);
+      continue;
+    }
+    if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
     const TkwPageSize size = page->GetPageSize();
     auto copies = std::make_unique<TkwTextElementStore>();
     for (const TkwDocItem* item : elements) {
@@ -118,8 +126,19 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     // The page data and the copies live as long as the sections made of them.
     FCopies.push_back(std::move(copies));
     FPageData.push_back(std::move(data));
-    // Formats the page at once.
-    FFormatter->GetUnformattedData().GetCollection().Add(added);
+    // Formats the page at once; the sections it made join the collection, also when it fails halfway.
+    const TkwDocItemList& formatted = FFormatter->GetFormattedData().GetCollection();
+    const int before = formatted.GetCount();
+    const auto collect = [&] {
+      for (int i = before; i < formatted.GetCount(); ++i) FCollected.Add(formatted.GetItem(i));
+    };
+    try {
+      FFormatter->GetUnformattedData().GetCollection().Add(added);
+    } catch (...) {
+      collect();
+      throw;
+    }
+    collect();
   }
 }
 
@@ -148,6 +167,10 @@ bool TkwRTFDocument::Save() {
 }
 
 void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
+  if (const auto* flowSection = dynamic_cast<const TkwSection*>(&item)) {
+    SaveFlowSection(*flowSection);
+    return;
+  }
   const auto* section = dynamic_cast<const TkwFormatterSection*>(&item);
   if (section == nullptr) return;
   FPageWidth = section->GetPageWidth() * kPixelsPerPoint;

@@ -16,7 +16,8 @@ class Stream;
 namespace kw::rtf {
 
 enum class TkwRTFElementType : std::uint8_t {
-  etBaseElement, etHeader, etDocArea, etSection, etParagraph, etPicture, etTable, etRow, etShape, etColumnBreak
+  etBaseElement, etHeader, etDocArea, etSection, etParagraph, etPicture, etTable, etRow, etShape, etColumnBreak,
+  etBreak
 };
 // stNone: continuous; stPage: new page; stColumn: column section.
 enum class TkwSectionType : std::uint8_t { stNone, stPage, stColumn };

@@ -150,6 +150,8 @@ AnsiString TkwRTFParagraph::Encode() {
         out += element->Encode();
       } catch (const std::exception&) {
       }
+    } else if (element->GetElementType() == TkwRTFElementType::etBreak) {
+      out += element->Encode();
     }
   }
   if (!table) out += "\\par}";

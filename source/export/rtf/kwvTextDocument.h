@@ -66,8 +66,11 @@ class TkwTextDocument : public TkwBaseDocument {
   // Replaces the lines with the text of the pages of sourceDocument that pageRange names (empty: every
   // page), in the order named: for each page a line "Page N", then the page's text, one line per visual
   // line of its positioned text elements (kwvTextExtraction.h). The source's pages are not changed: the
-  // lines are built from copies of their elements. Pages whose elements are no positioned text give only
-  // their header line. A range ParsePageRange rejects raises before anything changes; an error of the
+  // lines are built from copies of their elements. Pages of flow documents (paragraphs and tables) give a
+  // line per paragraph, a tab as a tab and a line, page or column break as a new line, and a line per
+  // paragraph of each table cell, row by row (kwvTextExtraction.h); an element that already gave its text
+  // on another page of the same call (split over two pages) gives none again. Pages of other elements give
+  // only their header line. A range ParsePageRange rejects raises before anything changes; an error of the
   // source while a page is read propagates, the lines written up to then kept.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
 

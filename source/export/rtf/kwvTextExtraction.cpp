@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "kwUtils.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextDocument.h"
 #include "kwvTextElementCopy.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTables.h"
 
 namespace kw {
 
@@ -92,6 +97,67 @@ UnicodeString TkwLineAnalyzer::LineText(const TkwDocItemList& items, TkwSpaceWid
   return text;
 }
 
+namespace {
+
+void AppendRunText(const TkwRun& run, UnicodeString& line, TWideStrings& lines) {
+  for (const TkwDocItem* item : run.GetItems()) {
+    if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
+      // Laid-out text carries its tabs as a mark on the piece after each.
+      const auto* tag = dynamic_cast<const TkwTextItemTag*>(text->GetTag());
+      if (tag != nullptr && tag->GetIsTabbed()) line += u'\t';
+      line += text->GetText();
+    } else if (const auto* brk = dynamic_cast<const TkwBreak*>(item)) {
+      switch (brk->GetBreakType()) {
+        case TkwBreakType::btTab: line += u'\t'; break;
+        case TkwBreakType::btLine:
+        case TkwBreakType::btPage:
+        case TkwBreakType::btColumn:
+          lines.Add(line);
+          line.clear();
+          break;
+        case TkwBreakType::btNone:
+        case TkwBreakType::btPara: break;
+      }
+    }
+  }
+}
+
+void AppendParagraphText(const TkwParagraph& paragraph, TWideStrings& lines) {
+  UnicodeString line;
+  // A list paragraph's label run comes first, set off from the text by the indent.
+  const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
+  const bool label = tag != nullptr && tag->GetIsNumParagraph();
+  for (const TkwDocItem* item : paragraph.GetItems()) {
+    if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
+      AppendRunText(*run, line, lines);
+      if (label && item == paragraph.GetItem(0)) line += u'\t';
+    } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+      for (const auto& result : field->GetResult()) AppendRunText(*result, line, lines);
+    }
+  }
+  lines.Add(line);
+}
+
+void AppendTableText(const flow::TkwTable& table, TWideStrings& lines) {
+  for (const auto& row : table.GetRows())
+    for (const auto& cell : row->GetCells())
+      for (const auto& item : cell->GetDocItems()) AppendFlowText(*item, lines);
+}
+
+}  // namespace
+
+bool AppendFlowText(const TkwDocItem& item, TWideStrings& lines) {
+  if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(&item)) {
+    AppendParagraphText(*paragraph, lines);
+    return true;
+  }
+  if (const auto* table = dynamic_cast<const flow::TkwTable*>(&item)) {
+    AppendTableText(*table, lines);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace rtf
 
 void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) {
@@ -99,12 +165,21 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
   SetLines(std::make_unique<TWideStrings>());
   TWideStrings& lines = *GetLines();
   TkwSpaceWidths spaceWidths;
+  // Flow elements by the page that gave their text: one split over two pages is written once.
+  std::unordered_map<const TkwDocItem*, int> written;
   for (const int number : pages) {
     lines.Add(u"Page " + UTF8ToUnicode(std::to_string(number)));
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
     const TkwDocItemList& elements = page->GetPageElements();
-    if (elements.IsEmpty() || dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
+    if (elements.IsEmpty()) continue;
+    if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) {
+      for (const TkwDocItem* element : elements) {
+        const auto [at, added] = written.emplace(element, number);
+        if (added || at->second == number) rtf::AppendFlowText(*element, lines);
+      }
+      continue;
+    }
     TkwTextElementStore copies;
     CopyTextElements(elements, copies);
     rtf::TkwLineAnalyzer(copies.Items, lines, &spaceWidths);

@@ -1,7 +1,8 @@
 // kw_convert IN OUT.txt [PAGES]: converts IN, a file of any registered document type or a .ptext file of
 // positioned text (tests/export/rtf/PText.h), to plain text: the pages PAGES names ("2-3,5"; all when
 // missing), each as a line "Page N" and the page's text, saved to OUT.txt through the output-file event.
-// kw_convert IN OUT.rtf [PAGES]: the same pages reflowed into paragraphs, columns and tables, saved as RTF.
+// kw_convert IN OUT.rtf [PAGES]: the same pages saved as RTF: positioned text reflowed into paragraphs, columns
+// and tables; pages of DOCX, DOC and RTF documents with their own paragraphs, tables, headers and footers.
 // Exit code 1 for bad arguments, 2 when the conversion fails (the reason on stderr).
 #include <cstdio>
 #include <exception>

@@ -1,0 +1,14 @@
+#include "kwRTFInlineItems.h"
+
+namespace kw::rtf {
+
+AnsiString TkwRTFBreak::Encode() {
+  switch (FKind) {
+    case TkwRTFBreakKind::bkPage: return "\\page ";
+    case TkwRTFBreakKind::bkColumn: return "\\column ";
+    case TkwRTFBreakKind::bkLine: break;
+  }
+  return "\\line ";
+}
+
+}  // namespace kw::rtf

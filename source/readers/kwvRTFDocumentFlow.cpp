@@ -1,0 +1,387 @@
+// The saving half of the RTF document type for flow documents: pages of paragraphs and tables copied under
+// copies of their sections' settings, and written through the flow-model converters.
+#include "kwvRTFDocumentFlow.h"
+
+#include <cmath>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "ImageCodecs.h"
+#include "Streams.h"
+#include "kwRTFHeader.h"
+#include "kwRTFInlineItems.h"
+#include "kwRTFTable.h"
+#include "kwvRTFDocument.h"
+#include "kwWordDOMFields.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int kMarginPoints = 72;
+constexpr double kTwipsPerPixel = 15;
+// Lengths beyond this are unset values of the model, not lengths.
+constexpr int kLargestLength = 1 << 20;
+// The largest side of a picture written; the model's sizes come from the files.
+constexpr double kLargestPictureSide = 16384;
+// The most pixels of a picture's bitmap.
+constexpr double kLargestPicturePixels = 4096.0 * 4096.0;
+
+int Length(int value) noexcept { return value > -kLargestLength && value < kLargestLength ? value : 0; }
+
+rtf::TkwHAlignment AlignmentOf(TkwHAlignment alignment) noexcept {
+  switch (alignment) {
+    case TkwHAlignment::haLeft: return rtf::TkwHAlignment::haLeft;
+    case TkwHAlignment::haCenter: return rtf::TkwHAlignment::haCenter;
+    case TkwHAlignment::haRight: return rtf::TkwHAlignment::haRight;
+    case TkwHAlignment::haJustify: return rtf::TkwHAlignment::haJustify;
+  }
+  return rtf::TkwHAlignment::haLeft;
+}
+
+TkwLineSpacing LineSpacingOf(TkwSpacingRule rule) noexcept {
+  switch (rule) {
+    case TkwSpacingRule::srExact: return TkwLineSpacing::lsExact;
+    case TkwSpacingRule::srAtleast: return TkwLineSpacing::lsAtLeast;
+    case TkwSpacingRule::srAuto: break;
+  }
+  return TkwLineSpacing::lsMultiple;
+}
+
+rtf::TkwTextRise RiseOf(TkwTextAlignment alignment) noexcept {
+  switch (alignment) {
+    case TkwTextAlignment::taSuperscript: return rtf::TkwTextRise::trSuperscript;
+    case TkwTextAlignment::taSubscript: return rtf::TkwTextRise::trSubscript;
+    case TkwTextAlignment::taBaseline: break;
+  }
+  return rtf::TkwTextRise::trNormal;
+}
+
+FontStyles StylesOf(const TkwFontStyles& styles) {
+  FontStyles result;
+  if (styles.Contains(TkwFontStyle::fsBold)) result.Include(FontStyle::Bold);
+  if (styles.Contains(TkwFontStyle::fsItalic)) result.Include(FontStyle::Italic);
+  if (styles.Contains(TkwFontStyle::fsUnderline)) result.Include(FontStyle::Underline);
+  if (styles.Contains(TkwFontStyle::fsStrikeOut)) result.Include(FontStyle::StrikeOut);
+  return result;
+}
+
+// The writer's section type for a flow section's; odd and even pages keep the type before.
+rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType before) noexcept {
+  switch (type) {
+    case TkwSectionType::stNextPage: return rtf::TkwSectionType::stPage;
+    case TkwSectionType::stContinuous: return rtf::TkwSectionType::stNone;
+    case TkwSectionType::stColumnSection: return rtf::TkwSectionType::stColumn;
+    case TkwSectionType::stOddPageSection:
+    case TkwSectionType::stEvenPageSection: break;
+  }
+  return before;
+}
+
+// The section an element of a flow page belongs to: a paragraph's parent; tables carry none.
+bool IsTabbed(const TkwTextitem& item) noexcept {
+  const auto* tag = dynamic_cast<const TkwTextItemTag*>(item.GetTag());
+  return tag != nullptr && tag->GetIsTabbed();
+}
+
+bool HasLabelRun(const TkwParagraph& paragraph) noexcept {
+  const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
+  return tag != nullptr && tag->GetIsNumParagraph() && paragraph.GetCount() > 0 &&
+         dynamic_cast<const TkwRun*>(paragraph.GetItem(0)) != nullptr;
+}
+
+const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
+  return dynamic_cast<const TkwSection*>(item.GetParent());
+}
+
+}  // namespace
+
+bool IsFlowBodyElement(const TkwDocItem* item) noexcept {
+  return dynamic_cast<const TkwParagraph*>(item) != nullptr || dynamic_cast<const flow::TkwTable*>(item) != nullptr;
+}
+
+void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumber,
+                                    std::unordered_set<const TkwDocItem*>& taken) {
+  const TkwSection* source = nullptr;
+  TkwSection* copy = nullptr;
+  // Without a paragraph to tell, a table goes with the section of the page before.
+  const TkwSection* before = FLastFlowSection;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    const TkwDocItem* element = elements.GetItem(i);
+    if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
+    const TkwSection* section = SectionOf(*element);
+    // A table goes with the paragraph before it, or at the top of a page with the one after it.
+    for (int j = i + 1; section == nullptr && copy == nullptr && j < elements.GetCount(); ++j)
+      section = SectionOf(*elements.GetItem(j));
+    if (section == nullptr) section = copy != nullptr ? source : before;
+    if (copy == nullptr || section != source) {
+      source = section;
+      FLastFlowSection = section;
+      copy = FFlowSections.Add(section != nullptr ? section->CloneSettings() : std::make_unique<TkwSection>());
+      FCollected.Add(copy);
+      if (section != nullptr) {
+        // The first page of a section is the one its first element starts on.
+        const bool first = section->GetCount() > 0 && elements.IndexOf(section->GetItem(0)) >= 0;
+        TFlowHeaders& shown = FFlowHeaders[copy];
+        if (first && copy->GetIsTitlePage()) {
+          shown = {&copy->GetFirstPageHeader(), &copy->GetFirstPageFooter()};
+        } else if (copy->GetIsEvenOddHeaders() && pageNumber % 2 == 0) {
+          shown = {&copy->GetEvenPageHeader(), &copy->GetEvenPageFooter()};
+        } else {
+          shown = {&copy->GetDefaultPageHeader(), &copy->GetDefaultPageFooter()};
+        }
+      }
+    }
+    std::unique_ptr<TkwDocItem> clone = element->Clone();
+    if (clone == nullptr) continue;
+    clone->SetParent(copy);
+    copy->Add(clone.release());
+  }
+}
+
+void TkwRTFDocument::SaveFlowSection(const TkwSection& section) {
+  FPageWidth = section.GetPageWidth();
+  FPageHeight = section.GetPageHeight();
+  FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kMarginPoints;
+  FColumn.clear();
+  FSectionType = SectionTypeOf(section.GetSectionType(), FSectionType);
+  if (section.GetColumns().GetCount() > 1)
+    for (const auto& column : section.GetColumns())
+      FColumn.push_back({static_cast<double>(column->Getspace()), static_cast<double>(column->GetWidth())});
+  BeginPage();
+  if (const auto shown = FFlowHeaders.find(&section); shown != FFlowHeaders.end()) {
+    if (shown->second.Header != nullptr && !shown->second.Header->Getelements().IsEmpty())
+      ConvertContent(shown->second.Header->Getelements(), FSection->CreateHeader());
+    if (shown->second.Footer != nullptr && !shown->second.Footer->Getelements().IsEmpty())
+      ConvertContent(shown->second.Footer->Getelements(), FSection->CreateFooter());
+  }
+  for (const TkwDocItem* child : section.GetItems()) {
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(child))
+      FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(child))
+      FCurrentItemsList->Add(ConvertTable(*table));
+  }
+}
+
+void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {
+  for (const auto& item : content) {
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get()))
+      target.Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item.get()))
+      target.Add(ConvertTable(*table));
+  }
+}
+
+std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const TkwParagraph& paragraph,
+                                                                       rtf::TkwRTFParagraphDestinations dest) {
+  auto result = std::make_unique<rtf::TkwRTFParagraph>(
+      *FRTFHeader, FRTFHeader->GetStyleManager().GetStyleIndex("Normal"), dest);
+  const TkwParagraphProperties* properties = paragraph.GetFinalParagraphProperties();
+  if (properties == nullptr) properties = paragraph.GetParagraphProperties();
+  if (properties != nullptr) {
+    rtf::TkwTextFormatting& settings = result->GetParagraph().GetSettings();
+    settings.SetBeforeSpace(Length(properties->GetSpaceBefore()) * kTwipsPerPixel);
+    settings.SetAfterSpace(Length(properties->GetSpaceAfter()) * kTwipsPerPixel);
+    settings.SetLeftIndent(Length(properties->GetLeftIndent()) * kTwipsPerPixel);
+    settings.SetRightIndent(Length(properties->GetRightIndent()) * kTwipsPerPixel);
+    settings.SetFirstLineIndent(Length(properties->GetFirstLineIndent()) * kTwipsPerPixel);
+    settings.SetLineSpacing(Length(properties->GetLineSpacing()));
+    settings.SetLineSpacingOption(LineSpacingOf(properties->GetLineSpacingRule()));
+    settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
+  }
+  int tab = 0;
+  // A list paragraph's label run comes first; the text after it starts at the indent, through a tab.
+  bool label = HasLabelRun(paragraph);
+  for (const TkwDocItem* item : paragraph.GetItems()) {
+    if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
+      double labelTab = 0;
+      if (label && properties != nullptr && Length(properties->GetLeftIndent()) > 0)
+        labelTab = Length(properties->GetLeftIndent()) * kTwipsPerPixel;
+      else if (label)
+        labelTab = 1;
+      ConvertRun(*run, paragraph, *result, tab, labelTab);
+      label = false;
+    } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+      for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab, 0);
+    } else if (const auto* image = dynamic_cast<const TkwWordImage*>(item)) {
+      ConvertImage(*image, *result);
+    }
+  }
+  return result;
+}
+
+void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target,
+                                int& tab, double tabAfter) {
+  const TkwRunProperties* properties = run.GetFinalRunProperties();
+  if (properties == nullptr) properties = run.GetRunProperties();
+  const TkwFont* sourceFont = properties != nullptr ? properties->GetFont() : nullptr;
+  Font font;
+  UnicodeString name = properties != nullptr ? properties->GetFontName() : UnicodeString();
+  if (name.empty() && sourceFont != nullptr) name = sourceFont->Name;
+  // A nameless font would enter the font table without a name; the platform's default name stands in.
+  if (!name.empty()) font.SetName(name);
+  int size = properties != nullptr ? properties->GetFontSize() : 0;
+  if ((size <= 0 || size > 1638) && sourceFont != nullptr) size = sourceFont->Size;
+  if (size <= 0 || size > 1638) size = 10;
+  font.SetSize(size);
+  if (properties != nullptr) {
+    font.SetStyle(StylesOf(properties->GetFontStyle()));
+    font.SetColor(static_cast<TColor>(properties->GetBrush().Color.ToColorRef()));
+  }
+  const int fontIndex = FRTFHeader->AddFontInfoToFontTable(font);
+  const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
+  const rtf::TkwTextRise rise =
+      properties != nullptr ? RiseOf(properties->GetTextAlignment()) : rtf::TkwTextRise::trNormal;
+  rtf::TkwParagraphItem& item = target.GetParagraph();
+  const auto insert = [&](const UnicodeString& text, double position) {
+    item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise);
+  };
+  // The paragraph's tab stops in order across its runs; a stop at 1 twip once they run out.
+  const auto nextTab = [&] {
+    double position = 1;
+    const TkwParagraphProperties* pp = paragraph.GetFinalParagraphProperties();
+    if (pp == nullptr) pp = paragraph.GetParagraphProperties();
+    if (pp != nullptr && tab < static_cast<int>(pp->GetTabs().size())) {
+      const int at = Length(pp->GetTabs()[static_cast<std::size_t>(tab++)].GetPosition());
+      if (at > 0) position = at * kTwipsPerPixel;
+    }
+    return position;
+  };
+  // The layout cuts text into pieces: the pieces between two tabs, breaks or pictures make one text run.
+  UnicodeString pending;
+  double pendingTab = 0;
+  const auto flush = [&] {
+    if (!pending.empty() || pendingTab > 0) insert(pending, pendingTab);
+    pending.clear();
+    pendingTab = 0;
+  };
+  for (const TkwDocItem* child : run.GetItems()) {
+    if (const auto* text = dynamic_cast<const TkwTextitem*>(child)) {
+      // Laid-out text carries its tabs as a mark on the piece after each.
+      if (IsTabbed(*text)) {
+        flush();
+        pendingTab = nextTab();
+      }
+      pending += text->GetText();
+      continue;
+    }
+    flush();
+    if (const auto* brk = dynamic_cast<const TkwBreak*>(child)) {
+      switch (brk->GetBreakType()) {
+        case TkwBreakType::btTab:
+          insert(UnicodeString(), nextTab());
+          break;
+        case TkwBreakType::btLine:
+          item.InsertElement(std::make_unique<rtf::TkwRTFBreak>(rtf::TkwRTFBreakKind::bkLine));
+          break;
+        case TkwBreakType::btPage:
+        case TkwBreakType::btColumn: {
+          // A table cell holds no page or column break: the text only goes on in a new line.
+          rtf::TkwRTFBreakKind kind = rtf::TkwRTFBreakKind::bkLine;
+          if (!target.IsTableParagraph())
+            kind = brk->GetBreakType() == TkwBreakType::btPage ? rtf::TkwRTFBreakKind::bkPage
+                                                              : rtf::TkwRTFBreakKind::bkColumn;
+          item.InsertElement(std::make_unique<rtf::TkwRTFBreak>(kind));
+          break;
+        }
+        case TkwBreakType::btNone:
+        case TkwBreakType::btPara: break;
+      }
+    } else if (const auto* image = dynamic_cast<const TkwWordImage*>(child)) {
+      ConvertImage(*image, target);
+    }
+  }
+  flush();
+  if (tabAfter > 0) insert(UnicodeString(), tabAfter);
+}
+
+void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target) {
+  double width = image.GetWidth();
+  double height = image.GetHeight();
+  if (width <= 0 || height <= 0) {
+    width = image.GetSize().cx;
+    height = image.GetSize().cy;
+  }
+  if (width <= 0 || height <= 0) return;
+  // The picture keeps its display size; a very large one gets fewer pixels, which readers stretch over it.
+  const double scale = std::min(1.0, std::sqrt(kLargestPicturePixels / (width * height)));
+  std::unique_ptr<Bitmap> bitmap =
+      LoadImageAsBitmap(image.GetImageStream(), std::max(1.0, width * scale), std::max(1.0, height * scale));
+  if (bitmap == nullptr) return;
+  auto picture = std::make_unique<rtf::TkwRTFInlinePicture>(rtf::TkwRTFGraphic(std::move(*bitmap)), *FRTFHeader);
+  picture->SetDisplayRect({0, 0, std::nearbyint(width), std::nearbyint(height)});
+  target.GetParagraph().InsertElement(std::move(picture));
+}
+
+std::unique_ptr<rtf::TkwRTFTableItem> TkwRTFDocument::ConvertTable(const flow::TkwTable& table) {
+  auto result = std::make_unique<rtf::TkwRTFTableItem>(*FRTFHeader);
+  for (int i = 0; i < table.GetRows().GetCount(); ++i) {
+    result->InsertRow(-1, -1);
+    double right = 0;
+    for (const auto& cell : table.GetRows()[i]->GetCells()) {
+      // The laid-out width where the cell states none.
+      int width = Length(cell->GetWidth());
+      if (width <= 0) width = Length(cell->GetActCellWidth());
+      if (width <= 0) width = 1;
+      rtf::TkwRTFCell* target = result->InsertCell(i, width * kTwipsPerPixel, -1);
+      right += width;
+      target->SetRight(right);
+      for (const auto& owned : cell->GetDocItems()) {
+        const TkwDocItem* item = owned.get();
+        if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item))
+          target->InsertElement(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdTable}));
+        else if (const auto* nested = dynamic_cast<const flow::TkwTable*>(item))
+          target->InsertElement(ConvertTable(*nested));
+      }
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<Bitmap> TkwRTFDocument::LoadImageAsBitmap(Stream* stream, double width, double height) {
+  if (stream == nullptr) return nullptr;
+  const double w = std::nearbyint(width);
+  const double h = std::nearbyint(height);
+  if (!(w >= 1 && h >= 1 && w <= kLargestPictureSide && h <= kLargestPictureSide) || w * h > kLargestPicturePixels)
+    return nullptr;
+  auto bitmap = std::make_unique<Bitmap>();
+  try {
+    stream->SetPosition(0);
+    *bitmap = DecodeImage(*stream);
+  } catch (const std::exception&) {
+    // Formats the decoder does not read (metafiles among them) and damaged images.
+    return nullptr;
+  }
+  if (!StretchBitmap(*bitmap, static_cast<int>(w), static_cast<int>(h))) return nullptr;
+  return bitmap;
+}
+
+bool TkwRTFDocument::StretchBitmap(Bitmap& bitmap, int width, int height) {
+  if (bitmap.IsEmpty() || bitmap.GetHeight() <= 0) return false;
+  try {
+    Bitmap stretched(width, height, PixelFormat::Argb32);
+    const int sourceWidth = bitmap.GetWidth();
+    const int sourceHeight = bitmap.GetHeight();
+    // Each new pixel takes the source pixel under its centre, so the source covers the whole width and height.
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+      columns[static_cast<std::size_t>(x)] =
+          std::min(sourceWidth - 1, static_cast<int>((x + 0.5) * sourceWidth / width));
+    for (int y = 0; y < height; ++y) {
+      const int sy = std::min(sourceHeight - 1, static_cast<int>((y + 0.5) * sourceHeight / height));
+      for (int x = 0; x < width; ++x) stretched.SetPixel(x, y, bitmap.GetPixel(columns[static_cast<std::size_t>(x)], sy));
+    }
+    bitmap = std::move(stretched);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kw

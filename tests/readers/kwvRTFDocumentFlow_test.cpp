@@ -1,0 +1,411 @@
+// Flow documents saved as RTF and as plain text: pages laid out from documents built in code, the RTF read
+// back by the RTF document type, the pictures' decoding and stretching.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FixedWidthCanvas.h"
+#include "FlowDocumentBuilder.h"
+#include "RTFGroupBalance.h"
+#include "Streams.h"
+#include "TestWordParser.h"
+#include "kwRTFTable.h"
+#include "kwvBuiltins.h"
+#include "kwvRTFDocument.h"
+#include "kwvTextDocument.h"
+#include "kwvTextExtraction.h"
+#include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMPage.h"
+#include "kwWordDOMParagraphs.h"
+#include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
+#include "kwWordLayoutEngine.h"
+
+namespace kw {
+namespace {
+
+using flowtest::FixedWidthCanvas;
+using flowtest::FlowDocumentBuilder;
+using flowtest::TestWordParser;
+
+// A 24-bit BMP of width x 1 pixels, colours as 0xRRGGBB from the left.
+std::vector<std::uint8_t> RowBMP(const std::vector<std::uint32_t>& colours) {
+  const auto width = static_cast<std::uint32_t>(colours.size());
+  const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> out;
+  const auto u16 = [&](std::uint32_t v) { out.push_back(v & 0xFF), out.push_back(v >> 8 & 0xFF); };
+  const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  out.push_back('B'), out.push_back('M');
+  u32(54 + stride), u32(0), u32(54);
+  u32(40), u32(width), u32(1), u16(1), u16(24), u32(0), u32(stride), u32(2835), u32(2835), u32(0), u32(0);
+  for (const std::uint32_t c : colours) out.push_back(c & 0xFF), out.push_back(c >> 8 & 0xFF), out.push_back(c >> 16);
+  out.resize(54 + stride, 0);
+  return out;
+}
+
+// The start of a placeable WMF: a picture the image decoder does not read.
+std::vector<std::uint8_t> WMFBytes() {
+  std::vector<std::uint8_t> out{0xD7, 0xCD, 0xC6, 0x9A};
+  out.resize(64, 0);
+  return out;
+}
+
+// A page of a flow document as the word-processing document types hand it out: its body elements.
+class TFlowPage : public TkwBasePage {
+ public:
+  explicit TFlowPage(TkwWordPage& page) : FPage(page) {
+    for (TkwDocItem* item : page.GetPageRawElements()) FElements.Add(item);
+  }
+  TkwDocItemList& GetPageElements() override { return FElements; }
+  TkwPageSize GetPageSize() override { return FPage.GetPageSize(); }
+
+ private:
+  TkwWordPage& FPage;
+  TkwDocItemList FElements;
+};
+
+// A flow document laid out on the fixed-width canvas (10 points: 6 pixels a character, lines 16 high).
+class TFlowSource : public TkwBaseDocument {
+ public:
+  void LoadFromFile(const UnicodeString&, const UnicodeString&) override {}
+  int GetPageCount() override { return static_cast<int>(FPages.size()); }
+  TkwPage* GetPage(int index) override {
+    return index >= 1 && index <= GetPageCount() ? FPages[static_cast<std::size_t>(index - 1)].get() : nullptr;
+  }
+
+  void Paginate(TkwDocumentMediator& mediator, FlowDocumentBuilder& builder) {
+    TestWordParser parser(mediator, builder);
+    TkwWordLayoutEngine engine(parser);
+    while (std::unique_ptr<TkwWordPage> page = engine.GetNextPage()) {
+      FPages.push_back(std::make_unique<TFlowPage>(*page));
+      FLaidOut.push_back(std::move(page));
+    }
+    FSections = engine.GetElementExtractor()->TakeSections();
+    SetIsLoaded(true);
+  }
+  const ObjectList<TkwSection>& GetSections() const noexcept { return FSections; }
+
+ private:
+  std::vector<std::unique_ptr<TkwWordPage>> FLaidOut;
+  ObjectList<TkwSection> FSections;
+  std::vector<std::unique_ptr<TFlowPage>> FPages;
+};
+
+class RTFDocumentFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterBuiltins();
+    FSavedCanvasClass = GetDefaultCanvasClass();
+    SetDefaultCanvasClass(TkwCanvasClass{
+        []() -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); },
+        [](TObject*) -> std::unique_ptr<TkwBaseCanvas> { return std::make_unique<FixedWidthCanvas>(); }});
+  }
+  void TearDown() override { SetDefaultCanvasClass(FSavedCanvasClass); }
+
+  TkwParagraph& Line(const std::u16string& text) {
+    TkwParagraph& paragraph = FBuilder.Paragraph();
+    FBuilder.Run(paragraph, text);
+    return paragraph;
+  }
+
+  // An A4 section of one paragraph with tabs, breaks and pictures, a table of two rows with a nested table,
+  // then a second, continuous section in two columns.
+  void BuildDocument() {
+    TkwSection& a4 = FBuilder.Section();
+    a4.SetPageWidth(794);
+    a4.SetPageHeight(1123);
+    TkwParagraph& first = FBuilder.Paragraph(TkwHAlignment::haCenter);
+    TkwParagraphProperties& properties = *first.GetFinalParagraphProperties();
+    properties.SetSpaceBefore(10);
+    properties.SetSpaceAfter(4);
+    properties.SetLeftIndent(20);
+    TkwTab stop;
+    stop.SetPosition(96);
+    properties.GetTabs().push_back(stop);
+    FBuilder.Run(first, u"Alpha");
+    FBuilder.Break(first, TkwBreakType::btTab);
+    FBuilder.Run(first, u"Beta");
+    FBuilder.Break(first, TkwBreakType::btTab);
+    FBuilder.Run(first, u"Gamma");
+    FBuilder.Break(first, TkwBreakType::btLine);
+    FBuilder.Run(first, u"Delta");
+    FBuilder.Picture(first, u"bmp", TSize{40, 20}, RowBMP({0xFF0000, 0x0000FF}));
+    FBuilder.Picture(first, u"wmf", TSize{30, 30}, WMFBytes());
+    FBuilder.Run(first, u"Epsilon");
+    flow::TkwTable& table = FBuilder.Table(2, 2, 100);
+    table.GetRows()[0]->GetCells()[1]->SetWidth(50);
+    const char16_t* cells[] = {u"North", u"East", u"South", u"West"};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        auto& paragraph = static_cast<TkwParagraph&>(*table.GetRows()[r]->GetCells()[c]->GetDocItems()[0]);
+        FBuilder.Run(paragraph, cells[r * 2 + c]);
+      }
+    auto nested = std::make_unique<flow::TkwTable>(1, 1, 0);
+    nested->SetTag(std::make_unique<TkwTableTag>(nested.get()));
+    nested->GetRows()[0]->GetCells()[0]->SetWidth(40);
+    FBuilder.Run(FBuilder.Paragraph(*nested->GetRows()[0]->GetCells()[0]), u"Inner");
+    table.GetRows()[1]->GetCells()[1]->InsertItem(std::move(nested));
+    TkwSection& columns = FBuilder.Section();
+    columns.SetSectionType(TkwSectionType::stContinuous);
+    for (const int width : {200, 300}) {
+      auto column = std::make_unique<TkwWordColumn>();
+      column->SetWidth(width);
+      column->Setspace(24);
+      columns.GetColumns().Add(std::move(column));
+    }
+    TkwParagraph& broken = Line(u"Omega");
+    FBuilder.Break(broken, TkwBreakType::btPage);
+    FBuilder.Run(broken, u"Zeta");
+  }
+
+  std::string SaveToStream(TkwRTFDocument& document) {
+    MemoryStream stream;
+    document.SetOnNeedOutputStream(
+        [&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&stream); });
+    EXPECT_TRUE(document.Save());
+    const auto bytes = stream.GetBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  static std::vector<std::u16string> TextLines(TkwBaseDocument& source, const UnicodeString& pages = u"") {
+    TkwTextDocument text;
+    text.Assign(source, pages);
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < text.GetLines()->Count(); ++i) lines.push_back(text.GetLines()->Get(i));
+    return lines;
+  }
+
+  TkwDocumentMediator FMediator{nullptr};
+  FlowDocumentBuilder FBuilder{FMediator};
+  TkwCanvasClass FSavedCanvasClass;
+};
+
+TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
+  BuildDocument();
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  // Pixels become twips at 15 a pixel: page, spacing, indents, tab stops, cells and columns.
+  const struct {
+    const char* Fragment;
+    const char* What;
+  } expected[] = {
+      {"\\pgwsxn11910\\pghsxn16845", "the A4 page of the first section"},
+      {"\\qc\\fi0\\li300\\ri0\\sa60\\sb150", "alignment, indent and spacing"},
+      {"\\tx1440\\tab ", "the first tab at its stop"},
+      {"\\tx1\\tab ", "the second tab, with no stop left"},
+      {"\\line ", "the line break"},
+      {"{\\pict\\picw600\\pich300\\picwgoal600\\pichgoal300", "the bitmap inline at its size"},
+      {"\\cellx1500", "the first cell 100 pixels wide"},
+      {"\\cellx2250", "the second cell 50 pixels wide"},
+      {"\\sectd\\sbknone{\\cols2", "the continuous section of two columns"},
+      {"\\colno1\\colsr360\\colw3000", "the first column"},
+      {"\\page ", "the page break"},
+  };
+  for (const auto& e : expected) EXPECT_NE(rtf.find(e.Fragment), std::string::npos) << e.What << "\n" << rtf;
+  EXPECT_EQ(rtf.find("\\shp"), std::string::npos) << "pictures stand in the text, not in shapes";
+  EXPECT_EQ(rtf.find("\\pict", rtf.find("\\pict") + 1), std::string::npos) << "the metafile is left out";
+  for (const char* word : {"Alpha", "Delta", "Epsilon", "North", "West", "Inner", "Omega"})
+    EXPECT_NE(rtf.find(word), std::string::npos) << word;
+
+  // Read back by the RTF document type: the same text, the table and the picture.
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  std::vector<std::u16string> lines;
+  for (const std::u16string& line : TextLines(readBack))
+    if (!line.starts_with(u"Page ")) lines.push_back(line);
+  const std::vector<std::u16string> text{u"Alpha\tBeta\tGamma", u"DeltaEpsilon", u"North", u"East",
+                                         u"South",           u"West",         u"Inner", u"",
+                                         u"Omega",           u"Zeta"};
+  EXPECT_EQ(lines, text);
+  int tables = 0;
+  int pictures = 0;
+  const auto picture = [&](TkwDocItem* item) {
+    if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
+      ++pictures;
+      EXPECT_EQ(image->GetWidth(), 40);
+      EXPECT_EQ(image->GetHeight(), 20);
+    }
+  };
+  for (const auto& section : readBack.GetSections())
+    for (TkwDocItem* item : section->GetItems()) {
+      if (dynamic_cast<flow::TkwTable*>(item) != nullptr) ++tables;
+      if (auto* paragraph = dynamic_cast<TkwParagraph*>(item))
+        for (TkwDocItem* child : paragraph->GetItems()) {
+          picture(child);
+          if (auto* run = dynamic_cast<TkwRun*>(child))
+            for (TkwDocItem* runItem : run->GetItems()) picture(runItem);
+        }
+    }
+  EXPECT_EQ(tables, 1);
+  EXPECT_EQ(pictures, 1);
+}
+
+// Text of the source's own pages: one line per paragraph and per cell paragraph, tabs kept, breaks as new
+// lines; the text of the RTF written from them reads back the same.
+TEST_F(RTFDocumentFlowTest, TextOfFlowPages) {
+  BuildDocument();
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  // The empty paragraph after the table carries the end of the first section.
+  const std::vector<std::u16string> text{u"Page 1", u"Alpha\tBeta\tGamma", u"DeltaEpsilon", u"North", u"East",
+                                         u"South",  u"West",               u"Inner",        u"",      u"Omega",
+                                         u"Zeta"};
+  std::vector<std::u16string> ours = TextLines(source);
+  EXPECT_EQ(ours, text);
+}
+
+// A paragraph split over two pages is written once, under one settings-only copy of its section per page;
+// the source's sections keep their content.
+TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
+  for (int i = 0; i < 53; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
+  Line(std::u16string(u"longword ") + std::u16string(100, u'x') + u" tail");
+  Line(u"after");
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 2);
+  ASSERT_EQ(source.GetSections().GetCount(), 1);
+  const int sourceChildren = source.GetSections().GetItem(0)->GetCount();
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const TkwDocItemList& collected = document.GetCollectedSections();
+  ASSERT_EQ(collected.GetCount(), 2);
+  EXPECT_EQ(static_cast<TkwSection*>(collected.GetItem(0))->GetCount(), 54);
+  EXPECT_EQ(static_cast<TkwSection*>(collected.GetItem(1))->GetCount(), 1);
+  EXPECT_EQ(source.GetSections().GetItem(0)->GetCount(), sourceChildren);
+  const std::string rtf = SaveToStream(document);
+  EXPECT_EQ(rtf.find("tail"), rtf.rfind("tail"));
+  EXPECT_NE(rtf.find("after"), std::string::npos);
+  // Plain text: the same, unless a page is asked for twice.
+  std::vector<std::u16string> lines = TextLines(source);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.ends_with(u" tail"); }), 1);
+  lines = TextLines(source, u"2,2");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), u"after"), 2);
+}
+
+// Each page's section copy carries the header and footer the page shows: the first page's, then even and
+// odd pages'.
+TEST_F(RTFDocumentFlowTest, EachPageShowsItsHeaderAndFooter) {
+  TkwSection& section = FBuilder.Section();
+  section.SetIsTitlePage(true);
+  section.SetIsEvenOddHeaders(true);
+  const struct {
+    TkwHeaderFooterElement& Element;
+    const char16_t* Text;
+  } parts[] = {{section.GetFirstPageHeader(), u"FirstHead"}, {section.GetEvenPageHeader(), u"EvenHead"},
+               {section.GetDefaultPageHeader(), u"OddHead"},  {section.GetFirstPageFooter(), u"FirstFoot"},
+               {section.GetEvenPageFooter(), u"EvenFoot"},    {section.GetDefaultPageFooter(), u"OddFoot"}};
+  for (const auto& part : parts) FBuilder.Run(FBuilder.Paragraph(part.Element), part.Text);
+  for (int i = 0; i < 120; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 3);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::size_t at = 0;
+  for (const char* text : {"{\\header", "FirstHead", "{\\footer", "FirstFoot", "\\sect", "{\\header", "EvenHead",
+                           "{\\footer", "EvenFoot", "\\sect", "{\\header", "OddHead", "{\\footer", "OddFoot"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  for (const char* text : {"FirstHead", "EvenHead", "OddHead"}) EXPECT_EQ(rtf.find(text), rtf.rfind(text)) << text;
+}
+
+TEST(RTFDocumentFlowPictures, LoadAndStretch) {
+  const std::vector<std::uint8_t> bmp = RowBMP({0xFF0000, 0x0000FF});
+  const struct {
+    const char* What;
+    std::vector<std::uint8_t> Bytes;
+    double Width, Height;
+    bool Loads;
+  } cases[] = {
+      {"bitmap stretched", bmp, 5, 2, true},
+      {"fraction rounded", bmp, 4.6, 1.5, true},
+      {"metafile refused", WMFBytes(), 5, 2, false},
+      {"garbage refused", std::vector<std::uint8_t>(40, 0x11), 5, 2, false},
+      {"empty stream", {}, 5, 2, false},
+      {"no width", bmp, 0, 2, false},
+      {"width beyond bounds", bmp, 1e9, 2, false},
+      {"too many pixels", bmp, 16384, 16384, false},
+  };
+  for (const auto& c : cases) {
+    MemoryStream stream(c.Bytes);
+    stream.SetPosition(stream.GetSize());
+    std::unique_ptr<Bitmap> bitmap = TkwRTFDocument::LoadImageAsBitmap(&stream, c.Width, c.Height);
+    ASSERT_EQ(bitmap != nullptr, c.Loads) << c.What;
+    if (!bitmap) continue;
+    EXPECT_EQ(bitmap->GetWidth(), 5) << c.What;
+    EXPECT_EQ(bitmap->GetHeight(), 2) << c.What;
+    // The source covers the whole width: the right-most column is the source's right pixel.
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(bitmap->GetPixel(0, y) & 0xFFFFFF, 0xFF0000u) << c.What;
+      EXPECT_EQ(bitmap->GetPixel(4, y) & 0xFFFFFF, 0x0000FFu) << c.What;
+    }
+  }
+  EXPECT_EQ(TkwRTFDocument::LoadImageAsBitmap(nullptr, 5, 2), nullptr);
+  Bitmap empty;
+  EXPECT_FALSE(TkwRTFDocument::StretchBitmap(empty, 5, 2));
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece
+// after them, field results.
+TEST(RTFDocumentFlowText, LaidOutParagraphs) {
+  const auto paragraph = [](bool listLabel) {
+    auto result = flowtest::NewFinalParagraph();
+    static_cast<TkwparagraphTag*>(result->GetTag())->SetIsNumParagraph(listLabel);
+    return result;
+  };
+  const auto run = [](std::initializer_list<std::pair<const char16_t*, bool>> pieces) {
+    auto result = flowtest::NewFinalRun();
+    for (const auto& [text, tabbed] : pieces) {
+      TkwTextitem* item = flowtest::NewTaggedTextItem(text, result->GetFinalRunProperties());
+      static_cast<TkwTextItemTag*>(item->GetTag())->SetIsTabbed(tabbed);
+      result->Add(item);
+    }
+    return result.release();
+  };
+  const struct {
+    const char* What;
+    std::unique_ptr<TkwParagraph> Paragraph;
+    std::vector<std::string> RTFInOrder;
+    std::u16string Text;
+  } cases[] = {
+      {"list label", paragraph(true), {" 1.", "\\tx1\\tab ", " Item"}, u"1.\tItem"},
+      {"tabbed pieces", paragraph(false), {" a", "\\tx1\\tab b ", " c"}, u"a\tb c"},
+  };
+  cases[0].Paragraph->Add(run({{u"1.", false}}));
+  cases[0].Paragraph->Add(run({{u"Item", false}}));
+  cases[1].Paragraph->Add(run({{u"a", false}, {u"b ", true}}));
+  cases[1].Paragraph->Add(run({{u"c", false}}));
+  for (const auto& c : cases) {
+    TWideStrings lines;
+    ASSERT_TRUE(rtf::AppendFlowText(*c.Paragraph, lines)) << c.What;
+    ASSERT_EQ(lines.Count(), 1) << c.What;
+    EXPECT_EQ(lines.Get(0), c.Text) << c.What;
+    TkwRTFDocument document;
+    const std::string rtf = document.ConvertParagraph(*c.Paragraph, {rtf::TkwRTFParagraphDestination::pdPage})->Encode();
+    std::size_t at = 0;
+    for (const std::string& fragment : c.RTFInOrder) {
+      at = rtf.find(fragment, at);
+      ASSERT_NE(at, std::string::npos) << c.What << ": " << fragment << "\n" << rtf;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kw
