@@ -75,26 +75,36 @@ TEST(TkwPDBaseDocTest, EarlyFetchesDoNotReplaceCatalogOrEncrypt) {
 }
 
 TEST(TkwPDBaseDocTest, CatalogErrors) {
+  enum class TExpect { BadRoot, NoPages, FoundByScan };
   struct TCase {
     std::vector<std::string> Bodies;
     std::string_view Trailer;
-    bool NoPages;
+    TExpect Expect;
   };
+  // A trailer that names no catalog the table holds has the table rebuilt from the file, where the catalog is
+  // found, as other readers do.
   const TCase cases[] = {
-      {{"<< /Type /Catalog /Pages 2 0 R >>"}, "", false},
-      {{"<< /Type /Catalog /Pages 2 0 R >>"}, "/Root 7 0 R", false},
-      {{"[1 2 3]"}, "/Root 1 0 R", false},
-      {{"<< /Type /Catalog >>"}, "/Root 1 0 R", true},
+      {{"<< /Type /Catalog /Pages 2 0 R >>"}, "", TExpect::FoundByScan},
+      {{"<< /Type /Catalog /Pages 2 0 R >>"}, "/Root 7 0 R", TExpect::FoundByScan},
+      {{"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Root 7 0 R", TExpect::BadRoot},
+      {{"[1 2 3]"}, "/Root 1 0 R", TExpect::BadRoot},
+      {{"<< /Type /Catalog >>"}, "/Root 1 0 R", TExpect::NoPages},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Trailer);
     const std::string bytes = BuildPdf(c.Bodies, c.Trailer);
     TMemoryDoc m(bytes);
     m.Load();
-    if (c.NoPages)
-      EXPECT_THROW(m.Doc.GetDocRoot(), kiln::ExNoPageTreeObj);
-    else
-      EXPECT_THROW(m.Doc.GetDocRoot(), kiln::ExBadRootObj);
+    switch (c.Expect) {
+      case TExpect::BadRoot: EXPECT_THROW(m.Doc.GetDocRoot(), kiln::ExBadRootObj); break;
+      case TExpect::NoPages: EXPECT_THROW(m.Doc.GetDocRoot(), kiln::ExNoPageTreeObj); break;
+      case TExpect::FoundByScan: {
+        TkwPDBaseObject* root = m.Doc.GetTrailer()->LookupRefObj("Root");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetObjNumber(), 1u);
+        break;
+      }
+    }
   }
 }
 
