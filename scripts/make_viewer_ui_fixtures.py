@@ -7,7 +7,8 @@ colour_pages.pdf: four wide, low pages (792 x 500) filled red, blue, green and y
 hidden_fields.pdf: one page with a red square and three text fields whose widgets are Hidden (flag 2),
   Hidden and Print (flag 6) and NoView (flag 32), with the values "-1", "0" and "7", and one visible field
   ("shown");
-truncated.pdf: the first half of colour_pages.pdf (no cross-reference table, no trailer)."""
+unreadable.pdf: the header of colour_pages.pdf and a comment, no object (no reader can open it; a file cut in
+  half would open, its objects found by a scan)."""
 import os
 import sys
 
@@ -64,8 +65,8 @@ def main():
         f.write(pages)
     with open(os.path.join(out_dir, "hidden_fields.pdf"), "wb") as f:
         f.write(hidden_fields())
-    with open(os.path.join(out_dir, "truncated.pdf"), "wb") as f:
-        f.write(pages[:len(pages) // 2])
+    with open(os.path.join(out_dir, "unreadable.pdf"), "wb") as f:
+        f.write(pages[:pages.index(b"\n") + 1] + b"% the rest of this file is lost\n")
 
 
 if __name__ == "__main__":
