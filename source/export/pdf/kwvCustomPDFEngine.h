@@ -425,11 +425,11 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
 
  private:
   std::string GetXMPPacket();
-  // Writes the file specification and embedded file of one attachment; 0 when the file cannot be read.
+  // Writes the /Filespec dictionary and embedded file of one attachment; 0 when the file cannot be read.
   int WriteAttachment(const std::string& name, const std::string& folder);
 
   std::vector<std::pair<std::string, std::string>> FAttachDocumemetFileList;
-  // The file specifications written for the catalog's /AF, with their file names.
+  // The /Filespec dictionaries written for the catalog's /AF, with their file names.
   std::vector<std::pair<int, std::string>> FAttachFileSpecs;
   int FOutlines = 0;
   int FmetadataObject = 0;

@@ -1,4 +1,4 @@
-// Embedded files: their file specifications, the embedded-file streams and the name tree that lists them.
+// Embedded files: their /Filespec dictionaries, the embedded-file streams and the name tree that lists them.
 #include <algorithm>
 #include <fstream>
 #include <iterator>

@@ -106,7 +106,7 @@ TEST(TkwPDFAttachmentsTest, TwelveFilesDetached) {
 }
 
 // Where AttachFile finds the folder, what it ignores, and the PDF/A rules: PDF/A-1 and -2 refuse attached
-// files, PDF/A-3 lists every file specification in the catalog's /AF.
+// files, PDF/A-3 lists every /Filespec dictionary in the catalog's /AF.
 TEST(TkwPDFAttachmentsTest, AttachFileRules) {
   struct TCase {
     const char* path;
