@@ -35,16 +35,6 @@ constexpr double kLargestPicturePixels = 4096.0 * 4096.0;
 
 int Length(int value) noexcept { return value > -kLargestLength && value < kLargestLength ? value : 0; }
 
-rtf::TkwHAlignment AlignmentOf(TkwHAlignment alignment) noexcept {
-  switch (alignment) {
-    case TkwHAlignment::haLeft: return rtf::TkwHAlignment::haLeft;
-    case TkwHAlignment::haCenter: return rtf::TkwHAlignment::haCenter;
-    case TkwHAlignment::haRight: return rtf::TkwHAlignment::haRight;
-    case TkwHAlignment::haJustify: return rtf::TkwHAlignment::haJustify;
-  }
-  return rtf::TkwHAlignment::haLeft;
-}
-
 TkwLineSpacing LineSpacingOf(TkwSpacingRule rule) noexcept {
   switch (rule) {
     case TkwSpacingRule::srExact: return TkwLineSpacing::lsExact;
@@ -54,37 +44,7 @@ TkwLineSpacing LineSpacingOf(TkwSpacingRule rule) noexcept {
   return TkwLineSpacing::lsMultiple;
 }
 
-rtf::TkwTextRise RiseOf(TkwTextAlignment alignment) noexcept {
-  switch (alignment) {
-    case TkwTextAlignment::taSuperscript: return rtf::TkwTextRise::trSuperscript;
-    case TkwTextAlignment::taSubscript: return rtf::TkwTextRise::trSubscript;
-    case TkwTextAlignment::taBaseline: break;
-  }
-  return rtf::TkwTextRise::trNormal;
-}
-
-FontStyles StylesOf(const TkwFontStyles& styles) {
-  FontStyles result;
-  if (styles.Contains(TkwFontStyle::fsBold)) result.Include(FontStyle::Bold);
-  if (styles.Contains(TkwFontStyle::fsItalic)) result.Include(FontStyle::Italic);
-  if (styles.Contains(TkwFontStyle::fsUnderline)) result.Include(FontStyle::Underline);
-  if (styles.Contains(TkwFontStyle::fsStrikeOut)) result.Include(FontStyle::StrikeOut);
-  return result;
-}
-
-// The writer's section type for a flow section's; odd and even pages keep the type before.
-rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType before) noexcept {
-  switch (type) {
-    case TkwSectionType::stNextPage: return rtf::TkwSectionType::stPage;
-    case TkwSectionType::stContinuous: return rtf::TkwSectionType::stNone;
-    case TkwSectionType::stColumnSection: return rtf::TkwSectionType::stColumn;
-    case TkwSectionType::stOddPageSection:
-    case TkwSectionType::stEvenPageSection: break;
-  }
-  return before;
-}
-
-// The section an element of a flow page belongs to: a paragraph's parent; tables carry none.
+// Text that the layout placed after a tab.
 bool IsTabbed(const TkwTextitem& item) noexcept {
   const auto* tag = dynamic_cast<const TkwTextItemTag*>(item.GetTag());
   return tag != nullptr && tag->GetIsTabbed();
@@ -96,11 +56,14 @@ bool HasLabelRun(const TkwParagraph& paragraph) noexcept {
          dynamic_cast<const TkwRun*>(paragraph.GetItem(0)) != nullptr;
 }
 
+// The section an element of a flow page belongs to: a paragraph's parent; tables carry none.
 const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
 
 }  // namespace
+
+using namespace rtfsave;
 
 bool IsFlowBodyElement(const TkwDocItem* item) noexcept {
   return dynamic_cast<const TkwParagraph*>(item) != nullptr || dynamic_cast<const flow::TkwTable*>(item) != nullptr;

@@ -26,6 +26,17 @@ namespace {
 constexpr int kMarginPoints = 72;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
+// The paragraph the formatter puts between two columns: one empty element breaking the column.
+bool IsColumnBreak(const TkwFormatterParagraph& paragraph) {
+  if (paragraph.GetDocItems().GetCount() != 1) return false;
+  const auto* element = dynamic_cast<const TkwTextElement*>(paragraph.GetDocItems()[0]);
+  return element != nullptr && element->GetTextBreak() == TkwBreakType::btColumn && element->GetText().empty();
+}
+
+}  // namespace
+
+namespace rtfsave {
+
 rtf::TkwHAlignment AlignmentOf(TkwHAlignment alignment) noexcept {
   switch (alignment) {
     case TkwHAlignment::haLeft: return rtf::TkwHAlignment::haLeft;
@@ -54,14 +65,6 @@ FontStyles StylesOf(const TkwFontStyles& styles) {
   return result;
 }
 
-// The paragraph the formatter puts between two columns: one empty element breaking the column.
-bool IsColumnBreak(const TkwFormatterParagraph& paragraph) {
-  if (paragraph.GetDocItems().GetCount() != 1) return false;
-  const auto* element = dynamic_cast<const TkwTextElement*>(paragraph.GetDocItems()[0]);
-  return element != nullptr && element->GetTextBreak() == TkwBreakType::btColumn && element->GetText().empty();
-}
-
-// The section type of the writer for a formatter section's; odd and even pages keep the type before.
 rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType before) noexcept {
   switch (type) {
     case TkwSectionType::stNextPage: return rtf::TkwSectionType::stPage;
@@ -73,7 +76,9 @@ rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType befor
   return before;
 }
 
-}  // namespace
+}  // namespace rtfsave
+
+using namespace rtfsave;
 
 TkwRTFDocument::TkwRTFDocument()
     : FRTFHeader(std::make_unique<rtf::TkwRTFHeader>()),
