@@ -258,6 +258,10 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   void RenderText(TkwTextItem& item) override;
   // The document's font for a run store (horizontal writing), created when missing.
   TkwPDFFont& FindRunFont(const TkwRunStore& store);
+  // The index (resource /F + index) of the document's font for the face, created when missing: a WinAnsi
+  // simple font, or with cid an Identity-H composite one.
+  int FontTableIndex(const Font& font, bool cid);
+  TkwPDFFont& GetPDFFont(int index) { return *FPDFFonts.at(std::size_t(index)); }
   // The font objects of every font of the table, written at document end.
   void WriteFontObjects();
 

@@ -10,6 +10,7 @@
 
 #include "kwvCustomPDFEngine.h"
 #include "kwvPDFAnnotations.h"
+#include "kwvPDFFormFields.h"
 #include "kwvPDFMetadata.h"
 #include "kwvPDFSignature.h"
 
@@ -85,6 +86,34 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
 
  private:
   std::vector<std::unique_ptr<TkwPDFCustomDocInfo>> FCstDocInfoList;
+
+  // --- Form fields (kwvPDFFormFields.cpp) ---
+ public:
+  // Queues the field on the current page; dropped outside a started document, when the top left corner of
+  // its rectangle lies outside the content area, and for a radio group none of whose buttons lies inside
+  // (buttons outside are dropped). At the PDF/A levels a reset or script action raises ExPDFANotAllowed.
+  void AddFormItem(std::unique_ptr<TkwPDFFormField> field);
+
+ private:
+  // One shown text of an appearance stream: its operators and the fonts they name.
+  struct TFieldText;
+  // Lists the widgets of the current page's fields in its /Annots; radio buttons get their numbers here.
+  void AddFieldReferences();
+  void WriteFormFields();
+  void WriteFormField(int objNo, TkwPDFFormField& field, int position);
+  // The /Fields of the AcroForm dictionary, the signature widget among them, /DA and /DR.
+  void WriteAcroForm();
+  // Appearance form XObject of w x h points; returns its object number.
+  int WriteAppearance(double w, double h, const std::string& content, const std::vector<int>& fonts);
+  // Lays text out in the field's font (other scripts in the faces that shape them) at size points; the
+  // width in points, and with out the operators that show it, their fonts recorded as used.
+  double FieldTextRun(const TkwPDFFormField& field, std::u16string_view text, double size, TFieldText* out);
+  std::string FieldRect(const TkwPDFFormField& field, const TkwRect& rect, double& w, double& h) const;
+  std::string FieldDA(const TkwPDFFormField& field, int objNo) const;
+
+  std::vector<std::pair<int, std::unique_ptr<TkwPDFFormField>>> FPDFFormFields;
+  // Object number of the AcroForm dictionary; 0 while none is written.
+  int FAcroForms = 0;
 
   // --- Signing (kwvPDFSigning.cpp) ---
  public:

@@ -292,6 +292,12 @@ TkwPDFFont& TkwCustomPDFEngine::FindFont(const Font& font, bool cid, bool identi
   return *FPDFFonts.back();
 }
 
+int TkwCustomPDFEngine::FontTableIndex(const Font& font, bool cid) {
+  const TkwPDFFont& found = FindFont(font, cid, true);
+  return int(std::find_if(FPDFFonts.begin(), FPDFFonts.end(), [&](const auto& f) { return f.get() == &found; }) -
+             FPDFFonts.begin());
+}
+
 TkwPDFFont& TkwCustomPDFEngine::FindRunFont(const TkwRunStore& store) {
   return FindFont(store.GetFont(), store.GetRunInfo().ScriptProcessingRequired, true);
 }
