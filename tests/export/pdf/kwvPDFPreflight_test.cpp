@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Bitmap.h"
@@ -81,6 +82,24 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
          const int index = e.AddImageAsResource(TkwGraphic(Gradient(20, 26)));
          e.AddThumbnailImage(index, 1);
          e.AddThumbnailImage(index, 2);
+       }},
+      {"form fields",
+       [](TExtrasEngine& e) {
+         e.GetPDFPreferences().SetEmbedTrueTypeFonts(TkwTTFontEmbedding::etfSubset);
+         auto text = std::make_unique<TkwPDFTextField>();
+         text->Rect = {72, 72, 272, 96};
+         text->Value = u"\u00e9t\u00e9 \u0394";
+         text->FieldFont.SetColor(0x3366CC);
+         e.AddFormItem(std::move(text));
+         auto box = std::make_unique<TkwPDFCheckBox>();
+         box->Rect = {72, 110, 92, 130};
+         box->Checked = true;
+         e.AddFormItem(std::move(box));
+         auto combo = std::make_unique<TkwPDFComboBox>();
+         combo->Rect = {72, 140, 272, 164};
+         combo->Options = {u"one", u"\u03b4\u03cd\u03bf"};
+         combo->SelectedIndex = 1;
+         e.AddFormItem(std::move(combo));
        }},
   };
   for (const TCase& c : cases) {
