@@ -237,7 +237,9 @@ void WriteEveryKind(TExtrasEngine& engine) {
 
   engine.NewPage();
   auto second = Field<TkwPDFTextField>(10, 10, 100, 20, u"later");
-  second->Value = u"2";
+  // PDFDocEncoding has the euro, the dash and the quotes (A0, 85, 8F, 90) but not the soft hyphen.
+  second->Value = u"2 \u20ac \u2013 \u2018x\u2019";
+  second->AltFieldName = u"a\u00adb";
   engine.AddFormItem(std::move(second));
 }
 
@@ -261,7 +263,7 @@ constexpr const char* kEveryKind =
     "page1 /Ch typed Ff=131072 V=own DV=own Opt=x|y AP=N fonts=@\n"
     "page1 /Ch empty Ff=131072 V=Choice DV=Choice Opt=x AP=N fonts=@\n"
     "page1 /Ch List14 Ff=2097152 V=one DV=one Opt=one|two|τρία AP=N fonts=@\n"
-    "page2 /Tx later Ff=0 V=2 DV=2 AP=N fonts=@\n";
+    "page2 /Tx later Ff=0 TU=a\u00adb V=2 € – ‘x’ DV=2 € – ‘x’ AP=N fonts=@\n";
 
 // Font lists replaced by @: the faces depend on the installed fonts; the check mark's face does not.
 std::string WithoutFaces(std::string dump) {
@@ -298,6 +300,8 @@ TEST(TkwPDFFormFieldsTest, EveryKindReadsBackClearAndEncrypted) {
     // with the field's object so that neither form shows in the file.
     EXPECT_EQ(raw.find(HexOf(UTF16BEWithMark(u"\u038c\u03bd\u03bf\u03bc\u03b1"))) != std::string::npos, !encrypted);
     EXPECT_EQ(raw.find("<" + HexOf("Full name") + ">") != std::string::npos, !encrypted);
+    EXPECT_EQ(raw.find("<" + HexOf("2 \xA0 \x85 \x8Fx\x90") + ">") != std::string::npos, !encrypted);
+    EXPECT_EQ(raw.find("<" + HexOf(UTF16BEWithMark(u"a\u00adb")) + ">") != std::string::npos, !encrypted);
     const std::string decrypted = RunTool("qpdf --decrypt " + Quoted(file) + " " + Quoted(dir.Path() / "out.pdf"), status);
     EXPECT_EQ(status, 0) << decrypted;
     EXPECT_EQ(WithoutFaces(FormDump(dir.Path() / "out.pdf")), kEveryKind);
