@@ -298,6 +298,11 @@ int TkwCustomPDFEngine::FontTableIndex(const Font& font, bool cid) {
              FPDFFonts.begin());
 }
 
+void TkwCustomPDFEngine::EmbedFontAlways(int index) {
+  if (GetPDFPreferences().GetEmbedTrueTypeFonts() == TkwTTFontEmbedding::etfNone) GetPDFFont(index).SetSubset(true);
+  FEmbedAlways.insert(index);
+}
+
 TkwPDFFont& TkwCustomPDFEngine::FindRunFont(const TkwRunStore& store) {
   return FindFont(store.GetFont(), store.GetRunInfo().ScriptProcessingRequired, true);
 }
@@ -607,7 +612,9 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       return SameTextAscii(name, font.GetFont().GetName());
     });
     const bool trueType = info.FfiType == TkwFontType::ftTrueType;
-    const bool embed = trueType && embedding != TkwTTFontEmbedding::etfNone && !listed;
+    const bool always = FEmbedAlways.count(int(i)) > 0;
+    const bool embed = trueType && ((embedding != TkwTTFontEmbedding::etfNone && !listed) || always);
+    const bool subset = embedding == TkwTTFontEmbedding::etfSubset || (always && embedding == TkwTTFontEmbedding::etfNone);
     if (!trueType) {
       // A face that cannot be embedded: its plain text is shown with a standard font.
       WriteObjStr("/Type /Font/Subtype /Type1/Name /F" + std::to_string(i) +
@@ -677,7 +684,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       if (embed) fontFileObj = NextObjNo();
       int cidSetObj = 0;
       std::vector<std::uint8_t> cidSet;
-      if (embed && pdfa && embedding == TkwTTFontEmbedding::etfSubset && font.GetSubset()) {
+      if (embed && pdfa && subset && font.GetSubset()) {
         cidSet = font.GetCIDSet();
         if (!cidSet.empty()) cidSetObj = NextObjNo();
       }
@@ -690,7 +697,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
     }
     if (fontFileObj > 0) {
       const std::vector<std::uint8_t> program =
-          embedding == TkwTTFontEmbedding::etfSubset ? font.GetFontFile2Subset() : font.GetFontFile2();
+          subset ? font.GetFontFile2Subset() : font.GetFontFile2();
       WriteStreamObj(fontFileObj, "/Length1 " + std::to_string(program.size()), program);
     }
   }
