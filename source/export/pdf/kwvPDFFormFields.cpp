@@ -55,25 +55,6 @@ std::string Bevel(double w, double h, double inset, double band, const std::stri
          Polygon({{w - a, h - a}, {w - a, a}, {a, a}, {b, b}, {w - b, b}, {w - b, h - b}});
 }
 
-// The inside of a literal string: \ ( ) escaped, other bytes below the blank in octal.
-std::string EscapeBytes(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = std::uint8_t(c);
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 32) {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", unsigned(b));
-      out += octal;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string Hex4(unsigned value) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
@@ -281,7 +262,7 @@ double TkwExPDFEngine::FieldTextRun(const Font& font, std::u16string_view text, 
           if (!out) return;
           pdf.AddUsedCharacters(run);
           use(index);
-          out->Ops += "/F" + std::to_string(index) + sizeText + "(" + EscapeBytes(bytes) + ") Tj ";
+          out->Ops += "/F" + std::to_string(index) + sizeText + "(" + EscapePDFLiteral(bytes) + ") Tj ";
           return;
         }
         const int index = FontTableIndex(face, true);
