@@ -284,6 +284,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPatternList.clear();
   FFontTable.clear();
   FPDFFonts.clear();
+  FEmbedAlways.clear();
   FImageSettings.clear();
   FPDGStateList.clear();
   FOpacityTags.clear();

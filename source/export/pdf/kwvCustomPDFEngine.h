@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -262,6 +263,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // simple font, or with cid an Identity-H composite one.
   int FontTableIndex(const Font& font, bool cid);
   TkwPDFFont& GetPDFFont(int index) { return *FPDFFonts.at(std::size_t(index)); }
+  // Embeds font index whatever the embedding preference (as a subset when the preference embeds none): for
+  // faces no reader can stand in for.
+  void EmbedFontAlways(int index);
   // The font objects of every font of the table, written at document end.
   void WriteFontObjects();
 
@@ -290,6 +294,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<std::unique_ptr<TkwRunStore>> FRunStoreList;
   // The fonts of FFontTable, in the same order.
   std::vector<std::unique_ptr<TkwPDFFont>> FPDFFonts;
+  std::set<int> FEmbedAlways;
 
   // --- Images, patterns, poly shapes and the page background (kwvPDFImages.cpp, kwvPDFPatterns.cpp) ---
  public:

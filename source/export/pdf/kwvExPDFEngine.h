@@ -91,7 +91,7 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
  public:
   // Queues the field on the current page; dropped outside a started document, when the top left corner of
   // its rectangle lies outside the content area, and for a radio group none of whose buttons lies inside
-  // (buttons outside are dropped). At the PDF/A levels a reset or script action raises ExPDFANotAllowed.
+  // (buttons outside are dropped). At the PDF/A levels a push button with an action raises ExPDFANotAllowed.
   void AddFormItem(std::unique_ptr<TkwPDFFormField> field);
 
  private:
@@ -107,11 +107,22 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   int WriteAppearance(double w, double h, const std::string& content, const std::vector<int>& fonts);
   // Lays text out in the field's font (other scripts in the faces that shape them) at size points; the
   // width in points, and with out the operators that show it, their fonts recorded as used.
-  double FieldTextRun(const TkwPDFFormField& field, std::u16string_view text, double size, TFieldText* out);
-  std::string FieldRect(const TkwPDFFormField& field, const TkwRect& rect, double& w, double& h) const;
-  std::string FieldDA(const TkwPDFFormField& field, int objNo) const;
+  double FieldTextRun(const Font& font, std::u16string_view text, double size, TFieldText* out);
+  // " /Rect [ ... ] " of a rectangle in engine pixels on the page; w and h its size in points.
+  std::string FieldRect(int pageNo, const TkwRect& rect, double& w, double& h) const;
+  // "/DA <...> ": the field's font, size and colour.
+  std::string FieldDA(const TkwPDFFormField& field, int objNo);
+  // A check box's or radio button's look, on or off, normal or pressed.
+  int WriteMarkAppearance(const TkwPDFFormField& field, const UnicodeString& mark, double w, double h,
+                          TColor background, TColor border, bool on, bool down);
 
-  std::vector<std::pair<int, std::unique_ptr<TkwPDFFormField>>> FPDFFormFields;
+  struct TQueuedField {
+    int ObjNo = 0;
+    std::unique_ptr<TkwPDFFormField> Field;
+    // Its page was written and lists the widget.
+    bool Listed = false;
+  };
+  std::vector<TQueuedField> FPDFFormFields;
   // Object number of the AcroForm dictionary; 0 while none is written.
   int FAcroForms = 0;
 

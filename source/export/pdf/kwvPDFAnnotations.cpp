@@ -151,12 +151,15 @@ void TkwExPDFEngine::ClearQueues() noexcept {
   FPageEventActionList.clear();
   FDocEventJS = 0;
   FCstDocInfoList.clear();
+  FPDFFormFields.clear();
+  FAcroForms = 0;
 }
 
 void TkwExPDFEngine::EndPageOutput() {
   for (const auto& [objNo, annot] : FAnnotList) {
     if (annot->PageNo == GetCurrentPage()) AddPageAnnotation(objNo);
   }
+  AddFieldReferences();
   TkwCustomPDFEngine::EndPageOutput();
 }
 
@@ -166,8 +169,13 @@ void TkwExPDFEngine::EndDocumentOutput() {
       throw ExPDFANotAllowed(kMsgPDFAActions);
     }
     if (!FAnnotList.empty()) WriteAnnotations();
+    if (!FPDFFormFields.empty()) {
+      WriteFormFields();
+      WriteAcroForm();
+    } else if (FSigning) {
+      WriteSignatureAcroForm();
+    }
     if (!FDocEventJSAction->IsEmpty()) WriteDocEventScripts();
-    if (FSigning) WriteSignatureAcroForm();
   } catch (...) {
     CloseOutputOnError();
     ClearQueues();
@@ -201,7 +209,7 @@ std::string TkwExPDFEngine::GetPageObjStr() {
 std::string TkwExPDFEngine::GetCatalogObjStr() {
   std::string text = TkwCustomPDFEngine::GetCatalogObjStr();
   if (FDocEventJS > 0) text += " /AA " + GetObjRef(FDocEventJS);
-  text += SignatureCatalogEntry();
+  text += FAcroForms > 0 ? " /AcroForm " + GetObjRef(FAcroForms) : SignatureCatalogEntry();
   return text;
 }
 

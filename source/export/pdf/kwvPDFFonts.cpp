@@ -51,6 +51,25 @@ bool HasSubtable(const TkwTrueTypeCmapTable* cmap, int platform, int encoding, i
 
 }  // namespace
 
+std::string EscapePDFLiteral(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = std::uint8_t(c);
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 32) {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", unsigned(b));
+      out += octal;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string EscapePDFName(std::string_view name) { return EscapeName(name).substr(1); }
 
 TkwPDFFont::TkwPDFFont(const Font& font, int fontObjRef, bool isCID, bool subset, bool charset) : FFont(font) {

@@ -140,5 +140,7 @@ class TkwPDFFont {
 
 // The name with each of ( ) < > [ ] { } / % and every byte a name cannot hold written as #xx.
 std::string EscapePDFName(std::string_view name);
+// A string's bytes as the inside of a literal string: \ ( ) escaped, bytes below the blank in octal.
+std::string EscapePDFLiteral(std::string_view bytes);
 
 }  // namespace kw::writer

@@ -57,26 +57,6 @@ std::u16string_view WithoutClosingPunctuation(std::u16string_view link) noexcept
   return link;
 }
 
-// A string's bytes as the inside of a literal string: \ ( ) escaped, line ends and other controls octal.
-std::string EscapeBytes(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = std::uint8_t(c);
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 32) {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", unsigned(b));
-      out += octal;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Characters of a plain run as WinAnsi codes: every character of the run is below U+0100.
 std::string LatinBytes(std::u16string_view text) {
   std::string out;
@@ -298,6 +278,11 @@ int TkwCustomPDFEngine::FontTableIndex(const Font& font, bool cid) {
              FPDFFonts.begin());
 }
 
+void TkwCustomPDFEngine::EmbedFontAlways(int index) {
+  if (GetPDFPreferences().GetEmbedTrueTypeFonts() == TkwTTFontEmbedding::etfNone) GetPDFFont(index).SetSubset(true);
+  FEmbedAlways.insert(index);
+}
+
 TkwPDFFont& TkwCustomPDFEngine::FindRunFont(const TkwRunStore& store) {
   return FindFont(store.GetFont(), store.GetRunInfo().ScriptProcessingRequired, true);
 }
@@ -385,7 +370,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   std::string show;
   if (!trueType) {
     advance = extent.cx;
-    show = "(" + EscapeBytes(LatinBytes(T)) + ") Tj";
+    show = "(" + EscapePDFLiteral(LatinBytes(T)) + ") Tj";
   } else if (cid && tjMode && !rightToLeft) {
     // Per cluster (in glyph order): the widths of its glyphs and the advances of its characters.
     const TkwWordArray& clusters = store.GetLogClust();
@@ -454,7 +439,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       if (j > 0 && size > 0) show += FloatToPDFStr(previous * mult);
       advance += s(j);
       previous = size > 0 ? (v - s(j)) / size * 1000.0 : 0;
-      show += "(" + EscapeBytes(LatinBytes(std::u16string_view(&c, 1))) + ")";
+      show += "(" + EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))) + ")";
     }
     show += "] TJ";
   } else {
@@ -578,7 +563,7 @@ void TkwCustomPDFEngine::WriteLineLinks(double left, double top, double bottom) 
         if (path.find(u'/') != UnicodeString::npos && path.find(u"..") == UnicodeString::npos) path.insert(0, u"/");
         const std::string bytes = UnicodeToUTF8(path);
         const std::string value = GetPDFEncrypt() != nullptr ? "<" + AnsiStrToHex(EncryptString(bytes, objNo)) + ">"
-                                                             : "(" + EscapeBytes(bytes) + ")";
+                                                             : "(" + EscapePDFLiteral(bytes) + ")";
         text += "/Type /Action/S /Launch/F " + value + " /NewWindow true";
       } else {
         text += "/S/URI /URI<" + AnsiStrToHex(EncryptString(UnicodeToUTF8(target), objNo)) + ">" + CRLF;
@@ -607,7 +592,9 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       return SameTextAscii(name, font.GetFont().GetName());
     });
     const bool trueType = info.FfiType == TkwFontType::ftTrueType;
-    const bool embed = trueType && embedding != TkwTTFontEmbedding::etfNone && !listed;
+    const bool always = FEmbedAlways.count(int(i)) > 0;
+    const bool embed = trueType && ((embedding != TkwTTFontEmbedding::etfNone && !listed) || always);
+    const bool subset = embedding == TkwTTFontEmbedding::etfSubset || (always && embedding == TkwTTFontEmbedding::etfNone);
     if (!trueType) {
       // A face that cannot be embedded: its plain text is shown with a standard font.
       WriteObjStr("/Type /Font/Subtype /Type1/Name /F" + std::to_string(i) +
@@ -677,7 +664,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       if (embed) fontFileObj = NextObjNo();
       int cidSetObj = 0;
       std::vector<std::uint8_t> cidSet;
-      if (embed && pdfa && embedding == TkwTTFontEmbedding::etfSubset && font.GetSubset()) {
+      if (embed && pdfa && subset && font.GetSubset()) {
         cidSet = font.GetCIDSet();
         if (!cidSet.empty()) cidSetObj = NextObjNo();
       }
@@ -690,7 +677,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
     }
     if (fontFileObj > 0) {
       const std::vector<std::uint8_t> program =
-          embedding == TkwTTFontEmbedding::etfSubset ? font.GetFontFile2Subset() : font.GetFontFile2();
+          subset ? font.GetFontFile2Subset() : font.GetFontFile2();
       WriteStreamObj(fontFileObj, "/Length1 " + std::to_string(program.size()), program);
     }
   }
