@@ -74,7 +74,10 @@ AnsiString PDFTextToUTF8(std::string_view bytes) {
 
 AnsiString UTF8ToPDFText(std::string_view text) {
   const UnicodeString units = UTF8ToUnicode(text);
-  if (std::optional<AnsiString> doc = ToDocEncoding(units)) return *doc;
+  // The undefined bytes stand for their code points only when read: other readers drop them, so text
+  // holding those characters goes as UTF-16.
+  const bool undefined = units.find_first_of(u"\u007F\u009F\u00AD") != UnicodeString::npos;
+  if (std::optional<AnsiString> doc = undefined ? std::nullopt : ToDocEncoding(units)) return *doc;
   AnsiString out = "\xFE\xFF";
   out.reserve(2 + units.size() * 2);
   for (const char16_t c : units) {

@@ -13,6 +13,19 @@ import json
 import subprocess
 import sys
 
+# PDFDocEncoding where it differs from Latin-1 (9F and AD are undefined).
+PDF_DOC = {0x18: "\u02d8", 0x19: "\u02c7", 0x1A: "\u02c6", 0x1B: "\u02d9", 0x1C: "\u02dd", 0x1D: "\u02db",
+           0x1E: "\u02da", 0x1F: "\u02dc", 0xA0: "\u20ac", 0x9F: "\ufffd", 0xAD: "\ufffd"}
+PDF_DOC.update(zip(range(0x80, 0x9F), "\u2022\u2020\u2021\u2026\u2014\u2013\u0192\u2044\u2039\u203a\u2212\u2030"
+                   "\u201e\u201c\u201d\u2018\u2019\u201a\u2122\ufb01\ufb02\u0141\u0152\u0160\u0178\u017d"
+                   "\u0131\u0142\u0153\u0161\u017e"))
+
+
+def text_string(data):
+    if data[:2] == b"\xfe\xff":
+        return data[2:].decode("utf-16-be", "replace")
+    return "".join(PDF_DOC.get(b, chr(b)) for b in data)
+
 
 def main(path, rects=False):
     out = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", "--json-key=qpdf", "--json-key=pages", path],
@@ -31,7 +44,7 @@ def main(path, rects=False):
         if isinstance(value, str) and value.startswith("u:"):
             return value[2:]
         if isinstance(value, str) and value.startswith("b:"):
-            return bytes.fromhex(value[2:]).decode("latin-1")
+            return text_string(bytes.fromhex(value[2:]))
         if isinstance(value, list):
             return "|".join(str(text(v)) for v in value)
         return value
@@ -47,7 +60,8 @@ def main(path, rects=False):
         xobject = get(ref)
         if not isinstance(xobject, dict):
             return
-        fonts = get(get(xobject.get("/Resources", {})).get("/Font", {})) if isinstance(get(xobject.get("/Resources", {})), dict) else {}
+        resources = get(xobject.get("/Resources", {}))
+        fonts = get(resources.get("/Font", {})) if isinstance(resources, dict) else {}
         for font in (fonts or {}).values():
             found.add(base_font(font))
 
@@ -97,7 +111,7 @@ def main(path, rects=False):
         if "/AS" in widget:
             line.append("AS=" + widget["/AS"])
         appearances = get(widget.get("/AP"))
-        fonts = set()
+        used = set()
         if isinstance(appearances, dict):
             states = []
             for kind in sorted(appearances):
@@ -105,10 +119,10 @@ def main(path, rects=False):
                 if isinstance(get(appearances[kind]), dict) and "/BBox" not in entry:
                     states.append(kind[1:] + "{" + ",".join(sorted(entry)) + "}")
                     for ref in entry.values():
-                        stream_fonts(ref, fonts)
+                        stream_fonts(ref, used)
                 else:
                     states.append(kind[1:])
-                    stream_fonts(appearances[kind], fonts)
+                    stream_fonts(appearances[kind], used)
             line.append("AP=" + " ".join(states))
         mk = get(widget.get("/MK"))
         if isinstance(mk, dict):
@@ -122,8 +136,8 @@ def main(path, rects=False):
                 if key in action:
                     parts.append("%s=%s" % (key[1:], text(action[key])))
             line.append(" ".join(parts))
-        if fonts:
-            line.append("fonts=" + ",".join(sorted(fonts)))
+        if used:
+            line.append("fonts=" + ",".join(sorted(used)))
         print(" ".join(str(p) for p in line))
     if rects:
         return

@@ -28,6 +28,9 @@ TEST(TkwPDTextStringTest, WritesDocEncodingWhenEveryCharacterFits) {
       {"", ""},
       {"Zoë — ™ €", "Zo\xEB \x84 \x92 \xA0"},
       {"A\xC2\xA0" "B", std::string("\xFE\xFF\x00\x41\x00\xA0\x00\x42", 8)},  // no-break space has no byte
+      // Soft hyphen, delete and the last C1 control: their bytes are undefined in PDFDocEncoding.
+      {"a\xC2\xAD" "b", std::string("\xFE\xFF\x00\x61\x00\xAD\x00\x62", 8)},
+      {"\x7F\xC2\x9F", std::string("\xFE\xFF\x00\x7F\x00\x9F", 6)},
       {"AΩ", std::string("\xFE\xFF\x00\x41\x03\xA9", 6)},
       {"😀", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6)},
   };
