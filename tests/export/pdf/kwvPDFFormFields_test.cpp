@@ -296,6 +296,19 @@ TEST(TkwPDFFormFieldsTest, EveryKindReadsBackClearAndEncrypted) {
     EXPECT_EQ(status, 0) << check;
     EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
     EXPECT_EQ(FormDump(file), kEveryKind);
+    if (!encrypted) {
+      // Every appearance stream is well formed.
+      const pdftest::TWrittenPDF pdf(raw);
+      int forms = 0;
+      for (int n = 1; n < pdf.GetSize(); ++n) {
+        if (pdf.Object(n).find("/Subtype /Form") == std::string::npos) continue;
+        ++forms;
+        const std::string content = pdf.StreamData(n);
+        const pdftest::TContentReport report = pdftest::CheckContentStream(content);
+        EXPECT_TRUE(report.Ok()) << n << ": " << report.Text() << content;
+      }
+      EXPECT_GT(forms, 20);
+    }
     // Texts are hex strings: UTF-16 with its mark where a character is outside PDFDocEncoding, encrypted
     // with the field's object so that neither form shows in the file.
     EXPECT_EQ(raw.find(HexOf(UTF16BEWithMark(u"\u038c\u03bd\u03bf\u03bc\u03b1"))) != std::string::npos, !encrypted);
@@ -479,6 +492,57 @@ TEST(TkwPDFFormFieldsTest, PDFARefusesResetAndScriptButtons) {
   EXPECT_NE(engine.Finish().find("/ResetForm"), std::string::npos);
 }
 
+// Rectangles are in the measurement unit from the content area's top left corner; radio buttons' too.
+TEST(TkwPDFFormFieldsTest, RectanglesFollowTheMeasurementUnit) {
+  if (!HaveTool("qpdf") || !HaveTool("python3")) GTEST_SKIP() << "qpdf and python3 are needed";
+  struct Case {
+    const char* Name;
+    TkwUnitType Unit;
+    TkwRect Rect;
+    double X, Y, Width, Height;  // points, from the content area's top left corner
+  };
+  const Case cases[] = {
+      {"points", TkwUnitType::muPoints, {50, 60, 250, 120}, 50, 60, 200, 60},
+      {"pixels", TkwUnitType::muPixels, {50, 60, 250, 120}, 37.5, 45, 150, 45},
+      {"inches", TkwUnitType::muInches, {1, 1, 3, 1.5}, 72, 72, 144, 36},
+  };
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path file = dir.Path() / "rects.pdf";
+    TExtrasEngine engine;
+    engine.GetPage().SetLeftMargin(36);
+    engine.GetPage().SetTopMargin(72);
+    engine.SetMeasurementUnit(c.Unit);
+    engine.BeginDoc();
+    auto text = std::make_unique<TkwPDFTextField>();
+    text->FieldName = u"text";
+    text->Rect = c.Rect;
+    engine.AddFormItem(std::move(text));
+    auto radio = std::make_unique<TkwPDFRadioGroup>();
+    radio->FieldName = u"radio";
+    radio->Rect = c.Rect;
+    radio->Buttons.resize(1);
+    radio->Buttons[0].Rect = c.Rect;
+    engine.AddFormItem(std::move(radio));
+    engine.FinishTo(file);
+    std::istringstream lines(FormDump(file, true));
+    int widgets = 0;
+    for (std::string line; std::getline(lines, line); ++widgets) {
+      std::istringstream words(line);
+      std::string name, state;
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      words >> name >> state >> x1 >> y1 >> x2 >> y2;
+      EXPECT_NEAR(x1, 36 + c.X, 0.01) << line;
+      EXPECT_NEAR(y2, 792 - 72 - c.Y, 0.01) << line;
+      EXPECT_NEAR(x2 - x1, c.Width, 0.01) << line;
+      EXPECT_NEAR(y2 - y1, c.Height, 0.01) << line;
+    }
+    EXPECT_EQ(widgets, 2);
+  }
+}
+
 // --- Rendering ---
 
 // An RGB image as pdftoppm and mutool write it (binary PPM, maxval 255).
@@ -577,11 +641,19 @@ TEST(TkwPDFFormFieldsTest, AppearancesRenderInBothReaders) {
       {"button",
        [](double top) {
          auto button = Field<TkwPDFPushButton>(20, top, 120, 28, u"button");
-         button->Caption = u"Press \u00e9";
+         button->Caption = u"Press (\u00e9) \\";
          button->FieldFont.SetName(u"DejaVu Serif");
          return std::unique_ptr<TkwPDFFormField>(std::move(button));
        },
        1, false},
+      {"hidden",
+       [](double top) {
+         auto button = Field<TkwPDFPushButton>(20, top, 120, 28, u"hidden");
+         button->Caption = u"Unseen";
+         button->Visible = false;
+         return std::unique_ptr<TkwPDFFormField>(std::move(button));
+       },
+       0, false},
       {"check", [](double top) { return Box(u"check", TkwCheckStyle::csCheck, true, top); }, 1, false},
       {"circle", [](double top) { return Box(u"circle", TkwCheckStyle::csCircle, true, top); }, 1, false},
       {"cross", [](double top) { return Box(u"cross", TkwCheckStyle::csCross, true, top); }, 1, false},
