@@ -70,7 +70,22 @@ std::string EscapePDFLiteral(std::string_view bytes) {
   return out;
 }
 
-std::string EscapePDFName(std::string_view name) { return EscapeName(name).substr(1); }
+std::string EscapePDFName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  // Bytes outside ! to ~ as #xx too, so that a name of UTF-8 text is plain ASCII in the file.
+  for (const char c : EscapeName(name).substr(1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x7F) {
+      out += c;
+    } else {
+      out += '#';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
 
 TkwPDFFont::TkwPDFFont(const Font& font, int fontObjRef, bool isCID, bool subset, bool charset) : FFont(font) {
   FFontInfo.FfiFontObjRef = fontObjRef;

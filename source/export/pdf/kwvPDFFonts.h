@@ -138,7 +138,7 @@ class TkwPDFFont {
   std::set<char16_t> FIncludedCharCode;
 };
 
-// The name with each of ( ) < > [ ] { } / % and every byte a name cannot hold written as #xx.
+// The name with each of ( ) < > [ ] { } / % # and every byte outside ! to ~ written as #xx.
 std::string EscapePDFName(std::string_view name);
 // A string's bytes as the inside of a literal string: \ ( ) escaped, bytes below the blank in octal.
 std::string EscapePDFLiteral(std::string_view bytes);

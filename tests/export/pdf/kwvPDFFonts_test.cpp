@@ -368,7 +368,7 @@ TEST(TkwPDFFontTest, NamesAndTags) {
     std::string_view In, Out;
   };
   const TName names[] = {{"A(b)c", "A#28b#29c"}, {"x/y%z", "x#2Fy#25z"}, {"<>[]{}", "#3C#3E#5B#5D#7B#7D"},
-                         {"Plain", "Plain"}};
+                         {"Plain", "Plain"}, {"a b#", "a#20b#23"}, {"\xCE\x9D\xCE\xB1\x7F", "#CE#9D#CE#B1#7F"}};
   for (const TName& n : names) EXPECT_EQ(EscapePDFName(n.In), n.Out);
 }
 

@@ -313,6 +313,9 @@ TEST(TkwPDFFormFieldsTest, EveryKindReadsBackClearAndEncrypted) {
     // with the field's object so that neither form shows in the file.
     EXPECT_EQ(raw.find(HexOf(UTF16BEWithMark(u"\u038c\u03bd\u03bf\u03bc\u03b1"))) != std::string::npos, !encrypted);
     EXPECT_EQ(raw.find("<" + HexOf("Full name") + ">") != std::string::npos, !encrypted);
+    // Export names are ASCII in the file, whatever their text.
+    EXPECT_NE(raw.find("/V /#CE#9D#CE#B1#CE#B9 "), std::string::npos);
+    EXPECT_NE(raw.find("/a#20b#2Fc#23 "), std::string::npos);
     EXPECT_EQ(raw.find("<" + HexOf("2 \xA0 \x85 \x8Fx\x90") + ">") != std::string::npos, !encrypted);
     EXPECT_EQ(raw.find("<" + HexOf(UTF16BEWithMark(u"a\u00adb")) + ">") != std::string::npos, !encrypted);
     const std::string decrypted = RunTool("qpdf --decrypt " + Quoted(file) + " " + Quoted(dir.Path() / "out.pdf"), status);
