@@ -495,6 +495,100 @@ TEST(TkwPDFFormFieldsTest, PDFARefusesResetAndScriptButtons) {
   EXPECT_NE(engine.Finish().find("/ResetForm"), std::string::npos);
 }
 
+// Records at the edges of what makes sense still give a sound file: well-formed appearance streams with
+// finite numbers, and a form qpdf reads without a warning.
+TEST(TkwPDFFormFieldsTest, DegenerateRecordsGiveSoundFiles) {
+  struct Case {
+    const char* Name;
+    std::function<std::unique_ptr<TkwPDFFormField>()> Make;
+    const char* Listed;  // part of the form dump's line
+  };
+  const Case cases[] = {
+      {"empty check box",
+       [] {
+         auto box = Field<TkwPDFCheckBox>(10, 10, 0, 0, u"b");
+         box->Checked = true;
+         return std::unique_ptr<TkwPDFFormField>(std::move(box));
+       },
+       "/Btn b Ff=0 V=/Yes"},
+      {"inverted text field",
+       [] {
+         auto text = Field<TkwPDFTextField>(10, 10, 100, 30, u"t");
+         text->Rect = {110, 40, 10, 10};
+         text->Value = u"x";
+         return std::unique_ptr<TkwPDFFormField>(std::move(text));
+       },
+       "/Tx t Ff=0 V=x"},
+      {"control characters and blank lines",
+       [] {
+         auto text = Field<TkwPDFTextField>(10, 10, 100, 30, u"c");
+         text->Value = u"\n\n\t\x01a\r\n";
+         text->Multiline = true;
+         return std::unique_ptr<TkwPDFFormField>(std::move(text));
+       },
+       "/Tx c Ff=4096"},
+      {"selection past the options",
+       [] {
+         auto combo = Field<TkwPDFComboBox>(10, 10, 100, 20, u"k");
+         combo->Options = {u"a"};
+         combo->SelectedIndex = 9;
+         return std::unique_ptr<TkwPDFFormField>(std::move(combo));
+       },
+       "/Ch k Ff=131072 V=Choice"},
+      {"radio selection past the buttons",
+       [] { return std::unique_ptr<TkwPDFFormField>(Radio(10, 10, u"r", {u"a", u""}, 5)); }, "/Btn r Ff=32768 DA="},
+      {"many options in a small list",
+       [] {
+         auto list = Field<TkwPDFListBox>(10, 10, 60, 12, u"l");
+         for (int i = 0; i < 50; ++i) list->Options.push_back(u"option");
+         return std::unique_ptr<TkwPDFFormField>(std::move(list));
+       },
+       "/Ch l Ff=0 V=option"},
+      {"button without a caption, font size 0",
+       [] {
+         auto button = Field<TkwPDFPushButton>(10, 10, 40, 20, u"p");
+         button->FieldFont.SetSize(0);
+         return std::unique_ptr<TkwPDFFormField>(std::move(button));
+       },
+       "/Btn p Ff=65536"},
+      {"caption larger than the button",
+       [] {
+         auto button = Field<TkwPDFPushButton>(10, 10, 20, 8, u"q");
+         button->Caption = std::u16string(300, u'W');
+         button->FieldFont.SetSize(72);
+         return std::unique_ptr<TkwPDFFormField>(std::move(button));
+       },
+       "/Btn q Ff=65536"},
+  };
+  const bool tools = HaveTool("qpdf") && HaveTool("python3");
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path file = dir.Path() / "edge.pdf";
+    TExtrasEngine engine;
+    engine.BeginDoc();
+    engine.AddFormItem(c.Make());
+    const std::string raw = engine.FinishTo(file);
+    const pdftest::TWrittenPDF pdf(raw);
+    EXPECT_TRUE(pdf.GetProblems().empty());
+    for (int n = 1; n < pdf.GetSize(); ++n) {
+      if (pdf.Object(n).find("/Subtype /Form") == std::string::npos) continue;
+      const std::string content = pdf.StreamData(n);
+      const pdftest::TContentReport report = pdftest::CheckContentStream(content);
+      EXPECT_TRUE(report.Ok()) << report.Text() << content;
+      for (const char* bad : {"nan", "inf"}) EXPECT_EQ(content.find(bad), std::string::npos) << content;
+    }
+    if (!tools) continue;
+    int status = 0;
+    const std::string check = RunTool("qpdf --check " + Quoted(file), status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string dump = FormDump(file);
+    EXPECT_EQ(dump.find("WARNING"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(c.Listed), std::string::npos) << dump;
+  }
+}
+
 // Rectangles are in the measurement unit from the content area's top left corner; radio buttons' too.
 TEST(TkwPDFFormFieldsTest, RectanglesFollowTheMeasurementUnit) {
   if (!HaveTool("qpdf") || !HaveTool("python3")) GTEST_SKIP() << "qpdf and python3 are needed";
