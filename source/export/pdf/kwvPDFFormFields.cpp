@@ -472,6 +472,12 @@ void TkwExPDFEngine::WriteFormField(int objNo, TkwPDFFormField& field, int posit
       TFieldText shown;
       // A password is shown as one asterisk per character.
       const UnicodeString value = box.Password ? UnicodeString(field.Value.size(), u'*') : field.Value;
+      // Where a line of the given width starts.
+      const auto start = [&](double width) {
+        return box.Alignment == TkwFieldAlignment::faLeft    ? 2
+               : box.Alignment == TkwFieldAlignment::faRight ? w - 2 - width
+                                                             : (w - width) / 2;
+      };
       if (box.Multiline) {
         const double step = kLineSpacing * size;
         Font measured = font;
@@ -482,16 +488,12 @@ void TkwExPDFEngine::WriteFormField(int objNo, TkwPDFFormField& field, int posit
         double y = h - step;
         for (UnicodeString& each : lines) {
           while (!each.empty() && (each.back() == u'\r' || each.back() == u'\n' || each.back() == u' ')) each.pop_back();
-          if (!each.empty()) line(each, 2, y, w, shown);
+          if (!each.empty()) line(each, start(FieldTextRun(font, each, size, nullptr)), y, w, shown);
           y -= step;
           if (y < -size) break;
         }
       } else if (!value.empty()) {
-        const double width = FieldTextRun(font, value, size, nullptr);
-        const double x = box.Alignment == TkwFieldAlignment::faLeft    ? 2
-                         : box.Alignment == TkwFieldAlignment::faRight ? w - 2 - width
-                                                                       : (w - width) / 2;
-        line(value, x, centred(h), w, shown);
+        line(value, start(FieldTextRun(font, value, size, nullptr)), centred(h), w, shown);
       }
       content += shown.Ops + "ET Q EMC";
       const int normal = WriteAppearance(w, h, content, shown.Fonts);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -676,6 +677,8 @@ struct TShown {
   int Ink = 0;
   int Lines = 0;
   int Navy = 0;
+  // Extent of the ink across, in points from the widget's left edge.
+  double InkLeft = 1e9, InkRight = -1e9;
 };
 
 constexpr double kDpi = 144;
@@ -695,6 +698,8 @@ TShown Inside(const TImage& image, const double (&rect)[4]) {
       if (IsInk(r, g, b)) {
         ++shown.Ink;
         row = true;
+        shown.InkLeft = std::min(shown.InkLeft, x / scale - rect[0]);
+        shown.InkRight = std::max(shown.InkRight, (x + 1) / scale - rect[0]);
       }
       shown.Navy += IsNavy(r, g, b);
     }
@@ -860,6 +865,84 @@ TEST(TkwPDFFormFieldsTest, AppearancesRenderInBothReaders) {
     ASSERT_NE(at, std::string::npos) << face << "\n" << fonts;
     const std::string row = fonts.substr(at, fonts.find('\n', at) - at);
     EXPECT_NE(row.find(" yes yes "), std::string::npos) << row;
+  }
+}
+
+// Text fields place their text by their alignment, on one line and on several.
+TEST(TkwPDFFormFieldsTest, TextFollowsItsAlignment) {
+  for (const char* tool : {"qpdf", "python3", "pdftoppm", "mutool"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
+  }
+  struct Case {
+    const char* Name;
+    TkwFieldAlignment Alignment;
+    bool Multiline;
+  };
+  const Case cases[] = {
+      {"left", TkwFieldAlignment::faLeft, false},     {"right", TkwFieldAlignment::faRight, false},
+      {"centre", TkwFieldAlignment::faCenter, false}, {"left-lines", TkwFieldAlignment::faLeft, true},
+      {"right-lines", TkwFieldAlignment::faRight, true}, {"centre-lines", TkwFieldAlignment::faCenter, true},
+  };
+  constexpr double kWidth = 200;
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const fs::path file = dir.Path() / "aligned.pdf";
+  {
+    TExtrasEngine engine;
+    engine.BeginDoc();
+    double top = 20;
+    for (const Case& c : cases) {
+      auto field = Field<TkwPDFTextField>(20, top, kWidth, c.Multiline ? 50 : 24, UTF8ToUnicode(c.Name));
+      field->Value = c.Multiline ? u"HHHH HHHH\nHHHH" : u"HHHH";
+      field->Multiline = c.Multiline;
+      field->Alignment = c.Alignment;
+      field->FieldFont.SetColor(kRed);
+      field->FieldFont.SetSize(12);
+      top = field->Rect.Bottom + 10;
+      engine.AddFormItem(std::move(field));
+    }
+    engine.FinishTo(file);
+  }
+  std::map<std::string, std::vector<double>> rects;
+  std::istringstream lines(FormDump(file, true));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, state;
+    double r[4] = {};
+    words >> name >> state >> r[0] >> r[1] >> r[2] >> r[3];
+    rects[name] = {r[0], r[1], r[2], r[3]};
+  }
+  int status = 0;
+  const std::string dpi = std::to_string(int(kDpi));
+  RunTool("pdftoppm -r " + dpi + " -singlefile " + Quoted(file) + " " + Quoted(dir.Path() / "poppler"), status);
+  ASSERT_EQ(status, 0);
+  RunTool("mutool draw -q -r " + dpi + " -c rgb -o " + Quoted(dir.Path() / "mupdf.ppm") + " " + Quoted(file) + " 1",
+          status);
+  ASSERT_EQ(status, 0);
+  for (const char* reader : {"poppler", "mupdf"}) {
+    SCOPED_TRACE(reader);
+    const TImage image = TImage::Read(ReadAll(dir.Path() / (std::string(reader) + ".ppm")));
+    ASSERT_TRUE(image.Ok());
+    for (const Case& c : cases) {
+      const auto found = rects.find(c.Name);
+      ASSERT_NE(found, rects.end()) << c.Name;
+      const double rect[4] = {found->second[0], found->second[1], found->second[2], found->second[3]};
+      const TShown shown = Inside(image, rect);
+      ASSERT_GT(shown.Ink, 0) << c.Name;
+      const double middle = (shown.InkLeft + shown.InkRight) / 2;
+      switch (c.Alignment) {
+        case TkwFieldAlignment::faLeft:
+          EXPECT_LT(shown.InkLeft, 8) << c.Name;
+          break;
+        case TkwFieldAlignment::faRight:
+          EXPECT_GT(shown.InkRight, kWidth - 8) << c.Name;
+          EXPECT_GT(shown.InkLeft, kWidth / 2) << c.Name;
+          break;
+        case TkwFieldAlignment::faCenter:
+          EXPECT_NEAR(middle, kWidth / 2, 4) << c.Name;
+          break;
+      }
+    }
   }
 }
 
