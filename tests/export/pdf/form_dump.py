@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Prints the interactive form of a PDF as qpdf reads it (decrypting with the empty password).
 
-First line: the AcroForm dictionary (the /T of every /Fields entry, /NeedAppearances, /SigFlags, /DA with its
-font name replaced by the BaseFont /DR gives it, the BaseFonts of /DR) and the /Annots count of every page.
-Then one line per widget in the order of qpdf's form listing (pages, then /Annots): page, field type, full
-name, /Ff, and, when present, the field's /TU /V /DV /Opt /Q /MaxLen, the widget's /AS, its appearance
-states, /MK captions, action, and the fonts its appearance streams use (subset tags dropped). Last, every
-warning qpdf gives while reading the form, as "WARNING ..." lines.
+First line: the AcroForm dictionary (the /T of every /Fields entry, /NeedAppearances, /SigFlags, /DA with its font
+name replaced by the BaseFont /DR gives it, the BaseFonts of /DR) and the /Annots count of every page. Then one
+line per widget in the order of qpdf's form listing (pages, then /Annots): page, field type, full name, /Ff, and,
+when present, the field's /TU /V /DV /Opt /Q /MaxLen /DA (its font as above), the widget's /AS, its appearance
+states, /MK captions, action, and the fonts its appearance streams use (subset tags dropped). Last, every warning
+qpdf gives while reading the form, as "WARNING ..." lines.
 
 With --rects, only one line per widget: full name, /AS (or -) and the rectangle."""
 import json
