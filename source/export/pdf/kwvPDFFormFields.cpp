@@ -17,7 +17,7 @@ namespace kw::writer {
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-constexpr const char* kMsgPDFAFieldActions = "PDF/A files cannot carry reset or script actions of form fields";
+constexpr const char* kMsgPDFAFieldActions = "PDF/A files cannot carry actions of form fields";
 // Size of the text of a multiline field, and of any appearance, whose font gives none.
 constexpr double kDefaultTextSize = 11;
 // Cap height of the faces as a share of the em, for centring one line of text.
@@ -147,8 +147,7 @@ char CheckMarkCode(TkwCheckStyle style) noexcept {
 void TkwExPDFEngine::AddFormItem(std::unique_ptr<TkwPDFFormField> field) {
   if (!field || !IsDocumentStarted()) return;
   if (const auto* button = dynamic_cast<const TkwPDFPushButton*>(field.get());
-      button && (button->Action == TkwButtonAction::baReset || button->Action == TkwButtonAction::baJavaScript) &&
-      IsPDFALevel(GetPDFPreferences().GetVersion())) {
+      button && button->Action != TkwButtonAction::baNone && IsPDFALevel(GetPDFPreferences().GetVersion())) {
     throw ExPDFANotAllowed(kMsgPDFAFieldActions);
   }
   auto* group = dynamic_cast<TkwPDFRadioGroup*>(field.get());
@@ -449,8 +448,8 @@ void TkwExPDFEngine::WriteFormField(int objNo, TkwPDFFormField& field, int posit
             "/Type /Annot /Subtype /Widget /P " + GetObjRef(pageObj) + " " + buttonRect + "/Parent " +
             GetObjRef(objNo) + " /MK << /BG [ " + Rgb(button.BackgroundColor) + " ] /BC [ " +
             Rgb(button.BorderColor) + " ] /CA <" + TextStringToHex(code, button.ObjNo) + "> >> /AS " +
-            (int(i) == group.SelectedIndex ? on : "/Off") + " /F 4 /AP << /N << " + on + " " + GetObjRef(normalOn) + " /Off " + GetObjRef(normalOff) + " >>" +
-            downStates + " >>" + CRLF;
+            (int(i) == group.SelectedIndex ? on : "/Off") + " /F 4 /AP << /N << " + on + " " + GetObjRef(normalOn) +
+            " /Off " + GetObjRef(normalOff) + " >>" + downStates + " >>" + CRLF;
         WriteObjStr(widget, button.ObjNo, true);
         kids += " " + GetObjRef(button.ObjNo);
       }

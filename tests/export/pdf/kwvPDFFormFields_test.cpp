@@ -453,7 +453,8 @@ TEST(TkwPDFFormFieldsTest, RecordsThatCannotBeQueuedAreDropped) {
   EXPECT_EQ(ReadAll(dir.Path() / "second.pdf").find("/Widget"), std::string::npos);
 }
 
-TEST(TkwPDFFormFieldsTest, PDFARefusesResetAndScriptButtons) {
+// PDF/A widgets may not carry actions: a push button with one raises; one without is written.
+TEST(TkwPDFFormFieldsTest, PDFARefusesButtonActions) {
   struct Case {
     const char* Name;
     TkwButtonAction Action;
@@ -462,7 +463,7 @@ TEST(TkwPDFFormFieldsTest, PDFARefusesResetAndScriptButtons) {
   const Case cases[] = {
       {"reset", TkwButtonAction::baReset, true},
       {"script", TkwButtonAction::baJavaScript, true},
-      {"submit", TkwButtonAction::baSubmit, false},
+      {"submit", TkwButtonAction::baSubmit, true},
       {"none", TkwButtonAction::baNone, false},
   };
   for (const TkwPDFSubVersion version :
@@ -485,6 +486,7 @@ TEST(TkwPDFFormFieldsTest, PDFARefusesResetAndScriptButtons) {
       EXPECT_EQ(raw.find("/Widget") == std::string::npos, c.Refused);
       EXPECT_EQ(raw.find("/JavaScript"), std::string::npos);
       EXPECT_EQ(raw.find("/ResetForm"), std::string::npos);
+      EXPECT_EQ(raw.find("/SubmitForm"), std::string::npos);
     }
   }
   // Outside PDF/A the same buttons are written.

@@ -100,6 +100,17 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
          combo->Options = {u"one", u"\u03b4\u03cd\u03bf"};
          combo->SelectedIndex = 1;
          e.AddFormItem(std::move(combo));
+         auto button = std::make_unique<TkwPDFPushButton>();
+         button->Rect = {72, 180, 172, 204};
+         button->Caption = u"Print";
+         e.AddFormItem(std::move(button));
+         auto radio = std::make_unique<TkwPDFRadioGroup>();
+         radio->Buttons.resize(2);
+         radio->Buttons[0].Rect = {72, 220, 92, 240};
+         radio->Buttons[1].Rect = {102, 220, 122, 240};
+         radio->Buttons[1].Value = u"\u03bd\u03b1\u03b9";
+         radio->SelectedIndex = 1;
+         e.AddFormItem(std::move(radio));
        }},
   };
   for (const TCase& c : cases) {
