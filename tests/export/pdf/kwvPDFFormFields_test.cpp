@@ -711,6 +711,36 @@ TShown Inside(const TImage& image, const double (&rect)[4]) {
   return shown;
 }
 
+// Widget rectangles (x1 y1 x2 y2 in points) by field name; radio buttons by name and state: "radio /a".
+std::map<std::string, std::vector<double>> WidgetRects(const fs::path& file) {
+  std::map<std::string, std::vector<double>> rects;
+  std::istringstream lines(FormDump(file, true));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, state;
+    double r[4] = {};
+    words >> name >> state >> r[0] >> r[1] >> r[2] >> r[3];
+    rects[name == "radio" ? name + " " + state : name] = {r[0], r[1], r[2], r[3]};
+  }
+  return rects;
+}
+
+// The first page as pdftoppm ("poppler") and mutool ("mupdf") draw it at kDpi; an empty image on failure.
+std::vector<std::pair<std::string, TImage>> RenderInBothReaders(const fs::path& file, const fs::path& dir) {
+  int status = 0;
+  const std::string dpi = std::to_string(int(kDpi));
+  const std::string poppler =
+      RunTool("pdftoppm -r " + dpi + " -singlefile " + Quoted(file) + " " + Quoted(dir / "poppler"), status);
+  EXPECT_EQ(status, 0) << poppler;
+  const std::string mupdf = RunTool(
+      "mutool draw -q -r " + dpi + " -c rgb -o " + Quoted(dir / "mupdf.ppm") + " " + Quoted(file) + " 1", status);
+  EXPECT_EQ(status, 0) << mupdf;
+  std::vector<std::pair<std::string, TImage>> images;
+  for (const char* reader : {"poppler", "mupdf"})
+    images.emplace_back(reader, TImage::Read(ReadAll(dir / (std::string(reader) + ".ppm"))));
+  return images;
+}
+
 struct TRenderCase {
   const char* Name;  // the field's name; radio buttons add their state: "radio /a"
   std::function<std::unique_ptr<TkwPDFFormField>(double top)> Make;
@@ -809,30 +839,11 @@ TEST(TkwPDFFormFieldsTest, AppearancesRenderInBothReaders) {
     }
     engine.FinishTo(file);
   }
-  // name and state -> rectangle
-  std::map<std::string, std::vector<double>> rects;
-  std::istringstream lines(FormDump(file, true));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string name, state;
-    double r[4] = {};
-    words >> name >> state >> r[0] >> r[1] >> r[2] >> r[3];
-    rects[name == "radio" ? name + " " + state : name] = {r[0], r[1], r[2], r[3]};
-  }
+  const auto rects = WidgetRects(file);
   ASSERT_EQ(rects.size(), std::size(cases)) << "one widget per case";
 
-  int status = 0;
-  const std::string dpi = std::to_string(int(kDpi));
-  const std::string poppler =
-      RunTool("pdftoppm -r " + dpi + " -singlefile " + Quoted(file) + " " + Quoted(dir.Path() / "poppler"), status);
-  ASSERT_EQ(status, 0) << poppler;
-  const std::string mupdf =
-      RunTool("mutool draw -q -r " + dpi + " -c rgb -o " + Quoted(dir.Path() / "mupdf.ppm") + " " + Quoted(file) + " 1",
-              status);
-  ASSERT_EQ(status, 0) << mupdf;
-  for (const char* reader : {"poppler", "mupdf"}) {
+  for (const auto& [reader, image] : RenderInBothReaders(file, dir.Path())) {
     SCOPED_TRACE(reader);
-    const TImage image = TImage::Read(ReadAll(dir.Path() / (std::string(reader) + ".ppm")));
     ASSERT_TRUE(image.Ok());
     int inkInside = 0;
     for (const TRenderCase& c : cases) {
@@ -860,6 +871,7 @@ TEST(TkwPDFFormFieldsTest, AppearancesRenderInBothReaders) {
   }
 
   // Every face the appearances use is embedded as a subset.
+  int status = 0;
   const std::string fonts = RunTool("pdffonts " + Quoted(file), status);
   ASSERT_EQ(status, 0) << fonts;
   for (const char* face : {"DejaVuSans ", "DejaVuSerif ", "LiberationMono ", "DejaVuSansMono "}) {
@@ -905,25 +917,9 @@ TEST(TkwPDFFormFieldsTest, TextFollowsItsAlignment) {
     }
     engine.FinishTo(file);
   }
-  std::map<std::string, std::vector<double>> rects;
-  std::istringstream lines(FormDump(file, true));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string name, state;
-    double r[4] = {};
-    words >> name >> state >> r[0] >> r[1] >> r[2] >> r[3];
-    rects[name] = {r[0], r[1], r[2], r[3]};
-  }
-  int status = 0;
-  const std::string dpi = std::to_string(int(kDpi));
-  RunTool("pdftoppm -r " + dpi + " -singlefile " + Quoted(file) + " " + Quoted(dir.Path() / "poppler"), status);
-  ASSERT_EQ(status, 0);
-  RunTool("mutool draw -q -r " + dpi + " -c rgb -o " + Quoted(dir.Path() / "mupdf.ppm") + " " + Quoted(file) + " 1",
-          status);
-  ASSERT_EQ(status, 0);
-  for (const char* reader : {"poppler", "mupdf"}) {
+  const auto rects = WidgetRects(file);
+  for (const auto& [reader, image] : RenderInBothReaders(file, dir.Path())) {
     SCOPED_TRACE(reader);
-    const TImage image = TImage::Read(ReadAll(dir.Path() / (std::string(reader) + ".ppm")));
     ASSERT_TRUE(image.Ok());
     for (const Case& c : cases) {
       const auto found = rects.find(c.Name);
