@@ -96,7 +96,10 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
 
  private:
   // One shown text of an appearance stream: its operators and the fonts they name.
-  struct TFieldText;
+  struct TFieldText {
+    std::string Ops;
+    std::vector<int> Fonts;
+  };
   // Lists the widgets of the current page's fields in its /Annots; radio buttons get their numbers here.
   void AddFieldReferences();
   void WriteFormFields();
@@ -147,8 +150,6 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   void WriteSignatureObjects();
   void WriteSignatureDictionary();
   int WriteSignatureAppearance(double width, double height);
-  // The objects of a composite font of the appearance: the font objNo, named /F + fontNo.
-  void WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo);
   void WriteSignatureAcroForm();
   std::string SignatureCatalogEntry() const;
 

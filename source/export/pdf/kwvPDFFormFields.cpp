@@ -221,11 +221,6 @@ void TkwExPDFEngine::AddFieldReferences() {
 
 // --- Texts ---
 
-struct TkwExPDFEngine::TFieldText {
-  std::string Ops;
-  std::vector<int> Fonts;
-};
-
 double TkwExPDFEngine::FieldTextRun(const Font& font, std::u16string_view text, double size, TFieldText* out) {
   const UnicodeString shown = Printable(text);
   const std::string sizeText = " " + Num(size) + " Tf ";

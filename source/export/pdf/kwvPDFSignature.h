@@ -147,7 +147,6 @@ struct TkwSigningState {
   int SigObjNumber = 0;
   int SigPageObjNumber = 0;
   int AcroFormObj = 0;
-  int FontObj = 0;
   // Offsets counted from the file's first byte: the "<" of /Contents and the "[" of /ByteRange.
   std::int64_t ContentsOffset = -1;
   std::int64_t ByteRangeOffset = -1;

@@ -8,8 +8,6 @@
 
 #include "kwvConvUtils.h"
 #include "kwvExPDFEngine.h"
-#include "kwvPDBuiltInFontMap.h"
-#include "kwvPDEncoding.h"
 #include "kwvPDFFontSubstitution.h"
 #include "kwvPDFFonts.h"
 #include "kwvPDFSignature.h"
@@ -33,61 +31,6 @@ std::string ColourText(TColor colour) {
 
 std::span<const std::uint8_t> Bytes(std::string_view text) noexcept {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The Windows-1252 bytes of the text; characters without one become "?".
-std::string ToWinAnsi(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
-      out += char(c);
-      continue;
-    }
-    char byte = '?';
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      if (AnsiCharToWide(static_cast<unsigned char>(b)) == c) byte = char(b);
-    }
-    // A surrogate pair is one character.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-    out += byte;
-  }
-  return out;
-}
-
-// A PDF literal string's body: delimiters and the escape character escaped, control bytes in octal.
-std::string EscapeLiteral(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      char octal[5];
-      std::snprintf(octal, sizeof octal, "\\%03o", b);
-      out += octal;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// The standard face that stands in for the field's font.
-std::string StandardFace(const Font& font) {
-  const std::string name = LowerCaseAscii(UnicodeToUTF8(font.GetName()));
-  const bool bold = font.GetStyle().Contains(FontStyle::Bold);
-  const bool italic = font.GetStyle().Contains(FontStyle::Italic);
-  if (name.find("courier") != std::string::npos || name.find("mono") != std::string::npos) {
-    return bold && italic ? "Courier-BoldOblique" : bold ? "Courier-Bold" : italic ? "Courier-Oblique" : "Courier";
-  }
-  const bool serif = name.find("serif") != std::string::npos && name.find("sans") == std::string::npos;
-  if (name.find("times") != std::string::npos || serif) {
-    return bold && italic ? "Times-BoldItalic" : bold ? "Times-Bold" : italic ? "Times-Italic" : "Times-Roman";
-  }
-  return bold && italic ? "Helvetica-BoldOblique" : bold ? "Helvetica-Bold" : italic ? "Helvetica-Oblique"
-                                                                                     : "Helvetica";
 }
 
 // Breaks each line that is wider than width at blanks: words are taken while they fit (the first always),
@@ -118,106 +61,6 @@ std::vector<WideString> BreakLines(std::vector<WideString> lines, double width,
   }
   return lines;
 }
-
-std::string GlyphHex(const TkwGlyphInfoList& glyphs) {
-  std::string hex;
-  char code[8];
-  for (const TkwGlyphInfo& glyph : glyphs) {
-    std::snprintf(code, sizeof code, "%04X", glyph.FID);
-    hex += code;
-  }
-  return hex;
-}
-
-// Lays out and shows the appearance's text: Latin-1 runs in a standard face, the shaped runs of other
-// scripts in an embedded composite font of the face that shaped them, named /SigF1, /SigF2 and so on.
-class TAppearanceText {
- public:
-  struct TFace {
-    UnicodeString Name;
-    int ObjNo = 0;
-    std::unique_ptr<TkwPDFFont> Font;
-  };
-
-  // nextObjNo numbers the composite fonts as they are first used.
-  TAppearanceText(const Font& font, int size, TkwMapFont& mapFont, std::function<int()> nextObjNo)
-      : FFont(font), FSize(size), FMapFont(mapFont), FNextObjNo(std::move(nextObjNo)),
-        FStandardFace(StandardFace(font)), FMetrics(TkwBuiltInFont::MakeBuiltInFont(FStandardFace)) {
-    FFont.SetSize(size);
-  }
-
-  const std::string& GetStandardFace() const noexcept { return FStandardFace; }
-  // Composite fonts that embed: the others showed nothing.
-  std::vector<const TFace*> GetEmbeddedFaces() const {
-    std::vector<const TFace*> out;
-    for (const TFace& face : FFaces) {
-      if (face.Font->GetFontInfo().FfiType == TkwFontType::ftTrueType) out.push_back(&face);
-    }
-    return out;
-  }
-  int GetFaceNumber(const TFace& face) const noexcept { return int(&face - FFaces.data()) + 1; }
-
-  double Width(const WideString& line) { return LayOut(line, nullptr); }
-  // Appends the operators that show the line and records its glyphs.
-  void Show(const WideString& line, std::string& content) { LayOut(line, &content); }
-
- private:
-  double SimpleWidth(std::string_view bytes) const {
-    const TkwEncodingArray& encoding = WinAnsiEncoding();
-    double total = 0;
-    for (const char c : bytes) {
-      const double glyph = FMetrics ? FMetrics->GetWidth(encoding[static_cast<unsigned char>(c)]) : -1;
-      total += glyph >= 0 ? glyph : 500;
-    }
-    return total * FSize / 1000;
-  }
-
-  // The index of the composite font of the face; -1 when the face cannot be embedded.
-  int Composite(const UnicodeString& name) {
-    auto it = std::find_if(FFaces.begin(), FFaces.end(), [&](const TFace& face) { return face.Name == name; });
-    if (it == FFaces.end()) {
-      Font shaping = FFont;
-      shaping.SetName(name);
-      const int objNo = FNextObjNo();
-      FFaces.push_back({name, objNo, std::make_unique<TkwPDFFont>(shaping, objNo, true, true)});
-      it = FFaces.end() - 1;
-    }
-    return it->Font->GetFontInfo().FfiType == TkwFontType::ftTrueType ? int(it - FFaces.begin()) : -1;
-  }
-
-  double LayOut(const WideString& line, std::string* content) {
-    double total = 0;
-    const std::string size = std::to_string(FSize);
-    FAnalyzer.StringAnalyze(
-        line, TBiDiMode::bdLeftToRight, FFont,
-        [&](std::u16string_view text, int, int, TkwGlyphInfoList& glyphs, const TkwRunInfo& info,
-            const std::vector<std::uint16_t>& logClust) {
-          const int index = glyphs.empty() || !content ? -2 : Composite(info.MappedFontName);
-          if (glyphs.empty() || index == -1) {
-            // No face embeds the run: its characters as far as the standard face shows them.
-            const std::string bytes = ToWinAnsi(text);
-            total += SimpleWidth(bytes);
-            if (content) *content += "/SigF " + size + " Tf (" + EscapeLiteral(bytes) + ") Tj\r\n";
-            return;
-          }
-          for (const TkwGlyphInfo& glyph : glyphs) total += glyph.FAdvWidth * double(FSize) / 1000;
-          if (!content) return;
-          FFaces[std::size_t(index)].Font->AddUsedGlyphs(text, glyphs, logClust);
-          *content += "/SigF" + std::to_string(index + 1) + " " + size + " Tf <" + GlyphHex(glyphs) + "> Tj\r\n";
-        },
-        FMapFont);
-    return total;
-  }
-
-  Font FFont;
-  int FSize;
-  TkwMapFont& FMapFont;  // the engine's, which outlives the appearance
-  std::function<int()> FNextObjNo;
-  std::string FStandardFace;
-  std::unique_ptr<TkwBuiltInFont> FMetrics;
-  TkwStringAnalyzer FAnalyzer;
-  std::vector<TFace> FFaces;
-};
 
 }  // namespace
 
@@ -368,58 +211,30 @@ int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
   TkwSigningState& state = *FSigning;
   const Font& font = state.Field.FieldFont;
   const int size = font.GetSize() > 0 ? font.GetSize() : kDefaultFontSize;
-  TAppearanceText text(font, size, GetMapFont(), [this] { return NextObjNo(); });
   const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   const TkwSignature& signer = state.Field.Signature;
+  // The text goes in the document's fonts: embedded as the page's text is, and always at the PDF/A levels.
   const std::vector<WideString> lines =
       BreakLines(SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now)), width - 4,
-                 [&](const WideString& line) { return text.Width(line); });
+                 [&](const WideString& line) { return FieldTextRun(font, line, size, nullptr); });
 
   std::string content = "q\r\n" + ColourText(state.Field.FillColor) + " rg 0 0 " + Num(width) + " " + Num(height) +
                         " re f\r\n";
   content += "BT " + ColourText(font.GetColor()) + " rg 1 0 0 1 2 " + Num(height - 2) + " Tm 0 " +
              std::to_string(-size) + " TD\r\n";
+  std::vector<int> fonts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) content += "T*\r\n";
-    if (!lines[i].empty()) text.Show(lines[i], content);
+    if (lines[i].empty()) continue;
+    TFieldText shown;
+    FieldTextRun(font, lines[i], size, &shown);
+    content += shown.Ops + "\r\n";
+    for (const int index : shown.Fonts) {
+      if (std::find(fonts.begin(), fonts.end(), index) == fonts.end()) fonts.push_back(index);
+    }
   }
   content += "ET\r\nQ\r\n";
-
-  if (state.FontObj == 0) {
-    state.FontObj = NextObjNo();
-    WriteObjStr("/Type /Font /Subtype /Type1 /BaseFont /" + text.GetStandardFace() + " /Encoding /WinAnsiEncoding" +
-                    kPDFCRLF,
-                state.FontObj, true);
-  }
-  std::string fonts = "/SigF " + GetObjRef(state.FontObj);
-  for (const TAppearanceText::TFace* face : text.GetEmbeddedFaces()) {
-    const int number = text.GetFaceNumber(*face);
-    WriteCompositeFont(*face->Font, face->ObjNo, number);
-    fonts += " /SigF" + std::to_string(number) + " " + GetObjRef(face->ObjNo);
-  }
-  const int objNo = NextObjNo();
-  WriteStreamObj(objNo,
-                 "/Type /XObject /Subtype /Form /BBox [ 0 0 " + Num(width) + " " + Num(height) +
-                     " ] /Matrix [ 1 0 0 1 0 0 ] /Resources << /Font << " + fonts + " >> /ProcSet [/PDF /Text] >> ",
-                 Bytes(content));
-  return objNo;
-}
-
-void TkwExPDFEngine::WriteCompositeFont(const TkwPDFFont& font, int objNo, int fontNo) {
-  const int cidFont = NextObjNo();
-  const int descriptor = NextObjNo();
-  const int program = NextObjNo();
-  const int toUnicode = NextObjNo();
-  WriteObjStr(font.GetType0FontDictionary(fontNo, GetObjRef(toUnicode), GetObjRef(cidFont)), objNo, true);
-  const auto literal = [&](std::string_view text) { return "<" + BytesToHex(Bytes(EncryptString(text, cidFont))) + ">"; };
-  WriteObjStr(font.GetCIDFontDictionary(GetObjRef(descriptor), literal(TkwPDFFont::GetCIDFontRegistryEntry()),
-                                        literal(TkwPDFFont::GetCIDFontOrderingEntry())) +
-                  kPDFCRLF,
-              cidFont, true);
-  WriteObjStr(font.GetFontDescriptor(GetObjRef(program)), descriptor, true);
-  const std::vector<std::uint8_t> data = font.GetFontFile2Subset();
-  WriteStreamObj(program, "/Length1 " + std::to_string(data.size()) + " ", data);
-  WriteStreamObj(toUnicode, "", Bytes(font.GetCMap()));
+  return WriteAppearance(width, height, content, fonts);
 }
 
 // --- Document end ---

@@ -269,6 +269,8 @@ TkwPDFFont& TkwCustomPDFEngine::FindFont(const Font& font, bool cid, bool identi
   created->SetIsIdentityH(identityH);
   FFontTable.push_back(objNo);
   FPDFFonts.push_back(std::move(created));
+  // PDF/A files embed every font they use.
+  if (IsPDFALevel(GetPDFPreferences().GetVersion())) EmbedFontAlways(int(FPDFFonts.size()) - 1);
   return *FPDFFonts.back();
 }
 
@@ -594,7 +596,8 @@ void TkwCustomPDFEngine::WriteFontObjects() {
     const bool trueType = info.FfiType == TkwFontType::ftTrueType;
     const bool always = FEmbedAlways.count(int(i)) > 0;
     const bool embed = trueType && ((embedding != TkwTTFontEmbedding::etfNone && !listed) || always);
-    const bool subset = embedding == TkwTTFontEmbedding::etfSubset || (always && embedding == TkwTTFontEmbedding::etfNone);
+    // Only a subset's font records the glyphs its text uses.
+    const bool subset = font.GetSubset();
     if (!trueType) {
       // A face that cannot be embedded: its plain text is shown with a standard font.
       WriteObjStr("/Type /Font/Subtype /Type1/Name /F" + std::to_string(i) +

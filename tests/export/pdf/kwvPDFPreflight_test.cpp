@@ -57,6 +57,8 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
   struct TCase {
     const char* name;
     std::function<void(TExtrasEngine&)> draw;
+    // Settings made before the document starts.
+    std::function<void(TExtrasEngine&)> setUp = {};
   };
   const TCase cases[] = {
       {"vector",
@@ -112,6 +114,21 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
          radio->SelectedIndex = 1;
          e.AddFormItem(std::move(radio));
        }},
+      // Fonts are embedded at PDF/A whatever the preference: the page's text and the signature's.
+      {"signed, fonts not asked to be embedded",
+       [](TExtrasEngine& e) { e.TextOut(72, 72, u"Signed text, \u00e9t\u00e9"); },
+       [](TExtrasEngine& e) {
+         e.GetDigitalSignature().SetEnabled(true);
+         TkwSignature& signer = e.GetDigitalSignature().GetSignatureProperties();
+         signer.SetCertFileName(std::string(KW_TEST_DATA_DIR) + "/export/signing/rsa2048.pfx");
+         signer.SetCertPassword(u"secret");
+         signer.SetReason(u"\u0388\u03b3\u03ba\u03c1\u03b9\u03c3\u03b7");
+         TkwSigFieldBounds& bounds = e.GetDigitalSignature().GetFieldProperties().GetFieldBounds();
+         bounds.SetLLeft(72);
+         bounds.SetLTop(200);
+         bounds.SetLRight(272);
+         bounds.SetLBotom(260);
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +140,7 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
     engine.GetDocInfo().SetSubject(u"PDF/A");
     engine.GetDocInfo().SetKeywords(u"a, b");
     engine.GetDocInfo().SetCreator(u"Tests");
+    if (c.setUp) c.setUp(engine);
     engine.BeginDoc();
     c.draw(engine);
     engine.FinishTo(file);

@@ -336,8 +336,8 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
        {"(Ana \\(A\\) \\\\ 100%)", "(Final review", "(Lisboa)", "(D:2026/03/01 T:12:34:56)"}},
       {"name and date", {sfaoShowName, sfaoShowDate, sfaoShowLabels},
        {"(Digitally signed by: Ana", "(Date: D:2026/03/01"}},
-      // Greek goes in an embedded composite font, the Latin label in the standard one.
-      {"Greek signer", {sfaoShowName, sfaoShowLabels}, {"/SigF 9 Tf (Digitally signed by: ) Tj", "/SigF1 9 Tf <"},
+      // Greek goes in a composite font, the Latin label in the field font's simple one.
+      {"Greek signer", {sfaoShowName, sfaoShowLabels}, {"/F0 9.0000 Tf (Digitally signed by: ) Tj", "/F1 9.0000 Tf <"},
        kGreekName, kGreekName},
   };
   const bool render = HaveTool("pdftoppm");
