@@ -85,18 +85,25 @@ TEST(TkwPDColorSpaceCorpusTest, CalGrayConvertsLikeDeviceGray) {
   }
 }
 
-// Type 4 functions are not evaluated: the space that uses one keeps no tint transform.
-TEST(TkwPDColorSpaceCorpusTest, PostScriptTintTransformsAreNotMade) {
+// Type 4 tint transforms are evaluated: the file's DeviceN and Separation spaces keep them, and a tint of
+// zero in every colorant is white.
+TEST(TkwPDColorSpaceCorpusTest, PostScriptTintTransformsAreMade) {
   LOAD_OR_SKIP(corpus, "type4psfunc.pdf");
   int tinted = 0;
   for (const auto& space : corpus->Spaces) {
     if (space->GetMode() == TkwColorSpaceMode::csDeviceN) {
       ++tinted;
-      EXPECT_EQ(static_cast<const TkwPDDeviceNColorSpace&>(*space).GetAlt(), nullptr);
+      EXPECT_NE(static_cast<const TkwPDDeviceNColorSpace&>(*space).GetAlt(), nullptr);
     }
     if (space->GetMode() == TkwColorSpaceMode::csSeparation) {
       ++tinted;
-      EXPECT_EQ(static_cast<const TkwPDSeparationColorSpace&>(*space).GetFunction(), nullptr);
+      EXPECT_NE(static_cast<const TkwPDSeparationColorSpace&>(*space).GetFunction(), nullptr);
+    }
+    if (space->GetMode() == TkwColorSpaceMode::csDeviceN || space->GetMode() == TkwColorSpaceMode::csSeparation) {
+      TkwColorComp color{};
+      TkwRGB rgb;
+      space->GetRGB(color, rgb);
+      EXPECT_GT(rgb.R + rgb.G + rgb.B, 3 * 60000) << "no tint is white";
     }
   }
   EXPECT_GE(tinted, 1);

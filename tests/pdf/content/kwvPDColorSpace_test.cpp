@@ -329,7 +329,8 @@ TEST(TkwPDColorSpaceTest, NestedSpacesLeadingBackEnd) {
 const std::string kCmykRamp = "<</FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1>>";
 
 TEST(TkwPDColorSpaceTest, Separation) {
-  const std::string type4 = StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ }");
+  // A tint transform that cannot be made.
+  const std::string type4 = StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ unknown }");
   // Without a tint transform every tint is the alternate's initial black (0, 0, 0, 1) in RGB, except
   // for "Black", whose tint becomes K.
   for (const std::string name : {"Spot", "Cyan", "Black"}) {

@@ -10,6 +10,7 @@
 #include "kwvPDExponentialFunction.h"
 #include "kwvPDIdentityFunction.h"
 #include "kwvPDName.h"
+#include "kwvPDPostScriptFunction.h"
 #include "kwvPDSampledFunction.h"
 #include "kwvPDStitchingFunction.h"
 
@@ -58,7 +59,14 @@ TEST(TkwPDFunctionTest, MakeFunctionRefusesWhatIsNoUsableFunction) {
       "<</FunctionType 1 /Domain [0 1]>>",
       "<</Domain [0 1] /C0 [0] /C1 [1] /N 1>>",
       "<</FunctionType 2.0 /Domain [0 1] /N 1>>",
-      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ 1 exch sub }"),
+      // Calculator programs that do not compile, or lack the range they need.
+      StreamObject("/FunctionType 4 /Domain [0 1]", "{ 1 exch sub }"),
+      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ 1 exch frobnicate }"),
+      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ 1 exch sub"),
+      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ { 1 } }"),
+      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ { 1 } { 2 } if }"),
+      StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1]", "1 exch sub"),
+      "<</FunctionType 4 /Domain [0 1] /Range [0 1]>>",
       "<</FunctionType 2 /N 1>>",
       "<</FunctionType 2 " + domain33 + " /N 1>>",
       "<</FunctionType 2 /Domain [0 1] /Range [0 1 (x) 1] /N 1>>",
@@ -93,6 +101,84 @@ TEST(TkwPDFunctionTest, MakeFunctionRefusesWhatIsNoUsableFunction) {
   for (const std::string& body : cases) {
     SCOPED_TRACE(body);
     EXPECT_EQ(Make(body), nullptr);
+  }
+}
+
+// Type 4 programs: every operator, conditionals, the results clipped to the range, and programs that fail
+// while running giving the range minimum.
+TEST(TkwPDFunctionTest, PostScriptCalculator) {
+  struct TCase {
+    const char* program;
+    std::vector<double> inputs;
+    std::vector<double> outputs;
+  };
+  const TCase cases[] = {
+      {"{ 1 exch sub }", {0.25}, {0.75}},
+      {"{ 2 add 3 mul 4 div 5 sub }", {1}, {-2.75}},
+      {"{ abs } ", {-3}, {3}},
+      {"{ neg 7 idiv }", {-30}, {4}},
+      {"{ 7 mod }", {30}, {2}},
+      {"{ 0 idiv }", {5}, {0}},
+      {"{ 1.5 ceiling add 2.5 floor add -1.5 round add 2.7 truncate add }", {0}, {2 + 2 - 1 + 2}},
+      {"{ cvi }", {-2.7}, {-2}},
+      {"{ 2 exp sqrt }", {3}, {3}},
+      {"{ 30 sin add 60 cos add }", {0}, {1}},
+      {"{ 1 atan }", {-1}, {315}},
+      {"{ 100 log exch 1 exp ln add }", {1}, {2}},
+      {"{ dup mul dup 1 add }", {3}, {9, 10}},
+      {"{ 1 2 3 3 -1 roll }", {0}, {0, 2, 3, 1}},
+      {"{ 1 2 3 3 1 roll }", {0}, {0, 3, 1, 2}},
+      {"{ 1 2 2 copy 3 index }", {0}, {0, 1, 2, 1, 2, 1}},
+      {"{ 5 exch pop }", {1}, {5}},
+      {"{ dup 0.5 gt { pop 1 } { pop 0 } ifelse }", {0.7}, {1}},
+      {"{ dup 0.5 gt { pop 1 } { pop 0 } ifelse }", {0.3}, {0}},
+      {"{ dup 0.5 le { 10 mul } if }", {0.2}, {2}},
+      {"{ dup 0.5 le { 10 mul } if }", {0.8}, {0.8}},
+      {"{ dup 0.1 ge exch 0.9 lt and { 1 } { 0 } ifelse }", {0.5}, {1}},
+      {"{ 0 eq true xor false or not { 7 } { 8 } ifelse }", {0}, {7}},
+      {"{ pop 12 10 and 12 10 or 12 10 xor 1 4 bitshift 256 -4 bitshift 0 not }", {0}, {8, 14, 6, 16, 16, -1}},
+      {"{ 1 ne { 1 } { 2 } ifelse 3 lt }", {1}, {1}},
+      // Outputs are clipped to the range; an output that is not finite becomes its minimum.
+      {"{ 5 mul }", {1}, {2}},
+      {"{ -1 sqrt }", {0}, {0, -10}},
+      {"{ 0 ln }", {0}, {-10}},
+      // Too few operands, too few outputs, or a stack overflow: the range minimum for every output.
+      {"{ pop pop }", {0}, {-10}},
+      {"{ pop }", {0.5}, {-10}},
+      {"{ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 "
+       "41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61 62 63 64 65 66 67 68 69 70 71 72 73 74 75 76 77 "
+       "78 79 80 81 82 83 84 85 86 87 88 89 90 91 92 93 94 95 96 97 98 99 100 }",
+       {0}, {-10}},
+      {"{ 5 index }", {0}, {-10}},
+      {"{ 3 1 roll }", {0}, {-10}},
+      // Inputs are clipped to the domain first.
+      {"{ }", {7}, {1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    const bool clipped = std::string(c.program).find("5 mul") != std::string::npos;
+    std::vector<std::pair<double, double>> domain(c.inputs.size(), {-100, 100});
+    if (std::string(c.program) == "{ }") domain = {{0, 1}};
+    std::vector<std::pair<double, double>> range(c.outputs.size(), {-10, clipped ? 2 : 1000});
+    const TkwPDPostScriptFunction function(c.program, domain, range);
+    ASSERT_TRUE(function.IsOk());
+    TkwDoubleArray input{};
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) input[i] = c.inputs[i];
+    TkwDoubleArray output{};
+    function.Transform(input, output);
+    for (std::size_t i = 0; i < c.outputs.size(); ++i) EXPECT_NEAR(output[i], c.outputs[i], 1e-9) << i;
+  }
+  // Read from a stream through MakeFunction, and copied.
+  auto made = Make(StreamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]",
+                                "{ 0 0 0 4 -1 roll } % the tint as black\n"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetType(), TkwFunctionType::ftPostScript);
+  const auto copy = made->Copy();
+  ASSERT_NE(copy, nullptr);
+  for (const TkwPDFunction* function : {made.get(), copy.get()}) {
+    const TkwDoubleArray out = Eval(*function, {0.4});
+    EXPECT_DOUBLE_EQ(out[0], 0);
+    EXPECT_DOUBLE_EQ(out[3], 0.4);
   }
 }
 
