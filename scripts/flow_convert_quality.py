@@ -16,7 +16,7 @@ punctuation count as letters), as the word readers' corpus test counts them.
 
 usage: flow_convert_quality.py KW_CONVERT [--refs DIR] [--libreoffice] [--min-f1 X] [--floors FILE] FILE|DIR...
 A folder stands for its files. --floors names a file of lines "KIND/NAME MIN_F1" (# starts a comment): the
-least F1 of each file named there, of the text and of the RTF's text through unrtf or pandoc, the better. Exit 1 when a file with a floor fails to convert or falls
+least F1 of each file named there, of the text and (where pandoc is installed) of the RTF's text through unrtf or pandoc, the better. Exit 1 when a file with a floor fails to convert or falls
 below it, or any file below --min-f1; 77 when unrtf or every input is missing.
 """
 import argparse
@@ -141,6 +141,8 @@ def main():
                 if len(fields) == 2:
                     floors[fields[0]] = float(fields[1])
     failed = False
+    if not shutil.which("pandoc"):
+        print("pandoc is missing: the RTF's text is reported, and only the plain text is held to the floors")
     print("%-44s %6s %6s %6s %6s %7s %s" % ("file", "text", "unrtf", "pandoc", "office", "tables", "size"))
     with tempfile.TemporaryDirectory(prefix="kw_flow_quality_") as tmp:
         for path in files:
@@ -168,9 +170,11 @@ def main():
             text = data.decode("utf-8-sig") if data.startswith(b"\xef\xbb\xbf") else data.decode("cp1252", "replace")
             text = "\n".join(l for l in text.splitlines() if not re.fullmatch(r"Page \d+", l))
             f_text = f1(text, ref)
-            unrtf = run(["unrtf", "--text", rtf], cwd=tmp).stdout.decode("utf-8", "replace")
+            # unrtf prints Latin-1 and "?" for every character beyond it: the reference is read the same way.
+            unrtf = run(["unrtf", "--text", rtf], cwd=tmp).stdout.decode("latin-1")
             unrtf = "\n".join(l for l in unrtf.splitlines() if not l.startswith("###"))
-            f_unrtf = f1(unrtf, ref)
+            unrtf = re.sub(r"pict\d+\.[a-z]+", " ", unrtf)  # the names of the picture files it writes
+            f_unrtf = f1(unrtf, "".join(c if ord(c) < 256 else "?" for c in ref))
             f_pandoc = "-"
             if shutil.which("pandoc"):
                 res = run(["pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", rtf])
@@ -186,8 +190,11 @@ def main():
                 f_office = "%.4f" % f1(office_text, ref)
             print("%-44s %6.4f %6.4f %6s %6s %7s %s" % (name[:44], f_text, f_unrtf, f_pandoc, f_office, tables, size))
             floor = max(a.min_f1, floors.get("%s/%s" % (kind, name), 0))
-            # The RTF's text through the better of its two readers (unrtf prints "?" beyond code page 1252).
+            # The RTF's text through the better of its two readers. unrtf alone misreads list-number templates
+            # and glues picture names to text, so without pandoc only the plain text is held to the floor.
             f_rtf = max(f_unrtf, float(f_pandoc) if f_pandoc not in ("-", "err") else 0)
+            if f_pandoc == "-":
+                f_rtf = 1.0
             if f_text + 1e-9 < floor or f_rtf + 1e-9 < floor:
                 print("  below the floor %.2f" % floor)
                 failed = True

@@ -247,6 +247,9 @@ def main():
             return 77
         theirs = "\n".join(reflow_quality.oracle_pages(args.pdf, True))
         in_order = "\n".join(reflow_quality.oracle_pages(args.pdf, False))
+        if not has_pandoc:
+            # unrtf prints "?" beyond code page 1252: the oracle's text is read the same way.
+            theirs, in_order = narrowed(theirs), narrowed(in_order)
         m = reflow_quality.measure(tokens(ours), tokens(theirs), tokens(in_order))
         print(reflow_quality.line("against pdftotext", m))
         score, glued, _, _ = reflow_quality.rates(m)

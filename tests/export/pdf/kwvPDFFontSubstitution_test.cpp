@@ -197,7 +197,9 @@ TEST(TkwMapFontTest, SizesAndCoverage) {
 
   EXPECT_TRUE(mapFont.IsLatinUnicodeRangePresent(MakeFont(u"Arial")));
   EXPECT_TRUE(mapFont.IsLatinUnicodeRangePresent(MakeFont(u"DejaVu Sans")));
-  EXPECT_FALSE(mapFont.IsLatinUnicodeRangePresent(MakeFont(u"OpenSymbol")));
+  // a symbol face without Latin letters, where one is installed (any other name falls back to a Latin face)
+  if (Fonts::GetFace(MakeFont(u"OpenSymbol"))->GetFamilyName() == u"OpenSymbol")
+    EXPECT_FALSE(mapFont.IsLatinUnicodeRangePresent(MakeFont(u"OpenSymbol")));
 }
 
 TEST(TkwStringAnalyzerTest, EmptyTextCallsNothing) {
