@@ -14,10 +14,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cd "$build"
-# The PDF/A validator tests (label pdfa) run only where PDFBox Preflight and a Java runtime are installed;
-# setup does not install them.
-pdfa=()
-for p in libpdfbox2-java libactivation-java libjaxb-api-java default-jre-headless; do
-  [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true) == ii* ]] || pdfa=(-LE pdfa)
-done
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${pdfa[@]}" "$@"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

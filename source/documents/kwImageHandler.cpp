@@ -228,7 +228,13 @@ void TkwImageHandler::WriteOutput(TkwOutputItem outputItem, int pageNumber,
   }
 }
 
+void TkwImageHandler::RequireSomePage() const {
+  // A fresh document counts one page it does not hold.
+  if (FPageCount < 1 || (FTIFFImage == nullptr && FPageCollection.empty())) throw ExNoPageToWrite();
+}
+
 void TkwImageHandler::SavePages(const std::function<void(const Bitmap&, Stream&)>& encode) {
+  RequireSomePage();
   const TkwOutputItem item = FPageCount == 1 ? TkwOutputItem::oiDocument : TkwOutputItem::oiPage;
   for (int i = 1; i <= FPageCount; ++i) {
     TkwImagePage& page = RequirePage(i);

@@ -108,7 +108,10 @@ class TkwImageHandler : public TkwBaseDocument {
   TkwImagePage& RequirePage(int number);
   // Asks for the output of one item and writes what encode produces to the answered stream or file.
   void WriteOutput(TkwOutputItem outputItem, int pageNumber, const std::function<void(Stream&)>& encode);
-  // Saves every page through encode, one output item per page (the document item for a single page).
+  // Raises ExNoPageToWrite when the document holds no page to save: nothing loaded, and no page assigned.
+  void RequireSomePage() const;
+  // Saves every page through encode, one output item per page (the document item for a single page); raises
+  // ExNoPageToWrite before asking for any output when there is no page.
   void SavePages(const std::function<void(const Bitmap&, Stream&)>& encode);
   // Replaces the pages (and any TIFF source) by those of a successful load, and marks the document loaded.
   void ReplaceContent(TPageMap pages);

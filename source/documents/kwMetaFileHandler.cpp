@@ -51,8 +51,8 @@ void TkwMetaFileHandler::LoadFromStream(Stream* stream, const UnicodeString&, bo
 }
 
 bool TkwMetaFileHandler::Save() {
+  RequireSomePage();
   const int count = GetPageCount();
-  if (count <= 0) return true;
   SetMeasurementUnit(TkwMeasurementUnit::muPixels);
   const TkwOutputItem item = count == 1 ? TkwOutputItem::oiDocument : TkwOutputItem::oiPage;
   for (int i = 1; i <= count; ++i) {

@@ -9,6 +9,7 @@ namespace kw {
 
 bool TkwTIFFHandler::Save() {
   const auto* params = dynamic_cast<const TkwImageEncoderParams*>(GetEncoderParams());
+  RequireSomePage();
   const int count = GetPageCount();
   if (params == nullptr || !params->GetMultiFrameTIFF()) {
     for (int i = 1; i <= count; ++i) {

@@ -590,6 +590,10 @@ void GraphicsRecorder::DrawPath(const Pen& pen, const Path& path) {
 
 void GraphicsRecorder::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
   if (outline.GetPointCount() == 0) return;
+  AddGlyph(brush, outline, place);
+}
+
+void GraphicsRecorder::AddGlyph(const Brush& brush, const Path& outline, const Matrix& place) {
   const std::uint32_t b = AddBrush(brush);
   // An address seen before is the same outline while the path it led to still holds those points.
   const auto same = [&](std::uint32_t i) {
@@ -610,7 +614,8 @@ void GraphicsRecorder::FillGlyph(const Brush& brush, const Path& outline, const 
 void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place,
                                      const GlyphText& text) {
   if (outline.GetPointCount() == 0) return;
-  FillGlyph(brush, outline, place);
+  // Not through FillGlyph: a recorder that overrides it may hand on or drop the recording there.
+  AddGlyph(brush, outline, place);
   RecordedGraphics::Command& command = FTarget.FCommands.back();
   // Runs of glyphs share their font: the name is looked up only when it changes.
   auto& names = FTarget.FFontNames;
@@ -645,7 +650,7 @@ void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], 
 void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src,
                                  double alpha) {
   if (image == nullptr || image->IsEmpty()) return;
-  if (image->GetFormat() != PixelFormat::PArgb32) return DrawImage(*image, dest, src, alpha);
+  if (image->GetFormat() != PixelFormat::PArgb32) return GraphicsRecorder::DrawImage(*image, dest, src, alpha);
   auto& images = FTarget.FImages;
   // An address seen before means the same image while the recording still holds it at that index.
   std::uint32_t& index = FSharedImages[image.get()];

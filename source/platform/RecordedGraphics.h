@@ -171,7 +171,8 @@ class RecordedGraphicsPlayer {
 // Records the calls made on it into a RecordedGraphics, after what that one holds; the recording must
 // outlive the recorder. It answers the transform, settings and tokens as a Graphics would, so callers that
 // read them back behave the same while recording. Transforms are kept as the matrix they result in, and
-// rectangles as paths. Not thread-safe.
+// rectangles as paths. No call goes through another overridable call, so a subclass may hand on or clear
+// the recording after any call it overrides. Not thread-safe.
 class GraphicsRecorder : public GraphicsTarget {
  public:
   explicit GraphicsRecorder(RecordedGraphics& target) noexcept;
@@ -222,6 +223,8 @@ class GraphicsRecorder : public GraphicsTarget {
   };
 
   void Add(RecordedGraphics::Op kind, std::uint32_t arg = 0, std::uint8_t mode = 0, std::uint32_t resource = 0);
+  // Adds a FillGlyph command for an outline with points; calls nothing a subclass overrides.
+  void AddGlyph(const Brush& brush, const Path& outline, const Matrix& place);
   std::uint32_t AddPath(const Path& path);
   std::uint32_t AddPen(const Pen& pen);
   std::uint32_t AddBrush(const Brush& brush);

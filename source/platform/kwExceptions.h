@@ -30,6 +30,7 @@ inline constexpr const char* kMsgOutofMemory = "Out of Memory";
 inline constexpr const char* kMsgCompressionError = "Compression error";
 inline constexpr const char* kMsgInvalidFileID = "Invalid File ID in Trailer";
 inline constexpr const char* kMsgInvalidKeyLen = "RC4: Invalid key length";
+inline constexpr const char* kMsgNoPageToWrite = "The document has no page to write";
 
 KW_DECLARE_EXCEPTION(ExFileNotFound, ExkwException, kMsgFileNotFound);
 KW_DECLARE_EXCEPTION(ExFileOpenError, ExkwException, kMsgFileOpenError);
@@ -46,6 +47,8 @@ KW_DECLARE_EXCEPTION(ExOutofMemory, ExkwException, kMsgOutofMemory);
 KW_DECLARE_EXCEPTION(ExCompressionError, ExkwException, kMsgCompressionError);
 KW_DECLARE_EXCEPTION(ExInvalidFileID, ExkwException, kMsgInvalidFileID);
 KW_DECLARE_EXCEPTION(ExInvalidKeyLen, ExkwException, kMsgInvalidKeyLen);
+// Save of a document that holds no page (nothing loaded, or only pages of a source that had none).
+KW_DECLARE_EXCEPTION(ExNoPageToWrite, ExkwException, kMsgNoPageToWrite);
 
 // Load errors of the word-processing readers: files they cannot show, refused with one of these messages.
 class EDOCXExceptions : public ExkwException {

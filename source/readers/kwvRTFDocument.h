@@ -98,7 +98,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // Asks the host for the output (DoNeedOutput) and writes the RTF of everything collected: to the stream
   // the stream event answers (left open), else to the file the file-name event names, replaced as a whole
   // through a temporary file beside it. On any error (a folder that takes no file, a conversion error) the
-  // error propagates and the old file stays as it was. Always true when it returns.
+  // error propagates and the old file stays as it was. Raises ExNoPageToWrite before asking for the output
+  // while no Assign found a page. Always true when it returns.
   bool Save() override;
 
   // The steps of Save.
@@ -224,6 +225,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   std::unique_ptr<TkwFormatter> FFormatter;
   // Everything collected, in order (not owned), and the section copies of flow pages with their content.
   TkwDocItemList FCollected;
+  // Pages of sources that Assign found, whether or not they gave content: none means nothing to save.
+  int FAssignedPageCount = 0;
   ObjectList<TkwSection> FFlowSections;
   // The header and footer (either may be null) each section copy shows on its page: its own.
   struct TFlowHeaders {

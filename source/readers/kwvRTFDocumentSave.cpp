@@ -104,6 +104,7 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   for (const int number : pages) {
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
+    ++FAssignedPageCount;
     const TkwDocItemList& elements = page->GetPageElements();
     if (elements.IsEmpty()) continue;
     if (IsFlowBodyElement(elements.GetItem(0))) {
@@ -148,6 +149,7 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
 }
 
 bool TkwRTFDocument::Save() {
+  if (FAssignedPageCount == 0) throw ExNoPageToWrite();
   DoNeedOutput(TkwOutputItem::oiDocument, 1, 1);
   if (GetStreamOutput()) {
     FUserStream = GetOutStream();

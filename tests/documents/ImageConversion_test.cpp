@@ -250,7 +250,7 @@ TEST(ImageSaveTest, FailuresAreReported) {
   EXPECT_ANY_THROW(document.Save());
   // A fresh document has no page to save; the base type does not save at all.
   TkwBitmapHandler fresh;
-  EXPECT_THROW(fresh.Save(), EListError);
+  EXPECT_THROW(fresh.Save(), ExNoPageToWrite);
   TkwImageHandler icon;
   EXPECT_FALSE(icon.Save());
 }

@@ -113,6 +113,50 @@ const std::vector<TGlyph> kScene = {
     {u'x', 10, 40},                                      // another line
 };
 
+// Hands its part on and clears it after every call it overrides, as direct drawing does with a full part.
+class TGlyphPartRecorder final : public GraphicsRecorder {
+ public:
+  TGlyphPartRecorder(RecordedGraphics& part, RecordedGraphicsPlayer& player)
+      : GraphicsRecorder(part), FPart(part), FPlayer(player) {}
+  void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
+    GraphicsRecorder::FillGlyph(brush, outline, place);
+    HandOn();
+  }
+  void FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) override {
+    GraphicsRecorder::FillGlyphText(brush, outline, place, text);
+    HandOn();
+  }
+
+ private:
+  void HandOn() {
+    FPlayer.Play(FPart);
+    FPart.Clear();
+  }
+  RecordedGraphics& FPart;
+  RecordedGraphicsPlayer& FPlayer;
+};
+
+// A glyph with its text is complete before the recorder's own override may hand the part on and clear it:
+// glyph by glyph, the parts draw what the whole recording draws.
+TEST(RecordedGraphicsTextTest, PartsClearedAfterEveryGlyphDrawTheWhole) {
+  Bitmap parts(120, 60, PixelFormat::PArgb32);
+  {
+    Graphics g(parts);
+    g.Clear(kWhite);
+    RecordedGraphicsPlayer player(g);
+    RecordedGraphics part(TRectF{0, 0, 120, 60});
+    TGlyphPartRecorder recorder(part, player);
+    const Path outline = Outline();
+    for (const TGlyph& glyph : kScene) {
+      const std::u16string text(1, glyph.Char);
+      recorder.FillGlyphText(Brush(glyph.Color), outline, Matrix(0.01, 0, 0, 0.01, glyph.X, glyph.Y),
+                             GlyphText{text, u"Liberation Sans", 1000, 600});
+      EXPECT_TRUE(part.IsEmpty());
+    }
+  }
+  ExpectSamePixels(parts, Pixels(Record(kScene, true)), 0);
+}
+
 TEST(RecordedGraphicsTextTest, GlyphRunsReachTheEmfRecorderAsText) {
   for (const bool reload : {false, true}) {
     SCOPED_TRACE(reload);

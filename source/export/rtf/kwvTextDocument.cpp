@@ -327,6 +327,7 @@ std::string TkwTextDocument::EncodeText() const {
 }
 
 bool TkwTextDocument::Save() {
+  if (FLines == nullptr) throw ExNoPageToWrite();
   DoNeedOutput(TkwOutputItem::oiDocument, 1, 1);
   const std::string bytes = EncodeText();
   if (GetStreamOutput()) {

@@ -58,7 +58,9 @@ class TkwTextDocument : public TkwBaseDocument {
   void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
   // Reads from the stream's position to its end. With freeStream the document takes the stream.
   void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;
-  // Asks the host for the output and writes the text to the stream or file it answers. A file is replaced
+  // Asks the host for the output and writes the text to the stream or file it answers; raises
+  // ExNoPageToWrite first when the document holds no lines (nothing loaded, or a source without pages
+  // assigned), so an existing file stays as it was. A file is replaced
   // as a whole through a temporary file beside it: on failure it raises (EFCreateError, EWriteError), the
   // temporary file is gone and the old file is as it was.
   bool Save() override;
@@ -70,7 +72,8 @@ class TkwTextDocument : public TkwBaseDocument {
   // line per paragraph, a tab as a tab and a line, page or column break as a new line, and a line per
   // paragraph of each table cell, row by row (kwvTextExtraction.h); an element that already gave its text
   // on another page of the same call (split over two pages) gives none again. Pages of other elements give
-  // only their header line. A range ParsePageRange rejects raises before anything changes; an error of the
+  // only their header line. A source without pages leaves the document without lines (Save then raises
+  // ExNoPageToWrite). A range ParsePageRange rejects raises before anything changes; an error of the
   // source while a page is read propagates, the lines written up to then kept.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
 

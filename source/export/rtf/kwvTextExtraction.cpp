@@ -162,6 +162,11 @@ bool AppendFlowText(const TkwDocItem& item, TWideStrings& lines) {
 
 void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) {
   const TkwPageRange pages = ParsePageRange(pageRange, sourceDocument.GetPageCount());
+  // No page gives no text, not an empty one: Save then fails instead of writing an empty file.
+  if (pages.empty()) {
+    SetLines(nullptr);
+    return;
+  }
   SetLines(std::make_unique<TWideStrings>());
   TWideStrings& lines = *GetLines();
   TkwSpaceWidths spaceWidths;

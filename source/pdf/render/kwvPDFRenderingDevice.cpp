@@ -32,7 +32,8 @@ TPointF FlippedPoint(const TkwPDSubPath& sub, int i) noexcept {
 
 }  // namespace
 
-// The page's recorder, which tells the device after every call that adds to the recording.
+// The page's recorder, which tells the device after every call that adds to the recording, once the call is
+// done with it: the device may hand the recording on and clear it then.
 class TkwPDImageDevice::TRecorder final : public GraphicsRecorder {
  public:
   TRecorder(RecordedGraphics& target, TkwPDImageDevice& device) noexcept : GraphicsRecorder(target), FDevice(device) {}
@@ -57,6 +58,10 @@ class TkwPDImageDevice::TRecorder final : public GraphicsRecorder {
   }
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
     GraphicsRecorder::FillGlyph(brush, outline, place);
+    FDevice.RecordingGrew();
+  }
+  void FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) override {
+    GraphicsRecorder::FillGlyphText(brush, outline, place, text);
     FDevice.RecordingGrew();
   }
 

@@ -133,9 +133,9 @@ class TkwvPDFDocument : public TkwBaseDocument {
   // size in pixels at 96 dpi, numbered after every page held. Raises ExInvalidPageError for a bad range.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
   // Writes the document where OnNeedOutputFileName or OnNeedOutputStream says: the loaded file as it is
-  // while no page was assigned, else every page as a new PDF file. False (nothing written) for a document
-  // without pages; raises ExFileCreateError or ExInvalidStream when no target was given, and what writing
-  // raises. A failed save leaves an existing file as it was.
+  // while no page was assigned, else every page as a new PDF file. A document without pages raises
+  // ExNoPageToWrite before asking for the output; raises ExFileCreateError or ExInvalidStream when no target
+  // was given, and what writing raises. A failed save leaves an existing file as it was.
   bool Save() override;
   void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
   void LoadFromStream(Stream* stream, const UnicodeString& password, bool freeStream) override;

@@ -69,8 +69,9 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
 
 bool TkwvPDFDocument::Save() {
   const int count = GetPageCount();
+  // Before asking for the output: a host that opens it on request keeps what it held.
+  if (count == 0) throw ExNoPageToWrite();
   DoNeedOutput(TkwOutputItem::oiDocument, 1, count);
-  if (count == 0) return false;
   Stream* stream = nullptr;
   if (GetStreamOutput()) {
     stream = GetOutStream();

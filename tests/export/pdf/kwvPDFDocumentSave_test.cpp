@@ -292,8 +292,8 @@ TEST(TkwvPDFDocumentSaveTest, ADocumentWithoutPagesWritesNothing) {
   ASSERT_FALSE(dir.Path().empty());
   TTestPDFDocument target;
   target.ToFile(dir.Path() / "empty.pdf");
-  EXPECT_FALSE(target.Save());
-  EXPECT_EQ(target.Log, std::vector<std::string>{"output"});
+  EXPECT_THROW(target.Save(), ExNoPageToWrite);
+  EXPECT_TRUE(target.Log.empty());
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 

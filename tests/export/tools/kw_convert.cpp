@@ -3,13 +3,15 @@
 // missing), each as a line "Page N" and the page's text, saved to OUT.txt through the output-file event.
 // kw_convert IN OUT.rtf [PAGES]: the same pages saved as RTF: positioned text reflowed into paragraphs, columns
 // and tables; pages of DOCX, DOC and RTF documents with their own paragraphs, tables, headers and footers.
-// Exit code 1 for bad arguments, 2 when the conversion fails (the reason on stderr).
+// Exit code 1 for bad arguments, 2 when the conversion fails or there is no page to write (the reason on
+// stderr); an existing OUT then stays as it was.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "PTextDocument.h"
+#include "kwExceptions.h"
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocument.h"
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
         [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(output); });
     target->Assign(*source, pages);
     target->Save();
+  } catch (const kw::ExNoPageToWrite&) {
+    std::fprintf(stderr, "kw_convert: %s has no page to write\n", argv[1]);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_convert: %s\n", e.what());
     return 2;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kwvBuiltins.h"
+#include "kwExceptions.h"
 #include "kwvDocumentFramework.h"
 #include "kwvPDFDocument.h"
 
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
     target.SetOnNeedOutputFileName(
         [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(output); });
     target.Assign(*source, pages);
-    if (!target.Save()) {
-      std::fprintf(stderr, "kw_to_pdf: %s has no page to write\n", argv[1]);
-      return 2;
-    }
+    target.Save();
+  } catch (const kw::ExNoPageToWrite&) {
+    std::fprintf(stderr, "kw_to_pdf: %s has no page to write\n", argv[1]);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_to_pdf: %s\n", e.what());
     return 2;

@@ -417,6 +417,46 @@ TEST(TkwvPDFDocumentTest, PageBeyondThePageBudgetDrawsDirectly) {
   EXPECT_EQ(direct.Recorded, (std::vector<int>{1, 1, 1}));
 }
 
+// A page of glyphs with text that outgrows the page budget: recording drops what it holds inside such a
+// glyph, and direct drawing hands on its parts there (about a megabyte each). The page draws, and a PDF
+// written from it holds the page with glyphs from before and after the budget ran out.
+TEST(TkwvPDFDocumentTest, PageOfGlyphsBeyondThePageBudgetDrawsAndWrites) {
+  // 24,000 glyphs of 1 point in 120 lines of 200, from the top of the page down to 80 points above its foot.
+  std::string content = "BT /F1 1 Tf 1 TL 2 198 Td ";
+  for (int line = 0; line < 120; ++line) {
+    for (int i = 0; i < 200; ++i) content += "(a) Tj ";
+    content += "T* ";
+  }
+  content += "ET";
+  const std::string font = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  TCountingDocument source;
+  LoadBytes(source, BuildPdf({{"/MediaBox [0 0 200 200] " + font, content}}));
+  source.SetPageRecordingBudget(std::size_t{64} << 10);
+  auto* page = dynamic_cast<TkwvPDFPage*>(source.GetPage(1));
+  const auto inked = [](const Bitmap& drawn, int top, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < drawn.GetWidth(); ++x) dark += drawn.GetPixel(x, y) != kWhite;
+    return dark;
+  };
+  const Bitmap drawn = DrawPage(page, 200, 200, 0);
+  EXPECT_TRUE(page->DrawsDirectly());
+  EXPECT_GT(inked(drawn, 0, 10), 0);
+  EXPECT_GT(inked(drawn, 110, 122), 0);
+  EXPECT_EQ(inked(drawn, 125, 200), 0);
+
+  TkwvPDFDocument target;
+  MemoryStream written;
+  target.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&written); });
+  target.Assign(source, u"");
+  ASSERT_TRUE(target.Save());
+  const auto reopened = LoadBytes(written.TakeData());
+  ASSERT_EQ(reopened->GetPageCount(), 1);
+  const Bitmap copy = DrawPage(reopened->GetPage(1), 200, 200, 0);
+  EXPECT_GT(inked(copy, 0, 10), 0);
+  EXPECT_GT(inked(copy, 110, 122), 0);
+}
+
 // Pages made from a metafile (by taking pages of another document) report the size they were made with and
 // draw the metafile.
 TEST(TkwvPDFDocumentTest, PageFromMetafile) {

@@ -1,0 +1,203 @@
+// kw_bench_conversion_bombs [SCALE] [LIMIT]: time and peak memory of converting two hostile inputs, each
+// conversion in a child process of its own, beside the peer tool run in the same go:
+//   - an RTF file of one word repeated (50 MB at SCALE 1) to text, RTF and PDF, beside unrtf --text;
+//   - a PDF page of text-showing operators ("(a) Tj", 2 million at SCALE 1) to text, beside pdftotext.
+// A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
+// the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "kwvBuiltins.h"
+#include "kwvDocumentFramework.h"
+#include "kwvPDFDocument.h"
+#include "kwvRTFDocument.h"
+#include "kwvTextDocument.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  double Seconds = 0;
+  double PeakMB = 0;
+  bool Finished = false;
+  int Status = 0;
+};
+
+// Runs work in a child process; kills it after limit seconds.
+TRun InChild(const std::function<int()>& work, int limit) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 1;
+    try {
+      code = work();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "  failed: %s\n", e.what());
+    }
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  TRun run;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
+    if (done == child) {
+      run.Finished = WIFEXITED(status);
+      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
+      ::kill(child, SIGKILL);
+      ::wait4(child, &status, 0, &usage);
+      break;
+    }
+    ::usleep(20000);
+  }
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.PeakMB = double(usage.ru_maxrss) / 1024;
+  return run;
+}
+
+TRun Peer(const std::vector<std::string>& argv, int limit) {
+  return InChild(
+      [&] {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) static_cast<void>(null);
+        ::execvp(args[0], args.data());
+        return 127;
+      },
+      limit);
+}
+
+// The conversion kw_convert and kw_to_pdf make: every page of input into a document of the output's type.
+int Convert(const std::string& input, const std::string& output) {
+  kw::RegisterBuiltins();
+  const kw::TkwDocumentClass* type = kw::BrevoFramework().LookupDocument(kw::UTF8ToUnicode(input));
+  if (type == nullptr) return 2;
+  const std::unique_ptr<kw::TkwBaseDocument> source = type->Create();
+  source->LoadFromFile(kw::UTF8ToUnicode(input), u"");
+  std::unique_ptr<kw::TkwBaseDocument> target;
+  const std::string extension = fs::path(output).extension().string();
+  if (extension == ".rtf")
+    target = std::make_unique<kw::TkwRTFDocument>();
+  else if (extension == ".pdf")
+    target = std::make_unique<kw::TkwvPDFDocument>();
+  else
+    target = std::make_unique<kw::TkwTextDocument>();
+  target->SetOnNeedOutputFileName(
+      [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(kw::UTF8ToUnicode(output)); });
+  target->Assign(*source, u"");
+  target->Save();
+  return 0;
+}
+
+void WriteRepeatedWordRtf(const std::string& path, std::size_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0 ";
+  const std::string chunk = [] {
+    std::string s;
+    for (int i = 0; i < 20000; ++i) s += "word ";
+    return s;
+  }();
+  for (std::size_t written = 0; written < bytes; written += chunk.size()) out << chunk;
+  out << "}";
+}
+
+void WriteTextShowPdf(const std::string& path, long operators) {
+  std::string content = "BT /F1 10 Tf 1 0 0 1 50 700 Tm ";
+  content.reserve(content.size() + std::size_t(operators) * 7 + 2);
+  for (long i = 0; i < operators; ++i) content += "(a) Tj ";
+  content += "ET";
+  uLongf size = compressBound(uLong(content.size()));
+  std::string packed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+            uLong(content.size()), 9);
+  packed.resize(size);
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 << /Type /Font "
+      "/Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+void Report(const std::string& name, const TRun& ours, const TRun* peer) {
+  std::printf("%-28s %8.2f s %8.1f MB %s", name.c_str(), ours.Seconds, ours.PeakMB,
+              ours.Finished ? (ours.Status == 0 ? "done   " : "failed ") : "killed ");
+  if (peer != nullptr && peer->Finished)
+    std::printf("  peer %7.2f s %7.1f MB  time x%.1f  memory x%.1f", peer->Seconds, peer->PeakMB,
+                ours.Seconds / peer->Seconds, ours.PeakMB / peer->PeakMB);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  const int limit = argc > 2 ? std::atoi(argv[2]) : 180;
+  if (!(scale > 0) || limit <= 0) {
+    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT]\n");
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("kw_bench_bombs_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct TCleanup {
+    fs::path Dir;
+    ~TCleanup() {
+      std::error_code ignored;
+      fs::remove_all(Dir, ignored);
+    }
+  } const cleanup{dir};
+
+  const std::string rtf = (dir / "word.rtf").string();
+  WriteRepeatedWordRtf(rtf, std::size_t(50e6 * scale));
+  const std::string pdf = (dir / "tj.pdf").string();
+  WriteTextShowPdf(pdf, long(2e6 * scale));
+  std::printf("RTF of one word: %.1f MB; PDF page of %ld text-showing operators; limit %d s\n",
+              double(fs::file_size(rtf)) / 1e6, long(2e6 * scale), limit);
+
+  const TRun unrtf = Peer({"unrtf", "--text", rtf}, limit);
+  for (const char* output : {"out.txt", "out.rtf", "out.pdf"}) {
+    const std::string target = (dir / output).string();
+    Report(std::string("rtf -> ") + output, InChild([&] { return Convert(rtf, target); }, limit), &unrtf);
+  }
+  const TRun pdftotext = Peer({"pdftotext", pdf, (dir / "peer.txt").string()}, limit);
+  const std::string text = (dir / "tj.txt").string();
+  Report("pdf -> out.txt", InChild([&] { return Convert(pdf, text); }, limit), &pdftotext);
+  return 0;
+}
