@@ -275,6 +275,17 @@ std::string PicturesPerPage(TkwvDOCDocument& document) {
 // Against the office suite's PDF of the same files (pdfimages and pdftohtml): the PNG at (314, 113) px on
 // page 1; the twenty pictures of FloatingPictures.doc (the spreadsheet object shows its preview picture)
 // with their sizes.
+// Fixtures of scripts/make_word_mend_fixtures.py.
+std::string Mend(const char* name) { return std::string(KW_TEST_DATA_DIR) + "/word/mends/" + name; }
+
+// A cell's paragraphs under one property run stay paragraphs of their own, in that cell.
+TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("cell_paragraphs.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageText(document, 1), "Before the table|Parameters|Conditions|Value|First|Second|Other|After the table|");
+}
+
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
   KW_SKIP_WITHOUT_CORPUS();
   TkwvDOCDocument png;

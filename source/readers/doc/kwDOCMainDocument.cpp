@@ -31,6 +31,31 @@ namespace kw::readers {
 // ---------------------------------------------------------------------------------------------------------
 // Main document: stories
 
+namespace {
+
+// Some writers give several paragraphs one property run (the paragraphs of a table cell under the run that
+// ends at the cell mark): each paragraph mark in the text still ends a paragraph, which takes the run's
+// modifiers.
+void SplitAtParagraphMarks(const UnicodeString& text, std::vector<TkwDocParagraph>& paragraphs) {
+  constexpr char16_t kParagraphMark = 13;
+  std::vector<TkwDocParagraph> split;
+  split.reserve(paragraphs.size());
+  const auto length = static_cast<std::int64_t>(text.size());
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::int64_t end = std::min(i + 1 < paragraphs.size() ? paragraphs[i + 1].CP : length, length);
+    std::int64_t from = paragraphs[i].CP;
+    for (std::int64_t cp = from; cp + 1 < end; ++cp) {
+      if (text[static_cast<std::size_t>(cp)] != kParagraphMark) continue;
+      split.push_back({from, paragraphs[i].ISTD, paragraphs[i].PRL, true});
+      from = cp + 1;
+    }
+    split.push_back({from, paragraphs[i].ISTD, paragraphs[i].PRL, paragraphs[i].InsideRun});
+  }
+  paragraphs = std::move(split);
+}
+
+}  // namespace
+
 const std::array<const char16_t*, 7>& TkwDOCMainDocumentParser::StoryNames() noexcept {
   static const std::array<const char16_t*, 7> names = {u"MainDocument", u"FootNote",   u"Header",       u"Annotations",
                                                        u"EndNote",      u"TextBox",    u"HeaderTextBox"};
@@ -108,6 +133,7 @@ void TkwDOCMainDocumentParser::ReadStories() {
     story = TStory{};
     story.Text = ReadDocText(*FWordDocument, FPieces, cp, count);
     MapDocStoryRuns(FPieces, FParagraphs, FCharacters, cp, count, story.Paragraphs, story.Characters);
+    SplitAtParagraphMarks(story.Text, story.Paragraphs);
     cp += count;
   }
 }

@@ -209,6 +209,10 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     paragraph->UseParagraphPropertiesAsFinal();
 
     TkwDocSpecificProperties& record = *RecordOf(properties.GetAdditionalInfo());
+    if (source.InsideRun) {
+      record.SetLastParaOfCell(false);
+      record.SetLastParaOfRow(false);
+    }
     if (!record.GetIsParaInTable()) {
       CloseTables(result);
       record.SetTable(nullptr);
