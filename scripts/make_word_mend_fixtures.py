@@ -13,6 +13,9 @@
                       comments part are cut off mid-element
   cell_paragraphs.doc a 2x2 table between two paragraphs; its first cell holds "Parameters" and "Conditions",
                       two paragraphs under one property run, its third "First" and "Second" with a run each
+  tab_stops.doc       "Chapter 3<tab>12" to a right stop at 9000 twips with dot leaders, "Left<tab>Middle<tab>
+                      Right" to a centre stop at 4500 and a right one at 9000, "Total<tab>1234.56" to a decimal
+                      stop at 6000 with hyphen leaders
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
@@ -291,6 +294,24 @@ def cell_paragraphs(path):
     ])
 
 
+def sprm_tabs(stops):
+    """sprmPChgTabsPapx adding (position in twips, alignment, leader) stops: alignment 0 left, 1 centre,
+    2 right, 3 decimal; leader 0 none, 1 dots, 2 hyphens, 3 underscore."""
+    body = bytes([0, len(stops)]) + b''.join(struct.pack('<h', at) for at, _, _ in stops)
+    body += bytes(jc | leader << 3 for _, jc, leader in stops)
+    return struct.pack('<HB', 0xC60D, len(body)) + body
+
+
+def tab_stops(path):
+    """A table of contents line with a right stop and dot leaders, a header-like line with a centre and a
+    right stop, and a decimal stop."""
+    doc_file(path, [
+        ('Chapter 3\t12\r', sprm_tabs([(9000, 2, 1)])),
+        ('Left\tMiddle\tRight\r', sprm_tabs([(4500, 1, 0), (9000, 2, 0)])),
+        ('Total\t1234.56\r', sprm_tabs([(6000, 3, 2)])),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -300,6 +321,7 @@ def main(out):
     right_to_left(os.path.join(out, "right_to_left.docx"))
     damaged_parts(os.path.join(out, "damaged_parts.docx"))
     cell_paragraphs(os.path.join(out, "cell_paragraphs.doc"))
+    tab_stops(os.path.join(out, "tab_stops.doc"))
 
 
 if __name__ == "__main__":

@@ -286,6 +286,49 @@ TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
   EXPECT_EQ(PageText(document, 1), "Before the table|Parameters|Conditions|Value|First|Second|Other|After the table|");
 }
 
+// The first text item of the page made of `leader` characters only; null when there is none.
+const TkwTextitem* FindLeader(const TkwDocItem* item, char16_t leader) {
+  if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) {
+    const UnicodeString& text = textItem->GetText();
+    return text.size() > 3 && text.find_first_not_of(leader) == UnicodeString::npos ? textItem : nullptr;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems())
+      if (const TkwTextitem* found = FindLeader(child, leader)) return found;
+  return nullptr;
+}
+
+// Right, centre and decimal stops of the paragraphs (9000 twips: 600 pixels right of the 96-pixel margin),
+// with dot and hyphen leaders that end before the text at the stop.
+TEST_F(DOCDocumentTest, TabStopsWithLeaders) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("tab_stops.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwTextitem* page = FindText(document, 1, u"12");
+  const TkwTextitem* middle = FindText(document, 1, u"Middle");
+  const TkwTextitem* right = FindText(document, 1, u"Right");
+  // The decimal stop cuts the number at its point.
+  const TkwTextitem* amount = FindText(document, 1, u"1234");
+  const TkwTextitem* fraction = FindText(document, 1, u".");
+  ASSERT_TRUE(page && middle && right && amount && fraction) << PageText(document, 1);
+  EXPECT_NEAR(page->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR(right->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR((middle->GetBoundingRect().Left + middle->GetBoundingRect().Right) / 2.0, 396, 1);
+  EXPECT_NEAR(fraction->GetBoundingRect().Left, 496, 1);
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(1));
+  ASSERT_NE(docPage, nullptr);
+  const TkwTextitem* dots = nullptr;
+  const TkwTextitem* hyphens = nullptr;
+  for (const TkwDocItem* item : docPage->GetDrawables()) {
+    if (dots == nullptr) dots = FindLeader(item, u'.');
+    if (hyphens == nullptr) hyphens = FindLeader(item, u'-');
+  }
+  ASSERT_TRUE(dots && hyphens);
+  EXPECT_LE(dots->GetBoundingRect().Right, page->GetBoundingRect().Left);
+  EXPECT_LE(hyphens->GetBoundingRect().Right, amount->GetBoundingRect().Left);
+  EXPECT_GT(dots->GetText().size() * 3, 150u);  // the leader fills the gap
+}
+
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
   KW_SKIP_WITHOUT_CORPUS();
   TkwvDOCDocument png;

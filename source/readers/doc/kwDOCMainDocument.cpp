@@ -91,6 +91,16 @@ void TkwDOCMainDocumentParser::ReadLists() {
 
 void TkwDOCMainDocumentParser::ReadDop() {
   const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  // Default tab stops every half inch unless the settings say otherwise.
+  constexpr int kDefaultTabTwips = 720;
+  constexpr std::int64_t kDxaTabOffset = 0x0A;
+  int tabTwips = kDefaultTabTwips;
+  if (fib.GetlcbDop() >= kDxaTabOffset + 2 && FTableStream->Holds(fib.GetfcDop() + kDxaTabOffset, 2)) {
+    const std::span<const std::uint8_t> dop = FTableStream->GetBuffer().subspan(static_cast<std::size_t>(fib.GetfcDop()));
+    const int stored = dop[kDxaTabOffset] | dop[kDxaTabOffset + 1] << 8;
+    if (stored > 0 && stored <= 0x7FFF) tabTwips = stored;
+  }
+  FMediator.SetDefaultTabStop(sprm::PxRound(tabTwips));
   if (fib.GetlcbDop() < 1 || !FTableStream->Holds(fib.GetfcDop(), 1)) return;
   FMediator.SetEvenOddHeaders((FTableStream->GetBuffer()[fib.GetfcDop()] & 1) != 0);
 }

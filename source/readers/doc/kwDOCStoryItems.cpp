@@ -206,6 +206,7 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
                                 FParser.GetPackage().GetFunctions().GetDefaultFontName());
     }
     SettleParagraphValues(properties);
+    properties.SetDefaultTabStop(FMediator.GetDefaultTabStop());
     paragraph->UseParagraphPropertiesAsFinal();
 
     TkwDocSpecificProperties& record = *RecordOf(properties.GetAdditionalInfo());
