@@ -264,6 +264,9 @@ def fixtures():
         ('encrypted_fib.doc', Writer(small_document(word_document(1, 1024, flags=0x1300))), (), 0),
         ('obfuscated_fib.doc', Writer(small_document(word_document(1, 1024, flags=0x9200))), (), 0),
         ('missing_table.doc', Writer(small_document(word_document(1, 1024, flags=0x1000))), (), 0),
+        # Other writers store the stream names in their own case.
+        ('case_names.doc', Writer([Node('worddocument', word_document(1, 5000)), Node('1TABLE', pattern(2, 1500)),
+                                   Node('data', pattern(4, 300))]), (), 0),
     ]
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes the DOCX fixtures of tests/data/word/mends with python-docx (committed; the RTF cases of the same
-faults are strings in their tests):
+"""Writes the fixtures of tests/data/word/mends: DOCX files with python-docx, Word 97-2003 files from scratch
+(committed; the RTF cases of the same faults are strings in their tests):
 
   huge_margins.docx   a left margin of 2147483647 twips and a page 2147483647 twips high, three paragraphs
   sectpr_only.docx    a body holding only its section, whose footer reads "Page {PAGE} of {NUMPAGES}"
@@ -8,16 +8,31 @@ faults are strings in their tests):
   indent_tabs.docx    paragraphs with a left indent of 300 twips, a tab in each, default tab stops every 720 twips
   right_to_left.docx  right-to-left (w:bidi) paragraphs in Arabic, Persian (justified, several lines) and Hebrew,
                       one with Latin words and digits inside, then a left-to-right paragraph with an Arabic word
+  damaged_parts.docx  three body paragraphs (one a numbered list item) whose optional parts cannot be read: the
+                      theme's compressed bytes are damaged, settings, font table, numbering and an added
+                      comments part are cut off mid-element
+  cell_paragraphs.doc a 2x2 table between two paragraphs; its first cell holds "Parameters" and "Conditions",
+                      two paragraphs under one property run, its third "First" and "Second" with a run each
+  tab_stops.doc       "Chapter 3<tab>12" to a right stop at 9000 twips with dot leaders, "Left<tab>Middle<tab>
+                      Right" to a centre stop at 4500 and a right one at 9000, "Total<tab>1234.56" to a decimal
+                      stop at 6000 with hyphen leaders
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
+import io
 import os
+import struct
 import sys
+import zipfile
 
 from docx import Document
 from docx.oxml import OxmlElement
 from docx.oxml.ns import qn
 from docx.shared import Pt
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_cfb_fixtures import Node, Writer  # noqa: E402
+from make_doc_stylesheet_fixtures import NO_BASE, ffn, std, stshi, sttbf_ffn, upx  # noqa: E402
 
 
 def element(tag, children=(), **attrs):
@@ -131,6 +146,172 @@ def right_to_left(path):
     doc.save(path)
 
 
+def damaged_parts(path):
+    doc = Document()
+    doc.add_paragraph("The body opens although its optional parts are damaged.")
+    doc.add_paragraph("A list item keeps its text.", style="List Number")
+    doc.add_paragraph("The last paragraph.")
+    plain = io.BytesIO()
+    doc.save(plain)
+    comments_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments"
+    cut = ("word/settings.xml", "word/fontTable.xml", "word/numbering.xml")
+    with zipfile.ZipFile(plain) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
+        for info in src.infolist():
+            data = src.read(info.filename)
+            if info.filename in cut:
+                data = data[:len(data) // 2]
+            elif info.filename == "word/_rels/document.xml.rels":
+                data = data.replace(b"</Relationships>", b'<Relationship Id="rIdC" Type="' +
+                                    comments_type.encode() + b'" Target="comments.xml"/></Relationships>')
+            elif info.filename == "[Content_Types].xml":
+                data = data.replace(b"</Types>", b'<Override PartName="/word/comments.xml" ContentType="'
+                                    b'application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"'
+                                    b'/></Types>')
+            dst.writestr(info.filename, data)
+        dst.writestr("word/comments.xml", b'<?xml version="1.0"?><w:comments xmlns:w="http://schemas.'
+                                          b'openxmlformats.org/wordprocessingml/2006/main"><w:comment w:id="0"><w:p>')
+    # Damages the theme's deflated bytes in place: its entry no longer inflates to what its CRC says.
+    data = bytearray(open(path, "rb").read())
+    with zipfile.ZipFile(io.BytesIO(bytes(data))) as z:
+        info = z.getinfo("word/theme/theme1.xml")
+    start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+    for i in range(start + 40, start + 80):
+        data[i] ^= 0x5A
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# Word 97-2003 files written from scratch: one 16-bit piece of text, a paragraph property page per 30
+# paragraphs with each paragraph's modifiers, plain characters, the style "Normal" and Times New Roman.
+DOC_PAGE = 512
+DOC_TEXT_START = 0x400
+SPRM_IN_TABLE = struct.pack('<HB', 0x2416, 1)
+SPRM_ROW_END = struct.pack('<HB', 0x2417, 1)
+
+
+def sprm_def_table(widths):
+    """sprmTDefTable with the cell boundaries of cells of the given widths (twips) and no cell descriptions."""
+    bounds = [0]
+    for w in widths:
+        bounds.append(bounds[-1] + w)
+    body = bytes([len(widths)]) + struct.pack('<%dh' % len(bounds), *bounds)
+    return struct.pack('<HH', 0xD608, len(body) + 1) + body
+
+
+def papx_record(sprms):
+    """A PapxInFkp: istd 0 and the modifiers, sized in words."""
+    payload = struct.pack('<H', 0) + sprms
+    if len(payload) % 2:
+        return bytes([(len(payload) + 1) // 2]) + payload
+    return bytes([0, len(payload) // 2]) + payload
+
+
+def papx_pages(runs):
+    """Property pages of (fc_start, fc_end, sprms) runs; returns the pages and each page's first fc."""
+    pages, firsts = [], []
+    for i in range(0, len(runs), 30):
+        chunk = runs[i:i + 30]
+        page = bytearray(DOC_PAGE)
+        fcs = [r[0] for r in chunk] + [chunk[-1][1]]
+        struct.pack_into('<%dI' % len(fcs), page, 0, *fcs)
+        at = DOC_PAGE - 1
+        for j, (_, _, sprms) in enumerate(chunk):
+            record = papx_record(sprms)
+            at = (at - len(record)) & ~1
+            page[at:at + len(record)] = record
+            page[len(fcs) * 4 + j * 13] = at // 2
+        assert at >= len(fcs) * 4 + len(chunk) * 13, 'paragraph modifiers overflow their page'
+        page[DOC_PAGE - 1] = len(chunk)
+        pages.append(bytes(page))
+        firsts.append(fcs[0])
+    return pages, firsts
+
+
+def doc_file(path, paragraphs, font='Times New Roman'):
+    """paragraphs: (text ending with its mark, sprms); one property run each, unless `text` holds several
+    marks (the run then covers them all, as some writers store cells)."""
+    text = ''.join(t for t, _ in paragraphs)
+    data = text.encode('utf-16-le')
+    ccp = len(text)
+    runs, fc = [], DOC_TEXT_START
+    for body, sprms in paragraphs:
+        end = fc + 2 * len(body)
+        runs.append((fc, end, sprms))
+        fc = end
+    pages, firsts = papx_pages(runs)
+    first_fkp = (DOC_TEXT_START + len(data) + DOC_PAGE - 1) // DOC_PAGE
+    word = bytearray(first_fkp * DOC_PAGE)
+    word[DOC_TEXT_START:DOC_TEXT_START + len(data)] = data
+    chpx = bytearray(DOC_PAGE)
+    struct.pack_into('<II', chpx, 0, DOC_TEXT_START, fc)
+    chpx[DOC_PAGE - 1] = 1
+    word += b''.join(pages) + bytes(chpx)
+    fc_sepx = len(word)
+    sprms = struct.pack('<HhHhHHHH', 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
+    word += struct.pack('<H', len(sprms)) + sprms
+
+    def bins(first_list, first_page):
+        return (struct.pack('<%dI' % (len(first_list) + 1), *(first_list + [fc])) +
+                struct.pack('<%dI' % len(first_list), *range(first_page, first_page + len(first_list))))
+
+    sheet = stshi(18, 1, 10) + std(10, 1, NO_BASE, 0, 'Normal', upx(b'', istd=0) + upx(b''))
+    pieces = struct.pack('<II', 0, ccp) + struct.pack('<HIH', 0, DOC_TEXT_START, 0)
+    places, table = {}, bytearray()
+    for name, blob in [('Stshf', sheet), ('SttbfFfn', sttbf_ffn([ffn(font)])), ('Dop', bytes(84)),
+                       ('Clx', b'\x02' + struct.pack('<I', len(pieces)) + pieces),
+                       ('PlcfBtePapx', bins(firsts, first_fkp)), ('PlcfBteChpx', bins([DOC_TEXT_START], first_fkp + len(pages))),
+                       ('PlcfSed', struct.pack('<II', 0, ccp) + struct.pack('<HIHI', 0, fc_sepx, 0, 0xFFFFFFFF))]:
+        places[name] = (len(table), len(blob))
+        table += blob + bytes(len(blob) % 2)
+    fib = bytearray(DOC_TEXT_START)
+    struct.pack_into('<HHHHHHH', fib, 0, 0xA5EC, 0xC1, 0, 0x0409, 0, 0x1200, 0xBF)
+    struct.pack_into('<II', fib, 0x18, DOC_TEXT_START, fc)
+    struct.pack_into('<H', fib, 0x20, 14)
+    struct.pack_into('<H', fib, 0x3E, 22)
+    struct.pack_into('<I', fib, 0x40, len(word))
+    struct.pack_into('<I', fib, 0x4C, ccp)
+    struct.pack_into('<H', fib, 0x98, 0x5D)
+    offsets = {'Stshf': 0xA2, 'PlcfSed': 0xCA, 'PlcfBteChpx': 0xFA, 'PlcfBtePapx': 0x102, 'SttbfFfn': 0x112,
+               'Dop': 0x192, 'Clx': 0x1A2}
+    for name, (at, length) in places.items():
+        struct.pack_into('<II', fib, offsets[name], at, length)
+    struct.pack_into('<II', fib, 0x9A, *places['Stshf'])
+    word[0:DOC_TEXT_START] = fib
+    with open(path, 'wb') as f:
+        f.write(Writer([Node('WordDocument', bytes(word)), Node('1Table', bytes(table))]).build())
+
+
+def cell_paragraphs(path):
+    """A 2x2 table whose first cell holds two paragraphs under one property run, as some writers store them;
+    the second row's first cell holds two paragraphs with a run each."""
+    cell = SPRM_IN_TABLE
+    row_end = SPRM_IN_TABLE + SPRM_ROW_END + sprm_def_table([3000, 3000])
+    doc_file(path, [
+        ('Before the table\r', b''),
+        ('Parameters\rConditions\x07', cell), ('Value\x07', cell), ('\x07', row_end),
+        ('First\r', cell), ('Second\x07', cell), ('Other\x07', cell), ('\x07', row_end),
+        ('After the table\r', b''),
+    ])
+
+
+def sprm_tabs(stops):
+    """sprmPChgTabsPapx adding (position in twips, alignment, leader) stops: alignment 0 left, 1 centre,
+    2 right, 3 decimal; leader 0 none, 1 dots, 2 hyphens, 3 underscore."""
+    body = bytes([0, len(stops)]) + b''.join(struct.pack('<h', at) for at, _, _ in stops)
+    body += bytes(jc | leader << 3 for _, jc, leader in stops)
+    return struct.pack('<HB', 0xC60D, len(body)) + body
+
+
+def tab_stops(path):
+    """A table of contents line with a right stop and dot leaders, a header-like line with a centre and a
+    right stop, and a decimal stop."""
+    doc_file(path, [
+        ('Chapter 3\t12\r', sprm_tabs([(9000, 2, 1)])),
+        ('Left\tMiddle\tRight\r', sprm_tabs([(4500, 1, 0), (9000, 2, 0)])),
+        ('Total\t1234.56\r', sprm_tabs([(6000, 3, 2)])),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -138,6 +319,9 @@ def main(out):
     ruby(os.path.join(out, "ruby.docx"))
     indent_tabs(os.path.join(out, "indent_tabs.docx"))
     right_to_left(os.path.join(out, "right_to_left.docx"))
+    damaged_parts(os.path.join(out, "damaged_parts.docx"))
+    cell_paragraphs(os.path.join(out, "cell_paragraphs.doc"))
+    tab_stops(os.path.join(out, "tab_stops.doc"))
 
 
 if __name__ == "__main__":

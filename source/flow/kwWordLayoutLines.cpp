@@ -416,19 +416,18 @@ UnicodeString TkwPageLayoutEngine::BuildTabLeader(const TkwTextitem& item, char1
   TkwFont font;
   SetMeasureFont(FCanvas, properties, font);
   const TSize size = FCanvas.Measure(UnicodeString(1, leader));
+  // The characters advance by their exact width: counting them by the rounded one would run the leader
+  // into the text after the tab.
+  const double advance = ExactLayoutLength(FCanvas.MeasureWidth(UnicodeString(1, leader)));
   FCanvas.SetFont(previous);
-  const int c = LayoutLength(size.cx);
   height = LayoutLength(size.cy);
   width = 0;
   UnicodeString text;
   // A leader character without width would never fill the gap.
-  if (c <= 0) return text;
-  for (int s = 0; s < tabShift; s += c) {
-    if (s + 2 * c < tabShift) {
-      text.push_back(leader);
-      width += c;
-    }
-  }
+  if (!(advance > 0)) return text;
+  const double count = std::floor(tabShift / advance) - 1;
+  for (int i = 0; i < count; ++i) text.push_back(leader);
+  width = RoundInt(text.size() * advance);
   return text;
 }
 

@@ -15,18 +15,49 @@ struct CodePage {
   const char* IconvName;
 };
 
-constexpr std::array<CodePage, 15> kCodePages = {{{874, "CP874"},   {932, "CP932"},   {936, "CP936"},
-                                                   {949, "CP949"},   {950, "CP950"},   {1250, "CP1250"},
-                                                   {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
-                                                   {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"},
-                                                   {1257, "CP1257"}, {1258, "CP1258"}, {1361, "JOHAB"}}};
+// The Mac East Asian code pages are read through the Windows code page of their script, which encodes the
+// same double-byte characters; the few single bytes the Mac pages add are in MacSingleByte.
+constexpr std::array<CodePage, 36> kCodePages = {{
+    {437, "CP437"},       {850, "CP850"},       {852, "IBM852"},      {860, "IBM860"},
+    {861, "IBM861"},      {862, "IBM862"},      {863, "IBM863"},      {864, "IBM864"},
+    {865, "IBM865"},      {866, "CP866"},       {869, "IBM869"},      {874, "CP874"},
+    {932, "CP932"},       {936, "CP936"},       {949, "CP949"},       {950, "CP950"},
+    {1250, "CP1250"},     {1251, "CP1251"},     {1252, "CP1252"},     {1253, "CP1253"},
+    {1254, "CP1254"},     {1255, "CP1255"},     {1256, "CP1256"},     {1257, "CP1257"},
+    {1258, "CP1258"},     {1361, "JOHAB"},      {10000, "MACINTOSH"}, {10001, "CP932"},
+    {10002, "CP950"},     {10003, "CP949"},     {10007, "MAC-CYRILLIC"}, {10008, "CP936"},
+    {10017, "MACUKRAINIAN"}, {10029, "MAC-CENTRALEUROPE"}, {10079, "MAC-IS"}, {20127, "ASCII"}}};
+
+// The double-byte code page whose lead bytes a code page shares.
+int DoubleByteBase(int codePage) noexcept {
+  switch (codePage) {
+    case 10001: return 932;
+    case 10002: return 950;
+    case 10003: return 949;
+    case 10008: return 936;
+    default: return codePage;
+  }
+}
 
 bool IsLeadByte(int codePage, std::uint8_t b) noexcept {
-  switch (codePage) {
+  switch (DoubleByteBase(codePage)) {
     case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936: case 949: case 950: return b >= 0x81 && b <= 0xFE;
     case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
     default: return false;
+  }
+}
+
+// Single bytes of the Mac Japanese and Chinese code pages that their Windows counterparts leave undefined.
+std::optional<char16_t> MacSingleByte(int codePage, std::uint8_t b) noexcept {
+  if (codePage != 10001 && codePage != 10002 && codePage != 10008) return std::nullopt;
+  switch (b) {
+    case 0x80: return codePage == 10008 ? u'\u00FC' : u'\\';
+    case 0xA0: return u'\u00A0';
+    case 0xFD: return u'\u00A9';
+    case 0xFE: return u'\u2122';
+    case 0xFF: return u'\u2026';
+    default: return std::nullopt;
   }
 }
 
@@ -101,7 +132,9 @@ UnicodeString CodePageToUnicode(int codePage, std::string_view bytes, std::vecto
       out.push_back(AnsiCharToWide(std::uint8_t(bytes[i])));
     } else {
       if (IsLeadByte(codePage, std::uint8_t(bytes[i])) && i + 1 < bytes.size()) taken = 2;
-      if (!converter->Character(bytes.substr(i, taken), out)) {
+      if (const auto mac = taken == 1 ? MacSingleByte(codePage, std::uint8_t(bytes[i])) : std::nullopt) {
+        out.push_back(*mac);
+      } else if (!converter->Character(bytes.substr(i, taken), out)) {
         out.resize(before);
         out.push_back(kReplacement);
         taken = 1;

@@ -16,8 +16,10 @@ int CharsetToCodePage(std::uint8_t charset) noexcept;
 
 // Decodes bytes of a code page. A lead byte of a double-byte code page takes the next byte with it; bytes that
 // do not decode become U+FFFD, one per byte. unitBytes, when given, receives for each UTF-16 unit of the result
-// the number of bytes its character took (0 for the second unit of a surrogate pair). Code pages other than
-// those CharsetToCodePage answers are read as 1252.
+// the number of bytes its character took (0 for the second unit of a surrogate pair). Besides those
+// CharsetToCodePage answers, the DOS code pages (437, 850, 852, 860-866, 869) and the Mac ones (10000 Roman,
+// 10001 Japanese, 10002 and 10008 Chinese, 10003 Korean, 10007 and 10017 Cyrillic, 10029 Central European,
+// 10079 Icelandic) are read; any other code page as 1252.
 UnicodeString CodePageToUnicode(int codePage, std::string_view bytes, std::vector<std::uint8_t>* unitBytes = nullptr);
 
 }  // namespace kw

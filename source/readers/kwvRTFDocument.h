@@ -129,9 +129,9 @@ class TkwRTFDocument : public TkwBaseDocument {
   // line spacing and alignment from the final paragraph properties; runs (field results too) with their
   // fonts and colours registered with the header; a tab break takes the paragraph's next tab stop (a stop
   // at 1 twip when none is left); line, page and column breaks are written as such (page and column breaks
-  // as line breaks in table cells); pictures stand inline at their laid-out size, a picture the image
-  // decoder refuses (metafiles among them) is left out. Table cells are as wide as the source's, nested
-  // tables converted alike.
+  // as line breaks in table cells); pictures stand inline at their laid-out size, PNG, JPEG, WMF and EMF
+  // files as they are, other pictures as PNG; data that is no picture is left out. Table cells are as wide
+  // as the source's, nested tables converted alike.
   virtual std::unique_ptr<rtf::TkwRTFParagraph> ConvertParagraph(const TkwParagraph& paragraph,
                                                                  rtf::TkwRTFParagraphDestinations dest);
   virtual std::unique_ptr<rtf::TkwRTFTableItem> ConvertTable(const flow::TkwTable& table);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "ImageCodecs.h"
+#include "Metafile.h"
 #include "Streams.h"
 #include "kwRTFHeader.h"
 #include "kwRTFInlineItems.h"
@@ -54,6 +56,38 @@ bool HasLabelRun(const TkwParagraph& paragraph) noexcept {
   const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
   return tag != nullptr && tag->GetIsNumParagraph() && paragraph.GetCount() > 0 &&
          dynamic_cast<const TkwRun*>(paragraph.GetItem(0)) != nullptr;
+}
+
+// The picture as the RTF gets it: PNG, JPEG, WMF and EMF files as they are, any other picture the codecs
+// read as its bitmap; nothing for data that is no picture.
+std::optional<rtf::TkwRTFGraphic> GraphicOf(Stream* stream) {
+  if (stream == nullptr) return std::nullopt;
+  stream->SetPosition(0);
+  std::vector<std::uint8_t> data = stream->ReadRemaining();
+  const auto starts = [&](std::initializer_list<std::uint8_t> head) {
+    return data.size() >= head.size() && std::equal(head.begin(), head.end(), data.begin());
+  };
+  const bool emf = data.size() >= 44 && starts({1, 0, 0, 0}) && data[40] == ' ' && data[41] == 'E' &&
+                   data[42] == 'M' && data[43] == 'F';
+  const bool wmf = starts({0xD7, 0xCD, 0xC6, 0x9A}) || starts({1, 0, 9, 0}) || starts({2, 0, 9, 0});
+  try {
+    if (emf || wmf) {
+      Metafile metafile;
+      metafile.LoadFromBytes(data);
+      return rtf::TkwRTFGraphic(std::move(metafile), std::move(data),
+                                emf ? rtf::TkwRTFPictureFile::pfEMF : rtf::TkwRTFPictureFile::pfWMF);
+    }
+    Bitmap bitmap = DecodeImage(data);
+    switch (DetectImageFormat(data)) {
+      case ImageFormat::Png: return rtf::TkwRTFGraphic(std::move(bitmap), std::move(data), rtf::TkwRTFPictureFile::pfPNG);
+      case ImageFormat::Jpeg:
+        return rtf::TkwRTFGraphic(std::move(bitmap), std::move(data), rtf::TkwRTFPictureFile::pfJPEG);
+      default: return rtf::TkwRTFGraphic(std::move(bitmap));
+    }
+  } catch (const Exception&) {
+    // damaged, or no picture the platform reads
+  }
+  return std::nullopt;
 }
 
 // The section an element of a flow page belongs to: a paragraph's parent; tables carry none.
@@ -271,13 +305,24 @@ void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagrap
     width = image.GetSize().cx;
     height = image.GetSize().cy;
   }
-  if (width <= 0 || height <= 0) return;
-  // The picture keeps its display size; a very large one gets fewer pixels, which readers stretch over it.
-  const double scale = std::min(1.0, std::sqrt(kLargestPicturePixels / (width * height)));
-  std::unique_ptr<Bitmap> bitmap =
-      LoadImageAsBitmap(image.GetImageStream(), std::max(1.0, width * scale), std::max(1.0, height * scale));
-  if (bitmap == nullptr) return;
-  auto picture = std::make_unique<rtf::TkwRTFInlinePicture>(rtf::TkwRTFGraphic(std::move(*bitmap)), *FRTFHeader);
+  if (!(width >= 1 && height >= 1 && width <= kLargestPictureSide && height <= kLargestPictureSide)) return;
+  std::optional<rtf::TkwRTFGraphic> graphic = GraphicOf(image.GetImageStream());
+  if (!graphic) return;
+  // A bitmap written as PNG keeps its pixels, fewer for a very large one, which readers stretch over the
+  // display size.
+  if (const Bitmap* bitmap = graphic->GetBitmap(); bitmap != nullptr && graphic->GetFile() == nullptr) {
+    const double pixels = static_cast<double>(bitmap->GetWidth()) * bitmap->GetHeight();
+    if (pixels > kLargestPicturePixels) {
+      const double scale = std::sqrt(kLargestPicturePixels / pixels);
+      Bitmap smaller = *bitmap;
+      if (!StretchBitmap(smaller, std::max(1, static_cast<int>(bitmap->GetWidth() * scale)),
+                         std::max(1, static_cast<int>(bitmap->GetHeight() * scale))))
+        return;
+      graphic = rtf::TkwRTFGraphic(std::move(smaller));
+    }
+  }
+  auto picture = std::make_unique<rtf::TkwRTFInlinePicture>(*graphic, *FRTFHeader);
+  picture->GetSettings().SetOutputImageFormat(rtf::TkwOutputImageFormat::ifPNG);
   picture->SetDisplayRect({0, 0, std::nearbyint(width), std::nearbyint(height)});
   target.GetParagraph().InsertElement(std::move(picture));
 }

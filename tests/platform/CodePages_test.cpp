@@ -37,7 +37,13 @@ TEST(CodePagesTest, DecodesByCodePageKeepingBytesPerUnit) {
       {1258, "a\xCC", "a\u0300", {1, 1}},              // combining marks stay apart
       {874, "\xA1", "ก", {1}},
       {1252, "\x80\xE9", "€é", {1, 1}},
-      {437, "\x80", "€", {1}},                           // not a metafile code page: read as 1252
+      {437, "\x80\xE1", "Çß", {1, 1}},
+      {850, "\x9B\xD5", "øı", {1, 1}},
+      {10000, "\x80\xA5\xD2", "Ä•“", {1, 1, 1}},         // Mac Roman
+      {10001, "\x93\xFA\x96\x7B\xFD", "日本©", {2, 2, 1}},  // Mac Japanese: Shift-JIS and Apple's singles
+      {10008, "\xD6\xD0\xFF", "中…", {2, 1}},
+      {10007, "\x80\xDF", "Ая", {1, 1}},                // Mac Cyrillic
+      {99, "\x80", "€", {1}},                            // unknown: read as 1252
       {932, "", "", {}},
   };
   for (const Case& c : cases) {

@@ -275,6 +275,60 @@ std::string PicturesPerPage(TkwvDOCDocument& document) {
 // Against the office suite's PDF of the same files (pdfimages and pdftohtml): the PNG at (314, 113) px on
 // page 1; the twenty pictures of FloatingPictures.doc (the spreadsheet object shows its preview picture)
 // with their sizes.
+// Fixtures of scripts/make_word_mend_fixtures.py.
+std::string Mend(const char* name) { return std::string(KW_TEST_DATA_DIR) + "/word/mends/" + name; }
+
+// A cell's paragraphs under one property run stay paragraphs of their own, in that cell.
+TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("cell_paragraphs.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageText(document, 1), "Before the table|Parameters|Conditions|Value|First|Second|Other|After the table|");
+}
+
+// The first text item of the page made of `leader` characters only; null when there is none.
+const TkwTextitem* FindLeader(const TkwDocItem* item, char16_t leader) {
+  if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) {
+    const UnicodeString& text = textItem->GetText();
+    return text.size() > 3 && text.find_first_not_of(leader) == UnicodeString::npos ? textItem : nullptr;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems())
+      if (const TkwTextitem* found = FindLeader(child, leader)) return found;
+  return nullptr;
+}
+
+// Right, centre and decimal stops of the paragraphs (9000 twips: 600 pixels right of the 96-pixel margin),
+// with dot and hyphen leaders that end before the text at the stop.
+TEST_F(DOCDocumentTest, TabStopsWithLeaders) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("tab_stops.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwTextitem* page = FindText(document, 1, u"12");
+  const TkwTextitem* middle = FindText(document, 1, u"Middle");
+  const TkwTextitem* right = FindText(document, 1, u"Right");
+  // The decimal stop cuts the number at its point.
+  const TkwTextitem* amount = FindText(document, 1, u"1234");
+  const TkwTextitem* fraction = FindText(document, 1, u".");
+  ASSERT_TRUE(page && middle && right && amount && fraction) << PageText(document, 1);
+  EXPECT_NEAR(page->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR(right->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR((middle->GetBoundingRect().Left + middle->GetBoundingRect().Right) / 2.0, 396, 1);
+  EXPECT_NEAR(fraction->GetBoundingRect().Left, 496, 1);
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(1));
+  ASSERT_NE(docPage, nullptr);
+  const TkwTextitem* dots = nullptr;
+  const TkwTextitem* hyphens = nullptr;
+  for (const TkwDocItem* item : docPage->GetDrawables()) {
+    if (dots == nullptr) dots = FindLeader(item, u'.');
+    if (hyphens == nullptr) hyphens = FindLeader(item, u'-');
+  }
+  ASSERT_TRUE(dots && hyphens);
+  EXPECT_LE(dots->GetBoundingRect().Right, page->GetBoundingRect().Left);
+  EXPECT_LE(hyphens->GetBoundingRect().Right, amount->GetBoundingRect().Left);
+  EXPECT_GT(dots->GetText().size() * 3, 150u);  // the leader fills the gap
+}
+
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
   KW_SKIP_WITHOUT_CORPUS();
   TkwvDOCDocument png;

@@ -117,6 +117,18 @@ TEST_F(DOCXDocumentTest, RubyRunsShowTheirBaseText) {
   EXPECT_EQ(PageLines(document, 1), (std::vector<std::string>{"Before KANJI after"}));
 }
 
+// Theme (damaged deflate), settings, font table, numbering and comments parts that cannot be read are left
+// out: the body opens with its three paragraphs, the list item without its number.
+TEST_F(DOCXDocumentTest, DamagedOptionalPartsAreLeftOut) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("damaged_parts.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageLines(document, 1),
+            (std::vector<std::string>{"The body opens although its optional parts are damaged.",
+                                      "A list item keeps its text.", "The last paragraph."}));
+}
+
 // Default tab stops repeat every 720 twips (48 pixels) from the paragraph's left indent (300 twips), not
 // from the page's edge.
 TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheIndent) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +249,63 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
     }
   EXPECT_EQ(tables, 1);
   EXPECT_EQ(pictures, 1);
+}
+
+std::vector<std::uint8_t> PlatformFixture(const char* name) {
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/platform/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+  return out;
+}
+
+// Every picture is written: PNG, JPEG and EMF files as they are, a WMF without its placeable header (its
+// extent in hundredths of a millimetre), a GIF as PNG.
+TEST_F(RTFDocumentFlowTest, PicturesOfEveryKindAreWritten) {
+  const std::vector<std::uint8_t> png = PlatformFixture("grad16.png");
+  const std::vector<std::uint8_t> jpeg = PlatformFixture("quad16.jpg");
+  const std::vector<std::uint8_t> wmf = PlatformFixture("brush_blits.wmf");
+  const std::vector<std::uint8_t> emf = PlatformFixture("charset_text_w.emf");
+  const std::vector<std::uint8_t> gif = PlatformFixture("anim2.gif");
+  ASSERT_TRUE(!png.empty() && !jpeg.empty() && wmf.size() > 22 && !emf.empty() && !gif.empty());
+  TkwSection& section = FBuilder.Section();
+  section.SetPageWidth(794);
+  section.SetPageHeight(1123);
+  TkwParagraph& paragraph = FBuilder.Paragraph();
+  FBuilder.Run(paragraph, u"Pictures");
+  const std::pair<const char16_t*, const std::vector<std::uint8_t>*> pictures[] = {
+      {u"png", &png}, {u"jpeg", &jpeg}, {u"wmf", &wmf}, {u"emf", &emf}, {u"gif", &gif}};
+  for (const auto& [name, bytes] : pictures) FBuilder.Picture(paragraph, name, TSize{48, 48}, *bytes);
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
+  const struct {
+    std::string Fragment;
+    const char* What;
+  } expected[] = {
+      {"\\pngblip " + Hex(png), "the PNG file"},
+      {"\\jpegblip " + Hex(jpeg), "the JPEG file"},
+      {"\\picw1270\\pich1270\\picwgoal720\\pichgoal720\\wmetafile8 " +
+           Hex(std::vector<std::uint8_t>(wmf.begin() + 22, wmf.end())),
+       "the WMF from its own header on"},
+      {"\\emfblip " + Hex(emf), "the EMF file"},
+  };
+  for (const auto& e : expected) EXPECT_NE(rtf.find(e.Fragment), std::string::npos) << e.What;
+  std::size_t count = 0;
+  std::size_t pngs = 0;
+  for (std::size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++count;
+  for (std::size_t at = rtf.find("\\pngblip"); at != std::string::npos; at = rtf.find("\\pngblip", at + 1)) ++pngs;
+  EXPECT_EQ(count, 5U);
+  EXPECT_EQ(pngs, 2U) << "the GIF as PNG";
 }
 
 // Text of the source's own pages: one line per paragraph and per cell paragraph, tabs kept, breaks as new

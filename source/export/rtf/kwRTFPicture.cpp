@@ -14,6 +14,9 @@ namespace kw::rtf {
 
 namespace {
 
+// The Aldus placeable header some WMF files start with.
+constexpr std::size_t kPlaceableHeaderSize = 22;
+
 // The tRNS colour of written PNGs: white (the top byte is not a colour).
 constexpr std::uint32_t kPNGTransparentColor = 0x1FFFFFFF;
 
@@ -59,6 +62,14 @@ TkwRTFGraphic::TkwRTFGraphic(Bitmap bitmap) : FBitmap(std::make_shared<const Bit
 
 TkwRTFGraphic::TkwRTFGraphic(Metafile metafile)
     : FMetafile(std::make_shared<const Metafile>(std::move(metafile))) {}
+
+TkwRTFGraphic::TkwRTFGraphic(Bitmap bitmap, std::vector<std::uint8_t> file, TkwRTFPictureFile kind)
+    : FBitmap(std::make_shared<const Bitmap>(std::move(bitmap))),
+      FFile(std::make_shared<const std::vector<std::uint8_t>>(std::move(file))), FFileKind(kind) {}
+
+TkwRTFGraphic::TkwRTFGraphic(Metafile metafile, std::vector<std::uint8_t> file, TkwRTFPictureFile kind)
+    : FMetafile(std::make_shared<const Metafile>(std::move(metafile))),
+      FFile(std::make_shared<const std::vector<std::uint8_t>>(std::move(file))), FFileKind(kind) {}
 
 int TkwRTFGraphic::GetWidth() const noexcept {
   return FBitmap ? FBitmap->GetWidth() : FMetafile ? FMetafile->GetWidth() : 0;
@@ -130,7 +141,30 @@ Metafile TkwRTFPicture::RenderMetafile() {
   return metafile;
 }
 
+AnsiString TkwRTFPicture::EncodeFile(const std::vector<std::uint8_t>& file) const {
+  std::span<const std::uint8_t> data(file);
+  AnsiString blip;
+  switch (FGraphic.GetFileKind()) {
+    case TkwRTFPictureFile::pfPNG: blip = "\\pngblip"; break;
+    case TkwRTFPictureFile::pfJPEG: blip = "\\jpegblip"; break;
+    case TkwRTFPictureFile::pfEMF: blip = "\\emfblip"; break;
+    case TkwRTFPictureFile::pfWMF:
+      blip = "\\wmetafile8";
+      // RTF holds the metafile from its own header on: the placeable header before it is left out.
+      if (data.size() >= kPlaceableHeaderSize && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A)
+        data = data.subspan(kPlaceableHeaderSize);
+      break;
+  }
+  if (FGraphicDataInBinary) {
+    AnsiString out = blip + "\\bin" + std::to_string(data.size()) + " ";
+    out.append(data.begin(), data.end());
+    return out;
+  }
+  return blip + " " + BytesToHex(data);
+}
+
 AnsiString TkwRTFPicture::EncodeData() {
+  if (const std::vector<std::uint8_t>* file = FGraphic.GetFile()) return EncodeFile(*file);
   std::unique_ptr<Stream> stream;
   AnsiString blip;
   AnsiString header;  // the metafile records before a bitmap
@@ -203,7 +237,16 @@ AnsiString TkwRTFPicture::EncodePict() {
   const TkwRect& r = FDisplayRect;
   const AnsiString width = std::to_string(R(r.Right - r.Left));
   const AnsiString height = std::to_string(R(r.Bottom - r.Top));
-  return "{\\pict\\picw" + width + "\\pich" + height + "\\picwgoal" + width + "\\pichgoal" + height + EncodeData() +
+  AnsiString picw = width;
+  AnsiString pich = height;
+  // A metafile file's "\picw" and "\pich" give its extent in hundredths of a millimetre.
+  if (FGraphic.GetFile() != nullptr &&
+      (FGraphic.GetFileKind() == TkwRTFPictureFile::pfWMF || FGraphic.GetFileKind() == TkwRTFPictureFile::pfEMF)) {
+    const double perTwip = 2540.0 / 1440.0;
+    picw = std::to_string(RTFWholeNumber(R(r.Right - r.Left) * perTwip));
+    pich = std::to_string(RTFWholeNumber(R(r.Bottom - r.Top) * perTwip));
+  }
+  return "{\\pict\\picw" + picw + "\\pich" + pich + "\\picwgoal" + width + "\\pichgoal" + height + EncodeData() +
          "}";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Bitmap.h"
 #include "Geometry.h"
@@ -28,16 +29,27 @@ inline constexpr const char* kMsgRTFPictureNotDrawn = "The picture cannot be dra
 // A picture whose graphic cannot be drawn or encoded; the paragraph around it leaves it out.
 KW_DECLARE_EXCEPTION(ERTFPictureError, ExkwException, kMsgRTFPictureNotDrawn);
 
-// What a picture draws: a bitmap, an enhanced metafile or nothing. A value type; copies share the image.
+// The kinds of picture file a graphic may keep as they are.
+enum class TkwRTFPictureFile : std::uint8_t { pfPNG, pfJPEG, pfWMF, pfEMF };
+
+// What a picture draws: a bitmap, an enhanced metafile or nothing; a graphic made from a picture file also
+// keeps the file, which the picture then writes as it is. A value type; copies share the image.
 class TkwRTFGraphic {
  public:
   TkwRTFGraphic() = default;
   explicit TkwRTFGraphic(Bitmap bitmap);
   explicit TkwRTFGraphic(Metafile metafile);
+  // The decoded picture of a PNG or JPEG file with the file's bytes.
+  TkwRTFGraphic(Bitmap bitmap, std::vector<std::uint8_t> file, TkwRTFPictureFile kind);
+  // The metafile of a WMF or EMF file with the file's bytes.
+  TkwRTFGraphic(Metafile metafile, std::vector<std::uint8_t> file, TkwRTFPictureFile kind);
 
   bool IsEmpty() const noexcept { return !FBitmap && !FMetafile; }
   // nullptr unless the graphic is a bitmap.
   const Bitmap* GetBitmap() const noexcept { return FBitmap.get(); }
+  // The picture file kept, nullptr when none.
+  const std::vector<std::uint8_t>* GetFile() const noexcept { return FFile.get(); }
+  TkwRTFPictureFile GetFileKind() const noexcept { return FFileKind; }
   int GetWidth() const noexcept;
   int GetHeight() const noexcept;
   // Draws the image over rect; raises ERTFPictureError when there is nothing to draw.
@@ -46,10 +58,14 @@ class TkwRTFGraphic {
  private:
   std::shared_ptr<const Bitmap> FBitmap;
   std::shared_ptr<const Metafile> FMetafile;
+  std::shared_ptr<const std::vector<std::uint8_t>> FFile;
+  TkwRTFPictureFile FFileKind = TkwRTFPictureFile::pfPNG;
 };
 
-// Encode writes the shape; EncodeInline the \pict group alone. Both raise ERTFPictureError when the
-// graphic cannot be drawn for a JPEG, EMF or metafile-bitmap picture (a PNG picture then has no data).
+// Encode writes the shape; EncodeInline the \pict group alone. A graphic that keeps its picture file is
+// written as that file ("\pngblip", "\jpegblip", "\wmetafile8" without the placeable header, "\emfblip"),
+// whatever output format the settings name. Both raise ERTFPictureError when the graphic cannot be drawn
+// for a JPEG, EMF or metafile-bitmap picture (a PNG picture then has no data).
 // Rendering a bitmap switches the settings' Stretch on unless AutoSize is set. Holds a copy of the graphic
 // (sharing its pixels) and refers to the document's header, which outlives it. Not thread-safe.
 class TkwRTFPicture : public TkwRTFElement {
@@ -98,6 +114,8 @@ class TkwRTFPicture : public TkwRTFElement {
   // The \pict group: sizes, blip word and data.
   AnsiString EncodePict();
   AnsiString EncodeData();
+  // The blip word and data of the graphic's picture file.
+  AnsiString EncodeFile(const std::vector<std::uint8_t>& file) const;
 
   TkwFrame FFrame;
   TkwImageSettings FSettings;

@@ -198,6 +198,9 @@ struct TkwDocParagraph {
   std::int64_t CP = 0;
   std::int64_t ISTD = 0;
   std::shared_ptr<const TkwPRLList> PRL;
+  // Ends at a paragraph mark inside its property run, not at the run's end: the run's cell and row ends
+  // are not its own.
+  bool InsideRun = false;
 };
 
 // One character run of a story: where it begins in its story and its modifiers.

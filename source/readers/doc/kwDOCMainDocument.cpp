@@ -31,6 +31,31 @@ namespace kw::readers {
 // ---------------------------------------------------------------------------------------------------------
 // Main document: stories
 
+namespace {
+
+// Some writers give several paragraphs one property run (the paragraphs of a table cell under the run that
+// ends at the cell mark): each paragraph mark in the text still ends a paragraph, which takes the run's
+// modifiers.
+void SplitAtParagraphMarks(const UnicodeString& text, std::vector<TkwDocParagraph>& paragraphs) {
+  constexpr char16_t kParagraphMark = 13;
+  std::vector<TkwDocParagraph> split;
+  split.reserve(paragraphs.size());
+  const auto length = static_cast<std::int64_t>(text.size());
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::int64_t end = std::min(i + 1 < paragraphs.size() ? paragraphs[i + 1].CP : length, length);
+    std::int64_t from = paragraphs[i].CP;
+    for (std::int64_t cp = from; cp + 1 < end; ++cp) {
+      if (text[static_cast<std::size_t>(cp)] != kParagraphMark) continue;
+      split.push_back({from, paragraphs[i].ISTD, paragraphs[i].PRL, true});
+      from = cp + 1;
+    }
+    split.push_back({from, paragraphs[i].ISTD, paragraphs[i].PRL, paragraphs[i].InsideRun});
+  }
+  paragraphs = std::move(split);
+}
+
+}  // namespace
+
 const std::array<const char16_t*, 7>& TkwDOCMainDocumentParser::StoryNames() noexcept {
   static const std::array<const char16_t*, 7> names = {u"MainDocument", u"FootNote",   u"Header",       u"Annotations",
                                                        u"EndNote",      u"TextBox",    u"HeaderTextBox"};
@@ -66,6 +91,16 @@ void TkwDOCMainDocumentParser::ReadLists() {
 
 void TkwDOCMainDocumentParser::ReadDop() {
   const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  // Default tab stops every half inch unless the settings say otherwise.
+  constexpr int kDefaultTabTwips = 720;
+  constexpr std::int64_t kDxaTabOffset = 0x0A;
+  int tabTwips = kDefaultTabTwips;
+  if (fib.GetlcbDop() >= kDxaTabOffset + 2 && FTableStream->Holds(fib.GetfcDop() + kDxaTabOffset, 2)) {
+    const std::span<const std::uint8_t> dop = FTableStream->GetBuffer().subspan(static_cast<std::size_t>(fib.GetfcDop()));
+    const int stored = dop[kDxaTabOffset] | dop[kDxaTabOffset + 1] << 8;
+    if (stored > 0 && stored <= 0x7FFF) tabTwips = stored;
+  }
+  FMediator.SetDefaultTabStop(sprm::PxRound(tabTwips));
   if (fib.GetlcbDop() < 1 || !FTableStream->Holds(fib.GetfcDop(), 1)) return;
   FMediator.SetEvenOddHeaders((FTableStream->GetBuffer()[fib.GetfcDop()] & 1) != 0);
 }
@@ -108,6 +143,7 @@ void TkwDOCMainDocumentParser::ReadStories() {
     story = TStory{};
     story.Text = ReadDocText(*FWordDocument, FPieces, cp, count);
     MapDocStoryRuns(FPieces, FParagraphs, FCharacters, cp, count, story.Paragraphs, story.Characters);
+    SplitAtParagraphMarks(story.Text, story.Paragraphs);
     cp += count;
   }
 }

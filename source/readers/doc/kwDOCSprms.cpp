@@ -99,6 +99,53 @@ std::int64_t ChgTabsSize(TkwBinaryReader& reader, std::int64_t available) {
   return size;
 }
 
+// A tab descriptor: alignment in bits 0-2 (left, centre, right, decimal, bar), leader in bits 3-5 (none,
+// dots, hyphens, underscore, heavy line, middle dots).
+TkwTab TabOf(int position, int descriptor) {
+  TkwTab tab;
+  tab.SetPosition(PxRound(position));
+  using enum TkwTabStopValue;
+  static constexpr TkwTabStopValue kAlignments[] = {tsvStart, tsvCenter, tsvEnd, tsvDecimal, tsvBar};
+  const int jc = descriptor & 7;
+  tab.SetTabStopValue(jc < 5 ? kAlignments[jc] : tsvStart);
+  using enum TkwTabStopChar;
+  static constexpr TkwTabStopChar kLeaders[] = {tscNone, tscDot, tscHyphen, tscUnderscore, tscHeavy, tscMiddleDot};
+  const int tlc = (descriptor >> 3) & 7;
+  tab.SetLeadingChar(tlc < 6 ? kLeaders[tlc] : tscNone);
+  return tab;
+}
+
+// sprmPChgTabsPapx and sprmPChgTabs: stops removed (at their positions, or within a distance each with the
+// latter), then stops added, each replacing a stop at its position.
+void ChangeTabs(TkwParagraphProperties& properties, TOperand& operand, bool withDistances) {
+  TkwTabList& tabs = properties.GetTabs();
+  const int removed = operand.Byte();
+  std::vector<int> positions(static_cast<std::size_t>(removed));
+  for (int& position : positions) position = operand.SignedWord();
+  std::vector<int> distances(positions.size(), 0);
+  if (withDistances)
+    for (int& distance : distances) distance = std::abs(operand.SignedWord());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const int from = PxRound(positions[i] - distances[i]);
+    const int to = PxRound(positions[i] + distances[i]);
+    // A stop this list does not hold yet is a base style's: a clear stop removes it when styles combine.
+    if (std::erase_if(tabs, [&](const TkwTab& tab) { return tab.GetPosition() >= from && tab.GetPosition() <= to; }) == 0) {
+      TkwTab clear;
+      clear.SetPosition(PxRound(positions[i]));
+      clear.SetTabStopValue(TkwTabStopValue::tsvClear);
+      tabs.push_back(clear);
+    }
+  }
+  const int added = operand.Byte();
+  std::vector<int> addedAt(static_cast<std::size_t>(added));
+  for (int& position : addedAt) position = operand.SignedWord();
+  for (const int position : addedAt) {
+    const TkwTab tab = TabOf(position, operand.Byte());
+    std::erase_if(tabs, [&](const TkwTab& stop) { return stop.GetPosition() == tab.GetPosition(); });
+    tabs.push_back(tab);
+  }
+}
+
 void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand& operand) {
   const TBorderValues values = ReadBorder(operand);
   auto border = std::make_unique<TkwBorder>();
@@ -214,6 +261,8 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 97: properties.SetHAlignment(AlignmentOf(operand.Byte())); break;
     case 7: properties.SetPageBreakBefore(Toggle(operand.Byte(), properties.GetPageBreakBefore())); break;
     case 65: properties.SetRightToLeft(operand.Byte() != 0); break;  // sprmPFBiDi
+    case 13: ChangeTabs(properties, operand, false); break;           // sprmPChgTabsPapx
+    case 21: ChangeTabs(properties, operand, true); break;            // sprmPChgTabs
     case 10:
       properties.SetNumberLevel(operand.Byte());
       IncludeParaMark(properties, kSetNumberLevel);

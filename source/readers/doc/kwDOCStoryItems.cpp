@@ -206,9 +206,14 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
                                 FParser.GetPackage().GetFunctions().GetDefaultFontName());
     }
     SettleParagraphValues(properties);
+    properties.SetDefaultTabStop(FMediator.GetDefaultTabStop());
     paragraph->UseParagraphPropertiesAsFinal();
 
     TkwDocSpecificProperties& record = *RecordOf(properties.GetAdditionalInfo());
+    if (source.InsideRun) {
+      record.SetLastParaOfCell(false);
+      record.SetLastParaOfRow(false);
+    }
     if (!record.GetIsParaInTable()) {
       CloseTables(result);
       record.SetTable(nullptr);

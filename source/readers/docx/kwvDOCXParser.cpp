@@ -29,15 +29,18 @@ std::optional<int> TwipsAttr(PXMLNode element, std::string_view name) {
   return value ? std::optional<int>(DOCXTwipsToPixels(*value)) : std::nullopt;
 }
 
-// Loads a part; false when the package has none. Any failure to read it ends the load with message.
+// Loads a part; false when the package has none. A failure to read the styles part ends the load with
+// message; the other parts are optional, so one that cannot be read is left out as if absent and the
+// document keeps the defaults.
 template <typename Get>
-bool LoadPart(Get&& get, TXMLDocument& document, const char* message) {
+bool LoadPart(Get&& get, TXMLDocument& document, const char* message, bool optional = true) {
   try {
     const std::unique_ptr<MemoryStream> stream = get();
     if (!stream || stream->GetBytes().empty()) return false;
     document.LoadFromStream(*stream);
     return true;
   } catch (const Exception&) {
+    if (optional) return false;
     throw EDOCXPartError(message);
   }
 }
@@ -85,7 +88,7 @@ TkwNumFmt NumberFormat(std::string_view value) noexcept {
 // Styles
 
 TkwDOCXStyleParser::TkwDOCXStyleParser(TkwDOCXParser& parser, TkwDocumentMediator& mediator) : FMediator(mediator) {
-  FHasPart = LoadPart([&] { return parser.GetPackage().GetStyleStream(); }, FStyleDoc, kMsgStylesPart);
+  FHasPart = LoadPart([&] { return parser.GetPackage().GetStyleStream(); }, FStyleDoc, kMsgStylesPart, false);
 }
 
 ObjectList<TkwStyle> TkwDOCXStyleParser::GetEnumerator() {

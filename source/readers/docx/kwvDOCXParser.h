@@ -5,8 +5,9 @@
 // and settings into the document context before any body content is read.
 //
 // Each part is loaded once, whole, when its parser is created. A part the package lacks is no error: its
-// parser exists and yields nothing. A part that cannot be read (malformed XML, damaged entry) ends the load:
-// the parser set's constructor raises EDOCXPartError naming the part. Ownership: the parser set owns its
+// parser exists and yields nothing. A styles part that cannot be read (malformed XML, damaged entry) ends the
+// load: the parser set's constructor raises EDOCXPartError naming the part. A numbering, theme or settings
+// part that cannot be read is left out as if absent. Ownership: the parser set owns its
 // parsers, each parser its part's DOM; package and context are referred to and must outlive the set. What
 // the getters answer belongs to the caller. Not thread-safe.
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "Streams.h"
@@ -39,6 +41,70 @@ std::unique_ptr<TkwWordImage> NewShapeImage() { return std::make_unique<TkwWordI
 bool HoldsPicture(const TkwWordImage& image) {
   Stream* const data = image.GetImageStream();
   return data != nullptr && data->GetSize() > 0;
+}
+
+// Little- and big-endian numbers at an offset of the data; 0 past its end.
+std::uint32_t LE(std::span<const std::uint8_t> data, std::size_t at, int bytes) noexcept {
+  std::uint32_t value = 0;
+  if (at > data.size() || static_cast<std::size_t>(bytes) > data.size() - at) return 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | data[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+std::uint32_t BE(std::span<const std::uint8_t> data, std::size_t at, int bytes) noexcept {
+  std::uint32_t value = 0;
+  if (at > data.size() || static_cast<std::size_t>(bytes) > data.size() - at) return 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | data[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+// The pixel size of a JPEG file from its first frame header.
+std::optional<TSize> JpegSize(std::span<const std::uint8_t> data) {
+  for (std::size_t at = 2; at + 9 < data.size();) {
+    if (data[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = data[at + 1];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) return TSize{static_cast<int>(BE(data, at + 7, 2)), static_cast<int>(BE(data, at + 5, 2))};
+    at += 2 + BE(data, at + 2, 2);
+  }
+  return std::nullopt;
+}
+
+// A metafile length in `unitsPerInch` as pixels at 96 per inch.
+int MetafilePixels(double length, double unitsPerInch) {
+  return ClampToInt(std::nearbyint(std::abs(length) * 96.0 / unitsPerInch));
+}
+
+// The size, in pixels at 96 per inch, a picture without goal sizes takes, from the picture's own header:
+// the pixels of a PNG, JPEG, GIF or device-independent bitmap; the frame of an EMF; the bounds of a WMF with
+// a placeable header. A metafile's "\picw" and "\pich" (hundredths of a millimetre) come before its
+// header. Nothing when neither tells.
+std::optional<TSize> PictureSize(std::span<const std::uint8_t> data, int picw, int pich, bool metafile) {
+  std::optional<TSize> size;
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+  if (metafile && picw > 0 && pich > 0) {
+    size = TSize{MetafilePixels(picw, 2540), MetafilePixels(pich, 2540)};
+  } else if (data.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), data.begin())) {
+    size = TSize{static_cast<int>(BE(data, 16, 4)), static_cast<int>(BE(data, 20, 4))};
+  } else if (data.size() >= 4 && data[0] == 0xFF && data[1] == 0xD8) {
+    size = JpegSize(data);
+  } else if (data.size() >= 10 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F') {
+    size = TSize{static_cast<int>(LE(data, 6, 2)), static_cast<int>(LE(data, 8, 2))};
+  } else if (data.size() >= 44 && LE(data, 0, 4) == 1 && LE(data, 40, 4) == 0x464D4520) {  // EMF: " EMF"
+    const auto at = [&](std::size_t offset) { return static_cast<double>(static_cast<std::int32_t>(LE(data, offset, 4))); };
+    size = TSize{MetafilePixels(at(32) - at(24), 2540), MetafilePixels(at(36) - at(28), 2540)};
+  } else if (data.size() >= 22 && LE(data, 0, 4) == 0x9AC6CDD7) {  // placeable WMF
+    const auto at = [&](std::size_t offset) { return static_cast<double>(static_cast<std::int16_t>(LE(data, offset, 2))); };
+    const double unitsPerInch = LE(data, 14, 2) != 0 ? LE(data, 14, 2) : 1440;
+    size = TSize{MetafilePixels(at(10) - at(6), unitsPerInch), MetafilePixels(at(12) - at(8), unitsPerInch)};
+  } else if (data.size() >= 12 && (LE(data, 0, 4) == 40 || LE(data, 0, 4) == 108 || LE(data, 0, 4) == 124)) {
+    // A device-independent bitmap ("\dibitmap"): its information header; bottom-up ones have a positive height.
+    size = TSize{std::abs(static_cast<std::int32_t>(LE(data, 4, 4))), std::abs(static_cast<std::int32_t>(LE(data, 8, 4)))};
+  } else if (data.size() >= 18 && data[0] == 'B' && data[1] == 'M') {
+    size = TSize{std::abs(static_cast<std::int32_t>(LE(data, 18, 4))), std::abs(static_cast<std::int32_t>(LE(data, 22, 4)))};
+  }
+  if (!size || size->cx <= 0 || size->cy <= 0) return std::nullopt;
+  return size;
 }
 
 // The placement a shape gives the picture or text box it holds.
@@ -118,6 +184,8 @@ void TkwRTFTagHandler::ReadPicture(TkwRTFTokenizer& tokenizer) {
   const bool outerFlag = std::exchange(FPictureData, true);
   FScaleX = 100;
   FScaleY = 100;
+  FPictureWidth = FPictureHeight = 0;
+  FPictureMetafile = false;
   ParseTokens(tokenizer);
   FPictureData = outerFlag;
   TkwRTFPictureData data = std::exchange(FImageStream, std::move(outerData));
@@ -128,13 +196,23 @@ void TkwRTFTagHandler::ReadPicture(TkwRTFTokenizer& tokenizer) {
     return;
   }
 
-  auto picture = std::make_unique<TkwWordImage>(std::make_unique<MemoryStream>(std::move(data.Bytes)));
   const TkwWordImage& shape = *FWordImage;
+  int width = shape.GetWidth();
+  int height = shape.GetHeight();
+  // Without goal sizes (or a shape's rectangle) the picture takes its own size.
+  if (width <= 0 || height <= 0) {
+    const std::optional<TSize> size = PictureSize(data.Bytes, FPictureWidth, FPictureHeight, FPictureMetafile);
+    if (size) {
+      width = width > 0 ? width : size->cx;
+      height = height > 0 ? height : size->cy;
+    }
+  }
+  auto picture = std::make_unique<TkwWordImage>(std::make_unique<MemoryStream>(std::move(data.Bytes)));
   CopyPlacement(shape, *picture);
   const int x = shape.GetPositionX();
   const int y = shape.GetPositionY();
-  picture->SetBoundingRect(TRect{x, y, ClampToInt(static_cast<double>(x) + Scaled(shape.GetWidth(), FScaleX)),
-                                 ClampToInt(static_cast<double>(y) + Scaled(shape.GetHeight(), FScaleY))});
+  picture->SetBoundingRect(TRect{x, y, ClampToInt(static_cast<double>(x) + Scaled(width, FScaleX)),
+                                 ClampToInt(static_cast<double>(y) + Scaled(height, FScaleY))});
   FWordImage = std::move(picture);
   if (!standalone) return;  // the shape or "\shppict" around it places it
   FWordImage->SetIsInLine(true);
@@ -162,6 +240,10 @@ void TkwRTFTagHandler::AddPictureHandlers() {
       const auto value = ArgumentToInt(argument);
       if (value && FWordImage) ((*FWordImage).*setter)(std::max(TwipsToPixels(*value), 0));
     });
+  AddTagHandler("\\picw", [this](std::string_view argument) { FPictureWidth = std::max(ArgumentToInt(argument).value_or(0), 0); });
+  AddTagHandler("\\pich", [this](std::string_view argument) { FPictureHeight = std::max(ArgumentToInt(argument).value_or(0), 0); });
+  for (const char* word : {"\\wmetafile", "\\emfblip"})
+    AddTagHandler(word, [this](std::string_view) { FPictureMetafile = true; });
   AddTagHandler("\\picscalex", [this](std::string_view argument) {
     if (const auto value = ArgumentToInt(argument); value && *value > 0) FScaleX = *value;
   });

@@ -321,6 +321,11 @@ class TkwRTFTagHandler {
   std::optional<int> FPercentPositionY;
   int FScaleX = 100;
   int FScaleY = 100;
+  // "\picw" and "\pich" of the picture being read (0: not given), and whether it is a metafile, whose
+  // sizes are in hundredths of a millimetre.
+  int FPictureWidth = 0;
+  int FPictureHeight = 0;
+  bool FPictureMetafile = false;
   std::unique_ptr<TkwRTFField> FField;
   // Date parts of "\creatim" and "\revtim".
   int FYear = 0;

@@ -28,6 +28,21 @@ int HexValue(std::string_view digits) noexcept {
   return value;
 }
 
+// The code page of a font's "\fcharset". The Mac character sets name their Mac code pages; 77, the Mac
+// default set, takes the document's Mac code page when "\ansicpg" gives one.
+int FontCharsetCodePage(int charset, int ansiCodePage) noexcept {
+  switch (charset) {
+    case 77: return ansiCodePage >= 10000 && ansiCodePage < 10100 ? ansiCodePage : 10000;
+    case 78: return 10001;  // Mac Japanese
+    case 79: return 10003;  // Mac Korean
+    case 80: return 10008;  // Mac simplified Chinese
+    case 81: return 10002;  // Mac traditional Chinese
+    case 88: return 10029;  // Mac Central European
+    case 89: return 10007;  // Mac Cyrillic
+    default: return CharsetToCodePage(static_cast<std::uint8_t>(charset));
+  }
+}
+
 // Half-points to points, halves to even.
 int HalfPointsToPoints(int halfPoints) noexcept {
   return static_cast<int>(std::nearbyint(static_cast<double>(halfPoints) / 2.0));
@@ -221,6 +236,7 @@ void TkwRTFTagHandler::ReadFontTable(TkwRTFTokenizer& tokenizer) {
   // Entries usually stand in groups of their own; a table written without them is read the same way.
   std::string number;
   int codePage = 0;
+  bool explicitCodePage = false;
   std::string name;
   const auto store = [&] {
     if (!number.empty()) {
@@ -229,13 +245,21 @@ void TkwRTFTagHandler::ReadFontTable(TkwRTFTokenizer& tokenizer) {
     }
     number.clear();
     codePage = 0;
+    explicitCodePage = false;
     name.clear();
   };
   const auto take = [&](const TkwRTFElement& element) {
     if (element.ReturnElementType == TkwRTFElementType::rtfetControlString) {
       if (element.RTFString == "\\f") number = element.Arguement;
-      if (element.RTFString == "\\fcharset")
-        codePage = CharsetToCodePage(static_cast<std::uint8_t>(ArgumentToInt(element.Arguement).value_or(0)));
+      // "\cpg" names the code page itself and wins over the character set's.
+      if (element.RTFString == "\\fcharset" && !explicitCodePage)
+        codePage = FontCharsetCodePage(ArgumentToInt(element.Arguement).value_or(0) & 0xFF, FAnsiCodePage);
+      if (element.RTFString == "\\cpg") {
+        if (const auto value = ArgumentToInt(element.Arguement); value && *value > 0) {
+          codePage = *value;
+          explicitCodePage = true;
+        }
+      }
       if (element.RTFString == "\\'") name.push_back(static_cast<char>(HexValue(element.Arguement)));
     } else if (element.ReturnElementType == TkwRTFElementType::rtfetText) {
       for (const char c : element.RTFString) {
@@ -393,6 +417,9 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
   AddTagHandler("\\ansicpg", [this](std::string_view argument) {
     if (const auto value = ArgumentToInt(argument); value && *value > 0) FAnsiCodePage = FCodePage = *value;
   });
+  // The character sets of the header; an "\ansicpg" after them names the code page exactly.
+  for (const auto& [word, codePage] : {std::pair<const char*, int>{"\\mac", 10000}, {"\\pc", 437}, {"\\pca", 850}})
+    AddTagHandler(word, [this, page = codePage](std::string_view) { FAnsiCodePage = FCodePage = page; });
 }
 
 // Writers put the label a list gives the paragraph ("1." or a bullet, then a tab) in these groups for readers

@@ -289,9 +289,25 @@ std::vector<TkwDirectoryEntries> RootStreams(const std::vector<TEntry>& entries,
 
 }  // namespace
 
+namespace {
+
+// Directory names compare without regard to case; the names looked for are ASCII, so folding ASCII letters
+// on both sides compares them exactly.
+char16_t FoldCase(char16_t c) noexcept { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool SameEntryName(std::u16string_view a, std::u16string_view b) noexcept {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+}  // namespace
+
 const TkwDirectoryEntries* TkwCompoundFile::FindStream(std::u16string_view name) const {
+  // The name as spelt wins over another that differs only in case.
   for (const TkwDirectoryEntries& entry : FRootStreams)
     if (entry.GetDirectoryname() == name) return &entry;
+  for (const TkwDirectoryEntries& entry : FRootStreams)
+    if (SameEntryName(entry.GetDirectoryname(), name)) return &entry;
   return nullptr;
 }
 
@@ -299,7 +315,7 @@ std::optional<TkwDirectoryEntries> TkwCompoundFile::ScanForEntry(std::u16string_
   TkwBinaryReader& reader = FReader;
   for (std::int64_t at = 0; reader.GetLength() - at >= kEntrySize; at += 16) {
     reader.Seek(at, TkwSeekOrigin::soBegin);
-    if (reader.GetStringValue(12) != name) continue;
+    if (!SameEntryName(reader.GetStringValue(12), name)) continue;
     const std::uint32_t start = ReadU32(reader, at + 116);
     const std::uint32_t size = ReadU32(reader, at + 120);
     if (start != kFreeSector && size != 0 && size != kFreeSector)

@@ -80,9 +80,10 @@ class TkwCompoundFile {
 
   // The streams directly in the root storage, in directory order.
   const std::vector<TkwDirectoryEntries>& GetRootStreams() const noexcept { return FRootStreams; }
+  // The stream of that name, compared without regard to case; an exact match wins.
   const TkwDirectoryEntries* FindStream(std::u16string_view name) const;
   // Some damaged files lose the directory tree's link to a stream while its entry is still there: looks for
-  // the name, as UTF-16, at every 16th byte of the file.
+  // the name, as UTF-16 and in any case, at every 16th byte of the file.
   std::optional<TkwDirectoryEntries> ScanForEntry(std::u16string_view name) const;
 
   // The stream's bytes: from the mini stream when it is smaller than the cutoff, else from the file; cut to

@@ -256,6 +256,14 @@ TEST(TkwOLESSRootTest, ReadsScatteredSectorsOfBothSizes) {
   }
 }
 
+// "worddocument", "1TABLE" and "data": stream names compare without regard to case.
+TEST(TkwOLESSRootTest, FindsStreamsNamedInAnyCase) {
+  const auto root = Open(Fixture("case_names.doc"));
+  ExpectPatternAfterFib(root->GetWordDocumentStream(), 1, 5000);
+  EXPECT_EQ(StreamBytes(root->GetTableStream()), Pattern(2, 1500));
+  EXPECT_EQ(StreamBytes(root->GetDataStream()), Pattern(4, 300));
+}
+
 TEST(TkwOLESSRootTest, KeepsTheTableStreamTheFibNames) {
   const auto root = Open(Fixture("zero_table.doc"));
   EXPECT_EQ(StreamBytes(root->GetTableStream()), Pattern(3, 300));

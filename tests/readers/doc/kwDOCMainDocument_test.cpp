@@ -581,15 +581,16 @@ TEST(TkwDOCMainDocumentTest, StoryCountsBeyondThePiecesAreCut) {
 
 // Structures whose FIB length runs past the table stream read as absent; the story keeps its length. Text
 // and paragraph runs are placed through the pieces: without them the story is spaces in one paragraph.
+// Without paragraph runs the paragraph marks of the text still end paragraphs.
 TEST(TkwDOCMainDocumentTest, StructuresPastTheTableStreamReadAsAbsent) {
   KW_SKIP_WITHOUT_CORPUS();
   struct TCase {
     const char* Name;
     std::size_t Offset;
-    bool Pieces, ParagraphRuns, Sections;
+    bool Pieces, Paragraphs, Sections;
   };
   const TCase cases[] = {{"lcbClx", 0x1A6, false, false, true},
-                         {"lcbPlcfBtePapx", 0x106, true, false, true},
+                         {"lcbPlcfBtePapx", 0x106, true, true, true},
                          {"lcbPlcfSed", 0xCE, true, true, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -605,7 +606,7 @@ TEST(TkwDOCMainDocumentTest, StructuresPastTheTableStreamReadAsAbsent) {
     EXPECT_EQ(static_cast<std::int64_t>(text.size()), package.GetFIBBase().GetccpText());
     EXPECT_EQ(main.GetPieces().empty(), !c.Pieces);
     EXPECT_EQ(text.find(u"Second item in list") != UnicodeString::npos, c.Pieces);
-    EXPECT_EQ(main.GetStoryParagraphs(u"MainDocument").size() > 1, c.ParagraphRuns);
+    EXPECT_EQ(main.GetStoryParagraphs(u"MainDocument").size() > 1, c.Paragraphs);
     const auto sections = main.Sections();
     ASSERT_TRUE(sections.has_value());
     EXPECT_EQ(sections->GetCount() == 1, c.Sections);

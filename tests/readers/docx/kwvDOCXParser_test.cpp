@@ -311,24 +311,28 @@ TEST(kwvDOCXParserTest, AbsentPartsYieldNothing) {
   EXPECT_EQ(defaults->GetLineSpacing(), kUnset);
 }
 
-TEST(kwvDOCXParserTest, AMalformedPartEndsTheLoadNamingIt) {
-  const struct {
-    std::string name;
-    const char* message;
-  } cases[] = {{"styles.xml", kMsgStylesPart},
-               {"numbering.xml", kMsgNumberingPart},
-               {"theme/theme1.xml", kMsgThemePart},
-               {"settings.xml", kMsgSettingsPart}};
-  for (const auto& c : cases) {
-    MemoryStream bytes(MakeDocx({{c.name, "<w:unclosed>"}}));
-    const TkwDOCXPackage package(bytes, TkwFileMode::tfOpened);
-    TkwDocumentMediator mediator(nullptr);
-    try {
-      TkwDOCXParser parser(package, mediator);
-      ADD_FAILURE() << c.name << " was accepted";
-    } catch (const EDOCXPartError& error) {
-      EXPECT_STREQ(error.what(), c.message);
-    }
+TEST(kwvDOCXParserTest, AMalformedStylesPartEndsTheLoadNamingIt) {
+  MemoryStream bytes(MakeDocx({{"styles.xml", "<w:unclosed>"}}));
+  const TkwDOCXPackage package(bytes, TkwFileMode::tfOpened);
+  TkwDocumentMediator mediator(nullptr);
+  try {
+    TkwDOCXParser parser(package, mediator);
+    ADD_FAILURE() << "styles.xml was accepted";
+  } catch (const EDOCXPartError& error) {
+    EXPECT_STREQ(error.what(), kMsgStylesPart);
+  }
+}
+
+// A numbering, theme or settings part that cannot be read is left out; the styles beside it still count.
+TEST(kwvDOCXParserTest, AMalformedOptionalPartIsLeftOut) {
+  const std::string styles = Part("w:styles", R"(<w:style w:type="paragraph" w:styleId="A"><w:name w:val="A"/></w:style>)");
+  for (const char* name : {"numbering.xml", "theme/theme1.xml", "settings.xml"}) {
+    SCOPED_TRACE(name);
+    TLoaded loaded({{"styles.xml", styles}, {name, "<w:unclosed>"}});
+    EXPECT_EQ(loaded.Mediator.GetWordStyles().GetCount(), 1);
+    EXPECT_TRUE(loaded.Mediator.GetAbstractNumbers().empty());
+    EXPECT_TRUE(loaded.Mediator.GetMajorFontGroup().empty());
+    EXPECT_EQ(loaded.Mediator.GetDefaultTabStop(), 0);
   }
 }
 

@@ -73,6 +73,41 @@ TEST(TkwRTFPictureTest, PicturesInRunningText) {
   }
 }
 
+// Without goal sizes a picture takes the size its own header gives (pixels at 96 per inch; a metafile's
+// "\picw" and "\pich" in hundredths of a millimetre first), scaled as asked.
+TEST(TkwRTFPictureTest, PicturesWithoutGoalSizesTakeTheirOwn) {
+  const std::string png = "89504e470d0a1a0a0000000d49484452" "00000028" "0000001e" "0806000000";
+  const std::string jpeg = "ffd8ffe000104a46494600010100000100010000" "ffc00011080014003203012200021101031101";
+  const std::string gif = "47494638396150001000";
+  // EMF header: type 1, size, bounds, frame 0,0 - 2540,1270 (hundredths of a mm), then " EMF".
+  const std::string emf = "01000000" "6c000000" "00000000000000000000000000000000" "00000000" "00000000" "ec090000"
+                          "f6040000" "20454d46";
+  const std::string placeable = "d7cdc69a0000" "0000" "0000" "a005" "d002" "a005" "00000000" "0000";
+  const std::string dib = "28000000" "0c000000" "f8ffffff";
+  const struct {
+    std::string Input;
+    int Width;
+    int Height;
+  } cases[] = {
+      {"{\\pict\\pngblip " + png + "}", 40, 30},
+      {"{\\pict\\pngblip\\picscalex50\\picscaley200 " + png + "}", 20, 60},
+      {"{\\pict\\pngblip\\picwgoal1440 " + png + "}", 96, 30},  // the missing goal alone from the header
+      {"{\\pict\\jpegblip " + jpeg + "}", 50, 20},
+      {"{\\pict " + gif + "}", 80, 16},
+      {"{\\pict\\emfblip " + emf + "}", 96, 48},
+      {"{\\pict\\wmetafile8 " + placeable + "}", 96, 48},          // 1440 x 720 units of 1440 an inch
+      {"{\\pict\\wmetafile8\\picw5080\\pich2540 0100090000}", 192, 96},
+      {"{\\pict\\dibitmap0 " + dib + "}", 12, 8},
+  };
+  for (const auto& c : cases) {
+    TRTFParsed parsed("\\pard A" + c.Input + "B\\par");
+    const std::vector<TkwWordImage*> pictures = parsed.Items<TkwWordImage>();
+    ASSERT_EQ(pictures.size(), 1U) << c.Input;
+    EXPECT_EQ(pictures[0]->GetWidth(), c.Width) << c.Input;
+    EXPECT_EQ(pictures[0]->GetHeight(), c.Height) << c.Input;
+  }
+}
+
 TEST(TkwRTFPictureTest, EachPictureHasItsOwnScaleAndData) {
   // The second picture is neither scaled like the first nor made over its data.
   TRTFParsed parsed(

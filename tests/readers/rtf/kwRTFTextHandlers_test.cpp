@@ -69,6 +69,13 @@ TEST(TkwRTFTextTest, CharactersOfTheRunningText) {
       {"caf\\'e9 \xe9t\xe9\\par", {"café été"}},                       // hex and raw bytes of 1252
       {"\\ansicpg1251 \\'c6\\par", {"Ж"}},                             // the document's code page
       {"{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset134 B;}}\\f0\\'c6\\f1\\'d6\\'d0\\'b9\\'fa\\par", {"Ж中国"}},
+      // Mac Japanese: double bytes as escapes and raw, a font without character set, Apple's single bytes.
+      {"\\ansicpg10001{\\fonttbl{\\f0 Osaka;}}\\f0\\'93\\'fa\\'96\\'7b\x8c\xea\\'fd\\par", {"日本語©"}},
+      {"\\mac \\'80\\'d2\\par", {"Ä“"}},                                  // "\mac" before any "\ansicpg"
+      {"\\pc \\'80\\par", {"Ç"}},
+      {"\\ansicpg10001{\\fonttbl{\\f0\\fcharset77 A;}{\\f1\\fcharset78 B;}}\\f0\\'82\\'a0\\f1\\'82\\'a0\\par", {"ああ"}},
+      {"{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}{\\f1\\fcharset77 B;}}\\f0\\'c6\\f1\\'a5\\par", {"Ж•"}},
+      {"{\\fonttbl{\\f0\\fcharset81 A;}{\\f1\\fcharset80 B;}}\\f0\\'a4\\'a4\\f1\\'d6\\'d0\\par", {"中中"}},
       {"\\u8364?x\\par", {"€x"}},                                       // one fallback character skipped
       {"\\uc2\\u8364\\'80\\'80x\\par", {"€x"}},
       {"\\uc0\\u8364 x\\par", {"€x"}},
