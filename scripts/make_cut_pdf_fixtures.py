@@ -13,6 +13,8 @@ entries lie within the bytes kept (in an object stream: whose stream does), in /
 poppler is pdfinfo's page count for the cut file, "-" where it cannot open it. Where pdfinfo opens the cut
 file the two counts agree.
 
+Also writes tests/data/pdf/viewer/cut-in-half.pdf, the first half of pages23-linear.pdf.
+
 Run: scripts/make_cut_pdf_fixtures.py   (needs qpdf and pdfinfo)
 """
 import os
@@ -149,6 +151,10 @@ def main():
             lines.append("%s %d %d %s" % (name, kept, pages, "-" if poppler is None else poppler))
     with open(os.path.join(DATA, "cut_pages.expect"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    # The viewer's check of its message about a repaired file.
+    linear = files["pages23-linear.pdf"]
+    with open(os.path.join(ROOT, "tests", "data", "pdf", "viewer", "cut-in-half.pdf"), "wb") as f:
+        f.write(linear[:len(linear) // 2])
     print("\n".join(lines))
 
 
