@@ -4,8 +4,7 @@ the top left), a 360 x 240 page of them at /Rotate 90, the quadrant page encrypt
 outside ASCII ("clé") and owner password "owner", the same page encrypted with AES-256 (user "user", owner
 "owner"), a letter page with two single-line text fields of automatic font size (/DA "/Helv 0 Tf 0 g")
 without appearance streams, and a letter page of five filing-status check boxes that inherit /FT, /Ff and /V
-from their parent field beside a text field that inherits its /FT, /V and /DA, and a form that sets
-/NeedAppearances with a text field and a combo box that have values but no appearance streams. Sizes and quadrant edges fall on whole pixels at 96 dpi, so drawings compare with
+from their parent field beside a text field that inherits its /FT, /V and /DA. Sizes and quadrant edges fall on whole pixels at 96 dpi, so drawings compare with
 other renderers without edge effects. Needs qpdf on PATH."""
 import os
 import subprocess
@@ -77,24 +76,6 @@ def inherited_form():
     return write_pdf(bodies)
 
 
-def need_appearances_form():
-    """A form with /NeedAppearances true and fields with values but no appearance streams: a text field
-    (/V "Filled in", /DA Helvetica 14 in blue) and a combo box (/V "Second")."""
-    field = ("<< /T (%s) /Type /Annot /Subtype /Widget /Rect [%s] /P 3 0 R /F 4 %s >>")
-    bodies = [
-        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true "
-        b"/DR << /Font << /Helv 7 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>",
-        b"<< /Length 0 >>\nstream\n\nendstream",
-        (field % ("Text", "72 650 372 680", "/FT /Tx /V (Filled in) /DA (/Helv 14 Tf 0 0 1 rg)")).encode(),
-        (field % ("Choice", "72 590 372 614",
-                  "/FT /Ch /Ff 131072 /Opt [(First) (Second)] /V (Second) /DA (/Helv 12 Tf 0 g)")).encode(),
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-    ]
-    return write_pdf(bodies)
-
-
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
@@ -111,8 +92,6 @@ def main():
         f.write(autosize_form())
     with open(os.path.join(out_dir, "inherited-form.pdf"), "wb") as f:
         f.write(inherited_form())
-    with open(os.path.join(out_dir, "need-appearances.pdf"), "wb") as f:
-        f.write(need_appearances_form())
 
 
 if __name__ == "__main__":
