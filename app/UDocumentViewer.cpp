@@ -118,7 +118,12 @@ void TForm1::FormCreate(const QStringList& arguments) {
 }
 
 void TForm1::kwFileBrowserTree1Change(const QModelIndex& node) {
-  if (node.isValid()) OpenFile(FFileSystemModel->filePath(node));
+  if (!node.isValid()) return;
+  const QString fileName = FFileSystemModel->filePath(node);
+  // Moving through a folder passes over scripts, archives and the like: a file no document type claims is
+  // passed over without a word. A damaged file of a known kind still gets its message.
+  if (!fraViewer1->GetDocumentViewer().CanOpen(fileName.toStdU16String())) return;
+  OpenFile(fileName);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -30,16 +30,18 @@
 # must show and, two seconds later, the form widget colours must cover the one shown field only: the other
 # three fields are Hidden or NoView. With "message" the document must fail to open and
 # exactly one window named after the file must show (the message), and no other window.
-# With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
+# With "inheritedform" (inherited-form.pdf) the five check boxes whose field type comes from their parent
+# field must show as form widgets (squares of the field background) and the first must show a check mark
+# once clicked. With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message|text]
+#         pagedown|typedpage|hiddenfields|message|inheritedform|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
-# "autosize", "pagedown", "typedpage" and "message": scripts/packages/oracles.list.
+# "autosize", "pagedown", "typedpage", "message" and "inheritedform": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -214,6 +216,31 @@ inside='
       if [[ $stage != settled ]]; then stage=settled; sleep 2; return 1; fi
       # The shown field covers about 12000 pixels, each hidden one as many again.
       ((widget + field >= 2000 && widget + field <= 20000))
+    elif [[ $check == inheritedform ]]; then
+      if [[ $stage == clicked ]]; then
+        local ink
+        ink=$(dark "${bw}x${bh}+${bx}+${by}")
+        found="$found; dark pixels in the first box: $first_ink before the click, $ink after"
+        ((ink >= first_ink + 20))
+        return
+      fi
+      # The check boxes: squares of the field background, top to bottom.
+      local boxes count
+      boxes=$(convert "$shot" -alpha off -fuzz 6% -fill black +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" \
+          -define connected-components:verbose=true -define connected-components:area-threshold=100 \
+          -connected-components 4 null: | grep -E "^ *[0-9]+: " | grep -vE "(\(0,0,0\)|gray\(0\)|black)\$" |
+          sed -E "s/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*/\1 \2 \3 \4/" |
+          awk '\''$1 < 60 && $2 < 60'\'' | sort -k4 -n)
+      count=$(grep -c . <<<"$boxes" || true)
+      found="check boxes: $count"
+      ((count == 5)) || return 1
+      read -r bw bh bx by <<<"$(head -n 1 <<<"$boxes")"
+      first_ink=$(dark "${bw}x${bh}+${bx}+${by}")
+      sleep 1
+      xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+      xdotool mousemove 1200 700
+      stage=clicked
+      return 1
     elif [[ $check == message ]]; then
       name=$(basename "$document")
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)

@@ -36,6 +36,8 @@ class TkwBaseDocument : public TkwBaseDocumentHandler {
   using TkwBaseDocumentHandler::Assign;
   // Takes the pages of sourceDocument named by pageRange (empty: all pages).
   virtual void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange);
+  // Whether the loaded file was damaged and the load went on with what could be read of it.
+  virtual bool GetIsRepaired() { return false; }
 };
 
 // Memory stream with big-endian integer reads and writes and zero padding to a multiple of 4 bytes, the

@@ -23,7 +23,7 @@ const char16_t* ReasonText(TkwOpenFailure reason) {
       return u"The file could not be read. Check that it still exists and that you may read it.";
     case TkwOpenFailure::ofWrongPassword: return u"The password is not correct.";
     case TkwOpenFailure::ofNeedsPassword: return u"The document is protected by a password.";
-    case TkwOpenFailure::ofEncrypted: return u"The document is encrypted in a way that cannot be read here.";
+    case TkwOpenFailure::ofEncrypted: return u"The file uses an encryption this version does not open.";
     case TkwOpenFailure::ofTooLarge: return u"Its pages are too large to show.";
   }
   return u"";
@@ -52,6 +52,10 @@ void ShowExceptionMessage(const std::exception& error) {
     ShowFileMessage(QMessageBox::Warning, notRead->GetFileName(), DescribePagesNotRead(*notRead));
     return;
   }
+  if (const auto* repaired = dynamic_cast<const ExkwDocumentRepaired*>(&error)) {
+    ShowFileMessage(QMessageBox::Warning, repaired->GetFileName(), DescribeDocumentRepaired(*repaired));
+    return;
+  }
   QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
                         QString::fromUtf8(error.what()));
 }
@@ -73,6 +77,9 @@ TkwOpenFailure ClassifyOpenFailure(const std::exception& error) {
   if (dynamic_cast<const ExPasswordRequired*>(&error) != nullptr ||
       dynamic_cast<const kiln::ExInvalidPassword*>(&error) != nullptr)
     return TkwOpenFailure::ofWrongPassword;
+  if (dynamic_cast<const ExUnsupportedEncryption*>(&error) != nullptr ||
+      dynamic_cast<const kiln::ExUnsupportedEncryption*>(&error) != nullptr)
+    return TkwOpenFailure::ofEncrypted;
   if (dynamic_cast<const EImageTooLarge*>(&error) != nullptr) return TkwOpenFailure::ofTooLarge;
   if (dynamic_cast<const EDOCXExceptions*>(&error) != nullptr) {
     if (std::strcmp(error.what(), kMsgEncryptedDocument) == 0) return TkwOpenFailure::ofEncrypted;
@@ -96,6 +103,12 @@ TkwOpenFailureText DescribePagesNotRead(const ExkwPagesNotRead& error) {
   return {std::move(title),
           u"The file is damaged. Page " + page + u" and any others that cannot be read are shown blank.",
           QString::fromUtf8(error.GetDetail()).toStdU16String()};
+}
+
+TkwOpenFailureText DescribeDocumentRepaired(const ExkwDocumentRepaired& error) {
+  UnicodeString title = error.GetFileName().empty() ? UnicodeString(u"The document is damaged.")
+                                                    : Quoted(error.GetFileName()) + u" is damaged.";
+  return {std::move(title), u"It has been repaired: what could be read of it is shown.", {}};
 }
 
 TkwExceptionHandler SetApplicationExceptionHandler(TkwExceptionHandler handler) {

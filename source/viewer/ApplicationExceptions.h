@@ -67,6 +67,19 @@ class ExkwPagesNotRead : public Exception {
   std::string FDetail;
 };
 
+inline constexpr const char* kMsgDocumentRepaired = "The document was damaged and has been repaired";
+
+// A file that opened although it was damaged: told once after the load, naming the file (empty for a stream).
+class ExkwDocumentRepaired : public Exception {
+ public:
+  explicit ExkwDocumentRepaired(UnicodeString fileName)
+      : Exception(kMsgDocumentRepaired), FFileName(std::move(fileName)) {}
+  const UnicodeString& GetFileName() const noexcept { return FFileName; }
+
+ private:
+  UnicodeString FFileName;
+};
+
 // The reason a load that raised `error` gives the user.
 TkwOpenFailure ClassifyOpenFailure(const std::exception& error);
 
@@ -80,6 +93,8 @@ struct TkwOpenFailureText {
 TkwOpenFailureText DescribeOpenFailure(const ExkwDocumentNotOpened& error);
 // "Some pages of “name.pdf” could not be read.", what the user sees of them, and the detail.
 TkwOpenFailureText DescribePagesNotRead(const ExkwPagesNotRead& error);
+// "“name.pdf” is damaged.", and that it was repaired to show what could be read.
+TkwOpenFailureText DescribeDocumentRepaired(const ExkwDocumentRepaired& error);
 
 using TkwExceptionHandler = std::function<void(const std::exception& error)>;
 

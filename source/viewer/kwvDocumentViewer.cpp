@@ -19,8 +19,9 @@ constexpr int kPaneWidth = 250;
 
 }  // namespace
 
-bool AskPasswordWithDialog(QWidget* parent, UnicodeString& password) {
+bool AskPasswordWithDialog(QWidget* parent, UnicodeString& password, bool wrongBefore) {
   TdlgPassword dialog(parent);
+  dialog.SetWrongPassword(wrongBefore);
   if (!dialog.Execute()) return false;
   password = dialog.GetPassword();
   return true;
@@ -154,6 +155,11 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
   FFileName = fileName;
   if (FViewer->focusPolicy() != Qt::NoFocus) FViewer->setFocus(Qt::OtherFocusReason);
   DoDocumentLoaded();
+  // A damaged file that opened is told once, after the load, while its pages show.
+  if (TkwBaseDocument* document = FViewer->GetDocument(); document != nullptr && document->GetIsRepaired())
+    QMetaObject::invokeMethod(
+        this, [notice = ExkwDocumentRepaired(fileName)] { HandleApplicationException(notice); },
+        Qt::QueuedConnection);
 }
 
 // Frees a viewer whose load failed and puts back the one that was open before it.
@@ -235,7 +241,8 @@ void TkwDocumentViewer::PasswordHandler(TObject& sender, TkwNeedPasswordEventArg
     return;
   }
   UnicodeString password;
-  if (FAskPassword(parentWidget(), password)) {
+  // The first request follows the password the load started with, which the user did not type.
+  if (FAskPassword(parentWidget(), password, args.GetAttemptCount() > 1)) {
     args.SetForceFullPermission(options.ForceFullPermission);
     args.SetPassword(std::move(password));
   } else {

@@ -23,11 +23,12 @@ class QSplitter;
 namespace kw {
 
 // Asks the user for a document's open password. Answers true with the typed password, false when the user
-// cancelled. parent: the widget to centre a dialog on (may be null).
-using TkwAskPasswordFunc = std::function<bool(QWidget* parent, UnicodeString& password)>;
+// cancelled. parent: the widget to centre a dialog on (may be null); wrongBefore: the password typed last
+// time did not open the document.
+using TkwAskPasswordFunc = std::function<bool(QWidget* parent, UnicodeString& password, bool wrongBefore)>;
 
-// The default TkwAskPasswordFunc: the modal password dialog.
-bool AskPasswordWithDialog(QWidget* parent, UnicodeString& password);
+// The default TkwAskPasswordFunc: the modal password dialog, saying so when the last password was wrong.
+bool AskPasswordWithDialog(QWidget* parent, UnicodeString& password, bool wrongBefore = false);
 
 class TkwDocumentViewer : public TkwBaseDocumentViewer {
   Q_OBJECT

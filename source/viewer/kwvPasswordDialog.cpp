@@ -27,7 +27,7 @@ constexpr QSize kButtonSize(75, 25);
 }  // namespace
 
 TdlgPassword::TdlgPassword(QWidget* owner)
-    : QDialog(owner), FEdit(new QLineEdit(this)), FOkButton(new QPushButton(tr("&Ok"), this)),
+    : QDialog(owner), FWrong(new QLabel(tr("The password is not correct."), this)), FEdit(new QLineEdit(this)), FOkButton(new QPushButton(tr("&Ok"), this)),
       FCancelButton(new QPushButton(tr("&Cancel"), this)) {
   setWindowTitle(tr("Password"));
   auto* prompt =
@@ -40,6 +40,13 @@ TdlgPassword::TdlgPassword(QWidget* owner)
   // The message wraps within the design's width instead of running past the dialog's edge.
   prompt->setWordWrap(true);
   prompt->setMinimumWidth(kDesignWidth - 2 * kLeftMargin);
+  FWrong->setObjectName(QStringLiteral("wrong"));
+  FWrong->setFont(promptFont);
+  FWrong->setWordWrap(true);
+  QPalette warning = FWrong->palette();
+  warning.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+  FWrong->setPalette(warning);
+  FWrong->hide();
   auto* label = new QLabel(tr("Password"), this);
   label->setBuddy(FEdit);
   FEdit->setMinimumWidth(kEditWidth);
@@ -62,6 +69,7 @@ TdlgPassword::TdlgPassword(QWidget* owner)
   buttonRow->addSpacing(kRightMargin - kLeftMargin);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kLeftMargin, kTopMargin, kLeftMargin, kBottomMargin);
+  layout->addWidget(FWrong);
   layout->addWidget(prompt);
   layout->addLayout(passwordRow);
   layout->addLayout(buttonRow);
@@ -71,6 +79,8 @@ TdlgPassword::TdlgPassword(QWidget* owner)
   connect(FOkButton, &QPushButton::clicked, this, &TdlgPassword::OkClick);
   connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+void TdlgPassword::SetWrongPassword(bool value) { FWrong->setVisible(value); }
 
 bool TdlgPassword::Execute() {
   FResult = false;

@@ -7,6 +7,7 @@
 
 #include "Strings.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -21,6 +22,9 @@ class TdlgPassword : public QDialog {
   // Shows the dialog modally; true only when the OK button closed it.
   bool Execute();
   const UnicodeString& GetPassword() const noexcept { return FPassword; }
+  // Shows above the prompt that the password typed before was not correct.
+  void SetWrongPassword(bool value);
+  QLabel& GetWrongPasswordLabel() const noexcept { return *FWrong; }
 
   QLineEdit& GetEdit() const noexcept { return *FEdit; }
   QPushButton& GetOkButton() const noexcept { return *FOkButton; }
@@ -32,6 +36,7 @@ class TdlgPassword : public QDialog {
  private:
   void OkClick();
 
+  QLabel* FWrong;
   QLineEdit* FEdit;
   QPushButton* FOkButton;
   QPushButton* FCancelButton;

@@ -128,8 +128,9 @@ TEST_F(MainFormTest, StartTitlesTheWindowAndOpensOnlyAnExistingFirstArgument) {
   }
 }
 
-// Neither a file of no document type nor a damaged one replaces the open document: each is named in one
-// message, and the tree marks the open document's file again.
+// Neither a file of no document type nor a damaged one replaces the open document. Selected in the tree, a
+// damaged file of a known kind is named in one message and the tree marks the open document's file again; a
+// file no document type claims is passed over without a message, the tree staying on it.
 TEST_F(MainFormTest, FilesThatDoNotOpenKeepTheOpenDocument) {
   const QString script = FFolder.filePath("run.sh");
   const QString damaged = FFolder.filePath("damaged.pdf");
@@ -161,14 +162,51 @@ TEST_F(MainFormTest, FilesThatDoNotOpenKeepTheOpenDocument) {
     FErrors.clear();
     FFailedFiles.clear();
     tree.setCurrentIndex(model.index(file));
-    EXPECT_EQ(FFailedFiles, std::vector<QString>{file});
+    const bool claimed = file != script;
+    EXPECT_EQ(FFailedFiles, claimed ? std::vector<QString>{file} : std::vector<QString>{});
     EXPECT_EQ(viewer.GetViewer(), inner);
     EXPECT_EQ(PagesShown(form), 3);
     EXPECT_EQ(viewer.GetPageNumber(), 2);
     EXPECT_EQ(form.GetViewerFrame().GetGotoPageEdit().text(), "2 / 3");
     EXPECT_FALSE(inner->isHidden());
-    EXPECT_EQ(tree.currentIndex(), model.index(open));
+    EXPECT_EQ(tree.currentIndex(), model.index(claimed ? open : file));
   }
+  // Dropped, a file no document type claims is still told.
+  FFailedFiles.clear();
+  Drop(form, {QUrl::fromLocalFile(script)});
+  EXPECT_EQ(FFailedFiles, std::vector<QString>{script});
+  EXPECT_EQ(PagesShown(form), 3);
+}
+
+// A PDF cut in half opens with the pages it still holds, and the user is told once, after the load, that it
+// was damaged and repaired; the whole file opens without a word.
+TEST_F(MainFormTest, ACutPdfOpensRepairedWithOneMessage) {
+  QFile whole(QStringLiteral(KW_TEST_DATA_DIR "/pdf/model/pages23-linear.pdf"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = FFolder.filePath("cut.pdf");
+  {
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.left(bytes.size() / 2));
+  }
+  TForm1 form({"lector", cut});
+  EXPECT_EQ(PagesShown(form), 23);
+  EXPECT_TRUE(FErrors.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FErrors, std::vector<std::string>{kMsgDocumentRepaired});
+  EXPECT_EQ(FFailedFiles, std::vector<QString>{QString()});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FErrors.size(), 1u);
+  const TkwOpenFailureText text = DescribeDocumentRepaired(ExkwDocumentRepaired(cut.toStdU16String()));
+  EXPECT_EQ(text.Title, u"\u201Ccut.pdf\u201D is damaged.");
+  EXPECT_EQ(text.Reason, u"It has been repaired: what could be read of it is shown.");
+
+  FErrors.clear();
+  TForm1 other({"lector", whole.fileName()});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(PagesShown(other), 23);
+  EXPECT_TRUE(FErrors.empty());
 }
 
 // After a document opens, the page view has the focus, so that the paging keys page instead of moving the
@@ -298,15 +336,17 @@ TEST_F(MainFormTest, DropOpensLongNamesWhole) {
   EXPECT_EQ(PagesShown(form), 3);
 }
 
-// A PDF file opens through the viewer's password dialog with a password outside ASCII; a damaged one reports
-// its error and opens nothing.
+// A PDF file opens through the viewer's password dialog with a password outside ASCII, the second dialog told
+// that the first password was wrong; an AES-256 file and a damaged one report their error and open nothing.
 TEST_F(MainFormTest, PdfFilesOpenThroughThePasswordDialog) {
   TForm1 form({"lector"});
   TkwDocumentViewer& viewer = form.GetViewerFrame().GetDocumentViewer();
   std::vector<UnicodeString> answers{u"wrong", u"clé"};
   int dialogs = 0;
-  viewer.SetAskPassword([&](QWidget*, UnicodeString& password) {
+  std::vector<bool> toldWrong;
+  viewer.SetAskPassword([&](QWidget*, UnicodeString& password, bool wrongBefore) {
     ++dialogs;
+    toldWrong.push_back(wrongBefore);
     if (answers.empty()) return false;
     password = answers.front();
     answers.erase(answers.begin());
@@ -314,8 +354,21 @@ TEST_F(MainFormTest, PdfFilesOpenThroughThePasswordDialog) {
   });
   viewer.LoadFromFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/quadrants-password.pdf").toStdU16String());
   EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(toldWrong, (std::vector<bool>{false, true}));
   EXPECT_EQ(PagesShown(form), 1);
   EXPECT_TRUE(FErrors.empty());
+
+  // An encryption no password opens is told as such, without asking for a password.
+  dialogs = 0;
+  try {
+    viewer.LoadFromFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/quadrants-aes256.pdf").toStdU16String());
+    ADD_FAILURE() << "no exception";
+  } catch (const ExkwDocumentNotOpened& e) {
+    EXPECT_EQ(e.GetReason(), TkwOpenFailure::ofEncrypted);
+    EXPECT_EQ(DescribeOpenFailure(e).Reason, u"The file uses an encryption this version does not open.");
+  }
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(PagesShown(form), 1);
 
   const QString damaged = FFolder.filePath("damaged.pdf");
   {

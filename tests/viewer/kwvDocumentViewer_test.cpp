@@ -23,8 +23,9 @@ class DocumentViewerTest : public ::testing::Test {
     ResetDoubles();
     FViewer = std::make_unique<TkwDocumentViewer>(nullptr, TestFramework());
     FViewer->resize(600, 400);
-    FViewer->SetAskPassword([this](QWidget*, UnicodeString& password) {
+    FViewer->SetAskPassword([this](QWidget*, UnicodeString& password, bool wrongBefore) {
       ++FDialogs;
+      FWrongBefore.push_back(wrongBefore);
       if (FAnswers.empty() || !FAnswers.front()) {
         if (!FAnswers.empty()) FAnswers.erase(FAnswers.begin());
         return false;
@@ -60,6 +61,8 @@ class DocumentViewerTest : public ::testing::Test {
   std::unique_ptr<TkwDocumentViewer> FViewer;
   std::vector<TAnswer> FAnswers;
   int FDialogs = 0;
+  // Per dialog: whether it was told that the password before was wrong.
+  std::vector<bool> FWrongBefore;
   std::vector<std::string> FEvents;
   std::vector<int> FLiveAtLoading;
 };
@@ -94,6 +97,7 @@ TEST_F(DocumentViewerTest, PasswordSequencesThroughTheDialog) {
     ResetDoubles();
     FEvents.clear();
     FDialogs = 0;
+    FWrongBefore.clear();
     FAnswers = c.Answers;
     FViewer->GetPreferences()->GetPassword().AllowedAttempts = c.AllowedAttempts;
     std::optional<TkwOpenFailure> failure;
@@ -108,6 +112,10 @@ TEST_F(DocumentViewerTest, PasswordSequencesThroughTheDialog) {
 
     EXPECT_EQ(gTriedPasswords, c.Tried);
     EXPECT_EQ(FDialogs, c.Dialogs);
+    // Every dialog after the first follows a password that did not open the file.
+    std::vector<bool> wrongBefore(static_cast<std::size_t>(c.Dialogs), true);
+    if (!wrongBefore.empty()) wrongBefore.front() = false;
+    EXPECT_EQ(FWrongBefore, wrongBefore);
     ASSERT_EQ(static_cast<int>(gRequests.size()), c.Requests);
     for (std::size_t i = 0; i < gRequests.size(); ++i) EXPECT_EQ(gRequests[i], int(i) + 1);
     EXPECT_EQ(FViewer->GetIsLoaded(), c.Loaded);
@@ -168,7 +176,7 @@ TEST_F(DocumentViewerTest, CancelledLoadDoesNotStopTheNextOne) {
 }
 
 TEST_F(DocumentViewerTest, LoadsAndClosesAskedForDuringThePasswordDialogAreIgnored) {
-  FViewer->SetAskPassword([this](QWidget*, UnicodeString& password) {
+  FViewer->SetAskPassword([this](QWidget*, UnicodeString& password, bool) {
     FViewer->LoadFromFile(u"other.plain");
     FViewer->CloseDocument();
     password = u"secret";

@@ -112,5 +112,28 @@ TEST(TdlgPasswordTest, DefaultAskFunctionUsesTheDialog) {
   EXPECT_EQ(password, u"abc");
 }
 
+// Asked again after a wrong password, the dialog says so above its prompt; the first time it does not.
+TEST(TdlgPasswordTest, SaysWhenThePasswordBeforeWasWrong) {
+  for (const bool wrongBefore : {false, true}) {
+    SCOPED_TRACE(wrongBefore);
+    UnicodeString password;
+    bool shown = false;
+    QRect message, prompt;
+    WhenShown([&](TdlgPassword& dialog) {
+      shown = dialog.GetWrongPasswordLabel().isVisible();
+      message = dialog.GetWrongPasswordLabel().geometry();
+      prompt = dialog.findChild<QLabel*>(QStringLiteral("prompt"))->geometry();
+      dialog.GetCancelButton().click();
+    });
+    EXPECT_FALSE(AskPasswordWithDialog(nullptr, password, wrongBefore));
+    EXPECT_EQ(shown, wrongBefore);
+    if (wrongBefore) {
+      EXPECT_LE(message.bottom(), prompt.top());
+    }
+  }
+  TdlgPassword dialog;
+  EXPECT_EQ(dialog.GetWrongPasswordLabel().text(), "The password is not correct.");
+}
+
 }  // namespace
 }  // namespace kw

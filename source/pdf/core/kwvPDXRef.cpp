@@ -281,7 +281,56 @@ bool TkwPDXRef::GenerateTable() {
     throw;
   }
   if (!NamesCatalog(FTrailerDict.get()) && Reconstruct()) return false;
+  // A file cut short keeps the sections at its start (a linearized file's first one) but loses those they
+  // lead to: the objects still there are found by a scan.
+  if (!FOk) AddScannedObjects();
   return FOk;
+}
+
+void TkwPDXRef::AddScannedObjects() {
+  if (FStream == nullptr) return;
+  std::vector<bool> added;
+  for (const TScannedObject& object : ScanFile().Objects) {
+    const std::uint64_t index = std::uint64_t{object.Number} + FStartObjectNumber;
+    if (index >= static_cast<std::uint64_t>(UINT32_MAX)) continue;
+    const bool inTable = index < FEntries.size() && !FEntries[index].IsUntouched();
+    // Later definitions in the file are newer ones.
+    if (inTable && !(index < added.size() && added[index])) continue;
+    SetEntry(static_cast<std::uint32_t>(index),
+             TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed));
+    if (index >= added.size()) added.resize(std::size_t(index) + 1, false);
+    added[index] = true;
+    FLastObjectNumber = std::max(FLastObjectNumber, object.Number);
+  }
+}
+
+std::vector<std::uint32_t> TkwPDXRef::GetObjectsInFileOrder() const {
+  struct TPlace {
+    std::uint64_t Offset;
+    std::uint32_t Index;  // inside an object stream
+    std::uint32_t Number;
+  };
+  std::vector<TPlace> places;
+  for (std::uint64_t index = FStartObjectNumber; index < FEntries.size(); ++index) {
+    const TkwPDXRefEntry& entry = FEntries[index];
+    if (entry.IsUntouched()) continue;
+    const auto number = static_cast<std::uint32_t>(index - FStartObjectNumber);
+    if (entry.GetEntryType() == TkwPDXRefEntrytype::xeUnCompressed) {
+      places.push_back({entry.GetOffset(), 0, number});
+    } else if (entry.GetEntryType() == TkwPDXRefEntrytype::xeCompressed) {
+      const std::uint64_t stream = std::uint64_t{entry.GetOffset()} + FStartObjectNumber;
+      const bool placed = stream < FEntries.size() && !FEntries[stream].IsUntouched() &&
+                          FEntries[stream].GetEntryType() == TkwPDXRefEntrytype::xeUnCompressed;
+      places.push_back({placed ? FEntries[stream].GetOffset() : UINT64_MAX, entry.GetGenNum() + 1, number});
+    }
+  }
+  std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
+    return a.Offset != b.Offset ? a.Offset < b.Offset : a.Index != b.Index ? a.Index < b.Index : a.Number < b.Number;
+  });
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(places.size());
+  for (const TPlace& place : places) numbers.push_back(place.Number);
+  return numbers;
 }
 
 TkwPDXRef::TScan TkwPDXRef::ScanFile() {

@@ -56,6 +56,11 @@ class TkwPDXRef : public TkwObject {
   // table cannot be read, or whose trailer names no catalog the table holds, is rebuilt from its objects as a
   // scan finds them (false then too); when the scan finds no catalog either, the table's error is raised.
   bool GenerateTable();
+  // Whether the table had to be rebuilt from a scan of the file or one of its sections could not be read.
+  bool GetDamaged() const noexcept { return !FOk; }
+  // The numbers of the objects in use, in the order they stand in the file; objects of an object stream
+  // stand where the stream does, in their order inside it.
+  std::vector<std::uint32_t> GetObjectsInFileOrder() const;
   // Searched once, then cached.
   std::uint32_t GetStartXref();
   // Owned by the table; nullptr before GenerateTable.
@@ -116,6 +121,8 @@ class TkwPDXRef : public TkwObject {
   bool NamesCatalog(TkwPDBaseObject* trailer) const;
   // Rebuilds the table from a scan; false (and the table as it was) when no catalog is found.
   bool Reconstruct();
+  // Gives the objects a scan finds and the table does not name an entry each.
+  void AddScannedObjects();
   // Where the scan found object num, for table entries that point elsewhere; nullptr when nowhere.
   const TkwPDXRefEntry* FindScanned(std::uint32_t num);
 

@@ -53,6 +53,24 @@ AnsiString PartialName(const TkwPDBaseObject* name) {
   return PDFTextToUTF8(bytes);
 }
 
+// Whether the walk makes a field object of node: it has its own /FT, or it is a terminal field (named by
+// /T, no kid named) that inherits one. Kids of a radio group without their own /FT stay items of the group.
+bool IsFieldOfItsOwn(TkwPDDictionary& node) {
+  if (node.LookUp("FT") != nullptr) return true;
+  const TkwPDBaseObject* name = node.LookUp("T");
+  if (name == nullptr || !name->IsString()) return false;
+  const auto* type = dynamic_cast<const TkwPDName*>(InheritedFieldEntry(&node, "FT"));
+  if (type == nullptr) return false;
+  if (auto* kids = dynamic_cast<TkwPDArray*>(node.LookUp("Kids")))
+    for (int i = 0; i < kids->GetLength(); ++i)
+      if (auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i)); kid != nullptr && kid->LookUp("T") != nullptr)
+        return false;
+  const auto* ff = dynamic_cast<const TkwPDInteger*>(InheritedFieldEntry(&node, "Ff"));
+  const int flags = ff != nullptr ? ff->GetValue() : 0;
+  const bool radioItem = type->IsName("Btn") && flags != -1 && (flags & 0x10000) == 0 && (flags & 0x8000) != 0;
+  return !radioItem;
+}
+
 // Decoded XMP beyond this is not copied: a small compressed stream can inflate without bound.
 constexpr std::size_t kMaxMetadataBytes = std::size_t{64} << 20;
 
@@ -232,7 +250,7 @@ void TkwPDCatalog::ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldV
     const AnsiString partial = PartialName(name);
     record.FieldName = record.FieldName.empty() ? partial : record.FieldName + "." + partial;
   }
-  if (node->LookUp("FT") != nullptr) {
+  if (IsFieldOfItsOwn(*node)) {
     if (std::unique_ptr<TkwPDFormField> field = TkwPDFormField::MakeFormField(
             static_cast<TkwPDFDocumentHandler*>(GetParentDoc()), this, node, record)) {
       field->SetFullQualifiedName(record.FieldName);

@@ -154,6 +154,11 @@ TkwPDXRef* TkwPDFDocumentHandler::GetXRef() const noexcept {
   return FBaseDoc != nullptr && FBaseDoc->GetReader() != nullptr ? FBaseDoc->GetReader()->GetXRef() : nullptr;
 }
 
+bool TkwPDFDocumentHandler::GetIsRepaired() const noexcept {
+  const TkwPDXRef* xRef = GetXRef();
+  return xRef != nullptr && xRef->GetDamaged();
+}
+
 std::uint32_t TkwPDFDocumentHandler::GetLastObjectNumber() const noexcept {
   const TkwPDXRef* xRef = GetXRef();
   return xRef != nullptr ? xRef->GetLastObjectNumber() : FLastObjectNumber;

@@ -75,6 +75,8 @@ class TkwPDFDocumentHandler : public TkwObject {
   void SetLastObjectNumber(std::uint32_t value) noexcept;
   // The store's cross-reference table; nullptr before a load.
   TkwPDXRef* GetXRef() const noexcept;
+  // Whether the file's cross-reference data was damaged or cut and the table was completed from a scan.
+  bool GetIsRepaired() const noexcept;
   // Raises the last object number past every object the store holds and answers it.
   std::uint32_t NewObjectNumber();
 

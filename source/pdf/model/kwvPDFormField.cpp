@@ -1,5 +1,6 @@
 #include "kwvPDFormField.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,9 @@ namespace kw {
 namespace {
 
 constexpr int kReadOnlyBit = 0x1;
+// Field trees of real forms are a few levels deep; a longer /Parent chain is damage.
+constexpr int kMaxParentChain = 64;
+constexpr std::string_view kInheritedKeys[] = {"FT", "Ff", "V", "DV", "DA", "Q", "Opt", "MaxLen"};
 
 // Objects taken from one default appearance string; the string is short, so a larger count means garbage.
 constexpr int kMaxDAObjects = 4096;
@@ -102,6 +106,20 @@ void ApplyDAObjects(pdf::TkwFont& font, std::string_view da, TkwPDDictionary* fo
 
 }  // namespace
 
+TkwPDBaseObject* InheritedFieldEntry(TkwPDDictionary* dict, std::string_view key) {
+  if (dict == nullptr) return nullptr;
+  if (TkwPDBaseObject* own = dict->LookUp(key)) return own;
+  if (std::find(std::begin(kInheritedKeys), std::end(kInheritedKeys), key) == std::end(kInheritedKeys)) return nullptr;
+  std::vector<const TkwPDDictionary*> seen{dict};
+  for (int depth = 0; depth < kMaxParentChain; ++depth) {
+    dict = dynamic_cast<TkwPDDictionary*>(dict->LookUp("Parent"));
+    if (dict == nullptr || std::find(seen.begin(), seen.end(), dict) != seen.end()) return nullptr;
+    if (TkwPDBaseObject* value = dict->LookUp(key)) return value;
+    seen.push_back(dict);
+  }
+  return nullptr;
+}
+
 std::unique_ptr<pdf::TkwFont> ParseDA(std::string_view da, TkwPDBaseObject* fontDict) {
   auto font = std::make_unique<pdf::TkwFont>();
   const std::vector<std::string_view> tokens = SplitAtSpaces(da);
@@ -162,9 +180,9 @@ std::unique_ptr<TkwPDFormField> TkwPDFormField::MakeFormField(TkwPDFDocumentHand
                                                               TkwPDBaseObject* baseObject,
                                                               const TkwFormFieldVals& record) {
   auto* dict = dynamic_cast<TkwPDDictionary*>(baseObject);
-  const auto* type = dict != nullptr ? dynamic_cast<const TkwPDName*>(dict->LookUp("FT")) : nullptr;
+  const auto* type = dynamic_cast<const TkwPDName*>(InheritedFieldEntry(dict, "FT"));
   if (type == nullptr) return nullptr;
-  const auto* ff = dynamic_cast<const TkwPDInteger*>(dict->LookUp("Ff"));
+  const auto* ff = dynamic_cast<const TkwPDInteger*>(InheritedFieldEntry(dict, "Ff"));
   const int flags = ff != nullptr ? ff->GetValue() : 0;
   std::unique_ptr<TkwPDFormField> field;
   if (type->IsName("Btn")) {
@@ -214,7 +232,7 @@ void TkwPDFormField::WriteString(std::string_view key, const AnsiString& text) {
 }
 
 const AnsiString& TkwPDFormField::ReadEntryText(std::string_view key, AnsiString& kept) {
-  if (TkwPDDictionary* dict = GetDictionary()) ReadText(dict->LookUp(key), kept);
+  if (TkwPDDictionary* dict = GetDictionary()) ReadText(InheritedFieldEntry(dict, key), kept);
   return kept;
 }
 
@@ -281,7 +299,7 @@ void TkwPDFormField::SetIsReadOnly(bool value) {
 
 TkwFieldJustification TkwPDFormField::GetJustification() {
   if (TkwPDDictionary* dict = GetDictionary())
-    if (const auto* q = dynamic_cast<const TkwPDInteger*>(dict->LookUp("Q")); q != nullptr && q->GetValue() >= 0 &&
+    if (const auto* q = dynamic_cast<const TkwPDInteger*>(InheritedFieldEntry(dict, "Q")); q != nullptr && q->GetValue() >= 0 &&
                                                                                q->GetValue() <= 2)
       FJustification = static_cast<TkwFieldJustification>(q->GetValue());
   return FJustification;

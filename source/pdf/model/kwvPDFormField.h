@@ -35,8 +35,8 @@ class TkwPDFormField : public TkwPDAnnot {
   TkwPDFormField(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
   ~TkwPDFormField() override;
 
-  // The field of the dictionary's own /FT and /Ff, keeping record; nullptr without /FT or for a type
-  // without a class.
+  // The field of the dictionary's /FT and /Ff, its own or inherited, keeping record; nullptr without /FT
+  // or for a type without a class.
   [[nodiscard]] static std::unique_ptr<TkwPDFormField> MakeFormField(TkwPDFDocumentHandler* parentDoc,
                                                                      TkwPDElement* parentElement,
                                                                      TkwPDBaseObject* baseObject,
@@ -316,6 +316,11 @@ class TkwPDFormComboBox : public TkwPDFormChoiceBox {
   int FSelectedItemIndex = 0;
   bool FIsEditable = false;
 };
+
+// The field entry key of dict or, for the entries a field inherits (/FT, /Ff, /V, /DV, /DA, /Q, /Opt,
+// /MaxLen), of the nearest field up its /Parent chain that has it; nullptr when none has. A chain that
+// loops or runs deeper than any real form ends the search.
+[[nodiscard]] TkwPDBaseObject* InheritedFieldEntry(TkwPDDictionary* dict, std::string_view key);
 
 // The font of a default appearance string ("/Helv 10 Tf 0 g"), names resolved through fontDict (the /DR
 // /Font dictionary, may be nullptr). Defaults: "Arial", size 8.

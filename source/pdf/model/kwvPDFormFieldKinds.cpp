@@ -87,7 +87,8 @@ void TkwPDFormTextField::SetBit(int bit, bool& kept, bool value) {
 
 int TkwPDFormTextField::GetMaxLength() {
   if (TkwPDDictionary* dict = GetDictionary())
-    if (const auto* maxLen = dynamic_cast<const TkwPDInteger*>(dict->LookUp("MaxLen"))) FMaxLen = maxLen->GetValue();
+    if (const auto* maxLen = dynamic_cast<const TkwPDInteger*>(InheritedFieldEntry(dict, "MaxLen")))
+      FMaxLen = maxLen->GetValue();
   return FMaxLen;
 }
 
@@ -138,7 +139,7 @@ AnsiString TkwPDFormCheckBox::FirstOnState() {
 bool TkwPDFormCheckBox::GetIsChecked() {
   TkwPDDictionary* dict = GetDictionary();
   if (dict == nullptr) return FIsChecked;
-  const TkwPDBaseObject* v = dict->LookUp("V");
+  const TkwPDBaseObject* v = InheritedFieldEntry(dict, "V");
   AnsiString value;
   if (const auto* name = dynamic_cast<const TkwPDName*>(v))
     value = name->GetValue();
@@ -363,7 +364,7 @@ void TkwPDFormChoiceBox::SetBit(int bit, bool& kept, bool value) {
 void TkwPDFormChoiceBox::LoadOptions() {
   if (FOptionsLoaded || !IsBound()) return;
   FOptionsLoaded = true;
-  auto* options = dynamic_cast<TkwPDArray*>(GetDictionary()->LookUp("Opt"));
+  auto* options = dynamic_cast<TkwPDArray*>(InheritedFieldEntry(GetDictionary(), "Opt"));
   if (options == nullptr) return;
   for (int i = 0; i < options->GetLength(); ++i) {
     TkwPDBaseObject* option = options->Get(i);

@@ -72,7 +72,10 @@ void TkwPDPageTree::AddPage(TkwPDDictionary* dict, std::shared_ptr<TkwPDInherite
 void TkwPDPageTree::BuildPageList() {
   FBuilt = true;
   auto* root = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
-  if (root == nullptr) return;
+  if (root == nullptr) {
+    AddPagesFoundInFile();
+    return;
+  }
   TVisited visited(static_cast<TkwPDFDocumentHandler*>(GetParentDoc()));
   (void)visited.Insert(root);
   std::vector<TFrame> stack;
@@ -96,6 +99,7 @@ void TkwPDPageTree::BuildPageList() {
       }
     }
   }
+  AddPagesFoundInFile();
 }
 
 int TkwPDPageTree::GetCount() {

@@ -18,8 +18,9 @@ class TkwPDPage;
 // The /Pages tree as a flat list of pages in document order, built completely on the first request for
 // a page and kept (pages handed out stay valid for the life of the tree), and written back on save as a
 // one-level tree. The walk takes each node once, skips nodes without /Kids and does not recurse, so loops,
-// shared kids and trees of any depth are read safely. Owns the pages; the dictionaries belong to the
-// object store. Not thread-safe.
+// shared kids and trees of any depth are read safely. In a damaged file whose tree reaches fewer pages than
+// it counts, the /Page objects the walk missed join the list where they stand in the file. Owns the pages;
+// the dictionaries belong to the object store. Not thread-safe.
 class TkwPDPageTree : public TkwPDElement {
  public:
   TkwPDPageTree(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
@@ -46,6 +47,8 @@ class TkwPDPageTree : public TkwPDElement {
   };
 
   void BuildPageList();
+  // The repair of a damaged file's list (kwvPDPageTreeRepair.cpp).
+  void AddPagesFoundInFile();
   void AddPage(TkwPDDictionary* dict, std::shared_ptr<TkwPDInheritedProperty> parent);
   void FlattenPage(TkwPDPage& page, TkwPDDictionary& root);
 

@@ -31,6 +31,12 @@
 #include "kwvPDDate.h"
 #include "kwvPDFAnnotViewerPlugin.h"
 #include "kwvPDFDocument.h"
+#include "kwvPDFOutline.h"
+#include "kwvPDArray.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDInteger.h"
+#include "kwvPDPage.h"
+#include "kwvPDReal.h"
 #include "kwvPDFormField.h"
 #include "kwvPDRect.h"
 #include "kwvPDSignatureField.h"
@@ -38,6 +44,14 @@
 namespace kw {
 
 namespace {
+
+// A number of a rectangle array; 0 for anything else.
+double NumberAt(const TkwPDArray& array, int index) {
+  const TkwPDBaseObject* value = array.Get(index);
+  if (const auto* real = dynamic_cast<const TkwPDReal*>(value)) return static_cast<double>(real->GetValue());
+  if (const auto* integer = dynamic_cast<const TkwPDInteger*>(value)) return integer->GetValue();
+  return 0;
+}
 
 // The system's inactive-border and tooltip-background colours.
 const QColor kItemColour(244, 247, 252);
@@ -290,6 +304,7 @@ void TkwPDFAnnotListItem::mousePressEvent(QMouseEvent* event) {
   // Taken here: the item this one replies to must not select itself as well.
   event->accept();
   Select();
+  if (event->button() == Qt::LeftButton && FPanePage != nullptr) FPanePage->ShowInViewer(*this);
 }
 
 void TkwPDFAnnotListItem::contextMenuEvent(QContextMenuEvent* event) {
@@ -299,7 +314,11 @@ void TkwPDFAnnotListItem::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TkwPDFAnnotListItem::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) Select();
+  if (event->type() == QEvent::MouseButtonPress) {
+    Select();
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FPanePage != nullptr)
+      FPanePage->ShowInViewer(*this);
+  }
   return QFrame::eventFilter(watched, event);
 }
 
@@ -334,9 +353,10 @@ TkwvPDFAnnotViewerPanePage::TkwvPDFAnnotViewerPanePage(QWidget* navigationPane, 
   searchFont.setPointSize(9);
   FSearchEdit->setFont(searchFont);
   QPalette searchPalette = FSearchEdit->palette();
-  searchPalette.setColor(QPalette::Text, QColor(Qt::gray));
+  searchPalette.setColor(QPalette::PlaceholderText, QColor(Qt::gray));
   FSearchEdit->setPalette(searchPalette);
-  FSearchEdit->setText(QString::fromUtf16(kSearchPlaceholder));
+  // A placeholder, not text: what the user types is all the box holds.
+  FSearchEdit->setPlaceholderText(QString::fromUtf16(kSearchPlaceholder));
   FSearchEdit->installEventFilter(this);
 
   FInnerContainer->setFrameShape(QFrame::NoFrame);
@@ -496,6 +516,25 @@ void TkwvPDFAnnotViewerPanePage::Search(const QString& text) {
   RealignList();
 }
 
+void TkwvPDFAnnotViewerPanePage::ShowInViewer(TkwPDFAnnotListItem& item) {
+  if (FViewer == nullptr || item.GetPageNumber() < 1) return;
+  int top = 0, left = 0;
+  // Only an annotation placed on the item's page has a place there; others show the page's top.
+  TkwPDAnnot* annot = item.GetAnnot();
+  TkwPDPage* page = annot != nullptr ? annot->GetPage() : nullptr;
+  TkwPDDictionary* dict = annot != nullptr ? annot->GetDictionary() : nullptr;
+  const auto* rect = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("Rect")) : nullptr;
+  if (page != nullptr && page->GetPageNum() == item.GetPageNumber() && rect != nullptr && rect->GetLength() >= 4) {
+    // The rectangle's top left corner in default user space, shown where a destination to it would be.
+    const double x = std::min(NumberAt(*rect, 0), NumberAt(*rect, 2));
+    const double y = std::max(NumberAt(*rect, 1), NumberAt(*rect, 3));
+    const TkwPageDestination corner = PagePointDestination(*page, x, true, y, true);
+    top = std::max(0, corner.Y - kShowMargin);
+    left = std::max(0, corner.X);
+  }
+  GuardEventHandler([&] { FViewer->GoToPage(item.GetPageNumber(), top, left); });
+}
+
 void TkwvPDFAnnotViewerPanePage::AnnounceChange() {
   if (!FLockMessageProcessing) SendViewerMessage(FActualViewer.data(), kPluginMsgAnnotationsChanged, nullptr, 0);
 }
@@ -525,21 +564,8 @@ TkwPDFAnnotListItem* TkwvPDFAnnotViewerPanePage::FindItem(TkwPDAnnot& annot) con
 bool TkwvPDFAnnotViewerPanePage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FListPanel) {
     if (event->type() == QEvent::Resize) RealignList();
-  } else if (watched == FSearchEdit) {
-    const QString placeholder = QString::fromUtf16(kSearchPlaceholder);
-    switch (event->type()) {
-      case QEvent::FocusIn:
-        if (FSearchEdit->text() == placeholder) FSearchEdit->clear();
-        break;
-      case QEvent::FocusOut:
-        if (FSearchEdit->text().trimmed().isEmpty()) FSearchEdit->setText(placeholder);
-        break;
-      case QEvent::KeyRelease:
-        GuardEventHandler([this] { Search(FSearchEdit->text()); });
-        break;
-      default:
-        break;
-    }
+  } else if (watched == FSearchEdit && event->type() == QEvent::KeyRelease) {
+    GuardEventHandler([this] { Search(FSearchEdit->text()); });
   }
   return inherited::eventFilter(watched, event);
 }

@@ -118,8 +118,10 @@ class TkwvPDFAnnotViewerPanePage : public TkwBaseNavigationPanePage {
   using inherited = TkwBaseNavigationPanePage;
 
   static constexpr int kTitleBarHeight = 30;
-  // The search box's text while it is empty and has no focus.
+  // The search box's placeholder, shown while it is empty.
   static constexpr const char16_t* kSearchPlaceholder = u"Search Comments..";
+  // Room left above an annotation brought into view, in pixels.
+  static constexpr int kShowMargin = 20;
 
   // documentViewer: the viewer control (its inner viewer receives the change notices) or a page viewer.
   TkwvPDFAnnotViewerPanePage(QWidget* navigationPane, TkwBaseDocumentViewer* documentViewer,
@@ -138,6 +140,8 @@ class TkwvPDFAnnotViewerPanePage : public TkwBaseNavigationPanePage {
   void AnnounceChange();
   // Inserts a new note as a reply to the item's annotation on the item's page.
   void ReplyTo(TkwPDFAnnotListItem& item);
+  // Shows the item's page in the viewer with its annotation in view.
+  void ShowInViewer(TkwPDFAnnotListItem& item);
 
   // The item of an annotation; null when it is not listed.
   TkwPDFAnnotListItem* FindItem(TkwPDAnnot& annot) const;

@@ -259,6 +259,10 @@ void TkwvPDFDocument::Load(const UnicodeString& password,
   }
 }
 
+bool TkwvPDFDocument::GetIsRepaired() {
+  return GetIsLoaded() && FPDFDocumentHandler != nullptr && FPDFDocumentHandler->GetIsRepaired();
+}
+
 bool TkwvPDFDocument::AskPassword() {
   if (!GetOnNeedPassword()) return false;
   if (FPasswordEventArg == nullptr) FPasswordEventArg = std::make_unique<TkwNeedPasswordEventArgs>();

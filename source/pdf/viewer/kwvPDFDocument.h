@@ -145,6 +145,8 @@ class TkwvPDFDocument : public TkwBaseDocument {
   bool SaveToStream(Stream& stream) override;
 
   TkwPDFDocumentHandler* GetPDFDocumentHandler() const noexcept { return FPDFDocumentHandler.get(); }
+  // The cross-reference data of the loaded file was damaged or cut, and was rebuilt.
+  bool GetIsRepaired() override;
   // The root of the bookmark tree, made on the first call and kept until the next load; its children are
   // the outline's top-level items. Null before the first load.
   TkwPDFOutline* GetBookmarkRoot();

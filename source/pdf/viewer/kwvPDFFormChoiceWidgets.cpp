@@ -22,7 +22,7 @@ AnsiString FieldText(const QString& text) { return UnicodeToUTF8(text.toStdU16St
 // The field's selected values: every entry of a /V array (a list of several selections), else the value.
 std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
   TkwPDDictionary* dict = field.GetDictionary();
-  if (const auto* values = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("V")) : nullptr) {
+  if (const auto* values = dict != nullptr ? dynamic_cast<const TkwPDArray*>(InheritedFieldEntry(dict, "V")) : nullptr) {
     std::vector<AnsiString> out;
     for (int i = 0; i < values->GetLength(); ++i) out.push_back(PDFStringToUTF8(values->Get(i)));
     return out;

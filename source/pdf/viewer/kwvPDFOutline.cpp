@@ -120,7 +120,12 @@ TkwPDFOutline* TkwPDFOutline::GetPrev() {
   return FParent->FBookmarkList->Get(FPosition - 1);
 }
 
-UnicodeString TkwPDFOutline::GetTitle() { return FPDBookmark != nullptr ? FPDBookmark->GetTitle() : UnicodeString(); }
+UnicodeString TkwPDFOutline::GetTitle() {
+  UnicodeString title = FPDBookmark != nullptr ? FPDBookmark->GetTitle() : UnicodeString();
+  // Some writers end titles with a line break, which a tree row would show as an empty second line.
+  while (!title.empty() && (title.back() == u'\r' || title.back() == u'\n')) title.pop_back();
+  return title;
+}
 
 const TkwPageDestination* TkwPDFOutline::GetDestination() {
   if (FDestination == nullptr) FDestination = MakeDestination();
@@ -129,20 +134,18 @@ const TkwPageDestination* TkwPDFOutline::GetDestination() {
 
 std::unique_ptr<TkwPageDestination> TkwPDFOutline::MakeDestination() {
   if (FPDBookmark == nullptr) return nullptr;
-  if (TkwvPDFDestination* destination = FPDBookmark->GetDestination()) {
-    TkwPDPage* page = destination->GetPage();
-    if (page == nullptr) return nullptr;
-    const TViewPoint point = ViewPointOf(*destination);
-    return std::make_unique<TkwPageDestination>(
-        PagePointDestination(*page, point.Left, point.HasLeft, point.Top, point.HasTop));
+  TkwvPDFDestination* destination = FPDBookmark->GetDestination();
+  // A GoTo action's destination leads where the same /Dest would.
+  if (destination == nullptr) {
+    TkwPDAction* action = FPDBookmark->GetAction();
+    if (action == nullptr || !IsGoTo(*action)) return nullptr;
+    destination = action->GetDestination();
   }
-  // A GoTo action leads to the top left of its page.
-  TkwPDAction* action = FPDBookmark->GetAction();
-  if (action == nullptr || !IsGoTo(*action)) return nullptr;
-  TkwvPDFDestination* destination = action->GetDestination();
   TkwPDPage* page = destination != nullptr ? destination->GetPage() : nullptr;
   if (page == nullptr) return nullptr;
-  return std::make_unique<TkwPageDestination>(TkwPageDestination{page->GetPageNum(), 0, 0});
+  const TViewPoint point = ViewPointOf(*destination);
+  return std::make_unique<TkwPageDestination>(
+      PagePointDestination(*page, point.Left, point.HasLeft, point.Top, point.HasTop));
 }
 
 TkwPageDestination PagePointDestination(TkwPDPage& page, double left, bool hasLeft, double top, bool hasTop) {

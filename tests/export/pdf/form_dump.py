@@ -4,7 +4,8 @@
 First line: the AcroForm dictionary (the /T of every /Fields entry, /NeedAppearances, /SigFlags, /DA with its font
 name replaced by the BaseFont /DR gives it, the BaseFonts of /DR) and the /Annots count of every page. Then one
 line per widget in the order of qpdf's form listing (pages, then /Annots): page, field type, full name, /Ff, and,
-when present, the field's /TU /V /DV /Opt /Q /MaxLen /DA (its font as above), the widget's /AS, its appearance
+when present, the field's /TU and the /V /DV /Opt /Q /MaxLen /DA it has or inherits from the fields above it
+(the /DA's font as above), the widget's /AS, its appearance
 states, /MK captions, action, and the fonts its appearance streams use (subset tags dropped). Last, every warning
 qpdf gives while reading the form, as "WARNING ..." lines.
 
@@ -48,6 +49,16 @@ def main(path, rects=False):
         if isinstance(value, list):
             return "|".join(str(text(v)) for v in value)
         return value
+
+    def inherited(node, key):
+        """The entry of the field or of the nearest field up its /Parent chain that has it."""
+        seen = set()
+        while isinstance(node, dict) and id(node) not in seen:
+            if key in node:
+                return node[key]
+            seen.add(id(node))
+            node = get(node.get("/Parent"))
+        return None
 
     def base_font(font):
         name = str(get(font).get("/BaseFont", "?")) if isinstance(get(font), dict) else "?"
@@ -97,17 +108,19 @@ def main(path, rects=False):
 
     for field in doc["acroform"]["fields"]:
         widget = get(field["annotation"]["object"])
-        owner = get(field["parent"]) if field["parent"] else widget
+        # The field is the widget when it is named (a field and its widget in one), else the widget's parent.
+        owner = get(field["parent"]) if field["parent"] and "/T" not in widget else widget
         if rects:
             rect = " ".join("%g" % round(float(x), 2) for x in get(widget["/Rect"]))
             print("%s %s %s" % (field["fullname"], widget.get("/AS", "-"), rect))
             continue
         line = ["page%d" % field["pageposfrom1"], field["fieldtype"], field["fullname"], "Ff=%d" % field["fieldflags"]]
         for key in ("/TU", "/V", "/DV", "/Opt", "/Q", "/MaxLen"):
-            if key in owner:
-                line.append("%s=%s" % (key[1:], text(owner[key])))
-        if "/DA" in owner:
-            line.append("DA=" + appearance_string(owner["/DA"], fonts))
+            value = owner.get(key) if key == "/TU" else inherited(owner, key)
+            if value is not None:
+                line.append("%s=%s" % (key[1:], text(value)))
+        if inherited(owner, "/DA") is not None:
+            line.append("DA=" + appearance_string(inherited(owner, "/DA"), fonts))
         if "/AS" in widget:
             line.append("AS=" + widget["/AS"])
         appearances = get(widget.get("/AP"))

@@ -105,6 +105,80 @@ TEST(TkwPDFormFieldTest, AWidgetWithItsOwnTypeIsItsOwnField) {
   EXPECT_EQ(field->GetFullQualifiedName(), "outer.inner");
 }
 
+// Fields that take their type, flags and entries from the fields above them: check boxes status.single (6) and
+// status.married (7) under status (5, /V /2); a text field group.mid.leaf (10) two levels below group (8),
+// through mid (9), which has a named kid and so is no field; a combo pick.one (12) under pick (11); a radio
+// group (14) whose kid r1 (15) carries a name; a kid whose /Parent chain loops (16, 17). Object 13 is an
+// empty appearance.
+std::string InheritedFields() {
+  const std::string box = " /Subtype /Widget /P 3 0 R /Rect [0 0 9 9] /AP << /N << /";
+  return FormDoc("6 0 R 7 0 R 10 0 R 12 0 R 15 0 R 16 0 R", "<< /Fields [5 0 R 8 0 R 11 0 R 14 0 R 17 0 R] >>",
+                 {"<< /T (status) /FT /Btn /V /2 /Kids [6 0 R 7 0 R] >>",
+                  "<< /T (single) /Parent 5 0 R /AS /Off" + box + "1 13 0 R /Off 13 0 R >> >> >>",
+                  "<< /T (married) /Parent 5 0 R /AS /2" + box + "2 13 0 R /Off 13 0 R >> >> >>",
+                  "<< /FT /Tx /Ff 1 /Q 2 /MaxLen 5 /V (inherited) /DV (default) /DA (/Helv 9 Tf) /T (group)"
+                  " /Kids [9 0 R] >>",
+                  "<< /T (mid) /Parent 8 0 R /Kids [10 0 R] >>",
+                  "<< /T (leaf) /Parent 9 0 R /Subtype /Widget /P 3 0 R /Rect [0 20 90 40] >>",
+                  "<< /FT /Ch /Ff 131072 /Opt [(a) (b)] /V (b) /T (pick) /Kids [12 0 R] >>",
+                  "<< /T (one) /Parent 11 0 R /Subtype /Widget /P 3 0 R /Rect [0 50 90 70] >>",
+                  "<< /Length 0 >>\nstream\n\nendstream",
+                  "<< /FT /Btn /Ff 49152 /T (radio) /V /A /Kids [15 0 R] >>",
+                  "<< /T (r1) /Parent 14 0 R /AS /A" + box + "A 13 0 R /Off 13 0 R >> >> >>",
+                  "<< /T (loop) /Parent 17 0 R /Subtype /Widget /Rect [0 0 9 9] >>",
+                  "<< /T (ring) /Parent 16 0 R /Kids [16 0 R] >>"});
+}
+
+TEST(TkwPDFormFieldTest, FieldsInheritTypeFlagsAndEntriesThroughTheirParents) {
+  TModelDoc file(InheritedFields());
+  TkwPDCatalog& catalog = *file.Doc.GetCatalog();
+  auto* single = dynamic_cast<TkwPDFormCheckBox*>(catalog.GetAcroFormField(Dict(file.Doc, 6)));
+  auto* married = dynamic_cast<TkwPDFormCheckBox*>(catalog.GetAcroFormField(Dict(file.Doc, 7)));
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(married, nullptr);
+  // Each box is its own field, bound to its own dictionary, its state read from the inherited /V.
+  EXPECT_EQ(single->GetDictionary(), Dict(file.Doc, 6));
+  EXPECT_EQ(single->GetFullQualifiedName(), "status.single");
+  EXPECT_FALSE(single->GetIsChecked());
+  EXPECT_TRUE(married->GetIsChecked());
+  single->SetIsChecked(true);
+  EXPECT_EQ(NameOf(Dict(file.Doc, 6), "AS") + NameOf(Dict(file.Doc, 6), "V"), "/1/1");
+  EXPECT_TRUE(single->GetIsChecked());
+
+  auto* leaf = dynamic_cast<TkwPDFormTextField*>(catalog.GetAcroFormField(Dict(file.Doc, 10)));
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->GetFullQualifiedName(), "group.mid.leaf");
+  EXPECT_TRUE(leaf->GetIsReadOnly());
+  EXPECT_EQ(leaf->GetFlag(), 1);
+  EXPECT_EQ(leaf->GetJustification(), TkwFieldJustification::fjRightJustified);
+  EXPECT_EQ(leaf->GetMaxLength(), 5);
+  EXPECT_EQ(leaf->GetValue(), "inherited");
+  EXPECT_EQ(leaf->GetDefaultValue(), "default");
+  EXPECT_EQ(leaf->GetFont()->GetSize(), 9);
+  // Its own value goes into its own dictionary; the parent keeps its value for the other kids.
+  leaf->SetValue("own");
+  EXPECT_EQ(leaf->GetValue(), "own");
+  EXPECT_EQ(PDFStringToUTF8(Dict(file.Doc, 8)->LookUp("V")), "inherited");
+
+  auto* pick = dynamic_cast<TkwPDFormComboBox*>(catalog.GetAcroFormField(Dict(file.Doc, 12)));
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(pick->OptionCount(), 2);
+  EXPECT_EQ(pick->GetOption(1), "b");
+  EXPECT_EQ(pick->GetValue(), "b");
+
+  // A named kid of a radio group stays an item of its group.
+  TkwPDFormField* radio = catalog.GetAcroFormField(Dict(file.Doc, 15));
+  ASSERT_NE(radio, nullptr);
+  EXPECT_EQ(radio->GetDictionary(), Dict(file.Doc, 14));
+  EXPECT_EQ(catalog.GetAcroFormField(Dict(file.Doc, 16)), nullptr);
+  // status, its two boxes, group, leaf, pick, one and radio: mid has a named kid, the loop has no type.
+  EXPECT_EQ(catalog.GetFormFields().size(), 8u);
+  EXPECT_EQ(InheritedFieldEntry(Dict(file.Doc, 16), "FT"), nullptr);
+  // Only inheritable entries come from above.
+  EXPECT_EQ(InheritedFieldEntry(Dict(file.Doc, 10), "T"), Dict(file.Doc, 10)->LookUp("T"));
+  EXPECT_EQ(InheritedFieldEntry(Dict(file.Doc, 6), "Kids"), nullptr);
+}
+
 TEST(TkwPDFormFieldTest, PageListsTheCatalogsFieldsWithoutOwningThem) {
   TModelDoc file(PersonAndRadio());
   TkwPDPage& page = *file.Doc.GetPage(1);

@@ -36,13 +36,13 @@ std::string SixPages(const std::vector<std::string>& items) {
   return test::BuildTree(std::move(bodies), "/Outlines 9 0 R");
 }
 
-// Chapter (page 2, 72 points below the top and 36 from the left) holding Section (page 3, top left through a GoTo action) and
-// Note (no target); then Appendix (page 5, fitted).
+// Chapter (page 2, 72 points below the top and 36 from the left) holding Section (page 3, 292 points below the
+// top through a GoTo action) and Note (no target); then Appendix (page 5, fitted; its title ends in a line break).
 std::string Book() {
   return SixPages({"<< /Title (Chapter) /Parent 9 0 R /First 11 0 R /Next 13 0 R /Dest [4 0 R /XYZ 36 720 null] >>",
                    "<< /Title (Section) /Parent 10 0 R /Next 12 0 R /A << /S /GoTo /D [5 0 R /FitH 500] >> >>",
                    "<< /Title (Note) /Parent 10 0 R /A << /S /GoTo >> >>",
-                   "<< /Title (Appendix) /Parent 9 0 R /Dest [7 0 R /Fit] >>"});
+                   "<< /Title (Appendix\\r\\n) /Parent 9 0 R /Dest [7 0 R /Fit] >>"});
 }
 
 std::unique_ptr<TkwvPDFDocument> Load(const std::string& file) {
@@ -123,7 +123,7 @@ TEST(TkwPDFBookMarkPageTest, AClickGoesToTheBookmarksDestination) {
   };
   const TCase cases[] = {
       {"Chapter", true, {2, 48, 96}},
-      {"Section", true, {3, 0, 0}},
+      {"Section", true, {3, 0, 389}},
       {"Note", false, {}},
       {"Appendix", true, {5, 0, 0}},
   };

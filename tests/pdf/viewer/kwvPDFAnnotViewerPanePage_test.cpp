@@ -158,7 +158,8 @@ TEST_F(CommentsPageTest, ListsByPageWithRepliesNested) {
   EXPECT_FALSE(pane.isHidden());
   EXPECT_EQ(pane.GetContainer().tabText(pane.GetContainer().indexOf(page->parentWidget())), "Comments");
   EXPECT_EQ(page->GetTitleBar().height(), TkwvPDFAnnotViewerPanePage::kTitleBarHeight);
-  EXPECT_EQ(page->GetSearchEdit().text(), "Search Comments..");
+  EXPECT_TRUE(page->GetSearchEdit().text().isEmpty());
+  EXPECT_EQ(page->GetSearchEdit().placeholderText(), "Search Comments..");
   EXPECT_EQ(page->GetInnerContainer().frameShape(), QFrame::NoFrame);
   // The bookmarks page before it is empty: this one is shown.
   EXPECT_TRUE(page->isVisible());
@@ -271,20 +272,22 @@ TEST_F(CommentsPageTest, SearchShowsMatchesWithTheirAncestors) {
   EXPECT_EQ(Shown().size(), 7u);
 }
 
-TEST_F(CommentsPageTest, TheSearchBoxKeepsItsPlaceholderWhileEmpty) {
+// The placeholder is no text of the box: typed text is all it holds, with or without a focus change first.
+TEST_F(CommentsPageTest, TheSearchBoxHoldsOnlyWhatIsTyped) {
   Open(CommentedFile());
   TkwvPDFAnnotViewerPanePage* page = Comments();
   ASSERT_NE(page, nullptr);
   QLineEdit& search = page->GetSearchEdit();
-  QFocusEvent in(QEvent::FocusIn);
-  QApplication::sendEvent(&search, &in);
-  EXPECT_TRUE(search.text().isEmpty());
   QTest::keyClicks(&search, QStringLiteral("first"));
+  EXPECT_EQ(search.text(), "first");
   EXPECT_EQ(Shown().size(), 2u);
-  search.setText(QStringLiteral("  "));
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(&search, &out);
-  EXPECT_EQ(search.text(), "Search Comments..");
+  EXPECT_EQ(search.text(), "first");
+  search.clear();
+  QTest::keyClick(&search, Qt::Key_Backspace);
+  EXPECT_EQ(Shown().size(), 7u);
+  EXPECT_EQ(search.placeholderText(), "Search Comments..");
 }
 
 TEST_F(CommentsPageTest, EditingWritesContentsAndTheNoteWindowFollows) {
@@ -373,6 +376,36 @@ TEST_F(CommentsPageTest, SelectionColoursTheItemWithItsFamily) {
   for (TkwPDFAnnotListItem* item : {root, first, second}) EXPECT_FALSE(item->GetSelected());
   EXPECT_NE(root->palette().color(QPalette::Window), selected);
   EXPECT_EQ(far->palette().color(QPalette::Window), selected);
+}
+
+// A click on an item shows its page, scrolled to the annotation: the stamp lies 352 points below the top of
+// page 2, shown at 100 %.
+TEST_F(CommentsPageTest, AClickShowsTheCommentsPlace) {
+  Open(CommentedFile());
+  ASSERT_NE(Comments(), nullptr);
+  auto* inner = dynamic_cast<TkwFixedLayoutDocumentViewer*>(FViewer->GetViewer());
+  ASSERT_NE(inner, nullptr);
+  TkwPDFAnnotListItem* far = Item(QStringLiteral("far away"));
+  TkwPDFAnnotListItem* first = Item(QStringLiteral("first answer"));
+  TkwPDFAnnotListItem* stamp = Item(QString());
+  ASSERT_TRUE(far && first && stamp);
+  FViewer->ZoomTo(100);
+  EXPECT_EQ(FViewer->GetPageNumber(), 1);
+  QTest::mouseClick(far, Qt::LeftButton);
+  EXPECT_EQ(FViewer->GetPageNumber(), kPages);
+  QTest::mouseClick(&first->GetTitle(), Qt::LeftButton);
+  EXPECT_EQ(FViewer->GetPageNumber(), 1);
+  FViewer->GoToPage(2, 0, 0);
+  const int pageTop = inner->GetVScrollPos();
+  FViewer->GoToPage(1, 0, 0);
+  QTest::mouseClick(&stamp->GetDateAndPage(), Qt::LeftButton);
+  EXPECT_EQ(FViewer->GetPageNumber(), 2);
+  // 352 points are 469 pixels; the view stops a little above the annotation.
+  EXPECT_GT(inner->GetVScrollPos(), pageTop + 469 - 2 * TkwvPDFAnnotViewerPanePage::kShowMargin);
+  EXPECT_LE(inner->GetVScrollPos(), pageTop + 469);
+  // Other buttons select without moving.
+  QTest::mouseClick(first, Qt::RightButton);
+  EXPECT_EQ(FViewer->GetPageNumber(), 2);
 }
 
 TEST_F(CommentsPageTest, ClosingFreesEveryItemOnce) {

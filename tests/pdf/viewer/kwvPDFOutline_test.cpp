@@ -159,6 +159,18 @@ TEST(TkwPDFOutlineTest, TitlesKeepEveryCharacter) {
   EXPECT_EQ(greek->GetNext()->GetNext()->GetTitle(), u"\u2022\u20AC");
 }
 
+TEST(TkwPDFOutlineTest, TitlesLoseTrailingLineBreaksOnly) {
+  auto document = Load(OutlineFile({kLetter}, "<< /Type /Outlines /First {I0} >>",
+                                   {"<< /Title (One\\r\\n) /Parent {R} /Next {I1} >>",
+                                    "<< /Title (Two\\nlines\\n\\n) /Parent {R} /Next {I2} >>",
+                                    "<< /Title ( Three \\r) /Parent {R} >>"}));
+  TkwPDFOutline* first = document->GetBookmarkRoot()->GetChild();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetTitle(), u"One");
+  EXPECT_EQ(first->GetNext()->GetTitle(), u"Two\nlines");
+  EXPECT_EQ(first->GetNext()->GetNext()->GetTitle(), u" Three ");
+}
+
 // Where a bookmark leads: page number and the point in pixels at 96 per inch from the shown page's top left.
 TEST(TkwPDFOutlineTest, Destinations) {
   struct TCase {
@@ -189,7 +201,9 @@ TEST(TkwPDFOutlineTest, Destinations) {
       {"rotated 270", letter + " /Rotate -90", "/Dest [{P1} /XYZ 72 700 null]", true, 2, 123, 720},
       {"rotated 90 without a top", letter + " /Rotate 90", "/Dest [{P1} /FitV 72]", true, 2, 0, 96},
       {"no such page", letter, "/Dest [7 /Fit]", false, 0, 0, 0},
-      {"GoTo action", letter, "/A << /S /GoTo /D [{P1} /XYZ 72 700 null] >>", true, 2, 0, 0},
+      {"GoTo action", letter, "/A << /S /GoTo /D [{P1} /XYZ 72 700 null] >>", true, 2, 96, 123},
+      {"GoTo action to FitBH", letter, "/A << /S /GoTo /D [{P1} /FitBH 692] >>", true, 2, 0, 133},
+      {"GoTo action to FitR", letter, "/A << /S /GoTo /D [{P1} /FitR 72 100 300 692] >>", true, 2, 96, 133},
       {"GoTo action without a destination", letter, "/A << /S /GoTo >>", false, 0, 0, 0},
       {"URI action", letter, "/A << /S /URI /URI (https://example.org) >>", false, 0, 0, 0},
       {"action whose type is no name", letter, "/A << /S (GoTo) /D [{P1} /Fit] >>", false, 0, 0, 0},
