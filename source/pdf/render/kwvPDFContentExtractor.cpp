@@ -1,7 +1,9 @@
 #include "kwvPDFContentExtractor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 #include "Path.h"
@@ -9,22 +11,26 @@
 #include "kwvPD8bitFont.h"
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDAnnot.h"
-#include "kwvPDInteger.h"
 #include "kwvPDAppearanceStream.h"
 #include "kwvPDArray.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDBoolean.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDCMap.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDContentStream.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDFont.h"
 #include "kwvPDForm.h"
+#include "kwvPDFunction.h"
+#include "kwvPDInteger.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
 #include "kwvPDState.h"
-#include "kwvPDFunction.h"
+#include "kwvPDTextString.h"
 
 namespace kw {
 
@@ -162,6 +168,10 @@ void TkwPDFContentExtractor::AnnotationText() {
       TkwPDAppearanceStream appearance(FPage->GetParentDoc(), annot, "");
       auto* form = dynamic_cast<TkwPDForm*>(appearance.GetFormXObject());
       const TkwPDRect* rect = appearance.GetDestRect();
+      if (form == nullptr && rect != nullptr) {
+        FieldValueText(*annot, *rect);
+        continue;
+      }
       const TkwPDRect* box = form != nullptr ? form->GetBBox() : nullptr;
       if (rect == nullptr || box == nullptr) continue;
       const TkwPDMatrix* matrix = form->GetMatrix();
@@ -432,6 +442,75 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
     FElementText.push_back(unit);
   }
   SetElementFont(state, *font);
+}
+
+// A widget without an appearance in a form that asks viewers to make them (/NeedAppearances): the value
+// of its text or choice field, on one line at the rectangle's left, in the size of its /DA (10 without).
+void TkwPDFContentExtractor::FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect) {
+  const auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPage->GetParentDoc());
+  TkwPDBaseDoc* store = document != nullptr ? document->GetBaseDoc() : nullptr;
+  if (store == nullptr) return;
+  auto* acroForm = dynamic_cast<TkwPDDictionary*>(store->GetDocRoot()->LookUp("AcroForm"));
+  const auto* need = acroForm != nullptr ? dynamic_cast<const TkwPDBoolean*>(acroForm->LookUp("NeedAppearances"))
+                                         : nullptr;
+  if (need == nullptr || !need->GetValue()) return;
+  // The field's entries may sit on the widget or be inherited from its parents.
+  const auto inherited = [&widget](std::string_view key) -> const TkwPDBaseObject* {
+    TkwPDDictionary* node = &widget;
+    for (int depth = 0; node != nullptr && depth < 32; ++depth) {
+      if (const TkwPDBaseObject* value = node->LookUp(key)) return value;
+      node = dynamic_cast<TkwPDDictionary*>(node->LookUp("Parent"));
+    }
+    return nullptr;
+  };
+  const TkwPDBaseObject* type = inherited("FT");
+  const TkwPDBaseObject* value = inherited("V");
+  if (type == nullptr || !(type->IsName("Tx") || type->IsName("Ch")) || value == nullptr || !value->IsString()) return;
+  const UnicodeString text = UTF8ToUnicode(PDFStringToUTF8(value));
+  if (text.empty()) return;
+  double size = 10;
+  if (const TkwPDBaseObject* da = inherited("DA"); da != nullptr && da->IsString()) {
+    // "/Helv 12 Tf 0 g": the number before "Tf"; 0 (fit to the box) keeps the default.
+    const AnsiString appearance = PDFStringToUTF8(da);
+    std::vector<std::string_view> tokens;
+    for (std::size_t at = 0; at < appearance.size();) {
+      const std::size_t from = appearance.find_first_not_of(" \t\r\n", at);
+      if (from == AnsiString::npos) break;
+      const std::size_t to = std::min(appearance.find_first_of(" \t\r\n", from), appearance.size());
+      tokens.emplace_back(appearance.data() + from, to - from);
+      at = to;
+    }
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      double number = 0;
+      const std::string_view token = tokens[i - 1];
+      if (tokens[i] == "Tf" && std::from_chars(token.data(), token.data() + token.size(), number).ec == std::errc() &&
+          number > 0 && number < 1000)
+        size = number;
+    }
+  }
+  const double left = std::min(rect.GetLeft(), rect.GetRight());
+  const double bottom = std::min(rect.GetTop(), rect.GetBottom());
+  const double height = std::abs(rect.GetTop() - rect.GetBottom());
+  const double baseline = bottom + std::max(0.0, (height - size) / 2) + 0.2 * size;
+  const Matrix toPage = ToMatrix(FPageState->GetCTM()) * Matrix(1, 0, 0, -1, 0, FPageHeight);
+  const TPointF origin = toPage.TransformPoint({left + 2, baseline});
+  if (!std::isfinite(origin.X) || !std::isfinite(origin.Y)) return;
+  StartElement(origin.X, origin.Y);
+  const double advance = 0.5 * size;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const double x = left + 2 + advance * static_cast<double>(i);
+    const TRectF box = toPage.TransformBounds({x, baseline - 0.2 * size, x + advance, baseline + 0.8 * size});
+    FElement->GetCharBoundingRect().Add(AddBox(box.Left, box.Top, box.Width(), box.Height()));
+    FElement->GetCharAdvances().push_back(advance);
+    FElementText.push_back(text[i]);
+  }
+  auto font = std::make_unique<TkwFont>();
+  font->Name = u"Arial";
+  font->Size = static_cast<int>(std::nearbyint(size));
+  FElement->SetFont(std::move(font));
+  FElementFontOf = nullptr;
+  CloseElement();
+  FNewElement = true;
 }
 
 UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName) {

@@ -14,7 +14,9 @@ namespace kw {
 
 class TkwFontMap;
 class TkwFontProgramText;
+class TkwPDDictionary;
 class TkwPDPage;
+class TkwPDRect;
 class TkwPDState;
 class TkwPDFont;
 class TkwPDImageDevice;
@@ -40,7 +42,8 @@ struct TkwPDFPageText {
 // evenly among its characters; a low surrogate repeats its high surrogate's box with no advance. An
 // element's rectangle starts at its first glyph's origin on the baseline. Glyphs whose box lies wholly
 // outside the page's crop box give nothing. The text of the normal appearances of the page's printable,
-// not hidden annotations follows the page's own. Turned text (more than about 10 degrees off the
+// not hidden annotations follows the page's own (for a text or choice field without one, in a form that
+// asks viewers to make them, its value). Turned text (more than about 10 degrees off the
 // horizontal) that several operators show along one baseline stays one element. Paths, images and colours produce nothing. One extractor
 // serves one page. Not thread-safe.
 class TkwPDFContentExtractor : public TkwPDExportDevice {
@@ -95,6 +98,7 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   TRectF InkBox(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName);
 
   void AnnotationText();
+  void FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect);
   // The text of a glyph read backwards from the font's embedded program, for a font without /ToUnicode
   // whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
   // program does not tell), a TrueType font whose codes pass on unnamed. Empty where this does not apply or

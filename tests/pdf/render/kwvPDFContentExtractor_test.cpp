@@ -266,7 +266,7 @@ TEST(TkwPDFContentExtractor, TextInFormsAndEmptyPages) {
 // A page of 200 x 200 points whose crop box is its lower half, over content showing Helvetica as /F1;
 // pageExtra goes into the page dictionary, extra are objects 6 on.
 std::string CroppedPage(const std::string& content, const std::string& pageExtra = {},
-                        const std::vector<std::string>& extra = {}) {
+                        const std::vector<std::string>& extra = {}, std::string_view catalogExtra = {}) {
   std::vector<std::string> bodies{
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 200 100] /Resources << /Font << /F1 5 0 "
@@ -274,7 +274,7 @@ std::string CroppedPage(const std::string& content, const std::string& pageExtra
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       kHelvetica};
   bodies.insert(bodies.end(), extra.begin(), extra.end());
-  return BuildTree(bodies);
+  return BuildTree(bodies, catalogExtra);
 }
 
 std::vector<std::string> Texts(const TPageText& page) {
@@ -317,6 +317,34 @@ TEST(TkwPDFContentExtractor, PrintableAnnotationAppearancesFollowThePageText) {
   EXPECT_NEAR(page[1].GetBoundingRect()->GetY(), 100 - 44, 0.01);
   EXPECT_NEAR(page[2].GetBoundingRect()->GetX(), 0, 0.01);
   EXPECT_EQ(page[2].GetFont()->Size, 5);
+}
+
+// Fields without appearances in a form that asks viewers to make them show their values, inherited from
+// their parents as well; without /NeedAppearances, and for buttons, nothing.
+TEST(TkwPDFContentExtractor, FieldValuesWhereViewersMakeTheAppearances) {
+  const std::vector<std::string> fields = {
+      "<< /Type /Annot /Subtype /Widget /F 4 /FT /Tx /V (typed) /DA (/Helv 12 Tf 0 g) /Rect [20 40 120 60] >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /Parent 9 0 R /Rect [20 10 120 30] >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /FT /Btn /V /Yes /Rect [150 10 160 20] >>",
+      "<< /FT /Ch /V <FEFF00E9> /Kids [7 0 R] >>"};
+  const std::string content = "BT /F1 10 Tf 20 80 Td (body) Tj ET";
+  for (const bool need : {true, false}) {
+    SCOPED_TRACE(need);
+    const TPageText page = Extract(CroppedPage(content, "/Annots [6 0 R 7 0 R 8 0 R]", fields,
+                                               need ? "/AcroForm << /Fields [6 0 R 9 0 R 8 0 R] /NeedAppearances true >>"
+                                                    : "/AcroForm << /Fields [6 0 R 9 0 R 8 0 R] >>"));
+    if (!need) {
+      EXPECT_EQ(Texts(page), (std::vector<std::string>{"body"}));
+      continue;
+    }
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[1].GetText(), u"typed");
+    EXPECT_EQ(page[1].GetFont()->Size, 12);
+    EXPECT_EQ(page[1].GetCharBoundingRect().GetCount(), 5);
+    EXPECT_NEAR(page[1].GetBoundingRect()->GetX(), 22, 0.01);
+    EXPECT_EQ(page[2].GetText(), u"\u00E9");
+    EXPECT_EQ(page[2].GetFont()->Size, 10);
+  }
 }
 
 TEST(TkwPDFContentExtractor, TurnedTextShownGlyphByGlyphStaysOneElement) {
