@@ -16,10 +16,11 @@ printf "$mixed" | sed 's/$/\r/' > "crlf.tmp"
 { printf '\xFE\xFF'; iconv -f UTF-8 -t UTF-16BE crlf.tmp; } > utf16be_mark.txt
 rm crlf.tmp
 
-# Every character code page 1252 defines from 0x80 to 0xFF, with CR LF after each line: no valid UTF-8, and
-# what saving it writes back.
+# Every character code page 1252 defines from 0x80 to 0xFF, with CR LF after each line: no valid UTF-8.
 printf '€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ\r\n\xC2\xA0¡¢£¤¥¦§¨©ª«¬­®¯°±²³´µ¶·¸¹º»¼½¾¿\r\nÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß\r\nàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ\r\ncafé naïve\r\n' |
   iconv -f UTF-8 -t CP1252 > cp1252.txt
+# Saving it writes UTF-8 with a byte-order mark, as for any text that is not pure ASCII.
+{ printf '\xEF\xBB\xBF'; iconv -f CP1252 -t UTF-8 cp1252.txt; } > cp1252_saved.txt
 if iconv -f UTF-8 -t UTF-8 cp1252.txt > /dev/null 2>&1; then
   echo "cp1252.txt must not be valid UTF-8" >&2
   exit 1

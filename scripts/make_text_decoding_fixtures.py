@@ -10,6 +10,11 @@ turning character codes into text that fonts of other writers use:
   tounicode-strings   /ToUnicode values above U+FFFF and of several characters, in bfchar and bfrange
   ligature-names      ligature glyph names ("fi", "ffl", "f_f", "uni00660069") without /ToUnicode
   space-tounicode     code 32 mapped by /ToUnicode to another character
+  cid-program-cmap    CIDFontType2, Identity, no /ToUnicode: the program's (3,1) cmap names the glyphs, one
+                      glyph it does not name (and a post table without names) gives U+FFFD
+  truetype-program-post  symbolic TrueType font without /Encoding and /ToUnicode: codes reach glyphs through
+                      the program's (3,0) cmap, whose post glyph names give the characters
+  cff-cid-charset     CIDFontType0 over a name-keyed CFF program without /ToUnicode: the charset's glyph names
 
 The TrueType and CFF programs are built with fontTools (python3-fonttools), the Type 1 program is written
 and encrypted here; every glyph is a rectangle. The objects are written without offsets; qpdf rebuilds the
@@ -35,7 +40,7 @@ GLYPHS = {".notdef": (500, 0), "H": (700, 700), "L": (600, 700), "e": (500, 500)
           "l": (300, 700), "n": (550, 500), "o": (550, 500), "period": (250, 100)}
 
 
-def truetype(order, cmaps):
+def truetype(order, cmaps, keep_names=True):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap({})
@@ -52,7 +57,7 @@ def truetype(order, cmaps):
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({"familyName": "Fixture", "styleName": "Regular"})
     fb.setupOS2()
-    fb.setupPost()
+    fb.setupPost(keepGlyphNames=keep_names)
     from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
     tables = []
     for platform, encoding, mapping in cmaps:
@@ -263,6 +268,45 @@ def fixture_space_tounicode():
     return "BT /F1 24 Tf 20 40 Td (A A) Tj ET", objects
 
 
+def fixture_cid_program_cmap():
+    order = [".notdef", "H", "e", "l", "o", "L"]
+    program = truetype(order, [(3, 1, {0x48: "H", 0x65: "e", 0x6C: "l", 0x6F: "o"})], keep_names=False)
+    objects = [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /EEEEEE+Fixture /Encoding /Identity-H "
+        "/DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /EEEEEE+Fixture /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [1 [700 500 300 550 600]] >>",
+        descriptor("EEEEEE+Fixture", 4, "FontFile2", "8 0 R"),
+        stream(program),
+    ]
+    return "BT /F1 24 Tf 20 40 Td <000100020003000300040005> Tj ET", objects
+
+
+def fixture_truetype_program_post():
+    order = [".notdef", "H", "e", "l", "o"]
+    program = truetype(order, [(3, 0, {0xF001: "H", 0xF002: "e", 0xF003: "l", 0xF004: "o"})])
+    objects = [
+        "<< /Type /Font /Subtype /TrueType /BaseFont /FFFFFF+Fixture /FirstChar 1 /LastChar 4 "
+        "/Widths %s /FontDescriptor 6 0 R >>" % widths(None, ["H", "e", "l", "o"]),
+        descriptor("FFFFFF+Fixture", 4, "FontFile2", "7 0 R"),
+        stream(program),
+    ]
+    return "BT /F1 24 Tf 20 40 Td <0102030304> Tj ET", objects
+
+
+def fixture_cff_cid_charset():
+    program = cff([".notdef", "H", "i", "period"], {})
+    objects = [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /GGGGGG+Fixture /Encoding /Identity-H "
+        "/DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /GGGGGG+Fixture /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [1 [700 300 250]] >>",
+        descriptor("GGGGGG+Fixture", 4, "FontFile3", "8 0 R"),
+        stream(program, "/Subtype /CIDFontType0C "),
+    ]
+    return "BT /F1 24 Tf 20 40 Td <000100020003> Tj ET", objects
+
+
 FIXTURES = {
     "cid-gidmap": fixture_cid_gidmap,
     "truetype-symbolic": fixture_truetype_symbolic,
@@ -272,6 +316,9 @@ FIXTURES = {
     "tounicode-strings": fixture_tounicode_strings,
     "ligature-names": fixture_ligature_names,
     "space-tounicode": fixture_space_tounicode,
+    "cid-program-cmap": fixture_cid_program_cmap,
+    "truetype-program-post": fixture_truetype_program_post,
+    "cff-cid-charset": fixture_cff_cid_charset,
 }
 
 

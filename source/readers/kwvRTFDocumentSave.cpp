@@ -1,4 +1,5 @@
 // The saving half of the RTF document type: pages of positioned text reflowed and written as RTF.
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
@@ -25,6 +26,11 @@ namespace {
 
 constexpr int kMarginPoints = 72;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+// The margin of a page side of this length: the usual one, but never more than a quarter of the length.
+double BoundedMargin(double length) noexcept {
+  return length > 0 ? std::min<double>(kMarginPoints, length / 4) : kMarginPoints;
+}
 
 // The paragraph the formatter puts between two columns: one empty element breaking the column.
 bool IsColumnBreak(const TkwFormatterParagraph& paragraph) {
@@ -122,11 +128,14 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     auto data = std::make_unique<TkwPageData>();
     data->SetPageHeight(size.Height * pointsPerUnit);
     data->SetPageWidth(size.Width * pointsPerUnit);
+    // The margins leave at least half the page in each direction to the text.
     TkwPageMargins& margins = *data->GetPageMargin();
-    margins.SetLeft(kMarginPoints);
-    margins.SetTop(kMarginPoints);
-    margins.SetRight(kMarginPoints);
-    margins.SetBottom(kMarginPoints);
+    const double across = BoundedMargin(data->GetPageWidth());
+    const double down = BoundedMargin(data->GetPageHeight());
+    margins.SetLeft(across);
+    margins.SetTop(down);
+    margins.SetRight(across);
+    margins.SetBottom(down);
     for (TkwDocItem* item : copies->Items) data->GetDocItems().Add(item);
     TkwPageData* added = data.get();
     // The page data and the copies live as long as the sections made of them.
@@ -182,7 +191,8 @@ void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
   if (section == nullptr) return;
   FPageWidth = section->GetPageWidth() * kPixelsPerPoint;
   FPageHeight = section->GetPageHeight() * kPixelsPerPoint;
-  FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kMarginPoints;
+  FLeftMargin = FRightMargin = BoundedMargin(section->GetPageWidth());
+  FTopMargin = FBottomMargin = BoundedMargin(section->GetPageHeight());
   FColumn.clear();
   FSectionType = SectionTypeOf(section->GetSectionType(), FSectionType);
   if (section->GetColumns().GetCount() > 1)

@@ -186,7 +186,8 @@ const char16_t* const kText =
 // A source of pages set by the layout builder: a heading over two columns, and a page of one column.
 class TBuiltSource {
  public:
-  TBuiltSource() {
+  // width, height: the pages' size in points.
+  explicit TBuiltSource(double width = 612, double height = 792) {
     for (int n = 0; n < 2; ++n) {
       auto builder = std::make_unique<test::TLayoutBuilder>(test::TGranularity::Word);
       if (n == 0) {
@@ -197,8 +198,8 @@ class TBuiltSource {
         builder->Paragraph(kText, 72, 100, 468, test::TBuildStyle{}, true);
       }
       auto page = std::make_unique<test::TPTextPage>();
-      page->Page.SetPageWidth(612);
-      page->Page.SetPageHeight(792);
+      page->Page.SetPageWidth(width);
+      page->Page.SetPageHeight(height);
       // The builder keeps its elements; the page refers to them.
       for (TkwDocItem* item : builder->GetPage().GetDocItems()) page->Page.GetDocItems().Add(item);
       pages.push_back(std::move(page));
@@ -257,6 +258,28 @@ TEST(TkwRTFDocumentSaveTest, PageSizeInAnyUnit) {
     document.Assign(source.Document, u"2");
     const std::string rtf = SaveToStream(document);
     EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840"), 1) << static_cast<int>(unit);
+  }
+}
+
+// Margins take at most a quarter of the page's width and of its height, so that a small page keeps half of
+// itself for its text.
+TEST(TkwRTFDocumentSaveTest, MarginsLeaveHalfOfThePage) {
+  struct TCase {
+    double Width;
+    double Height;
+    const char* Section;
+  };
+  const TCase cases[] = {
+      {612, 792, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"},
+      {384, 111, "\\pgwsxn7680\\pghsxn2220\\marglsxn1440\\margrsxn1440\\margtsxn555\\margbsxn555"},
+      {200, 100, "\\pgwsxn4000\\pghsxn2000\\marglsxn1000\\margrsxn1000\\margtsxn500\\margbsxn500"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Section);
+    TBuiltSource source(c.Width, c.Height);
+    TkwRTFDocument document;
+    document.Assign(source.Document, u"2");
+    EXPECT_EQ(Count(SaveToStream(document), c.Section), 1);
   }
 }
 

@@ -428,7 +428,16 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
   const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
   const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
-  const std::vector<std::vector<const TLine*>> groups = Split(lines, bounds.Width);
+  // Lines are long or short for the block they stand in: a narrow block on a wide page is no list of
+  // one-line paragraphs.
+  double blockLeft = std::numeric_limits<double>::infinity();
+  double blockRight = -std::numeric_limits<double>::infinity();
+  for (const TLine& line : lines) {
+    blockLeft = std::min(blockLeft, line.X);
+    blockRight = std::max(blockRight, line.BoxRight());
+  }
+  const double width = blockRight > blockLeft ? std::min(bounds.Width, blockRight - blockLeft) : bounds.Width;
+  const std::vector<std::vector<const TLine*>> groups = Split(lines, width);
   std::vector<TkwFormatterParagraph*> paragraphs;
   paragraphs.reserve(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {

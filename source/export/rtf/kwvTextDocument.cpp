@@ -310,14 +310,10 @@ UnicodeString TkwTextDocument::GetText() const {
 std::string TkwTextDocument::EncodeText() const {
   const TWideStrings empty;
   const TWideStrings& lines = FLines != nullptr ? *FLines : empty;
-  // Code page 1252 only where loading reads the same text back: bytes that look like a byte-order mark or
-  // like UTF-8 would be decoded otherwise.
-  std::string ansi;
-  if (EncodeAnsi(lines, ansi)) {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size());
-    const TTextEncoding read = DetectEncoding(bytes);
-    if (read == TTextEncoding::Ansi || (read == TTextEncoding::UTF8 && IsAscii(ansi))) return ansi;
-  }
+  // Pure ASCII as it is; anything else as UTF-8 behind a byte-order mark, which every reader takes for what
+  // it is.
+  std::string ascii;
+  if (EncodeAnsi(lines, ascii) && IsAscii(ascii)) return ascii;
   std::string utf8 = "\xEF\xBB\xBF";
   for (int i = 0; i < lines.Count(); ++i) {
     utf8 += UnicodeToUTF8(lines.Get(i));

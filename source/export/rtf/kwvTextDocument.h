@@ -38,8 +38,8 @@ class TkwTextPage : public TkwBasePage {
 
 // Opens and saves plain-text files. Loading reads UTF-8 or UTF-16 after a byte-order mark, otherwise UTF-8
 // when the bytes are well-formed UTF-8 and code page 1252 when not; lines end at CR, LF or CR LF. Saving
-// writes CR LF after every line, in code page 1252 when the text reads back unchanged from it, else in
-// UTF-8 with a byte-order mark. The document owns its lines and its page. Not thread-safe.
+// writes CR LF after every line, as it is when the text is pure ASCII, else in UTF-8 with a byte-order
+// mark. The document owns its lines and its page. Not thread-safe.
 class TkwTextDocument : public TkwBaseDocument {
  public:
   TkwTextDocument();

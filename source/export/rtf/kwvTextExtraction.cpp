@@ -4,7 +4,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "kwColumnAndTableAnalyzer.h"
+#include "kwGroupAnalyzer.h"
 #include "kwUtils.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextDocument.h"
@@ -59,13 +64,101 @@ TkwLineAnalyzer::TkwLineAnalyzer(TkwDocItemList& textItemList, TWideStrings& fin
     page.GetDocItems().Add(element);
   }
   TkwDataCollection input;
-  TkwDataCollection output;
+  TkwDataCollection lineList;
+  TkwDataCollection blockList;
+  TkwDataCollection bandList;
   input.GetCollection().Add(&page);
-  kw::TkwLineAnalyzer lines(&input, &output, spaceWidths);
+  // The stages keep what they made (lines, blocks, bands) until they go.
+  kw::TkwLineAnalyzer lines(&input, &lineList, spaceWidths);
   lines.SetScaleScripts(false);
   lines.Analyze(nullptr, 0, 0, nullptr);
-  for (const TkwDocItem* item : output.GetCollection())
-    finalList.Add(LineText(static_cast<const TkwFormatterLine*>(item)->GetDocItems(), *spaceWidths));
+  std::vector<const TkwFormatterLine*> byBaseline;
+  for (const TkwDocItem* item : lineList.GetCollection())
+    byBaseline.push_back(static_cast<const TkwFormatterLine*>(item));
+  TkwGroupAnalyzer blocks(&lineList, &blockList, spaceWidths);
+  blocks.Analyze(nullptr, 0, 0, nullptr);
+  TkwColumnAndTableAnalyzer bands(&blockList, &bandList);
+  bands.Analyze(nullptr, 0, 0, nullptr);
+  for (const TkwFormatterLine* line : InReadingOrder(byBaseline, bandList))
+    finalList.Add(LineText(line->GetDocItems(), *spaceWidths));
+}
+
+namespace {
+
+// Gives every line of the items (blocks, and tables of blocks) its region, in the order they stand; each cell
+// of a table is a region of its own, row by row, so that a row of cells each holding a column reads cell by
+// cell. region ends as the number after the last one given.
+void NumberLines(const TkwDocItemList& items, int& region,
+                 std::vector<std::pair<int, const TkwFormatterLine*>>& regions) {
+  for (const TkwDocItem* item : items) {
+    if (const auto* block = dynamic_cast<const TkwFormatterGroup*>(item)) {
+      for (const TkwDocItem* line : block->GetDocItems())
+        if (const auto* formatterLine = dynamic_cast<const TkwFormatterLine*>(line))
+          regions.emplace_back(region, formatterLine);
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+      ++region;
+      for (const TkwFormatterTableRow* row : table->GetRows())
+        for (const TkwFormatterTableCell* cell : row->GetCells()) {
+          NumberLines(cell->GetDocItems(), region, regions);
+          ++region;
+        }
+    }
+  }
+  ++region;
+}
+
+}  // namespace
+
+std::vector<const TkwFormatterLine*> TkwLineAnalyzer::InReadingOrder(const std::vector<const TkwFormatterLine*>& lines,
+                                                                     const TkwDataCollection& bands) {
+  std::vector<std::pair<int, const TkwFormatterLine*>> regions;
+  int region = 0;
+  for (const TkwDocItem* item : bands.GetCollection()) {
+    const auto* band = dynamic_cast<const TkwUnFormattedSection*>(item);
+    if (band == nullptr) continue;
+    for (const TkwFormatterColumns* column : band->GetColumns()) NumberLines(column->GetDocItems(), region, regions);
+  }
+  // Within a region lines keep the order of the lines their first elements came in (by baseline): the
+  // stages join lines and may make new ones of their elements.
+  std::unordered_map<const TkwDocItem*, std::size_t> origin;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const TkwDocItem* element : lines[i]->GetDocItems()) origin.emplace(element, i);
+  const auto rank = [&](const TkwFormatterLine* line) {
+    std::size_t best = lines.size();
+    for (const TkwDocItem* element : line->GetDocItems())
+      if (const auto at = origin.find(element); at != origin.end()) best = std::min(best, at->second);
+    return best;
+  };
+  struct TKeyed {
+    int Region;
+    std::size_t Rank;
+    const TkwFormatterLine* Line;
+  };
+  std::vector<TKeyed> keyed;
+  std::unordered_set<const TkwDocItem*> placed;
+  std::unordered_set<const TkwFormatterLine*> seen;
+  for (const auto& [number, line] : regions) {
+    if (!seen.insert(line).second) continue;
+    keyed.push_back({number, rank(line), line});
+    for (const TkwDocItem* element : line->GetDocItems()) placed.insert(element);
+  }
+  // A line the bands left out stays after the region of the line above it.
+  std::unordered_map<std::size_t, int> regionOfRank;
+  for (const TKeyed& k : keyed) regionOfRank.emplace(k.Rank, k.Region);
+  int previous = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto at = regionOfRank.find(i); at != regionOfRank.end()) previous = at->second;
+    const TkwDocItemList& items = lines[i]->GetDocItems();
+    if (!std::all_of(items.begin(), items.end(), [&](const TkwDocItem* element) { return placed.contains(element); }))
+      keyed.push_back({previous, i, lines[i]});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+    return a.Region != b.Region ? a.Region < b.Region : a.Rank < b.Rank;
+  });
+  std::vector<const TkwFormatterLine*> result;
+  result.reserve(keyed.size());
+  for (const TKeyed& k : keyed) result.push_back(k.Line);
+  return result;
 }
 
 UnicodeString TkwLineAnalyzer::LineText(const TkwDocItemList& items, TkwSpaceWidths& spaceWidths) {

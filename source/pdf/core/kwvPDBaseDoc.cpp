@@ -58,6 +58,20 @@ TkwPDFEncryptionLevel LevelOf(int revision, int length, bool aes, TkwPDFEncrypti
   return fallback;
 }
 
+// Crypt filters (V 4 and on) whose streams and strings are named /Identity and whose attachments (/EFF)
+// are not: everything but the attachments is in the clear, and the file is read as it is, whatever the
+// handler and its revision. The attachments stay as they are stored.
+bool OnlyAttachmentsEncrypted(TkwPDDictionary& encrypt) {
+  if (IntOf(encrypt.LookUp("V"), 0) < 4) return false;
+  const TkwPDBaseObject* attachments = encrypt.LookUp("EFF");
+  if (attachments == nullptr || !attachments->IsName() || attachments->IsName("Identity")) return false;
+  for (const char* key : {"StmF", "StrF"}) {
+    const TkwPDBaseObject* filter = encrypt.LookUp(key);
+    if (filter == nullptr || !filter->IsName("Identity")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TkwPDBaseDoc::TkwPDBaseDoc() = default;
@@ -124,13 +138,14 @@ void TkwPDBaseDoc::Load(Stream* stream, std::unique_ptr<Stream> ownedFile, const
   FReader->LoadFromStream(stream);
   FTrailer = FReader->GetTrailer();
   TkwPDDictionary* encrypt = GetEncrypt();
-  if (encrypt == nullptr) return;
+  if (encrypt == nullptr || OnlyAttachmentsEncrypted(*encrypt)) return;
   ReadEncryptSettings(*encrypt);
   FIsEncrypted = true;
   // Whatever was fetched so far was read in the clear; only the Encrypt dictionary is meant to be.
   if (FCollection != nullptr) FCollection->ClearExcept(FEncryptNum);
   CheckPassword(password);
 }
+
 
 void TkwPDBaseDoc::ReadEncryptSettings(TkwPDDictionary& encrypt) {
   // Other handlers and the AES-256 revisions would only ever fail the password check.

@@ -1,24 +1,36 @@
 #include "kwvPDFContentExtractor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "Path.h"
+#include "kwvFontProgramText.h"
 #include "kwvPD8bitFont.h"
 #include "kwvPDAdobeGlyphList.h"
+#include "kwvPDAnnot.h"
+#include "kwvPDAppearanceStream.h"
 #include "kwvPDArray.h"
+#include "kwvPDBaseDoc.h"
+#include "kwvPDBoolean.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDCMap.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDContentStream.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFDocumentHandler.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDFont.h"
 #include "kwvPDForm.h"
+#include "kwvPDFunction.h"
+#include "kwvPDInteger.h"
+#include "kwvPDPage.h"
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
 #include "kwvPDState.h"
-#include "kwvPDFunction.h"
+#include "kwvPDTextString.h"
 
 namespace kw {
 
@@ -108,13 +120,80 @@ void TkwPDFContentExtractor::SetInkBounds(bool value) {
   }
 }
 
-bool TkwPDFContentExtractor::CheckPageSlice(TkwObject*, double, double, int, bool, bool, double, double, double,
+bool TkwPDFContentExtractor::CheckPageSlice(TkwObject* page, double, double, int, bool, bool, double, double, double,
                                             double) {
+  if (!FInAnnotations) FPage = dynamic_cast<TkwPDPage*>(page);
   return true;
 }
 
 void TkwPDFContentExtractor::StartPage(int, TkwPDState& state) {
+  if (FInAnnotations) return;
   FPageHeight = std::abs(state.GetPageHeight());
+  FPageWidth = std::abs(state.GetPageWidth());
+  FPageState = state.CopyWithoutSaves();
+}
+
+void TkwPDFContentExtractor::EndPage() {
+  if (FInAnnotations || FPage == nullptr || FPageState == nullptr) return;
+  FInAnnotations = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } const done{FInAnnotations};
+  // Runs while the page's stream ends, also when it failed: nothing may leave.
+  try {
+    AnnotationText();
+  } catch (...) {
+  }
+  FPage = nullptr;
+  FPageState.reset();
+}
+
+// The normal appearance of every printable annotation that is not hidden, placed as a viewer places it:
+// the form's box through its matrix fitted onto the annotation's rectangle.
+void TkwPDFContentExtractor::AnnotationText() {
+  // Read from /Annots as they stand: a widget that no field of the form lists still prints.
+  TkwPDDictionary* page = FPage->GetDictionary();
+  auto* annots = page != nullptr ? dynamic_cast<TkwPDArray*>(page->LookUp("Annots")) : nullptr;
+  if (annots == nullptr) return;
+  std::unordered_set<const TkwPDBaseObject*> seen;
+  for (int i = 0; i < annots->GetLength(); ++i) {
+    try {
+      auto* annot = dynamic_cast<TkwPDDictionary*>(annots->Get(i));
+      if (annot == nullptr || !seen.insert(annot).second) continue;
+      const auto* flagsObject = dynamic_cast<const TkwPDInteger*>(annot->LookUp("F"));
+      const TkwPDAnnotFlags flags = TkwPDAnnotFlags::FromBits(
+          flagsObject != nullptr ? static_cast<std::uint32_t>(flagsObject->GetValue()) & 0x3FF : 0);
+      if (!flags.Contains(TkwPDAnnotFlag::afPrint) || flags.Contains(TkwPDAnnotFlag::afHidden)) continue;
+      TkwPDAppearanceStream appearance(FPage->GetParentDoc(), annot, "");
+      auto* form = dynamic_cast<TkwPDForm*>(appearance.GetFormXObject());
+      const TkwPDRect* rect = appearance.GetDestRect();
+      if (form == nullptr && rect != nullptr) {
+        FieldValueText(*annot, *rect);
+        continue;
+      }
+      const TkwPDRect* box = form != nullptr ? form->GetBBox() : nullptr;
+      if (rect == nullptr || box == nullptr) continue;
+      const TkwPDMatrix* matrix = form->GetMatrix();
+      const Matrix m = matrix != nullptr ? ToMatrix(*matrix) : Matrix();
+      const TRectF bounds = m.TransformBounds({std::min(box->GetLeft(), box->GetRight()),
+                                               std::min(box->GetTop(), box->GetBottom()),
+                                               std::max(box->GetLeft(), box->GetRight()),
+                                               std::max(box->GetTop(), box->GetBottom())});
+      const double left = std::min(rect->GetLeft(), rect->GetRight());
+      const double bottom = std::min(rect->GetTop(), rect->GetBottom());
+      const double sx = bounds.Width() > 0 ? (std::max(rect->GetLeft(), rect->GetRight()) - left) / bounds.Width() : 1;
+      const double sy =
+          bounds.Height() > 0 ? (std::max(rect->GetTop(), rect->GetBottom()) - bottom) / bounds.Height() : 1;
+      if (!std::isfinite(sx) || !std::isfinite(sy) || !Finite(bounds)) continue;
+      std::shared_ptr<TkwPDState> state = FPageState->CopyWithoutSaves();
+      state->ConcatCTM(TkwPDMatrix(sx, 0, 0, sy, left - sx * bounds.Left, bottom - sy * bounds.Top));
+      FNewElement = true;
+      DrawFormXObject(*state, *form);
+    } catch (const std::exception&) {
+      // An annotation that cannot be read shows nothing.
+    }
+  }
 }
 
 void TkwPDFContentExtractor::UpdateFont(TkwPDState& state) {
@@ -301,12 +380,41 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
   if (FInkBounds && mode != 3 && mode != 7) box = InkBox(state, x, y, code, charName);
   if (!Usable(box)) box = AdvanceBox(state, *font, x, y, toPage);
   if (!Finite(box)) box = {origin.X, origin.Y, origin.X, origin.Y};
+  // What lies wholly outside the crop box is not shown; a glyph cut by its edge is.
+  if (box.Right < 0 || box.Bottom < 0 || box.Left > FPageWidth || box.Top > FPageHeight) return;
 
+  // Turned text goes on along its own baseline: a glyph that a new operator shows where the last one of the
+  // element ended, in the same direction, continues the element, after a blank where the gap is a word gap.
+  const double em = std::abs(state.GetTransformedFontSize());
+  bool blank = false;
+  if (FNewElement && FElement != nullptr && advance > 0 && FLastAdvance > 0 && std::isfinite(em) && em > 0) {
+    const TPointF dir{step.X / advance, step.Y / advance};
+    const bool turned = std::abs(dir.Y) > 0.17;  // more than about 10 degrees off the horizontal
+    const bool same = dir.X * FLastDir.X + dir.Y * FLastDir.Y > 0.996;
+    const double along = (origin.X - FLastEnd.X) * dir.X + (origin.Y - FLastEnd.Y) * dir.Y;
+    const double across = (origin.Y - FLastEnd.Y) * dir.X - (origin.X - FLastEnd.X) * dir.Y;
+    if (turned && same && std::abs(across) < 0.2 * em && along > -0.3 * em && along < 1.5 * em) {
+      FNewElement = false;
+      blank = along > 0.2 * em;
+    }
+  }
   if (FNewElement || FElement == nullptr) {
     FNewElement = false;
     StartElement(origin.X, origin.Y);
   }
-  const UnicodeString text = TextOf(*font, GetCharCode(), GetCharCodeLength(), code, charName);
+  if (advance > 0) {
+    FLastDir = {step.X / advance, step.Y / advance};
+    FLastEnd = {origin.X + step.X, origin.Y + step.Y};
+  }
+  FLastAdvance = advance;
+  if (blank && FElement->GetCharBoundingRect().GetCount() > 0) {
+    const TkWRectF& last = *FElement->GetCharBoundingRect().GetItem(FElement->GetCharBoundingRect().GetCount() - 1);
+    FElement->GetCharBoundingRect().Add(AddBox(last.GetRight(), last.GetY(), 0, last.GetHeight()));
+    FElement->GetCharAdvances().push_back(0);
+    FElementText.push_back(u' ');
+  }
+  UnicodeString text = ProgramText(*font, code, charName);
+  if (text.empty()) text = TextOf(*font, GetCharCode(), GetCharCodeLength(), code, charName);
   // The characters share the glyph's box along the direction the text advances on the page, in drawing
   // order; a low surrogate goes with its high one.
   int characters = 0;
@@ -334,6 +442,117 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
     FElementText.push_back(unit);
   }
   SetElementFont(state, *font);
+}
+
+// A widget without an appearance in a form that asks viewers to make them (/NeedAppearances): the value
+// of its text or choice field, on one line at the rectangle's left, in the size of its /DA (10 without).
+void TkwPDFContentExtractor::FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect) {
+  const auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPage->GetParentDoc());
+  TkwPDBaseDoc* store = document != nullptr ? document->GetBaseDoc() : nullptr;
+  if (store == nullptr) return;
+  auto* acroForm = dynamic_cast<TkwPDDictionary*>(store->GetDocRoot()->LookUp("AcroForm"));
+  const auto* need = acroForm != nullptr ? dynamic_cast<const TkwPDBoolean*>(acroForm->LookUp("NeedAppearances"))
+                                         : nullptr;
+  if (need == nullptr || !need->GetValue()) return;
+  // The field's entries may sit on the widget or be inherited from its parents.
+  const auto inherited = [&widget](std::string_view key) -> const TkwPDBaseObject* {
+    TkwPDDictionary* node = &widget;
+    for (int depth = 0; node != nullptr && depth < 32; ++depth) {
+      if (const TkwPDBaseObject* value = node->LookUp(key)) return value;
+      node = dynamic_cast<TkwPDDictionary*>(node->LookUp("Parent"));
+    }
+    return nullptr;
+  };
+  const TkwPDBaseObject* type = inherited("FT");
+  const TkwPDBaseObject* value = inherited("V");
+  if (type == nullptr || !(type->IsName("Tx") || type->IsName("Ch")) || value == nullptr || !value->IsString()) return;
+  const UnicodeString text = UTF8ToUnicode(PDFStringToUTF8(value));
+  if (text.empty()) return;
+  double size = 10;
+  if (const TkwPDBaseObject* da = inherited("DA"); da != nullptr && da->IsString()) {
+    // "/Helv 12 Tf 0 g": the number before "Tf"; 0 (fit to the box) keeps the default.
+    const AnsiString appearance = PDFStringToUTF8(da);
+    std::vector<std::string_view> tokens;
+    for (std::size_t at = 0; at < appearance.size();) {
+      const std::size_t from = appearance.find_first_not_of(" \t\r\n", at);
+      if (from == AnsiString::npos) break;
+      const std::size_t to = std::min(appearance.find_first_of(" \t\r\n", from), appearance.size());
+      tokens.emplace_back(appearance.data() + from, to - from);
+      at = to;
+    }
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      double number = 0;
+      const std::string_view token = tokens[i - 1];
+      if (tokens[i] == "Tf" && std::from_chars(token.data(), token.data() + token.size(), number).ec == std::errc() &&
+          number > 0 && number < 1000)
+        size = number;
+    }
+  }
+  const double left = std::min(rect.GetLeft(), rect.GetRight());
+  const double bottom = std::min(rect.GetTop(), rect.GetBottom());
+  const double height = std::abs(rect.GetTop() - rect.GetBottom());
+  const double baseline = bottom + std::max(0.0, (height - size) / 2) + 0.2 * size;
+  const Matrix toPage = ToMatrix(FPageState->GetCTM()) * Matrix(1, 0, 0, -1, 0, FPageHeight);
+  const TPointF origin = toPage.TransformPoint({left + 2, baseline});
+  if (!std::isfinite(origin.X) || !std::isfinite(origin.Y)) return;
+  StartElement(origin.X, origin.Y);
+  const double advance = 0.5 * size;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const double x = left + 2 + advance * static_cast<double>(i);
+    const TRectF box = toPage.TransformBounds({x, baseline - 0.2 * size, x + advance, baseline + 0.8 * size});
+    FElement->GetCharBoundingRect().Add(AddBox(box.Left, box.Top, box.Width(), box.Height()));
+    FElement->GetCharAdvances().push_back(advance);
+    FElementText.push_back(text[i]);
+  }
+  auto font = std::make_unique<TkwFont>();
+  font->Name = u"Arial";
+  font->Size = static_cast<int>(std::nearbyint(size));
+  FElement->SetFont(std::move(font));
+  FElementFontOf = nullptr;
+  CloseElement();
+  FNewElement = true;
+}
+
+UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName) {
+  if (font.GetToUnicode() != nullptr || !charName.empty()) return {};
+  const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  if (composite != nullptr) {
+    // A registered collection's Unicode companion decodes the CIDs.
+    if (composite->GetCMap() == nullptr || composite->GetCMap()->GetUCSParser() != nullptr) return {};
+  } else if (simple != nullptr) {
+    // Only TrueType fonts pass codes on unnamed; an encoding that names the glyph is used as it is.
+    const TkwPDFontType type = font.GetFontType();
+    if (type != TkwPDFontType::TrueType && type != TkwPDFontType::TrueTypeOT) return {};
+    if (simple->GetHasEncoding() && !font.IsSymbolic()) return {};
+    if (GetCharCodeLength() != 1) return {};
+    if (const TkwEncodingArray* names = simple->GetUnappliedDifferences(); names != nullptr &&
+                                                                          !(*names)[GetCharCode() & 0xFF].empty())
+      return {};
+  } else {
+    return {};
+  }
+  // By the font's dictionary, which the store keeps while fonts of forms come and go.
+  const void* key = font.GetBaseObject() != nullptr ? static_cast<const void*>(font.GetBaseObject()) : &font;
+  auto [at, added] = FPrograms.try_emplace(key);
+  if (added) {
+    if (Stream* program = font.GetEmbeddedFontStream()) {
+      const std::int64_t position = program->GetPosition();
+      program->SetPosition(0);
+      const std::vector<std::uint8_t> bytes = program->ReadRemaining();
+      program->SetPosition(position);
+      at->second = std::make_unique<TkwFontProgramText>(bytes);
+    }
+  }
+  const TkwFontProgramText* program = at->second.get();
+  if (program == nullptr) return {};
+  if (simple != nullptr) return program->TextOfGlyph(program->GlyphOfCode(static_cast<std::uint8_t>(GetCharCode())));
+  // A composite font's code is the glyph of a TrueType program and the CID of a CFF one. What the program
+  // does not name is no character that can be told.
+  const TkwPDFontType type = font.GetFontType();
+  const bool trueType = type == TkwPDFontType::CIDType2 || type == TkwPDFontType::CIDType2OT;
+  UnicodeString text = program->TextOfGlyph(trueType ? code : program->GlyphOfCID(code));
+  return text.empty() ? UnicodeString(1, u'\uFFFD') : text;
 }
 
 std::unique_ptr<TkwPDFPageText> TkwPDFContentExtractor::TakePageText() {

@@ -2,6 +2,7 @@
 // Positioned text of a PDF page: the device the page runs through to hand its text to the conversions.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Geometry.h"
@@ -12,6 +13,11 @@
 namespace kw {
 
 class TkwFontMap;
+class TkwFontProgramText;
+class TkwPDDictionary;
+class TkwPDPage;
+class TkwPDRect;
+class TkwPDState;
 class TkwPDFont;
 class TkwPDImageDevice;
 
@@ -34,8 +40,12 @@ struct TkwPDFPageText {
 // in page space (points, origin at the top left, y down); with SetInkBounds the box is the bounds of the
 // glyph's outline where the font gives one. A glyph of several units shares its box and advance out
 // evenly among its characters; a low surrogate repeats its high surrogate's box with no advance. An
-// element's rectangle starts at its first glyph's origin on the baseline. Paths, images and colours
-// produce nothing. One extractor serves one page. Not thread-safe.
+// element's rectangle starts at its first glyph's origin on the baseline. Glyphs whose box lies wholly
+// outside the page's crop box give nothing. The text of the normal appearances of the page's printable,
+// not hidden annotations follows the page's own (for a text or choice field without one, in a form that
+// asks viewers to make them, its value). Turned text (more than about 10 degrees off the
+// horizontal) that several operators show along one baseline stays one element. Paths, images and colours produce nothing. One extractor
+// serves one page. Not thread-safe.
 class TkwPDFContentExtractor : public TkwPDExportDevice {
  public:
   TkwPDFContentExtractor();
@@ -51,6 +61,8 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   bool CheckPageSlice(TkwObject* page, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                       double sliceX, double sliceY, double sliceW, double sliceH) override;
   void StartPage(int nPage, TkwPDState& state) override;
+  // After the page's content, the text of its printable annotations' normal appearances.
+  void EndPage() override;
   void UpdateFont(TkwPDState& state) override;
   // Every text-showing operator starts a new element with its first glyph.
   void BeginStringOp(TkwPDState& state) override;
@@ -85,6 +97,14 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   // The bounds of the glyph's outline; empty when the font gives none.
   TRectF InkBox(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName);
 
+  void AnnotationText();
+  void FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect);
+  // The text of a glyph read backwards from the font's embedded program, for a font without /ToUnicode
+  // whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
+  // program does not tell), a TrueType font whose codes pass on unnamed. Empty where this does not apply or
+  // the program names nothing for a simple font's glyph.
+  UnicodeString ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
+
   std::unique_ptr<TkwPDImageDevice> FGlyphs;  // outlines of the glyphs, drawn nowhere; only for ink bounds
   const TkwFontMap* FFontList = nullptr;
   bool FInkBounds = false;
@@ -95,6 +115,16 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   int FElementFontSize = 0;
   bool FNewElement = true;
   double FPageHeight = 0;
+  double FPageWidth = 0;
+  // Where the last glyph ended and the direction it advanced in, page space.
+  TPointF FLastEnd;
+  TPointF FLastDir;
+  double FLastAdvance = 0;
+  TkwPDPage* FPage = nullptr;                // the page being run, not owned
+  std::shared_ptr<TkwPDState> FPageState;   // its state before its content ran
+  bool FInAnnotations = false;
+  // The programs read backwards so far; nullptr for a font without one.
+  std::unordered_map<const void*, std::unique_ptr<TkwFontProgramText>> FPrograms;
 };
 
 }  // namespace kw

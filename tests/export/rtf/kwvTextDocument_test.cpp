@@ -204,7 +204,7 @@ TEST(TkwTextDocumentTest, FixturesLoadAndSave) {
       {"utf8_mark.txt", mixed, "utf8_mark.txt", "tail -c +4 '%s' | iconv -f UTF-8 -t UTF-8"},
       {"utf16le_mark.txt", mixed, "utf8_mark.txt", "tail -c +4 '%s' | iconv -f UTF-8 -t UTF-8"},
       {"utf16be_mark.txt", mixed, "utf8_mark.txt", "tail -c +4 '%s' | iconv -f UTF-8 -t UTF-8"},
-      {"cp1252.txt", ansi, "cp1252.txt", "iconv -f CP1252 -t UTF-8 '%s'"},
+      {"cp1252.txt", ansi, "cp1252_saved.txt", "tail -c +4 '%s' | iconv -f UTF-8 -t UTF-8"},
       {"line_ends.txt", {u"one", u"two", u"three", u"four", u"", u"five"}, "line_ends_saved.txt",
        "iconv -f CP1252 -t UTF-8 '%s'"},
   };
@@ -228,17 +228,18 @@ TEST(TkwTextDocumentTest, FixturesLoadAndSave) {
   }
 }
 
-// Saving picks code page 1252 only where loading gives the same text back; everything else goes out as
-// UTF-8 with a mark. Either way the saved bytes reload to the lines saved.
+// Saving writes pure ASCII as it is and everything else as UTF-8 with a mark, so that no reader takes it
+// for another code page. Either way the saved bytes reload to the lines saved.
 TEST(TkwTextDocumentTest, SavedTextReloadsUnchanged) {
   struct TCase {
     const char* name;
     std::vector<UnicodeString> lines;
-    bool ansi;
+    bool ascii;
   };
   const TCase cases[] = {
       {"ASCII", {u"plain", u""}, true},
-      {"code page 1252", {u"café €"}, true},
+      {"code page 1252", {u"café €"}, false},
+      {"Latin-1", {u"naïve"}, false},
       {"Greek", {u"Ελληνικά"}, false},
       {"CJK", {u"中文"}, false},
       {"outside the BMP", {u"\U0001F600"}, false},
@@ -252,7 +253,7 @@ TEST(TkwTextDocumentTest, SavedTextReloadsUnchanged) {
     TkwTextDocument document;
     document.SetLines(MakeLines(c.lines));
     const std::string bytes = document.EncodeText();
-    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0) != 0, c.ansi);
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0) != 0, c.ascii);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
     TkwTextDocument reloaded;
     LoadBytes(reloaded, bytes);

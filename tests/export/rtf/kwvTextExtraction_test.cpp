@@ -120,9 +120,9 @@ TEST(TextLineBuilderTest, SkipsWhatIsNoTextElementAndPlacesBoxlessElementsFirst)
   EXPECT_EQ(lines, (std::vector<UnicodeString>{u"boxlessnobounds", u"below"}));
 }
 
-// The words of every line, blanks and tabs both separating.
-std::multiset<std::vector<std::u16string>> WordLines(const std::vector<UnicodeString>& lines) {
-  std::multiset<std::vector<std::u16string>> out;
+// The words of every line in order, blanks and tabs both separating.
+std::vector<std::vector<std::u16string>> WordLines(const std::vector<UnicodeString>& lines) {
+  std::vector<std::vector<std::u16string>> out;
   for (const UnicodeString& line : lines) {
     std::vector<std::u16string> words;
     std::u16string word;
@@ -133,7 +133,7 @@ std::multiset<std::vector<std::u16string>> WordLines(const std::vector<UnicodeSt
         word += c;
       }
     }
-    out.insert(words);
+    out.push_back(words);
   }
   return out;
 }
@@ -164,6 +164,7 @@ void Scripts(TLayoutBuilder& b) {
   b.Continue({u"O", u"at", u"room", u"temperature"}, body);
 }
 
+// In reading order: a page of two columns gives the left column's lines before the right one's.
 TEST(TextLineBuilderTest, BuilderPagesGiveTheirLinesExactly) {
   using TDesign = void (*)(TLayoutBuilder&);
   const std::pair<const char*, TDesign> designs[] = {
@@ -179,7 +180,7 @@ TEST(TextLineBuilderTest, BuilderPagesGiveTheirLinesExactly) {
         design(builder);
         const std::vector<UnicodeString> lines = Build(builder.GetPage().GetDocItems(), widths);
         const auto& truth = builder.GetTruth();
-        EXPECT_EQ(WordLines(lines), std::multiset<std::vector<std::u16string>>(truth.begin(), truth.end()));
+        EXPECT_EQ(WordLines(lines), std::vector<std::vector<std::u16string>>(truth.begin(), truth.end()));
       }
     }
   }

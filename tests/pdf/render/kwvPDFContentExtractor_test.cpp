@@ -189,6 +189,10 @@ TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
       {"tounicode-strings", u"\U0001D400ffiA\u030A\U0001D41A\U0001D41B"},
       {"ligature-names", u"fifflfffiTh"},
       {"space-tounicode", u"A_A"},
+      // Without /ToUnicode and encoding: the program read backwards.
+      {"cid-program-cmap", u"Hello\uFFFD"},
+      {"truetype-program-post", u"Hello"},
+      {"cff-cid-charset", u"Hi."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -257,6 +261,102 @@ TEST(TkwPDFContentExtractor, TextInFormsAndEmptyPages) {
   EXPECT_EQ(Narrow(page[0].GetText()), "in");
   EXPECT_NEAR(page[0].GetBoundingRect()->GetX(), 65, 0.01);
   EXPECT_NEAR(page[0].GetBoundingRect()->GetY(), 70, 0.01);
+}
+
+// A page of 200 x 200 points whose crop box is its lower half, over content showing Helvetica as /F1;
+// pageExtra goes into the page dictionary, extra are objects 6 on.
+std::string CroppedPage(const std::string& content, const std::string& pageExtra = {},
+                        const std::vector<std::string>& extra = {}, std::string_view catalogExtra = {}) {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /CropBox [0 0 200 100] /Resources << /Font << /F1 5 0 "
+      "R >> >> /Contents 4 0 R " + pageExtra + ">>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      kHelvetica};
+  bodies.insert(bodies.end(), extra.begin(), extra.end());
+  return BuildTree(bodies, catalogExtra);
+}
+
+std::vector<std::string> Texts(const TPageText& page) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < page.size(); ++i) texts.push_back(Narrow(page[i].GetText()));
+  return texts;
+}
+
+TEST(TkwPDFContentExtractor, TextOutsideTheCropBoxIsLeftOut) {
+  // Above the crop box, left and right of it, below it; on its edges glyphs are partly shown and stay, and
+  // of a word that crosses the edge only the glyphs outside go.
+  const TPageText page = Extract(CroppedPage(
+      "BT /F1 10 Tf 1 0 0 1 20 50 Tm (shown) Tj 1 0 0 1 20 150 Tm (above) Tj 1 0 0 1 -40 50 Tm (left) Tj "
+      "1 0 0 1 210 50 Tm (right) Tj 1 0 0 1 20 -20 Tm (below) Tj 1 0 0 1 20 98 Tm (top) Tj "
+      "1 0 0 1 -3 30 Tm (edge) Tj 1 0 0 1 185 70 Tm (crossing) Tj ET"));
+  EXPECT_EQ(Texts(page), (std::vector<std::string>{"shown", "top", "edge", "cros"}));
+}
+
+TEST(TkwPDFContentExtractor, PrintableAnnotationAppearancesFollowThePageText) {
+  // A form field's widget and a free-text note that print, fitted from their boxes onto their rectangles;
+  // a hidden one and one that does not print give nothing.
+  const std::string field = "BT /F1 10 Tf 2 4 Td (value) Tj ET";
+  const std::string note = "BT /F1 10 Tf 0 0 Td (note) Tj ET";
+  const auto annot = [](const char* subtype, int flags, const char* rect, int appearance) {
+    return "<< /Type /Annot /Subtype /" + std::string(subtype) + " /F " + std::to_string(flags) + " /Rect " + rect + " /AP << /N " +
+           std::to_string(appearance) + " 0 R >> >>";
+  };
+  const auto form = [](const std::string& content, const char* extra) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] " + std::string(extra) +
+           " /Resources << /Font << /F1 5 0 R >> >> /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+           content + "\nendstream";
+  };
+  const TPageText page = Extract(CroppedPage(
+      "BT /F1 10 Tf 20 80 Td (body) Tj ET", "/Annots [6 0 R 7 0 R 8 0 R 9 0 R]",
+      {annot("Widget", 4, "[50 40 150 60]", 10), annot("FreeText", 4, "[0 0 50 10]", 11),
+       annot("FreeText", 6, "[50 10 150 30]", 10), annot("FreeText", 0, "[50 10 150 30]", 10), form(field, ""), form(note, "/Matrix [0.5 0 0 0.5 10 0]")}));
+  ASSERT_EQ(Texts(page), (std::vector<std::string>{"body", "value", "note"}));
+  // The field's box lies on its rectangle as it stands; the note's box is halved, then fitted back.
+  EXPECT_NEAR(page[1].GetBoundingRect()->GetX(), 52, 0.01);
+  EXPECT_NEAR(page[1].GetBoundingRect()->GetY(), 100 - 44, 0.01);
+  EXPECT_NEAR(page[2].GetBoundingRect()->GetX(), 0, 0.01);
+  EXPECT_EQ(page[2].GetFont()->Size, 5);
+}
+
+// Fields without appearances in a form that asks viewers to make them show their values, inherited from
+// their parents as well; without /NeedAppearances, and for buttons, nothing.
+TEST(TkwPDFContentExtractor, FieldValuesWhereViewersMakeTheAppearances) {
+  const std::vector<std::string> fields = {
+      "<< /Type /Annot /Subtype /Widget /F 4 /FT /Tx /V (typed) /DA (/Helv 12 Tf 0 g) /Rect [20 40 120 60] >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /Parent 9 0 R /Rect [20 10 120 30] >>",
+      "<< /Type /Annot /Subtype /Widget /F 4 /FT /Btn /V /Yes /Rect [150 10 160 20] >>",
+      "<< /FT /Ch /V <FEFF00E9> /Kids [7 0 R] >>"};
+  const std::string content = "BT /F1 10 Tf 20 80 Td (body) Tj ET";
+  for (const bool need : {true, false}) {
+    SCOPED_TRACE(need);
+    const TPageText page = Extract(CroppedPage(content, "/Annots [6 0 R 7 0 R 8 0 R]", fields,
+                                               need ? "/AcroForm << /Fields [6 0 R 9 0 R 8 0 R] /NeedAppearances true >>"
+                                                    : "/AcroForm << /Fields [6 0 R 9 0 R 8 0 R] >>"));
+    if (!need) {
+      EXPECT_EQ(Texts(page), (std::vector<std::string>{"body"}));
+      continue;
+    }
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[1].GetText(), u"typed");
+    EXPECT_EQ(page[1].GetFont()->Size, 12);
+    EXPECT_EQ(page[1].GetCharBoundingRect().GetCount(), 5);
+    EXPECT_NEAR(page[1].GetBoundingRect()->GetX(), 22, 0.01);
+    EXPECT_EQ(page[2].GetText(), u"\u00E9");
+    EXPECT_EQ(page[2].GetFont()->Size, 10);
+  }
+}
+
+TEST(TkwPDFContentExtractor, TurnedTextShownGlyphByGlyphStaysOneElement) {
+  // Digits up the page, one "Tj" each (a plan's dimension), a word gap before the last; then the same
+  // pieces laid out horizontally stay elements of their own.
+  const TPageText page = Extract(CroppedPage(
+      "BT /F1 10 Tf 0 1 -1 0 50 10 Tm (1) Tj 0 1 -1 0 50 15.56 Tm (2) Tj 0 1 -1 0 50 21.12 Tm (5) Tj "
+      "0 1 -1 0 50 30 Tm (mm) Tj 1 0 0 1 100 50 Tm (1) Tj 1 0 0 1 105.56 50 Tm (2) Tj ET"));
+  EXPECT_EQ(Texts(page), (std::vector<std::string>{"125 mm", "1", "2"}));
+  const TkWRectFList& boxes = page[0].GetCharBoundingRect();
+  ASSERT_EQ(boxes.GetCount(), 6);
+  EXPECT_GT(boxes.GetItem(0)->GetBottom(), boxes.GetItem(5)->GetBottom());
 }
 
 TEST(TkwPDFContentExtractor, ElementFontNames) {

@@ -326,6 +326,36 @@ TEST(TkwPDBaseDocTest, UnsupportedEncryptionsRaiseTheirOwnError) {
   }
 }
 
+// Streams and strings in the clear (/Identity), only the attachments encrypted (/EFF): the file reads as it
+// is, also under a revision that is not supported; with an encrypted stream or string filter it is
+// encrypted as ever.
+TEST(TkwPDBaseDocTest, FilesWhoseOnlyEncryptedPartsAreAttachmentsOpen) {
+  const std::string ou = " /O <" + std::string(96, 'C') + "> /U <" + std::string(96, 'C') + "> /P -4";
+  struct TCase {
+    std::string_view Entries;
+    bool Clear;
+  };
+  const TCase cases[] = {
+      {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /Identity /StrF /Identity /EFF /StdCF", true},
+      {"/V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /Identity /StrF /Identity /EFF /StdCF", true},
+      {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /Identity /EFF /StdCF", false},
+      {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /Identity /StrF /StdCF /EFF /StdCF", false},
+      {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /Identity /StrF /Identity", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Entries);
+    TMemoryDoc m(WithEncrypt("<< /Filter /Standard " + std::string(c.Entries) + ou + " >>"));
+    if (c.Clear) {
+      m.Load();
+      EXPECT_FALSE(m.Doc.GetIsEncrypted());
+      EXPECT_EQ(m.Doc.GetDocRoot()->GetObjNumber(), 1u);
+    } else {
+      EXPECT_ANY_THROW(m.Load());
+      EXPECT_TRUE(m.Doc.GetIsEncrypted());
+    }
+  }
+}
+
 TEST(TkwPDBaseDocTest, LoadingErrors) {
   TkwPDBaseDoc doc;
   EXPECT_THROW(doc.LoadDocument(AnsiString(), ""), kiln::ExFileNotFound);
