@@ -176,10 +176,12 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
   if (!(boxX2 > boxX1) || !(boxY2 > boxY1)) return;
 
   // Pattern space (y flipped like every path) to device pixels: the pattern matrix, then the page's default
-  // space, or for a pattern selected inside another pattern's cell that cell's space.
+  // space, the space of the form XObject that selects it, or for a pattern selected inside another
+  // pattern's cell that cell's space.
   const TkwPDMatrix* parent = state.GetPatternParentTransform();
   Matrix base = pattern->GetIsInnerPattern() && parent != nullptr ? ToMatrix(*parent)
-                                                                   : PageTransform(state, FPageHeight);
+                : FInForm                                         ? FFormSpace
+                                                                  : PageTransform(state, FPageHeight);
   base.Multiply(FlipMatrix(ToMatrix(pattern->GetMatrix())), MatrixOrder::Prepend);
   Matrix toPattern = base;
   if (!toPattern.Invert()) return;
