@@ -16,6 +16,8 @@
 - image-not-jpeg.pdf: a DCTDecode image whose data is no JPEG.
 - pattern-in-form.pdf: a tiling pattern selected inside a form XObject whose matrix moves it: the cells
   start from the form's space.
+- pattern-line-state.pdf: the same pattern filled twice, the second time after "5 w [2 1] 0 d 1 j": the cells
+  stroke with the line parameters of a fresh state both times.
 
 Every right glyph is a bar or block; every wrong one a small square, so a wrong look-up shows in the
 comparison. Needs python3-fonttools; run with the system Python from the repository root:
@@ -52,6 +54,12 @@ def stream(data, extra=b""):
     return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"
 
 
+def fixed_times(font):
+    """The same bytes on every run: no clock in the head table."""
+    font.recalcTimestamp = False
+    font["head"].created = font["head"].modified = 0x7C259DC0
+
+
 def glyph(points):
     pen = TTGlyphPen(None)
     if points:
@@ -83,6 +91,7 @@ def truetype(name, maps):
         tables.append(sub)
     fb.font["cmap"].tables = tables
     buf = io.BytesIO()
+    fixed_times(fb.font)
     fb.font.save(buf)
     return buf.getvalue()
 
@@ -154,6 +163,7 @@ def opentype_cid():
     fb.font["CFF "] = table
     fb.font.sfntVersion = "OTTO"
     buf = io.BytesIO()
+    fixed_times(fb.font)
     fb.font.save(buf)
     program = buf.getvalue()
     content = ("BT /F1 24 Tf 6 60 Td <001E001F0020002100220023002400250026> Tj ET "
@@ -236,6 +246,17 @@ def pattern_in_form():
     return xobject_page("0 0 120 120", "1 0 0 1 5 5 cm /Fm1 Do", [("Fm1", form)], [pattern])
 
 
+def pattern_line_state():
+    cell = b"0 0 1 RG 2 2 8 8 re S"
+    pattern = stream(cell, b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] "
+                           b"/XStep 12 /YStep 12 /Resources << >> ")
+    content = "/Pattern cs /P1 scn 6 6 50 108 re f 5 w [2 1] 0 d 1 j /P1 scn 64 6 50 108 re f"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 120 120] /Resources << /Pattern << /P1 5 0 R >> >> "
+               b"/Contents 4 0 R >>", stream(content.encode()), pattern]
+    return write_pdf(objects)
+
+
 FIXTURES = {
     "text-truetype-cmaps": truetype_cmaps,
     "text-cff-opentype-cid": opentype_cid,
@@ -245,6 +266,7 @@ FIXTURES = {
     "image-mask-gray": mask_gray,
     "image-not-jpeg": not_jpeg,
     "pattern-in-form": pattern_in_form,
+    "pattern-line-state": pattern_line_state,
 }
 
 
