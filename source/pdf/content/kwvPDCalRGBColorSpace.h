@@ -8,14 +8,16 @@ namespace kw {
 
 using TkwMatrix = std::array<double, 9>;
 
-// A CalRGB space: its parameters are read but take no part in a conversion, which is DeviceRGB's except
-// for the gray weights.
+// A CalRGB space: the components, each raised to its gamma, go through the matrix to XYZ relative to the
+// white point, which is drawn as the sRGB colour of that XYZ under D65 white.
 class TkwPDCalRGBColorSpace : public TkwPDDeviceRGBColorSpace, public TkwPDWhiteBlackPoints {
  public:
   explicit TkwPDCalRGBColorSpace(TkwPDBaseObject* baseObject);
 
   TkwColorSpaceMode GetMode() const override { return TkwColorSpaceMode::csCalRGB; }
   void GetGray(const TkwColorComp& color, int& grayColor) const override;
+  void GetRGB(const TkwColorComp& color, TkwRGB& rgbColor) const override;
+  void GetCMYK(const TkwColorComp& color, TkwCMYK& cmykColor) const override;
   [[nodiscard]] std::unique_ptr<TkwPDColorSpace> Copy() const override {
     return std::make_unique<TkwPDCalRGBColorSpace>(GetBaseObject());
   }

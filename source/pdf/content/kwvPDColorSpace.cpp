@@ -158,6 +158,12 @@ int TkwPDColorSpace::RoundClamp(double x) noexcept {
   return static_cast<int>(std::nearbyint(x));
 }
 
+double TkwPDColorSpace::EncodeSRGB(double linear) noexcept {
+  if (!(linear > 0.0)) return 0.0;
+  if (linear >= 1.0) return 1.0;
+  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
 void TkwPDColorSpace::RGBToCMYK(const TkwRGB& rgb, TkwCMYK& cmyk) noexcept {
   const int c = Clamp(65536 - std::int64_t{rgb.R});
   const int m = Clamp(65536 - std::int64_t{rgb.G});

@@ -71,6 +71,8 @@ class TkwPDColorSpace : public TkwPDElement {
   }
   // The nearest integer (halves to even) to x, clamped to 0..65536.
   static int RoundClamp(double x) noexcept;
+  // A linear-light value (0..1) as its sRGB-encoded value, clamped to 0..1.
+  static double EncodeSRGB(double linear) noexcept;
   // 0 moved into min..max: min when min is above 0, max when max is below 0.
   static double ZeroInRange(double min, double max) noexcept { return min > 0.0 ? min : max < 0.0 ? max : 0.0; }
   // CMY as the complements of RGB with the common part moved to K.

@@ -45,7 +45,7 @@ void SetSimple(TkwPDToken& token, TkwPDTokenKind kind, std::string_view text = {
 }  // namespace
 
 TkwPDLexer::TkwPDLexer(TkwStream* stream, bool owned) : FStream(stream), FOwned(owned) {
-  FTokenBuf.reserve(kMaxNameLength + 1);
+  FTokenBuf.reserve(kMaxKeywordLength + 1);
 }
 
 TkwPDLexer::~TkwPDLexer() {
@@ -97,7 +97,8 @@ void TkwPDLexer::NextToken(TkwPDToken& token) {
         return ReadNumber(c, token);
       case '/':
         FTokenBuf.clear();
-        ReadNameText(kMaxNameLength);
+        // Names keep every byte: writers use resource names longer than any fixed limit.
+        ReadNameText(std::string::npos);
         return SetSimple(token, TkwPDTokenKind::tkName, FTokenBuf);
       case '<':
         if (s.LookChar() != '<') return ReadHexString(token);
@@ -171,7 +172,7 @@ void TkwPDLexer::ReadNameText(std::size_t limit) {
 void TkwPDLexer::ReadKeyword(int first, TkwPDToken& token) {
   FTokenBuf.clear();
   FTokenBuf.push_back(static_cast<char>(first));
-  ReadNameText(kMaxNameLength);
+  ReadNameText(kMaxKeywordLength);
   const std::string_view text = FTokenBuf;
   if (text == "true" || text == "false") {
     token.Kind = TkwPDTokenKind::tkBoolean;

@@ -72,8 +72,8 @@ class TkwPDLexer : public TkwObject {
   void SkiptoNextLine();
 
  private:
-  // Names and keywords keep at most this many bytes; strings have no limit.
-  static constexpr std::size_t kMaxNameLength = 127;
+  // Keywords keep at most this many bytes; names and strings have no limit.
+  static constexpr std::size_t kMaxKeywordLength = 127;
 
   void ReadNumber(int first, TkwPDToken& token);
   void ReadNameText(std::size_t limit);

@@ -575,8 +575,9 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
     }
     const std::uint32_t firstNumber = static_cast<std::uint32_t>(first->GetValue());
     const std::uint32_t entryCount = static_cast<std::uint32_t>(count->GetValue());
-    // A lone heading "1 N" over entries that start at object 0; see Fetch.
-    if (firstNumber == 1 && FXRefEntriesCount == 0) FStartObjectNumber = 1;
+    // A lone heading "1 N" over entries that start at object 0 (the first is object 0's free entry); see
+    // Fetch. Headed so over an object in use, the entries are objects 1 to N as written.
+    const bool loneHeading = firstNumber == 1 && FXRefEntriesCount == 0;
     ++FXRefEntriesCount;
     if (firstNumber < FStartObjectNumber) FStartObjectNumber = firstNumber;
     if (entryCount > 0) FLastObjectNumber = std::max(FLastObjectNumber, firstNumber + entryCount - 1);
@@ -591,6 +592,7 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
         FOk = false;
         return false;
       }
+      if (k == 0 && loneHeading && !inUse && genValue->GetValue() == 65535) FStartObjectNumber = 1;
       const std::uint32_t index = firstNumber + k;
       const bool wasUntouched = FEntries[index].IsUntouched();
       StoreEntry(index,

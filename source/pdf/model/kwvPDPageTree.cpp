@@ -76,6 +76,11 @@ void TkwPDPageTree::BuildPageList() {
     AddPagesFoundInFile();
     return;
   }
+  // A catalog whose /Pages names a page itself has that one page.
+  if (root->IsDict("Page") && KidsOf(*root) == nullptr) {
+    AddPage(root, nullptr);
+    return;
+  }
   TVisited visited(static_cast<TkwPDFDocumentHandler*>(GetParentDoc()));
   (void)visited.Insert(root);
   std::vector<TFrame> stack;

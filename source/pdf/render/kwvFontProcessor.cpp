@@ -11,6 +11,7 @@
 #include FT_OUTLINE_H
 #include FT_FONT_FORMATS_H
 #include FT_TYPE1_TABLES_H
+#include FT_CID_H
 
 #include "Fonts.h"
 #include "Strings.h"
@@ -297,6 +298,57 @@ std::uint8_t TkwFontProcessor::DecomposeOutlineGlyph(std::u16string_view text, u
     if (result == 0) pen.X += FScratch.AdvanceX;
   }
   return result;
+}
+
+std::vector<std::pair<int, int>> TkwFontProcessor::GetCharMapIds() {
+  std::vector<std::pair<int, int>> ids;
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  if (face == nullptr) return ids;
+  for (int i = 0; i < face->num_charmaps; ++i)
+    ids.emplace_back(face->charmaps[i]->platform_id, face->charmaps[i]->encoding_id);
+  return ids;
+}
+
+unsigned TkwFontProcessor::GetCharMapGlyph(int map, std::uint32_t code) {
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  if (face == nullptr || map < 0 || map >= face->num_charmaps) return 0;
+  if (face->charmap != face->charmaps[map] && FT_Set_Charmap(face, face->charmaps[map]) != 0) return 0;
+  return FT_Get_Char_Index(face, code);
+}
+
+unsigned TkwFontProcessor::GetNameGlyph(std::string_view name) {
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  if (face == nullptr || name.empty() || !FT_HAS_GLYPH_NAMES(face)) return 0;
+  return FT_Get_Name_Index(face, std::string(name).c_str());
+}
+
+int TkwFontProcessor::GetGlyphCount() {
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  return face != nullptr ? static_cast<int>(face->num_glyphs) : 0;
+}
+
+std::vector<int> TkwFontProcessor::GetCIDToGlyphMap() {
+  std::vector<int> map;
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  if (face == nullptr) return map;
+  // A bare CID-keyed program takes CIDs as glyph indices already; a program without CIDs has none.
+  if (FT_IS_CID_KEYED(face)) return map;
+  const char* registry = nullptr;
+  const char* ordering = nullptr;
+  FT_Int supplement = 0;
+  if (FT_Get_CID_Registry_Ordering_Supplement(face, &registry, &ordering, &supplement) != 0) return map;
+  for (FT_Long glyph = 0; glyph < face->num_glyphs && glyph < 65536; ++glyph) {
+    FT_UInt cid = 0;
+    if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(glyph), &cid) != 0 || cid > 65535) continue;
+    if (map.size() <= cid) map.resize(cid + 1, 0);
+    if (map[cid] == 0) map[cid] = static_cast<int>(glyph);
+  }
+  return map;
 }
 
 double TkwFontProcessor::GetTextWidth(std::u16string_view text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Geometry.h"
@@ -96,6 +97,19 @@ class TkwFontProcessor {
   // Every code unit by character code, from the pen, which ends after the last advance.
   std::uint8_t DecomposeOutlineGlyph(std::u16string_view text, unsigned size, TPointF& pen,
                                      const TkwGlyphCallback& callback);
+
+  // The character maps of the program as (platform, encoding) pairs, in the program's order; empty when the
+  // face cannot be opened.
+  std::vector<std::pair<int, int>> GetCharMapIds();
+  // The glyph index character map `map` (an index into GetCharMapIds) gives code; 0 for none.
+  unsigned GetCharMapGlyph(int map, std::uint32_t code);
+  // The glyph index of a glyph name through the program's own names; 0 for none.
+  unsigned GetNameGlyph(std::string_view name);
+  // The number of glyphs of the program; 0 when it cannot be opened.
+  int GetGlyphCount();
+  // For a CID-keyed CFF program whose glyphs are addressed by index (one wrapped in OpenType): the glyph
+  // index of each CID its charset lists. Empty for any other program, whose glyph indices are the CIDs.
+  std::vector<int> GetCIDToGlyphMap();
 
   // Pixels at the processor's size.
   double GetTextWidth(std::u16string_view text);

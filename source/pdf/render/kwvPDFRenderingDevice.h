@@ -224,6 +224,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   int FPatternDepth = 0;
   // While a cell runs: the device-space bounds it can paint within (its box within its fill's area).
   TRectF FPatternVisible;
+  // While a form XObject runs: the device transform of its space, the default space of the patterns it
+  // selects.
+  Matrix FFormSpace;
+  bool FInForm = false;
   // ---- End of the tiling-pattern block.
 
   // The state's path as (x, -y) figures; every closed subpath is closed as a figure.
@@ -240,12 +244,16 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     std::shared_ptr<const FontFace> Face;         // else the installed face
     bool SymbolicFace = false;                    // the face takes the character codes themselves
     bool DingbatNames = false;                    // glyph names "a1".."a191" are dingbats
+    bool StretchToWidths = false;                 // the face's glyphs are scaled to the font's /Widths
     double EmSize = 1000;
     std::unordered_map<std::string, Path> Glyphs;
     // Vertical writing: the position vector of each code shown, and the CID of each glyph index when the
     // codes are glyph indices.
     std::unordered_map<std::uint16_t, std::pair<double, double>> VerticalOrigins;
     std::vector<int> CIDOfGlyph;
+    // The glyph index of each code: of each byte of a simple TrueType font, of each CID of a CFF program
+    // wrapped in OpenType. Empty when the codes reach the program as they are.
+    std::vector<int> GlyphOfCode;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
   // Fills a glyph placed by place and hands its characters along when it runs horizontally.

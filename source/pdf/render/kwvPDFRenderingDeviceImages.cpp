@@ -277,6 +277,26 @@ std::vector<std::uint8_t> JpegData(TkwPDImage& image) {
   return data;
 }
 
+// Whether a DCT-coded image's data holds a JPEG start-of-image marker near its beginning. Data without one
+// is no JPEG at all, and nothing is drawn for it. Data that cannot be looked at counts as JPEG.
+bool HasJpegStart(TkwPDImage& image) {
+  constexpr int kSearched = 1024;
+  auto* dct = dynamic_cast<TkwDCTStream*>(image.GetImageStream());
+  if (dct == nullptr || dct->GetStream() == nullptr) return true;
+  TkwStream* source = dct->GetStream();
+  source->Reset();
+  bool found = false;
+  int previous = -1;
+  for (int i = 0; i < kSearched && !found; ++i) {
+    const int c = source->GetChar();
+    if (c < 0) break;
+    found = previous == 0xFF && c == 0xD8;
+    previous = c;
+  }
+  source->Reset();
+  return found;
+}
+
 void ResetData(TkwPDImage& image) {
   if (TkwStream* data = image.GetImageStream()) data->Reset();
 }
@@ -341,8 +361,13 @@ void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& sampl
 void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                   TImageSize size) {
   ColorsToArgb(image, samples, ShapeOf(image, size), bitmap);
-  // Painted mask samples decode to 0; a mask that cannot be read hides nothing.
-  ApplyMask(bitmap, image.GetMask(), [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
+  // Painted samples of an image mask decode to 0; a mask that cannot be read hides nothing. A mask that is
+  // an image of gray samples instead shows the image where it is white.
+  TkwPDImage* mask = image.GetMask();
+  if (mask != nullptr && !mask->GetImageMask())
+    ApplyMask(bitmap, mask, [](std::uint8_t gray) { return gray >= 128 ? 255 : 0; });
+  else
+    ApplyMask(bitmap, mask, [](std::uint8_t gray) { return gray == 0 ? 255 : 0; });
 }
 
 void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
@@ -459,6 +484,7 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   if (picture == nullptr) {
     Bitmap bitmap;
     try {
+      if (image.GetImageType() == TkwStreamType::stDCT && !HasJpegStart(image)) return;
       const bool plainJpeg = image.GetImageType() == TkwStreamType::stDCT && !stencil &&
                              image.GetSoftMask() == nullptr && image.GetMask() == nullptr &&
                              !image.GetHasColorKeyMask() && IsPlainRgbJpeg(image);
@@ -516,7 +542,11 @@ void TkwPDImageDevice::DrawFormXObject(TkwPDState& state, TkwPDForm& form) {
     TkwPDState& State;
     std::vector<GraphicsState>& Outer;
     GraphicsState Token;
+    Matrix FormSpace;
+    bool InForm;
     ~TRestore() {
+      Device.FFormSpace = FormSpace;
+      Device.FInForm = InForm;
       if (Device.FGraphics == nullptr) return;
       Device.FGraphics->Restore(Token);
       Device.FStateStack.swap(Outer);
@@ -529,13 +559,15 @@ void TkwPDImageDevice::DrawFormXObject(TkwPDState& state, TkwPDForm& form) {
         // Pen and brush keep what the form left; nothing better is at hand while unwinding.
       }
     }
-  } const restore{*this, state, outer, token};
+  } const restore{*this, state, outer, token, FFormSpace, FInForm};
 
   std::shared_ptr<TkwPDState> inner = state.CopyWithoutSaves();
   if (const TkwPDMatrix* matrix = form.GetMatrix()) {
     inner->ConcatCTM(*matrix);
     UpdateCTM(*inner, *matrix);
   }
+  FFormSpace = FGraphics->GetTransform();
+  FInForm = true;
   if (const TkwPDRect* box = form.GetBBox()) {
     const double left = std::min(box->GetLeft(), box->GetRight());
     const double right = std::max(box->GetLeft(), box->GetRight());

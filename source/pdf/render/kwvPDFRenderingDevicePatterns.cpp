@@ -176,10 +176,12 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
   if (!(boxX2 > boxX1) || !(boxY2 > boxY1)) return;
 
   // Pattern space (y flipped like every path) to device pixels: the pattern matrix, then the page's default
-  // space, or for a pattern selected inside another pattern's cell that cell's space.
+  // space, the space of the form XObject that selects it, or for a pattern selected inside another
+  // pattern's cell that cell's space.
   const TkwPDMatrix* parent = state.GetPatternParentTransform();
   Matrix base = pattern->GetIsInnerPattern() && parent != nullptr ? ToMatrix(*parent)
-                                                                   : PageTransform(state, FPageHeight);
+                : FInForm                                         ? FFormSpace
+                                                                  : PageTransform(state, FPageHeight);
   base.Multiply(FlipMatrix(ToMatrix(pattern->GetMatrix())), MatrixOrder::Prepend);
   Matrix toPattern = base;
   if (!toPattern.Invert()) return;
@@ -198,11 +200,17 @@ void TkwPDImageDevice::FillWithTilingPattern(const Path& path, TkwPDState& state
   if (!std::isfinite(count) || count > FPatternCellsLeft) return;
   FPatternCellsLeft -= static_cast<int>(count);
 
-  // Every cell starts from the same state: the caller's parameters, an empty path, no pattern, the
-  // pattern's colours, and a CTM that follows the cell's transform.
+  // Every cell starts from the same state: the caller's parameters with the line parameters of a fresh
+  // state (a width, dash or join set before the fill is no part of the cell), an empty path, no pattern,
+  // the pattern's colours, and a CTM that follows the cell's transform.
   const std::shared_ptr<TkwPDState> start = state.CopyWithoutSaves();
   start->SetPath(std::make_unique<TkwPDPath>());
   start->SetFillPattern(nullptr);
+  start->SetLineWidth(1);
+  start->SetLineCap(0);
+  start->SetLineJoin(0);
+  start->SetMiterLimit(10);
+  start->SetLineDash(TkwDashArray{}, 0, 0);
   SetCellColours(*start, *pattern, state.GetFillColorSpace());
   TkwPDResource* resources = pattern->GetResources();
   const TRectF cellBox{boxX1, -boxY2, boxX2, -boxY1};

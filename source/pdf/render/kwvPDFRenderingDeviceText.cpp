@@ -9,7 +9,11 @@
 #include "PathGlyphSink.h"
 #include "kwvPD8bitFont.h"
 #include "kwvPDCIDFont.h"
+#include "kwvPDCMapParser.h"
 #include "kwvPDAdobeGlyphList.h"
+#include "kwvPDArray.h"
+#include "kwvPDDictionary.h"
+#include "kwvPDFunction.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDEncoding.h"
 #include "kwvPDFContentExtractor.h"
@@ -79,6 +83,15 @@ bool TakeStyleWord(UnicodeString& text, std::u16string_view part) {
   return true;
 }
 
+// The font descriptor of a simple font, or of a composite font's descendant.
+TkwPDDictionary* DescriptorOf(const TkwPDFont& font) {
+  auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  if (dict == nullptr) return nullptr;
+  if (auto* kids = dynamic_cast<TkwPDArray*>(dict->LookUp("DescendantFonts")))
+    dict = dynamic_cast<TkwPDDictionary*>(kids->Get(0));
+  return dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("FontDescriptor")) : nullptr;
+}
+
 bool IsType1Kind(TkwPDFontType type) noexcept {
   return type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT;
 }
@@ -92,6 +105,91 @@ TPointF PointAt(const TkwPointsList& points, std::size_t i) noexcept {
 bool IsPatternFill(const TkwPDState& state) {
   const TkwPDColorSpace* space = state.GetFillColorSpace();
   return space != nullptr && space->GetMode() == TkwColorSpaceMode::csPattern;
+}
+
+// The glyph name of a simple font's code: a symbolic TrueType font's /Differences name its glyphs too.
+const AnsiString& CodeName(const TkwPD8bitFont& font, std::size_t code) {
+  if (const TkwEncodingArray* differences = font.GetUnappliedDifferences())
+    if (!(*differences)[code].empty()) return (*differences)[code];
+  return font.GetEncoding()[code];
+}
+
+// The glyph index of each byte of a simple font with an embedded TrueType program. The character map is
+// chosen by the font's encoding and flags: a Macintosh Roman map reached through the glyph names for a
+// MacRomanEncoding, a Unicode map reached through the glyph names for other non-symbolic fonts with an
+// encoding, a symbol map (codes at U+F000 and up) or a Macintosh map taking the codes themselves for the
+// rest. Codes that map find nothing go by their glyph names through the program's own name table.
+std::vector<int> TrueTypeCodeGlyphs(TkwFontProcessor& processor, const TkwPD8bitFont& font) {
+  const std::vector<std::pair<int, int>> ids = processor.GetCharMapIds();
+  int msUnicode = -1;
+  int otherUnicode = -1;
+  int msSymbol = -1;
+  int macRoman = -1;
+  for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
+    const auto [platform, encoding] = ids[static_cast<std::size_t>(i)];
+    if (platform == 3 && (encoding == 1 || encoding == 10) && msUnicode < 0) msUnicode = i;
+    else if (platform == 0 && otherUnicode < 0) otherUnicode = i;
+    else if (platform == 3 && encoding == 0 && msSymbol < 0) msSymbol = i;
+    else if (platform == 1 && encoding == 0 && macRoman < 0) macRoman = i;
+  }
+  const int unicode = msUnicode >= 0 ? msUnicode : otherUnicode;
+  const bool symbolic = font.IsSymbolic();
+  const bool hasEncoding = font.GetHasEncoding() || font.GetUnappliedDifferences() != nullptr;
+  enum class TUse { Code, MacRoman, Unicode } use = TUse::Code;
+  int map = -1;
+  if (hasEncoding) {
+    if (font.IsMacRomanEnc() && macRoman >= 0) map = macRoman, use = TUse::MacRoman;
+    else if (!symbolic && unicode >= 0) map = unicode, use = TUse::Unicode;
+    else if (symbolic && msSymbol >= 0) map = msSymbol;
+    else if (symbolic && macRoman >= 0) map = macRoman;
+    else if (macRoman >= 0) map = macRoman, use = TUse::MacRoman;
+  } else if (msSymbol >= 0) {
+    map = msSymbol;
+  } else if (macRoman >= 0) {
+    map = macRoman;
+  }
+  if (map < 0 && !ids.empty()) map = unicode >= 0 ? unicode : 0;
+  const bool symbolMap = map >= 0 && ids[static_cast<std::size_t>(map)] == std::pair<int, int>{3, 0};
+
+  const auto unicodeOf = [&](std::size_t code, const AnsiString& name) -> std::uint32_t {
+    if (!name.empty())
+      if (const std::uint16_t value = GlyphNameToUnicode(name, false); value != 0) return value;
+    if (font.GetToUnicode() != nullptr)
+      if (const int value = font.GetToUnicode()->MapCode(static_cast<std::uint32_t>(code)); value > 0)
+        return static_cast<std::uint32_t>(value);
+    return 0;
+  };
+  std::vector<int> glyphs(256, 0);
+  const TkwEncodingArray& macRomanNames = MacRomanEncoding();
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    const AnsiString& name = CodeName(font, code);
+    unsigned glyph = 0;
+    if (map >= 0) {
+      switch (use) {
+        case TUse::MacRoman:
+          if (const auto at = std::find(macRomanNames.begin(), macRomanNames.end(), name);
+              !name.empty() && at != macRomanNames.end())
+            glyph = processor.GetCharMapGlyph(map, static_cast<std::uint32_t>(at - macRomanNames.begin()));
+          break;
+        case TUse::Unicode:
+          if (const std::uint32_t value = unicodeOf(code, name); value != 0)
+            glyph = processor.GetCharMapGlyph(map, value);
+          break;
+        case TUse::Code:
+          glyph = processor.GetCharMapGlyph(map, static_cast<std::uint32_t>(code));
+          // Symbol maps file the single-byte codes in the private-use area.
+          for (std::uint32_t page = 0xF000; glyph == 0 && symbolMap && page <= 0xF200; page += 0x100)
+            glyph = processor.GetCharMapGlyph(map, page + static_cast<std::uint32_t>(code));
+          break;
+      }
+    }
+    if (glyph == 0 && !name.empty()) glyph = processor.GetNameGlyph(name);
+    // A symbolic font whose program has only a Unicode map: the glyph the name stands for.
+    if (glyph == 0 && use == TUse::Code && unicode >= 0 && unicode != map)
+      if (const std::uint32_t value = unicodeOf(code, name); value != 0) glyph = processor.GetCharMapGlyph(unicode, value);
+    glyphs[code] = static_cast<int>(glyph);
+  }
+  return glyphs;
 }
 
 }  // namespace
@@ -112,13 +210,30 @@ std::uint32_t TkwPDImageDevice::EncodingTypeOf(const TkwPDFont& font) {
 UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const TkwFontMap& map, bool& bold,
                                                 bool& italic) {
   bold = italic = false;
+  // The descriptor's weight and angle ask for bold and italic whatever the name says.
+  bool heavy = false;
+  bool slanted = false;
+  if (TkwPDDictionary* descriptor = DescriptorOf(font)) {
+    heavy = PDNumberValue(descriptor->LookUp("FontWeight")) >= 600;
+    slanted = PDNumberValue(descriptor->LookUp("ItalicAngle")) != 0;
+  }
   UnicodeString name = Widen(font.GetName().empty() ? font.GetEmbeddedFontName() : font.GetName());
-  if (const int index = map.IndexOfName(name); index >= 0) return map.GetValue(index);
+  if (const int index = map.IndexOfName(name); index >= 0) {
+    bold = heavy;
+    italic = slanted;
+    return map.GetValue(index);
+  }
   std::erase_if(name, [](char16_t c) { return c == u' ' || c == u',' || c == u'+' || c == u'-'; });
   EraseFirst(name, u"PS");
   EraseFirst(name, u"MT");
   bold = TakeStyleWord(name, u"Bold") || font.IsBold();
   italic = TakeStyleWord(name, u"Italic") || font.IsItalic();
+  // Heavier weights than bold, and demi-bold, are drawn bold; obliques as italics.
+  for (const std::u16string_view word : {u"Black", u"Heavy", u"Demi", u"Semibold"})
+    if (TakeStyleWord(name, word)) bold = true;
+  if (TakeStyleWord(name, u"Oblique")) italic = true;
+  bold = bold || heavy;
+  italic = italic || slanted;
   if (const int index = map.IndexOfName(name); index >= 0) return map.GetValue(index);
   return UnicodeString(kLastResortFamily);
 }
@@ -181,6 +296,13 @@ std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwP
       const std::uint8_t opened =
           processor->DecomposeOutlineGlyph(TGlyphType::GlyphIndex, 0, {}, kGlyphEm, probe);
       if (opened == 0 || opened == kFontProcessorNotOutline) {
+        const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+        if (simple != nullptr && font.GetFontType() == TkwPDFontType::TrueType &&
+            !processor->GetCharMapIds().empty())
+          source->GlyphOfCode = TrueTypeCodeGlyphs(*processor, *simple);
+        else if (font.IsCIDFont() && font.GetFontType() != TkwPDFontType::CIDType2 &&
+                 font.GetFontType() != TkwPDFontType::CIDType2OT)
+          source->GlyphOfCode = processor->GetCIDToGlyphMap();
         source->Processor = std::move(processor);
         return source;
       }
@@ -198,6 +320,10 @@ std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwP
   } else {
     family = InstalledFamily(font, FFontList != nullptr ? *FFontList : GetInstalledFontMap(), bold, italic);
   }
+  // A face standing in for a font that gives its widths takes them: each glyph is scaled to its advance.
+  if (auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+      dict != nullptr && !font.IsCIDFont() && dynamic_cast<TkwPDArray*>(dict->LookUp("Widths")) != nullptr)
+    source->StretchToWidths = true;
   FontStyles style;
   if (bold) style.Include(FontStyle::Bold);
   if (italic) style.Include(FontStyle::Italic);
@@ -222,7 +348,13 @@ void TkwPDImageDevice::UpdateFont(TkwPDState& state) {
 
 const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code,
                                         const AnsiString& charName) {
-  std::string key = charName;
+  // A simple TrueType font's glyphs are chosen by the byte shown, whatever character it stands for.
+  const bool byByte = !source.GlyphOfCode.empty() && !font.IsCIDFont();
+  if (byByte) code = static_cast<std::uint16_t>(GetCharCode() & 0xFF);
+  std::string key = byByte ? AnsiString() : charName;
+  // Stretched glyphs differ by the width of the byte shown.
+  const std::uint8_t byte = static_cast<std::uint8_t>(GetCharCode() & 0xFF);
+  if (source.StretchToWidths) key += static_cast<char>(byte);
   key += '\0';
   key += static_cast<char>(code >> 8);
   key += static_cast<char>(code & 0xFF);
@@ -236,7 +368,14 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
     std::uint8_t result = kFontProcessorNoGlyph;
     const TkwPDFontType type = font.GetFontType();
     if (font.IsCIDFont()) {
-      result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex, code, {}, kGlyphEm, glyph);
+      std::uint32_t index = code;
+      if (!source.GlyphOfCode.empty())
+        index = code < source.GlyphOfCode.size() ? static_cast<std::uint32_t>(source.GlyphOfCode[code]) : 0;
+      result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex, index, {}, kGlyphEm, glyph);
+    } else if (byByte) {
+      result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex,
+                                               static_cast<std::uint32_t>(source.GlyphOfCode[code]), {}, kGlyphEm,
+                                               glyph);
     } else {
       const auto byCode = [&](std::uint32_t value) {
         return processor.DecomposeOutlineGlyph(TGlyphType::CharCode, value, {}, kGlyphEm, glyph);
@@ -274,6 +413,11 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
     if (unit != 0xFFFF) {
       PathGlyphSink sink(FCurrentPath);
       source.Face->DecomposeText(std::u16string_view(&unit, 1), {0, 0}, sink);
+      const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+      const int advance = source.StretchToWidths ? source.Face->GetCharWidth(unit) : 0;
+      const double width = simple != nullptr ? simple->GetWidth(byte) * source.EmSize : 0;
+      if (advance > 0 && width > 0 && FCurrentPath.GetPointCount() > 0)
+        FCurrentPath.Transform(Matrix(width / advance, 0, 0, 1, 0, 0));
     }
   }
   const Path& made = source.Glyphs.emplace(std::move(key), std::move(FCurrentPath)).first->second;

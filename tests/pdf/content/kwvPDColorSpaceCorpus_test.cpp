@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "../parser/ParserTestStore.h"
 #include "../parser/ParserTestUtil.h"
+#include "kwvPDCalGrayColorSpace.h"
 #include "kwvPDColorSpace.h"
 #include "kwvPDDeviceNColorSpace.h"
 #include "kwvPDFunction.h"
@@ -72,16 +74,21 @@ TEST(TkwPDColorSpaceCorpusTest, DeviceNWithSampledTransformIntoICCBased) {
   }
 }
 
-TEST(TkwPDColorSpaceCorpusTest, CalGrayConvertsLikeDeviceGray) {
+// The file's CalGray spaces draw the component raised to their gamma as an sRGB gray.
+TEST(TkwPDColorSpaceCorpusTest, CalGrayConvertsThroughItsGamma) {
   LOAD_OR_SKIP(corpus, "calgray.pdf");
   ASSERT_GE(corpus->Count[TkwColorSpaceMode::csCalGray], 1);
   for (const auto& space : corpus->Spaces) {
     if (space->GetMode() != TkwColorSpaceMode::csCalGray) continue;
+    const double gamma = static_cast<const TkwPDCalGrayColorSpace&>(*space).GetGamma();
     TkwColorComp color;
     color.Comps[0] = 40000;
     TkwRGB rgb;
     space->GetRGB(color, rgb);
-    EXPECT_EQ(rgb.G, 40000);
+    const double expected = TkwPDColorSpace::EncodeSRGB(std::pow(40000 / 65536.0, gamma > 0 ? gamma : 1.0));
+    EXPECT_NEAR(rgb.G / 65536.0, expected, 0.001);
+    EXPECT_EQ(rgb.R, rgb.G);
+    EXPECT_EQ(rgb.B, rgb.G);
   }
 }
 

@@ -144,11 +144,42 @@ TEST(TkwPDColorSpaceTest, DeviceConversions) {
   EXPECT_CMYK(CMYKOf(gray, {INT_MAX}), 0, 0, 0, 0);
   EXPECT_EQ(GrayOf(gray, {INT_MAX}), kOne);
 
-  Space calRGB("[/CalRGB <</WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2]>>]");
-  EXPECT_EQ(GrayOf(*calRGB.Value, {kOne, 0, 0}), 19596);  // 0.299 weighting
-  EXPECT_RGB(RGBOf(*calRGB.Value, {1, 2, 3}), 1, 2, 3);
   Space calGray("[/CalGray <</WhitePoint [0.9505 1 1.089] /Gamma 2.2>>]");
   EXPECT_CMYK(CMYKOf(*calGray.Value, {kOne}), 0, 0, 0, 0);
+}
+
+// Calibrated spaces go through XYZ to sRGB: CalGray's component raised to its gamma is a luminance, and
+// CalRGB with the sRGB primaries, D65 white and gamma 2.2 comes out close to its own components.
+TEST(TkwPDColorSpaceTest, CalibratedSpacesConvertToSRGB) {
+  const auto near = [](int value, double expected) { return std::abs(value / 65536.0 - expected) < 0.01; };
+  struct Case {
+    const char* Body;
+    std::vector<int> Comps;
+    double R, G, B;
+  };
+  const Case cases[] = {
+      {"[/CalGray <</WhitePoint [0.9505 1 1.089]>>]", {32768}, 0.7354, 0.7354, 0.7354},  // gamma 1: linear 0.5
+      {"[/CalGray <</WhitePoint [0.9505 1 1.089] /Gamma 2.2>>]", {32768}, 0.4999, 0.4999, 0.4999},
+      {"[/CalGray <</WhitePoint [0.9505 1 1.089] /Gamma 2.2>>]", {0}, 0, 0, 0},
+      {"[/CalGray <</WhitePoint [0.9642 1 0.8249] /Gamma 1>>]", {kOne}, 1, 1, 1},  // white stays white
+      {"[/CalRGB <</WhitePoint [0.9505 1 1.089] /Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 "
+       "0.9505] /Gamma [2.2 2.2 2.2]>>]", {kOne, kOne, kOne}, 1, 1, 1},
+      {"[/CalRGB <</WhitePoint [0.9505 1 1.089] /Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 "
+       "0.9505] /Gamma [2.2 2.2 2.2]>>]", {32768, 16384, 0}, 0.5, 0.25, 0},
+      // Without a matrix or gamma the components are X, Y and Z themselves.
+      {"[/CalRGB <</WhitePoint [0.9505 1 1.089]>>]", {0, kOne, 0}, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    Space space{std::string(c.Body)};
+    ASSERT_NE(space.Value, nullptr);
+    TkwColorComp color;
+    for (std::size_t i = 0; i < c.Comps.size(); ++i) color.Comps[i] = c.Comps[i];
+    TkwRGB rgb;
+    space.Value->GetRGB(color, rgb);
+    EXPECT_TRUE(near(rgb.R, c.R) && near(rgb.G, c.G) && near(rgb.B, c.B))
+        << rgb.R / 65536.0 << " " << rgb.G / 65536.0 << " " << rgb.B / 65536.0;
+  }
 }
 
 TEST(TkwPDColorSpaceTest, DeviceCMYKCornersAndDefaults) {

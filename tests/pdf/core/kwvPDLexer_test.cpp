@@ -144,7 +144,7 @@ TEST(TkwPDLexerTest, NamesAndKeywords) {
       {"/a%x\n1", {"name:a", "int:1"}},
       {"/\x80\xff", {"name:\x80\xff"}},
       {"/1.5", {"name:1.5"}},
-      {slash130, {"name:" + std::string(127, 'x'), "cmd:yz"}},
+      {slash130, {"name:" + std::string(128, 'x') + "yz"}},
       {"/" + long127, {"name:" + long127}},
       {keyword129, {"cmd:" + std::string(127, 'k'), "cmd:ab"}},
       {"true false null True nulls", {"bool:true", "bool:false", "null", "cmd:True", "cmd:nulls"}},

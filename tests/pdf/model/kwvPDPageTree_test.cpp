@@ -71,7 +71,7 @@ const TTreeCase kTrees[] = {
     {"kids and count twice",
      {"<< /Type /Pages /Kids [3 0 R] /Count 1 /Kids [4 0 R] /Count 7 >>", Page(2), "<< /Type /Pages /Kids [] >>"},
      {3}},
-    {"root not a pages node", {"<< /Type /Page >>"}, {}},
+    {"root neither pages nor page", {"<< /Type /Annot >>"}, {}},
     {"root without kids", {"<< /Type /Pages /Count 3 >>"}, {}},
 };
 
@@ -85,6 +85,18 @@ TEST(TkwPDPageTreeTest, WalksTrees) {
     EXPECT_EQ(m.Doc.GetPageCount(), count);
     for (const int index : {-1, 0, count + 1, count + 2}) EXPECT_EQ(m.Doc.GetPage(index), nullptr) << index;
   }
+}
+
+// A catalog whose /Pages is a page has that one page, also once saved; a root typed as a page that holds
+// /Kids is walked as a node.
+TEST(TkwPDPageTreeTest, RootThatIsAPageIsTheOnlyPage) {
+  TModelDoc m(BuildTree({"<< /Type /Page /MediaBox [0 0 100 100] >>"}));
+  EXPECT_EQ(PageNumbers(m.Doc), std::vector<int>{2});
+  const std::string saved = SaveToBytes(m.Doc);
+  TModelDoc reloaded(saved);
+  EXPECT_EQ(reloaded.Doc.GetPageCount(), 1);
+  TModelDoc withKids(BuildTree({"<< /Type /Page /Kids [3 0 R] >>", Page(2)}));
+  EXPECT_EQ(PageNumbers(withKids.Doc), std::vector<int>{3});
 }
 
 int IntOf(TkwPDBaseObject* value) {

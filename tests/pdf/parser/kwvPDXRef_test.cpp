@@ -57,6 +57,29 @@ TEST(TkwPDXRefTest, OffByOneHeadingAndSelfPrev) {
   EXPECT_TRUE(store.GetXRef().Fetch(1)->IsDict());
 }
 
+// A heading "1 N" over entries in use is read as written: object k is the k-th entry. An older copy of object 2
+// earlier in the file must not be answered for it.
+TEST(TkwPDXRefTest, HeadingFromObjectOneOverObjectsInUse) {
+  std::string file = "%PDF-1.4\n";
+  file += "2 0 obj\n(stale)\nendobj\n";
+  const std::size_t one = file.size();
+  file += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  const std::size_t two = file.size();
+  file += "2 0 obj\n(two)\nendobj\n";
+  const std::size_t xref = file.size();
+  const auto entry = [](std::size_t offset) {
+    std::string digits = std::to_string(offset);
+    return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  };
+  file += "xref\n1 2\n" + entry(one) + entry(two) + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  ParserTestStore store(file);
+  ASSERT_TRUE(store.Load());
+  EXPECT_EQ(store.GetXRef().GetStartObjectNumber(), 0u);
+  EXPECT_EQ(TextOf(store.GetXRef(), 2), StringHex("two"));
+  EXPECT_TRUE(store.GetXRef().Fetch(1)->IsDict());
+}
+
 TEST(TkwPDXRefTest, HybridFileFindsObjectsOfItsXRefStm) {
   const std::string bytes = ParserFixture("hybrid.pdf");
   ParserTestStore store(bytes);

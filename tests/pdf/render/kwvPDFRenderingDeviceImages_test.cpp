@@ -146,6 +146,17 @@ TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
                                          std::vector<std::uint8_t>(48, 0)),
                                HexStream(kStencil + " /Width 2 /Height 2", {0x40, 0x80})}),
        {{10, 10, kBlack}, {40, 40, kBlack}, {60, 10, kWhite}, {10, 60, kWhite}, {90, 90, kBlack}}},
+      // A mask that is a gray image, not an image mask, shows the image where it is white.
+      {"explicit mask of gray samples",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /Mask 6 0 R", red2x2),
+                               HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                         "/Width 2 /Height 2",
+                                         {0x40, 0x80})}),
+       {{25, 25, kWhite}, {75, 25, kRed}, {25, 75, kRed}, {75, 75, kWhite}}},
+      // DCT data without a JPEG start paints nothing over what is below.
+      {"not a jpeg", XObjectPage(std::string(kBlueUnder) + kFullPage,
+                                 {RawStream(kRgb + " /Width 8 /Height 8 /Filter /DCTDecode", "plain text, no picture")}),
+       {{50, 50, kBlue}}},
       // A soft mask of another size and depth: 1 x 2 at 8 bits, opaque below only.
       {"soft mask other size",
        XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),

@@ -123,6 +123,19 @@ TEST(TkwPDImageDevicePatterns, TilingFillsPaintTheCellAcrossTheArea) {
        "/Pattern cs /P0 scn 0 0 100 100 re f",
        {Tiling("0 0 10 10", "10", "10", "1 0 0 rg 0 0 5 5 re f", "/Matrix [2 0 0 2 1 1]")},
        {{2, 97, kRed}, {10, 90, kRed}, {12, 97, kWhite}, {22, 97, kRed}}},
+      // A line width and join set before the fill are no part of the cell: its outline, 1 point wide, stays
+      // off the point 3 inside it.
+      {"the cell strokes with a fresh state's line parameters", box + patterns,
+       "8 w 1 j /Pattern cs /P0 scn 0 0 50 50 re f",
+       {Tiling("0 0 20 20", "20", "20", "0 0 1 RG 4 4 12 12 re S 1 0 0 rg 9 9 2 2 re f")},
+       {{10, 90, kRed}, {7, 90, kWhite}, {10, 93, kWhite}}},
+      // A form's matrix and the cm before it move the cells of the patterns the form selects.
+      {"cells repeat from the space of the form that selects them", box + "/Resources << /XObject << /X0 5 0 R >> >>",
+       "1 0 0 1 3 3 cm /X0 Do",
+       {"<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 4 4] /Resources << /Pattern << /P0 "
+        "6 0 R >> >> /Length 34 >>\nstream\n/Pattern cs /P0 scn 0 0 50 50 re f\nendstream",
+        kRedCell},
+       {{10, 91, kRed}, {19, 91, kRed}, {14, 91, kWhite}, {10, 86, kWhite}}},
       {"negative steps tile like positive ones", box + patterns,
        "/Pattern cs /P0 scn 0 0 50 50 re f",
        {Tiling("0 0 10 10", "-10", "-10", "1 0 0 rg 0 0 5 5 re f")},

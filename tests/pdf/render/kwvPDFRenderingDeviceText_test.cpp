@@ -155,10 +155,20 @@ TEST(TkwPDImageDeviceText, InstalledFamilyFromTheFontName) {
       {"TimesNewRomanPS-ItalicMT", u"Times New Roman", false, true},
       {"ABCDEF+Arial,Bold", u"Arial Unicode MS", true, false},     // ABCDEFArial is no family
       {"MyFont-Bold", u"Arial Unicode MS", true, false},
+      {"Helvetica-Demi", u"Helvetica", true, false},               // heavier weights are drawn bold
+      {"Arial-Black", u"Arial", true, false},
+      {"TimesNewRoman-Oblique", u"Times New Roman", false, true},
+      {"Arial Weight", u"Arial", true, true},                      // the descriptor's weight and angle
   };
   std::vector<std::string> fonts;
-  for (const Case& c : cases)
-    fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(c.BaseFont) + " >>");
+  for (const Case& c : cases) {
+    const std::string name = c.BaseFont;
+    if (name == "Arial Weight")
+      fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor << /Type /FontDescriptor "
+                      "/FontName /Arial /Flags 32 /FontWeight 700 /ItalicAngle -12 >> >>");
+    else
+      fonts.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " >>");
+  }
   TModelDoc doc(TextFile({""}, fonts));
   TkwPDResource* resources = doc.Doc.GetPage(1)->GetResource();
   ASSERT_NE(resources, nullptr);
@@ -172,6 +182,71 @@ TEST(TkwPDImageDeviceText, InstalledFamilyFromTheFontName) {
     EXPECT_EQ(bold, cases[i].Bold);
     EXPECT_EQ(italic, cases[i].Italic);
   }
+}
+
+// Page 1 of a fixture of tests/data/pdf/render at 72 dpi, replayed `scale` times larger on white.
+Bitmap DrawFixture(const std::string& name, int width, int height, int scale) {
+  std::ifstream in(KW_TEST_DATA_DIR "/pdf/render/" + name, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TModelDoc doc(file);
+  Bitmap page(width * scale, height * scale, PixelFormat::PArgb32);
+  Graphics graphics(page);
+  graphics.Clear(MakeArgb(255, 255, 255, 255));
+  if (doc.Doc.GetPage(1) == nullptr) return page;
+  MemoryStream recorded;
+  {
+    TkwPDImageDevice device(&recorded, true, false, true);
+    doc.Doc.GetPage(1)->Display(device, 72, 72, 0, true, false, true, true);
+  }
+  recorded.SetPosition(0);
+  RecordedGraphics recording;
+  recording.LoadFromStream(recorded);
+  recording.Replay(graphics, Matrix(scale, 0, 0, scale, 0, 0));
+  return page;
+}
+
+// Whether the pixel at page point (x, y) (PDF space, origin bottom left) is dark.
+bool InkAt(const Bitmap& page, int pageHeight, int scale, double x, double y) {
+  const Argb p = page.GetPixel(static_cast<int>(x * scale), static_cast<int>((pageHeight - y) * scale));
+  return RedOf(p) < 128 && GreenOf(p) < 128 && BlueOf(p) < 128;
+}
+
+// Each line of text-truetype-cmaps.pdf shows a bar, a block and a wedge at 36 points when the character
+// map the font's flags and encoding choose is read; a wrong map shows small squares right of the bar's top.
+TEST(TkwPDImageDeviceText, TrueTypeGlyphsComeFromTheMapTheFontChooses) {
+  constexpr int kHeight = 201;
+  const Bitmap page = DrawFixture("text-truetype-cmaps.pdf", 150, kHeight, 2);
+  const char* lines[] = {"symbol map over a Macintosh map", "Macintosh map without an encoding",
+                         "MacRomanEncoding names to Macintosh codes", "post table names of a symbolic font"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(lines[i]);
+    const double baseline = 156 - 48 * i;
+    EXPECT_TRUE(InkAt(page, kHeight, 2, 19, baseline + 10));      // the bar
+    EXPECT_FALSE(InkAt(page, kHeight, 2, 24.6, baseline + 23.4));  // no small square
+    EXPECT_TRUE(InkAt(page, kHeight, 2, 42, baseline + 5));        // the block
+  }
+}
+
+TEST(TkwPDImageDeviceText, OpenTypeWrappedCidProgramFindsItsGlyphsByCid) {
+  const Bitmap page = DrawFixture("text-cff-opentype-cid.pdf", 240, 99, 2);
+  EXPECT_GT(InkCount(page), 2000);
+}
+
+// Glyphs of an installed face standing in for a font keep within the font's /Widths; text of a font named by a
+// 141-byte resource name draws.
+
+TEST(TkwPDImageDeviceText, SubstituteFacesTakeTheWidthsAndLongNamesDraw) {
+  const Bitmap widths = DrawFixture("text-substitute-widths.pdf", 210, 120, 2);
+  // "wwwwmmmm" at 24 points, each advancing 0.42 em from x = 6: the run ends near x = 86.6.
+  int beyond = 0;
+  int within = 0;
+  for (double x = 6; x < 200; x += 0.5)
+    for (double y = 84; y < 100; y += 0.5)
+      (x > 90 ? beyond : within) += InkAt(widths, 120, 2, x, y) ? 1 : 0;
+  EXPECT_GT(within, 100);
+  EXPECT_EQ(beyond, 0);
+  const Bitmap name = DrawFixture("text-long-font-name.pdf", 120, 72, 2);
+  EXPECT_GT(InkCount(name), 200);
 }
 
 TEST(TkwPDImageDeviceText, CharacterMapOfTheProgramFollowsTheEncoding) {
