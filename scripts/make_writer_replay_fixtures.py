@@ -5,6 +5,7 @@ smask.pdf       a red picture whose soft mask shows its left half, a quarter fai
                 over a light blue page
 stencil.pdf     a 1-bit image mask (a checker of 8-pixel cells) painted green, over the light blue page
 large-image.pdf a 600 x 600 picture of four coloured quadrants drawn 150 points wide: smaller than its pixels at 96 dpi
+bleed-image.pdf the same picture drawn beyond the page's edges, larger than the page
 opacity.pdf     a red square filled at /ca 0.5 and a green bar stroked at /CA 0.5, over blue and white
 page-size.pdf   a page of 400 x 250.3 points with a frame along its edges
 annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
@@ -63,6 +64,15 @@ def large_image():
     ])
 
 
+def bleed_image():
+    colours = [(255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 0)]
+    pixels = bytes(v for y in range(600) for x in range(600) for v in colours[(y >= 300) * 2 + (x >= 300)])
+    return page("[0 0 300 300]", "q 320 0 0 320 -10 -10 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 600 /Height 600 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/Filter /FlateDecode", zlib.compress(pixels, 9)),
+    ])
+
+
 def opacity():
     content = ("0 0 1 rg 0 150 300 150 re f "
                "q /Half gs 1 0 0 rg 75 75 150 150 re f 0 0.6 0 RG 30 w 0 37.5 m 300 37.5 l S Q")
@@ -92,7 +102,7 @@ def annots():
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
-    for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("opacity", opacity),
+    for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
                        ("page-size", page_size), ("annots", annots)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())

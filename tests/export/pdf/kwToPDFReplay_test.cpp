@@ -106,6 +106,7 @@ TEST_F(KwToPDFReplayTest, WrittenPagesLookAsTheSourceDraws) {
       {"smask.pdf", R"(image +16 +16 +rgb[^\n]*\n[^\n]*smask +16 +16 +gray +1 +8 )"},  // the mask goes along
       {"stencil.pdf", R"(stencil +32 +32 +- +1 +1 +image )"},  // 1 bit, not JPEG coded
       {"large-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
+      {"bleed-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
       {"opacity.pdf", ""},
   };
   for (const Case& c : cases) {
@@ -143,6 +144,10 @@ TEST_F(KwToPDFReplayTest, ClearPartsShowThePageBeneath) {
       {"large-image.pdf", 280, 120, MakeArgb(255, 0, 0, 255)},
       {"large-image.pdf", 120, 280, MakeArgb(255, 0, 160, 0)},
       {"large-image.pdf", 280, 280, MakeArgb(255, 255, 255, 0)},
+      {"bleed-image.pdf", 20, 20, MakeArgb(255, 255, 0, 0)},  // a picture larger than the page fills it
+      {"bleed-image.pdf", 380, 20, MakeArgb(255, 0, 0, 255)},
+      {"bleed-image.pdf", 20, 380, MakeArgb(255, 0, 160, 0)},
+      {"bleed-image.pdf", 380, 380, MakeArgb(255, 255, 255, 0)},
       {"opacity.pdf", 150, 150, MakeArgb(255, 128, 0, 128)},  // half red over blue
       {"opacity.pdf", 150, 250, MakeArgb(255, 255, 128, 128)},  // half red over white
       {"opacity.pdf", 20, 350, MakeArgb(255, 128, 204, 128)},   // the half green bar over white
