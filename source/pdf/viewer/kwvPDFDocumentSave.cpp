@@ -46,22 +46,29 @@ TkwPageSize PixelSize(TkwPage& page, TkwMeasurementUnit unit) {
 }
 
 // The page drawn into a metafile of width x height pixels at 96 dpi; the metafile's frame is the page. A PDF
-// page gets its printable annotations over it, as on paper.
-std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int height) {
+// page is fitted to its exact size (exactWidth x exactHeight pixels) and gets its printable annotations over
+// it, as on paper.
+std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int height, double exactWidth,
+                                           double exactHeight) {
   auto metafile = std::make_unique<Metafile>();
   metafile->SetWidth(width);
   metafile->SetHeight(height);
   {
     const std::unique_ptr<Canvas> canvas = CreateMetafileCanvas(*metafile);
-    page.Draw(*canvas, width, height, kScreenDPI, kScreenDPI, 0);
-    if (auto* pdfPage = dynamic_cast<TkwvPDFPage*>(&page)) pdfPage->DrawPrintableAnnots(*canvas, width, height);
+    if (auto* pdfPage = dynamic_cast<TkwvPDFPage*>(&page)) {
+      pdfPage->DrawExactly(*canvas, exactWidth, exactHeight, kScreenDPI);
+      pdfPage->DrawPrintableAnnots(*canvas, exactWidth, exactHeight);
+    } else {
+      page.Draw(*canvas, width, height, kScreenDPI, kScreenDPI, 0);
+    }
   }
   return metafile;
 }
 
 // Default user space onto a page box (left, bottom, right, top) shown turned clockwise by rotation and
 // stretched to width x height pixels, y down.
-Matrix UserSpaceToPage(double left, double bottom, double right, double top, int rotation, int width, int height) {
+Matrix UserSpaceToPage(double left, double bottom, double right, double top, int rotation, double width,
+                       double height) {
   const bool turned = rotation % 180 != 0;
   const double sx = width / (turned ? top - bottom : right - left);
   const double sy = height / (turned ? right - left : top - bottom);
@@ -75,10 +82,29 @@ Matrix UserSpaceToPage(double left, double bottom, double right, double top, int
 
 }  // namespace
 
-void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, int width, int height) {
+void TkwvPDFPage::DrawExactly(Canvas& canvas, double width, double height, int dpi) {
+  const int w = PixelExtent(width), h = PixelExtent(height);
+  if (FPDFPage != nullptr && FPageEMF == nullptr && !FDrawsDirectly) {
+    Record(dpi, dpi);
+    if (FDocument != nullptr) FDocument->FRecordedBytes += FRecordingSize;
+  }
+  const TRectF bounds = FPageEMF != nullptr ? FPageEMF->GetBounds() : TRectF{};
+  if (FPDFPage == nullptr || FDrawsDirectly || FPageEMF == nullptr || !(bounds.Width() > 0 && bounds.Height() > 0) ||
+      !(width >= 1 && height >= 1)) {
+    Draw(canvas, w, h, dpi, dpi, 0);
+    return;
+  }
+  if (FDocument != nullptr) FDocument->PageDrawn(*this);
+  canvas.SetBrush({clWhite, CanvasBrushStyle::Solid});
+  canvas.FillRect({0, 0, w, h});
+  const double sx = width / bounds.Width(), sy = height / bounds.Height();
+  FPageEMF->Replay(canvas, Matrix(sx, 0, 0, sy, -bounds.Left * sx, -bounds.Top * sy));
+}
+
+void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double height) {
   std::vector<TkwPDAnnotPtr>* annots = GetAnnots();
   TkwPDRect box;
-  if (annots == nullptr || annots->empty() || width <= 0 || height <= 0 || !FPDFPage->GetVisibleBox(box)) return;
+  if (annots == nullptr || annots->empty() || !(width > 0 && height > 0) || !FPDFPage->GetVisibleBox(box)) return;
   const double left = std::min(box.GetLeft(), box.GetRight()), right = std::max(box.GetLeft(), box.GetRight());
   const double bottom = std::min(box.GetTop(), box.GetBottom()), top = std::max(box.GetTop(), box.GetBottom());
   if (!(right > left && top > bottom)) return;
@@ -127,8 +153,10 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     if (source == nullptr) throw ExInvalidPageError();
     const TkwPageSize size = PixelSize(*source, sourceDocument.GetMeasurementUnit());
     const int width = PixelExtent(size.Width), height = PixelExtent(size.Height);
-    // The page keeps the source's exact size; the drawing takes whole pixels.
-    auto page = std::make_unique<TkwvPDFPage>(DrawIntoMetafile(*source, width, height), ExactSize(size, width, height));
+    // The page keeps the source's exact size; the metafile's frame takes whole pixels.
+    const TkwPageSize exact = ExactSize(size, width, height);
+    auto page = std::make_unique<TkwvPDFPage>(DrawIntoMetafile(*source, width, height, exact.Width, exact.Height),
+                                              exact);
     page->SetDocument(this);
     // After the loaded file's pages and those assigned before, so no cached file page is replaced.
     const int key = GetFilePageCount() + FAssignedPageCount + 1;
@@ -203,7 +231,7 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
     std::unique_ptr<Metafile> drawn;
     Metafile* metafile = page->GetMetafile();
     if (metafile == nullptr) {
-      drawn = DrawIntoMetafile(*page, width, height);
+      drawn = DrawIntoMetafile(*page, width, height, exact.Width, exact.Height);
       metafile = drawn.get();
     }
     engine->PlayMetafile(*metafile);
