@@ -53,6 +53,18 @@ std::uint32_t HatchOf(CanvasBrushStyle style) noexcept {
   }
 }
 
+// Whether every pixel of the area is opaque; formats without alpha always are.
+bool IsOpaque(const Bitmap& image, const TRect& area) {
+  const PixelFormat format = image.GetFormat();
+  if (format != PixelFormat::Argb32 && format != PixelFormat::PArgb32) return true;
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    const auto line = image.ScanLine(y);
+    for (int x = area.Left; x < area.Right; ++x)
+      if (line[std::size_t(x) * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
 bool Fits16(std::span<const TPoint> points) noexcept {
   return std::all_of(points.begin(), points.end(), [](TPoint p) {
     return p.X >= -32768 && p.X <= 32767 && p.Y >= -32768 && p.Y <= 32767;
@@ -442,7 +454,54 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   return true;
 }
 
-void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest) {
+void EmfRecorder::WriteOpacity(Argb color) {
+  const std::uint32_t alpha = AlphaOf(color);
+  if (alpha == 255) return;
+  Begin(emr::GDICOMMENT);
+  Put32(FBytes, 8);
+  Put32(FBytes, emr::kOpacityComment);
+  Put32(FBytes, alpha);
+  End();
+}
+
+void EmfRecorder::WriteAlphaBlend(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
+  const bool premultiplied = image.GetFormat() == PixelFormat::PArgb32;
+  const Bitmap converted = premultiplied ? Bitmap() : image.ConvertTo(PixelFormat::PArgb32);
+  const Bitmap& pixels = premultiplied ? image : converted;
+  const int w = src.Width(), h = src.Height();
+  const std::size_t rowBytes = std::size_t(w) * 4;
+  const double constant = std::clamp(std::nearbyint(alpha * 255), 0.0, 255.0);
+  Begin(emr::ALPHABLEND);
+  for (int i = 0; i < 4; ++i) Put32(FBytes, 0);  // bounds: unused by readers of this recorder
+  for (double v : {dest.Left, dest.Top, dest.Width(), dest.Height()}) Put32(FBytes, std::uint32_t(ToInt(v)));
+  Put32(FBytes, std::uint32_t(constant) << 16 | emr::AC_SRC_ALPHA << 24);
+  Put32(FBytes, 0);  // source origin
+  Put32(FBytes, 0);
+  for (double v : {1.0, 0.0, 0.0, 1.0, 0.0, 0.0}) PutF(FBytes, v);
+  Put32(FBytes, 0);  // background colour
+  Put32(FBytes, emr::kDibRgbColors);
+  Put32(FBytes, 108);
+  Put32(FBytes, 40);
+  Put32(FBytes, 148);
+  Put32(FBytes, std::uint32_t(rowBytes * std::size_t(h)));
+  Put32(FBytes, std::uint32_t(w));
+  Put32(FBytes, std::uint32_t(h));
+  Put32(FBytes, 40);
+  Put32(FBytes, std::uint32_t(w));
+  Put32(FBytes, std::uint32_t(h));
+  Put16(FBytes, 1);
+  Put16(FBytes, 32);
+  for (int i = 0; i < 6; ++i) Put32(FBytes, 0);
+  // Premultiplied blue, green, red and alpha, bottom-up.
+  for (int y = src.Bottom - 1; y >= src.Top; --y) {
+    const auto line = pixels.ScanLine(y).subspan(std::size_t(src.Left) * 4, rowBytes);
+    FBytes.insert(FBytes.end(), line.begin(), line.end());
+  }
+  End();
+}
+
+void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
+  if (alpha < 1 || !IsOpaque(image, src)) return WriteAlphaBlend(image, src, dest, alpha);
   const int w = src.Width(), h = src.Height();
   const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
   Begin(emr::STRETCHDIBITS);
@@ -583,6 +642,7 @@ void EmfRecorder::FillPath(const Brush& brush, const Path& path) {
   SelectBrush(brush);
   SetState(FFillMode, emr::SETPOLYFILLMODE, path.GetFillMode() == FillMode::Winding ? 2 : 1);
   WritePath(path);
+  if (brush.GetKind() != BrushKind::Pattern) WriteOpacity(brush.GetColor());
   Simple(emr::FILLPATH, {0, 0, 0, 0});
   Extend(path.GetBounds(&FDeviceTransform));
 }
@@ -617,6 +677,7 @@ void EmfRecorder::DrawPath(const Pen& pen, const Path& path) {
   for (std::size_t i = 0; i < entries; ++i) Put32(body, std::uint32_t(std::max(1, ToInt(dashes[i] * unit))));
   SelectCreated(kPen, emr::EXTCREATEPEN, body);
   WritePath(path);
+  WriteOpacity(pen.GetColor());
   Simple(emr::STROKEPATH, {0, 0, 0, 0});
   const TRectF b = path.GetBounds(&FDeviceTransform);
   const double grow = cosmetic ? 1 : pen.GetWidth() * std::sqrt(std::abs(FDeviceTransform.Determinant())) / 2;
@@ -637,7 +698,7 @@ void EmfRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const
   const Matrix world = place * FDeviceTransform;
   if (!world.IsInvertible()) return;
   EnsureWorld(world);
-  WriteDib(image, s, {0, 0, w, h});
+  WriteDib(image, s, {0, 0, w, h}, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
   Extend(world.TransformBounds({0, 0, w, h}));
 }
 

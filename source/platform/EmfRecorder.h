@@ -17,8 +17,9 @@ class Metafile;
 
 // A canvas backend and drawing device that writes EMF records in MM_TEXT at 96 dpi: pens, brushes and
 // fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
-// POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, STRETCHDIBITS with 24-bit pixels (alpha
-// dropped), paths, and clips inside SAVEDC/RESTOREDC. Device drawing goes out as paths (and its text as
+// POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, opaque pictures as STRETCHDIBITS with
+// 24-bit pixels and the others as ALPHABLEND with premultiplied 32-bit pixels, paths, and clips inside
+// SAVEDC/RESTOREDC. A translucent fill or stroke is preceded by the opacity comment (emr::kOpacityComment). Device drawing goes out as paths (and its text as
 // EXTTEXTOUTW) under a world transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
 // (bounds, frame, handle count) and EMR_EOF into the target, which must outlive the recorder. The frame is
 // the target's set size, or the bounds of what was drawn. Not thread-safe.
@@ -72,7 +73,11 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void EnsureWorld(const Matrix& world);
   void PopClip(int& depth);
   void WritePath(const Path& path);
-  void WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest);
+  // STRETCHDIBITS for an opaque picture drawn at full opacity, ALPHABLEND for any other.
+  void WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha = 1);
+  void WriteAlphaBlend(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha);
+  // The opacity comment for the next fill or stroke, when color is not opaque.
+  void WriteOpacity(Argb color);
   void Extend(const TRectF& deviceBounds);
   void Extend(std::span<const TPoint> points, int grow);
 

@@ -391,6 +391,9 @@ class TkwPathItem : public TkwDocumentItem {
   void SetMode(std::uint32_t value) noexcept { FMode = value; }
   bool GetFillAlternate() const noexcept { return FFillAlternate; }
   void SetFillAlternate(bool value) noexcept { FFillAlternate = value; }
+  // Percent (0 .. 100) of the fill or stroke.
+  int GetOpacity() const noexcept { return FOpacity; }
+  void SetOpacity(int value) noexcept { FOpacity = value < 0 ? 0 : value > 100 ? 100 : value; }
 
  private:
   std::optional<EngineBrush> FBrush;
@@ -398,6 +401,7 @@ class TkwPathItem : public TkwDocumentItem {
   TkwPathOperation FPathOperation = TkwPathOperation::poBeginPath;
   std::uint32_t FMode = 0;
   bool FFillAlternate = false;
+  int FOpacity = 100;
 };
 
 // A paragraph recorded as a box of text with its formatting.

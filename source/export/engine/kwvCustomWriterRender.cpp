@@ -633,7 +633,13 @@ Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) con
     const double pageW = FPage.GetStoredWidth(), pageH = FPage.GetStoredHeight();
     const bool fits = (pageW >= itemWidth && pageH >= itemHeight) ||
                       (pageW >= double(Round(dr.Right)) && pageH >= double(Round(dr.Bottom)));
-    if (!fits) place = TPlace::StretchToPage;
+    if (!fits) {
+      // The picture stretched onto the page's size fills a bitmap of that size, which the writer lays over
+      // the whole item; at its own size it would sit in the top-left corner.
+      place = TPlace::StretchToPage;
+      width = int(std::clamp<std::int64_t>(Pixel(pageW), 1, 1 << 20));
+      height = int(std::clamp<std::int64_t>(Pixel(pageH), 1, 1 << 20));
+    }
   } else if (settings.GetCenter() && frame) {
     if (drWidth > w && drHeight > h) {
       // drawn as it is
@@ -665,11 +671,7 @@ Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) con
     switch (place) {
       case TPlace::Draw: canvas.Draw(at.X, at.Y, picture); break;
       case TPlace::Stretch: canvas.StretchDraw({0, 0, width, height}, picture); break;
-      case TPlace::StretchToPage:
-        canvas.StretchDraw({0, 0, int(std::clamp<std::int64_t>(Pixel(FPage.GetStoredWidth()), 0, 1 << 20)),
-                            int(std::clamp<std::int64_t>(Pixel(FPage.GetStoredHeight()), 0, 1 << 20))},
-                           picture);
-        break;
+      case TPlace::StretchToPage: canvas.StretchDraw({0, 0, width, height}, picture); break;
     }
   }
   if (settings.GetTransparent()) {

@@ -287,6 +287,11 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
     case emr::SETMITERLIMIT:
     case emr::SETICMMODE:
       return true;
+    case emr::GDICOMMENT:
+      // The recorder's opacity for the next fill or stroke; other comments carry nothing drawn here.
+      if (v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kOpacityComment)
+        FNextOpacity = RoundInt(std::min<std::uint32_t>(v.U32(16), 255) * 100 / 255.0);
+      return true;
     default:
       return false;
   }

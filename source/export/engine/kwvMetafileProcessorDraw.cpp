@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "EmfRecords.h"
 #include "Numbers.h"
@@ -190,11 +191,13 @@ bool TkwMetafileProcessor::DrawingRecord(std::uint32_t type, const EmfRecordView
           item->SetFillAlternate(fillAlternate);
           item->SetPen(FCurrentPen);
           item->SetBrush(FCurrentBrush);
+          item->SetOpacity(std::exchange(FNextOpacity, 100));
           break;
         case emr::STROKEPATH:
           item->SetPathOperation(TkwPathOperation::poStrokePath);
           item->SetPen(FCurrentPen);
           item->SetBrush(FCurrentBrush);
+          item->SetOpacity(std::exchange(FNextOpacity, 100));
           break;
         default:
           if (!v.Has(8, 4)) return true;

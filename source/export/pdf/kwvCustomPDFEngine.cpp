@@ -286,6 +286,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FPDFFonts.clear();
   FEmbedAlways.clear();
   FImageSettings.clear();
+  FStencilFills.clear();
   FPDGStateList.clear();
   FOpacityTags.clear();
   ClearPageOutputLists();

@@ -322,6 +322,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
  private:
   // The placement and drawing operators of the image variant named "/Img" + key.
   std::string PlaceImage(const std::string& key, const TkwImageItem& item);
+  // Writes and places a stencil (a picture of one colour and clear parts) or a black and white picture as
+  // one bit a pixel; false, writing nothing, for any other picture.
+  bool WriteOneBitImage(const TkwImageItem& item, const Bitmap& bitmap, bool alpha);
   // The frame and background of an image, by its display rectangle.
   std::string DrawImageFrame(const TkwImageItem& item);
   int WriteBackgroundImage(const Bitmap& bitmap);
@@ -374,6 +377,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<std::pair<std::string, int>> FPatternList;
   std::vector<int> FFontTable;
   std::vector<std::vector<std::unique_ptr<TkwPDFImageSettings>>> FImageSettings;
+  std::map<std::string, std::string> FStencilFills;  // image key -> the fill colour its stencil paints in
   std::vector<std::unique_ptr<TkwPDGState>> FPDGStateList;
 
   // The page being rendered: its content, the objects it reserved and the image objects written for it

@@ -37,6 +37,52 @@ bool IsOpaque(const Bitmap& bitmap) noexcept {
   return true;
 }
 
+// The one colour of a picture whose pixels are either clear or opaque in that colour, with some of each: it
+// is written as a stencil painted in that colour. nullopt for any other picture.
+std::optional<Argb> StencilColour(const Bitmap& bitmap) {
+  if (!HasAlphaFormat(bitmap)) return std::nullopt;
+  std::optional<Argb> colour;
+  bool clear = false;
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      const Argb c = bitmap.GetPixel(x, y);
+      const unsigned a = AlphaOf(c);
+      if (a == 0) {
+        clear = true;
+      } else if (a != 255 || (colour && *colour != c)) {
+        return std::nullopt;
+      } else {
+        colour = c;
+      }
+    }
+  }
+  return clear ? colour : std::nullopt;
+}
+
+// Whether every pixel is opaque black or opaque white: such a picture keeps one bit a pixel.
+bool IsBlackAndWhite(const Bitmap& bitmap) {
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      const Argb c = bitmap.GetPixel(x, y);
+      if (c != MakeArgb(255, 0, 0, 0) && c != MakeArgb(255, 255, 255, 255)) return false;
+    }
+  }
+  return true;
+}
+
+// Rows of one bit a pixel, each starting on a byte: set where set(pixel) holds.
+template <typename Predicate>
+std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
+  const std::size_t stride = (std::size_t(bitmap.GetWidth()) + 7) / 8;
+  std::vector<std::uint8_t> out(stride * std::size_t(bitmap.GetHeight()), 0);
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    std::uint8_t* row = out.data() + stride * std::size_t(y);
+    for (int x = 0; x < bitmap.GetWidth(); ++x)
+      if (set(bitmap.GetPixel(x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+  }
+  return out;
+}
+
 // What a JPEG's frame header and markers tell: size, components and an Adobe marker (inverted CMYK).
 struct TJpegInfo {
   int Width = 0;
@@ -229,6 +275,9 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
   }
   if (bitmap.IsEmpty()) return;
 
+  // A stencil stays a stencil in its colour, and a black and white picture keeps one bit a pixel.
+  if (!IsCCITT(format) && WriteOneBitImage(item, bitmap, alpha)) return;
+
   std::vector<std::uint8_t> data;
   int width = bitmap.GetWidth(), height = bitmap.GetHeight();
   if (IsCCITT(format)) {
@@ -263,6 +312,34 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
   if (softMask > 0) entries += "/SMask " + GetObjRef(softMask);
   WriteImageObject(objNo, entries, std::move(data));
   WriteContent(PlaceImage(key, item));
+}
+
+bool TkwCustomPDFEngine::WriteOneBitImage(const TkwImageItem& item, const Bitmap& bitmap, bool alpha) {
+  const std::optional<Argb> stencil = alpha ? StencilColour(bitmap) : std::nullopt;
+  if (!stencil && !IsBlackAndWhite(bitmap)) return false;
+  std::string entries = "/Width " + std::to_string(bitmap.GetWidth()) + "/Height " +
+                        std::to_string(bitmap.GetHeight()) + "/BitsPerComponent 1";
+  std::vector<std::uint8_t> bits;
+  if (stencil) {
+    // Samples of 0 are painted.
+    entries += "/ImageMask true";
+    bits = PackedBits(bitmap, [](Argb c) { return AlphaOf(c) == 0; });
+  } else {
+    entries += "/ColorSpace/DeviceGray";
+    bits = PackedBits(bitmap, [](Argb c) { return RedOf(c) != 0; });
+  }
+  const int objNo = NextObjNo();
+  const std::string key = AddImageVariant(item, objNo);
+  WriteImageObject(objNo, "/Type/XObject/Subtype/Image/Name/Img" + key + entries +
+                              GetImageFilter(TkwOutputImageFormat::ifBMP),
+                   Compressed(bits, *FCompression));
+  if (stencil) {
+    const Argb c = *stencil;
+    FStencilFills[key] = GetCSForFill(ColorToPDFRGB(TColor(RedOf(c)) | TColor(GreenOf(c)) << 8 |
+                                                    TColor(BlueOf(c)) << 16));
+  }
+  WriteContent(PlaceImage(key, item));
+  return true;
 }
 
 void TkwCustomPDFEngine::RenderImageStream(TkwImageStream& item) {
@@ -336,6 +413,7 @@ std::string TkwCustomPDFEngine::PlaceImage(const std::string& key, const TkwImag
     if (height < 0) text += "1 0 0 -1 0 1 cm\r";
   }
   if (settings.GetOpacity() < 100) text += AddOpacityGState(settings.GetOpacity()) + kCRLF;
+  if (const auto fill = FStencilFills.find(key); fill != FStencilFills.end()) text += fill->second + kCRLF;
   return text + "/Img" + key + " Do" + kCRLF + "Q";
 }
 

@@ -163,8 +163,10 @@ std::string TkwCustomPDFEngine::GetPageObjStr() {
           FloatToPDFStr(info ? info->GetHeight() : 0) + "]";
   text += "/Resources " + GetObjRef(kResourcesObj) + "/Contents " + GetObjRef(FContentsObjNo);
   if (const std::string annots = Trimmed(FAnnots); !annots.empty()) text += "/Annots [" + annots + "]";
+  // Without a transition and at the default duration a page is turned by the reader, not after a second.
   const TkwPresentationMode& mode = FViewerPreferences->GetPresentationMode();
-  text += TkwViewerPreferences::GetTransitionEffectAndDuration(mode.GetDuration(), mode.GetTransitionEffect());
+  if (mode.GetTransitionEffect() != TkwTransitionEffect::teNone || mode.GetDuration() != TkwPresentationMode().GetDuration())
+    text += TkwViewerPreferences::GetTransitionEffectAndDuration(mode.GetDuration(), mode.GetTransitionEffect());
   const auto thumbnail = FThumbnailList.find(GetCurrentPage());
   if (thumbnail != FThumbnailList.end() && thumbnail->second && thumbnail->second->GetObjNo() > 0) {
     text += "/Thumb " + GetObjRef(thumbnail->second->GetObjNo());

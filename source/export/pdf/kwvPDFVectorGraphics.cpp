@@ -477,6 +477,7 @@ void TkwCustomPDFEngine::RenderPath(TkwPathItem& item) {
   FPath.clear();
   if (path.empty()) return;
   std::string setup;
+  if (const std::string state = AddOpacityGState(item.GetOpacity()); !state.empty()) setup += state + kCRLF;
   bool hatched = false;
   const bool stroke = item.GetPathOperation() != TkwPathOperation::poFillPath && Strokes(pen);
   const bool fill = item.GetPathOperation() != TkwPathOperation::poStrokePath && Fills(brush);

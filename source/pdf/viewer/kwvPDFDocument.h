@@ -56,6 +56,15 @@ class TkwvPDFPage : public TkwBasePage {
   using TkwBasePage::Draw;
   void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
 
+  // The normal appearances of the annotations that print (the Print flag, not Hidden) drawn over a page drawn
+  // at width x height pixels, turned as the page; an appearance that cannot be drawn is left out. Nothing for
+  // a page without a model page.
+  void DrawPrintableAnnots(Canvas& canvas, double width, double height);
+  // As Draw at rotation 0, but fitted to width x height pixels that need not be whole, so that a page written
+  // anew at the page's exact size keeps its drawing's scale. A page drawn directly (beyond its budget) and a
+  // page from a metafile are drawn at whole pixels.
+  void DrawExactly(Canvas& canvas, double width, double height, int dpi);
+
   TkwPDPage* GetPDFPage() const noexcept { return FPDFPage; }
   // The model page's annotations; null for a page without a model page or without /Annots.
   std::vector<TkwPDAnnotPtr>* GetAnnots();

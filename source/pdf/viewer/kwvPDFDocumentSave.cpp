@@ -1,10 +1,13 @@
 // The converting half of the PDF document type: pages of any document taken as metafiles, and every page
 // written as a new PDF file through the PDF engine.
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "EmfRecorder.h"
 #include "Metafile.h"
+#include "RecordedGraphics.h"
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
@@ -12,6 +15,9 @@
 #include "kwvExPDFEngine.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFRenderingDevice.h"
+#include "kwvPDPage.h"
+#include "kwvPDRect.h"
 
 namespace kw {
 
@@ -26,6 +32,12 @@ int PixelExtent(double value) noexcept {
   return int(std::nearbyint(value));
 }
 
+// The size itself where it is a usable page size, else the whole pixels it is drawn at.
+TkwPageSize ExactSize(const TkwPageSize& size, int width, int height) noexcept {
+  const auto usable = [](double v) { return std::isfinite(v) && v >= 1 && v <= 1e6; };
+  return {usable(size.Height) ? size.Height : double(height), usable(size.Width) ? size.Width : double(width)};
+}
+
 // The page's size in pixels at 96 dpi, whatever the unit its document reports in.
 TkwPageSize PixelSize(TkwPage& page, TkwMeasurementUnit unit) {
   const TkwPageSize size = page.GetPageSize();
@@ -33,19 +45,105 @@ TkwPageSize PixelSize(TkwPage& page, TkwMeasurementUnit unit) {
           double(ConvertUnit(unit, TkwMeasurementUnit::muPixels, size.Width))};
 }
 
-// The page drawn into a metafile of width x height pixels at 96 dpi; the metafile's frame is the page.
-std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int height) {
+// The page drawn into a metafile of width x height pixels at 96 dpi; the metafile's frame is the page. A PDF
+// page is fitted to its exact size (exactWidth x exactHeight pixels) and gets its printable annotations over
+// it, as on paper.
+std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int height, double exactWidth,
+                                           double exactHeight) {
   auto metafile = std::make_unique<Metafile>();
   metafile->SetWidth(width);
   metafile->SetHeight(height);
   {
     const std::unique_ptr<Canvas> canvas = CreateMetafileCanvas(*metafile);
-    page.Draw(*canvas, width, height, kScreenDPI, kScreenDPI, 0);
+    if (auto* pdfPage = dynamic_cast<TkwvPDFPage*>(&page)) {
+      pdfPage->DrawExactly(*canvas, exactWidth, exactHeight, kScreenDPI);
+      pdfPage->DrawPrintableAnnots(*canvas, exactWidth, exactHeight);
+    } else {
+      page.Draw(*canvas, width, height, kScreenDPI, kScreenDPI, 0);
+    }
   }
   return metafile;
 }
 
+// Default user space onto a page box (left, bottom, right, top) shown turned clockwise by rotation and
+// stretched to width x height pixels, y down.
+Matrix UserSpaceToPage(double left, double bottom, double right, double top, int rotation, double width,
+                       double height) {
+  const bool turned = rotation % 180 != 0;
+  const double sx = width / (turned ? top - bottom : right - left);
+  const double sy = height / (turned ? right - left : top - bottom);
+  switch (rotation) {
+    case 90: return Matrix(0, sy, sx, 0, -bottom * sx, -left * sy);
+    case 180: return Matrix(-sx, 0, 0, sy, right * sx, -bottom * sy);
+    case 270: return Matrix(0, -sy, -sx, 0, top * sx, right * sy);
+    default: return Matrix(sx, 0, 0, -sy, -left * sx, top * sy);
+  }
+}
+
 }  // namespace
+
+void TkwvPDFPage::DrawExactly(Canvas& canvas, double width, double height, int dpi) {
+  const int w = PixelExtent(width), h = PixelExtent(height);
+  if (FPDFPage != nullptr && FPageEMF == nullptr && !FDrawsDirectly) {
+    Record(dpi, dpi);
+    if (FDocument != nullptr) FDocument->FRecordedBytes += FRecordingSize;
+  }
+  const TRectF bounds = FPageEMF != nullptr ? FPageEMF->GetBounds() : TRectF{};
+  if (FPDFPage == nullptr || FDrawsDirectly || FPageEMF == nullptr || !(bounds.Width() > 0 && bounds.Height() > 0) ||
+      !(width >= 1 && height >= 1)) {
+    Draw(canvas, w, h, dpi, dpi, 0);
+    return;
+  }
+  if (FDocument != nullptr) FDocument->PageDrawn(*this);
+  canvas.SetBrush({clWhite, CanvasBrushStyle::Solid});
+  canvas.FillRect({0, 0, w, h});
+  const double sx = width / bounds.Width(), sy = height / bounds.Height();
+  FPageEMF->Replay(canvas, Matrix(sx, 0, 0, sy, -bounds.Left * sx, -bounds.Top * sy));
+}
+
+void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double height) {
+  std::vector<TkwPDAnnotPtr>* annots = GetAnnots();
+  TkwPDRect box;
+  if (annots == nullptr || annots->empty() || !(width > 0 && height > 0) || !FPDFPage->GetVisibleBox(box)) return;
+  const double left = std::min(box.GetLeft(), box.GetRight()), right = std::max(box.GetLeft(), box.GetRight());
+  const double bottom = std::min(box.GetTop(), box.GetBottom()), top = std::max(box.GetTop(), box.GetBottom());
+  if (!(right > left && top > bottom)) return;
+  const int rotate = (FPDFPage->GetRotate() % 360 + 360) % 360;
+  const Matrix toPage = UserSpaceToPage(left, bottom, right, top, rotate % 90 == 0 ? rotate : 0, width, height);
+  const TkwPDRect* crop = FPDFPage->GetCropbox() != nullptr ? FPDFPage->GetCropbox() : FPDFPage->GetMediabox();
+  const double cropTop = crop != nullptr ? std::max(crop->GetTop(), crop->GetBottom()) : top;
+  for (const TkwPDAnnotPtr& annot : *annots) {
+    if (annot == nullptr) continue;
+    try {
+      const TkwPDAnnotFlags flags = annot->GetFlags();
+      if (!flags.Contains(TkwPDAnnotFlag::afPrint) || flags.Contains(TkwPDAnnotFlag::afHidden)) continue;
+      const TkwPDRect* rect = annot->GetRect();
+      if (rect == nullptr || annot->GetNormalAP() == nullptr) continue;
+      MemoryStream unused;
+      std::unique_ptr<RecordedGraphics> recording;
+      {
+        TkwPDImageDevice device(&unused, true, false, true);
+        device.SetTransparantBackground(true);
+        device.SetKeepRecording(true);
+        annot->Display(device, kScreenDPI, kScreenDPI);
+        recording = device.TakeRecording();
+      }
+      if (recording == nullptr || recording->IsEmpty()) continue;
+      // The appearance's box fills the annotation's rectangle, which the annotation gives downwards from the
+      // top of the page's crop box.
+      const TRectF& b = recording->GetBounds();
+      const double rl = std::min(rect->GetLeft(), rect->GetRight()), rr = std::max(rect->GetLeft(), rect->GetRight());
+      const double rb = cropTop - std::max(rect->GetTop(), rect->GetBottom());
+      const double rt = cropTop - std::min(rect->GetTop(), rect->GetBottom());
+      if (!(b.Width() > 0 && b.Height() > 0 && rr > rl && rt > rb)) continue;
+      const double kx = (rr - rl) / b.Width(), ky = (rt - rb) / b.Height();
+      const Matrix toRect(kx, 0, 0, -ky, rl - b.Left * kx, rt + b.Top * ky);
+      recording->Replay(canvas, toRect * toPage);
+    } catch (const std::exception&) {
+      // An appearance that cannot be read is left out; the page and the other annotations still draw.
+    }
+  }
+}
 
 void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) {
   const TkwPageRange numbers = ParsePageRange(pageRange, sourceDocument.GetPageCount());
@@ -55,8 +153,10 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     if (source == nullptr) throw ExInvalidPageError();
     const TkwPageSize size = PixelSize(*source, sourceDocument.GetMeasurementUnit());
     const int width = PixelExtent(size.Width), height = PixelExtent(size.Height);
-    auto page = std::make_unique<TkwvPDFPage>(DrawIntoMetafile(*source, width, height),
-                                              TkwPageSize{double(height), double(width)});
+    // The page keeps the source's exact size; the metafile's frame takes whole pixels.
+    const TkwPageSize exact = ExactSize(size, width, height);
+    auto page = std::make_unique<TkwvPDFPage>(DrawIntoMetafile(*source, width, height, exact.Width, exact.Height),
+                                              exact);
     page->SetDocument(this);
     // After the loaded file's pages and those assigned before, so no cached file page is replaced.
     const int key = GetFilePageCount() + FAssignedPageCount + 1;
@@ -119,9 +219,10 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
     const TkwPageSize size = PixelSize(*page, GetMeasurementUnit());
     const int width = PixelExtent(size.Width), height = PixelExtent(size.Height);
     // Set before the page opens: the page takes the engine's page settings as it is made.
+    const TkwPageSize exact = ExactSize(size, width, height);
     engine->GetPage().SetPaperSize(TkwPaperSize::Custom);
-    engine->GetPage().SetHeight(height);
-    engine->GetPage().SetWidth(width);
+    engine->GetPage().SetHeight(exact.Height);
+    engine->GetPage().SetWidth(exact.Width);
     if (i == 1) {
       engine->BeginDoc();
     } else {
@@ -131,7 +232,7 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
     std::unique_ptr<Metafile> drawn;
     Metafile* metafile = page->GetMetafile();
     if (metafile == nullptr) {
-      drawn = DrawIntoMetafile(*page, width, height);
+      drawn = DrawIntoMetafile(*page, width, height, exact.Width, exact.Height);
       metafile = drawn.get();
     }
     engine->PlayMetafile(*metafile);

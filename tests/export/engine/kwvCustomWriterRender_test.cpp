@@ -905,6 +905,31 @@ TEST_F(TkwEngineRenderTest, PrepareImageBitmapCases) {
   }
 }
 
+// A picture stretched by the writer over an item larger than the page fills a bitmap of the page's size, not
+// its top-left corner.
+TEST_F(TkwEngineRenderTest, PrepareImageBitmapBeyondThePageFillsItsBitmap) {
+  test::TLoggingWriter* base = &Engine;
+  base->SetCapabilitiesForTest({TkwCapabilityKind::ckImage, TkwCapabilityKind::ckImageStretch});
+  Engine.BeginDoc();
+  const int index = Engine.AddImageAsResource(TkwGraphic(Marked(20, 10)));
+  ASSERT_GE(index, 0);
+  TkwImageItem item;
+  item.SetIndexNo(index);
+  const double width = Engine.GetPage().GetStoredWidth() * 2, height = Engine.GetPage().GetStoredHeight() * 2;
+  item.SetWidth(width);
+  item.SetHeight(height);
+  item.SetDisplayRect({0, 0, width, height});
+  item.SetBrush(EngineBrush{{clWhite, CanvasBrushStyle::Solid}, nullptr});
+  item.GetSettings().SetStretch(true);
+  const Bitmap bitmap = Engine.PrepareImageBitmap(item);
+  Engine.EndDoc();
+  ASSERT_GT(bitmap.GetWidth(), 20);
+  ASSERT_GT(bitmap.GetHeight(), 10);
+  EXPECT_EQ(bitmap.GetPixel(0, 0), MakeArgb(255, 255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixel(bitmap.GetWidth() / 20 - 1, 0), MakeArgb(255, 255, 0, 0));
+  EXPECT_EQ(bitmap.GetPixel(bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), MakeArgb(255, 0, 255, 0));
+}
+
 TEST_F(TkwEngineRenderTest, PrepareImageBitmapWithoutAPictureIsEmpty) {
   TkwImageItem item;
   item.SetIndexNo(3);

@@ -141,7 +141,7 @@ TEST(TkwPDFPageOutputTest, EmptyPageByteForByte) {
     // The page's objects come first, right after the 17-byte header.
     const std::string page =
         "6 0 obj\r\n<<\r\n/Type/Page/Parent 2 0 R/MediaBox [0 0 612.0000 792.0000]/Resources 5 0 R/Contents 7 0 R"
-        "/Dur 1/Trans <</Type/Trans/D 1/S/R >>\r\n>>\r\nendobj\r\n"
+        "\r\n>>\r\nendobj\r\n"
         "7 0 obj\r\n<<\r\n/Length 8 0 R" +
         std::string(compress ? "/Filter /FlateDecode" : "") + "\r\n>>\r\nstream\r\n";
     ASSERT_GT(bytes.size(), 17 + page.size());
@@ -254,13 +254,16 @@ TEST(TkwPDFPageOutputTest, PagesNotRenderedGetNoObjects) {
   EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
 }
 
+// A transition or duration the caller sets goes on every page; the defaults put neither key on any.
 TEST(TkwPDFPageOutputTest, TransitionOnEveryPage) {
   struct Case {
     TkwTransitionEffect Effect;
     int Duration;
     const char* Entries;
   } cases[] = {
-      {TkwTransitionEffect::teNone, 1, "/Dur 1/Trans <</Type/Trans/D 1/S/R >>"},
+      {TkwTransitionEffect::teNone, 1, ""},
+      {TkwTransitionEffect::teNone, 5, "/Dur 5/Trans <</Type/Trans/D 5/S/R >>"},
+      {TkwTransitionEffect::teDissolve, 1, "/Dur 1/Trans <</Type/Trans/D 1/S/Dissolve >>"},
       {TkwTransitionEffect::teSplitVerticalOutward, 3, "/Dur 3/Trans <</Type/Trans/D 3/S/Split/Dm/V/M/O >>"},
       {TkwTransitionEffect::teGlitterTopLeftToBottomRight, 7, "/Dur 7/Trans <</Type/Trans/D 7/S/Glitter/Di 315 >>"},
   };
@@ -272,7 +275,15 @@ TEST(TkwPDFPageOutputTest, TransitionOnEveryPage) {
     engine.GetViewerPreferences().GetPresentationMode().SetDuration(c.Duration);
     const TWrittenPDF pdf(WriteDocument(engine, 2));
     ASSERT_EQ(pdf.Pages().size(), 2u);
-    for (int page : pdf.Pages()) EXPECT_NE(pdf.Object(page).find(c.Entries), std::string::npos) << pdf.Object(page);
+    for (int page : pdf.Pages()) {
+      const std::string object = pdf.Object(page);
+      if (*c.Entries == 0) {
+        EXPECT_EQ(object.find("/Dur"), std::string::npos) << object;
+        EXPECT_EQ(object.find("/Trans"), std::string::npos) << object;
+      } else {
+        EXPECT_NE(object.find(c.Entries), std::string::npos) << object;
+      }
+    }
   }
 }
 
@@ -290,7 +301,7 @@ TEST(TkwPDFPageOutputTest, AnnotationsAreListedOnTheirPage) {
   const TWrittenPDF pdf(WriteDocument(engine, 2));
   ASSERT_EQ(pdf.Pages().size(), 2u);
   EXPECT_EQ(pdf.Object(pdf.Pages()[0]).find("/Annots"), std::string::npos);
-  EXPECT_NE(pdf.Object(pdf.Pages()[1]).find("/Contents 10 0 R/Annots [12 0 R 13 0 R]/Dur"), std::string::npos)
+  EXPECT_NE(pdf.Object(pdf.Pages()[1]).find("/Contents 10 0 R/Annots [12 0 R 13 0 R]\r\n>>"), std::string::npos)
       << pdf.Object(pdf.Pages()[1]);
 }
 

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the PDFs of tests/data/export/pdf/replay: one page each, written anew by kw_to_pdf in the tests.
+
+smask.pdf       a red picture whose soft mask shows its left half, a quarter faintly and hides the last quarter,
+                over a light blue page
+stencil.pdf     a 1-bit image mask (a checker of 8-pixel cells) painted green, over the light blue page
+large-image.pdf a 600 x 600 picture of four coloured quadrants drawn 150 points wide: smaller than its pixels at 96 dpi
+bleed-image.pdf the same picture drawn beyond the page's edges, larger than the page
+opacity.pdf     a red square filled at /ca 0.5 and a green bar stroked at /CA 0.5, over blue and white
+page-size.pdf   a page of 400 x 250.3 points with a frame along its edges
+annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
+                without the print flag (green); only the red one shows on paper
+
+Pages other than page-size.pdf are 300 x 300 points, 400 pixels at 96 dpi, with edges on whole pixels."""
+import os
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_render_fixtures import pack_bits, stream, write_pdf  # noqa: E402
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "export", "pdf", "replay")
+BACKGROUND = "0.8 0.8 1 rg 0 0 300 300 re f "
+
+
+def page(box, content, resources="", extra=(), page_entries=""):
+    """A one-page file: catalog, pages, page, content, then the extra objects as 5, 6, ..."""
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        ("<< /Type /Page /Parent 2 0 R /MediaBox %s /Resources << %s >> /Contents 4 0 R %s>>"
+         % (box, resources, page_entries)).encode(),
+        stream("", content.encode()),
+    ] + list(extra)
+    return write_pdf(bodies)
+
+
+def smask():
+    red = bytes([255, 0, 0]) * (16 * 16)
+    mask = bytes(255 if x < 8 else 96 if x < 12 else 0 for y in range(16) for x in range(16))
+    return page("[0 0 300 300]", BACKGROUND + "q 200 0 0 200 50 50 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/SMask 6 0 R /Filter /FlateDecode", zlib.compress(red)),
+        stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+               "/Filter /FlateDecode", zlib.compress(mask)),
+    ])
+
+
+def stencil():
+    rows = [[((x // 8) + (y // 8)) % 2 for x in range(32)] for y in range(32)]
+    return page("[0 0 300 300]", BACKGROUND + "0 0.6 0 rg q 200 0 0 200 50 50 cm /Im0 Do Q",
+                "/XObject << /Im0 5 0 R >>", [
+                    stream("/Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 1 /ImageMask true "
+                           "/Filter /FlateDecode", zlib.compress(pack_bits(rows, 1))),
+                ])
+
+
+def large_image():
+    colours = [(255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 0)]
+    pixels = bytes(v for y in range(600) for x in range(600) for v in colours[(y >= 300) * 2 + (x >= 300)])
+    return page("[0 0 300 300]", "q 150 0 0 150 75 75 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 600 /Height 600 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/Filter /FlateDecode", zlib.compress(pixels, 9)),
+    ])
+
+
+def bleed_image():
+    colours = [(255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 0)]
+    pixels = bytes(v for y in range(600) for x in range(600) for v in colours[(y >= 300) * 2 + (x >= 300)])
+    return page("[0 0 300 300]", "q 320 0 0 320 -10 -10 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 600 /Height 600 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/Filter /FlateDecode", zlib.compress(pixels, 9)),
+    ])
+
+
+def opacity():
+    content = ("0 0 1 rg 0 150 300 150 re f "
+               "q /Half gs 1 0 0 rg 75 75 150 150 re f 0 0.6 0 RG 30 w 0 37.5 m 300 37.5 l S Q")
+    return page("[0 0 300 300]", content, "/ExtGState << /Half 5 0 R >>", [
+        b"<< /Type /ExtGState /ca 0.5 /CA 0.5 >>",
+    ])
+
+
+def page_size():
+    return page("[0 0 400 250.3]", "0 0 1 RG 6 w 3 3 394 244.3 re S")
+
+
+def annots():
+    def annot(rect, flags, colour, appearance):
+        return ("<< /Type /Annot /Subtype /Square /Rect [%s] /F %d /C [%s] /AP << /N %d 0 R >> >>"
+                % (rect, flags, colour, appearance)).encode()
+
+    def form(colour):
+        return stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", ("%s rg 0 0 100 100 re f" % colour).encode())
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        annot("25 175 125 275", 4, "1 0 0", 8), annot("175 175 275 275", 6, "0 0 1", 9),
+        annot("25 25 125 125", 0, "0 1 0", 10), form("1 0 0"), form("0 0 1"), form("0 1 0"),
+    ], "/Annots [5 0 R 6 0 R 7 0 R] ")
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
+    os.makedirs(out_dir, exist_ok=True)
+    for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
+                       ("page-size", page_size), ("annots", annots)]:
+        with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
+            f.write(make())
+
+
+if __name__ == "__main__":
+    main()

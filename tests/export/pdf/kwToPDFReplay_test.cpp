@@ -1,0 +1,194 @@
+// PDF pages written anew by kw_to_pdf: soft masks, stencils, pictures drawn smaller than their pixels,
+// translucent shapes, exact page sizes and printable annotations come out as the library draws the source.
+// Fixtures: tests/data/export/pdf/replay, made by scripts/make_writer_replay_fixtures.py.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ImageCodecs.h"
+#include "export/pdf/PDFContentCheck.h"
+
+namespace kw {
+namespace {
+
+using writer::pdftest::HaveTool;
+using writer::pdftest::RunTool;
+using writer::pdftest::TTempDir;
+
+namespace fs = std::filesystem;
+
+constexpr int kSide = 400;  // a 300-point page at 96 dpi
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path Fixture(const std::string& name) { return fs::path(KW_TEST_DATA_DIR) / "export" / "pdf" / "replay" / name; }
+
+int Distance(Argb a, Argb b) {
+  return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)), std::abs(BlueOf(a) - BlueOf(b))});
+}
+
+// The share of pixels whose colours differ by more than smoothed edges do.
+double DifferingShare(const Bitmap& a, const Bitmap& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
+  long differing = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) differing += Distance(a.GetPixel(x, y), b.GetPixel(x, y)) > 64;
+  return double(differing) / (double(a.GetWidth()) * a.GetHeight());
+}
+
+class KwToPDFReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"qpdf", "pdftoppm", "mutool", "pdfimages"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
+    }
+    ASSERT_FALSE(FDir.Path().empty());
+  }
+
+  // The fixture written anew; qpdf finds nothing to mend in it.
+  fs::path Write(const std::string& name) {
+    const fs::path out = FDir.Path() / ("written-" + name);
+    int status = 0;
+    std::string said =
+        RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(Fixture(name)) + " " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << said;
+    said = RunTool("qpdf --check " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+    return out;
+  }
+
+  // Page 1 drawn at 96 dpi by a reference renderer.
+  Bitmap Render(const std::string& renderer, const fs::path& pdf) {
+    const fs::path base = FDir.Path() / (renderer + "-" + pdf.stem().string());
+    const fs::path png = base.string() + ".png";
+    int status = 0;
+    const std::string said =
+        renderer == "mutool"
+            ? RunTool("mutool draw -q -r 96 -o " + Quoted(png) + " " + Quoted(pdf) + " 1", status)
+            : RunTool("pdftoppm -r 96 -png -singlefile -f 1 -l 1 " + Quoted(pdf) + " " + Quoted(base), status);
+    EXPECT_EQ(status, 0) << said;
+    return status == 0 ? DecodeImage(ReadBytes(png)) : Bitmap();
+  }
+
+  // The library's own drawing of the source page.
+  Bitmap OwnDrawing(const std::string& name) {
+    const fs::path png = FDir.Path() / ("own-" + name + ".png");
+    int status = 0;
+    const std::string said = RunTool(std::string(KW_PDFDRAW_TOOL) + " " + Quoted(Fixture(name)) + " 1 " +
+                                         std::to_string(kSide) + " " + std::to_string(kSide) + " " + Quoted(png),
+                                     status);
+    EXPECT_EQ(status, 0) << said;
+    return status == 0 ? DecodeImage(ReadBytes(png)) : Bitmap();
+  }
+
+  TTempDir FDir;
+};
+
+// Each written page, drawn by both reference renderers, within 2% of the library's drawing of the source,
+// and its pictures of the kind the source's are.
+TEST_F(KwToPDFReplayTest, WrittenPagesLookAsTheSourceDraws) {
+  struct Case {
+    const char* File;
+    const char* ImageList;  // what pdfimages -list says of the written pictures; "" for none
+  } cases[] = {
+      {"smask.pdf", R"(image +16 +16 +rgb[^\n]*\n[^\n]*smask +16 +16 +gray +1 +8 )"},  // the mask goes along
+      {"stencil.pdf", R"(stencil +32 +32 +- +1 +1 +image )"},  // 1 bit, not JPEG coded
+      {"large-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
+      {"bleed-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
+      {"opacity.pdf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path written = Write(c.File);
+    const Bitmap own = OwnDrawing(c.File);
+    ASSERT_EQ(own.GetWidth(), kSide);
+    for (const std::string renderer : {"pdftoppm", "mutool"}) {
+      SCOPED_TRACE(renderer);
+      const Bitmap page = Render(renderer, written);
+      EXPECT_LT(DifferingShare(page, own), 0.02);
+    }
+    int status = 0;
+    const std::string list = RunTool("pdfimages -list " + Quoted(written), status);
+    if (*c.ImageList != 0) {
+      EXPECT_TRUE(std::regex_search(list, std::regex(c.ImageList))) << list;
+    }
+  }
+}
+
+// Stencils and soft masks show the page beneath; translucent shapes mix with it. Probes at 96 dpi.
+TEST_F(KwToPDFReplayTest, ClearPartsShowThePageBeneath) {
+  const Argb paleBlue = MakeArgb(255, 204, 204, 255);
+  struct Probe {
+    const char* File;
+    int X, Y;
+    Argb Colour;
+  } probes[] = {
+      {"smask.pdf", 120, 200, MakeArgb(255, 255, 0, 0)},    // the picture's opaque half
+      {"smask.pdf", 220, 200, MakeArgb(255, 224, 128, 160)},  // faintly over the page
+      {"smask.pdf", 290, 200, paleBlue},                    // its hidden quarter
+      {"stencil.pdf", 77, 77, MakeArgb(255, 0, 153, 0)},  // a painted cell
+      {"stencil.pdf", 77, 150, paleBlue},                 // a clear one
+      {"large-image.pdf", 120, 120, MakeArgb(255, 255, 0, 0)},  // all four quadrants, not one in the corner
+      {"large-image.pdf", 280, 120, MakeArgb(255, 0, 0, 255)},
+      {"large-image.pdf", 120, 280, MakeArgb(255, 0, 160, 0)},
+      {"large-image.pdf", 280, 280, MakeArgb(255, 255, 255, 0)},
+      {"bleed-image.pdf", 20, 20, MakeArgb(255, 255, 0, 0)},  // a picture larger than the page fills it
+      {"bleed-image.pdf", 380, 20, MakeArgb(255, 0, 0, 255)},
+      {"bleed-image.pdf", 20, 380, MakeArgb(255, 0, 160, 0)},
+      {"bleed-image.pdf", 380, 380, MakeArgb(255, 255, 255, 0)},
+      {"opacity.pdf", 150, 150, MakeArgb(255, 128, 0, 128)},  // half red over blue
+      {"opacity.pdf", 150, 250, MakeArgb(255, 255, 128, 128)},  // half red over white
+      {"opacity.pdf", 20, 350, MakeArgb(255, 128, 204, 128)},   // the half green bar over white
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::string(p.File) + " at " + std::to_string(p.X) + "," + std::to_string(p.Y));
+    const fs::path written = FDir.Path() / ("written-" + std::string(p.File));
+    if (!fs::exists(written)) Write(p.File);
+    for (const std::string renderer : {"pdftoppm", "mutool"}) {
+      SCOPED_TRACE(renderer);
+      const Bitmap page = Render(renderer, written);
+      ASSERT_EQ(page.GetWidth(), kSide);
+      EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+    }
+  }
+}
+
+// The page keeps its size to the hundredth of a point, and carries no page turn that nobody asked for.
+TEST_F(KwToPDFReplayTest, PageSizeKeptAndNoTransition) {
+  const fs::path written = Write("page-size.pdf");
+  int status = 0;
+  const std::string info = RunTool("pdfinfo " + Quoted(written), status);
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +400 x 250.3 pts"))) << info;
+  const std::string json = RunTool("qpdf --json --json-key=objects " + Quoted(written), status);
+  EXPECT_EQ(json.find("/Dur"), std::string::npos);
+  EXPECT_EQ(json.find("/Trans"), std::string::npos);
+}
+
+// Only the annotation that prints shows on the written page, over the content.
+TEST_F(KwToPDFReplayTest, PrintableAnnotationsDrawn) {
+  const fs::path written = Write("annots.pdf");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    EXPECT_LE(Distance(page.GetPixel(100, 100), MakeArgb(255, 255, 0, 0)), 24);     // prints
+    EXPECT_LE(Distance(page.GetPixel(300, 100), MakeArgb(255, 255, 255, 255)), 24);  // hidden
+    EXPECT_LE(Distance(page.GetPixel(100, 300), MakeArgb(255, 255, 255, 255)), 24);  // not for print
+    EXPECT_LE(Distance(page.GetPixel(14, 200), MakeArgb(255, 0, 0, 0)), 64);         // the content's frame
+  }
+}
+
+}  // namespace
+}  // namespace kw
