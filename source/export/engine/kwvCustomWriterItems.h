@@ -103,6 +103,18 @@ class TkwTextItem : public TkwDocumentItem {
   // The advance of each character; empty when not given.
   std::vector<double>& GetCharSpaceArray() noexcept { return FCharSpaceArray; }
   const std::vector<double>& GetCharSpaceArray() const noexcept { return FCharSpaceArray; }
+  // Metafile text under a scaling or turning transform, as drawn: the em height in pixels with its
+  // fraction (0: the font's height stands), the glyphs' width against their height, and the baseline's
+  // angle in degrees, counter-clockwise.
+  double GetEmHeight() const noexcept { return FEmHeight; }
+  void SetEmHeight(double value) noexcept { FEmHeight = value; }
+  double GetHorizontalScale() const noexcept { return FHorizontalScale; }
+  void SetHorizontalScale(double value) noexcept { FHorizontalScale = value; }
+  double GetExactAngle() const noexcept { return FExactAngle; }
+  void SetExactAngle(double value) noexcept { FExactAngle = value; }
+  // The font the metafile named, where the item's font took another face's name; empty: the item's.
+  const UnicodeString& GetSourceFontName() const noexcept { return FSourceFontName; }
+  void SetSourceFontName(UnicodeString value) { FSourceFontName = std::move(value); }
 
  private:
   double FX = 0;
@@ -119,6 +131,10 @@ class TkwTextItem : public TkwDocumentItem {
   bool FIsWideString = false;
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
   std::vector<double> FCharSpaceArray;
+  double FEmHeight = 0;
+  double FHorizontalScale = 1;
+  double FExactAngle = 0;
+  UnicodeString FSourceFontName;
 };
 
 // Text laid out inside a box, with a frame drawn by Pen.

@@ -195,6 +195,16 @@ class TkwMetafileProcessor {
   double ScaleLength(double length) const noexcept;
   // A font height in page pixels: scaled by the mapping's vertical scale, sign kept, never 0 unless h is.
   int ScaleFontHeight(int h) const noexcept;
+  // How text of the current font is drawn under the current transform: page pixels per logical unit
+  // along the baseline, the baseline's angle (degrees, counter-clockwise), and for a font given by its em
+  // height that em in page pixels and the glyphs' width against their height (EmHeight 0: not known).
+  struct TextGeometry {
+    double AdvanceScale = 1;
+    double Angle = 0;
+    double EmHeight = 0;
+    double HorizontalScale = 1;
+  };
+  TextGeometry MeasureTextGeometry() const noexcept;
   TkwPoint MapPoint(double x, double y) const noexcept;  // mapped plus the start offset
 
   // State.

@@ -172,6 +172,28 @@ bool TkwMetafileProcessor::DetectTextDecoration(const TkwRect& rect) {
   return false;
 }
 
+TkwMetafileProcessor::TextGeometry TkwMetafileProcessor::MeasureTextGeometry() const noexcept {
+  TextGeometry result;
+  const double escapement = FCurrentFont.FRotateFont / 10.0;
+  result.Angle = escapement;
+  // The logical axes on the page. Text turns with the x axis and the escapement on top of it; mapping
+  // modes that count y upwards flip no glyph.
+  const TkwPoint ex = LogicalToPageVector(1, 0), ey = LogicalToPageVector(0, 1);
+  const double xLength = std::hypot(ex.X, ex.Y);
+  const double area = std::abs(ex.X * ey.Y - ex.Y * ey.X);
+  if (!std::isfinite(xLength) || !std::isfinite(area) || xLength == 0 || area == 0) return result;
+  result.Angle = std::atan2(-ex.Y, ex.X) * 180 / std::numbers::pi + escapement;
+  // An escapement runs the baseline off the x axis: its advances take the transform's mean scale.
+  result.AdvanceScale = escapement == 0 ? xLength : std::sqrt(area);
+  // The em: the glyphs' height across the x axis (a skew leans them without making them taller).
+  const double across = area / xLength;
+  if (FCurrentFont.FActualHieght < 0) {
+    result.EmHeight = -FCurrentFont.FActualHieght * across;
+    result.HorizontalScale = xLength / across;
+  }
+  return result;
+}
+
 bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v) {
   if (type != emr::EXTTEXTOUTA && type != emr::EXTTEXTOUTW) return false;
   if (!FProcessText || !v.Has(8, 68)) return true;
@@ -218,12 +240,13 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     dx.resize(count);
     for (std::size_t i = 0; i < count; ++i) dx[i] = v.I32(offDx + 4 * i * (pdy ? 2 : 1));
   }
-  // Logical advances to page pixels along the baseline.
-  const double advanceScale = std::abs(FXForm.eM11 * PageScaleX());
-
-  // The font, its size derived again when a saved state came back.
+  // The font's logical height is read under the transform of the moment the text is drawn: a font made
+  // once serves text of every size the transform gives it.
   Font font = FCurrentFont;
-  if (FIsRestoredDC && FCurrentFont.FActualHieght != 0) font.SetHeight(ScaleFontHeight(FCurrentFont.FActualHieght));
+  if (FCurrentFont.FActualHieght != 0) font.SetHeight(ScaleFontHeight(FCurrentFont.FActualHieght));
+  const TextGeometry geometry = MeasureTextGeometry();
+  // Logical advances to page pixels along the baseline.
+  const double advanceScale = geometry.AdvanceScale;
 
   UnicodeString text;
   std::vector<double> spacing;
@@ -314,16 +337,22 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
   if (wide && std::find(std::begin(kWesternCharsets), std::end(kWesternCharsets), font.GetCharset()) !=
                   std::end(kWesternCharsets)) {
     font.SetCharset(161);
+    item->SetSourceFontName(font.GetName());
     font.SetName(u"Arial Unicode MS");
   }
-  item->SetRotationAngle(RoundInt(FCurrentFont.FRotateFont / 10.0));
+  item->SetRotationAngle(RoundInt(geometry.Angle));
+  if (geometry.EmHeight > 0) {
+    item->SetEmHeight(geometry.EmHeight);
+    item->SetHorizontalScale(geometry.HorizontalScale);
+    item->SetExactAngle(geometry.Angle);
+  }
 
   if (updateCP) {
     const double w = FEngine.GetWideTextExtent(text, font).cx;
     FUpdatePathX += FTextAlignment.Contains(A::TA_RIGHT) ? -w : w;
   }
   if (FTextAlignment.Contains(A::TA_RTLREADING)) item->SetBiDiMode(TBiDiMode::bdRightToLeft);
-  AlignTextOrigin(text, font, at.X, at.Y, item->GetRotationAngle(), width);
+  AlignTextOrigin(text, font, at.X, at.Y, geometry.EmHeight > 0 ? geometry.Angle : item->GetRotationAngle(), width);
   if (!std::isfinite(at.X) || !std::isfinite(at.Y)) return true;
   item->SetX(at.X);
   item->SetY(at.Y);

@@ -7,6 +7,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "kwvExPDFEngine.h"
+#include "kwvPDFFontSubstitution.h"
 
 namespace kw::writer {
 
@@ -355,8 +356,16 @@ std::string TkwExPDFEngine::AnnotText(TkwPDFAnnot& annot, int objNo) {
       const std::u16string style = UTF8ToUnicode("font: " + UnicodeToUTF8(free.FontName) + " " +
                                                  std::to_string(free.FontSize) + "pt; text-align:" +
                                                  Pick(kAlignments, free.Alignment) + "; color: #" + rgb);
-      text += "/Subtype /FreeText" + contents + "/DA <" + BytesHex(ColourText(free.TextColor) + " rg", objNo) +
-              ">/DS <" + TextHex(style, objNo) + ">";
+      // /DA names its font, which the annotation's own resources hold: a standard font of the face's kind.
+      const TkwFontNameParts parts = ParseFontName(free.FontName);
+      const char* base = parts.Class == TkwFontClass::fcSerif ? "Times-Roman"
+                         : parts.Class == TkwFontClass::fcMono ? "Courier"
+                                                               : "Helvetica";
+      const std::string appearance = "/FT " + std::to_string(std::max(free.FontSize, 1)) + " Tf " +
+                                     ColourText(free.TextColor) + " rg";
+      text += "/Subtype /FreeText" + contents + "/DA <" + BytesHex(appearance, objNo) + ">/DS <" +
+              TextHex(style, objNo) + ">/DR <</Font <</FT <</Type /Font/Subtype /Type1/BaseFont /" + base +
+              "/Encoding /WinAnsiEncoding>> >> >>";
       break;
     }
     case TkwAnnotSubtype::asLink: {

@@ -244,6 +244,34 @@ std::set<std::uint16_t> CloseGlyphSet(std::span<const std::uint8_t> font, const 
   }
 }
 
+namespace {
+
+// maxp, hhea and hmtx for a font cut to its first count glyphs: numGlyphs and numberOfHMetrics at most
+// count, and the metrics of the glyphs cut off dropped. False when the tables are too short to hold their
+// counts.
+bool ShortenGlyphTables(std::map<std::uint32_t, std::vector<std::uint8_t>>& tables, std::size_t count) {
+  const auto maxp = tables.find(Tag("maxp"));
+  const auto hhea = tables.find(Tag("hhea"));
+  const auto hmtx = tables.find(Tag("hmtx"));
+  if (maxp == tables.end() || maxp->second.size() < 6) return false;
+  const auto u16 = [](const std::vector<std::uint8_t>& t, std::size_t at) { return unsigned(t[at] << 8 | t[at + 1]); };
+  const auto set16 = [](std::vector<std::uint8_t>& t, std::size_t at, std::size_t v) {
+    t[at] = std::uint8_t(v >> 8);
+    t[at + 1] = std::uint8_t(v & 0xFF);
+  };
+  if (u16(maxp->second, 4) <= count) return true;
+  set16(maxp->second, 4, count);
+  if (hhea == tables.end() || hhea->second.size() < 36 || hmtx == tables.end()) return true;
+  const std::size_t metrics = std::min<std::size_t>(u16(hhea->second, 34), count);
+  const std::size_t length = metrics * 4 + (count - metrics) * 2;
+  if (hmtx->second.size() < length) return false;
+  set16(hhea->second, 34, metrics);
+  hmtx->second.resize(length);
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, const std::set<std::uint16_t>& glyphs) {
   try {
     const Bytes bytes(font);
@@ -251,7 +279,8 @@ std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, 
     const Outlines outlines = ReadOutlines(source);
     const std::set<std::uint16_t> kept = Close(outlines, glyphs);
     std::vector<std::uint8_t> glyf, loca;
-    const std::size_t count = outlines.Loca.size() - 1;
+    // The glyphs after the last one kept go altogether: their loca and hmtx entries would only be padding.
+    const std::size_t count = std::min<std::size_t>(outlines.Loca.size() - 1, std::size_t(*kept.rbegin()) + 1);
     for (std::size_t i = 0; i <= count; ++i) {
       if (outlines.LongLoca)
         PutU32(loca, std::uint32_t(glyf.size()));
@@ -275,6 +304,7 @@ std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, 
         tables.emplace(tag, std::move(table));
       }
     }
+    if (!ShortenGlyphTables(tables, count)) return {};
     return AssembleFont(tables);
   } catch (const BadFont&) {
     return {};

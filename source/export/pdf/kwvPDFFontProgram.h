@@ -1,8 +1,9 @@
 #pragma once
 
 // TrueType font programs for embedding: one face taken out of a collection as a standalone font, and a font
-// reduced to the glyphs a document uses (glyph numbering kept, other glyphs emptied). Input bytes are
-// untrusted: every offset is checked, and a program that cannot be read gives an empty result.
+// reduced to the glyphs a document uses (glyph numbering kept, other glyphs emptied, those after the last
+// one used cut off). Input bytes are untrusted: every offset is checked, and a program that cannot be read
+// gives an empty result.
 
 #include <cstdint>
 #include <set>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "FontLinking.h"
 #include "Numbers.h"
@@ -19,7 +20,104 @@ std::u16string_view WithoutAt(std::u16string_view name) noexcept {
 
 std::u16string Key(std::u16string_view name) { return LowerCaseAscii(WithoutAt(name)); }
 
+bool Contains(std::u16string_view text, std::u16string_view part) noexcept {
+  return text.find(part) != std::u16string_view::npos;
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view part) noexcept {
+  return text.substr(0, part.size()) == part;
+}
+
+// Words of a name's style part; fragments matched in the lower-cased name.
+constexpr std::u16string_view kBoldWords[] = {u"bold", u"black", u"heavy", u"demi", u"semibd", u"ultra"};
+constexpr std::u16string_view kItalicWords[] = {u"italic", u"oblique", u"slanted", u"inclined", u"kursiv", u"ital"};
+constexpr std::u16string_view kMonoWords[] = {u"courier", u"mono", u"typewriter", u"consol", u"lucidaconsole",
+                                              u"andale", u"fixed", u"letter gothic", u"lettergothic", u"ocr"};
+constexpr std::u16string_view kSansWords[] = {u"sans", u"gothic", u"helvet", u"arial", u"verdana", u"tahoma",
+                                              u"calibri", u"candara", u"segoe", u"frutiger", u"univers",
+                                              u"futura", u"myriad", u"optima", u"gill", u"franklin", u"trebuchet",
+                                              u"lucida", u"avant", u"grotesk", u"swiss", u"dejavusans", u"roboto",
+                                              u"opensans", u"source sans", u"sourcesans", u"noto sans", u"notosans"};
+constexpr std::u16string_view kSerifWords[] = {
+    u"times",    u"roman",     u"serif",   u"georgia", u"garamond", u"palatino", u"palladio", u"book",
+    u"minion",   u"cambria",   u"century", u"bodoni",  u"caslon",   u"baskerville", u"utopia", u"charter",
+    u"mincho",   u"song",      u"ming",    u"dutch",   u"tiro",     u"stix",     u"didot",   u"sabon",
+    u"goudy",    u"constantia", u"termes", u"pagella", u"bembo",    u"perpetua", u"plantin", u"janson",
+    u"warnock",  u"cochin",    u"antiqua", u"elzevir", u"schoolbook", u"bookman", u"nimbusrom", u"nimbus rom",
+    u"lmroman",  u"cmu serif", u"libertine", u"linux libertine", u"charis", u"gentium", u"cheltenham"};
+
+bool HasAny(std::u16string_view text, std::span<const std::u16string_view> words) noexcept {
+  return std::any_of(words.begin(), words.end(), [&](std::u16string_view w) { return Contains(text, w); });
+}
+
+// TeX's Computer Modern and Latin Modern names ("CMBX12", "CMTI10", "LMRoman10-Bold") carry their kind and
+// style in short letter groups.
+bool ParseTeXName(std::u16string_view lower, TkwFontNameParts& parts) {
+  if (StartsWith(lower, u"lmroman") || StartsWith(lower, u"lmmono") || StartsWith(lower, u"lmsans")) {
+    parts.Class = StartsWith(lower, u"lmmono") ? TkwFontClass::fcMono
+                  : StartsWith(lower, u"lmsans") ? TkwFontClass::fcSans
+                                                 : TkwFontClass::fcSerif;
+    parts.Bold = Contains(lower, u"bold") || Contains(lower, u"demi");
+    parts.Italic = Contains(lower, u"italic") || Contains(lower, u"slant") || Contains(lower, u"oblique");
+    return true;
+  }
+  if (lower.size() < 3 || !StartsWith(lower, u"cm") || lower[2] < u'a' || lower[2] > u'z') return false;
+  std::u16string_view letters = lower.substr(2);
+  while (!letters.empty() && (letters.back() < u'a' || letters.back() > u'z')) letters.remove_suffix(1);
+  if (letters.empty() || letters.size() > 6) return false;
+  parts.Class = StartsWith(letters, u"tt") || StartsWith(letters, u"vtt") || StartsWith(letters, u"itt") ||
+                        StartsWith(letters, u"sltt")
+                    ? TkwFontClass::fcMono
+                : StartsWith(letters, u"ss") ? TkwFontClass::fcSans
+                                             : TkwFontClass::fcSerif;
+  parts.Bold = StartsWith(letters, u"b") || Contains(letters, u"bx") || Contains(letters, u"ssbx");
+  parts.Italic = Contains(letters, u"ti") || Contains(letters, u"sl") || Contains(letters, u"mi") ||
+                 Contains(letters, u"itt") || Contains(letters, u"ssi");
+  return true;
+}
+
 }  // namespace
+
+TkwFontNameParts ParseFontName(std::u16string_view name) {
+  TkwFontNameParts parts;
+  name = WithoutAt(name);
+  // A subset's tag ("ABCDEF+") is no part of the name.
+  if (name.size() > 7 && name[6] == u'+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char16_t c) { return c >= u'A' && c <= u'Z'; }))
+    name.remove_prefix(7);
+  const UnicodeString lower = LowerCaseAscii(name);
+  // The family is what comes before the style part: after a comma or hyphen, or the style words that end
+  // a name written in one piece ("ArialBold").
+  std::size_t end = name.find_first_of(u",-");
+  if (end == std::u16string_view::npos) {
+    end = name.size();
+    for (const auto words : {std::span<const std::u16string_view>(kBoldWords),
+                             std::span<const std::u16string_view>(kItalicWords)})
+      for (const std::u16string_view w : words)
+        if (const std::size_t at = lower.find(w); at != UnicodeString::npos && at > 0) end = std::min(end, at);
+  }
+  UnicodeString family(name.substr(0, end));
+  for (const std::u16string_view suffix : {u"PSMT", u"MT", u"PS"}) {
+    if (family.size() > suffix.size() && family.ends_with(suffix)) {
+      family.resize(family.size() - suffix.size());
+      break;
+    }
+  }
+  parts.Family = family;
+  const std::u16string_view style = std::u16string_view(lower).substr(std::min(end, lower.size()));
+  parts.Bold = HasAny(style, kBoldWords);
+  parts.Italic = HasAny(style, kItalicWords);
+  if (ParseTeXName(lower, parts)) return parts;
+  // The kind: fixed pitch first ("Courier"), then sans ("Sans Serif" is sans), then serif.
+  if (HasAny(lower, kMonoWords)) {
+    parts.Class = TkwFontClass::fcMono;
+  } else if (HasAny(lower, kSansWords)) {
+    parts.Class = TkwFontClass::fcSans;
+  } else if (HasAny(lower, kSerifWords)) {
+    parts.Class = TkwFontClass::fcSerif;
+  }
+  return parts;
+}
 
 // --- TkwMapFont ---
 
@@ -46,6 +144,14 @@ void TkwMapFont::SetMapping(std::u16string_view from, const UnicodeString& to) {
 Font& TkwMapFont::GetTrueTypeFont(std::u16string_view text, Font& font) {
   const auto mapped = FMappedFonts.find(Key(font.GetName()));
   if (mapped != FMappedFonts.end()) {
+    // A face chosen by the name's family takes the weight and slant the name gives, each time.
+    if (!SameTextAscii(mapped->second, font.GetName()) && !IsInstalled(font.GetName())) {
+      const TkwFontNameParts parts = ParseFontName(font.GetName());
+      FontStyles style = font.GetStyle();
+      if (parts.Bold) style.Include(FontStyle::Bold);
+      if (parts.Italic) style.Include(FontStyle::Italic);
+      font.SetStyle(style);
+    }
     font.SetName(mapped->second);
     return font;
   }
@@ -58,10 +164,67 @@ Font& TkwMapFont::GetTrueTypeFont(std::u16string_view text, Font& font) {
     SetMapping(font.GetName(), font.GetName());
     return font;
   }
+  const UnicodeString requested = font.GetName();
+  const FontStyles style = font.GetStyle();
+  if (UnicodeString substitute = SubstituteByName(font); !substitute.empty()) {
+    // A substitute without the text's characters gives way to fontconfig's face for them.
+    Font chosen = font;
+    chosen.SetName(substitute);
+    if (!ShowsText(chosen, text)) {
+      Font plain = font;
+      plain.SetStyle(style);
+      const std::unique_ptr<Font> proposed = GetMappedFont(text, plain);
+      if (FLastMappedFound) substitute = proposed->GetName();
+    }
+    SetMapping(requested, substitute);
+    font.SetName(std::move(substitute));
+    return font;
+  }
   const std::unique_ptr<Font> proposed = GetMappedFont(text, font);
   SetMapping(font.GetName(), proposed->GetName());
   font.SetName(proposed->GetName());
   return font;
+}
+
+bool TkwMapFont::ShowsText(const Font& font, std::u16string_view text) {
+  const auto face = GetShapingFace(font);
+  if (face == nullptr) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t ch = text[i];
+    if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (ch > u' ' && !face->HasCharacter(ch)) return false;
+  }
+  return true;
+}
+
+UnicodeString TkwMapFont::SubstituteByName(Font& font) {
+  const TkwFontNameParts parts = ParseFontName(font.GetName());
+  FontStyles style = font.GetStyle();
+  if (parts.Bold) style.Include(FontStyle::Bold);
+  if (parts.Italic) style.Include(FontStyle::Italic);
+  // The base fonts' metric-compatible faces first, then a broad face of the same kind.
+  static constexpr std::u16string_view kSerif[] = {u"Liberation Serif", u"Times New Roman", u"DejaVu Serif"};
+  static constexpr std::u16string_view kSans[] = {u"Liberation Sans", u"Arial", u"DejaVu Sans"};
+  static constexpr std::u16string_view kMono[] = {u"Liberation Mono", u"Courier New", u"DejaVu Sans Mono"};
+  std::vector<std::u16string_view> candidates;
+  if (!parts.Family.empty() && !SameTextAscii(parts.Family, font.GetName())) candidates.push_back(parts.Family);
+  const std::span<const std::u16string_view> kind = parts.Class == TkwFontClass::fcSerif  ? std::span(kSerif)
+                                                    : parts.Class == TkwFontClass::fcMono ? std::span(kMono)
+                                                                                          : std::span(kSans);
+  candidates.insert(candidates.end(), kind.begin(), kind.end());
+  for (const std::u16string_view name : candidates) {
+    if (!IsInstalled(name)) continue;
+    Font probe = font;
+    probe.SetName(UnicodeString(name));
+    probe.SetStyle(style);
+    if (!IsTrueTypeFamily(probe)) continue;
+    font.SetStyle(style);
+    for (const UnicodeString& family : FSysFontList)
+      if (SameTextAscii(family, name)) return family;
+    return UnicodeString(name);
+  }
+  return {};
 }
 
 std::unique_ptr<Font> TkwMapFont::GetMappedFont(std::u16string_view text, const Font& font) {

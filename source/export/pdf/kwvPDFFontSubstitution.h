@@ -31,6 +31,20 @@ using TkwScriptRunCallback =
     std::function<void(std::u16string_view text, int runIndex, int runCount, TkwGlyphInfoList& glyphs,
                        const TkwRunInfo& info, const std::vector<std::uint16_t>& logClust)>;
 
+// The kind of face a font name suggests, for choosing an installed face of the same kind.
+enum class TkwFontClass : std::uint8_t { fcSans, fcSerif, fcMono };
+
+// A font's name as documents give it ("TimesNewRomanPS-BoldItalicMT", "Arial,Bold", "ABCDEF+CMBX12") taken
+// apart: the family part, the weight and slant its style words (or a known family's naming) give, and its
+// kind.
+struct TkwFontNameParts {
+  UnicodeString Family;
+  bool Bold = false;
+  bool Italic = false;
+  TkwFontClass Class = TkwFontClass::fcSans;
+};
+[[nodiscard]] TkwFontNameParts ParseFontName(std::u16string_view name);
+
 // Replaces fonts by installed faces with TrueType outlines and remembers, for the whole document, what it
 // learned: the replacements, the faces that shaped text (tried first for later text), sizes and coverage.
 // One per PDF engine; not thread-safe.
@@ -73,6 +87,12 @@ class TkwMapFont {
 
  private:
   bool IsInstalled(std::u16string_view name) const;
+  // An installed TrueType family for a font this system lacks, chosen by its name's family, weight, slant
+  // and kind: the family itself when installed, else a face metric-compatible with the base fonts of its
+  // kind; empty when none is installed. font takes the weight and slant.
+  UnicodeString SubstituteByName(Font& font);
+  // The face the font leads to has every character of the text (blanks and controls aside).
+  bool ShowsText(const Font& font, std::u16string_view text);
   void SetMapping(std::u16string_view from, const UnicodeString& to);
 
   struct TkwFontSizeMapping {

@@ -522,19 +522,27 @@ void TkwExPDFEngine::WriteFormField(int objNo, TkwPDFFormField& field, int posit
         content += "BT ";
         line(value, 4, centred(h), w, shown);
       } else if (!options.empty()) {
-        // The first option selected: white on a navy bar; the others below while they fit.
+        // The options from the top while they fit; the chosen one (the field's value) white on a navy bar.
         const double step = kLineSpacing * size;
+        const auto chosen = std::find(options.begin(), options.end(), field.Value);
         double y = h - 2 - size;
-        content += "0 0 0.502 rg " + Box(2, y - (step - size) - 0.2 * size, w - 4, step) + " f BT ";
-        TFieldText first;
-        FieldTextRun(font, options[0], size, &first);
-        content += "1 g 1 0 0 1 2 " + Num(y) + " Tm " + first.Ops;
-        shown.Fonts = first.Fonts;
-        for (std::size_t i = 1; i < options.size() && y - step > -size; ++i) {
-          y -= step;
-          line(options[i], 2, y, w, shown);
+        std::string bars;
+        std::string lines;
+        for (std::size_t i = 0; i < options.size() && (i == 0 || y - step > -size); ++i) {
+          if (i > 0) y -= step;
+          if (options.begin() + std::ptrdiff_t(i) == chosen) {
+            bars += "0 0 0.502 rg " + Box(2, y - (step - size) - 0.2 * size, w - 4, step) + " f ";
+            TFieldText selected;
+            FieldTextRun(font, options[i], size, &selected);
+            lines += "1 g 1 0 0 1 2 " + Num(y) + " Tm " + selected.Ops;
+            for (const int f : selected.Fonts)
+              if (std::find(shown.Fonts.begin(), shown.Fonts.end(), f) == shown.Fonts.end()) shown.Fonts.push_back(f);
+          } else {
+            line(options[i], 2, y, w, shown);
+          }
         }
-        value = options[0];
+        content += bars + "BT " + lines;
+        value = field.Value;
       } else {
         content += "BT ";
       }
@@ -545,7 +553,7 @@ void TkwExPDFEngine::WriteFormField(int objNo, TkwPDFFormField& field, int posit
       opt += " ] ";
       text = "/Type /Annot /Subtype /Widget " + rect + "/BS << /W 1 /S /" + (combo ? "S" : "I") + " >> " + opt +
              tooltip + FieldDA(field, objNo) + "/FT /Ch " + mk + ">> /AP << /N " + GetObjRef(normal) + " >> " + title;
-      if (combo || !options.empty()) text += "/V " + hex(value) + " /DV " + hex(value) + " ";
+      if (combo || !value.empty()) text += "/V " + hex(value) + " /DV " + hex(value) + " ";
       text += tail;
       break;
     }

@@ -13,6 +13,10 @@ bool IsAllLatin1(std::u16string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 32 && c <= 255; });
 }
 
+std::size_t MissingGlyphs(const std::vector<ShapedGlyph>& glyphs) noexcept {
+  return std::size_t(std::count_if(glyphs.begin(), glyphs.end(), [](const ShapedGlyph& g) { return g.Id == 0; }));
+}
+
 bool HasMissingGlyph(const std::vector<ShapedGlyph>& glyphs) noexcept {
   return std::any_of(glyphs.begin(), glyphs.end(), [](const ShapedGlyph& g) { return g.Id == 0; });
 }
@@ -42,9 +46,10 @@ struct ShapedRun {
 };
 
 // Shapes a run with the font, else with the fallback candidates in turn until one has every glyph; when
-// none has, the last candidate's glyphs are kept.
+// none has, the glyphs of the candidate that lacks fewest are kept.
 ShapedRun ShapeRun(std::u16string_view run, const ScriptItem& item, const Font& font, TkwMapFont& mapFont) {
   ShapedRun best;
+  std::size_t bestMissing = 0;
   Font current = font;
   int usedIndex = 0;
   int installedIndex = 0;
@@ -57,9 +62,12 @@ ShapedRun ShapeRun(std::u16string_view run, const ScriptItem& item, const Font& 
     const auto face = mapFont.GetShapingFace(current);
     if (face != nullptr && face->IsTrueType() && tried.emplace(face->GetFileName(), face->GetIndex()).second) {
       std::vector<ShapedGlyph> glyphs = face->Shape(run, item.Script, item.IsRightToLeft());
-      const bool missing = HasMissingGlyph(glyphs);
-      best = {std::move(glyphs), current.GetName(), mapped, missing, true};
-      if (!missing) return best;
+      const std::size_t missing = MissingGlyphs(glyphs);
+      if (!best.Found || missing < bestMissing) {
+        best = {std::move(glyphs), current.GetName(), mapped, missing > 0, true};
+        bestMissing = missing;
+      }
+      if (missing == 0) return best;
     }
     std::unique_ptr<Font> candidate;
     if (usedIndex < usedCount) {
@@ -84,6 +92,84 @@ ShapedRun ShapeRun(std::u16string_view run, const ScriptItem& item, const Font& 
   return best;
 }
 
+// A part of a run shaped with one face: its characters' offset and length in the run.
+struct ShapedPart {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+  ShapedRun Shaped;
+};
+
+// Where no face has every character of a run, each character goes to the first face that has it: the face
+// the run was shaped with, the font asked for, the faces used so far (the latest first), then the face
+// fontconfig proposes for it; one no face has stays with the run's face. Consecutive characters of one face
+// are shaped together.
+std::vector<ShapedPart> ShapeByCharacter(std::u16string_view run, const ScriptItem& item, const Font& font,
+                                         const ShapedRun& whole, TkwMapFont& mapFont) {
+  std::vector<UnicodeString> candidates = {whole.FontName, font.GetName()};
+  const auto& used = mapFont.GetAllUsedFonts();
+  candidates.insert(candidates.end(), used.rbegin(), used.rend());
+  std::map<UnicodeString, std::shared_ptr<const ShapingFace>> faces;
+  const auto faceOf = [&](const UnicodeString& name) {
+    auto [at, fresh] = faces.emplace(name, nullptr);
+    if (fresh) {
+      Font probe = font;
+      probe.SetName(name);
+      auto face = mapFont.GetShapingFace(probe);
+      if (face != nullptr && face->IsTrueType()) at->second = std::move(face);
+    }
+    return at->second;
+  };
+  std::vector<ShapedPart> parts;
+  std::vector<UnicodeString> names;
+  for (std::size_t i = 0; i < run.size();) {
+    std::size_t n = 1;
+    char32_t ch = run[i];
+    if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < run.size() && run[i + 1] >= 0xDC00 && run[i + 1] <= 0xDFFF) {
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (run[i + 1] - 0xDC00);
+      n = 2;
+    }
+    const UnicodeString* chosen = nullptr;
+    for (const UnicodeString& name : candidates) {
+      const auto face = faceOf(name);
+      if (face != nullptr && face->HasCharacter(ch)) {
+        chosen = &name;
+        break;
+      }
+    }
+    if (chosen == nullptr) {
+      const std::unique_ptr<Font> proposed = mapFont.GetMappedFont(run.substr(i, n), font);
+      if (mapFont.GetLastMappedFound()) {
+        const auto face = faceOf(proposed->GetName());
+        if (face != nullptr && face->HasCharacter(ch)) {
+          candidates.push_back(proposed->GetName());
+          chosen = &candidates.back();
+        }
+      }
+    }
+    const UnicodeString name = chosen != nullptr ? *chosen : whole.FontName;
+    if (!parts.empty() && names.back() == name) {
+      parts.back().Length += n;
+    } else {
+      parts.push_back({i, n, {}});
+      names.push_back(name);
+    }
+    i += n;
+  }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    ShapedPart& part = parts[k];
+    const auto face = faceOf(names[k]);
+    if (face == nullptr) {
+      part.Shaped = whole;
+      continue;
+    }
+    std::vector<ShapedGlyph> glyphs = face->Shape(run.substr(part.Start, part.Length), item.Script,
+                                                  item.IsRightToLeft());
+    const bool missing = HasMissingGlyph(glyphs);
+    part.Shaped = {std::move(glyphs), names[k], names[k] != font.GetName(), missing, true};
+  }
+  return parts;
+}
+
 }  // namespace
 
 void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMode, const Font& font,
@@ -104,30 +190,24 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
   for (const ScriptItem& item : items) levels.push_back(item.Level);
   const std::vector<int> order = LayoutItems(levels);
   const bool latin = mapFont.IsLatinUnicodeRangePresent(baseFont);
-  const int runCount = int(items.size());
+  // The runs in visual order, reported once all are known: a run whose characters no single face has
+  // becomes one run per face.
+  struct Report {
+    std::u16string_view Text;
+    TkwRunInfo Info;
+    TkwGlyphInfoList Glyphs;
+    std::vector<std::uint16_t> LogClust;
+  };
+  std::vector<Report> reports;
   bool shapeAll = false;
   int position = 0;
-  for (int k = 0; k < runCount; ++k) {
-    const ScriptItem& item = items[std::size_t(order[std::size_t(k)])];
-    const std::u16string_view run = text.substr(std::size_t(item.Start), std::size_t(item.End - item.Start));
-    const bool complex = ScriptIsComplex(run, item.Script);
-    TkwRunInfo info;
-    info.StartPos = item.Start;
-    info.EndPos = item.End;
-    TkwGlyphInfoList glyphs;
-    if (latin && !rightToLeft && !complex && IsAllLatin1(run) && !shapeAll) {
-      info.MappedFontName = baseFont.GetName();
-      callback(run, k, runCount, glyphs, info, std::vector<std::uint16_t>(run.size(), 0));
-      continue;
-    }
-    ShapedRun shaped = ShapeRun(run, item, baseFont, mapFont);
-    if (!shaped.Found) {
-      // No face with TrueType outlines opens at all: the characters go as they are, marked.
-      info.MappedFontName = baseFont.GetName();
-      info.GlyphsMissing = true;
-      callback(run, k, runCount, glyphs, info, std::vector<std::uint16_t>(run.size(), 0));
-      continue;
-    }
+  const auto addShaped = [&](std::u16string_view run, int start, const ScriptItem& item, bool complex,
+                             ShapedRun& shaped) {
+    Report report;
+    report.Text = run;
+    TkwRunInfo& info = report.Info;
+    info.StartPos = start;
+    info.EndPos = start + int(run.size());
     if (!shaped.GlyphsMissing) mapFont.AddUsedFont(shaped.FontName);
     info.MappedFontName = shaped.FontName;
     info.IsFontMapped = shaped.IsFontMapped;
@@ -139,9 +219,9 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
     if (info.GlyphType.Contains(TkwGlyphType::gdComplex) || info.GlyphType.Contains(TkwGlyphType::gdLigature) ||
         info.GlyphType.Contains(TkwGlyphType::gdRTL))
       shapeAll = true;
-    const std::vector<std::uint16_t> logClust = ClusterMap(shaped.Glyphs, run.size());
+    report.LogClust = ClusterMap(shaped.Glyphs, run.size());
     std::set<unsigned> clusters;
-    glyphs.reserve(shaped.Glyphs.size());
+    report.Glyphs.reserve(shaped.Glyphs.size());
     info.VisAttr.reserve(shaped.Glyphs.size());
     for (const ShapedGlyph& g : shaped.Glyphs) {
       TkwGlyphInfo glyph;
@@ -152,7 +232,7 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
       glyph.FYOffset = g.YOffset;
       glyph.FPosition = position++;
       glyph.FFontName = shaped.FontName;
-      glyphs.push_back(std::move(glyph));
+      report.Glyphs.push_back(std::move(glyph));
       TkwScriptVisAttrs attrs;
       const bool clusterStart = clusters.insert(g.Cluster).second;
       if (clusterStart) attrs.Include(TkwScriptVisAttr::svClusterStart);
@@ -160,7 +240,46 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
       if (g.Advance == 0 && !clusterStart) attrs.Include(TkwScriptVisAttr::svDiacritic);
       info.VisAttr.push_back(attrs);
     }
-    callback(run, k, runCount, glyphs, info, logClust);
+    reports.push_back(std::move(report));
+  };
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const ScriptItem& item = items[std::size_t(order[k])];
+    const std::u16string_view run = text.substr(std::size_t(item.Start), std::size_t(item.End - item.Start));
+    const bool complex = ScriptIsComplex(run, item.Script);
+    if (latin && !rightToLeft && !complex && IsAllLatin1(run) && !shapeAll) {
+      Report report;
+      report.Text = run;
+      report.Info.StartPos = item.Start;
+      report.Info.EndPos = item.End;
+      report.Info.MappedFontName = baseFont.GetName();
+      report.LogClust.assign(run.size(), 0);
+      reports.push_back(std::move(report));
+      continue;
+    }
+    ShapedRun shaped = ShapeRun(run, item, baseFont, mapFont);
+    if (!shaped.Found) {
+      // No face with TrueType outlines opens at all: the characters go as they are, marked.
+      Report report;
+      report.Text = run;
+      report.Info.StartPos = item.Start;
+      report.Info.EndPos = item.End;
+      report.Info.MappedFontName = baseFont.GetName();
+      report.Info.GlyphsMissing = true;
+      report.LogClust.assign(run.size(), 0);
+      reports.push_back(std::move(report));
+      continue;
+    }
+    if (shaped.GlyphsMissing && !item.IsRightToLeft()) {
+      for (ShapedPart& part : ShapeByCharacter(run, item, baseFont, shaped, mapFont))
+        addShaped(run.substr(part.Start, part.Length), item.Start + int(part.Start), item, complex, part.Shaped);
+      continue;
+    }
+    addShaped(run, item.Start, item, complex, shaped);
+  }
+  const int runCount = int(reports.size());
+  for (int k = 0; k < runCount; ++k) {
+    Report& report = reports[std::size_t(k)];
+    callback(report.Text, k, runCount, report.Glyphs, report.Info, report.LogClust);
   }
 }
 

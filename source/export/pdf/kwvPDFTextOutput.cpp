@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "FontFace.h"
 #include "Numbers.h"
@@ -85,6 +86,58 @@ double RecordedWidth(const TkwPDFFont& font, std::uint16_t glyph) {
   return font.GetWidths()[std::size_t(at - cid.begin())];
 }
 
+// A run of the metafile's text fitted to the advances the source drew it with.
+struct TFittedRun {
+  std::string Show;   // the TJ operand's contents
+  double Scale = 1;   // horizontal scaling of the glyphs
+  double Advance = 0; // pixels
+};
+
+// The units (characters or clusters) of a run with the substitute's widths and the source's advances
+// (pixels at the run's size) and their codes: one horizontal scale fits the substitute to the source over
+// the run, blanks left out, so glyphs neither overlap nor part where the source's did not; a unit is moved
+// to the source's place after a blank (a word keeps its gap); inside a word glyphs that drift off it by
+// more than a twentieth of the em are drawn back by at most that much, as a wider move would open a gap
+// that reads as a word break.
+// codes: each unit's string contents, which the delimiters open and close ("(" ")" or "<" ">").
+TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& advances,
+                  const std::vector<bool>& blanks, const std::vector<std::string>& codes, double size,
+                  double mult, std::string_view open, std::string_view close) {
+  TFittedRun fitted;
+  double substitute = 0, source = 0;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (blanks[k]) continue;
+    substitute += widths[k];
+    source += advances[k];
+  }
+  if (substitute > 0 && source > 0) fitted.Scale = std::clamp(source / substitute, 0.25, 4.0);
+  const double em = size / mult;  // pixels
+  double pen = 0;
+  bool inString = false;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    const double drift = fitted.Advance - pen;
+    const bool afterBlank = k > 0 && (blanks[k - 1] || blanks[k]);
+    if (k > 0 && size > 0 && std::abs(drift) >= 1e-4 && (afterBlank || std::abs(drift) > em / 20)) {
+      const double step = afterBlank ? drift : std::clamp(drift, -em / 20, em / 20);
+      const std::string move = TkwCustomPDFEngine::FloatToPDFStr(-step * mult / (size * fitted.Scale) * 1000.0);
+      // A move that rounds to nothing is left out.
+      if (move.find_first_not_of("-0.") != std::string::npos) {
+        if (inString) fitted.Show += close;
+        inString = false;
+        fitted.Show += move;
+      }
+      pen += step;
+    }
+    if (!inString) fitted.Show += open;
+    inString = true;
+    fitted.Show += codes[k];
+    pen += widths[k] * fitted.Scale;
+    fitted.Advance += advances[k];
+  }
+  if (inString) fitted.Show += close;
+  return fitted;
+}
+
 }  // namespace
 
 // --- Lines and runs ---
@@ -97,6 +150,8 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
 
   const Font original = item.GetFont();
   Font font = original;
+  // Text renamed for its wide characters is written in a face chosen for the font it came in.
+  if (!item.GetSourceFontName().empty()) font.SetName(item.GetSourceFontName());
   for (const UnicodeString& name : GetMapFont().GetSysFontList()) {
     if (SameTextAscii(name, font.GetName())) {
       font.SetName(name);
@@ -296,7 +351,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const TkwPDFPreferences& preferences = GetPDFPreferences();
   const int page = GetCurrentPage();
   const double X = FRunTextX, Y = FRunTextY;
-  const double size = PointSize(*FRunFont);
+  // Metafile text keeps the fraction of its size.
+  const double size = item.GetEmHeight() > 0 ? item.GetEmHeight() * 72.0 / kScreenPixelsPerInch : PointSize(*FRunFont);
   const std::u16string_view T = store.GetRunText();
   const Font& F = store.GetFont();
   const bool cid = store.GetRunInfo().ScriptProcessingRequired;
@@ -306,7 +362,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const double mult = GetPixelToPointMultiplier();
 
   // 1. Vertical writing for ideographs in an "@" face.
-  int angle = store.GetAngle();
+  double angle = store.GetAngle();
+  if (item.GetEmHeight() > 0) angle += item.GetExactAngle() - item.GetRotationAngle();
   bool identityH = true;
   if (!T.empty() && T[0] >= 0x4E00 && T[0] <= 0x9FFF && StartsWithAt(F.GetName())) {
     identityH = false;
@@ -328,7 +385,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
 
   // 4, 5. Geometry.
   const TSize extent = GetWideTextExtent(T, F);
-  const double theta = double(DegToRad(angle));
+  const double theta = angle * std::numbers::pi / 180;
   const double sn = std::sin(theta), cs = std::cos(theta);
   // Every run of the line stands on the baseline the engine lays text on: the item font's ascent below its top.
   const double ascent = FRunAscent >= 0 ? FRunAscent
@@ -369,6 +426,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
                       spacing.size() >= start + T.size() && spacing.size() >= glyphs.size();
   const auto s = [&](std::size_t j) { return spacing[start + j]; };
   double advance = 0;
+  double horizontalScale = item.GetHorizontalScale();
   std::string show;
   if (!trueType) {
     advance = extent.cx;
@@ -377,29 +435,33 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     // Per cluster (in glyph order): the widths of its glyphs and the advances of its characters.
     const TkwWordArray& clusters = store.GetLogClust();
     std::vector<double> spaceOf(glyphs.size() + 1, 0);
+    std::vector<bool> blankOf(glyphs.size() + 1, true);
     for (std::size_t j = 0; j < T.size(); ++j) {
       const std::size_t g = j < clusters.size() ? std::min<std::size_t>(clusters[j], glyphs.size()) : 0;
       spaceOf[g] += s(j);
+      if (T[j] != u' ') blankOf[g] = false;
     }
     std::vector<bool> startsCluster(glyphs.size(), false);
     for (std::size_t j = 0; j < T.size() && j < clusters.size(); ++j)
       if (clusters[j] < glyphs.size()) startsCluster[clusters[j]] = true;
     if (!glyphs.empty()) startsCluster[0] = true;
-    show = "[";
-    double width = 0, space = 0;
+    std::vector<double> widths, advances;
+    std::vector<bool> blanks;
+    std::vector<std::string> codes;
     for (std::size_t m = 0; m < glyphs.size(); ++m) {
-      if (m > 0 && startsCluster[m]) {
-        advance += space;
-        if (size > 0) show += FloatToPDFStr((width - space) / size * 1000.0 * mult);
-        width = 0;
-        space = 0;
+      if (startsCluster[m]) {
+        widths.push_back(0);
+        advances.push_back(spaceOf[m]);
+        blanks.push_back(blankOf[m]);
+        codes.emplace_back();
       }
-      if (startsCluster[m]) space = spaceOf[m];
-      width += double(PointsToPixels(RecordedWidth(font, glyphs[m].FID))) * size / 1000.0;
-      show += "<" + Hex4(glyphs[m].FID) + ">";
+      widths.back() += double(PointsToPixels(RecordedWidth(font, glyphs[m].FID))) * size / 1000.0;
+      codes.back() += Hex4(glyphs[m].FID);
     }
-    advance += width;
-    show += "] TJ";
+    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "<", ">");
+    show = "[" + fitted.Show + "] TJ";
+    horizontalScale = fitted.Scale;
+    advance = fitted.Advance;
   } else if (cid) {
     // Each glyph where shaping put it (kerning, marks). A right-to-left run is written in reading order,
     // each glyph moved back to its place, so that readers take its characters in that order too.
@@ -431,19 +493,22 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       for (std::size_t j = 0; j < T.size(); ++j) advance += s(j);
     }
   } else if (tjMode) {
-    show = "[";
-    double previous = 0;
+    std::vector<double> widths, advances;
+    std::vector<bool> blanks;
+    std::vector<std::string> codes;
     for (std::size_t j = 0; j < T.size(); ++j) {
       const char16_t c = T[j];
-      const double v = c >= 32 && c <= 255
+      widths.push_back(c >= 32 && c <= 255
                            ? double(PointsToPixels(font.GetFontInfo().FfiWidths[std::size_t(c - 32)])) * size / 1000.0
-                           : GetTextExtent(std::u16string_view(&c, 1), F).cx;
-      if (j > 0 && size > 0) show += FloatToPDFStr(previous * mult);
-      advance += s(j);
-      previous = size > 0 ? (v - s(j)) / size * 1000.0 : 0;
-      show += "(" + EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))) + ")";
+                           : GetTextExtent(std::u16string_view(&c, 1), F).cx);
+      advances.push_back(s(j));
+      blanks.push_back(c == u' ');
+      codes.push_back(EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))));
     }
-    show += "] TJ";
+    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "(", ")");
+    show = "[" + fitted.Show + "] TJ";
+    horizontalScale = fitted.Scale;
+    advance = fitted.Advance;
   } else {
     // A tab becomes blanks to the next tab stop, as fonts seldom show one.
     const UnicodeString escaped = EscapePDFString(T);
@@ -465,7 +530,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   body += show;
   // 10. Placement.
   std::string placed;
-  if (angle % 360 != 0) {
+  const bool turned = std::abs(std::remainder(angle, 360.0)) > 1e-9;
+  if (turned) {
     placed = FloatToPDFStr(cs) + " " + FloatToPDFStr(sn) + " " + FloatToPDFStr(-sn) + " " + FloatToPDFStr(cs) + " " +
              FloatToPDFStr(x0) + " " + FloatToPDFStr(y0) + " Tm " + CRLF + body + CRLF + "ET Q " + CRLF;
   } else {
@@ -492,6 +558,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   std::string text = std::string(CRLF) + " q " + clip + "BT" + CRLF + state + CRLF +
                      GetCSForFill(ColorToPDFRGB(F.GetColor())) + CRLF + "/F" + std::to_string(fontIndex) + " " +
                      FloatToPDFStr(size) + " Tf" + CRLF;
+  if (std::abs(horizontalScale - 1) >= 0.00005 && std::isfinite(horizontalScale))
+    text += FloatToPDFStr(horizontalScale * 100) + " Tz" + CRLF;
   if (effects.GetOpacity() < 100) {
     const std::string opacity = AddOpacityGState(effects.GetOpacity());
     if (!opacity.empty()) text += opacity + CRLF;
@@ -523,7 +591,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   if (!decorations.empty()) WriteContent(decorations + CRLF);
 
   // 14. Links of the line, on a horizontal line only.
-  if (k == 0 && preferences.GetActiveHyperLinks() && angle % 360 == 0) WriteLineLinks(tlx, tly, bry);
+  if (k == 0 && preferences.GetActiveHyperLinks() && !turned) WriteLineLinks(tlx, tly, bry);
 }
 
 // --- Link annotations ---

@@ -551,8 +551,11 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Path& glyph, const
   const UnicodeString text =
       TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
   if (FTextFontNameOf != &font) {
-    // A subset's tag ("ABCDEF+") is no part of the face's name.
-    std::string_view name = font.GetBaseFont();
+    // The font's own name, which tells a writer the face to put in its place; a subset's tag ("ABCDEF+")
+    // is no part of it.
+    std::string_view name = !font.GetName().empty()             ? std::string_view(font.GetName())
+                            : !font.GetEmbeddedFontName().empty() ? std::string_view(font.GetEmbeddedFontName())
+                                                                  : std::string_view(font.GetBaseFont());
     if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
     FTextFontName = UTF8ToUnicode(name);
     FTextFontNameOf = &font;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "kwvExPDFEngine.h"
@@ -167,7 +168,7 @@ std::string WithoutRects(std::string dump) {
 }
 
 TEST(TkwPDFAnnotationsTest, EverySubtypeAndActionReadsBackClearAndEncrypted) {
-  for (const char* tool : {"qpdf", "python3", "mutool"}) {
+  for (const char* tool : {"qpdf", "python3", "mutool", "pdftoppm"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
   }
   TTempDir dir;
@@ -207,6 +208,14 @@ TEST(TkwPDFAnnotationsTest, EverySubtypeAndActionReadsBackClearAndEncrypted) {
     EXPECT_NE(RunTool("mutool show -g " + Quoted(file) + " trailer/Root/Pages/Kids/1/Annots/15/A/N", status)
                   .find("/LastPage"),
               std::string::npos);
+    // The FreeText's /DA names a font its own resources hold, so readers can lay out its text.
+    const std::string freeText =
+        RunTool("mutool show -g " + Quoted(file) + " trailer/Root/Pages/Kids/1/Annots/2", status);
+    std::smatch daFont;
+    ASSERT_TRUE(std::regex_search(freeText, daFont, std::regex(R"(/DA\((/[A-Za-z]+) [0-9.]+ Tf)"))) << freeText;
+    EXPECT_NE(freeText.find("/DR<</Font<<" + daFont[1].str() + "<<"), std::string::npos) << freeText;
+    const std::string drawn = RunTool("pdftoppm -r 10 -png " + Quoted(file) + " " + Quoted(dir.Path() / "p"), status);
+    EXPECT_EQ(drawn.find("Error"), std::string::npos) << drawn;
     // The script's byte-order mark is encrypted with it, so no clear FE FF precedes the encrypted bytes.
     const std::string raw = ReadAll(file);
     EXPECT_EQ(raw.find("<FEFF") != std::string::npos, !encrypted);

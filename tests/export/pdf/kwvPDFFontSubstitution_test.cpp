@@ -81,6 +81,42 @@ std::vector<TRun> Analyze(std::u16string_view text, std::u16string_view fontName
   return runs;
 }
 
+TEST(TkwMapFontTest, FontNamesGiveFamilyWeightSlantAndKind) {
+  using C = TkwFontClass;
+  struct TCase {
+    std::u16string_view Name, Family;
+    bool Bold, Italic;
+    TkwFontClass Class;
+  };
+  const TCase cases[] = {
+      {u"Times-Roman", u"Times", false, false, C::fcSerif},
+      {u"Times-BoldItalic", u"Times", true, true, C::fcSerif},
+      {u"ABCDEF+TimesNewRomanPS-BoldMT", u"TimesNewRoman", true, false, C::fcSerif},
+      {u"Arial,Italic", u"Arial", false, true, C::fcSans},
+      {u"Helvetica-Oblique", u"Helvetica", false, true, C::fcSans},
+      {u"ArialBold", u"Arial", true, false, C::fcSans},
+      {u"Courier-BoldOblique", u"Courier", true, true, C::fcMono},
+      {u"CourierNew-WinCharSetFFFF", u"CourierNew", false, false, C::fcMono},
+      {u"CMR10", u"CMR10", false, false, C::fcSerif},
+      {u"CMBX12", u"CMBX12", true, false, C::fcSerif},
+      {u"CMTI10", u"CMTI10", false, true, C::fcSerif},
+      {u"CMTT10", u"CMTT10", false, false, C::fcMono},
+      {u"CMSS10", u"CMSS10", false, false, C::fcSans},
+      {u"LMRoman10-Bold", u"LMRoman10", true, false, C::fcSerif},
+      {u"DejaVuSans-BoldOblique", u"DejaVuSans", true, true, C::fcSans},
+      {u"Georgia", u"Georgia", false, false, C::fcSerif},
+      {u"F1", u"F1", false, false, C::fcSans},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Name));
+    const TkwFontNameParts parts = ParseFontName(c.Name);
+    EXPECT_EQ(parts.Family, c.Family);
+    EXPECT_EQ(parts.Bold, c.Bold);
+    EXPECT_EQ(parts.Italic, c.Italic);
+    EXPECT_EQ(parts.Class, c.Class);
+  }
+}
+
 TEST(TkwMapFontTest, TrueTypeFontReplacement) {
   struct TCase {
     std::u16string_view Requested, Text, Expected;
@@ -90,11 +126,17 @@ TEST(TkwMapFontTest, TrueTypeFontReplacement) {
       {u"MS Sans Serif", u"abc", u"Arial"},
       {u"Arial", u"abc", u"Arial"},
       {u"Liberation Serif", u"abc", u"Liberation Serif"},
-      // not installed: the face for the text
-      {u"No Such Family Qx", u"\u05D0\u05D1", u"DejaVu Sans"},
+      // not installed: a face of the kind the name gives (sans when it gives none) that shows the text,
+      // else the face for the text
+      {u"No Such Family Qx", u"\u05D0\u05D1", u"Liberation Sans"},
       {u"No Such Family Qy", u"\u4E2D\u6587", u"Droid Sans Fallback"},
-      // installed without TrueType outlines
-      {u"Nimbus Sans", u"abc", u"DejaVu Sans"},
+      {u"Times-Roman", u"abc", u"Times"},
+      {u"TimesNewRomanPS-BoldItalicMT", u"abc", u"Liberation Serif"},
+      {u"CMR10", u"abc", u"Liberation Serif"},
+      {u"CourierNew-WinCharSetFFFF", u"abc", u"Liberation Mono"},
+      // installed without TrueType outlines: its metric-compatible face
+      {u"Nimbus Sans", u"abc", u"Liberation Sans"},
+      {u"Nimbus Roman", u"abc", u"Liberation Serif"},
       // built-in encodings map to Unicode, shown with one face
       {u"Symbol", u"abg", u"DejaVu Sans"},
       {u"ZapfDingbats", u"4", u"DejaVu Sans"},
@@ -110,10 +152,15 @@ TEST(TkwMapFontTest, TrueTypeFontReplacement) {
 TEST(TkwMapFontTest, ReplacementIsRemembered) {
   TkwMapFont mapFont;
   Font hebrew = MakeFont(u"No Such Family Qz");
-  EXPECT_EQ(mapFont.GetTrueTypeFont(u"\u05D0", hebrew).GetName(), u"DejaVu Sans");
+  EXPECT_EQ(mapFont.GetTrueTypeFont(u"\u05D0", hebrew).GetName(), u"Liberation Sans");
   // later text of another script gets the first answer, whatever its characters
   Font chinese = MakeFont(u"no such family qz");
-  EXPECT_EQ(mapFont.GetTrueTypeFont(u"\u4E2D", chinese).GetName(), u"DejaVu Sans");
+  EXPECT_EQ(mapFont.GetTrueTypeFont(u"\u4E2D", chinese).GetName(), u"Liberation Sans");
+  // so does a name that gave its weight and slant, which it gives again
+  Font bold = MakeFont(u"Arial,BoldItalic");
+  EXPECT_EQ(mapFont.GetTrueTypeFont(u"a", bold).GetName(), u"Arial");
+  Font again = MakeFont(u"Arial,BoldItalic");
+  EXPECT_EQ(mapFont.GetTrueTypeFont(u"a", again).GetStyle(), FontStyles({FontStyle::Bold, FontStyle::Italic}));
 }
 
 TEST(TkwMapFontTest, TrueTypeFamilies) {

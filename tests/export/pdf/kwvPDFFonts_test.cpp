@@ -458,11 +458,18 @@ TEST(TkwPDFFontTest, FaceOfACollectionIsEmbeddedAlone) {
                                           "print(TTFont(sys.argv[1], checkChecksums=2)['name'].getDebugName(1) "
                                           "if 'name' in TTFont(sys.argv[1]) else len(TTFont(sys.argv[1])['glyf']))\" '" +
                                           (dir / p.Name) + "' 2>&1");
-    EXPECT_TRUE(family == "DejaVu Sans\n" || family == "6253\n") << family;
     MemoryStream stream{std::span<const std::uint8_t>(p.Bytes)};
     TkwTrueTypeHandler handler;
-    EXPECT_TRUE(handler.Check(stream));
-    EXPECT_EQ(handler.GetMaxpTable()->NumOfGlyphs, 6253);
+    ASSERT_TRUE(handler.Check(stream));
+    // The subset ends with its last glyph used.
+    const int glyphs = handler.GetMaxpTable()->NumOfGlyphs;
+    EXPECT_TRUE(family == "DejaVu Sans\n" || family == std::to_string(glyphs) + "\n") << family;
+    if (p.Bytes == font.GetFontFile2()) {
+      EXPECT_EQ(glyphs, 6253);
+    } else {
+      EXPECT_GT(glyphs, 1);
+      EXPECT_LT(glyphs, 6253);
+    }
   }
 }
 
@@ -507,11 +514,18 @@ TEST(TkwPDFFontTest, SubsetOfFixture) {
     TkwTrueTypeHandler handler;
     ASSERT_TRUE(handler.Check(stream));
     ASSERT_EQ(handler.GetHeadTable()->IndexToLocFormat, 0);
+    // Numbering is kept up to the last glyph kept; the glyphs after it are cut off.
+    EXPECT_EQ(handler.GetMaxpTable()->NumOfGlyphs, *c.Kept.rbegin() + 1);
     for (int glyph = 0; glyph < 13; ++glyph) {
       SCOPED_TRACE(glyph);
       const TkwTrueTypeGlyfInfo* kept = handler.GetGlyfInfo(glyph);
       const TkwTrueTypeGlyfInfo* was = original.GetGlyfInfo(glyph);
-      ASSERT_TRUE(kept != nullptr && was != nullptr);
+      ASSERT_NE(was, nullptr);
+      if (glyph > *c.Kept.rbegin()) {
+        EXPECT_EQ(kept, nullptr);
+        continue;
+      }
+      ASSERT_NE(kept, nullptr);
       if (c.Kept.contains(std::uint16_t(glyph))) {
         EXPECT_EQ(kept->NumberOfContours, was->NumberOfContours);
         EXPECT_EQ(kept->XMin, was->XMin);

@@ -233,6 +233,7 @@ void WriteEveryKind(TExtrasEngine& engine) {
   engine.AddFormItem(std::move(empty));
   auto list = Field<TkwPDFListBox>(10, 170, 120, 60);
   list->Options = {u"one", u"two", u"\u03c4\u03c1\u03af\u03b1"};
+  list->Value = u"two";
   list->MultiSelect = true;
   engine.AddFormItem(std::move(list));
 
@@ -273,7 +274,7 @@ constexpr const char* kEveryKind =
     "AP=N fonts=Arial\n"
     "page1 /Ch typed Ff=131072 V=own DV=own Opt=x|y DA=<Arial> 8 Tf 0.0000 0.0000 0.0000 rg AP=N fonts=Arial\n"
     "page1 /Ch empty Ff=131072 V=Choice DV=Choice Opt=x DA=<Arial> 8 Tf 0.0000 0.0000 0.0000 rg AP=N fonts=Arial\n"
-    "page1 /Ch List14 Ff=2097152 V=one DV=one Opt=one|two|τρία DA=<Arial> 8 Tf 0.0000 0.0000 0.0000 rg AP=N "
+    "page1 /Ch List14 Ff=2097152 V=two DV=two Opt=one|two|τρία DA=<Arial> 8 Tf 0.0000 0.0000 0.0000 rg AP=N "
     "fonts=Arial\n"
     "page2 /Tx later Ff=0 TU=a\u00adb V=2 € – ‘x’ DV=2 € – ‘x’ Q=0 DA=<Arial> 8 Tf 0.0000 0.0000 0.0000 rg AP=N "
     "fonts=Arial\n";
@@ -544,9 +545,18 @@ TEST(TkwPDFFormFieldsTest, DegenerateRecordsGiveSoundFiles) {
        [] {
          auto list = Field<TkwPDFListBox>(10, 10, 60, 12, u"l");
          for (int i = 0; i < 50; ++i) list->Options.push_back(u"option");
+         list->Value = u"option";
          return std::unique_ptr<TkwPDFFormField>(std::move(list));
        },
        "/Ch l Ff=0 V=option"},
+      // No value chosen: no option stands for one.
+      {"list without a value",
+       [] {
+         auto list = Field<TkwPDFListBox>(10, 10, 60, 40, u"n");
+         list->Options = {u"a", u"b"};
+         return std::unique_ptr<TkwPDFFormField>(std::move(list));
+       },
+       "/Ch n Ff=0 Opt=a|b DA="},
       {"button without a caption, font size 0",
        [] {
          auto button = Field<TkwPDFPushButton>(10, 10, 40, 20, u"p");
@@ -812,11 +822,12 @@ TEST(TkwPDFFormFieldsTest, AppearancesRenderInBothReaders) {
          return std::unique_ptr<TkwPDFFormField>(std::move(combo));
        },
        1, false},
-      // The first option is white on the bar; the second is drawn in the font's colour.
+      // The chosen option is white on the bar; the other is drawn in the font's colour.
       {"list",
        [](double top) {
          auto list = Field<TkwPDFListBox>(20, top, 150, 50, u"list");
          list->Options = {u"first", u"second"};
+         list->Value = u"first";
          return std::unique_ptr<TkwPDFFormField>(std::move(list));
        },
        1, true},
