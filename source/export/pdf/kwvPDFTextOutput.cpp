@@ -150,8 +150,10 @@ void TkwCustomPDFEngine::RenderText(TkwTextItem& item) {
 
   const Font original = item.GetFont();
   Font font = original;
-  // Text renamed for its wide characters is written in a face chosen for the font it came in.
-  if (!item.GetSourceFontName().empty()) font.SetName(item.GetSourceFontName());
+  // Text renamed for its wide characters is written in a face chosen for the font it came in; its characters
+  // are Unicode already, so a symbol font's built-in encoding does not apply to them.
+  if (!item.GetSourceFontName().empty() && !TkwMapFont::SymbolTextToUnicode(item.GetSourceFontName(), {}))
+    font.SetName(item.GetSourceFontName());
   for (const UnicodeString& name : GetMapFont().GetSysFontList()) {
     if (SameTextAscii(name, font.GetName())) {
       font.SetName(name);
