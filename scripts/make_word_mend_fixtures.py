@@ -16,6 +16,10 @@
   tab_stops.doc       "Chapter 3<tab>12" to a right stop at 9000 twips with dot leaders, "Left<tab>Middle<tab>
                       Right" to a centre stop at 4500 and a right one at 9000, "Total<tab>1234.56" to a decimal
                       stop at 6000 with hyphen leaders
+  right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
+                      right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
+                      script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
+                      (complex-script size 20)
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
@@ -230,11 +234,11 @@ def papx_pages(runs):
 def doc_file(path, paragraphs, font='Times New Roman'):
     """paragraphs: (text ending with its mark, sprms); one property run each, unless `text` holds several
     marks (the run then covers them all, as some writers store cells)."""
-    text = ''.join(t for t, _ in paragraphs)
+    text = ''.join(p[0] for p in paragraphs)
     data = text.encode('utf-16-le')
     ccp = len(text)
     runs, fc = [], DOC_TEXT_START
-    for body, sprms in paragraphs:
+    for body, sprms, *_ in paragraphs:
         end = fc + 2 * len(body)
         runs.append((fc, end, sprms))
         fc = end
@@ -242,9 +246,18 @@ def doc_file(path, paragraphs, font='Times New Roman'):
     first_fkp = (DOC_TEXT_START + len(data) + DOC_PAGE - 1) // DOC_PAGE
     word = bytearray(first_fkp * DOC_PAGE)
     word[DOC_TEXT_START:DOC_TEXT_START + len(data)] = data
+    # One character run per paragraph, with the paragraph's character modifiers when it gives them.
     chpx = bytearray(DOC_PAGE)
-    struct.pack_into('<II', chpx, 0, DOC_TEXT_START, fc)
-    chpx[DOC_PAGE - 1] = 1
+    fcs = [r[0] for r in runs] + [fc]
+    struct.pack_into('<%dI' % len(fcs), chpx, 0, *fcs)
+    at = DOC_PAGE - 1
+    for i, paragraph in enumerate(paragraphs):
+        if len(paragraph) > 2 and paragraph[2]:
+            record = bytes([len(paragraph[2])]) + paragraph[2]
+            at = (at - len(record)) & ~1
+            chpx[at:at + len(record)] = record
+            chpx[len(fcs) * 4 + i] = at // 2
+    chpx[DOC_PAGE - 1] = len(runs)
     word += b''.join(pages) + bytes(chpx)
     fc_sepx = len(word)
     sprms = struct.pack('<HhHhHHHH', 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
@@ -312,6 +325,21 @@ def tab_stops(path):
     ])
 
 
+def right_to_left_doc(path):
+    """Hebrew paragraphs made right-to-left by sprmPFBiDi: a short one, one whose alignment Word also stores
+    as sprmPJc80 right (the visual side) with sprmPJc start, then a left-to-right paragraph."""
+    bidi = struct.pack('<HB', 0x2441, 1)
+    visual = struct.pack('<HBHB', 0x2403, 2, 0x2461, 0)
+    # Right-to-left characters at 14 points in their complex-script size, the ordinary size 8 points.
+    complex_script = struct.pack('<HBHHHH', 0x085A, 1, 0x4A43, 16, 0x4A61, 28)
+    latin = struct.pack('<HHHH', 0x4A43, 24, 0x4A61, 40)
+    doc_file(path, [
+        ('\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd\r', bidi, complex_script),
+        ('\u05d6\u05d4 \u05d8\u05e7\u05e1\u05d8 \u05d1\u05e2\u05d1\u05e8\u05d9\u05ea\r', bidi + visual, complex_script),
+        ('Left to right\r', b'', latin),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -322,6 +350,7 @@ def main(out):
     damaged_parts(os.path.join(out, "damaged_parts.docx"))
     cell_paragraphs(os.path.join(out, "cell_paragraphs.doc"))
     tab_stops(os.path.join(out, "tab_stops.doc"))
+    right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 
 
 if __name__ == "__main__":

@@ -329,6 +329,22 @@ TEST_F(DOCDocumentTest, TabStopsWithLeaders) {
   EXPECT_GT(dots->GetText().size() * 3, 150u);  // the leader fills the gap
 }
 
+// Right-to-left paragraphs end at the right margin (720 pixels); their right-to-left characters take the
+// complex-script size (14 points), the others the ordinary one (12 points).
+TEST_F(DOCDocumentTest, RightToLeftParagraphs) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("right_to_left.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwTextitem* hebrew = FindText(document, 1, u"\u05e9\u05dc\u05d5\u05dd ");
+  if (hebrew == nullptr) hebrew = FindText(document, 1, u"\u05e9\u05dc\u05d5\u05dd");
+  const TkwTextitem* latin = FindText(document, 1, u"Left ");
+  ASSERT_TRUE(hebrew && latin) << PageText(document, 1);
+  EXPECT_NEAR(hebrew->GetBoundingRect().Right, 720, 8);
+  EXPECT_EQ(hebrew->GetRunProperties()->GetFontSize(), 14);
+  EXPECT_EQ(latin->GetRunProperties()->GetFontSize(), 12);
+  EXPECT_EQ(latin->GetBoundingRect().Left, 96);
+}
+
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
   KW_SKIP_WITHOUT_CORPUS();
   TkwvDOCDocument png;

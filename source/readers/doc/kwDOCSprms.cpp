@@ -334,7 +334,42 @@ TkwRunProperties* TkwDOCHelperFunctions::ParseTextRunProperties(TkwRun& currentT
       // The operand is cut short or lies outside the data: this modifier is dropped.
     }
   }
+  ApplyComplexScriptFont(currentTextRun, *list, parser, binaryReader);
   return nullptr;
+}
+
+void TkwDOCHelperFunctions::ApplyComplexScriptFont(TkwRun& run, const TkwPRLList& list, TkwDOCModifierSource* parser,
+                                                   TkwBinaryReader& binaryReader) const {
+  // Right-to-left runs (sprmCFBiDi) show in their complex-script font and size (sprmCFtcBi, sprmCHpsBi);
+  // other runs keep the ordinary ones.
+  constexpr int kFBiDi = 90;
+  constexpr int kFtcBi = 94;
+  constexpr int kHpsBi = 97;
+  if (run.GetRunProperties() == nullptr) return;
+  TkwRunProperties& properties = *run.GetRunProperties();
+  bool bidi = false;
+  std::optional<int> font;
+  std::optional<int> size;
+  for (const TkwPRL& prl : list) {
+    if (prl.GetSgc() != kGroupCharacter) continue;
+    try {
+      TOperand operand(binaryReader, prl);
+      switch (prl.GetIspmd()) {
+        case kFBiDi: bidi = operand.Byte() != 0; break;
+        case kFtcBi: font = operand.Word(); break;
+        case kHpsBi: size = operand.Word(); break;
+        default: break;
+      }
+    } catch (const ExInvalidBuffer&) {
+      // dropped, as above
+    }
+  }
+  if (!bidi) return;
+  if (font && parser != nullptr && !parser->GetFontName(*font).empty()) properties.SetFontName(parser->GetFontName(*font));
+  if (size && *size > 0) {
+    properties.SetFontSize(RoundInt(*size / 2.0));
+    IncludeRunMark(properties, kSetFontSize);
+  }
 }
 
 void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& binaryReader, TkwDOCModifierSource* parser,
@@ -397,7 +432,6 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
     case 59: properties.SetCaps(Toggle(operand.Byte(), properties.GetCaps())); break;
     case 64: properties.SetWordSpace(PxRound(operand.SignedWord())); break;
     case 67:
-    case 97:
       properties.SetFontSize(RoundInt(operand.Word() / 2.0));
       IncludeRunMark(properties, kSetFontSize);
       break;

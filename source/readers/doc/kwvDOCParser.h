@@ -96,6 +96,8 @@ class TkwDOCHelperFunctions {
   void ApplyRowSprm(TkwTableRow& row, TkwBinaryReader& binaryReader, const TkwPRL& prl) const;
   void ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& binaryReader, TkwDOCModifierSource* parser,
                           const TkwPRL& prl) const;
+  void ApplyComplexScriptFont(TkwRun& run, const TkwPRLList& list, TkwDOCModifierSource* parser,
+                              TkwBinaryReader& binaryReader) const;
 
   std::optional<std::vector<UnicodeString>> FFontTable;  // read on the first look-up
   UnicodeString FDefaultFontName;

@@ -734,8 +734,11 @@ TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
          EXPECT_EQ(p.GetFontSize(), 10);
          EXPECT_TRUE(Marked(p, 16));
        }},
-      {"font size 23 half-points", TGrpprl().Add(0x4A61, W(23)).GetBytes(),
+      // The complex-script size counts for right-to-left runs only.
+      {"complex-script size 23 half-points", TGrpprl().Add(0x085A, {1}).Add(0x4A61, W(23)).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetFontSize(), 12); }},
+      {"complex-script size of a left-to-right run", TGrpprl().Add(0x4A43, W(21)).Add(0x4A61, W(23)).GetBytes(),
+       [](const auto& p, const auto&) { EXPECT_EQ(p.GetFontSize(), 10); }},
       {"superscript", TGrpprl().Add(0x2A48, {1}).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetTextAlignment(), TkwTextAlignment::taSuperscript); }},
       {"subscript", TGrpprl().Add(0x2A48, {2}).GetBytes(),
