@@ -144,8 +144,9 @@ std::vector<UnicodeString> TkwparagraphTag::SplitAsListAndKeep(const UnicodeStri
 }
 
 bool TkwparagraphTag::BreakTextRun(bool hasDecimalTab, TkwRun& run, bool tabEncountered, bool keepSpaces) {
-  std::vector<TkwDocItem*> items;
-  while (run.GetCount() > 0) items.push_back(run.RemoveAt(0));
+  // Taken all at once: removing the first item again and again costs the square of a long run's length.
+  std::vector<TkwDocItem*> items(run.GetItems().begin(), run.GetItems().end());
+  run.Clear();
   auto addPiece = [&run](UnicodeString text, TkwRunProperties* properties, bool tabbed) {
     auto* piece = new TkwTextitem(std::move(text), properties);
     auto tag = std::make_unique<TkwTextItemTag>(piece);
@@ -409,8 +410,8 @@ void TkwTextRunTag::Measure(const TRect& displayRgn, TkwBaseCanvas& canvas, cons
   if (run == nullptr) return;
   const TkwRunProperties& properties = PropertiesOf(run->GetFinalRunProperties());
   const int regionWidth = displayRgn.Right - displayRgn.Left;
-  std::vector<TkwDocItem*> items;
-  while (run->GetCount() > 0) items.push_back(run->RemoveAt(0));
+  std::vector<TkwDocItem*> items(run->GetItems().begin(), run->GetItems().end());
+  run->Clear();
   for (TkwDocItem* item : items) {
     auto* textItem = dynamic_cast<TkwTextitem*>(item);
     if (textItem == nullptr) {
