@@ -16,6 +16,8 @@
   tab_stops.doc       "Chapter 3<tab>12" to a right stop at 9000 twips with dot leaders, "Left<tab>Middle<tab>
                       Right" to a centre stop at 4500 and a right one at 9000, "Total<tab>1234.56" to a decimal
                       stop at 6000 with hyphen leaders
+  tab_stops.rtf       the lines of tab_stops.doc in RTF, under a header whose right stop at 9000 twips ends
+                      "Page 1"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -325,6 +327,17 @@ def tab_stops(path):
     ])
 
 
+def tab_stops_rtf(path):
+    """The lines of tab_stops.doc with "\\tx" stops, and a header with a centre and a right stop."""
+    with open(path, 'w', newline='\n') as f:
+        f.write('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840'
+                '\\margl1440\\margr1440\\margt1440\\margb1440\n'
+                '{\\header\\pard\\tqc\\tx4500\\tqr\\tx9000 Report\\tab Draft\\tab Page 1\\par}\n'
+                '\\pard\\tqr\\tldot\\tx9000 Chapter 3\\tab 12\\par\n'
+                '\\pard\\tqc\\tx4500\\tqr\\tx9000 Left\\tab Middle\\tab Right\\par\n'
+                '\\pard\\tqdec\\tlhyph\\tx6000 Total\\tab 1234.56\\par\n}\n')
+
+
 def right_to_left_doc(path):
     """Hebrew paragraphs made right-to-left by sprmPFBiDi: a short one, one whose alignment Word also stores
     as sprmPJc80 right (the visual side) with sprmPJc start, then a left-to-right paragraph."""
@@ -350,6 +363,7 @@ def main(out):
     damaged_parts(os.path.join(out, "damaged_parts.docx"))
     cell_paragraphs(os.path.join(out, "cell_paragraphs.doc"))
     tab_stops(os.path.join(out, "tab_stops.doc"))
+    tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 
 

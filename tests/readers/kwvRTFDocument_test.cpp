@@ -14,6 +14,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocumentHandler.h"
+#include "kwWordDOMSections.h"
 #include "kwWordDOMTextLine.h"
 #include "readers/WordPageText.h"
 
@@ -149,6 +150,60 @@ TEST_F(RTFDocumentTest, RightToLeftParagraphsRunFromTheRight) {
   EXPECT_NEAR(lines[0][0]->GetBoundingRect().Right, 720, 1);
   EXPECT_LT(lines[1][0]->GetBoundingRect().Left, lines[1][1]->GetBoundingRect().Left);
   EXPECT_EQ(lines[1][0]->GetBoundingRect().Left, 96);
+}
+
+// Every text item of a page, header and footer included, in painting order.
+void CollectTexts(const TkwDocItem* item, std::vector<const TkwTextitem*>& texts) {
+  if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
+    texts.push_back(text);
+  } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+    for (const TkwDocItem* child : element->GetlayoutedElements()) CollectTexts(child, texts);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems()) CollectTexts(child, texts);
+  }
+}
+
+// Right, centre and decimal stops ("\tx" after "\tqr", "\tqc", "\tqdec"; 9000 twips: 600 pixels right of the
+// 96-pixel margin) with dot and hyphen leaders that end before the text at the stop; the header's right stop
+// ends its page number at the margin.
+TEST_F(RTFDocumentTest, TabStopsWithLeaders) {
+  TkwRTFDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/mends/tab_stops.rtf"), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  auto* page = dynamic_cast<TkwRTFPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<const TkwTextitem*> texts;
+  for (const TkwDocItem* item : page->GetDrawables()) CollectTexts(item, texts);
+  const auto find = [&texts](std::u16string_view wanted) -> const TkwTextitem* {
+    for (const TkwTextitem* text : texts)
+      if (text->GetText() == wanted) return text;
+    return nullptr;
+  };
+  const auto leader = [&texts](char16_t character) -> const TkwTextitem* {
+    for (const TkwTextitem* text : texts)
+      if (text->GetText().size() > 3 && text->GetText().find_first_not_of(character) == UnicodeString::npos) return text;
+    return nullptr;
+  };
+  const TkwTextitem* number = find(u"12");
+  const TkwTextitem* middle = find(u"Middle");
+  const TkwTextitem* right = find(u"Right");
+  const TkwTextitem* amount = find(u"1234");
+  const TkwTextitem* fraction = find(u".");
+  const TkwTextitem* draft = find(u"Draft");
+  const TkwTextitem* pageNumber = find(u"1");
+  const TkwTextitem* dots = leader(u'.');
+  const TkwTextitem* hyphens = leader(u'-');
+  ASSERT_TRUE(number && middle && right && amount && fraction && draft && pageNumber && dots && hyphens)
+      << testing::PrintToString(Lines(document, 1));
+  EXPECT_NEAR(number->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR(right->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR(pageNumber->GetBoundingRect().Right, 696, 1);
+  EXPECT_NEAR((middle->GetBoundingRect().Left + middle->GetBoundingRect().Right) / 2.0, 396, 1);
+  EXPECT_NEAR((draft->GetBoundingRect().Left + draft->GetBoundingRect().Right) / 2.0, 396, 1);
+  EXPECT_NEAR(fraction->GetBoundingRect().Left, 496, 1);
+  EXPECT_LE(dots->GetBoundingRect().Right, number->GetBoundingRect().Left);
+  EXPECT_GT(dots->GetText().size() * 3, 150u);  // the leader fills the gap
+  EXPECT_LE(hyphens->GetBoundingRect().Right, amount->GetBoundingRect().Left);
 }
 
 }  // namespace

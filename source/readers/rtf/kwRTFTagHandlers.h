@@ -209,6 +209,7 @@ class TkwRTFTagHandler {
   void AddCharacterHandlers();
   void AddParagraphHandlers();
   void AddSpecialCharacterHandlers();
+  void AddTabStopHandlers();
   // The open paragraph, opened (with a section when there is none) on first use.
   TkwParagraph& CurrentParagraph();
   void StartParagraph();
@@ -265,6 +266,9 @@ class TkwRTFTagHandler {
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens
+  // The kind and leader of the next tab stop placed.
+  TkwTabStopValue FTabKind = TkwTabStopValue::tsvStart;
+  TkwTabStopChar FTabLeader = TkwTabStopChar::tscNone;
 
   // Pictures, shapes, text boxes, fields and the document information.
   // The bytes of the picture being read: its hexadecimal text and "\bin" data, in order.

@@ -169,6 +169,8 @@ void TkwRTFTagHandler::StartParagraph() {
   FlushText();
   FParaProperties = NewParaProperties();
   FBorderFor = TkwBorderFor::bfPara;
+  FTabKind = TkwTabStopValue::tsvStart;
+  FTabLeader = TkwTabStopChar::tscNone;
   if (FRunProperties)
     FRunProperties = FRunProperties->Clone();
   else if (FDefaultCharProperties)
@@ -494,6 +496,39 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
   AddTagHandler("\\line", [this](std::string_view) { AddBreakRun(TkwBreakType::btLine); });
   AddTagHandler("\\page", [this](std::string_view) { AddBreakRun(TkwBreakType::btPage); });
   AddTagHandler("\\tab", [this](std::string_view) { AddBreakRun(TkwBreakType::btTab); });
+  AddTabStopHandlers();
+}
+
+// A stop's kind and leader words stand before the word that places it: "\tx", or "\tb" for a bar.
+void TkwRTFTagHandler::AddTabStopHandlers() {
+  using enum TkwTabStopValue;
+  const std::pair<const char*, TkwTabStopValue> kinds[] = {{"\\tqr", tsvEnd}, {"\\tqc", tsvCenter}, {"\\tqdec", tsvDecimal}};
+  for (const auto& [word, kind] : kinds)
+    AddTagHandler(word, [this, kind = kind](std::string_view) { FTabKind = kind; });
+  // The model has no leader of equal signs: such a stop keeps its place without one.
+  using enum TkwTabStopChar;
+  const std::pair<const char*, TkwTabStopChar> leaders[] = {{"\\tldot", tscDot},       {"\\tlmdot", tscMiddleDot},
+                                                            {"\\tlhyph", tscHyphen},   {"\\tlul", tscUnderscore},
+                                                            {"\\tlth", tscHeavy},      {"\\tleq", tscNone}};
+  for (const auto& [word, leader] : leaders)
+    AddTagHandler(word, [this, leader = leader](std::string_view) { FTabLeader = leader; });
+  const auto place = [this](std::string_view argument, TkwTabStopValue kind) {
+    const auto twips = ArgumentToInt(argument);
+    if (twips) {
+      TkwTab tab;
+      tab.SetPosition(TwipsToPixels(*twips));
+      tab.SetTabStopValue(kind);
+      tab.SetLeadingChar(FTabLeader);
+      // A stop replaces the one at its place.
+      TkwTabList& tabs = ParaProperties().GetTabs();
+      std::erase_if(tabs, [&tab](const TkwTab& stop) { return stop.GetPosition() == tab.GetPosition(); });
+      tabs.push_back(tab);
+    }
+    FTabKind = TkwTabStopValue::tsvStart;
+    FTabLeader = TkwTabStopChar::tscNone;
+  };
+  AddTagHandler("\\tx", [this, place](std::string_view argument) { place(argument, FTabKind); });
+  AddTagHandler("\\tb", [place](std::string_view argument) { place(argument, TkwTabStopValue::tsvBar); });
 }
 
 void TkwRTFTagHandler::AddSpecialCharacterHandlers() {

@@ -185,6 +185,39 @@ TEST(TkwRTFTextTest, LineSpacingMultiple) {
   }
 }
 
+// Kind and leader words describe the stop the next "\tx" or "\tb" places; "\pard" forgets the stops, a
+// paragraph ended by "\par" alone hands them on, and a stop at the place of another replaces it.
+TEST(TkwRTFTextTest, TabStops) {
+  TParsed parsed(
+      "\\pard\\tldot\\tqr\\tx9000 Chapter 3\\tab 12\\par"
+      "\\pard\\tqc\\tx4500\\tlhyph\\tqdec\\tx6000\\tx1500\\tb3000 a\\par"
+      "\\tlul\\tqr\\tx4500\\tlth\\tx600\\tlmdot\\tx700\\tleq\\tx800 b\\par"
+      "\\pard\\tx720\\pard c\\par");
+  using enum TkwTabStopValue;
+  using enum TkwTabStopChar;
+  struct TStop {
+    int Position;
+    TkwTabStopValue Kind;
+    TkwTabStopChar Leader;
+    bool operator==(const TStop&) const = default;
+  };
+  const std::vector<TStop> expected[] = {
+      {{600, tsvEnd, tscDot}},
+      {{300, tsvCenter, tscNone}, {400, tsvDecimal, tscHyphen}, {100, tsvStart, tscNone}, {200, tsvBar, tscNone}},
+      {{400, tsvDecimal, tscHyphen}, {100, tsvStart, tscNone}, {200, tsvBar, tscNone}, {300, tsvEnd, tscUnderscore},
+       {40, tsvStart, tscHeavy}, {47, tsvStart, tscMiddleDot}, {53, tsvStart, tscNone}},
+      {}};
+  ASSERT_EQ(parsed.Handler.GetElements().GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<TStop> stops;
+    for (const TkwTab& tab : parsed.Paragraph(i).GetParagraphProperties()->GetTabs())
+      stops.push_back({tab.GetPosition(), tab.GetTabStopValue(), tab.GetLeadingChar()});
+    EXPECT_EQ(stops, expected[i]);
+  }
+  EXPECT_EQ(parsed.Texts()[0], "Chapter 3\t12");
+}
+
 // A tab byte in the text is a tab, as "\tab" is.
 TEST(TkwRTFTextTest, TabByteIsATab) {
   EXPECT_EQ(TParsed("one\ttwo\\par three\\tab four\\par").Texts(), (std::vector<std::string>{"one\ttwo", "three\tfour"}));
