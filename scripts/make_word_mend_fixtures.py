@@ -16,6 +16,8 @@
   tab_stops.doc       "Chapter 3<tab>12" to a right stop at 9000 twips with dot leaders, "Left<tab>Middle<tab>
                       Right" to a centre stop at 4500 and a right one at 9000, "Total<tab>1234.56" to a decimal
                       stop at 6000 with hyphen leaders
+  zero_width_cells.doc a boxed title: a one-cell table whose cell boundaries stand at one place (width 0), its
+                      text long enough for several lines; then a two-cell row that stores no boundaries at all
   tab_stops.rtf       the lines of tab_stops.doc in RTF, under a header whose right stop at 9000 twips ends
                       "Page 1"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
@@ -309,6 +311,20 @@ def cell_paragraphs(path):
     ])
 
 
+def zero_width_cells(path):
+    """A table cell of width 0 and a row without cell boundaries: each must still hold its text in lines."""
+    cell = SPRM_IN_TABLE
+    title = ('A boxed title page whose only table cell was stored without a width, so that its text has to '
+             'take the width of the column it stands in')
+    doc_file(path, [
+        ('Before the box\r', b''),
+        (title + '\x07', cell), ('\x07', SPRM_IN_TABLE + SPRM_ROW_END + sprm_def_table([0])),
+        ('Between\r', b''),
+        ('Left cell text\x07', cell), ('Right cell text\x07', cell), ('\x07', SPRM_IN_TABLE + SPRM_ROW_END),
+        ('After the box\r', b''),
+    ])
+
+
 def sprm_tabs(stops):
     """sprmPChgTabsPapx adding (position in twips, alignment, leader) stops: alignment 0 left, 1 centre,
     2 right, 3 decimal; leader 0 none, 1 dots, 2 hyphens, 3 underscore."""
@@ -364,6 +380,7 @@ def main(out):
     cell_paragraphs(os.path.join(out, "cell_paragraphs.doc"))
     tab_stops(os.path.join(out, "tab_stops.doc"))
     tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
+    zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 
 

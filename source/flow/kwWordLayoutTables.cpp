@@ -295,6 +295,12 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
   // The row's first cell stands under the first grid column it does not skip.
   int x = pass.Left;
   for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, std::max(LayoutLength(grid[k]), 0));
+  // A row none of whose cells has a width (none stored, or zero) shares out the column's width among them.
+  int sharedWidth = 0;
+  if (gridIndex >= grid.size() && cellCount > 0 &&
+      std::all_of(row.GetCells().begin(), row.GetCells().end(),
+                  [](const auto& cell) { return LayoutLength(cell->GetWidth()) <= 0; }))
+    sharedWidth = std::max((region.Right - x) / cellCount, 1);
   int contentHeight = 0;
   bool anyLaid = false;
   bool unmergedLaid = false;
@@ -311,7 +317,7 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
       for (int k = 0; k < span && gridIndex < grid.size(); ++k, ++gridIndex)
         width = AddLengths(width, std::max(LayoutLength(grid[gridIndex]), 0));
     } else {
-      width = std::max(LayoutLength(cell.GetWidth()), 0);
+      width = sharedWidth > 0 ? sharedWidth : std::max(LayoutLength(cell.GetWidth()), 0);
     }
     // Cut at the region's right edge, but never to nothing: every cell keeps a place for its content.
     if (AddLengths(x, width) > region.Right) width = region.Right - x;

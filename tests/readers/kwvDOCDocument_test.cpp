@@ -286,6 +286,26 @@ TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
   EXPECT_EQ(PageText(document, 1), "Before the table|Parameters|Conditions|Value|First|Second|Other|After the table|");
 }
 
+// A row whose cells store no width (boundaries at one place, or none at all) shares out the column: the title
+// stays a few lines long instead of one letter a line, and the two cells stand side by side.
+TEST_F(DOCDocumentTest, CellsWithoutAWidthShareTheColumn) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("zero_width_cells.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const auto word = [&document](const UnicodeString& text) {
+    const TkwTextitem* found = FindText(document, 1, text);
+    return found != nullptr ? found : FindText(document, 1, text + u" ");
+  };
+  const TkwTextitem* first = word(u"A");
+  const TkwTextitem* last = word(u"in");
+  const TkwTextitem* left = word(u"Left");
+  const TkwTextitem* right = word(u"Right");
+  ASSERT_TRUE(first && last && left && right) << PageText(document, 1);
+  EXPECT_LT(last->GetBoundingRect().Top - first->GetBoundingRect().Top, 3 * 20);  // two lines of 12 points
+  EXPECT_EQ(left->GetBoundingRect().Top, right->GetBoundingRect().Top);
+  EXPECT_NEAR(right->GetBoundingRect().Left - left->GetBoundingRect().Left, 624 / 2, 2);
+}
+
 // The first text item of the page made of `leader` characters only; null when there is none.
 const TkwTextitem* FindLeader(const TkwDocItem* item, char16_t leader) {
   if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) {

@@ -38,7 +38,9 @@ constexpr int kDgContainer = 0xF002;
 constexpr int kSpgrContainer = 0xF003;
 constexpr int kSpContainer = 0xF004;
 constexpr int kFBSE = 0xF007;
+constexpr int kFSPGR = 0xF009;
 constexpr int kFSP = 0xF00A;
+constexpr int kChildAnchor = 0xF00F;
 constexpr int kFOPT = 0xF00B;
 constexpr int kTertiaryFOPT = 0xF122;
 
@@ -137,8 +139,12 @@ class TDrawingReader {
       switch (header->Type) {
         case kDggContainer:
         case kDgContainer:
-        case kSpgrContainer:
           ReadChildren(header->Body, header->End, depth + 1, header->Type == kDggContainer, shape);
+          break;
+        case kSpgrContainer:
+          ReadChildren(header->Body, header->End, depth + 1, false, shape);
+          // The drawing's outermost group holds its shapes; groups inside it are shapes of their own.
+          if (depth > 1) ReadGroup(*header);
           break;
         case kSpContainer: {
           std::int64_t id = 0;
@@ -160,6 +166,60 @@ class TDrawingReader {
   }
 
  private:
+  TRect ReadRect(const TRecordHeader& header) const {
+    if (header.End - header.Body < 16) return {};
+    return TRect{FTable.S32(header.Body), FTable.S32(header.Body + 4), FTable.S32(header.Body + 8),
+                 FTable.S32(header.Body + 12)};
+  }
+
+  // A shape container's id and its rectangle in the coordinates of the group around it (ChildAnchor), or the
+  // group's own coordinates when it is a group's first shape (FSPGR).
+  void ReadShapeGeometry(const TRecordHeader& container, std::int64_t& id, TRect& anchor, TRect& frame) const {
+    for (std::int64_t position = container.Body; position < container.End;) {
+      const std::optional<TRecordHeader> header = ReadRecordHeader(FTable, position, container.End);
+      if (!header) return;
+      if (header->Type == kFSP && header->End - header->Body >= 4) id = FTable.U32(header->Body);
+      if (header->Type == kChildAnchor) anchor = ReadRect(*header);
+      if (header->Type == kFSPGR) frame = ReadRect(*header);
+      position = header->End;
+    }
+  }
+
+  // A group container: its first shape is the group itself, the others are its members. Answers the
+  // group's id and its rectangle in the coordinates of the group around it.
+  TkwDocGroupChild ReadGroup(const TRecordHeader& container) {
+    TkwDocGroupChild self{-1, {}};
+    TkwDocShapeGroup group;
+    bool first = true;
+    for (std::int64_t position = container.Body; position < container.End;) {
+      const std::optional<TRecordHeader> header = ReadRecordHeader(FTable, position, container.End);
+      if (!header) break;
+      position = header->End;
+      if (header->Type == kSpContainer && first) {
+        ReadShapeGeometry(*header, self.Lid, self.Anchor, group.Frame);
+        first = false;
+      } else if (header->Type == kSpContainer) {
+        TkwDocGroupChild child{-1, {}};
+        TRect unused{};
+        ReadShapeGeometry(*header, child.Lid, child.Anchor, unused);
+        if (child.Lid >= 0) group.Children.push_back(child);
+      } else if (header->Type == kSpgrContainer) {
+        const std::optional<TRecordHeader> inner = FirstRecord(*header);
+        if (!inner || inner->Type != kSpContainer) continue;
+        TkwDocGroupChild child{-1, {}};
+        TRect unused{};
+        ReadShapeGeometry(*inner, child.Lid, child.Anchor, unused);
+        if (child.Lid >= 0) group.Children.push_back(child);
+      }
+    }
+    if (self.Lid > 0) FResult.Groups.insert_or_assign(self.Lid, std::move(group));
+    return self;
+  }
+
+  std::optional<TRecordHeader> FirstRecord(const TRecordHeader& container) const {
+    return ReadRecordHeader(FTable, container.Body, container.End);
+  }
+
   void ReadStore(std::int64_t begin, std::int64_t end) {
     for (std::int64_t position = begin; position < end;) {
       const std::optional<TRecordHeader> header = ReadRecordHeader(FTable, position, end);
@@ -477,10 +537,41 @@ void TkwDOCMainDocumentParser::AddInlinePicture(TkwRun& run, const TkwDocSpecifi
 void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, std::int64_t position) {
   const auto at = std::find(FPlcfSpa.CP.begin(), FPlcfSpa.CP.end(), position);
   if (at == FPlcfSpa.CP.end()) return;
-  const TkwSPA& anchor = FPlcfSpa.SPA[static_cast<std::size_t>(at - FPlcfSpa.CP.begin())];
+  int budget = kMaxGroupShapes;
+  AddShape(run, FPlcfSpa.SPA[static_cast<std::size_t>(at - FPlcfSpa.CP.begin())], 0, budget);
+}
+
+void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int depth, int& budget) {
+  if (--budget < 0) return;
+  // The shapes of a group stand at their places in the group's coordinates, scaled to its anchor.
+  if (const auto group = FDrawings.Groups.find(anchor.Lid); group != FDrawings.Groups.end()) {
+    if (depth >= kMaxGroupDepth) return;
+    const TRect& frame = group->second.Frame;
+    const double sx = frame.Right != frame.Left ? static_cast<double>(anchor.Rect.Right - anchor.Rect.Left) /
+                                                     (static_cast<double>(frame.Right) - frame.Left)
+                                               : 0.0;
+    const double sy = frame.Bottom != frame.Top ? static_cast<double>(anchor.Rect.Bottom - anchor.Rect.Top) /
+                                                     (static_cast<double>(frame.Bottom) - frame.Top)
+                                               : 0.0;
+    const auto mapX = [&](int x) {
+      return static_cast<int>(std::lround(anchor.Rect.Left + (static_cast<double>(x) - frame.Left) * sx));
+    };
+    const auto mapY = [&](int y) {
+      return static_cast<int>(std::lround(anchor.Rect.Top + (static_cast<double>(y) - frame.Top) * sy));
+    };
+    for (const TkwDocGroupChild& child : group->second.Children) {
+      TkwSPA member = anchor;
+      member.Lid = child.Lid;
+      member.Rect = TRect{mapX(child.Anchor.Left), mapY(child.Anchor.Top), mapX(child.Anchor.Right),
+                          mapY(child.Anchor.Bottom)};
+      AddShape(run, member, depth + 1, budget);
+    }
+    return;
+  }
+  // A shape that sets no property the reader uses has the defaults.
+  static const TkwShapesProperties kDefaults;
   const auto found = FDrawings.ShapesProperties.find(anchor.Lid);
-  if (found == FDrawings.ShapesProperties.end()) return;
-  const TkwShapesProperties& properties = found->second;
+  const TkwShapesProperties& properties = found != FDrawings.ShapesProperties.end() ? found->second : kDefaults;
   if (properties.IsImage()) {
     TkwResourceCollection& resources = FMediator.GetResourceCollection();
     const UnicodeString name = AddImageResource(resources, DecimalName(anchor.Lid), properties.ImageStream);

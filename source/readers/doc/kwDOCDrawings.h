@@ -70,11 +70,24 @@ struct TkwShapesProperties {
   bool IsImage() const noexcept { return !ImageStream.empty(); }
 };
 
-// The Office Art data: the picture store in file order (an entry without data keeps its place, empty) and
-// the shape properties by shape id (the drawing group's defaults under -1).
+// One shape of a group: its id and its rectangle in the group's own coordinates.
+struct TkwDocGroupChild {
+  std::int64_t Lid = 0;
+  TRect Anchor{};
+};
+
+// A group of shapes: the rectangle its coordinates span and its shapes (groups among them) in drawing order.
+struct TkwDocShapeGroup {
+  TRect Frame{};
+  std::vector<TkwDocGroupChild> Children;
+};
+
+// The Office Art data: the picture store in file order (an entry without data keeps its place, empty), the
+// shape properties by shape id (the drawing group's defaults under -1) and the groups by their shape id.
 struct TkwDocDrawings {
   std::vector<std::vector<std::uint8_t>> BinaryImages;
   std::map<std::int64_t, TkwShapesProperties> ShapesProperties;
+  std::map<std::int64_t, TkwDocShapeGroup> Groups;
 };
 
 // A picture of the Data stream with its shown size in pixels.

@@ -297,6 +297,11 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void AddDrawing(TkwRun& run, const TkwDocSpecificProperties& record, char16_t character, std::int64_t position);
   void AddInlinePicture(TkwRun& run, const TkwDocSpecificProperties& record);
   void AddAnchoredShape(TkwRun& run, std::int64_t position);
+  // A picture, a text box or a group's shapes at the anchor's place. Groups nest at most kMaxGroupDepth deep
+  // and one anchor shows at most kMaxGroupShapes shapes (`budget` counts them down), whatever the file says.
+  void AddShape(TkwRun& run, const TkwSPA& anchor, int depth, int& budget);
+  static constexpr int kMaxGroupDepth = 16;
+  static constexpr int kMaxGroupShapes = 4096;
 
   TkwDOCParser& FParser;
   TkwDocumentMediator& FMediator;

@@ -277,6 +277,54 @@ TEST(TkwDOCDrawingsTest, DamagedOfficeArtReadsNothingOutside) {
   EXPECT_EQ(ReadDocBlip(stored, 0, static_cast<std::int64_t>(stored.size())), Picture(50, 2));
 }
 
+// A shape container with its id and a rectangle record (0xF009 a group's own coordinates, 0xF00F its place
+// in the group around it).
+Bytes PlacedShape(std::uint32_t id, std::vector<std::pair<int, TRect>> rects) {
+  Bytes fsp;
+  Put32(fsp, id);
+  Put32(fsp, 0);
+  Bytes body = Record(0xF00A, 0, fsp);
+  for (const auto& [type, rect] : rects) {
+    Bytes r;
+    for (int v : {rect.Left, rect.Top, rect.Right, rect.Bottom}) Put32(r, static_cast<std::uint32_t>(v));
+    Append(body, Record(type, 0, r));
+  }
+  return Record(0xF004, 0, body, true);
+}
+
+// Groups inside the drawing's outermost group: each by its first shape's id, with its coordinates and its
+// members' places in them; a group inside a group is a member of it.
+TEST(TkwDOCDrawingsTest, ShapeGroups) {
+  Bytes inner = PlacedShape(2050, {{0xF009, {0, 0, 100, 100}}, {0xF00F, {500, 0, 1000, 500}}});
+  Append(inner, PlacedShape(2051, {{0xF00F, {10, 20, 90, 80}}}));
+  Bytes outer = PlacedShape(2048, {{0xF009, {-200, 0, 1000, 500}}});
+  Append(outer, PlacedShape(2049, {{0xF00F, {0, 0, 500, 500}}}));
+  Append(outer, Record(0xF003, 0, inner, true));
+  Bytes top = PlacedShape(1024, {{0xF009, {0, 0, 0, 0}}});
+  Append(top, Record(0xF003, 0, outer, true));
+  Append(top, PlacedShape(1025, {}));
+  Bytes table = Record(0xF000, 0, {}, true);
+  table.push_back(0);
+  Append(table, Record(0xF002, 0, Record(0xF003, 0, top, true), true));
+  const TkwDocDrawings drawings = ReadDocDrawings(table, {}, 0, static_cast<std::int64_t>(table.size()));
+  ASSERT_EQ(drawings.Groups.size(), 2u);  // the outermost group is no shape
+  const TkwDocShapeGroup& group = drawings.Groups.at(2048);
+  EXPECT_EQ(group.Frame, (TRect{-200, 0, 1000, 500}));
+  ASSERT_EQ(group.Children.size(), 2u);
+  EXPECT_EQ(group.Children[0].Lid, 2049);
+  EXPECT_EQ(group.Children[0].Anchor, (TRect{0, 0, 500, 500}));
+  EXPECT_EQ(group.Children[1].Lid, 2050);
+  EXPECT_EQ(group.Children[1].Anchor, (TRect{500, 0, 1000, 500}));
+  const TkwDocShapeGroup& nested = drawings.Groups.at(2050);
+  EXPECT_EQ(nested.Frame, (TRect{0, 0, 100, 100}));
+  ASSERT_EQ(nested.Children.size(), 1u);
+  EXPECT_EQ(nested.Children[0].Anchor, (TRect{10, 20, 90, 80}));
+  // Cut anywhere, the data gives what it holds and nothing outside.
+  for (std::size_t cut = 1; cut < table.size(); ++cut)
+    (void)ReadDocDrawings(Bytes(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(cut)), {}, 0,
+                          static_cast<std::int64_t>(table.size()));
+}
+
 // A picture header in the Data stream at `offset`: goal sizes and scales, the shape container, then the
 // store entry with its picture record.
 Bytes InlinePicture(std::size_t offset, std::int16_t dxaGoal, std::int16_t dyaGoal, std::uint16_t mx, std::uint16_t my,
