@@ -18,6 +18,8 @@
                       stop at 6000 with hyphen leaders
   zero_width_cells.doc a boxed title: a one-cell table whose cell boundaries stand at one place (width 0), its
                       text long enough for several lines; then a two-cell row that stores no boundaries at all
+  grouped_text_boxes.doc a group of two text boxes side by side (Japanese left, English right) anchored in
+                      the second of three paragraphs; the boxes set no property but their text
   tab_stops.rtf       the lines of tab_stops.doc in RTF, under a header whose right stop at 9000 twips ends
                       "Page 1"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
@@ -235,12 +237,17 @@ def papx_pages(runs):
     return pages, firsts
 
 
-def doc_file(path, paragraphs, font='Times New Roman'):
+def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None):
     """paragraphs: (text ending with its mark, sprms); one property run each, unless `text` holds several
-    marks (the run then covers them all, as some writers store cells)."""
+    marks (the run then covers them all, as some writers store cells). text_boxes: paragraphs of the text-box
+    story, which follows the main text; drawing: (shape anchors, text-box story table, Office Art data) for
+    the table stream."""
+    ccp = sum(len(p[0]) for p in paragraphs)
+    ccp_txbx = sum(len(p[0]) for p in text_boxes)
+    # Stories after the main text end with one more paragraph mark.
+    paragraphs = list(paragraphs) + list(text_boxes) + ([('\r', b'')] if text_boxes else [])
     text = ''.join(p[0] for p in paragraphs)
     data = text.encode('utf-16-le')
-    ccp = len(text)
     runs, fc = [], DOC_TEXT_START
     for body, sprms, *_ in paragraphs:
         end = fc + 2 * len(body)
@@ -272,12 +279,13 @@ def doc_file(path, paragraphs, font='Times New Roman'):
                 struct.pack('<%dI' % len(first_list), *range(first_page, first_page + len(first_list))))
 
     sheet = stshi(18, 1, 10) + std(10, 1, NO_BASE, 0, 'Normal', upx(b'', istd=0) + upx(b''))
-    pieces = struct.pack('<II', 0, ccp) + struct.pack('<HIH', 0, DOC_TEXT_START, 0)
+    pieces = struct.pack('<II', 0, len(text)) + struct.pack('<HIH', 0, DOC_TEXT_START, 0)
     places, table = {}, bytearray()
     for name, blob in [('Stshf', sheet), ('SttbfFfn', sttbf_ffn([ffn(font)])), ('Dop', bytes(84)),
                        ('Clx', b'\x02' + struct.pack('<I', len(pieces)) + pieces),
                        ('PlcfBtePapx', bins(firsts, first_fkp)), ('PlcfBteChpx', bins([DOC_TEXT_START], first_fkp + len(pages))),
-                       ('PlcfSed', struct.pack('<II', 0, ccp) + struct.pack('<HIHI', 0, fc_sepx, 0, 0xFFFFFFFF))]:
+                       ('PlcfSed', struct.pack('<II', 0, ccp) + struct.pack('<HIHI', 0, fc_sepx, 0, 0xFFFFFFFF))] + (
+                          list(zip(('PlcSpaMom', 'PlcftxbxTxt', 'DggInfo'), drawing)) if drawing else []):
         places[name] = (len(table), len(blob))
         table += blob + bytes(len(blob) % 2)
     fib = bytearray(DOC_TEXT_START)
@@ -287,9 +295,10 @@ def doc_file(path, paragraphs, font='Times New Roman'):
     struct.pack_into('<H', fib, 0x3E, 22)
     struct.pack_into('<I', fib, 0x40, len(word))
     struct.pack_into('<I', fib, 0x4C, ccp)
+    struct.pack_into('<I', fib, 0x64, ccp_txbx)
     struct.pack_into('<H', fib, 0x98, 0x5D)
     offsets = {'Stshf': 0xA2, 'PlcfSed': 0xCA, 'PlcfBteChpx': 0xFA, 'PlcfBtePapx': 0x102, 'SttbfFfn': 0x112,
-               'Dop': 0x192, 'Clx': 0x1A2}
+               'Dop': 0x192, 'Clx': 0x1A2, 'PlcSpaMom': 0x1DA, 'DggInfo': 0x22A, 'PlcftxbxTxt': 0x25A}
     for name, (at, length) in places.items():
         struct.pack_into('<II', fib, offsets[name], at, length)
     struct.pack_into('<II', fib, 0x9A, *places['Stshf'])
@@ -323,6 +332,44 @@ def zero_width_cells(path):
         ('Left cell text\x07', cell), ('Right cell text\x07', cell), ('\x07', SPRM_IN_TABLE + SPRM_ROW_END),
         ('After the box\r', b''),
     ])
+
+
+def art_record(kind, body, instance=0, container=False):
+    return struct.pack('<HHI', instance << 4 | (0xF if container else 0), kind, len(body)) + body
+
+
+def art_shape(spid, flags, records=b''):
+    return art_record(0xF004, art_record(0xF00A, struct.pack('<II', spid, flags)) + records, container=True)
+
+
+def art_rect(kind, left, top, right, bottom):
+    return art_record(kind, struct.pack('<4i', left, top, right, bottom))
+
+
+def grouped_text_boxes(path):
+    """A group of two text boxes side by side, Japanese left and English right, anchored in the second
+    paragraph; the boxes set no property but their text (lTxid), as Word stores default boxes."""
+    text_id = art_record(0xF00B, struct.pack('<HI', 128, 0x00010000), instance=1)
+    group = art_shape(2048, 0x201, art_rect(0xF009, 0, 0, 1000, 500))
+    group += art_shape(2049, 0xA00, text_id + art_rect(0xF00F, 0, 0, 480, 500))
+    group += art_shape(2050, 0xA00, text_id + art_rect(0xF00F, 520, 0, 1000, 500))
+    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, group, container=True)
+    dg = art_record(0xF008, struct.pack('<II', 4, 2050), instance=1) + art_record(0xF003, patriarch, container=True)
+    art = art_record(0xF000, art_record(0xF006, struct.pack('<4I', 2051, 3, 4, 1)), container=True) + b'\x00' + \
+        art_record(0xF002, dg, container=True)
+    # The group's anchor character: 9000 x 2880 twips from the margins, in front of the text.
+    cp = len('Before the boxes\r' 'Boxes: ')
+    anchors = struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', 2048, 0, 0, 9000, 2880, 3 << 5, 0)
+    japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
+    english = 'English text\r'
+    stories = struct.pack('<III', 0, len(japanese), len(japanese) + len(english))
+    for lid in (2049, 2050):
+        stories += struct.pack('<iiHiiI', 1, 0, 0, 0, lid, 0)
+    doc_file(path, [
+        ('Before the boxes\r', b''),
+        ('Boxes: \x08\r', b'', struct.pack('<HB', 0x0855, 1)),
+        ('After the boxes\r', b''),
+    ], text_boxes=[(japanese, b''), (english, b'')], drawing=(anchors, stories, art))
 
 
 def sprm_tabs(stops):
@@ -381,6 +428,7 @@ def main(out):
     tab_stops(os.path.join(out, "tab_stops.doc"))
     tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
     zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
+    grouped_text_boxes(os.path.join(out, "grouped_text_boxes.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 
 

@@ -508,6 +508,31 @@ TEST(TkwDOCDrawingsTest, CorpusPictures) {
 
 const std::filesystem::path kFixtures = std::filesystem::path(KW_TEST_DATA_DIR) / "readers";
 
+// A group's two text boxes, which set no property but their text, stand at their places in the group: its
+// 600 x 192 pixels from the margins, split 480 : 40 : 480 in the group's 1000 units.
+TEST(TkwDOCDrawingsTest, GroupedTextBoxes) {
+  const auto path = std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / "grouped_text_boxes.doc";
+  auto doc = OpenDoc(path);
+  EXPECT_EQ(BodyDrawings(*doc, true),
+            "Before the boxes\n"
+            "Boxes: B(288x192){\u65e5\u672c\u8a9e\u306e\u6587\u7ae0}B(288x192){English text}\n"
+            "After the boxes\n");
+  doc = OpenDoc(path);
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  std::vector<const TkwTextBox*> boxes;
+  for (const auto& item : items)
+    for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->GetPositionX(), 0);
+  EXPECT_EQ(boxes[1]->GetPositionX(), 312);
+  for (const TkwTextBox* box : boxes) {
+    EXPECT_EQ(box->GetPositionY(), 0);
+    EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpMargin);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
+  }
+}
+
 // A page-relative text box with square wrap holding two paragraphs, and a box in a table cell: the cell's
 // paragraph, the rest of the row and the paragraph after the table are read as without it.
 TEST(TkwDOCDrawingsTest, TextBoxes) {
