@@ -513,6 +513,8 @@ void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int 
 }
 
 void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
+  // A box stored without a width takes the column's rather than a letter a line.
+  if (box.GetWidth() <= 0) box.SetWidth(std::max(AddLengths(FDisplayRegion.Right, -FDisplayRegion.Left), 1));
   const TRect b = box.GetBoundingRect();
   const TkwShapeProperties* shape = box.GetShapeProperties();
   const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;

@@ -207,6 +207,20 @@ TEST_F(FloatingLayoutTest, FloatingTextBoxHoldsItsContentAndPushesText) {
   }
 }
 
+// A box stored without a width takes the column's: its words stand on one line, not a letter a line.
+TEST_F(FloatingLayoutTest, TextBoxWithoutAWidthTakesTheColumns) {
+  TkwParagraph& paragraph = FBuilder.Paragraph();
+  TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{0, 100});
+  Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 0,
+        nullptr);
+  FBuilder.Run(FBuilder.Paragraph(box), Words(3));
+  Layout();
+  EXPECT_GT(box.GetWidth(), 90);
+  const auto inner = TextItems(box.GetLayoutedDocItems());
+  ASSERT_FALSE(inner.empty());
+  for (const TkwTextitem* item : inner) EXPECT_EQ(item->GetBoundingRect().Top, inner[0]->GetBoundingRect().Top);
+}
+
 TEST_F(FloatingLayoutTest, LineReferenceIsTheLineTheDrawingsRunStartsOn) {
   // The picture's run holds nothing else: its line is the second paragraph's first, 16 down.
   FBuilder.Run(FBuilder.Paragraph(), u"first");
