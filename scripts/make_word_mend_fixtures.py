@@ -20,6 +20,9 @@
                       text long enough for several lines; then a two-cell row that stores no boundaries at all
   grouped_text_boxes.doc a group of two text boxes side by side (Japanese left, English right) anchored in
                       the second of three paragraphs; the boxes set no property but their text
+  right_to_left_jc80.doc three Hebrew right-to-left paragraphs (sprmPFBiDi) aligned by sprmPJc80 alone, the
+                      side of the page: right, left, centred; their words runs of their own (sprmCFBiDi, 12
+                      points) with plain blanks between; then a left-to-right paragraph set right
   tab_stops.rtf       the lines of tab_stops.doc in RTF, under a header whose right stop at 9000 twips ends
                       "Page 1"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
@@ -257,18 +260,28 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     first_fkp = (DOC_TEXT_START + len(data) + DOC_PAGE - 1) // DOC_PAGE
     word = bytearray(first_fkp * DOC_PAGE)
     word[DOC_TEXT_START:DOC_TEXT_START + len(data)] = data
-    # One character run per paragraph, with the paragraph's character modifiers when it gives them.
+    # One character run per paragraph with the paragraph's character modifiers when it gives them, or the
+    # runs it lists as (characters, modifiers), the last one taking the rest of the paragraph.
+    characters = []
+    for (start, end, _), paragraph in zip(runs, paragraphs):
+        given = paragraph[2] if len(paragraph) > 2 else b''
+        if isinstance(given, list):
+            for count, sprms in given[:-1]:
+                characters.append((start, sprms))
+                start += 2 * count
+            given = given[-1][1]
+        characters.append((start, given))
     chpx = bytearray(DOC_PAGE)
-    fcs = [r[0] for r in runs] + [fc]
+    fcs = [c[0] for c in characters] + [fc]
     struct.pack_into('<%dI' % len(fcs), chpx, 0, *fcs)
     at = DOC_PAGE - 1
-    for i, paragraph in enumerate(paragraphs):
-        if len(paragraph) > 2 and paragraph[2]:
-            record = bytes([len(paragraph[2])]) + paragraph[2]
+    for i, (_, sprms) in enumerate(characters):
+        if sprms:
+            record = bytes([len(sprms)]) + sprms
             at = (at - len(record)) & ~1
             chpx[at:at + len(record)] = record
             chpx[len(fcs) * 4 + i] = at // 2
-    chpx[DOC_PAGE - 1] = len(runs)
+    chpx[DOC_PAGE - 1] = len(characters)
     word += b''.join(pages) + bytes(chpx)
     fc_sepx = len(word)
     sprms = struct.pack('<HhHhHHHH', 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
@@ -416,6 +429,30 @@ def right_to_left_doc(path):
     ])
 
 
+def right_to_left_jc80_doc(path):
+    """Right-to-left paragraphs whose alignment only sprmPJc80 gives, the side of the page, as older writers
+    store it: right (the paragraph's start), left (its end) and centred; then a left-to-right paragraph set
+    right. The Hebrew words are runs of their own, the blanks between them runs without sprmCFBiDi."""
+    bidi = struct.pack('<HB', 0x2441, 1)
+
+    def jc80(value):
+        return struct.pack('<HB', 0x2403, value)
+
+    hebrew = struct.pack('<HBHH', 0x085A, 1, 0x4A61, 24)
+    words = ['\u05e9\u05dc\u05d5\u05dd', '\u05e2\u05d5\u05dc\u05dd', '\u05d5\u05e2\u05d5\u05d3']
+    spaced = []
+    for i, word in enumerate(words):
+        spaced += [(len(word), hebrew)] + ([(1, b'')] if i + 1 < len(words) else [])
+    text = ' '.join(words) + '\r'
+    spaced[-1] = (spaced[-1][0], hebrew)
+    doc_file(path, [
+        (text, jc80(2) + bidi, spaced),
+        (text, jc80(0) + bidi, spaced),
+        (text, jc80(1) + bidi, spaced),
+        ('Left to right set right\r', jc80(2)),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -429,6 +466,7 @@ def main(out):
     tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
     zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
     grouped_text_boxes(os.path.join(out, "grouped_text_boxes.doc"))
+    right_to_left_jc80_doc(os.path.join(out, "right_to_left_jc80.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,6 +20,7 @@
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTextLine.h"
 #include "readers/WordPageText.h"
 
 namespace kw {
@@ -363,6 +365,47 @@ TEST_F(DOCDocumentTest, RightToLeftParagraphs) {
   EXPECT_EQ(hebrew->GetRunProperties()->GetFontSize(), 14);
   EXPECT_EQ(latin->GetRunProperties()->GetFontSize(), 12);
   EXPECT_EQ(latin->GetBoundingRect().Left, 96);
+}
+
+// The left and right ends of each text line of the page, blanks left out.
+std::vector<std::pair<int, int>> LineExtents(const TkwDocItem* item) {
+  std::vector<std::pair<int, int>> extents;
+  if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+    std::pair<int, int> extent{INT_MAX, INT_MIN};
+    for (const TkwDocItem* piece : line->GetItems())
+      if (const auto* text = dynamic_cast<const TkwTextitem*>(piece);
+          text != nullptr && text->GetText().find_first_not_of(u' ') != UnicodeString::npos) {
+        extent.first = std::min(extent.first, text->GetBoundingRect().Left);
+        extent.second = std::max(extent.second, text->GetBoundingRect().Right);
+      }
+    if (extent.first <= extent.second) extents.push_back(extent);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems())
+      for (const auto& extent : LineExtents(child)) extents.push_back(extent);
+  }
+  return extents;
+}
+
+// sprmPJc80 alone names the side of the page: right-to-left paragraphs set right end at the right margin
+// (720), those set left start at the left one (96), centred ones centre on 408; a left-to-right paragraph
+// set right ends at the right margin too. The blanks between the right-to-left words stay.
+TEST_F(DOCDocumentTest, RightToLeftParagraphsAlignedByTheSideOfThePage) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("right_to_left_jc80.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  auto* page = dynamic_cast<TkwvDOCPage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::pair<int, int>> lines;
+  for (const TkwDocItem* item : page->GetDrawables())
+    for (const auto& extent : LineExtents(item)) lines.push_back(extent);
+  ASSERT_EQ(lines.size(), 4u) << PageText(document, 1);
+  EXPECT_NEAR(lines[0].second, 720, 2);
+  EXPECT_EQ(lines[1].first, 96);
+  EXPECT_NEAR((lines[2].first + lines[2].second) / 2.0, 408, 2);
+  EXPECT_NEAR(lines[3].second, 720, 2);
+  // Three words of about 30 pixels each with two blanks between them.
+  EXPECT_GT(lines[0].second - lines[0].first, 3 * 25 + 2 * 2);
+  EXPECT_EQ(lines[0].second - lines[0].first, lines[1].second - lines[1].first);
 }
 
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {

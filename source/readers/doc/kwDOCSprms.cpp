@@ -230,7 +230,20 @@ TkwParagraphProperties* TkwDOCHelperFunctions::ParseParagraphProperties(TkwParag
                                                                         const TkwPRLList* list,
                                                                         TkwDOCModifierSource* parser,
                                                                         TkwBinaryReader& binaryReader) const {
-  if (list != nullptr) ApplyPRLs(currentParagraph, *list, parser, binaryReader, false);
+  if (list == nullptr) return nullptr;
+  ApplyPRLs(currentParagraph, *list, parser, binaryReader, false);
+  // sprmPJc80 names the side of the page the lines keep to, sprmPJc the side in the paragraph's direction
+  // (which older writers leave out): the former, when it comes last, swaps sides in a right-to-left paragraph.
+  int last = -1;
+  for (const TkwPRL& prl : *list)
+    if (prl.GetSgc() == kGroupParagraph && (prl.GetIspmd() == 3 || prl.GetIspmd() == 97)) last = prl.GetIspmd();
+  TkwParagraphProperties* properties = currentParagraph.GetParagraphProperties();
+  if (last == 3 && properties != nullptr && properties->GetRightToLeft()) {
+    if (properties->GetHAlignment() == TkwHAlignment::haLeft)
+      properties->SetHAlignment(TkwHAlignment::haRight);
+    else if (properties->GetHAlignment() == TkwHAlignment::haRight)
+      properties->SetHAlignment(TkwHAlignment::haLeft);
+  }
   return nullptr;
 }
 
