@@ -25,10 +25,10 @@ namespace {
 char16_t LeaderChar(TkwTabStopChar leader) noexcept {
   switch (leader) {
     case TkwTabStopChar::tscHyphen: return u'-';
-    case TkwTabStopChar::tscUnderscore: return u'_';
-    case TkwTabStopChar::tscDot:
-    case TkwTabStopChar::tscHeavy:
-    case TkwTabStopChar::tscMiddleDot: return u'.';
+    case TkwTabStopChar::tscUnderscore:
+    case TkwTabStopChar::tscHeavy: return u'_';
+    case TkwTabStopChar::tscMiddleDot: return u'\u00B7';
+    case TkwTabStopChar::tscDot: return u'.';
     default: return 0;
   }
 }

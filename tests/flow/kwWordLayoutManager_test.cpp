@@ -247,6 +247,35 @@ TEST_F(PageLayoutEngineTest, DotLeaderFillsTheTabGapButItsLastTwoCharacters) {
   EXPECT_EQ(Lines()[0].Text, u"a......b");
 }
 
+// Each leader kind draws its character; a heavy line is drawn as a line, a middle dot at mid-height.
+TEST(PageLayoutEngineLeader, EachLeaderKindItsCharacter) {
+  const struct {
+    TkwTabStopChar Leader;
+    const char16_t* Expected;
+  } cases[] = {{TkwTabStopChar::tscHyphen, u"a------b"},
+               {TkwTabStopChar::tscUnderscore, u"a______b"},
+               {TkwTabStopChar::tscHeavy, u"a______b"},
+               {TkwTabStopChar::tscMiddleDot, u"a\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7b"},
+               {TkwTabStopChar::tscNone, u"ab"}};
+  for (const auto& c : cases) {
+    TkwDocumentMediator mediator{nullptr};
+    FlowDocumentBuilder builder{mediator};
+    FixedWidthCanvas canvas;
+    TkwParagraph& paragraph = builder.Paragraph();
+    paragraph.GetFinalParagraphProperties()->GetTabs().push_back(Stop(TkwTabStopValue::tsvStart, 34, c.Leader));
+    builder.Run(paragraph, u"a", 6);
+    builder.Break(paragraph, TkwBreakType::btTab);
+    builder.Run(paragraph, u"b", 6);
+    ObjectList<TkwDocItem> body = builder.TakeBody();
+    TkwPageLayoutEngine engine(nullptr, TRect{0, 0, 1000, 1000}, 1, 0, canvas);
+    TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+    EXPECT_FALSE(engine.ProcessParagraph(paragraph, cause));
+    ASSERT_EQ(engine.GetPageElements().GetCount(), 1);
+    EXPECT_EQ(LineText(static_cast<TkwTextLine&>(*engine.GetPageElements().GetItem(0))), c.Expected)
+        << static_cast<int>(c.Leader);
+  }
+}
+
 // A face whose full stop has no width.
 class NoDotCanvas : public FixedWidthCanvas {
  public:
