@@ -555,6 +555,9 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     case TkwTextRenderMode::trmFillStroke: state = "2 Tr"; break;
     default: state = "0 Tr"; break;
   }
+  // Text of no opacity is there to be read: written invisible, which every level allows.
+  const bool invisible = effects.GetOpacity() <= 0;
+  if (invisible) state = "3 Tr";
   if (effects.GetTextRise() == TkwTextRise::trSuperscript) state += " " + FloatToPDFStr(size / 2) + " Ts";
   if (effects.GetTextRise() == TkwTextRise::trSubscript) state += " " + FloatToPDFStr(-size / 2) + " Ts";
   std::string text = std::string(CRLF) + " q " + clip + "BT" + CRLF + state + CRLF +
@@ -562,7 +565,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
                      FloatToPDFStr(size) + " Tf" + CRLF;
   if (std::abs(horizontalScale - 1) >= 0.00005 && std::isfinite(horizontalScale))
     text += FloatToPDFStr(horizontalScale * 100) + " Tz" + CRLF;
-  if (effects.GetOpacity() < 100) {
+  if (effects.GetOpacity() < 100 && !invisible) {
     const std::string opacity = AddOpacityGState(effects.GetOpacity());
     if (!opacity.empty()) text += opacity + CRLF;
   }
