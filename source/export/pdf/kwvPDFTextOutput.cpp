@@ -679,6 +679,8 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       continue;
     }
     int fontFileObj = 0;
+    std::vector<std::uint8_t> program;
+    bool haveProgram = false;
     if (font.GetFontEncoding() == TkwFontEncoding::feWinAnsi) {
       const int descriptorObj = NextObjNo();
       const int unicodeObj = NextObjNo();
@@ -735,8 +737,22 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       const int descriptorObj = NextObjNo();
       const std::string registry = "<" + AnsiStrToHex(EncryptString(TkwPDFFont::GetCIDFontRegistryEntry(), descendantObj)) + ">";
       const std::string ordering = "<" + AnsiStrToHex(EncryptString(TkwPDFFont::GetCIDFontOrderingEntry(), descendantObj)) + ">";
-      WriteObjStr("<<" + font.GetCIDFontDictionary(GetObjRef(descriptorObj), registry, ordering) + ">>", descendantObj,
-                  true);
+      // A subset keeps only its glyphs, numbered anew: the CIDs (the face's glyphs) reach them through a map.
+      int cidToGidObj = 0;
+      std::vector<std::uint8_t> cidToGid;
+      if (embed && subset) {
+        program = font.GetCompactFontFile2(cidToGid);
+        if (!program.empty() && !cidToGid.empty()) {
+          haveProgram = true;
+          cidToGidObj = NextObjNo();
+        }
+      }
+      WriteObjStr("<<" +
+                      font.GetCIDFontDictionary(GetObjRef(descriptorObj), registry, ordering,
+                                                cidToGidObj > 0 ? GetObjRef(cidToGidObj) : std::string()) +
+                      ">>",
+                  descendantObj, true);
+      if (cidToGidObj > 0) WriteStreamObj(cidToGidObj, {}, cidToGid);
       if (embed) fontFileObj = NextObjNo();
       int cidSetObj = 0;
       std::vector<std::uint8_t> cidSet;
@@ -752,8 +768,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       if (cidSetObj > 0) WriteStreamObj(cidSetObj, {}, cidSet);
     }
     if (fontFileObj > 0) {
-      const std::vector<std::uint8_t> program =
-          subset ? font.GetFontFile2Subset() : font.GetFontFile2();
+      if (!haveProgram) program = subset ? font.GetFontFile2Subset() : font.GetFontFile2();
       WriteStreamObj(fontFileObj, "/Length1 " + std::to_string(program.size()), program);
     }
   }

@@ -141,6 +141,10 @@ TEST_F(KwToPDFTextTest, CharactersTheFaceLacksTakeAFaceThatHasThem) {
   EXPECT_NE(fonts.find("Fallback"), std::string::npos) << fonts;
   // The Latin face is embedded for the Latin words only: no composite font of it.
   EXPECT_FALSE(std::regex_search(fonts, std::regex(R"(LiberationSerif +CID)"))) << fonts;
+  // The CJK face's subset holds its few glyphs numbered anew, reached through a CIDToGIDMap: not tables
+  // that run to the glyph numbers of the whole face (the file was 49 KB with them).
+  EXPECT_TRUE(std::regex_search(Content(written), std::regex(R"(/CIDToGIDMap \d+ 0 R)")));
+  EXPECT_LT(fs::file_size(written), 25000u);
 }
 
 // Text stroked only, or not painted at all (under a scan), is written as text to read: it extracts as the
