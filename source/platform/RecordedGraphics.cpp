@@ -304,9 +304,27 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   FRunGlyphs.push_back({outline, place});
 }
 
+// Whether the characters are all of right-to-left scripts (Hebrew, Arabic and their presentation forms),
+// blanks aside.
+bool IsRightToLeftText(std::u16string_view text) noexcept {
+  bool any = false;
+  for (const char16_t c : text) {
+    if (c == u' ') continue;
+    const bool rtl = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+    if (!rtl) return false;
+    any = true;
+  }
+  return any;
+}
+
 void DeviceSink::Flush() {
   if (!FRunOpen) return;
   FRunOpen = false;
+  // Glyphs come in the order they are drawn, left to right; right-to-left text is read from the right.
+  if (IsRightToLeftText(FRunText)) {
+    std::reverse(FRunText.begin(), FRunText.end());
+    std::reverse(FRunAdvances.begin(), FRunAdvances.end());
+  }
   Path outlines;
   for (const RunGlyph& g : FRunGlyphs) {
     Path placed = g.Outline;

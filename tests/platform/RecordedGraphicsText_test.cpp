@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Canvas.h"
@@ -333,6 +334,22 @@ TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {
     Record(scene, true).Replay(*canvas, Matrix());
   }
   EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"T", u"Te", u"es"}));
+}
+
+// Right-to-left letters drawn left to right, as pages show them, reach the metafile in reading order; a run
+// with Latin letters in it stays in drawing order.
+TEST(RecordedGraphicsTextTest, RightToLeftRunsReadFromTheRight) {
+  const std::vector<TGlyph> hebrew = {{u'\u05D5', 10, 20}, {u'\u05DC', 16, 20}, {u'\u05E9', 22, 20}};
+  const std::vector<TGlyph> mixed = {{u'\u05D5', 10, 20}, {u'A', 16, 20}};
+  for (const auto& [scene, text] : {std::pair{hebrew, std::u16string(u"\u05E9\u05DC\u05D5")},
+                                    std::pair{mixed, std::u16string(u"\u05D5A")}}) {
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      Record(scene, true).Replay(*canvas, Matrix());
+    }
+    EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{text}));
+  }
 }
 
 // Text of no opacity (there to be read, as under a scan) is written with the opacity comment and played as
