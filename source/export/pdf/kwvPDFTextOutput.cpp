@@ -493,6 +493,11 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     if (tjMode) {
       advance = 0;
       for (std::size_t j = 0; j < T.size(); ++j) advance += s(j);
+      // A right-to-left run fills the source's width as a whole: a wider or narrower face is scaled to it.
+      double natural = 0;
+      for (const TkwGlyphInfo& glyph : glyphs)
+        natural += double(PointsToPixels(RecordedWidth(font, glyph.FID))) * size / 1000.0;
+      if (rightToLeft && natural > 0 && advance > 0) horizontalScale = std::clamp(advance / natural, 0.25, 4.0);
     }
   } else if (tjMode) {
     std::vector<double> widths, advances;
