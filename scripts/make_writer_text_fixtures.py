@@ -2,8 +2,10 @@
 """Writes the one-page PDFs of tests/data/pdf/writer_text, which kw_to_pdf writes again as new PDFs: text whose
 size, matrix and face must come through. Times-Roman at a fractional size, a size set by "Tf" before "BT",
 text turned and scaled by "Tm" and "cm", and faces whose weight and slant only their names give; beside
-them cjk-latin.rtf, Chinese and a check mark amid Latin words in a Latin font. The cross-reference table is
-written with its offsets.
+them cjk-latin.rtf, Chinese and a check mark amid Latin words in a Latin font. Then text that is stroked only,
+invisible, or filled and stroked; a word made bold by printing each letter four times a little apart; and
+faces whose names tell nothing, whose font descriptors give kind, weight and slant. The cross-reference
+table is written with its offsets.
 
 usage: make_writer_text_fixtures.py [OUT_DIR]
 """
@@ -15,6 +17,18 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "d
 
 def font(name):
     return "<< /Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding >>" % name
+
+
+def overprinted(word, x, y):
+    """Each letter of word shown four times, 0.3 pt apart, at Helvetica-Bold's advances at 20 pt."""
+    widths = {"B": 722, "o": 611, "l": 278, "d": 611, " ": 278, "f": 333, "a": 556, "c": 556, "e": 556}
+    parts = []
+    for ch in word:
+        if ch != " ":
+            for dx, dy in ((0, 0), (0.3, 0), (0, 0.3), (0.3, 0.3)):
+                parts.append("1 0 0 1 %.2f %.2f Tm (%s) Tj" % (x + dx, y + dy, ch))
+        x += widths[ch] * 20 / 1000
+    return "BT /F1 20 Tf " + " ".join(parts) + " ET"
 
 
 FIXTURES = {
@@ -35,6 +49,18 @@ FIXTURES = {
                      "BT /F1 12 Tf 40 150 Td (Bold italic sans words) Tj ET "
                      "BT /F2 12 Tf 40 120 Td (Italic serif words) Tj ET "
                      "BT /F3 12 Tf 40 90 Td (Bold fixed pitch words) Tj ET"),
+    # Text only stroked, not painted at all, and filled and stroked: all of it read, as much of it seen.
+    "render-modes": (["Helvetica"],
+                     "BT /F1 14 Tf 1 Tr 0.5 w 40 150 Td (Stroked outline words) Tj ET "
+                     "BT /F1 14 Tf 3 Tr 40 120 Td (Invisible words under a scan) Tj ET "
+                     "BT /F1 14 Tf 2 Tr 0.5 w 40 90 Td (Filled and stroked words) Tj ET"),
+    # Bold made by printing every letter four times.
+    "overprint": (["Helvetica-Bold"], overprinted("Bold face", 40, 120)),
+    # Names that tell nothing; the descriptors say serif, bold and italic, then fixed pitch, then neither.
+    "descriptor-flags": ([("QXF1", 34, 700, -12), ("QXF2", 33, 400, 0), ("QXF3", 32, 400, 0)],
+                         "BT /F1 12 Tf 40 150 Td (Serif bold italic by its descriptor) Tj ET "
+                         "BT /F2 12 Tf 40 120 Td (Fixed pitch by its descriptor) Tj ET "
+                         "BT /F3 12 Tf 40 90 Td (Neither by its descriptor) Tj ET"),
 }
 
 
@@ -50,7 +76,21 @@ def build(fonts, content):
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << %s >> >> >>"
         % names,
         stream(content),
-    ] + [font(name) for name in fonts]
+    ]
+    # A font given as (name, flags, weight, angle) is a TrueType font that is not embedded, with its
+    # descriptor after the fonts.
+    descriptors = []
+    for name in fonts:
+        if isinstance(name, str):
+            objects.append(font(name))
+            continue
+        base, flags, weight, angle = name
+        objects.append("<< /Type /Font /Subtype /TrueType /BaseFont /%s /Encoding /WinAnsiEncoding "
+                       "/FontDescriptor %d 0 R >>" % (base, 5 + len(fonts) + len(descriptors)))
+        descriptors.append("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontWeight %d /ItalicAngle %d "
+                           "/FontBBox [-200 -250 1200 950] /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 >>"
+                           % (base, flags, weight, angle))
+    objects += descriptors
     out = "%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):

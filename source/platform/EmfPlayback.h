@@ -147,6 +147,7 @@ class Playback {
   Path FPath;  // device units
   bool FClipDirty = true;
   std::shared_ptr<const FontFace> FFace;  // cache for the last text record
+  bool FUnseenText = false;  // the record just played was the opacity comment for text of opacity 0
 };
 
 // Reads the DIB of a record (header at offBmi, pixels at offBits); nullopt when it is absent or unusable.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "Canvas.h"
 #include "EmfPlayback.h"
@@ -152,6 +153,7 @@ void Playback::Output(Path devicePath, bool fill, bool stroke) {
 void Playback::Play(const EmfRecord& record) {
   const EmfRecordView v(record.Data);
   auto& s = FState;
+  const bool unseen = std::exchange(FUnseenText, false);
   switch (record.Type) {
     case emr::POLYBEZIER: case emr::POLYGON: case emr::POLYLINE: case emr::POLYBEZIERTO: case emr::POLYLINETO:
     case emr::POLYBEZIER16: case emr::POLYGON16: case emr::POLYLINE16: case emr::POLYBEZIERTO16:
@@ -255,8 +257,16 @@ void Playback::Play(const EmfRecord& record) {
       PathRecord(record.Type, v);
       break;
     case emr::FILLRGN: case emr::FRAMERGN: case emr::PAINTRGN: RegionRecord(v, record.Type); break;
-    case emr::EXTTEXTOUTW: TextRecord(v, true); break;
-    case emr::EXTTEXTOUTA: TextRecord(v, false); break;
+    case emr::EXTTEXTOUTW:
+      if (!unseen) TextRecord(v, true);
+      break;
+    case emr::EXTTEXTOUTA:
+      if (!unseen) TextRecord(v, false);
+      break;
+    case emr::GDICOMMENT:
+      // Text written to be read but not seen (opacity 0) is not drawn.
+      FUnseenText = v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kOpacityComment && v.U32(16) == 0;
+      break;
     case emr::BITBLT: case emr::STRETCHBLT: case emr::MASKBLT: case emr::ALPHABLEND: case emr::TRANSPARENTBLT:
       BltRecord(v, record.Type);
       break;

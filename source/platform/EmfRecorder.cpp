@@ -400,7 +400,7 @@ void EmfRecorder::SelectFont(const Font& font, int height) {
   body.push_back(font.GetStyle().Contains(FontStyle::Underline));
   body.push_back(font.GetStyle().Contains(FontStyle::StrikeOut));
   body.push_back(font.GetCharset());
-  body.insert(body.end(), {0, 0, 0, 0});  // precisions, quality, pitch and family
+  body.insert(body.end(), {0, 0, 0, font.GetPitchAndFamily()});  // precisions, quality, pitch and family
   const UnicodeString& name = font.GetName();
   for (std::size_t i = 0; i < 32; ++i) Put16(body, i < name.size() && i < 31 ? name[i] : 0);
   SelectCreated(kFont, emr::EXTCREATEFONTINDIRECTW, body);
@@ -433,6 +433,7 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   const std::int32_t baseline = position(text.Origin.Y * kSub);
   TRect box{std::min(start, placed), baseline - ToInt(std::abs(height)), std::max(start, placed),
             baseline + ToInt(std::abs(height) / 4)};
+  WriteOpacity(text.Color);
   Begin(emr::EXTTEXTOUTW);
   for (int v : {box.Left, box.Top, box.Right, box.Bottom}) Put32(FBytes, std::uint32_t(v));
   Put32(FBytes, 1);  // GM_COMPATIBLE

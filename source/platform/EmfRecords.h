@@ -61,9 +61,10 @@ inline constexpr std::uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PAT
 inline constexpr std::uint32_t kDibRgbColors = 0, kDibPalColors = 1;
 // Blend function of ALPHABLEND: source alpha in the fourth byte.
 inline constexpr std::uint32_t AC_SRC_ALPHA = 1;
-// Data of this library's own GDICOMMENT that the recorder writes just before a FILLPATH or STROKEPATH drawn
-// translucent: this identifier, then the opacity (0 .. 255) as a 32-bit value. It holds for that one record;
-// players that do not know the comment skip it and draw opaque.
+// Data of this library's own GDICOMMENT that the recorder writes just before a FILLPATH, STROKEPATH or
+// EXTTEXTOUTW drawn translucent: this identifier, then the opacity (0 .. 255) as a 32-bit value. It holds for
+// that one record; players that do not know the comment skip it and draw opaque. Text of opacity 0 is there to
+// be read, not seen.
 inline constexpr std::uint32_t kOpacityComment = 0x4F50574B;  // "KWPO"
 
 }  // namespace kw::emr

@@ -39,6 +39,9 @@ class Font {
   void SetColor(TColor value) noexcept { FColor = value; }
   std::uint8_t GetCharset() const noexcept { return FCharset; }
   void SetCharset(std::uint8_t value) noexcept { FCharset = value; }
+  // LOGFONT's pitch (FIXED_PITCH, VARIABLE_PITCH) and family (FF_ROMAN, FF_SWISS, ...); 0 says nothing.
+  std::uint8_t GetPitchAndFamily() const noexcept { return FPitchAndFamily; }
+  void SetPitchAndFamily(std::uint8_t value) noexcept { FPitchAndFamily = value; }
   friend bool operator==(const Font&, const Font&) = default;
 
  private:
@@ -47,6 +50,7 @@ class Font {
   FontStyles FStyle;
   TColor FColor = clBlack;
   std::uint8_t FCharset = DEFAULT_CHARSET;
+  std::uint8_t FPitchAndFamily = 0;
 };
 
 // Where a family name, weight and slant lead: a face of an installed file, the styles to simulate, and for

@@ -23,12 +23,16 @@ enum class PixelOffsetMode : std::uint8_t { Default, HighSpeed, HighQuality, Non
 
 // What a glyph stands for, so that a target that keeps text may keep it as text: the characters it shows
 // (UTF-16, possibly none), the name of its font, the em of its outline's space and its advance in that
-// space along x.
+// space along x; then what the font tells of its face beside the name: bold, italic, and a LOGFONT
+// pitch-and-family byte (FIXED_PITCH | FF_ROMAN and so on; 0 when it tells nothing).
 struct GlyphText {
   std::u16string_view Text;
   std::u16string_view FontName;
   double EmSize = 1000;
   double Advance = 0;
+  bool Bold = false;
+  bool Italic = false;
+  std::uint8_t PitchAndFamily = 0;
 };
 
 // Token of a saved graphics state; 0 is never handed out.

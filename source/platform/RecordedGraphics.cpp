@@ -235,10 +235,18 @@ class DeviceSink {
   std::vector<double> FRunAdvances;
   std::vector<RunGlyph> FRunGlyphs;
   double FRunPen = 0;
+  bool FRunBold = false;
+  bool FRunItalic = false;
+  std::uint8_t FRunPitchAndFamily = 0;
+  // The last glyph's start along x in the run's glyph space, and its characters.
+  double FLastGlyphStart = 0;
+  std::u16string FLastGlyphText;
 };
 
 bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
-  if (!FRunOpen || brush.GetColor() != FRunColor || text.FontName != FRunFont || text.EmSize != FRunEm) return false;
+  if (!FRunOpen || brush.GetColor() != FRunColor || text.FontName != FRunFont || text.EmSize != FRunEm ||
+      text.Bold != FRunBold || text.Italic != FRunItalic || text.PitchAndFamily != FRunPitchAndFamily)
+    return false;
   const double tolerance = 1e-6 * (std::abs(FRunPlace.M11()) + std::abs(FRunPlace.M12()) + std::abs(FRunPlace.M21()) +
                                    std::abs(FRunPlace.M22()));
   if (std::abs(place.M11() - FRunPlace.M11()) > tolerance || std::abs(place.M12() - FRunPlace.M12()) > tolerance ||
@@ -246,8 +254,12 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
     return false;
   at = FRunInverse.TransformPoint({place.Dx(), place.Dy()});
   const double em = FRunEm;
-  return std::isfinite(at.X) && std::isfinite(at.Y) && std::abs(at.Y) <= em / 20 && at.X >= FRunPen - em / 2 &&
-         at.X <= FRunPen + 3 * em;
+  if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.Y) > em / 20 || at.X < FRunPen - em / 2 ||
+      at.X > FRunPen + 3 * em)
+    return false;
+  // The same glyph drawn again over the last one (a face made bold by printing it several times, a little
+  // apart) starts a run of its own, so each print stays where it was and is read once.
+  return !(text.Text == FLastGlyphText && std::abs(at.X - FLastGlyphStart) < em / 10);
 }
 
 void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
@@ -272,6 +284,9 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunColor = brush.GetColor();
     FRunFont = text.FontName;
     FRunEm = text.EmSize;
+    FRunBold = text.Bold;
+    FRunItalic = text.Italic;
+    FRunPitchAndFamily = text.PitchAndFamily;
     FRunPlace = place;
     FRunInverse = place;
     FRunInverse.Invert();
@@ -284,12 +299,32 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunAdvances.push_back(share);
   }
   FRunPen = at.X + text.Advance;
+  FLastGlyphStart = at.X;
+  FLastGlyphText = text.Text;
   FRunGlyphs.push_back({outline, place});
+}
+
+// Whether the characters are all of right-to-left scripts (Hebrew, Arabic and their presentation forms),
+// blanks aside.
+bool IsRightToLeftText(std::u16string_view text) noexcept {
+  bool any = false;
+  for (const char16_t c : text) {
+    if (c == u' ') continue;
+    const bool rtl = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+    if (!rtl) return false;
+    any = true;
+  }
+  return any;
 }
 
 void DeviceSink::Flush() {
   if (!FRunOpen) return;
   FRunOpen = false;
+  // Glyphs come in the order they are drawn, left to right; right-to-left text is read from the right.
+  if (IsRightToLeftText(FRunText)) {
+    std::reverse(FRunText.begin(), FRunText.end());
+    std::reverse(FRunAdvances.begin(), FRunAdvances.end());
+  }
   Path outlines;
   for (const RunGlyph& g : FRunGlyphs) {
     Path placed = g.Outline;
@@ -299,6 +334,11 @@ void DeviceSink::Flush() {
   Font font;
   font.SetName(FRunFont);
   font.SetHeight(-std::max(1, int(std::nearbyint(FRunEm))));
+  FontStyles style;
+  if (FRunBold) style.Include(FontStyle::Bold);
+  if (FRunItalic) style.Include(FontStyle::Italic);
+  font.SetStyle(style);
+  font.SetPitchAndFamily(FRunPitchAndFamily);
   const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace, &outlines};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
@@ -333,7 +373,7 @@ std::size_t RecordedGraphics::GetMemorySize() const noexcept {
          FImageDraws.capacity() * sizeof(ImageDraw) + FGlyphDraws.capacity() * sizeof(GlyphDraw) + FPens.capacity() * sizeof(Pen) +
          FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) +
          FTextGlyphs.capacity() * sizeof(TextGlyph) + FTextUnits.capacity() * sizeof(char16_t) +
-         FFontNames.capacity() * sizeof(FFontNames[0]) + FHeldBytes;
+         FFontNames.capacity() * sizeof(FFontNames[0]) + FFontTraits.capacity() * sizeof(std::uint16_t) + FHeldBytes;
 }
 
 namespace {
@@ -360,6 +400,7 @@ void RecordedGraphics::Clear() noexcept {
   FTextGlyphs = {};
   FTextUnits = {};
   FFontNames = {};
+  FFontTraits = {};
   FHeldBytes = 0;
 }
 
@@ -450,8 +491,14 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
         const TextGlyph& t = FTextGlyphs[c.Arg];
         const GlyphDraw& d = FGlyphDraws[t.Glyph];
         const Path& outline = glyphOutline(d.Outline);
-        const GlyphText text{std::u16string_view(FTextUnits.data() + t.TextFirst, t.TextCount), FFontNames[t.Font],
-                             t.EmSize, t.Advance};
+        const std::uint16_t traits = t.Font < FFontTraits.size() ? FFontTraits[t.Font] : 0;
+        const GlyphText text{std::u16string_view(FTextUnits.data() + t.TextFirst, t.TextCount),
+                             FFontNames[t.Font],
+                             t.EmSize,
+                             t.Advance,
+                             (traits & kTraitBold) != 0,
+                             (traits & kTraitItalic) != 0,
+                             std::uint8_t(traits & 0xFF)};
         sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text, hashes[d.Outline]);
         break;
       }
@@ -617,13 +664,20 @@ void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, co
   // Not through FillGlyph: a recorder that overrides it may hand on or drop the recording there.
   AddGlyph(brush, outline, place);
   RecordedGraphics::Command& command = FTarget.FCommands.back();
-  // Runs of glyphs share their font: the name is looked up only when it changes.
+  // Runs of glyphs share their font: the name is looked up only when it or its traits change.
   auto& names = FTarget.FFontNames;
-  if (FLastFont >= names.size() || names[FLastFont] != text.FontName) {
-    const auto [font, added] = FFontIndex.try_emplace(std::u16string(text.FontName), 0);
-    if (added || font->second >= names.size() || names[font->second] != text.FontName) {
+  auto& traits = FTarget.FFontTraits;
+  const std::uint16_t trait = std::uint16_t(text.PitchAndFamily | (text.Bold ? RecordedGraphics::kTraitBold : 0) |
+                                            (text.Italic ? RecordedGraphics::kTraitItalic : 0));
+  if (FLastFont >= names.size() || names[FLastFont] != text.FontName || traits[FLastFont] != trait) {
+    std::u16string key(text.FontName);
+    key += char16_t(trait);
+    const auto [font, added] = FFontIndex.try_emplace(std::move(key), 0);
+    if (added || font->second >= names.size() || names[font->second] != text.FontName ||
+        traits[font->second] != trait) {
       font->second = std::uint32_t(names.size());
       names.emplace_back(text.FontName);
+      traits.push_back(trait);
       FTarget.FHeldBytes += text.FontName.size() * sizeof(char16_t);
     }
     FLastFont = font->second;

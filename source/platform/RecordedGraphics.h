@@ -144,6 +144,9 @@ class RecordedGraphics {
   std::vector<TextGlyph> FTextGlyphs;
   std::vector<char16_t> FTextUnits;
   std::vector<std::u16string> FFontNames;
+  // Per font name: the traits of its face, the pitch-and-family byte with kTraitBold and kTraitItalic.
+  std::vector<std::uint16_t> FFontTraits;
+  static constexpr std::uint16_t kTraitBold = 0x100, kTraitItalic = 0x200;
   std::size_t FHeldBytes = 0;  // image pixels and dash patterns, which the vectors' capacities leave out
 };
 
@@ -237,7 +240,8 @@ class GraphicsRecorder : public GraphicsTarget {
   std::unordered_map<const Bitmap*, std::uint32_t> FSharedImages;  // index in the recording's images
   // Outlines by address, each the index of a path that held it when last drawn.
   std::unordered_map<const Path*, std::uint32_t> FGlyphOutlines;
-  std::unordered_map<std::u16string, std::uint32_t> FFontIndex;  // index in the recording's font names
+  // Index in the recording's font names, by name and traits (one unit after the name).
+  std::unordered_map<std::u16string, std::uint32_t> FFontIndex;
   std::uint32_t FLastFont = UINT32_MAX;  // the font name of the latest glyph with text
 };
 

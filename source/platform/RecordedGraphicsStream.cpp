@@ -11,6 +11,10 @@
 //           u32 n, n bitmaps: u32 width, u32 height, width * height premultiplied 0xAARRGGBB words
 //           u32 n, n image draws: u32 bitmap, 6 reals corners, 4 reals source rectangle, real alpha
 //           u32 n, n glyph draws: u32 path (the outline), 6 reals placement            (version 2 on)
+//           u32 n, n font names: u32 units, UTF-16 units                                 (version 3 on)
+//           n u16 font traits: pitch-and-family byte, 0x100 bold, 0x200 italic          (version 4 on)
+//           u32 n, n text units (UTF-16); u32 n, n text glyphs: u32 glyph draw, u32 first unit,
+//                              u32 units, u32 font, real em, real advance              (version 3 on)
 //           u32 n, n commands: u8 op, then per op: u32 matrix | u32 token | u8 combine mode, u32 path |
 //                              nothing | u8 mode | u32 colour | u32 brush or pen, u32 path | u32 image draw |
 //                              u32 brush, u32 glyph draw
@@ -32,7 +36,7 @@ namespace kw {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'W', 'R', 'G'};
-constexpr std::uint16_t kVersion = 3;
+constexpr std::uint16_t kVersion = 4;
 constexpr std::size_t kHeaderSize = 16;
 
 // Appends size bytes of a little-endian value in one step.
@@ -277,7 +281,7 @@ std::size_t RecordedGraphics::WrittenSize() const noexcept {
   std::size_t size = 32 + 8 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
                      FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9 +
                      FTextGlyphs.size() * 32 + FTextUnits.size() * 2 + 12;
-  for (const std::u16string& name : FFontNames) size += 4 + name.size() * 2;
+  for (const std::u16string& name : FFontNames) size += 6 + name.size() * 2;
   for (const Pen& p : FPens) size += 35 + p.GetDashPattern().size() * 8;
   for (const Brush& b : FBrushes) {
     size += 10;
@@ -323,6 +327,7 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
     PutCount(out, name.size());
     for (char16_t unit : name) PutU16(out, unit);
   }
+  for (std::size_t i = 0; i < FFontNames.size(); ++i) PutU16(out, i < FFontTraits.size() ? FFontTraits[i] : 0);
   PutCount(out, FTextUnits.size());
   for (char16_t unit : FTextUnits) PutU16(out, unit);
   PutCount(out, FTextGlyphs.size());
@@ -364,13 +369,17 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
 
 // The font names, the text units and the glyphs that show them, each checked against the pools.
 template <typename Reader>
-static void ReadTextGlyphsInto(Reader& r, std::vector<std::u16string>& names, std::vector<char16_t>& units,
-                        std::size_t glyphDraws, auto& glyphs) {
+static void ReadTextGlyphsInto(Reader& r, std::uint16_t version, std::vector<std::u16string>& names,
+                               std::vector<std::uint16_t>& traits, std::vector<char16_t>& units,
+                               std::size_t glyphDraws, auto& glyphs) {
   names.resize(r.Count(4));
   for (std::u16string& name : names) {
     name.resize(r.Count(2));
     for (char16_t& unit : name) unit = char16_t(r.U16());
   }
+  traits.assign(names.size(), 0);
+  if (version >= 4)
+    for (std::uint16_t& trait : traits) trait = std::uint16_t(r.U16());
   units.resize(r.Count(2));
   for (char16_t& unit : units) unit = char16_t(r.U16());
   glyphs.resize(r.Count(32));
@@ -423,7 +432,8 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
       d.Place = r.ReadMatrix();
     }
   }
-  if (version >= 3) ReadTextGlyphsInto(r, g.FFontNames, g.FTextUnits, g.FGlyphDraws.size(), g.FTextGlyphs);
+  if (version >= 3)
+    ReadTextGlyphsInto(r, version, g.FFontNames, g.FFontTraits, g.FTextUnits, g.FGlyphDraws.size(), g.FTextGlyphs);
   g.FCommands.resize(r.Count(1));
   const Op lastOp = version >= 3 ? Op::FillGlyphText : version >= 2 ? Op::FillGlyph : Op::DrawImage;
   for (Command& c : g.FCommands) {

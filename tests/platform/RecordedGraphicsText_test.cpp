@@ -2,12 +2,15 @@
 // text (the EMF recorder writes EXTTEXTOUTW) and as filled outlines everywhere else.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Canvas.h"
 #include "DrawingDevice.h"
+#include "EmfPlayer.h"
 #include "EmfReader.h"
 #include "EmfRecorder.h"
 #include "EmfRecords.h"
@@ -278,6 +281,105 @@ TEST(RecordedGraphicsTextTest, RecordingsOfTheSecondVersionStillLoad) {
   ASSERT_EQ(r.LoadFromBytes(clear), clear.size());
   EXPECT_EQ(r.GetCommandCount(), 1u);
   EXPECT_THROW(r.LoadFromBytes(bytes(13)), ERecordedGraphicsError);
+}
+
+
+// The EXTCREATEFONTINDIRECTW records' weight, italic byte and pitch-and-family byte.
+std::vector<std::array<std::uint32_t, 3>> FontTraits(const Metafile& metafile) {
+  std::vector<std::array<std::uint32_t, 3>> traits;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    if (record.Type != emr::EXTCREATEFONTINDIRECTW) continue;
+    const EmfRecordView v(record.Data);
+    traits.push_back({v.U32(28), v.U8(32), v.U8(39)});
+  }
+  return traits;
+}
+
+// What a font tells of its face beside its name (weight, slant, pitch and family) goes with its glyphs into
+// the recording, through serialising, and into the metafile's fonts; glyphs of other traits make other runs.
+TEST(RecordedGraphicsTextTest, FaceTraitsReachTheMetafileFont) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  {
+    GraphicsRecorder recorder(recording);
+    const Path outline = Outline();
+    GlyphText serif{u"A", u"F1", 1000, 600, true, true, 0x12};
+    GlyphText plain{u"b", u"F1", 1000, 600};
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 10, 20), serif);
+    serif.Text = u"B";
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 16, 20), serif);
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 22, 20), plain);
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    Reloaded(recording).Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"AB", u"b"}));
+  const auto traits = FontTraits(metafile);
+  ASSERT_EQ(traits.size(), 2u);
+  EXPECT_EQ(traits[0], (std::array<std::uint32_t, 3>{700, 1, 0x12}));
+  EXPECT_EQ(traits[1], (std::array<std::uint32_t, 3>{400, 0, 0}));
+}
+
+// A letter printed again over itself (a face made bold by printing it a little apart) starts a run of its
+// own, so each print stays in place and reads once; kerned letters and ligature parts stay in their run.
+TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {
+  const std::vector<TGlyph> scene = {{u'T', 10, 20}, {u'T', 10.2, 20}, {u'e', 16, 20}, {u'e', 16.2, 20.2},
+                                     {u's', 21.9, 20}};
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    Record(scene, true).Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"T", u"Te", u"es"}));
+}
+
+// Right-to-left letters drawn left to right, as pages show them, reach the metafile in reading order; a run
+// with Latin letters in it stays in drawing order.
+TEST(RecordedGraphicsTextTest, RightToLeftRunsReadFromTheRight) {
+  const std::vector<TGlyph> hebrew = {{u'\u05D5', 10, 20}, {u'\u05DC', 16, 20}, {u'\u05E9', 22, 20}};
+  const std::vector<TGlyph> mixed = {{u'\u05D5', 10, 20}, {u'A', 16, 20}};
+  for (const auto& [scene, text] : {std::pair{hebrew, std::u16string(u"\u05E9\u05DC\u05D5")},
+                                    std::pair{mixed, std::u16string(u"\u05D5A")}}) {
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      Record(scene, true).Replay(*canvas, Matrix());
+    }
+    EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{text}));
+  }
+}
+
+// Text of no opacity (there to be read, as under a scan) is written with the opacity comment and played as
+// nothing.
+TEST(RecordedGraphicsTextTest, UnseenTextIsWrittenButNotPlayed) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  {
+    GraphicsRecorder recorder(recording);
+    recorder.FillGlyphText(Brush(0x00000000), Outline(), Matrix(0.01, 0, 0, 0.01, 10, 20),
+                           GlyphText{u"H", u"Liberation Sans", 1000, 600});
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    recording.Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"H"}));
+  EXPECT_EQ(Records(metafile, emr::GDICOMMENT), 1);
+  Bitmap played(120, 60, PixelFormat::PArgb32);
+  {
+    Graphics g(played);
+    g.Clear(kWhite);
+    PlayMetafile(metafile, g, TRectF{0, 0, 120, 60}, &played);
+  }
+  Bitmap white(120, 60, PixelFormat::PArgb32);
+  {
+    Graphics g(white);
+    g.Clear(kWhite);
+  }
+  ExpectSamePixels(played, white, 0);
 }
 
 }  // namespace

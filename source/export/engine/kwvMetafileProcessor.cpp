@@ -529,6 +529,7 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
       }
       font.SetName(name);
       font.SetCharset(v.U8(35));
+      font.SetPitchAndFamily(v.U8(39));
       FontStyles style;
       if (v.U8(32) != 0) style.Include(FontStyle::Italic);
       if (v.I32(28) == 700) style.Include(FontStyle::Bold);

@@ -270,7 +270,7 @@ class TkwMetafileProcessor {
   std::shared_ptr<const FontFace> FGlyphFace;  // the face FGlyphCharacters belongs to
   std::unordered_map<unsigned, char32_t> FGlyphCharacters;
   int FStripResource = -1;  // the resource the last strips joined into
-  int FNextOpacity = 100;   // percent, for the next fill or stroke of a path (the recorder's opacity comment)
+  int FNextOpacity = 100;   // percent, for the next fill or stroke of a path or text (the recorder's opacity comment)
 };
 
 }  // namespace kw::writer

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "CodePages.h"
 #include "EmfRecords.h"
@@ -196,6 +197,8 @@ TkwMetafileProcessor::TextGeometry TkwMetafileProcessor::MeasureTextGeometry() c
 
 bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v) {
   if (type != emr::EXTTEXTOUTA && type != emr::EXTTEXTOUTW) return false;
+  // The opacity comment just before the record holds for this text only.
+  const int opacity = std::exchange(FNextOpacity, 100);
   if (!FProcessText || !v.Has(8, 68)) return true;
   const bool wideRecord = type == emr::EXTTEXTOUTW;
   const TPoint reference = v.Point(36);
@@ -359,6 +362,12 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
 
   font.SetColor(FTextColor);
   item->SetFont(font);
+  if (opacity < 100) {
+    TkwTextEffects effects;
+    effects.Assign(item->GetTextEffects());
+    effects.SetOpacity(opacity);
+    item->SetTextEffects(effects);
+  }
   EngineBrush brush = item->GetBrush();
   brush.Color = FBKColor;
   if (FBKMode == 1) brush.Style = CanvasBrushStyle::Clear;

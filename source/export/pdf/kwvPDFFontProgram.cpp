@@ -311,4 +311,139 @@ std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, 
   }
 }
 
+namespace {
+
+// A cmap of one (3,1) format 4 subtable mapping each character to its glyph, one segment per character.
+std::vector<std::uint8_t> CharacterMap(const std::map<char16_t, std::uint16_t>& characters) {
+  std::vector<std::pair<char16_t, std::uint16_t>> pairs;
+  for (const auto& [ch, glyph] : characters)
+    if (ch != 0xFFFF) pairs.emplace_back(ch, glyph);
+  const std::size_t segments = pairs.size() + 1;  // and the closing segment at U+FFFF
+  std::uint32_t power = 1, log2 = 0;
+  while (power * 2 <= segments) {
+    power *= 2;
+    ++log2;
+  }
+  std::vector<std::uint8_t> sub;
+  PutU16(sub, 4);
+  PutU16(sub, std::uint32_t(16 + segments * 8));
+  PutU16(sub, 0);  // language
+  PutU16(sub, std::uint32_t(segments * 2));
+  PutU16(sub, power * 2);
+  PutU16(sub, log2);
+  PutU16(sub, std::uint32_t(segments * 2 - power * 2));
+  for (const auto& [ch, glyph] : pairs) PutU16(sub, ch);  // end codes
+  PutU16(sub, 0xFFFF);
+  PutU16(sub, 0);  // reserved
+  for (const auto& [ch, glyph] : pairs) PutU16(sub, ch);  // start codes
+  PutU16(sub, 0xFFFF);
+  for (const auto& [ch, glyph] : pairs) PutU16(sub, std::uint16_t(glyph - ch));  // deltas, modulo 65536
+  PutU16(sub, 1);
+  for (std::size_t i = 0; i < segments; ++i) PutU16(sub, 0);  // range offsets
+  std::vector<std::uint8_t> cmap;
+  PutU16(cmap, 0);
+  PutU16(cmap, 1);
+  PutU16(cmap, 3);
+  PutU16(cmap, 1);
+  PutU32(cmap, 12);
+  cmap.insert(cmap.end(), sub.begin(), sub.end());
+  return cmap;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CompactFontProgram(std::span<const std::uint8_t> font, const std::set<std::uint16_t>& glyphs,
+                                             const std::map<char16_t, std::uint16_t>& characters,
+                                             std::vector<std::uint16_t>& order) {
+  order.clear();
+  try {
+    const Bytes bytes(font);
+    const auto source = ReadDirectory(bytes, 0);
+    const Outlines outlines = ReadOutlines(source);
+    const std::set<std::uint16_t> kept = Close(outlines, glyphs);
+    std::map<std::uint16_t, std::uint16_t> renumbered;
+    for (const std::uint16_t glyph : kept) {
+      if (glyph + 1u >= outlines.Loca.size()) continue;
+      renumbered.emplace(glyph, std::uint16_t(order.size()));
+      order.push_back(glyph);
+    }
+    // Outlines in the new order, with the components of composite glyphs renumbered; always long offsets.
+    std::vector<std::uint8_t> glyf, loca;
+    for (const std::uint16_t old : order) {
+      PutU32(loca, std::uint32_t(glyf.size()));
+      const auto glyph = outlines.Glyph(old);
+      const std::size_t at = glyf.size();
+      glyf.insert(glyf.end(), glyph.begin(), glyph.end());
+      if (glyph.size() >= 10 && std::int16_t(Bytes(glyph).U16(0)) < 0) {
+        std::size_t offset = 10;
+        for (;;) {
+          const Bytes record(glyph);
+          const std::uint16_t flags = record.U16(offset);
+          const auto found = renumbered.find(record.U16(offset + 2));
+          const std::uint16_t component = found != renumbered.end() ? found->second : 0;
+          glyf[at + offset + 2] = std::uint8_t(component >> 8);
+          glyf[at + offset + 3] = std::uint8_t(component);
+          offset += 4 + ((flags & kArg1And2AreWords) ? 4 : 2);
+          if (flags & kWeHaveAScale)
+            offset += 2;
+          else if (flags & kWeHaveAnXAndYScale)
+            offset += 4;
+          else if (flags & kWeHaveATwoByTwo)
+            offset += 8;
+          if (!(flags & kMoreComponents)) break;
+        }
+      }
+      if (glyf.size() % 4 != 0) glyf.resize((glyf.size() + 3) & ~std::size_t(3), 0);
+    }
+    PutU32(loca, std::uint32_t(glyf.size()));
+    // Every glyph's advance and left side bearing, in the new order.
+    const auto hhea = source.find(Tag("hhea")), hmtx = source.find(Tag("hmtx"));
+    if (hhea == source.end() || hmtx == source.end()) return {};
+    const std::size_t metrics = Bytes(hhea->second).U16(34);
+    if (metrics == 0) return {};
+    const Bytes widths(hmtx->second);
+    std::vector<std::uint8_t> newHmtx;
+    for (const std::uint16_t old : order) {
+      const std::size_t metricAt = std::min<std::size_t>(old, metrics - 1);
+      PutU16(newHmtx, widths.U16(metricAt * 4));
+      PutU16(newHmtx, old < metrics ? widths.U16(std::size_t(old) * 4 + 2)
+                                    : widths.U16(metrics * 4 + (std::size_t(old) - metrics) * 2));
+    }
+    std::map<char16_t, std::uint16_t> mapped;
+    for (const auto& [ch, glyph] : characters)
+      if (const auto found = renumbered.find(glyph); found != renumbered.end() && found->second != 0)
+        mapped.emplace(ch, found->second);
+    std::map<std::uint32_t, std::vector<std::uint8_t>> tables;
+    for (const std::uint32_t tag : kRequiredTables) {
+      if (tag == Tag("glyf")) {
+        tables.emplace(tag, std::move(glyf));
+      } else if (tag == Tag("loca")) {
+        tables.emplace(tag, std::move(loca));
+      } else if (tag == Tag("hmtx")) {
+        tables.emplace(tag, std::move(newHmtx));
+      } else if (tag == Tag("cmap")) {
+        tables.emplace(tag, CharacterMap(mapped));
+      } else if (const auto it = source.find(tag); it != source.end()) {
+        tables.emplace(tag, std::vector<std::uint8_t>(it->second.begin(), it->second.end()));
+      }
+    }
+    auto& head = tables[Tag("head")];
+    auto& newHhea = tables[Tag("hhea")];
+    auto& maxp = tables[Tag("maxp")];
+    if (head.size() < 54 || newHhea.size() < 36 || maxp.size() < 6) return {};
+    head[50] = 0;
+    head[51] = 1;  // long loca offsets
+    const auto count = std::uint16_t(order.size());
+    for (auto* table : {&newHhea, &maxp}) {
+      const std::size_t at = table == &maxp ? 4 : 34;
+      (*table)[at] = std::uint8_t(count >> 8);
+      (*table)[at + 1] = std::uint8_t(count);
+    }
+    return AssembleFont(tables);
+  } catch (const BadFont&) {
+    order.clear();
+    return {};
+  }
+}
+
 }  // namespace kw::writer

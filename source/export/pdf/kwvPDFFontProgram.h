@@ -2,10 +2,11 @@
 
 // TrueType font programs for embedding: one face taken out of a collection as a standalone font, and a font
 // reduced to the glyphs a document uses (glyph numbering kept, other glyphs emptied, those after the last
-// one used cut off). Input bytes are untrusted: every offset is checked, and a program that cannot be read
+// one used cut off; or the glyphs kept numbered anew). Input bytes are untrusted: every offset is checked, and a program that cannot be read
 // gives an empty result.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <vector>
@@ -24,6 +25,15 @@ bool IsFontCollection(std::span<const std::uint8_t> data) noexcept;
 // fresh checksums. Empty when the font has no glyf outlines or cannot be read.
 [[nodiscard]] std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font,
                                                           const std::set<std::uint16_t>& glyphs);
+
+// The font reduced to the glyphs given and their composite glyphs' parts, numbered anew from 0 in their
+// order (glyph 0 first), with a cmap of the characters given (character -> glyph of the font) that reach a
+// kept glyph. order receives, for each new glyph, the glyph of the font it was. Empty (and order too) when
+// the font has no glyf outlines or cannot be read.
+[[nodiscard]] std::vector<std::uint8_t> CompactFontProgram(std::span<const std::uint8_t> font,
+                                                           const std::set<std::uint16_t>& glyphs,
+                                                           const std::map<char16_t, std::uint16_t>& characters,
+                                                           std::vector<std::uint16_t>& order);
 
 // The closure of the glyph set over composite components, components of components included, to a fixed
 // depth; glyph 0 included. Empty when the font cannot be read.

@@ -107,6 +107,7 @@ TkwFontNameParts ParseFontName(std::u16string_view name) {
   const std::u16string_view style = std::u16string_view(lower).substr(std::min(end, lower.size()));
   parts.Bold = HasAny(style, kBoldWords);
   parts.Italic = HasAny(style, kItalicWords);
+  parts.ClassKnown = true;
   if (ParseTeXName(lower, parts)) return parts;
   // The kind: fixed pitch first ("Courier"), then sans ("Sans Serif" is sans), then serif.
   if (HasAny(lower, kMonoWords)) {
@@ -115,6 +116,8 @@ TkwFontNameParts ParseFontName(std::u16string_view name) {
     parts.Class = TkwFontClass::fcSans;
   } else if (HasAny(lower, kSerifWords)) {
     parts.Class = TkwFontClass::fcSerif;
+  } else {
+    parts.ClassKnown = false;
   }
   return parts;
 }
@@ -199,7 +202,14 @@ bool TkwMapFont::ShowsText(const Font& font, std::u16string_view text) {
 }
 
 UnicodeString TkwMapFont::SubstituteByName(Font& font) {
-  const TkwFontNameParts parts = ParseFontName(font.GetName());
+  TkwFontNameParts parts = ParseFontName(font.GetName());
+  // A name that tells no kind leaves it to the font's pitch and family.
+  if (!parts.ClassKnown) {
+    const std::uint8_t pitchAndFamily = font.GetPitchAndFamily();
+    const std::uint8_t family = pitchAndFamily & 0xF0;
+    if ((pitchAndFamily & 3) == 1 || family == FF_MODERN) parts.Class = TkwFontClass::fcMono;
+    else if (family == FF_ROMAN) parts.Class = TkwFontClass::fcSerif;
+  }
   FontStyles style = font.GetStyle();
   if (parts.Bold) style.Include(FontStyle::Bold);
   if (parts.Italic) style.Include(FontStyle::Italic);

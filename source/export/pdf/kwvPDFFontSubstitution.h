@@ -42,6 +42,7 @@ struct TkwFontNameParts {
   bool Bold = false;
   bool Italic = false;
   TkwFontClass Class = TkwFontClass::fcSans;
+  bool ClassKnown = false;  // the name told the kind; else Class is the default
 };
 [[nodiscard]] TkwFontNameParts ParseFontName(std::u16string_view name);
 

@@ -1,6 +1,7 @@
 #include "kwvPDFFonts.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 
@@ -301,7 +302,7 @@ std::string TkwPDFFont::GetType0FontDictionary(int fontNo, std::string_view unic
 }
 
 std::string TkwPDFFont::GetCIDFontDictionary(std::string_view fontDescriptorRef, std::string_view registry,
-                                             std::string_view ordering) const {
+                                             std::string_view ordering, std::string_view cidToGidMapRef) const {
   std::string text = "/Type/Font/Subtype/CIDFontType2/BaseFont/" + GetPDFFontName() + "/FontDescriptor " +
                      std::string(fontDescriptorRef) + "/CIDSystemInfo<</Registry" + std::string(registry) +
                      "/Ordering" + std::string(ordering) + "/Supplement 0>>";
@@ -313,7 +314,8 @@ std::string TkwPDFFont::GetCIDFontDictionary(std::string_view fontDescriptorRef,
   }
   const int dw = FFontInfo.FfiIsFixedPitch && !FWidths.empty() && FWidths[0] != 0 ? FWidths[0]
                                                                                   : Round(FFontInfo.FfiMaxWidth);
-  text += "/DW " + std::to_string(dw) + "/CIDToGIDMap/Identity";
+  text += "/DW " + std::to_string(dw) + "/CIDToGIDMap" +
+          (cidToGidMapRef.empty() ? std::string("/Identity") : " " + std::string(cidToGidMapRef));
   return text;
 }
 
@@ -367,6 +369,27 @@ std::vector<std::uint8_t> TkwPDFFont::GetFontFile2Subset() const {
   std::vector<std::uint8_t> subset = SubsetFontProgram(FFontData, FUsedGlyphs);
   if (subset.empty() || subset.size() >= FFontData.size()) return FFontData;
   return subset;
+}
+
+std::vector<std::uint8_t> TkwPDFFont::GetCompactFontFile2(std::vector<std::uint8_t>& cidToGidMap) const {
+  cidToGidMap.clear();
+  if (FFontInfo.FfiType != TkwFontType::ftTrueType || !FSubset || FUsedGlyphs.empty()) return {};
+  // The characters of glyphs that show one character each.
+  std::map<char16_t, std::uint16_t> characters;
+  for (std::size_t i = 0; i < FCID.size() && i < FCharCode.size(); ++i)
+    if (FCharCode[i].size() == 1 && (FCharCode[i][0] < 0xD800 || FCharCode[i][0] > 0xDFFF))
+      characters.emplace(FCharCode[i][0], FCID[i]);
+  std::vector<std::uint16_t> order;
+  std::vector<std::uint8_t> program = CompactFontProgram(FFontData, FUsedGlyphs, characters, order);
+  if (program.empty() || order.empty()) return {};
+  cidToGidMap.assign((std::size_t(*FUsedGlyphs.rbegin()) + 1) * 2, 0);
+  for (std::size_t glyph = 0; glyph < order.size(); ++glyph) {
+    const std::size_t cid = order[glyph];
+    if (cid * 2 + 1 >= cidToGidMap.size()) continue;
+    cidToGidMap[cid * 2] = std::uint8_t(glyph >> 8);
+    cidToGidMap[cid * 2 + 1] = std::uint8_t(glyph);
+  }
+  return program;
 }
 
 std::vector<std::uint8_t> TkwPDFFont::GetCIDSet() const {

@@ -74,8 +74,9 @@ class TkwPDFFont {
                      const std::vector<std::uint16_t>& logClust);
 
   std::string GetType0FontDictionary(int fontNo, std::string_view unicodeObjRef, std::string_view desFontObjRef) const;
+  // cidToGidMapRef: the CIDToGIDMap stream of a compact subset; the identity without it.
   std::string GetCIDFontDictionary(std::string_view fontDescriptorRef, std::string_view registry,
-                                   std::string_view ordering) const;
+                                   std::string_view ordering, std::string_view cidToGidMapRef = {}) const;
   static std::string GetCIDFontRegistryEntry() { return "Adobe"; }
   static std::string GetCIDFontOrderingEntry() { return "Identity"; }
   // The descriptor of a composite font; cidSetObj (a reference, PDF/A) when a subset is written.
@@ -88,6 +89,10 @@ class TkwPDFFont {
   // The program reduced to the used glyphs; the whole program when reducing does not make it smaller or
   // cannot be done (a simple font whose face has no Unicode cmap).
   std::vector<std::uint8_t> GetFontFile2Subset() const;
+  // A composite font's program reduced to the used glyphs numbered anew, with a cmap of their characters;
+  // cidToGidMap receives the CIDToGIDMap stream's bytes (two per CID, the CIDs being the face's glyphs).
+  // Empty (both) when that cannot be done.
+  std::vector<std::uint8_t> GetCompactFontFile2(std::vector<std::uint8_t>& cidToGidMap) const;
   // The CIDSet stream's bytes: one bit per glyph identifier kept, the first bit glyph 0.
   std::vector<std::uint8_t> GetCIDSet() const;
   // The six capital letters that tag a subset's names, from the face and the glyphs it keeps.

@@ -493,6 +493,11 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     if (tjMode) {
       advance = 0;
       for (std::size_t j = 0; j < T.size(); ++j) advance += s(j);
+      // A right-to-left run fills the source's width as a whole: a wider or narrower face is scaled to it.
+      double natural = 0;
+      for (const TkwGlyphInfo& glyph : glyphs)
+        natural += double(PointsToPixels(RecordedWidth(font, glyph.FID))) * size / 1000.0;
+      if (rightToLeft && natural > 0 && advance > 0) horizontalScale = std::clamp(advance / natural, 0.25, 4.0);
     }
   } else if (tjMode) {
     std::vector<double> widths, advances;
@@ -555,6 +560,9 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     case TkwTextRenderMode::trmFillStroke: state = "2 Tr"; break;
     default: state = "0 Tr"; break;
   }
+  // Text of no opacity is there to be read: written invisible, which every level allows.
+  const bool invisible = effects.GetOpacity() <= 0;
+  if (invisible) state = "3 Tr";
   if (effects.GetTextRise() == TkwTextRise::trSuperscript) state += " " + FloatToPDFStr(size / 2) + " Ts";
   if (effects.GetTextRise() == TkwTextRise::trSubscript) state += " " + FloatToPDFStr(-size / 2) + " Ts";
   std::string text = std::string(CRLF) + " q " + clip + "BT" + CRLF + state + CRLF +
@@ -562,7 +570,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
                      FloatToPDFStr(size) + " Tf" + CRLF;
   if (std::abs(horizontalScale - 1) >= 0.00005 && std::isfinite(horizontalScale))
     text += FloatToPDFStr(horizontalScale * 100) + " Tz" + CRLF;
-  if (effects.GetOpacity() < 100) {
+  if (effects.GetOpacity() < 100 && !invisible) {
     const std::string opacity = AddOpacityGState(effects.GetOpacity());
     if (!opacity.empty()) text += opacity + CRLF;
   }
@@ -676,6 +684,8 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       continue;
     }
     int fontFileObj = 0;
+    std::vector<std::uint8_t> program;
+    bool haveProgram = false;
     if (font.GetFontEncoding() == TkwFontEncoding::feWinAnsi) {
       const int descriptorObj = NextObjNo();
       const int unicodeObj = NextObjNo();
@@ -732,8 +742,22 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       const int descriptorObj = NextObjNo();
       const std::string registry = "<" + AnsiStrToHex(EncryptString(TkwPDFFont::GetCIDFontRegistryEntry(), descendantObj)) + ">";
       const std::string ordering = "<" + AnsiStrToHex(EncryptString(TkwPDFFont::GetCIDFontOrderingEntry(), descendantObj)) + ">";
-      WriteObjStr("<<" + font.GetCIDFontDictionary(GetObjRef(descriptorObj), registry, ordering) + ">>", descendantObj,
-                  true);
+      // A subset keeps only its glyphs, numbered anew: the CIDs (the face's glyphs) reach them through a map.
+      int cidToGidObj = 0;
+      std::vector<std::uint8_t> cidToGid;
+      if (embed && subset) {
+        program = font.GetCompactFontFile2(cidToGid);
+        if (!program.empty() && !cidToGid.empty()) {
+          haveProgram = true;
+          cidToGidObj = NextObjNo();
+        }
+      }
+      WriteObjStr("<<" +
+                      font.GetCIDFontDictionary(GetObjRef(descriptorObj), registry, ordering,
+                                                cidToGidObj > 0 ? GetObjRef(cidToGidObj) : std::string()) +
+                      ">>",
+                  descendantObj, true);
+      if (cidToGidObj > 0) WriteStreamObj(cidToGidObj, {}, cidToGid);
       if (embed) fontFileObj = NextObjNo();
       int cidSetObj = 0;
       std::vector<std::uint8_t> cidSet;
@@ -749,8 +773,7 @@ void TkwCustomPDFEngine::WriteFontObjects() {
       if (cidSetObj > 0) WriteStreamObj(cidSetObj, {}, cidSet);
     }
     if (fontFileObj > 0) {
-      const std::vector<std::uint8_t> program =
-          subset ? font.GetFontFile2Subset() : font.GetFontFile2();
+      if (!haveProgram) program = subset ? font.GetFontFile2Subset() : font.GetFontFile2();
       WriteStreamObj(fontFileObj, "/Length1 " + std::to_string(program.size()), program);
     }
   }

@@ -514,6 +514,12 @@ void TkwPDFContentExtractor::FieldValueText(TkwPDDictionary& widget, const TkwPD
 }
 
 UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName) {
+  return ProgramTextOf(font, GetCharCode(), GetCharCodeLength(), code, charName, FPrograms);
+}
+
+UnicodeString TkwPDFContentExtractor::ProgramTextOf(TkwPDFont& font, std::uint32_t shown, int shownLength,
+                                                    std::uint16_t code, const AnsiString& charName,
+                                                    TkwFontPrograms& programs) {
   if (font.GetToUnicode() != nullptr || !charName.empty()) return {};
   const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
@@ -525,16 +531,16 @@ UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t
     const TkwPDFontType type = font.GetFontType();
     if (type != TkwPDFontType::TrueType && type != TkwPDFontType::TrueTypeOT) return {};
     if (simple->GetHasEncoding() && !font.IsSymbolic()) return {};
-    if (GetCharCodeLength() != 1) return {};
+    if (shownLength != 1) return {};
     if (const TkwEncodingArray* names = simple->GetUnappliedDifferences(); names != nullptr &&
-                                                                          !(*names)[GetCharCode() & 0xFF].empty())
+                                                                          !(*names)[shown & 0xFF].empty())
       return {};
   } else {
     return {};
   }
   // By the font's dictionary, which the store keeps while fonts of forms come and go.
   const void* key = font.GetBaseObject() != nullptr ? static_cast<const void*>(font.GetBaseObject()) : &font;
-  auto [at, added] = FPrograms.try_emplace(key);
+  auto [at, added] = programs.try_emplace(key);
   if (added) {
     if (Stream* program = font.GetEmbeddedFontStream()) {
       const std::int64_t position = program->GetPosition();
@@ -546,7 +552,7 @@ UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t
   }
   const TkwFontProgramText* program = at->second.get();
   if (program == nullptr) return {};
-  if (simple != nullptr) return program->TextOfGlyph(program->GlyphOfCode(static_cast<std::uint8_t>(GetCharCode())));
+  if (simple != nullptr) return program->TextOfGlyph(program->GlyphOfCode(static_cast<std::uint8_t>(shown)));
   // A composite font's code is the glyph of a TrueType program and the CID of a CFF one. What the program
   // does not name is no character that can be told.
   const TkwPDFontType type = font.GetFontType();

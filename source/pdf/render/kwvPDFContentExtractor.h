@@ -86,6 +86,14 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   // characters give their letters.
   static UnicodeString TextOf(TkwPDFont& font, std::uint32_t shown, int shownLength, std::uint16_t code,
                               const AnsiString& charName);
+  // The programs read backwards so far, by font dictionary; nullptr for a font without one.
+  using TkwFontPrograms = std::unordered_map<const void*, std::unique_ptr<TkwFontProgramText>>;
+  // The text of a glyph read backwards from the font's embedded program, for a font without /ToUnicode
+  // whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
+  // program does not tell), a TrueType font whose codes pass on unnamed. Empty where this does not apply or
+  // the program names nothing for a simple font's glyph. Programs are read once into programs.
+  static UnicodeString ProgramTextOf(TkwPDFont& font, std::uint32_t shown, int shownLength, std::uint16_t code,
+                                     const AnsiString& charName, TkwFontPrograms& programs);
 
  private:
   void CloseElement();
@@ -99,10 +107,7 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
 
   void AnnotationText();
   void FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect);
-  // The text of a glyph read backwards from the font's embedded program, for a font without /ToUnicode
-  // whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
-  // program does not tell), a TrueType font whose codes pass on unnamed. Empty where this does not apply or
-  // the program names nothing for a simple font's glyph.
+  // ProgramTextOf for the code being shown.
   UnicodeString ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
 
   std::unique_ptr<TkwPDImageDevice> FGlyphs;  // outlines of the glyphs, drawn nowhere; only for ink bounds
@@ -123,8 +128,7 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   TkwPDPage* FPage = nullptr;                // the page being run, not owned
   std::shared_ptr<TkwPDState> FPageState;   // its state before its content ran
   bool FInAnnotations = false;
-  // The programs read backwards so far; nullptr for a font without one.
-  std::unordered_map<const void*, std::unique_ptr<TkwFontProgramText>> FPrograms;
+  TkwFontPrograms FPrograms;
 };
 
 }  // namespace kw

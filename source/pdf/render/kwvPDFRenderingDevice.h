@@ -15,6 +15,7 @@
 #include "Pen.h"
 #include "RecordedGraphics.h"
 #include "kwvFontProcessor.h"
+#include "kwvFontProgramText.h"
 #include "kwvPDExportDevice.h"
 #include "kwvPDTypes.h"
 
@@ -256,9 +257,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     std::vector<int> GlyphOfCode;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
-  // Fills a glyph placed by place and hands its characters along when it runs horizontally.
-  void FillTextGlyph(TkwPDState& state, const Path& glyph, const Matrix& place, double dx, std::uint16_t code,
-                     const AnsiString& charName);
+  // Fills a glyph placed by place with brush and hands its characters along when it runs horizontally and
+  // they are known; a glyph whose characters nothing tells is an outline only.
+  void FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place, double dx,
+                     std::uint16_t code, const AnsiString& charName);
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.
@@ -298,6 +300,12 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // The face name handed along with the glyphs of the font FTextFontNameOf (compared only, never read).
   UnicodeString FTextFontName;
   const TkwPDFont* FTextFontNameOf = nullptr;
+  // What FTextFontNameOf's descriptor tells of its face: bold, italic, LOGFONT pitch and family.
+  bool FTextFontBold = false;
+  bool FTextFontItalic = false;
+  std::uint8_t FTextFontPitchAndFamily = 0;
+  // Embedded programs read backwards for the characters of fonts that name none.
+  std::unordered_map<const void*, std::unique_ptr<TkwFontProgramText>> FTextPrograms;
   std::unique_ptr<GraphicsRecorder> FGraphics;
   // Called by the recorder after each drawing call: hands a large enough part of a direct page on, or
   // drops a recording beyond the budget.

@@ -29,6 +29,9 @@ namespace {
 // Outlines are made once per glyph at this many pixels per em and scaled to each use.
 constexpr unsigned kGlyphEm = 1000;
 constexpr std::u16string_view kLastResortFamily = u"Arial Unicode MS";
+// Bits of a font descriptor's /Flags.
+constexpr std::uint32_t kDescriptorFixedPitch = 1, kDescriptorSerif = 2, kDescriptorScript = 8,
+                        kDescriptorNonsymbolic = 32;
 
 // The installed faces drawn for the standard fonts when no program is embedded: same metrics, same shapes.
 struct TStandardFace {
@@ -239,6 +242,7 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 }
 
 void TkwPDImageDevice::ResetTextFonts() noexcept {
+  FTextPrograms.clear();
   FTextClip.Reset();
   FTextClipPending = false;
   FTextFonts.clear();
@@ -539,17 +543,24 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
 }
 
 // A glyph shown along a horizontal line is handed over with the characters it stands for, as text extraction
-// reads them, so that a target that keeps text keeps it; the advance goes into the outline's space.
-void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Path& glyph, const Matrix& place, double dx,
-                                     std::uint16_t code, const AnsiString& charName) {
+// reads them, so that a target that keeps text keeps it; the advance goes into the outline's space. A glyph
+// whose characters are unknown (a code no map and no program names) is handed over as its outline only.
+void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place,
+                                     double dx, std::uint16_t code, const AnsiString& charName) {
   TkwPDFont& font = *state.GetFont();
+  const bool seen = AlphaOf(brush.GetColor()) != 0;
   const double scale = state.GetFontSize() * state.GetHorizScaling() / FTextFont->EmSize;
   if (font.WritingMode() == TkwWritingMode::wmVertical || scale == 0 || !std::isfinite(dx / scale)) {
-    FGraphics->FillGlyph(FBrush, glyph, place);
+    if (seen) FGraphics->FillGlyph(brush, glyph, place);
     return;
   }
-  const UnicodeString text =
-      TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
+  UnicodeString text = TkwPDFContentExtractor::ProgramTextOf(font, GetCharCode(), GetCharCodeLength(), code,
+                                                             charName, FTextPrograms);
+  if (text.empty()) text = TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
+  if (text.find(u'\uFFFD') != UnicodeString::npos) {
+    if (seen) FGraphics->FillGlyph(brush, glyph, place);
+    return;
+  }
   if (FTextFontNameOf != &font) {
     // The font's own name, which tells a writer the face to put in its place; a subset's tag ("ABCDEF+")
     // is no part of it.
@@ -559,8 +570,29 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Path& glyph, const
     if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
     FTextFontName = UTF8ToUnicode(name);
     FTextFontNameOf = &font;
+    // And what its descriptor tells of the face where the name may not: weight, slant, kind.
+    FTextFontBold = font.IsBold();
+    FTextFontItalic = font.IsItalic();
+    FTextFontPitchAndFamily = 0;
+    if (TkwPDDictionary* descriptor = DescriptorOf(font)) {
+      FTextFontBold = FTextFontBold || PDNumberValue(descriptor->LookUp("FontWeight")) >= 600;
+      FTextFontItalic = FTextFontItalic || PDNumberValue(descriptor->LookUp("ItalicAngle")) != 0;
+      const auto flags = static_cast<std::uint32_t>(PDNumberValue(descriptor->LookUp("Flags")));
+      constexpr std::uint8_t kVariablePitch = 2;
+      if (flags & kDescriptorFixedPitch)
+        FTextFontPitchAndFamily = TMPF_FIXED_PITCH | FF_MODERN;
+      else if (flags & kDescriptorScript)
+        FTextFontPitchAndFamily = kVariablePitch | FF_SCRIPT;
+      else if (flags & kDescriptorSerif)
+        FTextFontPitchAndFamily = kVariablePitch | FF_ROMAN;
+      else if (flags & kDescriptorNonsymbolic)
+        FTextFontPitchAndFamily = kVariablePitch | FF_SWISS;
+    }
   }
-  FGraphics->FillGlyphText(FBrush, glyph, place, GlyphText{text, FTextFontName, FTextFont->EmSize, dx / scale});
+  if (!seen && text.empty()) return;
+  FGraphics->FillGlyphText(brush, glyph, place,
+                           GlyphText{text, FTextFontName, FTextFont->EmSize, dx / scale, FTextFontBold,
+                                     FTextFontItalic, FTextFontPitchAndFamily});
 }
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double /*dy*/,
@@ -571,14 +603,14 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   const bool clips = mode >= 4;
   if (clips) FTextClipPending = true;
   mode %= 4;
-  if (mode == 3 && !clips) return;
   const Path* glyph = nullptr;
   Matrix place;
   if (!PlaceGlyph(state, x, y, code, charName, glyph, place)) return;
-  if (mode == 0 && !clips) {
-    if (!IsPatternFill(state)) FillTextGlyph(state, *glyph, place, dx, code, charName);
-    return;
-  }
+  // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
+  // read. Where the glyph is not filled they go with no opacity.
+  const bool fills = (mode == 0 || mode == 2) && !IsPatternFill(state);
+  FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, code, charName);
+  if (mode == 0 && !clips) return;
   Path path = *glyph;
   path.Transform(place);
   if (clips) {
@@ -587,9 +619,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
     outline.Transform(FGraphics->GetTransform());
     FTextClip.AddPath(outline, false);
   }
-  if (mode == 3) return;
-  if (mode != 1 && !IsPatternFill(state)) FGraphics->FillPath(FBrush, path);
-  if (mode != 0) {
+  if (mode == 1 || mode == 2) {
     // The pen keeps the state's line width, which is in user space as the path now is.
     ApplyLineDash(state);
     FGraphics->DrawPath(FPen, path);

@@ -2,10 +2,13 @@
 // written text extracts as the source's does, at the size, angle and kind of face the source draws it with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/pdf/PDFContentCheck.h"
@@ -22,6 +25,19 @@ namespace fs = std::filesystem;
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::string Fixture(const std::string& name) { return std::string(KW_TEST_DATA_DIR) + "/pdf/writer_text/" + name; }
+
+// The share of dark pixels on the first page drawn in grey at 50 dpi by pdftoppm; -1 when it draws nothing.
+double DarkShare(const fs::path& file) {
+  int status = 0;
+  const std::string pgm = RunTool("pdftoppm -gray -r 50 -f 1 -l 1 " + Quoted(file), status);
+  // "P5\n<width> <height>\n255\n" and the pixels.
+  std::size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = pgm.find('\n', at == 0 ? 0 : at + 1);
+  if (status != 0 || at == std::string::npos || at + 1 >= pgm.size()) return -1;
+  const std::string_view pixels = std::string_view(pgm).substr(at + 1);
+  const auto dark = std::count_if(pixels.begin(), pixels.end(), [](char c) { return std::uint8_t(c) < 128; });
+  return double(dark) / double(pixels.size());
+}
 
 // The numbers before each "Tf" of the file's uncompressed page content.
 std::vector<double> FontSizes(const std::string& content) {
@@ -125,6 +141,60 @@ TEST_F(KwToPDFTextTest, CharactersTheFaceLacksTakeAFaceThatHasThem) {
   EXPECT_NE(fonts.find("Fallback"), std::string::npos) << fonts;
   // The Latin face is embedded for the Latin words only: no composite font of it.
   EXPECT_FALSE(std::regex_search(fonts, std::regex(R"(LiberationSerif +CID)"))) << fonts;
+  // The CJK face's subset holds its few glyphs numbered anew, reached through a CIDToGIDMap: not tables
+  // that run to the glyph numbers of the whole face (the file was 49 KB with them).
+  EXPECT_TRUE(std::regex_search(Content(written), std::regex(R"(/CIDToGIDMap \d+ 0 R)")));
+  EXPECT_LT(fs::file_size(written), 25000u);
+}
+
+// Text stroked only, or not painted at all (under a scan), is written as text to read: it extracts as the
+// source's, the invisible line is written invisible (3 Tr) and the page shows as much ink as the source's.
+TEST_F(KwToPDFTextTest, TextThatIsNotFilledStaysText) {
+  const fs::path written = Write("render-modes.pdf");
+  if (written.empty()) return;
+  EXPECT_EQ(Text(written), Text(Fixture("render-modes.pdf")));
+  EXPECT_NE(Content(written).find("3 Tr"), std::string::npos);
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const double source = DarkShare(Fixture("render-modes.pdf")), ours = DarkShare(written);
+  ASSERT_GT(source, 0);
+  // Invisible words drawn would add half as much ink again.
+  EXPECT_NEAR(ours, source, source * 0.35);
+}
+
+// A word made bold by printing every letter four times a little apart reads once, letter by letter.
+TEST_F(KwToPDFTextTest, OverprintedLettersReadOnce) {
+  const fs::path written = Write("overprint.pdf");
+  if (written.empty()) return;
+  EXPECT_EQ(Text(written), "Bold face\n\n\f");
+}
+
+// Names that tell nothing of the face leave kind, weight and slant to the font descriptor: serif bold
+// italic, fixed pitch, and the plain sans face for a descriptor that says neither.
+TEST_F(KwToPDFTextTest, DescriptorChoosesKindWeightAndSlant) {
+  const fs::path written = Write("descriptor-flags.pdf");
+  if (written.empty()) return;
+  EXPECT_EQ(Text(written), Text(Fixture("descriptor-flags.pdf")));
+  const std::string fonts = FontList(written);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif[^\n ]*BoldItalic)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Mono )"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial) )"))) << fonts;
+}
+
+// A composite font without /ToUnicode whose program names four of its five glyphs: those are written as
+// their letters, the fifth as the outline the library draws, never as a guessed letter.
+TEST_F(KwToPDFTextTest, UnknownCharactersAreWrittenAsOutlines) {
+  const fs::path source = fs::path(KW_TEST_DATA_DIR) / "pdf" / "text" / "decoding" / "cid-program-cmap.pdf";
+  const fs::path out = FTemp.Path() / "cid-program-cmap.pdf";
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_EQ(Text(out), "Hello\n\n\f");
+  // The fifth glyph, a rectangle, is a black filled path after the text.
+  const std::string content = Content(out);
+  const std::size_t text = content.find("TJ");
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_TRUE(std::regex_search(content.substr(text), std::regex(R"(0\.0000 0\.0000 0\.0000 rg\s+[-0-9. ]+ m [^\n]* f)")))
+      << content.substr(text, 400);
 }
 
 }  // namespace

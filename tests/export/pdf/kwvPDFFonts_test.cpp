@@ -537,6 +537,72 @@ TEST(TkwPDFFontTest, SubsetOfFixture) {
   }
 }
 
+// The components of the composite glyph at glyph of a font with long loca offsets; empty for a simple one.
+std::vector<std::uint16_t> ComponentsOf(const std::vector<std::uint8_t>& font, std::uint16_t glyph) {
+  std::size_t glyf = 0, loca = 0;
+  for (const auto& [tag, checksum, offset, length] : Directory(font)) {
+    if (tag == 0x676C7966) glyf = offset;
+    if (tag == 0x6C6F6361) loca = offset;
+  }
+  const auto u16 = [&](std::size_t at) { return std::uint16_t(font[at] << 8 | font[at + 1]); };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
+  const std::size_t start = glyf + u32(loca + glyph * 4u), end = glyf + u32(loca + glyph * 4u + 4);
+  std::vector<std::uint16_t> components;
+  if (end - start < 10 || std::int16_t(u16(start)) >= 0) return components;
+  for (std::size_t at = start + 10;;) {
+    const std::uint16_t flags = u16(at);
+    components.push_back(u16(at + 2));
+    at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+    if (!(flags & 0x20)) break;
+  }
+  return components;
+}
+
+// A composite font's subset numbered anew: only the glyphs used and their parts, in their order, composite
+// glyphs pointing at their parts' new numbers, the metrics and outlines of the glyphs they were, and a cmap
+// of the characters given that reach a kept glyph.
+TEST(TkwPDFFontTest, CompactSubsetRenumbersGlyphs) {
+  // cmap_format4.ttf: nested (10) = comp (8) + quad (3); comp = square (2) + quad (3); half (9) = square (2)
+  const std::vector<std::uint8_t> source = ReadFile(KW_TEST_DATA_DIR "/fonts/cmap_format4.ttf");
+  MemoryStream sourceStream{std::span<const std::uint8_t>(source)};
+  TkwTrueTypeHandler original;
+  ASSERT_TRUE(original.Check(sourceStream));
+  std::vector<std::uint16_t> order;
+  const std::vector<std::uint8_t> subset =
+      CompactFontProgram(source, {10, 9}, {{u'N', 10}, {u'H', 9}, {u'x', 5}}, order);
+  ASSERT_FALSE(subset.empty());
+  EXPECT_EQ(order, (std::vector<std::uint16_t>{0, 2, 3, 8, 9, 10}));
+  EXPECT_EQ(TableChecksum(subset), 0xB1B0AFBAu);
+  EXPECT_EQ(ComponentsOf(subset, 5), (std::vector<std::uint16_t>{3, 2}));  // nested: comp, quad
+  EXPECT_EQ(ComponentsOf(subset, 3), (std::vector<std::uint16_t>{1, 2}));  // comp: square, quad
+  EXPECT_EQ(ComponentsOf(subset, 4), (std::vector<std::uint16_t>{1}));     // half: square
+  MemoryStream stream{std::span<const std::uint8_t>(subset)};
+  TkwTrueTypeHandler handler;
+  ASSERT_TRUE(handler.Check(stream));
+  EXPECT_EQ(handler.GetMaxpTable()->NumOfGlyphs, 6);
+  for (std::size_t glyph = 0; glyph < order.size(); ++glyph) {
+    SCOPED_TRACE(glyph);
+    const TkwTrueTypeGlyfInfo* kept = handler.GetGlyfInfo(int(glyph));
+    const TkwTrueTypeGlyfInfo* was = original.GetGlyfInfo(order[glyph]);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(was, nullptr);
+    EXPECT_EQ(kept->NumberOfContours, was->NumberOfContours);
+    EXPECT_EQ(kept->XMin, was->XMin);
+    EXPECT_EQ(kept->YMax, was->YMax);
+    const auto& metrics = original.GetHmtxTable()->HMetrics;
+    const auto& advance = order[glyph] < metrics.size() ? metrics[order[glyph]] : metrics.back();
+    EXPECT_EQ(handler.GetHmtxTable()->HMetrics.at(glyph).AdvanceWidth, advance.AdvanceWidth);
+  }
+  const TkwTrueTypeCmapTable& cmap = *handler.GetCmapTable();
+  EXPECT_EQ(cmap.GetGlyphID(u'N', EncodingType::Microsoft_Unicode_BMPonly), 5);
+  EXPECT_EQ(cmap.GetGlyphID(u'H', EncodingType::Microsoft_Unicode_BMPonly), 4);
+  EXPECT_EQ(cmap.GetGlyphID(u'x', EncodingType::Microsoft_Unicode_BMPonly), 0);  // its glyph is not kept
+  // A program that cannot be read gives nothing.
+  const std::vector<std::uint8_t> cut(source.begin(), source.begin() + 40);
+  EXPECT_TRUE(CompactFontProgram(cut, {10}, {}, order).empty());
+  EXPECT_TRUE(order.empty());
+}
+
 TEST(TkwPDFFontTest, FixedPitchCompositeFont) {
   TkwPDFFont font(MakeFont(u"DejaVu Sans Mono"), 4, true, true);
   ASSERT_TRUE(font.GetFontInfo().FfiIsFixedPitch);

@@ -169,6 +169,16 @@ TEST(PDFTextOutputTest, ItemPropertiesReachTheTextObject) {
          i.SetTextEffects(effects);
        }, "Tf\r\n/GSa99 gs\r\n", true},
       {"full opacity sets no state", [](TkwTextItem&) {}, " gs", false},
+      {"no opacity writes the text invisible, without a state", [](TkwTextItem& i) {
+         TkwTextEffects effects;
+         effects.SetOpacity(0);
+         i.SetTextEffects(effects);
+       }, "BT\r\n3 Tr\r\n[^]*Tf\r\n[^/]*\\(Hello\\) Tj", true},
+      {"a right-to-left metafile run is scaled to fill its advances", [](TkwTextItem& i) {
+         i.GetLines().Put(0, u"\u05E9\u05DC\u05D5\u05DD");
+         i.SetIsFromMetafile(true);
+         i.GetCharSpaceArray() = {20, 20, 20, 20};
+       }, "Tf\r\n[0-9.]+ Tz\r\n", true},
       {"parentheses and backslashes are escaped", [](TkwTextItem& i) { i.GetLines().Put(0, u"a(b)c\\d"); },
        "\\(a\\\\\\(b\\\\\\)c\\\\\\\\d\\) Tj", true},
       {"a tab becomes blanks to the next stop", [](TkwTextItem& i) { i.GetLines().Put(0, u"ab\tc"); },
