@@ -18,6 +18,10 @@
   start from the form's space.
 - pattern-line-state.pdf: the same pattern filled twice, the second time after "5 w [2 1] 0 d 1 j": the cells
   stroke with the line parameters of a fresh state both times.
+- forms/need-appearances.pdf: text and choice fields with values and no appearances in a form that asks
+  viewers to make them: fonts, sizes (0: fitted), colours and alignments of /DA and /Q, a value inherited
+  from the parent field, a combo box, multi-line and comb fields. In a folder of its own, as it is compared
+  with the oracles drawing annotations (KW_RENDER_ANNOTS=1 scripts/compare_renders.sh DIR).
 
 Every right glyph is a bar or block; every wrong one a small square, so a wrong look-up shows in the
 comparison. Needs python3-fonttools; run with the system Python from the repository root:
@@ -257,6 +261,32 @@ def pattern_line_state():
     return write_pdf(objects)
 
 
+def need_appearances():
+    fields = [
+        "/FT /Tx /T (times) /V (Times in blue) /DA (/TiRo 14 Tf 0 0 1 rg) /Rect [10 250 230 274]",
+        "/FT /Tx /T (auto) /V (Fitted red) /Q 1 /DA (/Helv 0 Tf 1 0 0 rg) /Rect [10 210 230 240]",
+        "/FT /Tx /T (right) /V (Courier right) /Q 2 /DA (/Cour 10 Tf 0 g) /Rect [10 180 230 200]",
+        "/Parent 12 0 R /Rect [10 150 230 170]",
+        "/FT /Ch /Ff 131072 /T (combo) /V (Chosen) /Opt [(Chosen) (Other)] /DA (/Helv 12 Tf 0 0.5 0 rg) "
+        "/Rect [10 120 230 140]",
+        "/FT /Tx /Ff 4096 /T (multi) /V (First line\rSecond line of the field) /DA (/Helv 10 Tf 0 g) "
+        "/Rect [10 60 230 110]",
+        "/FT /Tx /Ff 16777216 /MaxLen 5 /T (comb) /V (12345) /DA (/Cour 12 Tf 0 g) /Rect [10 20 130 44]",
+    ]
+    widgets = [b"<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R %s >>" % f.encode() for f in fields]
+    objects = [b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 12 0 R 9 0 R 10 0 R 11 0 R] "
+               b"/NeedAppearances true /DR << /Font << /Helv 13 0 R /TiRo 14 0 R /Cour 15 0 R >> >> >> >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 284] /Contents 4 0 R "
+               b"/Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+               stream(b"0.5 g 0 0 240 2 re f")] + widgets + [
+               b"<< /FT /Tx /T (parent) /V (Inherited value) /DA (/Helv 12 Tf 0 g) /Kids [8 0 R] >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"]
+    return write_pdf(objects)
+
+
 FIXTURES = {
     "text-truetype-cmaps": truetype_cmaps,
     "text-cff-opentype-cid": opentype_cid,
@@ -267,12 +297,13 @@ FIXTURES = {
     "image-not-jpeg": not_jpeg,
     "pattern-in-form": pattern_in_form,
     "pattern-line-state": pattern_line_state,
+    "forms/need-appearances": need_appearances,
 }
 
 
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
-    os.makedirs(out_dir, exist_ok=True)
+    os.makedirs(os.path.join(out_dir, "forms"), exist_ok=True)
     for name, make in FIXTURES.items():
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())
