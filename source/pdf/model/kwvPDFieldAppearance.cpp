@@ -153,17 +153,21 @@ std::vector<std::string> WrapLines(std::string_view text, const TWidths& widths,
     if (end == std::string_view::npos) end = text.size();
     std::string_view paragraph = text.substr(start, end - start);
     std::string line;
+    double lineWidth = 0;
     std::size_t at = 0;
     while (at < paragraph.size()) {
       std::size_t next = paragraph.find(' ', at);
       next = next == std::string_view::npos ? paragraph.size() : next + 1;
       const std::string_view word = paragraph.substr(at, next - at);
-      if (!line.empty() && widths.Of(line + std::string(word)) * size > room) {
+      const double wordWidth = widths.Of(word);
+      if (!line.empty() && (lineWidth + wordWidth) * size > room) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(std::move(line));
         line.clear();
+        lineWidth = 0;
       }
       line += word;
+      lineWidth += wordWidth;
       at = next;
     }
     lines.push_back(std::move(line));

@@ -461,6 +461,48 @@ TEST(TkwPDImageDevice, MadeFieldAppearancesFitAndAlign) {
   }
 }
 
+// Odd entries still give a value in its box, or nothing, never a failure: no /DA, a /DA without Tf or with a
+// negative size, a list's array of selections, a long multi-line value, a rectangle without area.
+TEST(TkwPDImageDevice, MadeFieldAppearancesOfOddEntries) {
+  std::string longText;
+  for (int i = 0; i < 6000; ++i) longText += "word and ";
+  struct Case {
+    const char* Name;
+    std::string Entries;
+    bool Shown;
+  } cases[] = {
+      {"no DA", "/FT /Tx /V (HI)", true},
+      {"DA without Tf", "/FT /Tx /V (HI) /DA (0 g)", true},
+      {"negative size", "/FT /Tx /V (HI) /DA (/Helv -12 Tf 0 g)", true},
+      {"array of selections", "/FT /Ch /V [(HI) (Other)] /DA (/Helv 12 Tf 0 g)", true},
+      {"long multi-line value", "/FT /Tx /Ff 4096 /V (" + longText + ") /DA (/Helv 0 Tf 0 g)", true},
+      {"no area", "/FT /Tx /V (HI) /DA (/Helv 12 Tf 0 g) /Rect [20 40 20 40]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rect = c.Entries.find("/Rect") == std::string::npos ? " /Rect [20 40 220 80]" : "";
+    const Bitmap b = Render(BuildTree(
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 100] /Contents 4 0 R /Annots [5 0 R] >>",
+         "<< /Length 0 >>\nstream\n\nendstream", "<< /Type /Annot /Subtype /Widget " + c.Entries + rect + " >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+        "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /Helv 6 0 R >> >> >>"));
+    // Grey counts: small sizes draw the letters pale.
+    TRect ink{240, 100, 0, 0};
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 240; ++x)
+        if (const Argb p = b.GetPixel(x, y); AlphaOf(p) > 128 && RedOf(p) < 160)
+          ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1)};
+    EXPECT_EQ(ink.Right > ink.Left, c.Shown);
+    if (c.Shown) {
+      EXPECT_GE(ink.Left, 20);
+      EXPECT_LE(ink.Right, 220);
+      EXPECT_GE(ink.Top, 20);
+      EXPECT_LE(ink.Bottom, 60);
+    }
+  }
+}
+
 TEST(TkwPDImageDevice, Helpers) {
   EXPECT_EQ(TkwPDImageDevice::FlipMatrix(Matrix(1, 2, 3, 4, 5, 6)), Matrix(1, -2, -3, 4, 5, -6));
   const TPointF empty = TkwPDImageDevice::GetPathMinXMaxY(Path());
