@@ -27,7 +27,8 @@
   inverting its samples.
 - pattern-indexed-ccitt-mask.pdf: an uncoloured tiling pattern over an Indexed base whose cell paints a
   CCITT-coded image mask.
-- text-serif-program-sans-name.pdf: embedded serif programs (bare CFF, TrueType) under names of sans faces.
+- text-serif-program-sans-name.pdf: embedded serif programs (bare CFF, TrueType) under names of sans faces,
+  also under fonts whose /Subtype names the other kind of program.
 - text-rise-scale-link.pdf: a web address shown with rise, horizontal scaling, leading and the ' and "
   operators, under a link annotation.
 - forms/need-appearances.pdf: text and choice fields with values and no appearances in a form that asks
@@ -403,18 +404,23 @@ def serif_program_sans_name():
             programs.append(buf.getvalue())
     cff, ttf = programs
     widths = " ".join(["600"] * 58)
-    fonts = [("F1", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica /FirstChar 65 /LastChar 122 "
-                    "/Widths [%s] /FontDescriptor 7 0 R >>" % widths),
-             ("F2", "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 122 /Widths [%s] "
-                    "/Encoding /WinAnsiEncoding /FontDescriptor 9 0 R >>" % widths)]
+    simple = "/FirstChar 65 /LastChar 122 /Widths [%s] " % widths
+    # F3 and F4 take the programs of the other kind than their /Subtype says.
+    fonts = [("F1", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica %s/FontDescriptor 9 0 R >>" % simple),
+             ("F2", "<< /Type /Font /Subtype /TrueType /BaseFont /Arial %s/Encoding /WinAnsiEncoding "
+                    "/FontDescriptor 11 0 R >>" % simple),
+             ("F3", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold %s/Encoding /WinAnsiEncoding "
+                    "/FontDescriptor 11 0 R >>" % simple),
+             ("F4", "<< /Type /Font /Subtype /TrueType /BaseFont /Arial %s/FontDescriptor 9 0 R >>" % simple)]
     extra = [b"<< /Type /FontDescriptor /FontName /ABCDEF+Helvetica /Flags 32 /FontBBox [-200 -300 1200 1000] "
-             b"/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 8 0 R >>",
+             b"/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 10 0 R >>",
              stream(cff, b"/Subtype /Type1C "),
              b"<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-200 -300 1200 1000] "
-             b"/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 10 0 R >>",
+             b"/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 12 0 R >>",
              stream(ttf, b"/Length1 %d " % len(ttf))]
-    content = "BT /F1 36 Tf 10 60 Td (Serif) Tj ET BT /F2 36 Tf 10 16 Td (Serif) Tj ET"
-    return page("0 0 160 110", content, fonts, extra)
+    content = ("BT /F1 36 Tf 10 148 Td (Serif) Tj ET BT /F2 36 Tf 10 104 Td (Serif) Tj ET "
+               "BT /F3 36 Tf 10 60 Td (Serif) Tj ET BT /F4 36 Tf 10 16 Td (Serif) Tj ET")
+    return page("0 0 160 198", content, fonts, extra)
 
 
 def rise_scale_link():
