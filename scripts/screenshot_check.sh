@@ -38,7 +38,7 @@
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message|inheritedform|treesilence|text]
+#         pagedown|typedpage|hiddenfields|message|inheritedform|treesilence|dacolours|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
 # "autosize", "pagedown", "typedpage", "message", "inheritedform" and "treesilence": scripts/packages/oracles.list.
@@ -241,6 +241,11 @@ inside='
       xdotool mousemove 1200 700
       stage=clicked
       return 1
+    elif [[ $check == dacolours ]]; then
+      red=$(count "#FF0000")
+      blue=$(count "#0000FF")
+      found="red text pixels $red, blue text pixels $blue"
+      ((red >= 150 && blue >= 50))
     elif [[ $check == treesilence ]]; then
       local id x y w h messages=0
       while read -r id x y w h; do
