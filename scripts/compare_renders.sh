@@ -8,6 +8,8 @@
 # 77 when a tool is missing. KW_RENDER_PAGES=N checks about N pages of each longer file, spread over it (the
 # first and the last among them), unless KW_FULL_ORACLES is set: ctest's corpus run stays lean, and
 # scripts/run_full_oracles.sh draws every page.
+# KW_RENDER_ANNOTS=1: both oracles draw the annotations too (the folder's files hold only what the page
+# drawing shows of them: values of fields whose appearances the viewer makes).
 # Timing mode (KW_RENDER_TIMING=1): each page also reports the milliseconds each of the three tools took to
 # draw it (one process each, in turn), and the end the sums and their ratios.
 set -uo pipefail
@@ -16,6 +18,9 @@ dir=${1:-$root/tests/data/pdf/render}
 draw=${KW_PDFDRAW:-$root/build/asan/tests/pdf/tools/kw_pdfdraw}
 expected=$root/tests/data/pdf/render/expected-differences.txt
 max_pages=${KW_RENDER_PAGES:-0}
+annots=${KW_RENDER_ANNOTS:-0}
+hide=-hide-annotations
+[[ $annots != 0 ]] && hide=
 [[ -n ${KW_FULL_ORACLES:-} && ${KW_FULL_ORACLES} != 0 ]] && max_pages=0
 for tool in pdftoppm pdfinfo mutool compare identify "$draw"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool"; exit 77; }
@@ -41,13 +46,15 @@ for f in "$dir"/*.pdf; do
   name=$(basename "$f")
   pages=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ { print $2 }')
   [ -n "$pages" ] || { echo "$name: oracles cannot read it"; continue; }
-  mutool run "$work/strip.js" "$f" "$work/stripped.pdf" >/dev/null 2>&1 || cp "$f" "$work/stripped.pdf"
+  if [[ $annots != 0 ]] || ! mutool run "$work/strip.js" "$f" "$work/stripped.pdf" >/dev/null 2>&1; then
+    cp "$f" "$work/stripped.pdf"
+  fi
   step=1
   ((max_pages > 0 && pages > max_pages)) && step=$(((pages + max_pages - 1) / max_pages))
   for ((p = 1; p <= pages; p++)); do
     (((p - 1) % step == 0 || p == pages)) || continue
     t0=$(now_ms)
-    pdftoppm -r 96 -cropbox -hide-annotations -png -singlefile -f "$p" -l "$p" "$f" "$work/poppler" 2>/dev/null
+    pdftoppm -r 96 -cropbox $hide -png -singlefile -f "$p" -l "$p" "$f" "$work/poppler" 2>/dev/null
     t1=$(now_ms)
     mutool draw -q -r 96 -o "$work/mupdf.png" "$work/stripped.pdf" "$p" 2>/dev/null
     t2=$(now_ms)

@@ -38,10 +38,10 @@
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message|inheritedform|text]
+#         pagedown|typedpage|hiddenfields|message|inheritedform|treesilence|dacolours|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
-# "autosize", "pagedown", "typedpage", "message" and "inheritedform": scripts/packages/oracles.list.
+# "autosize", "pagedown", "typedpage", "message", "inheritedform" and "treesilence": scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -241,6 +241,44 @@ inside='
       xdotool mousemove 1200 700
       stage=clicked
       return 1
+    elif [[ $check == dacolours ]]; then
+      red=$(count "#FF0000")
+      blue=$(count "#0000FF")
+      found="red text pixels $red, blue text pixels $blue"
+      ((red >= 150 && blue >= 50))
+    elif [[ $check == treesilence ]]; then
+      local id x y w h messages=0
+      while read -r id x y w h; do
+        if ((w < 1000 && w >= 100 && h >= 60)); then messages=$((messages + 1)); fi
+      done < <(windows)
+      if [[ $stage == start ]]; then
+        red=$(count "#FF0000")
+        found="red pixels $red"
+        ((red >= 20000)) || return 1
+        local row
+        row=$(box_of "#308CC6")
+        [[ $row =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { found="no marked row in the tree"; return 1; }
+        if [[ $row != "$field" ]]; then field=$row other=0 found="the marked row moves"; return 1; fi
+        other=$((other + 1))
+        ((other >= 3)) || return 1
+        xdotool mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) click 1
+        sleep 1
+        xdotool key Down
+        stage=archive moved=$SECONDS found="on the archive"
+        return 1
+      fi
+      if [[ $stage == damaged ]]; then
+        found="messages on the damaged file: $messages"
+        ((messages <= 1)) || return 2
+        ((messages == 1))
+        return
+      fi
+      ((messages == 0)) || { found="a message on the $stage"; return 2; }
+      ((SECONDS - moved >= 3)) || return 1
+      xdotool key Down
+      if [[ $stage == archive ]]; then stage=script; else stage=damaged; fi
+      moved=$SECONDS found="on the $stage"
+      return 1
     elif [[ $check == message ]]; then
       name=$(basename "$document")
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)
@@ -270,11 +308,22 @@ inside='
   typed=0
   field=""
   other=""
+  moved=0
   if [[ $check == pagedown || $check == typedpage ]]; then
     # A script beside the document: the file the tree would select after it.
     folder=$(mktemp -d)
     cp "$document" "$folder/colour_pages.pdf"
     printf "#!/bin/sh\necho hello\n" > "$folder/zz_script.sh"
+    document=$folder/colour_pages.pdf
+  fi
+  if [[ $check == treesilence ]]; then
+    # Names that sort after the open file: the archive, the script, then the damaged PDF, in a folder near
+    # the root, whose names the tree shows whole.
+    folder=$(mktemp -d)
+    cp "$document" "$folder/colour_pages.pdf"
+    printf "PK\003\004" > "$folder/m_archive.zip"
+    printf "#!/bin/sh\necho hello\n" > "$folder/n_script.sh"
+    cp "$(dirname "$document")/unreadable.pdf" "$folder/z_unreadable.pdf"
     document=$folder/colour_pages.pdf
   fi
   QT_QPA_PLATFORM=xcb "$1" "$document" & pid=$!

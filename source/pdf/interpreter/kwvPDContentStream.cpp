@@ -128,7 +128,7 @@ const TkwPDContentStream::TkwOperator* TkwPDContentStream::FindOperator(std::str
         {"CS", 1, "4", &C::OpSetStrokeColorSpace},
         {"d", 2, "52", &C::OpSetDash},
         {"d0", 2, "22", &C::OpNothing},
-        {"d1", 6, "222222", &C::OpNothing},
+        {"d1", 6, "222222", &C::OpSetCacheDevice},
         {"Do", 1, "4", &C::OpXObject},
         {"DP", 2, "46", &C::OpNothing},
         {"EI", 0, "", &C::OpNothing},
@@ -295,6 +295,12 @@ void TkwPDContentStream::RunLoop() {
 void TkwPDContentStream::Dispatch(std::string_view name) {
   const TkwOperator* op = FindOperator(name);
   if (op == nullptr) return;
+  if (FUncolouredGlyph) {
+    static constexpr std::string_view kColourOperators[] = {"cs", "CS", "g", "G", "k", "K", "rg", "RG",
+                                                            "sc", "SC", "scn", "SCN"};
+    if (std::find(std::begin(kColourOperators), std::end(kColourOperators), name) != std::end(kColourOperators))
+      return;
+  }
   int used = FNumArgs;
   if (op->NumArgs >= 0) {
     if (FNumArgs < op->NumArgs) return;
@@ -867,5 +873,7 @@ void TkwPDContentStream::OpEndIgnoreUndef(TArgs&, int) {
 }
 
 void TkwPDContentStream::OpNothing(TArgs&, int) {}
+
+void TkwPDContentStream::OpSetCacheDevice(TArgs&, int) { FUncolouredGlyph = FIsNestedCall; }
 
 }  // namespace kw

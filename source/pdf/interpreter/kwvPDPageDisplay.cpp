@@ -1,16 +1,54 @@
 #include "kwvPDContentStream.h"
 #include "kwvPDContents.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDExportDevice.h"
+#include "kwvPDFDocumentHandler.h"
+#include "kwvPDFieldAppearance.h"
+#include "kwvPDForm.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
 #include "kwvPDState.h"
+#include "kwvPDStream.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <vector>
 
 // Running a page: its box and crop, then its content streams in order as one stream.
 
 namespace kw {
+
+namespace {
+
+// The appearances a viewer makes for the page's fields (a form that asks for them), drawn with the page as
+// the values it shows; empty for a page without such fields.
+std::vector<std::unique_ptr<TkwPDStream>> MadeAppearances(TkwPDElement& contents) {
+  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(contents.GetParentDoc());
+  auto* page = dynamic_cast<TkwPDPage*>(contents.GetParentElement());
+  TkwPDDictionary* pageDict = page != nullptr ? page->GetDictionary() : nullptr;
+  if (document == nullptr || pageDict == nullptr) return {};
+  try {
+    return MakeFieldAppearances(*document, *pageDict);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// Over the page's content, from the state the page started in.
+void DrawMadeAppearances(TkwPDExportDevice& exportDev, TkwObject* document,
+                         const std::vector<std::unique_ptr<TkwPDStream>>& made, TkwPDState& state) {
+  for (const auto& stream : made) {
+    try {
+      TkwPDForm form(document, nullptr, stream.get());
+      exportDev.DrawFormXObject(state, form);
+    } catch (const std::exception&) {
+      // A value that cannot be drawn is left out; the others still draw.
+    }
+  }
+}
+
+}  // namespace
 
 void TkwPDPage::Display(TkwPDExportDevice& outDev, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                         bool printing, bool renderAnnots) {
@@ -45,10 +83,13 @@ void TkwPDPage::DisplaySlice(TkwPDExportDevice& outDev, double hDPI, double vDPI
 void TkwPDContents::Display(TkwPDExportDevice& exportDev, double hDPI, double vDPI, int pageNum, int rotate,
                             const TkwPDRect* box, const TkwPDRect* cropBox, bool renderAnnots) {
   const int count = GetStreamCount();
+  const std::vector<std::unique_ptr<TkwPDStream>> made =
+      renderAnnots ? MadeAppearances(*this) : std::vector<std::unique_ptr<TkwPDStream>>();
   if (count < 1) {
     TkwPDState state(hDPI, vDPI, rotate, cropBox);
     exportDev.StartPage(pageNum, state);
     if (renderAnnots) RenderAnnots(exportDev, hDPI, vDPI, cropBox);
+    DrawMadeAppearances(exportDev, GetParentDoc(), made, state);
     exportDev.EndPage();
     return;
   }
@@ -74,6 +115,8 @@ void TkwPDContents::Display(TkwPDExportDevice& exportDev, double hDPI, double vD
     exportDev.Clip(state);
     state.ClearPath();
   }
+  // Kept for the made appearances, whatever states the content leaves open.
+  if (!made.empty()) exportDev.SaveState(*first->GetState());
   TkwPDContentStream* previous = nullptr;
   for (const auto& stream : *FContentStrmList) {
     if (previous != nullptr) {
@@ -85,6 +128,11 @@ void TkwPDContents::Display(TkwPDExportDevice& exportDev, double hDPI, double vD
     previous = stream.get();
   }
   if (renderAnnots) RenderAnnots(exportDev, hDPI, vDPI, cropBox);
+  if (!made.empty()) {
+    TkwPDState state(hDPI, vDPI, rotate, cropBox);
+    exportDev.ResetDevice(state);
+    DrawMadeAppearances(exportDev, GetParentDoc(), made, state);
+  }
 }
 
 }  // namespace kw

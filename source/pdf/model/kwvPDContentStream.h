@@ -211,6 +211,8 @@ class TkwPDContentStream : public TkwPDElement {
   void OpBeginIgnoreUndef(TArgs& args, int count);
   void OpEndIgnoreUndef(TArgs& args, int count);
   void OpNothing(TArgs& args, int count);
+  // "d1": the glyph is a shape painted in the colour of the text; its own colour operators are ignored.
+  void OpSetCacheDevice(TArgs& args, int count);
   void DrawInlineImage(std::unique_ptr<TkwPDDictionary> dict);
   // Writer helpers.
   void WriteText(std::string_view text);
@@ -235,6 +237,7 @@ class TkwPDContentStream : public TkwPDElement {
   bool FRunning = false;
   bool FFontChanged = false;
   bool FIsCapitalTJ = false;  // an element of a "TJ" array is being shown
+  bool FUncolouredGlyph = false;  // a glyph procedure that began with "d1"
   std::u16string FUnits;      // the string being shown, one unit per byte
   TArgs FArgs;
   int FNumArgs = 0;

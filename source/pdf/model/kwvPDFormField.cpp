@@ -161,6 +161,42 @@ double DAFontSize(std::string_view da) {
   return size;
 }
 
+bool DAFillColor(std::string_view da, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
+  std::vector<std::string_view> tokens;
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+  for (std::size_t i = 0; i < da.size();) {
+    while (i < da.size() && isSpace(da[i])) ++i;
+    const std::size_t start = i;
+    while (i < da.size() && !isSpace(da[i])) ++i;
+    if (i > start) tokens.push_back(da.substr(start, i - start));
+  }
+  const auto component = [](std::string_view token, double& value) {
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(value)) return false;
+    value = std::clamp(value, 0.0, 1.0);
+    return true;
+  };
+  const auto byte = [](double value) { return static_cast<std::uint8_t>(std::nearbyint(value * 255)); };
+  bool found = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::size_t count = tokens[i] == "g" ? 1 : tokens[i] == "rg" ? 3 : tokens[i] == "k" ? 4 : 0;
+    if (count == 0 || i < count) continue;
+    double v[4] = {0, 0, 0, 0};
+    bool numbers = true;
+    for (std::size_t k = 0; k < count; ++k) numbers = numbers && component(tokens[i - count + k], v[k]);
+    if (!numbers) continue;
+    if (count == 1) {
+      red = green = blue = byte(v[0]);
+    } else if (count == 3) {
+      red = byte(v[0]), green = byte(v[1]), blue = byte(v[2]);
+    } else {
+      red = byte((1 - v[0]) * (1 - v[3])), green = byte((1 - v[1]) * (1 - v[3])), blue = byte((1 - v[2]) * (1 - v[3]));
+    }
+    found = true;
+  }
+  return found;
+}
+
 // ---- the field
 
 TkwPDFormField::TkwPDFormField() : FFont(std::make_unique<pdf::TkwFont>()) {

@@ -328,5 +328,8 @@ class TkwPDFormComboBox : public TkwPDFormChoiceBox {
 // The font size the last "Tf" of a default appearance string sets, as written: 0 asks for an automatic
 // size. -1 when the string has no Tf after a number.
 [[nodiscard]] double DAFontSize(std::string_view da);
+// The fill colour the last "g", "rg" or "k" of a default appearance string sets, as 8-bit red, green and
+// blue (CMYK by the plain complement); false when it sets none.
+[[nodiscard]] bool DAFillColor(std::string_view da, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
 
 }  // namespace kw

@@ -5,10 +5,15 @@
 #include <QPainter>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
+#include <exception>
 
 #include "Numbers.h"
+#include "kwvFont.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFormField.h"
+#include "kwvPDRect.h"
 
 namespace kw {
 
@@ -27,6 +32,19 @@ Qt::Alignment InputAlignment(TkwFieldJustification justification) {
 
 // Border and padding of a field, in pixels on each side, inside which an automatic size fits its line.
 constexpr int kAutoSizeInset = 2;
+
+// The face a /DA's font names: the family of its base font, the standard resource names of forms read as the
+// faces they stand for.
+QFont DAFace(const pdf::TkwFont& font) {
+  QString family = QString::fromStdString(font.GetName()).trimmed();
+  if (family == QStringLiteral("Helv")) family = QStringLiteral("Helvetica");
+  if (family == QStringLiteral("TiRo") || family == QStringLiteral("TiBo")) family = QStringLiteral("Times");
+  if (family == QStringLiteral("Cour")) family = QStringLiteral("Courier");
+  QFont face(family);
+  face.setBold(font.GetStyle().Contains(TkwFontStyle::fsBold));
+  face.setItalic(font.GetStyle().Contains(TkwFontStyle::fsItalic));
+  return face;
+}
 
 }  // namespace
 
@@ -160,9 +178,23 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
   QFont face(QStringLiteral("Arial"));
   setFont(face);
   FValue = UTF8ToUnicode(field->GetValue());
+  const AnsiString& da = field->GetFieldRec().DAValue;
   if (auto* text = dynamic_cast<TkwPDFormTextField*>(field)) {
     FIsCombed = text->GetIsComb();
-    FIsAutoSized = !text->GetIsMultiLine() && DAFontSize(field->GetFieldRec().DAValue) == 0;
+    FIsAutoSized = !text->GetIsMultiLine() && DAFontSize(da) == 0;
+  }
+  try {
+    TkwPDDictionary* dict = field->GetDictionary();
+    auto* appearances = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
+    FUsesDA = dict != nullptr && field->GetNeedAppearances() && field->GetFont() != nullptr &&
+              (appearances == nullptr || appearances->LookUp("N") == nullptr);
+  } catch (const std::exception&) {
+    FUsesDA = false;
+  }
+  if (FUsesDA) {
+    FDAFace = DAFace(*field->GetFont());
+    FDASize = std::max(0.0, DAFontSize(da));
+    if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
   }
   setToolTip(QString::fromStdString(field->GetFieldName()));
 }
@@ -174,9 +206,23 @@ TkwEditFormWidget::~TkwEditFormWidget() {
   delete input;
 }
 
+QColor TkwEditFormWidget::TextColor() const {
+  return FUsesDA && FDAColor.isValid() ? FDAColor : palette().color(QPalette::WindowText);
+}
+
 QFont TkwEditFormWidget::TextFont() const {
   QFont bold = font();
   bold.setBold(true);
+  if (FUsesDA) {
+    bold = FDAFace;
+    // Points to the widget's pixels: the field's rectangle against the widget, whatever the page's turn.
+    TkwPDRect* rect = GetPageElement()->GetRect();
+    const double points = rect != nullptr ? std::abs((rect->GetRight() - rect->GetLeft()) *
+                                                     (rect->GetTop() - rect->GetBottom()))
+                                          : 0;
+    const double scale = points > 0 ? std::sqrt(double(width()) * height() / points) : 96.0 / 72.0;
+    if (FDASize > 0 && !FIsAutoSized) bold.setPixelSize(std::max(1, RoundInt(FDASize * scale)));
+  }
   if (!FIsAutoSized) return bold;
   // The line height grows about in proportion to the pixel size: one measurement at the room's size comes
   // close, and steps of a pixel settle on the largest size whose line fits.
@@ -205,7 +251,7 @@ void TkwEditFormWidget::paintEvent(QPaintEvent*) {
   FBrushColor = FInput != nullptr && FInput->hasFocus() ? QColor(Qt::white) : kFormFieldBackground;
   if (FBrushColor == QColor(Qt::white)) return;
   painter.setFont(TextFont());
-  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setPen(TextColor());
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(FBrushColor);
   const QString value = ToQString(FValue);
@@ -257,6 +303,11 @@ void TkwEditFormWidget::ActivateInput() {
     option.setAlignment(InputAlignment(field->GetJustification()));
     FInput->document()->setDefaultTextOption(option);
     FInput->setEnabled(!field->GetIsReadOnly());
+    if (FUsesDA && FDAColor.isValid()) {
+      QPalette colours = FInput->palette();
+      colours.setColor(QPalette::Text, FDAColor);
+      FInput->setPalette(colours);
+    }
   }
   const AnsiString value = field->GetValue();
   FShown = value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue;

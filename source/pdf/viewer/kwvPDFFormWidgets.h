@@ -129,9 +129,14 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   bool GetIsCombed() const noexcept { return FIsCombed; }
   // A single-line field whose default appearance asks for an automatic font size.
   bool GetIsAutoSized() const noexcept { return FIsAutoSized; }
-  // The bold font the value is painted and edited in; for an automatic size the largest whose line fits the
-  // widget's height inside the field's border and padding.
+  // The font the value is painted and edited in: bold, or, where the viewer makes the field's appearance
+  // (the form asks for it and the field has none), the face and size of its /DA at the current zoom; for an
+  // automatic size the largest whose line fits the widget's height inside the field's border and padding.
   QFont TextFont() const;
+  // Where the viewer makes the field's appearance: the value takes the /DA's face, size and colour.
+  bool GetUsesDA() const noexcept { return FUsesDA; }
+  // The colour the value is painted and edited in.
+  QColor TextColor() const;
   // Null before the first activation.
   TkwEditInput* GetInput() const noexcept { return FInput.data(); }
   // Shows the input on the widget with the value (the field's default while its value is empty) and
@@ -159,6 +164,10 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   UnicodeString FShown;  // the text the input was given at its activation
   bool FIsCombed = false;
   bool FIsAutoSized = false;
+  bool FUsesDA = false;
+  QFont FDAFace;
+  double FDASize = 0;  // points; 0 for an automatic size
+  QColor FDAColor;     // invalid where the /DA sets none
   QPointer<TkwEditInput> FInput;
 };
 

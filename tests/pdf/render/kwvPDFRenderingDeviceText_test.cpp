@@ -364,6 +364,35 @@ TEST(TkwPDImageDeviceText, Type3GlyphsClipInTheClippingModesAndHideInTheInvisibl
                    {"mode 7", "mode 3", "mode 4"});
 }
 
+// A glyph that begins with d1 is a shape painted in the text's colour: its own colour operators (of every
+// kind, stroking ones and colour spaces too) change nothing, also for later glyphs; a d0 glyph keeps its
+// colours. Pages in pairs that must look alike.
+TEST(TkwPDImageDeviceText, Type3GlyphsOfD1IgnoreTheirColourOperators) {
+  const std::string text = "BT /F1 36 Tf 10 15 Td ";
+  const std::string a = " 13.6 18.6 28.8 28.8 re f", b = " 46 15 36 18 re f";
+  const std::vector<std::string> contents = {
+      "1 0 0 rg " + text + "(a) Tj ET", "1 0 0 rg" + a,
+      "1 0 0 rg " + text + "(aa) Tj ET", "1 0 0 rg" + a + " 49.6 18.6 28.8 28.8 re f",
+      "1 0 0 rg " + text + "(ab) Tj ET", "1 0 0 rg" + a + " 0 0 1 rg" + b,
+  };
+  const int pages = static_cast<int>(contents.size());
+  const int firstProcedure = 3 + pages * 2 + 1;
+  const std::string font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+                           "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /sq " +
+                           std::to_string(firstProcedure) + " 0 R /half " + std::to_string(firstProcedure + 1) +
+                           " 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /half] >> /FirstChar 97 "
+                           "/LastChar 98 /Widths [1000 1000] /Resources << >> >>";
+  const auto procedure = [](const std::string& body) {
+    return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+  };
+  ExpectPairsAlike(
+      DrawPages(TextFile(contents, {font},
+                         {procedure("1000 0 0 0 1000 1000 d1 0 1 0 rg /DeviceCMYK cs 1 0 0 0 sc 0 0 1 RG "
+                                    "0 g 0.5 0.5 0.5 0 k 100 100 800 800 re f"),
+                          procedure("1000 0 d0 0 0 1 rg 0 0 1000 500 re f")})),
+      {"one glyph", "two glyphs", "d1 then d0"});
+}
+
 TEST(TkwPDImageDeviceText, EachTextOperatorFillsWithItsOwnColourAndBeforeLaterDrawing) {
   // Blue A, red B, and a green square over the right half of B.
   const std::vector<Bitmap> pages = DrawPages(TextFile(

@@ -367,6 +367,142 @@ TEST_F(DeviceFixture, PageFrameBackgroundAndSuccessivePages) {
   EXPECT_EQ(Out.GetPosition(), Out.GetSize());
 }
 
+// The box of the pixels of the given colour (within a tolerance) in the rectangle; empty when there are none.
+TRect InkOf(const Bitmap& b, Argb colour, const TRect& within) {
+  TRect box{within.Right, within.Bottom, within.Left, within.Top};
+  for (int y = within.Top; y < within.Bottom; ++y)
+    for (int x = within.Left; x < within.Right; ++x) {
+      const Argb c = b.GetPixel(x, y);
+      if (AlphaOf(c) < 128 || std::abs(RedOf(c) - RedOf(colour)) > 60 || std::abs(GreenOf(c) - GreenOf(colour)) > 60 ||
+          std::abs(BlueOf(c) - BlueOf(colour)) > 60)
+        continue;
+      box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+    }
+  return box.Right > box.Left ? box : TRect{};
+}
+
+// A text field without an appearance, in a form that asks viewers to make them, shows its value with the
+// page in the colour and size of its /DA, inside its rectangle (a 200 x 40 pt box 20 pt from the bottom left
+// of a 240 x 100 page), whatever states the content leaves open; otherwise the page shows nothing of it.
+TEST(TkwPDImageDevice, FieldValuesWhereTheFormAsksViewersToMakeAppearances) {
+  const std::string dr = "/DR << /Font << /Helv 9 0 R >> >>";
+  const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  const std::string parent = "<< /FT /Tx /T (p) /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg) /Kids [5 0 R] >>";
+  struct Case {
+    const char* Name;
+    std::string Widget, Content, Form;
+    bool Shown;
+  } cases[] = {
+      {"drawn", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", true},
+      {"inherited", "/Parent 6 0 R", "", "/NeedAppearances true", true},
+      {"after open states", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)",
+       "q 0.2 0 0 0.2 0 0 cm 0 0 10 10 re W n q 0 g", "/NeedAppearances true", true},
+      {"no request", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances false", false},
+      {"own appearance", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg) /AP << /N 7 0 R >>", "",
+       "/NeedAppearances true", false},
+      {"hidden", "/FT /Tx /F 2 /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},
+      {"button", "/FT /Btn /V /HHHH /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},
+      {"empty value", "/FT /Tx /V () /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string content = c.Content;
+    const Bitmap b = Render(BuildTree(
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 100] /Contents 4 0 R /Annots [5 0 R] >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Annot /Subtype /Widget /Rect [20 40 220 80] " + c.Widget + " >>", parent,
+         "<< /Length 0 /Type /XObject /Subtype /Form /BBox [0 0 200 40] >>\nstream\n\nendstream", "<< >>", helv},
+        "/AcroForm << /Fields [5 0 R] " + c.Form + " " + dr + " >>"));
+    ASSERT_EQ(b.GetWidth(), 240);
+    const TRect red = InkOf(b, kRed, {0, 0, 240, 100});
+    if (!c.Shown) {
+      EXPECT_EQ(red.Right, red.Left);
+      continue;
+    }
+    // Left-justified two points in, its capitals 0.72 of 20 points high, in the box.
+    EXPECT_NEAR(red.Left, 22, 2);
+    EXPECT_NEAR(red.Bottom - red.Top, 14, 2);
+    EXPECT_GE(red.Top, 20);
+    EXPECT_LE(red.Bottom, 60);
+  }
+}
+
+// Size 0 fits the value to the box: the height where the value is short, the width where it is long;
+// /Q 1 and 2 centre it and put it on the right.
+TEST(TkwPDImageDevice, MadeFieldAppearancesFitAndAlign) {
+  const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  struct Case {
+    const char* Name;
+    const char* Entries;
+    int Left, Right, Height;  // of the ink, -1 where it does not matter
+  } cases[] = {
+      {"fits the height", "/V (HI) /DA (/Helv 0 Tf 1 0 0 rg)", 23, -1, 29},   // 40 pt high: capitals of 0.72 em
+      {"fits the width", "/V (HHHHHHHHHHHHHHHHHHHH) /DA (/Helv 0 Tf 1 0 0 rg)", 23, 209, 9},
+      {"centred", "/V (HI) /Q 1 /DA (/Helv 10 Tf 1 0 0 rg)", 116, 124, 7},
+      {"right", "/V (HI) /Q 2 /DA (/Helv 10 Tf 1 0 0 rg)", 209, 216, 7},
+      {"font missing from the resources", "/V (HI) /DA (/Nope 10 Tf 1 0 0 rg)", 23, 30, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bitmap b = Render(BuildTree(
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 100] /Contents 4 0 R /Annots [5 0 R] >>",
+         "<< /Length 0 >>\nstream\n\nendstream",
+         std::string("<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [20 40 220 80] ") + c.Entries + " >>", helv},
+        "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /Helv 6 0 R >> >> >>"));
+    const TRect red = InkOf(b, kRed, {0, 0, 240, 100});
+    ASSERT_GT(red.Right, red.Left);
+    if (c.Left >= 0) EXPECT_NEAR(red.Left, c.Left, 3);
+    if (c.Right >= 0) EXPECT_NEAR(red.Right, c.Right, 3);
+    if (c.Height >= 0) EXPECT_NEAR(red.Bottom - red.Top, c.Height, 2);
+    EXPECT_GE(red.Left, 20);
+    EXPECT_LE(red.Right, 220);
+  }
+}
+
+// Odd entries still give a value in its box, or nothing, never a failure: no /DA, a /DA without Tf or with a
+// negative size, a list's array of selections, a long multi-line value, a rectangle without area.
+TEST(TkwPDImageDevice, MadeFieldAppearancesOfOddEntries) {
+  std::string longText;
+  for (int i = 0; i < 6000; ++i) longText += "word and ";
+  struct Case {
+    const char* Name;
+    std::string Entries;
+    bool Shown;
+  } cases[] = {
+      {"no DA", "/FT /Tx /V (HI)", true},
+      {"DA without Tf", "/FT /Tx /V (HI) /DA (0 g)", true},
+      {"negative size", "/FT /Tx /V (HI) /DA (/Helv -12 Tf 0 g)", true},
+      {"array of selections", "/FT /Ch /V [(HI) (Other)] /DA (/Helv 12 Tf 0 g)", true},
+      {"long multi-line value", "/FT /Tx /Ff 4096 /V (" + longText + ") /DA (/Helv 0 Tf 0 g)", true},
+      {"no area", "/FT /Tx /V (HI) /DA (/Helv 12 Tf 0 g) /Rect [20 40 20 40]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rect = c.Entries.find("/Rect") == std::string::npos ? " /Rect [20 40 220 80]" : "";
+    const Bitmap b = Render(BuildTree(
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 100] /Contents 4 0 R /Annots [5 0 R] >>",
+         "<< /Length 0 >>\nstream\n\nendstream", "<< /Type /Annot /Subtype /Widget " + c.Entries + rect + " >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+        "/AcroForm << /Fields [5 0 R] /NeedAppearances true /DR << /Font << /Helv 6 0 R >> >> >>"));
+    // Grey counts: small sizes draw the letters pale.
+    TRect ink{240, 100, 0, 0};
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 240; ++x)
+        if (const Argb p = b.GetPixel(x, y); AlphaOf(p) > 128 && RedOf(p) < 160)
+          ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1)};
+    EXPECT_EQ(ink.Right > ink.Left, c.Shown);
+    if (c.Shown) {
+      EXPECT_GE(ink.Left, 20);
+      EXPECT_LE(ink.Right, 220);
+      EXPECT_GE(ink.Top, 20);
+      EXPECT_LE(ink.Bottom, 60);
+    }
+  }
+}
+
 TEST(TkwPDImageDevice, Helpers) {
   EXPECT_EQ(TkwPDImageDevice::FlipMatrix(Matrix(1, 2, 3, 4, 5, 6)), Matrix(1, -2, -3, 4, 5, -6));
   const TPointF empty = TkwPDImageDevice::GetPathMinXMaxY(Path());

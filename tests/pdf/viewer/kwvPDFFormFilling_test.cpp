@@ -324,6 +324,67 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
   }
 }
 
+// Where the form asks viewers to make appearances, a field without one paints and edits its value in the
+// face, size and colour of its /DA (size 0: fitted to the height); a field with an appearance, or in a form
+// that does not ask, keeps the bold widget font.
+TEST_F(FormFillingTest, FieldsWhoseAppearanceTheViewerMakesUseTheirDefaultAppearance) {
+  const std::string fonts =
+      "/DR << /Font << /TiRo << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+      "/Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const auto form = [&fonts](const std::string& need) {
+    return test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R]"),
+                            Field("Tx", "Times", "72 650 372 686", 3, "/V (MMMM) /DA (/TiRo 24 Tf 0 0 1 rg)"),
+                            Field("Tx", "Auto", "72 600 372 636", 3, "/V (MMMM) /DA (/Helv 0 Tf 1 0 0 rg)"),
+                            Field("Tx", "Drawn", "72 550 372 586", 3,
+                                  "/V (MMMM) /DA (/TiRo 24 Tf 0 0 1 rg) /AP << /N 7 0 R >>"),
+                            "<< /Length 0 /Subtype /Form /BBox [0 0 300 36] >>\nstream\n\nendstream"},
+                           "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R] " + need + " " + fonts + " >>");
+  };
+  Open(form("/NeedAppearances true"));
+  auto* times = dynamic_cast<TkwEditFormWidget*>(Widget("Times"));
+  auto* automatic = dynamic_cast<TkwEditFormWidget*>(Widget("Auto"));
+  auto* drawn = dynamic_cast<TkwEditFormWidget*>(Widget("Drawn"));
+  ASSERT_TRUE(times != nullptr && automatic != nullptr && drawn != nullptr);
+  EXPECT_TRUE(times->GetUsesDA());
+  EXPECT_TRUE(automatic->GetUsesDA());
+  EXPECT_FALSE(drawn->GetUsesDA());
+  EXPECT_TRUE(drawn->TextFont().bold());
+  for (const int zoom : {100, 200}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    QCoreApplication::processEvents();
+    const QFont face = times->TextFont();
+    EXPECT_FALSE(face.bold());
+    EXPECT_EQ(face.family(), QStringLiteral("Times"));
+    // 24 points at the widget's pixels per point (36 points high).
+    EXPECT_NEAR(face.pixelSize(), 24.0 * times->height() / 36, 1.5);
+    EXPECT_EQ(times->TextColor(), QColor(0, 0, 255));
+    EXPECT_EQ(automatic->TextColor(), QColor(255, 0, 0));
+    EXPECT_GE(QFontMetrics(automatic->TextFont()).height(), automatic->height() - 8);
+    // Painted in the /DA's colour.
+    times->repaint();
+    const QImage image = times->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        blue += c.blue() > 200 && c.red() < 80 && c.green() < 80;
+      }
+    EXPECT_GT(blue, 20);
+    // Edited in the same face and colour.
+    times->ActivateInput();
+    EXPECT_EQ(times->GetInput()->font(), face);
+    EXPECT_EQ(times->GetInput()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    automatic->ActivateInput();
+  }
+  Open(form("/NeedAppearances false"));
+  auto* plain = dynamic_cast<TkwEditFormWidget*>(Widget("Times"));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->GetUsesDA());
+  EXPECT_TRUE(plain->TextFont().bold());
+}
+
 TEST_F(FormFillingTest, InputLimitsReadOnlyAndCombWithoutLength) {
   Open(TwoPageForm());
   auto* town = dynamic_cast<TkwEditFormWidget*>(Widget("Town"));
