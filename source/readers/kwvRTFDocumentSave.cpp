@@ -125,6 +125,8 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
       if (element == nullptr || element->GetText().empty() || element->GetText() == u" ") continue;
       CopyTextElement(*element, *copies);
     }
+    // A page's text at a time: the source makes it again when asked.
+    ReleasePageElements(*page);
     auto data = std::make_unique<TkwPageData>();
     data->SetPageHeight(size.Height * pointsPerUnit);
     data->SetPageWidth(size.Width * pointsPerUnit);
@@ -154,6 +156,8 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
       throw;
     }
     collect();
+    // The sections keep the elements' text and fonts; their character boxes served the reflow only.
+    FCopies.back()->DropCharacterBoxes();
   }
 }
 

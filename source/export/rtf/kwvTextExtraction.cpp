@@ -10,6 +10,7 @@
 
 #include "kwColumnAndTableAnalyzer.h"
 #include "kwGroupAnalyzer.h"
+#include "kwPageElements.h"
 #include "kwUtils.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextDocument.h"
@@ -280,6 +281,8 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     }
     TkwTextElementStore copies;
     CopyTextElements(elements, copies);
+    // A page's text at a time: the source makes it again when asked.
+    ReleasePageElements(*page);
     rtf::TkwLineAnalyzer(copies.Items, lines, &spaceWidths);
   }
 }

@@ -16,6 +16,7 @@
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwPNGHandler.h"
+#include "kwPageElements.h"
 #include "kwvTextDocument.h"
 
 namespace kw {
@@ -189,10 +190,12 @@ TEST(TextLineBuilderTest, BuilderPagesGiveTheirLinesExactly) {
 // ---------------------------------------------------------------------------------------------------------
 // Assign
 
-class TElementsPage : public TkwBasePage {
+class TElementsPage : public TkwBasePage, public IkwReleasablePageElements {
  public:
   TTestPage Data;
+  int Released = 0;
   TkwDocItemList& GetPageElements() override { return Data.Page.GetDocItems(); }
+  void ReleasePageElements() noexcept override { ++Released; }
 };
 
 class TPagesDocument : public TkwBaseDocument {
@@ -232,6 +235,19 @@ TEST(TextDocumentAssignTest, PageRanges) {
     EXPECT_EQ(LinesOf(*target.GetLines()), c.Lines);
     EXPECT_FALSE(target.GetIsLoaded());
   }
+}
+
+// A page's elements are let go once its text is taken, each time it is taken, so that a long document holds
+// one page's at a time.
+TEST(TextDocumentAssignTest, EachPageLetsGoOfItsElements) {
+  TPagesDocument source(3);
+  TkwTextDocument target;
+  target.Assign(source, u"1,3,3");
+  EXPECT_EQ(LinesOf(*target.GetLines()), (std::vector<UnicodeString>{u"Page 1", u"page 1", u"Page 3", u"page 3",
+                                                                      u"Page 3", u"page 3"}));
+  EXPECT_EQ(source.Pages[0]->Released, 1);
+  EXPECT_EQ(source.Pages[1]->Released, 0);
+  EXPECT_EQ(source.Pages[2]->Released, 2);
 }
 
 TEST(TextDocumentAssignTest, ARejectedRangeChangesNothing) {
