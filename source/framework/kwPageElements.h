@@ -25,7 +25,8 @@ inline void ReleasePageElements(TkwPage& page) noexcept {
   if (auto* releasable = dynamic_cast<IkwReleasablePageElements*>(&page)) releasable->ReleasePageElements();
 }
 
-// Rectangles made in blocks, for the many character boxes of a page: an allocation per block, not per box.
+// Rectangles made in blocks, for the many character boxes of a page: an allocation per block, not per box,
+// blocks small enough to stay on the heap rather than be mapped and unmapped page after page.
 // Each rectangle keeps its address until the store is cleared or goes.
 class TkWRectFStore {
  public:
@@ -45,7 +46,7 @@ class TkWRectFStore {
 
  private:
   static constexpr std::size_t kFirstBlock = 64;
-  static constexpr std::size_t kLastBlock = 4096;
+  static constexpr std::size_t kLastBlock = 1024;
   std::vector<std::vector<TkWRectF>> FBlocks;
   std::size_t FCount = 0;
 };
