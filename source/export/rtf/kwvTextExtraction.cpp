@@ -270,7 +270,7 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     lines.Add(u"Page " + UTF8ToUnicode(std::to_string(number)));
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
-    const TkwDocItemList& elements = page->GetPageElements();
+    TkwDocItemList& elements = page->GetPageElements();
     if (elements.IsEmpty()) continue;
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) {
       for (const TkwDocItem* element : elements) {
@@ -279,10 +279,18 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
       }
       continue;
     }
+    // A page that makes its elements again when asked has them reflowed as they stand (the reflow changes
+    // them) and let go of, a page's text at a time; another page's are reflowed as copies.
+    if (auto* releasable = dynamic_cast<IkwReleasablePageElements*>(page)) {
+      struct TRelease {
+        IkwReleasablePageElements& Page;
+        ~TRelease() { Page.ReleasePageElements(); }
+      } const release{*releasable};
+      rtf::TkwLineAnalyzer(elements, lines, &spaceWidths);
+      continue;
+    }
     TkwTextElementStore copies;
     CopyTextElements(elements, copies);
-    // A page's text at a time: the source makes it again when asked.
-    ReleasePageElements(*page);
     rtf::TkwLineAnalyzer(copies.Items, lines, &spaceWidths);
   }
 }
