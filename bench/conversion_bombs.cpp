@@ -1,7 +1,11 @@
-// kw_bench_conversion_bombs [SCALE] [LIMIT]: time and peak memory of converting two hostile inputs, each
+// kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf]: time and peak memory of converting hostile inputs, each
 // conversion in a child process of its own, beside the peer tool run in the same go:
 //   - an RTF file of one word repeated (50 MB at SCALE 1) to text, RTF and PDF, beside unrtf --text;
-//   - a PDF page of text-showing operators ("(a) Tj", 2 million at SCALE 1) to text, beside pdftotext.
+//   - PDF pages of text-showing operators (2 million at SCALE 1) to text and RTF, beside pdftotext: "(a) Tj",
+//     whose glyphs soon run off the page, and "(a) Tj 0 0 Td", whose glyphs all stay on it, one over another.
+// The third argument runs only the RTF or only the PDF inputs, or names a PDF file to convert to text and RTF
+// beside pdftotext instead (a long book from scripts/make_long_pdf.py, for memory that must not grow with the
+// page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
 // the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
 #include <signal.h>
@@ -18,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -123,10 +128,10 @@ void WriteRepeatedWordRtf(const std::string& path, std::size_t bytes) {
   out << "}";
 }
 
-void WriteTextShowPdf(const std::string& path, long operators) {
+void WriteTextShowPdf(const std::string& path, long operators, const std::string& op) {
   std::string content = "BT /F1 10 Tf 1 0 0 1 50 700 Tm ";
-  content.reserve(content.size() + std::size_t(operators) * 7 + 2);
-  for (long i = 0; i < operators; ++i) content += "(a) Tj ";
+  content.reserve(content.size() + std::size_t(operators) * op.size() + 2);
+  for (long i = 0; i < operators; ++i) content += op;
   content += "ET";
   uLongf size = compressBound(uLong(content.size()));
   std::string packed(size, '\0');
@@ -170,8 +175,10 @@ void Report(const std::string& name, const TRun& ours, const TRun* peer) {
 int main(int argc, char** argv) {
   const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
   const int limit = argc > 2 ? std::atoi(argv[2]) : 180;
-  if (!(scale > 0) || limit <= 0) {
-    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT]\n");
+  const std::string only = argc > 3 ? argv[3] : "";
+  const bool file = only.size() > 4 && only.substr(only.size() - 4) == ".pdf";
+  if (!(scale > 0) || limit <= 0 || !(only.empty() || only == "rtf" || only == "pdf" || file)) {
+    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|FILE.pdf]\n");
     return 1;
   }
   const fs::path dir = fs::temp_directory_path() / ("kw_bench_bombs_" + std::to_string(::getpid()));
@@ -184,20 +191,38 @@ int main(int argc, char** argv) {
     }
   } const cleanup{dir};
 
-  const std::string rtf = (dir / "word.rtf").string();
-  WriteRepeatedWordRtf(rtf, std::size_t(50e6 * scale));
-  const std::string pdf = (dir / "tj.pdf").string();
-  WriteTextShowPdf(pdf, long(2e6 * scale));
-  std::printf("RTF of one word: %.1f MB; PDF page of %ld text-showing operators; limit %d s\n",
-              double(fs::file_size(rtf)) / 1e6, long(2e6 * scale), limit);
-
-  const TRun unrtf = Peer({"unrtf", "--text", rtf}, limit);
-  for (const char* output : {"out.txt", "out.rtf", "out.pdf"}) {
-    const std::string target = (dir / output).string();
-    Report(std::string("rtf -> ") + output, InChild([&] { return Convert(rtf, target); }, limit), &unrtf);
+  if (file) {
+    std::printf("%s; limit %d s\n", only.c_str(), limit);
+    const TRun pdftotext = Peer({"pdftotext", only, (dir / "peer.txt").string()}, limit);
+    for (const char* output : {"out.txt", "out.rtf"}) {
+      const std::string target = (dir / output).string();
+      Report(std::string("pdf -> ") + output, InChild([&] { return Convert(only, target); }, limit), &pdftotext);
+    }
+    return 0;
   }
-  const TRun pdftotext = Peer({"pdftotext", pdf, (dir / "peer.txt").string()}, limit);
-  const std::string text = (dir / "tj.txt").string();
-  Report("pdf -> out.txt", InChild([&] { return Convert(pdf, text); }, limit), &pdftotext);
+  if (only != "pdf") {
+    const std::string rtf = (dir / "word.rtf").string();
+    WriteRepeatedWordRtf(rtf, std::size_t(50e6 * scale));
+    std::printf("RTF of one word: %.1f MB; limit %d s\n", double(fs::file_size(rtf)) / 1e6, limit);
+    const TRun unrtf = Peer({"unrtf", "--text", rtf}, limit);
+    for (const char* output : {"out.txt", "out.rtf", "out.pdf"}) {
+      const std::string target = (dir / output).string();
+      Report(std::string("rtf -> ") + output, InChild([&] { return Convert(rtf, target); }, limit), &unrtf);
+    }
+  }
+  if (only != "rtf") {
+    std::printf("PDF pages of %ld text-showing operators; limit %d s\n", long(2e6 * scale), limit);
+    const std::pair<const char*, const char*> kinds[] = {{"running off", "(a) Tj "}, {"one spot", "(a) Tj 0 0 Td "}};
+    for (const auto& [kind, op] : kinds) {
+      const std::string pdf = (dir / "tj.pdf").string();
+      WriteTextShowPdf(pdf, long(2e6 * scale), op);
+      const TRun pdftotext = Peer({"pdftotext", pdf, (dir / "peer.txt").string()}, limit);
+      for (const char* output : {"out.txt", "out.rtf"}) {
+        const std::string target = (dir / output).string();
+        Report(std::string("pdf, ") + kind + " -> " + output, InChild([&] { return Convert(pdf, target); }, limit),
+               &pdftotext);
+      }
+    }
+  }
   return 0;
 }

@@ -7,7 +7,9 @@ NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_q
   columns     a heading over two columns of paragraphs;
   table       a ruled table of 4 rows and 3 columns;
   scripts     superscripts and subscripts inside running text;
-  tabbed      a list whose entries have a tab-separated second and third column.
+  tabbed      a list whose entries have a tab-separated second and third column;
+  indented    paragraphs told apart only by first-line indents, each opening with words in italics, and
+              a paragraph of short lines.
 
 Needs python3-reportlab (scripts/packages/fixtures.list), so the system python: /usr/bin/python3
 scripts/make_reflow_fixtures.py [OUTDIR]. The PDFs are written without dates or random ids: reruns give the same
@@ -133,8 +135,21 @@ def tabbed(c):
     return {"paragraphs": [head] + [" ".join(e) for e in entries], "cells": []}
 
 
+def indented(c):
+    body = ParagraphStyle("indented", parent=BODY, spaceAfter=0)
+    short = ParagraphStyle("short", parent=BODY, firstLineIndent=0, alignment=0, spaceBefore=14)
+    opened = []
+    for text in TEXTS:
+        first, second, rest = text.split(" ", 2)
+        opened.append(("<i>%s %s</i> %s" % (first, second, rest), text))
+    lines = ["Short lines", "of one paragraph", "each a few words", "still read as one."]
+    flow(c, Frame(72, 72, WIDTH - 144, HEIGHT - 144),
+         [(markup, body) for markup, _ in opened] + [("<br/>".join(lines), short)])
+    return {"paragraphs": [text for _, text in opened] + [" ".join(lines)], "cells": []}
+
+
 FIXTURES = {"justified": justified, "title": title, "columns": columns, "table": table, "scripts": scripts,
-            "tabbed": tabbed}
+            "tabbed": tabbed, "indented": indented}
 
 
 def main():

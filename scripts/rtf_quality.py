@@ -7,7 +7,8 @@
   F1, glued   pandoc's text (unrtf's without pandoc) against pdftotext -raw of the whole PDF (--pdf), as
               scripts/reflow_quality.py --whole measures them;
   paragraphs  with --truth: precision and recall of paragraph starts. The token streams of pandoc's
-              paragraphs and the truth's paragraphs are aligned; a start counts when it lies within one
+              paragraphs (unrtf's lines without pandoc, where the truth has no cells) and the truth's
+              paragraphs are aligned; a start counts when it lies within one
               token of a start on the other side;
   cells       with --truth: the share of the truth's table cells whose tokens equal those of a cell of
               pandoc's tables (-t json);
@@ -257,14 +258,22 @@ def main():
             missed.append("F1 %.4f < %.4f" % (score, args.min_f1))
         if args.max_glued is not None and glued > args.max_glued:
             missed.append("glued %.4f > %.4f" % (glued, args.max_glued))
-    if args.truth and document is not None:
-        truth = json.load(open(args.truth, encoding="utf-8"))
-        precision, recall = paragraph_scores(pandoc_paragraphs(document), truth.get("paragraphs", []))
+    truth = json.load(open(args.truth, encoding="utf-8")) if args.truth else None
+    # unrtf prints a paragraph a line, and a table's cells as lines too: without pandoc its paragraphs count
+    # only where the truth has no table.
+    paragraphs = None
+    if document is not None:
+        paragraphs = pandoc_paragraphs(document)
+    elif truth is not None and not truth.get("cells"):
+        paragraphs = [line for line in texts["unrtf"].splitlines() if tokens(line)]
+    if truth is not None and paragraphs is not None:
+        precision, recall = paragraph_scores(paragraphs, truth.get("paragraphs", []))
         print("paragraphs: precision %.3f, recall %.3f" % (precision, recall))
         if args.min_paragraph_p is not None and precision < args.min_paragraph_p:
             missed.append("paragraph precision %.3f < %.3f" % (precision, args.min_paragraph_p))
         if args.min_paragraph_r is not None and recall < args.min_paragraph_r:
             missed.append("paragraph recall %.3f < %.3f" % (recall, args.min_paragraph_r))
+    if truth is not None and document is not None:
         if truth.get("cells"):
             ours_cells = collections.Counter(tuple(tokens(c)) for c in pandoc_cells(document))
             found = 0

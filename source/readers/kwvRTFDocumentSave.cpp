@@ -32,6 +32,14 @@ double BoundedMargin(double length) noexcept {
   return length > 0 ? std::min<double>(kMarginPoints, length / 4) : kMarginPoints;
 }
 
+// Runs of blanks only (spaces a producer left between fields, at line ends) carry no text for the reflow; they
+// would stand as lines and cells of their own.
+bool IsBlankText(const UnicodeString& text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+  });
+}
+
 // The paragraph the formatter puts between two columns: one empty element breaking the column.
 bool IsColumnBreak(const TkwFormatterParagraph& paragraph) {
   if (paragraph.GetDocItems().GetCount() != 1) return false;
@@ -122,9 +130,11 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     auto copies = std::make_unique<TkwTextElementStore>();
     for (const TkwDocItem* item : elements) {
       const auto* element = dynamic_cast<const TkwTextElement*>(item);
-      if (element == nullptr || element->GetText().empty() || element->GetText() == u" ") continue;
+      if (element == nullptr || IsBlankText(element->GetText())) continue;
       CopyTextElement(*element, *copies);
     }
+    // A page's text at a time: the source makes it again when asked.
+    ReleasePageElements(*page);
     auto data = std::make_unique<TkwPageData>();
     data->SetPageHeight(size.Height * pointsPerUnit);
     data->SetPageWidth(size.Width * pointsPerUnit);
@@ -154,6 +164,8 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
       throw;
     }
     collect();
+    // The sections keep the elements' text and fonts; their character boxes served the reflow only.
+    FCopies.back()->DropCharacterBoxes();
   }
 }
 

@@ -248,6 +248,20 @@ TEST(TkwRTFDocumentSaveTest, PagesToStream) {
   EXPECT_EQ(first->GetText(), u"Reflow");
 }
 
+// Runs of blanks only (at line ends, and on a baseline of their own between two lines) take no part in the
+// reflow: the two lines stay one paragraph.
+TEST(TkwRTFDocumentSaveTest, RunsOfBlanksAreLeftOut) {
+  test::TPTextFileDocument source;
+  source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/blank-runs.ptext"), u"");
+  ASSERT_EQ(source.GetPageCount(), 1);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  EXPECT_NE(rtf.find("Runs of blanks stand between "), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("this paragraph\\par}"), std::string::npos) << rtf;
+  EXPECT_EQ(Count(rtf, "\\par}"), 1) << rtf;
+}
+
 // The page size comes from the source in its measurement unit, whichever it is.
 TEST(TkwRTFDocumentSaveTest, PageSizeInAnyUnit) {
   for (const TkwMeasurementUnit unit :

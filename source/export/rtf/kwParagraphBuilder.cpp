@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "kwvSpaceWidth.h"
 
@@ -16,6 +18,10 @@ constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kDefaultLineSize = 11;
 constexpr double kNoLeft = 99999999;
 constexpr double kNoRight = -99999999;
+// Baseline distances within this share of the font size belong to one row; distances between rows that differ
+// by more than this share are another paragraph's.
+constexpr double kSameRowShare = 0.3;
+constexpr double kSpacingShare = 0.25;
 
 bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
 
@@ -74,9 +80,8 @@ struct TLine {
   // Where its cells start: its first element, and each element more than a tab gap after the one before.
   // Runs of one word or one glyph each would otherwise make a row of a table of every line of prose.
   std::vector<double> Cells;
-  // The font of its first text element, and whether no later one differs from it in name, size and style.
+  // The font that sets most of its characters.
   const TkwFont* Font = &DefaultFont();
-  bool Uniform = true;
   // The largest font size, kDefaultLineSize when none is positive.
   double Size = kDefaultLineSize;
 
@@ -122,60 +127,71 @@ bool Tabular(const TLine* p, const TLine& l, const TLine* n) {
   return l.Count() >= 2 && Near(n->E(0), l.E(1));
 }
 
-// A change of font between two lines ends a paragraph.
-bool FontsSplit(const TLine& p, const TLine& l, const TLine* n) {
+// A change of font between two lines ends a paragraph: of the font that sets most of each line's characters,
+// another name or style, or a size more than a point apart. A word in italics at the start of a line does not.
+bool FontsSplit(const TLine& p, const TLine& l) {
   const TkwFont& a = *p.Font;
   const TkwFont& b = *l.Font;
-  if (p.Uniform && l.Uniform)
-    return std::abs(double(a.Size) - double(b.Size)) > 1 || a.Name != b.Name || !(a.Style == b.Style);
-  if (a.Name == u"Arial" && a.Size == 1 && b.Name == u"Arial" && b.Size == 1) return true;
-  return Tabular(&p, l, n);
+  return std::abs(double(a.Size) - double(b.Size)) > 1 || a.Name != b.Name || !(a.Style == b.Style);
 }
 
-// The lines of each paragraph, in order.
-std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines, double width) {
+// The distance (points) from one line's baseline to the next's.
+double Step(const TLine& upper, const TLine& lower) noexcept { return lower.Y - upper.Y; }
+
+// Whether L is a piece of P's own row: their baselines lie within a fraction of the text's size.
+bool SameRow(const TLine& p, const TLine& l) noexcept {
+  return std::abs(Step(p, l)) < kSameRowShare * std::max(p.Size, l.Size);
+}
+
+// Whether L starts a paragraph by its first-line indent: it starts right of P and reaches at least as far
+// right, and the line after it (where there is one) comes back to P's left edge.
+bool FirstLineIndented(const TLine& p, const TLine& l, const TLine* n) noexcept {
+  return l.X - p.X > TkwParagraphAnalyzer::kNear && l.BoxRight() >= p.BoxRight() - TkwParagraphAnalyzer::kNear &&
+         (n == nullptr || Near(n->X, p.X));
+}
+
+// The lines of each paragraph, in order. Lines of one paragraph share the block (its column), the font and
+// the distance between baselines, whatever their lengths; a paragraph also ends before a first-line indent,
+// before a line that comes back out to where a hanging paragraph's first line began, and around the rows of a
+// table.
+std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   std::vector<std::vector<const TLine*>> result;
   std::vector<const TLine*> current;
-  double m = 0;
-  double r0 = -1;
-  double r1 = -1;
-  const auto close = [&] {
-    if (!current.empty()) result.push_back(std::move(current));
-    current.clear();
-  };
-  const auto restart = [&](const TLine& l) {
-    close();
-    current.push_back(&l);
-    m = 0.65 * l.Width;
-  };
+  // The baseline distance of the current paragraph; below 0 until it has two rows.
+  double spacing = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TLine& l = lines[i];
     const TLine* p = i > 0 ? &lines[i - 1] : nullptr;
     const TLine* n = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
-    r0 = r1;
-    if (n != nullptr) r1 = (n->Top() - l.Top()) / l.Size;
     if (current.empty()) {
       current.push_back(&l);
-      m = 0.65 * l.Width;
-      if (l.Width < 0.4 * width) close();
       continue;
     }
-    m = std::max(m, 0.65 * l.Width);
-    if (current.size() > 1 && l.X - p->X < -2 && Near(current.front()->X, l.X)) {
-      restart(l);
-      continue;
+    const bool sameRow = SameRow(*p, l);
+    const double step = Step(*p, l);
+    const double tolerance = kSpacingShare * std::max(p->Size, l.Size);
+    bool split = Tabular(p, l, n) || FontsSplit(*p, l);
+    if (!split && !sameRow) {
+      if (current.size() > 1 && !SameRow(*current[0], *current[1]) && l.X - p->X < -2 &&
+          Near(current.front()->X, l.X) && Near(current[1]->X, p->X))
+        split = true;  // back out to a hanging paragraph's first line
+      else if (FirstLineIndented(*p, l, n))
+        split = true;
+      else if (spacing >= 0)
+        split = std::abs(step - spacing) > tolerance;
+      else if (n != nullptr && !SameRow(l, *n) && !FontsSplit(l, *n))
+        split = step > Step(l, *n) + tolerance;  // a line standing apart above a paragraph
     }
-    if (p->Width < m || Tabular(p, l, n) || FontsSplit(*p, l, n)) {
-      restart(l);
-      continue;
+    if (split) {
+      result.push_back(std::move(current));
+      current.clear();
+      spacing = -1;
+    } else if (!sameRow && spacing < 0) {
+      spacing = step;
     }
     current.push_back(&l);
-    if (!(std::abs(r0 - r1) <= 0.5 && l.Width >= 0.4 * width && l.Width >= m)) {
-      close();
-      m = 0;
-    }
   }
-  close();
+  if (!current.empty()) result.push_back(std::move(current));
   return result;
 }
 
@@ -340,21 +356,30 @@ TLine Describe(TkwFormatterLine& line) {
     info.X = line.GetLeft();
     info.Width = line.GetRight() - line.GetLeft();
   }
-  bool first = true;
   double size = -std::numeric_limits<double>::infinity();
+  // Characters per font; the font of the most characters is the line's (the first on ties).
+  std::vector<std::pair<const TkwFont*, std::size_t>> counts;
   for (TkwDocItem* item : line.GetDocItems()) {
     auto* element = dynamic_cast<TkwTextElement*>(item);
     if (element == nullptr) continue;
     if (element->GetBoundingRect() != nullptr) info.Elements.push_back(element);
     if (element->GetFont() != nullptr) size = std::max(size, double(element->GetFont()->Size));
     const TkwFont& font = FontOf(*element);
-    if (first) {
-      info.Font = &font;
-      first = false;
-    } else if (font.Name != info.Font->Name && font.Size != info.Font->Size && !(font.Style == info.Font->Style)) {
-      info.Uniform = false;
-    }
+    const auto same = std::find_if(counts.begin(), counts.end(), [&](const auto& c) {
+      return c.first->Name == font.Name && c.first->Size == font.Size && c.first->Style == font.Style;
+    });
+    const std::size_t characters = std::max<std::size_t>(1, element->GetText().size());
+    if (same != counts.end())
+      same->second += characters;
+    else
+      counts.emplace_back(&font, characters);
   }
+  std::size_t most = 0;
+  for (const auto& [font, count] : counts)
+    if (count > most) {
+      most = count;
+      info.Font = font;
+    }
   // A size of 0 comes from text under half a point; it would make every line distance infinite.
   info.Size = size > 0 ? size : kDefaultLineSize;
   return info;
@@ -428,16 +453,7 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
   const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
   const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
-  // Lines are long or short for the block they stand in: a narrow block on a wide page is no list of
-  // one-line paragraphs.
-  double blockLeft = std::numeric_limits<double>::infinity();
-  double blockRight = -std::numeric_limits<double>::infinity();
-  for (const TLine& line : lines) {
-    blockLeft = std::min(blockLeft, line.X);
-    blockRight = std::max(blockRight, line.BoxRight());
-  }
-  const double width = blockRight > blockLeft ? std::min(bounds.Width, blockRight - blockLeft) : bounds.Width;
-  const std::vector<std::vector<const TLine*>> groups = Split(lines, width);
+  const std::vector<std::vector<const TLine*>> groups = Split(lines);
   std::vector<TkwFormatterParagraph*> paragraphs;
   paragraphs.reserve(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {

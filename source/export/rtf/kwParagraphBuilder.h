@@ -12,8 +12,9 @@ namespace kw {
 
 class TkwSpaceWidths;
 
-// Replaces blocks by paragraphs. The builder splits a block's lines into paragraphs where a short line, an
-// outdent, a change of font or of line distance, or a row of a table ends one, derives each paragraph's
+// Replaces blocks by paragraphs. The builder splits a block's lines into paragraphs where the font or the
+// distance between baselines changes, before a first-line indent or an outdent back to a hanging paragraph's
+// first line, and around the rows of a table (not where a line is short), derives each paragraph's
 // geometry from its lines, and hands the lines' items on to it in order (the lines keep referring to them).
 // Text elements are changed in place: a blank is put back at the end of a line that runs on into the next and
 // between runs a word gap apart, and an element after a tab gets btTab. Paragraphs, their tab stops and their

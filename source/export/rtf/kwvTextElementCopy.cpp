@@ -20,8 +20,7 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
       copy->GetCharBoundingRect().Add(nullptr);
       continue;
     }
-    store.Boxes.push_back(std::make_unique<TkWRectF>(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
-    copy->GetCharBoundingRect().Add(store.Boxes.back().get());
+    copy->GetCharBoundingRect().Add(store.Boxes.Add(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
   }
   copy->SetTextAlignment(source.GetTextAlignment());
   copy->SetTextBreak(source.GetTextBreak());
@@ -29,6 +28,14 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
   TkwTextElement* result = store.Elements.emplace_back(std::move(copy)).get();
   store.Items.Add(result);
   return result;
+}
+
+void TkwTextElementStore::DropCharacterBoxes() noexcept {
+  for (const auto& element : Elements) {
+    element->GetCharBoundingRect().Clear();
+    std::vector<double>().swap(element->GetCharAdvances());
+  }
+  Boxes.Clear();
 }
 
 void CopyTextElements(const TkwDocItemList& items, TkwTextElementStore& store) {

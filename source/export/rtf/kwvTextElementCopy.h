@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "kwPageElements.h"
 #include "kwWordDOMClasses.h"
 
 namespace kw {
@@ -17,8 +18,12 @@ struct TkwTextElementStore {
   TkwTextElementStore& operator=(const TkwTextElementStore&) = delete;
   ~TkwTextElementStore() { Items.Clear(); }
 
+  // Frees the elements' character boxes and advances, which the reflow no longer needs once a page is
+  // formatted; the elements keep their text, font, box and breaks.
+  void DropCharacterBoxes() noexcept;
+
   std::vector<std::unique_ptr<TkwTextElement>> Elements;
-  std::vector<std::unique_ptr<TkWRectF>> Boxes;
+  TkWRectFStore Boxes;
   TkwDocItemList Items;
 };
 

@@ -10,6 +10,7 @@
 
 #include "kwColumnAndTableAnalyzer.h"
 #include "kwGroupAnalyzer.h"
+#include "kwPageElements.h"
 #include "kwUtils.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextDocument.h"
@@ -265,17 +266,38 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
   TkwSpaceWidths spaceWidths;
   // Flow elements by the page that gave their text: one split over two pages is written once.
   std::unordered_map<const TkwDocItem*, int> written;
+  // The page reflowed last is let go of once the next page's elements are made: freed between two pages that
+  // live, its memory serves the next page rather than going back to the system and being asked for again.
+  IkwReleasablePageElements* held = nullptr;
+  const auto letGo = [&held]() noexcept {
+    if (held != nullptr) held->ReleasePageElements();
+    held = nullptr;
+  };
+  struct TLetGo {
+    const decltype(letGo)& Run;
+    ~TLetGo() { Run(); }
+  } const atEnd{letGo};
   for (const int number : pages) {
     lines.Add(u"Page " + UTF8ToUnicode(std::to_string(number)));
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
-    const TkwDocItemList& elements = page->GetPageElements();
+    auto* releasable = dynamic_cast<IkwReleasablePageElements*>(page);
+    if (releasable != nullptr && releasable == held) letGo();
+    TkwDocItemList& elements = page->GetPageElements();
+    letGo();
     if (elements.IsEmpty()) continue;
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) {
       for (const TkwDocItem* element : elements) {
         const auto [at, added] = written.emplace(element, number);
         if (added || at->second == number) rtf::AppendFlowText(*element, lines);
       }
+      continue;
+    }
+    // A page that makes its elements again when asked has them reflowed as they stand (the reflow changes
+    // them) and let go of, a page's text at a time; another page's are reflowed as copies.
+    if (releasable != nullptr) {
+      held = releasable;
+      rtf::TkwLineAnalyzer(elements, lines, &spaceWidths);
       continue;
     }
     TkwTextElementStore copies;

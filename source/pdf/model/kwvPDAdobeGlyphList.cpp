@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace kw {
 namespace {
@@ -17,11 +19,29 @@ struct TSymbolCode {
 constexpr std::uint16_t kHeavyCheckMark = 0x2714;
 constexpr std::uint16_t kBlackCircle = 0x25CF;
 
-std::optional<std::uint16_t> FindGlyph(std::span<const TGlyphList> list, std::string_view name) noexcept {
-  const auto it = std::lower_bound(list.begin(), list.end(), name,
-                                   [](const TGlyphList& entry, std::string_view key) { return entry.GlyphName < key; });
-  if (it == list.end() || it->GlyphName != name) return std::nullopt;
-  return it->ScalarValue;
+using TGlyphIndex = std::unordered_map<std::string_view, std::uint16_t>;
+
+// Glyphs are looked up for every character shown: by hash, the index made once.
+TGlyphIndex MakeIndex(std::span<const TGlyphList> list) {
+  TGlyphIndex index(list.size());
+  for (const TGlyphList& entry : list) index.emplace(entry.GlyphName, entry.ScalarValue);
+  return index;
+}
+
+std::optional<std::uint16_t> FindGlyph(const TGlyphIndex& index, std::string_view name) noexcept {
+  const auto it = index.find(name);
+  if (it == index.end()) return std::nullopt;
+  return it->second;
+}
+
+const TGlyphIndex& AdobeIndex() {
+  static const TGlyphIndex index = MakeIndex(kAdobeGlyphListTable);
+  return index;
+}
+
+const TGlyphIndex& ZapfDingbatsIndex() {
+  static const TGlyphIndex index = MakeIndex(kZapfDingbatsGlyphListTable);
+  return index;
 }
 
 // Uppercase hexadecimal digits only, as glyph names spell them.
@@ -125,10 +145,10 @@ std::span<const TGlyphList> ZapfDingbatsGlyphList() noexcept { return kZapfDingb
 std::uint16_t GlyphNameToUnicode(std::string_view glyphName, bool zapfDingbats) noexcept {
   if (glyphName.empty()) return 0;
   if (zapfDingbats) {
-    if (const auto value = FindGlyph(kZapfDingbatsGlyphListTable, glyphName)) return *value;
+    if (const auto value = FindGlyph(ZapfDingbatsIndex(), glyphName)) return *value;
     if (glyphName == "four") return kHeavyCheckMark;
     if (glyphName == "l") return kBlackCircle;
-  } else if (const auto value = FindGlyph(kAdobeGlyphListTable, glyphName)) {
+  } else if (const auto value = FindGlyph(AdobeIndex(), glyphName)) {
     return *value;
   }
   return ParseUnicodeName(glyphName);

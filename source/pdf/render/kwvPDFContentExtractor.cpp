@@ -283,7 +283,7 @@ void TkwPDFContentExtractor::ElementFont(const TkwPDFont& font, TkwFont& result)
 }
 
 TkWRectF* TkwPDFContentExtractor::AddBox(double x, double y, double width, double height) {
-  return FText->Boxes.emplace_back(std::make_unique<TkWRectF>(x, y, width, height)).get();
+  return FText->Boxes.Add(x, y, width, height);
 }
 
 void TkwPDFContentExtractor::CloseElement() {
@@ -365,7 +365,7 @@ TRectF TkwPDFContentExtractor::InkBox(TkwPDState& state, double x, double y, std
 void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, double dx, double dy, std::uint16_t code,
                                       const AnsiString& charName) {
   TkwPDFont* font = state.GetFont();
-  if (font == nullptr) return;
+  if (font == nullptr || FText->Boxes.GetCount() >= kMaxPageCharacters) return;
   // Text space to page space: the text matrix, the CTM, then y measured down from the top.
   const Matrix toPage = ToMatrix(state.GetTextMatrix()) * ToMatrix(state.GetCTM()) *
                         Matrix(1, 0, 0, -1, 0, FPageHeight);
@@ -413,8 +413,7 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
     FElement->GetCharAdvances().push_back(0);
     FElementText.push_back(u' ');
   }
-  UnicodeString text = ProgramText(*font, code, charName);
-  if (text.empty()) text = TextOf(*font, GetCharCode(), GetCharCodeLength(), code, charName);
+  const UnicodeString& text = GlyphText(*font, code, charName);
   // The characters share the glyph's box along the direction the text advances on the page, in drawing
   // order; a low surrogate goes with its high one.
   int characters = 0;
@@ -559,6 +558,25 @@ UnicodeString TkwPDFContentExtractor::ProgramTextOf(TkwPDFont& font, std::uint32
   const bool trueType = type == TkwPDFontType::CIDType2 || type == TkwPDFontType::CIDType2OT;
   UnicodeString text = program->TextOfGlyph(trueType ? code : program->GlyphOfCID(code));
   return text.empty() ? UnicodeString(1, u'\uFFFD') : text;
+}
+
+const UnicodeString& TkwPDFContentExtractor::GlyphText(TkwPDFont& font, std::uint16_t code,
+                                                       const AnsiString& charName) {
+  // A simple font's byte names one glyph, whose text is looked up once per font.
+  if (GetCharCodeLength() == 1 && font.GetBaseObject() != nullptr && dynamic_cast<TkwPD8bitFont*>(&font) != nullptr) {
+    std::unique_ptr<TByteTexts>& texts = FByteTexts[font.GetBaseObject()];
+    if (texts == nullptr) texts = std::make_unique<TByteTexts>();
+    const std::uint8_t byte = static_cast<std::uint8_t>(GetCharCode() & 0xFF);
+    if (!texts->Known[byte]) {
+      texts->Text[byte] = ProgramText(font, code, charName);
+      if (texts->Text[byte].empty()) texts->Text[byte] = TextOf(font, GetCharCode(), 1, code, charName);
+      texts->Known[byte] = true;
+    }
+    return texts->Text[byte];
+  }
+  FGlyphText = ProgramText(font, code, charName);
+  if (FGlyphText.empty()) FGlyphText = TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
+  return FGlyphText;
 }
 
 std::unique_ptr<TkwPDFPageText> TkwPDFContentExtractor::TakePageText() {

@@ -1,12 +1,15 @@
 #pragma once
 // Positioned text of a PDF page: the device the page runs through to hand its text to the conversions.
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "Geometry.h"
 #include "Matrix.h"
+#include "kwPageElements.h"
 #include "kwWordDOMClasses.h"
 #include "kwvPDExportDevice.h"
 
@@ -29,7 +32,7 @@ struct TkwPDFPageText {
   ~TkwPDFPageText() { Items.Clear(); }
 
   std::vector<std::unique_ptr<TkwTextElement>> Elements;
-  std::vector<std::unique_ptr<TkWRectF>> Boxes;
+  TkWRectFStore Boxes;
   // The elements in drawing order, not owned.
   TkwDocItemList Items;
 };
@@ -44,10 +47,15 @@ struct TkwPDFPageText {
 // outside the page's crop box give nothing. The text of the normal appearances of the page's printable,
 // not hidden annotations follows the page's own (for a text or choice field without one, in a form that
 // asks viewers to make them, its value). Turned text (more than about 10 degrees off the
-// horizontal) that several operators show along one baseline stays one element. Paths, images and colours produce nothing. One extractor
+// horizontal) that several operators show along one baseline stays one element. A page keeps the first
+// kMaxPageCharacters characters its content shows; later glyphs give nothing, so that a page of millions of
+// text-showing operators costs bounded memory. Paths, images and colours produce nothing. One extractor
 // serves one page. Not thread-safe.
 class TkwPDFContentExtractor : public TkwPDExportDevice {
  public:
+  // Many times the characters of the densest real page.
+  static constexpr std::size_t kMaxPageCharacters = std::size_t{1} << 18;
+
   TkwPDFContentExtractor();
   ~TkwPDFContentExtractor() override;
   TkwPDFContentExtractor(const TkwPDFContentExtractor&) = delete;
@@ -109,6 +117,8 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   void FieldValueText(TkwPDDictionary& widget, const TkwPDRect& rect);
   // ProgramTextOf for the code being shown.
   UnicodeString ProgramText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
+  // The text of the glyph being shown: ProgramText, else TextOf. Valid until the next call.
+  const UnicodeString& GlyphText(TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
 
   std::unique_ptr<TkwPDImageDevice> FGlyphs;  // outlines of the glyphs, drawn nowhere; only for ink bounds
   const TkwFontMap* FFontList = nullptr;
@@ -128,7 +138,14 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   TkwPDPage* FPage = nullptr;                // the page being run, not owned
   std::shared_ptr<TkwPDState> FPageState;   // its state before its content ran
   bool FInAnnotations = false;
-  TkwFontPrograms FPrograms;
+  TkwFontPrograms FPrograms;  // the programs read backwards so far; nullptr for a font without one
+  // The texts of a simple font's 256 codes, by the font's dictionary, as they are first shown.
+  struct TByteTexts {
+    std::array<UnicodeString, 256> Text;
+    std::array<bool, 256> Known{};
+  };
+  std::unordered_map<const void*, std::unique_ptr<TByteTexts>> FByteTexts;
+  UnicodeString FGlyphText;
 };
 
 }  // namespace kw

@@ -144,12 +144,18 @@ TkwDocItemList& TkwvPDFPage::GetPageElements() {
       FPageText = std::make_unique<TkwPDFPageText>();
       return FPageText->Items;
     }
-    TkwPDFContentExtractor extractor;
-    FPDFPage->Display(extractor, 72, 72, 0, true, false, false, false);
-    FPageText = extractor.TakePageText();
+    {
+      TkwPDFContentExtractor extractor;
+      FPDFPage->Display(extractor, 72, 72, 0, true, false, false, false);
+      FPageText = extractor.TakePageText();
+    }
+    // What the model parsed for the page is not needed for its text again.
+    FPDFPage->ReleaseParsedContent();
   }
   return FPageText->Items;
 }
+
+void TkwvPDFPage::ReleasePageElements() noexcept { FPageText.reset(); }
 
 void TkwvPDFPage::DropRecording() noexcept {
   if (FPageEMF == nullptr) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Geometry.h"
+#include "kwPageElements.h"
 #include "kwvClasses.h"
 #include "kwvPDAnnot.h"
 
@@ -37,7 +38,7 @@ class TkwPDFEngine;
 // resolution of its first. A page made from a metafile (by taking
 // pages from another document) draws that metafile. The model page and the facade belong to the document's
 // facade and outlive the page. Not thread-safe.
-class TkwvPDFPage : public TkwBasePage {
+class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
  public:
   // An empty page.
   TkwvPDFPage();
@@ -78,9 +79,11 @@ class TkwvPDFPage : public TkwBasePage {
   Metafile* GetMetafile() const noexcept { return FPageMetafile.get(); }
   void SetMetafile(std::unique_ptr<Metafile> value);
 
-  // The page's text elements in drawing order, made on the first call and kept; owned by the page (callers
-  // may change them in place). A page from a metafile has none. A failing run raises and keeps nothing.
+  // The page's text elements in drawing order, made on the first call and kept until ReleasePageElements;
+  // owned by the page (callers may change them in place). A page from a metafile has none. A failing run
+  // raises and keeps nothing.
   TkwDocItemList& GetPageElements() override;
+  void ReleasePageElements() noexcept override;
 
   bool HasRecording() const noexcept { return FPageEMF != nullptr; }
   // True once a recording went beyond the page budget: the page is drawn directly from then on.

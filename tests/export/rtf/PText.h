@@ -151,8 +151,7 @@ inline TPTextDocument ParsePText(std::string_view text) {
       for (int k = 0; k < 4; ++k) ok = ok && Parse(f[2 + k], v[k]);
       if (!ok) continue;
       TPTextPage& page = *pages.back();
-      page.Store.Boxes.push_back(std::make_unique<TkWRectF>(v[0], v[1], v[2], v[3]));
-      run.Element->GetCharBoundingRect().Add(page.Store.Boxes.back().get());
+      run.Element->GetCharBoundingRect().Add(page.Store.Boxes.Add(v[0], v[1], v[2], v[3]));
       run.Text += static_cast<char16_t>(unit);
     }
   }

@@ -22,6 +22,7 @@ struct TElementSpec {
   std::u16string Text;
   double X;
   double Width;
+  bool Italic = false;
 };
 
 struct TLineSpec {
@@ -55,6 +56,7 @@ class TBlockMaker {
         font->Name = spec.Font;
         font->Size = spec.Size;
         if (spec.Bold) font->Style.Include(TkwFontStyle::fsBold);
+        if (e.Italic) font->Style.Include(TkwFontStyle::fsItalic);
         element->SetFont(std::move(font));
       } else {
         element->SetFont(nullptr);
@@ -121,9 +123,37 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
   const TCase cases[] = {
       {"short one-line block", {{{{u"Title", 72, 100}}, 100}}, {{u"Title"}}},
       {"long one-line block", {{{{u"Body", 72, 400}}, 100}}, {{u"Body"}}},
-      {"three lines, the third short, then a fourth",
+      {"a short line does not end a paragraph of one font and spacing",
        {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112}, {{{u"c", 72, 150}}, 124}, {{{u"d", 72, 460}}, 136}},
-       {{u"a b c"}, {u"d"}}},
+       {{u"a b c d"}}},
+      {"a word a line, one font and spacing: one paragraph",
+       {{{{u"one", 72, 30}}, 100}, {{{u"word", 72, 25}}, 112}, {{{u"each", 72, 40}}, 124}, {{{u"line", 72, 20}}, 136}},
+       {{u"one word each line"}}},
+      {"a wider distance between baselines starts a paragraph",
+       {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112}, {{{u"c", 72, 150}}, 124},
+        {{{u"d", 72, 460}}, 140}, {{{u"e", 72, 460}}, 152}},
+       {{u"a b c"}, {u"d e", haJustify}}},
+      {"a line standing apart above lines of one spacing",
+       {{{{u"Head", 72, 100}}, 100}, {{{u"b", 72, 460}}, 120}, {{{u"c", 72, 460}}, 132}, {{{u"d", 72, 460}}, 144}},
+       {{u"Head"}, {u"b c d", haJustify}}},
+      {"first-line indents start paragraphs, the last line before them long or short",
+       {{{{u"a", 90, 450}}, 100}, {{{u"b", 72, 468}}, 112}, {{{u"c", 72, 440}}, 124},
+        {{{u"d", 90, 450}}, 136}, {{{u"e", 72, 200}}, 148}, {{{u"f", 90, 450}}, 160}, {{{u"g", 72, 468}}, 172}},
+       {{u"a b c"}, {u"d e"}, {u"f g", haRight}}},
+      {"an outdent back to a hanging paragraph's first line starts the next",
+       {{{{u"1. a", 72, 460}}, 100}, {{{u"b", 90, 442}}, 112}, {{{u"c", 90, 200}}, 124},
+        {{{u"2. d", 72, 460}}, 136}, {{{u"e", 90, 200}}, 148}},
+       {{u"1. a b c"}, {u"2. d e"}}},
+      {"a word in italics opening a line keeps the paragraph",
+       {{{{u"a", 72, 460}}, 100}, {{{u"Italic", 72, 30, true}, {u"words follow", 106, 426}}, 112},
+        {{{u"c", 72, 460}}, 124}},
+       {{u"a Italic words follow c", haJustify}}},
+      {"a line set wholly in italics starts a paragraph",
+       {{{{u"a", 72, 460}}, 100}, {{{u"Italic", 72, 460, true}}, 112}},
+       {{u"a"}, {u"Italic"}}},
+      {"pieces of one row, their baselines a little apart, stay in the paragraph",
+       {{{{u"a", 72, 200}}, 100}, {{{u"b", 300, 232}}, 100.8}, {{{u"c", 72, 460}}, 112}, {{{u"d", 72, 460}}, 124}},
+       {{u"a b c d", haRight}}},
       {"lines run on with a blank unless a blank or hyphen ends them",
        {{{{u"The quick", 72, 460}}, 100},
         {{{u"brown exam-", 72, 460}}, 112},
@@ -228,7 +258,7 @@ TEST(TkwParagraphBuilderTest, Geometry) {
        {{{{u"a", 100, 344}}, 100}, {{{u"b", 132, 280}}, 112}},
        false, kLeft, kRight, 80, 128, -43, 0, TkwHAlignment::haCenter},
       {"space after, to the next paragraph's top",
-       {{{{u"a", 72, 100}}, 100}, {{{u"b", 72, 460}}, 126}},
+       {{{{u"a", 72, 468}}, 100}, {{{u"b", 72, 100}}, 112}, {{{u"c", 72, 460}}, 138}},
        false, kLeft, kRight, 0, 0, 0, 16, TkwHAlignment::haLeft},
       {"right-aligned line: no left indent", {{{{u"a", 388, 150}}, 100}}, false, kLeft, kRight, 0, 3, 0, 0,
        TkwHAlignment::haRight},

@@ -39,7 +39,7 @@ TEST(TkwTextElementCopyTest, CopiesEveryFieldIntoNewObjects) {
   ASSERT_EQ(copy->GetCharBoundingRect().GetCount(), 2);
   EXPECT_NE(copy->GetCharBoundingRect().GetItem(1), &box2);
   EXPECT_EQ(copy->GetCharBoundingRect().GetItem(1)->GetY(), 6);
-  EXPECT_EQ(store.Boxes.size(), 2u);
+  EXPECT_EQ(store.Boxes.GetCount(), 2u);
   EXPECT_EQ(copy->GetTextAlignment(), TkwTextAlignment::taSubscript);
   EXPECT_EQ(copy->GetTextBreak(), TkwBreakType::btTab);
   EXPECT_EQ(copy->GetColor(), (TkwRGBColor{1, 2, 3}));
@@ -49,6 +49,30 @@ TEST(TkwTextElementCopyTest, CopiesEveryFieldIntoNewObjects) {
   copy->GetCharBoundingRect().GetItem(0)->SetX(99);
   EXPECT_EQ(source.GetFont()->Size, 12);
   EXPECT_EQ(box1.GetX(), 1);
+}
+
+// A page's worth of boxes: each keeps its address and values while later ones are made; dropping them leaves
+// the copies' text, font and box.
+TEST(TkwTextElementCopyTest, ManyBoxesAndDroppingThem) {
+  TkwTextElement source;
+  source.SetText(UnicodeString(5000, u'x'));
+  source.SetBoundingRect(std::make_unique<TkWRectF>(1, 2, 3, 4));
+  TkWRectFStore boxes;
+  for (int i = 0; i < 5000; ++i) source.GetCharBoundingRect().Add(boxes.Add(i, 2 * i, 1, 1));
+  TkwTextElementStore store;
+  const TkwTextElement* copy = CopyTextElement(source, store);
+  ASSERT_EQ(store.Boxes.GetCount(), 5000u);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(source.GetCharBoundingRect().GetItem(i)->GetY(), 2 * i);
+    ASSERT_EQ(copy->GetCharBoundingRect().GetItem(i)->GetX(), i);
+  }
+  store.DropCharacterBoxes();
+  EXPECT_EQ(store.Boxes.GetCount(), 0u);
+  EXPECT_EQ(copy->GetCharBoundingRect().GetCount(), 0);
+  EXPECT_TRUE(copy->GetCharAdvances().empty());
+  EXPECT_EQ(copy->GetText().size(), 5000u);
+  ASSERT_NE(copy->GetBoundingRect(), nullptr);
+  EXPECT_EQ(copy->GetBoundingRect()->GetHeight(), 4);
 }
 
 TEST(TkwTextElementCopyTest, NilFontAndBoxStayNil) {

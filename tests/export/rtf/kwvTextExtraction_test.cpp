@@ -16,6 +16,7 @@
 #include "Streams.h"
 #include "kwExceptions.h"
 #include "kwPNGHandler.h"
+#include "kwPageElements.h"
 #include "kwvTextDocument.h"
 
 namespace kw {
@@ -195,12 +196,20 @@ class TElementsPage : public TkwBasePage {
   TkwDocItemList& GetPageElements() override { return Data.Page.GetDocItems(); }
 };
 
+// A page that counts how often it is asked to let go of its elements (and keeps them).
+class TReleasablePage : public TElementsPage, public IkwReleasablePageElements {
+ public:
+  int Released = 0;
+  void ReleasePageElements() noexcept override { ++Released; }
+};
+
 class TPagesDocument : public TkwBaseDocument {
  public:
   // Page n holds one element with the text "page n", or none when n is in `empty`.
-  explicit TPagesDocument(int count, std::set<int> empty = {}) {
+  explicit TPagesDocument(int count, std::set<int> empty = {}, bool releasable = false) {
     for (int n = 1; n <= count; ++n) {
-      auto page = std::make_unique<TElementsPage>();
+      std::unique_ptr<TElementsPage> page = std::make_unique<TElementsPage>();
+      if (releasable) page = std::make_unique<TReleasablePage>();
       if (!empty.contains(n)) page->Data.Add(u"page|" + UTF8ToUnicode(std::to_string(n)), 10, 100);
       Pages.push_back(std::move(page));
     }
@@ -232,6 +241,20 @@ TEST(TextDocumentAssignTest, PageRanges) {
     EXPECT_EQ(LinesOf(*target.GetLines()), c.Lines);
     EXPECT_FALSE(target.GetIsLoaded());
   }
+}
+
+// A page's elements are let go once its text is taken, each time it is taken, so that a long document holds
+// one page's at a time.
+TEST(TextDocumentAssignTest, EachPageLetsGoOfItsElements) {
+  TPagesDocument source(3, {}, true);
+  TkwTextDocument target;
+  target.Assign(source, u"1,3,3");
+  EXPECT_EQ(LinesOf(*target.GetLines()), (std::vector<UnicodeString>{u"Page 1", u"page 1", u"Page 3", u"page 3",
+                                                                      u"Page 3", u"page 3"}));
+  const auto released = [&](int index) { return static_cast<TReleasablePage&>(*source.Pages[index]).Released; };
+  EXPECT_EQ(released(0), 1);
+  EXPECT_EQ(released(1), 0);
+  EXPECT_EQ(released(2), 2);
 }
 
 TEST(TextDocumentAssignTest, ARejectedRangeChangesNothing) {

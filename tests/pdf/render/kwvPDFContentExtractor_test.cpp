@@ -79,6 +79,24 @@ TEST(TkwPDFContentExtractor, EveryShowingOperatorStartsOneElement) {
   EXPECT_NEAR(page[2].GetBoundingRect()->GetX(), 10, 0.01);
 }
 
+// A page of more glyphs than the budget keeps the first ones, in whole elements up to the last it began.
+TEST(TkwPDFContentExtractor, APageKeepsAtMostItsBudgetOfCharacters) {
+  const std::size_t limit = TkwPDFContentExtractor::kMaxPageCharacters;
+  const std::string run = "(" + std::string(1000, 'a') + ") Tj 0 0 Td ";
+  std::string content = "BT /F1 0.1 Tf 10 50 Td ";
+  for (std::size_t i = 0; i < limit / 1000 + 5; ++i) content += run;
+  content += "(b) Tj ET";
+  const TPageText page = Extract(OnePage(content, {kHelvetica}));
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    EXPECT_EQ(page[i].GetCharBoundingRect().GetCount(), static_cast<int>(page[i].GetText().size()));
+    characters += page[i].GetText().size();
+  }
+  EXPECT_EQ(characters, limit);
+  EXPECT_EQ(page.size(), (limit + 999) / 1000);
+  EXPECT_EQ(Narrow(page[page.size() - 1].GetText()), std::string(limit % 1000, 'a'));
+}
+
 TEST(TkwPDFContentExtractor, InkBoundsAreTheOutlinesBounds) {
   // Positioned by Td only, under a scale: the origin is (2 * 15, 100 - 2 * 20).
   const TPageText page = Extract(OnePage("2 0 0 2 0 0 cm BT /F1 10 Tf 15 20 Td (H) Tj ET", {kHelvetica}), true);

@@ -255,6 +255,22 @@ TEST(TkwvPDFDocumentTest, PageElementsAreMadeOnceAndKeptByThePage) {
   EXPECT_EQ(document->GetPage(2)->GetPageElements().GetCount(), 0);
 }
 
+// Released elements are made again, with the same text, on the next call.
+TEST(TkwvPDFDocumentTest, ReleasedElementsAreMadeAgain) {
+  const std::string entries =
+      "/MediaBox [0 0 200 100] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      ">> >>";
+  auto document = LoadBytes(BuildPdf({{entries, "BT /F1 12 Tf 20 50 Td (Hi) Tj ET"}}));
+  TkwPage* page = document->GetPage(1);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetPageElements().GetCount(), 1);
+  ReleasePageElements(*page);
+  ReleasePageElements(*page);
+  const TkwDocItemList& again = page->GetPageElements();
+  ASSERT_EQ(again.GetCount(), 1);
+  EXPECT_EQ(static_cast<const TkwTextElement*>(again.GetItem(0))->GetText(), u"Hi");
+}
+
 TEST(TkwvPDFDocumentTest, PagesAreCachedByNumber) {
   auto document = LoadBytes(BuildPdf({FilledPage("1 0 0"), FilledPage("0 0 1")}));
   EXPECT_EQ(document->GetPageCount(), 2);
