@@ -1,11 +1,13 @@
 // kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf]: time and peak memory of converting hostile inputs, each
 // conversion in a child process of its own, beside the peer tool run in the same go:
 //   - an RTF file of one word repeated (50 MB at SCALE 1) to text, RTF and PDF, beside unrtf --text;
+//   - a DOCX file of the same text in one run (its document part as large as the RTF), to text, RTF and PDF;
+//     no peer reads DOCX here, so its figures stand alone (the RTF's peer is shown for scale);
 //   - PDF pages of text-showing operators (2 million at SCALE 1) to text and RTF, beside pdftotext: "(a) Tj",
 //     whose glyphs soon run off the page, and "(a) Tj 0 0 Td", whose glyphs all stay on it, one over another.
-// The third argument runs only the RTF or only the PDF inputs, or names a PDF file to convert to text and RTF
-// beside pdftotext instead (a long book from scripts/make_long_pdf.py, for memory that must not grow with the
-// page count).
+// The third argument runs only the word-processing inputs (rtf: the RTF and the DOCX) or only the PDF inputs,
+// or names a PDF file to convert to text and RTF beside pdftotext instead (a long book from
+// scripts/make_long_pdf.py, for memory that must not grow with the page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
 // the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
 #include <signal.h>
@@ -128,6 +130,67 @@ void WriteRepeatedWordRtf(const std::string& path, std::size_t bytes) {
   out << "}";
 }
 
+void PutU16(std::string& out, unsigned value) {
+  out += char(value & 0xFF);
+  out += char((value >> 8) & 0xFF);
+}
+
+void PutU32(std::string& out, unsigned long value) {
+  PutU16(out, unsigned(value & 0xFFFF));
+  PutU16(out, unsigned((value >> 16) & 0xFFFF));
+}
+
+// A zip archive of stored (uncompressed) entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string zip;
+  std::string directory;
+  for (const auto& [name, data] : entries) {
+    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
+    const unsigned long offset = zip.size();
+    PutU32(zip, 0x04034B50);
+    PutU16(zip, 20), PutU16(zip, 0), PutU16(zip, 0), PutU16(zip, 0), PutU16(zip, 0x21);
+    PutU32(zip, crc), PutU32(zip, data.size()), PutU32(zip, data.size());
+    PutU16(zip, unsigned(name.size())), PutU16(zip, 0);
+    zip += name;
+    zip += data;
+    PutU32(directory, 0x02014B50);
+    PutU16(directory, 20), PutU16(directory, 20), PutU16(directory, 0), PutU16(directory, 0), PutU16(directory, 0);
+    PutU16(directory, 0x21);
+    PutU32(directory, crc), PutU32(directory, data.size()), PutU32(directory, data.size());
+    PutU16(directory, unsigned(name.size())), PutU16(directory, 0), PutU16(directory, 0), PutU16(directory, 0);
+    PutU16(directory, 0), PutU32(directory, 0), PutU32(directory, offset);
+    directory += name;
+  }
+  const unsigned long start = zip.size();
+  zip += directory;
+  PutU32(zip, 0x06054B50);
+  PutU16(zip, 0), PutU16(zip, 0), PutU16(zip, unsigned(entries.size())), PutU16(zip, unsigned(entries.size()));
+  PutU32(zip, directory.size()), PutU32(zip, start), PutU16(zip, 0);
+  return zip;
+}
+
+void WriteRepeatedWordDocx(const std::string& path, std::size_t bytes) {
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\"http://schemas."
+      "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:rPr><w:rFonts w:ascii=\"Times New "
+      "Roman\" w:hAnsi=\"Times New Roman\"/></w:rPr><w:t xml:space=\"preserve\">";
+  body.reserve(body.size() + bytes + 256);
+  for (std::size_t written = 0; written < bytes; written += 5) body += "word ";
+  body += "</w:t></w:r></w:p></w:body></w:document>";
+  const std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+      "content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+      "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/"
+      "word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document."
+      "main+xml\"/></Types>";
+  const std::string rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+      "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+      "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+  std::ofstream(path, std::ios::binary)
+      << StoredZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", body}});
+}
+
 void WriteTextShowPdf(const std::string& path, long operators, const std::string& op) {
   std::string content = "BT /F1 10 Tf 1 0 0 1 50 700 Tm ";
   content.reserve(content.size() + std::size_t(operators) * op.size() + 2);
@@ -208,6 +271,12 @@ int main(int argc, char** argv) {
     for (const char* output : {"out.txt", "out.rtf", "out.pdf"}) {
       const std::string target = (dir / output).string();
       Report(std::string("rtf -> ") + output, InChild([&] { return Convert(rtf, target); }, limit), &unrtf);
+    }
+    const std::string docx = (dir / "word.docx").string();
+    WriteRepeatedWordDocx(docx, std::size_t(50e6 * scale));
+    for (const char* output : {"out.txt", "out.rtf", "out.pdf"}) {
+      const std::string target = (dir / output).string();
+      Report(std::string("docx -> ") + output, InChild([&] { return Convert(docx, target); }, limit), &unrtf);
     }
   }
   if (only != "rtf") {

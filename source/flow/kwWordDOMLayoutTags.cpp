@@ -95,6 +95,7 @@ void TkwparagraphTag::Add(TkwField* field) {
     return;
   }
   FContainsField = true;
+  FPlainText = -1;
 }
 
 std::unique_ptr<TkwDocItem> TkwparagraphTag::RemoveNumberRun() {
@@ -194,6 +195,25 @@ void TkwparagraphTag::BreakTextRuns() {
     }
   }
   FItemsBroken = true;
+  FPlainText = -1;
+}
+
+bool TkwparagraphTag::IsPlainText() {
+  if (FItemsBroken && FPlainText >= 0) return FPlainText == 1;
+  const auto plainRun = [](const TkwDocItem* item) {
+    const auto* run = dynamic_cast<const TkwRun*>(item);
+    if (run == nullptr) return false;
+    const TkwRunProperties* properties = run->GetFinalRunProperties();
+    if (properties != nullptr && properties->GetRunBorder() != nullptr) return false;
+    return std::all_of(run->GetItems().begin(), run->GetItems().end(), [](const TkwDocItem* child) {
+      return dynamic_cast<const TkwTextitem*>(child) != nullptr || dynamic_cast<const TkwBreak*>(child) != nullptr;
+    });
+  };
+  const TkwParagraph* paragraph = GetParentPara();
+  const bool plain =
+      paragraph != nullptr && std::all_of(paragraph->GetItems().begin(), paragraph->GetItems().end(), plainRun);
+  if (FItemsBroken) FPlainText = plain ? 1 : 0;
+  return plain;
 }
 
 void TkwparagraphTag::Measure(const TRect& displayRgn, TkwBaseCanvas& canvas) {
@@ -280,10 +300,8 @@ TkwTextitem* TkwTextItemTag::GetTextItem() const noexcept {
 void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& runProperties,
                              TkwBaseCanvas& canvas, const UnicodeString& accumulatedString, bool tabDecimalChar,
                              int prevCount) {
-  FbackupDisplayRgn = displayRgn;
   TkwTextitem* item = GetTextItem();
   if (item == nullptr) return;
-  FActualString = item->GetText();
   const UnicodeString shown = DisplayText(item->GetText(), runProperties);
   if (runProperties.GetCaps()) item->SetActualString(shown);
   TkwFont* previous = canvas.GetFont();
@@ -383,7 +401,6 @@ void TkwTextItemTag::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   TkwDocItem::Assign(source, dest);
   const auto& from = CastItem<TkwTextItemTag>(source);
   auto& to = CastItem<TkwTextItemTag>(dest);
-  to.FSpaceAfterChar = from.FSpaceAfterChar;
   to.FTab_SpaceBeforeDecimal = from.FTab_SpaceBeforeDecimal;
   to.FTabAccumulatedWidth = from.FTabAccumulatedWidth;
   to.FCharBBoxes = from.FCharBBoxes;

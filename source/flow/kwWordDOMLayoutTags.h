@@ -34,7 +34,10 @@ class TkwparagraphTag : public TkwDocItem {
   bool GetNeedRecalculation() const noexcept { return FNeedRecalculation; }
   void SetNeedRecalculation(bool value) noexcept { FNeedRecalculation = value; }
   bool GetItemsBroken() const noexcept { return FItemsBroken; }
-  void SetItemsBroken(bool value) noexcept { FItemsBroken = value; }
+  void SetItemsBroken(bool value) noexcept {
+    FItemsBroken = value;
+    FPlainText = -1;
+  }
   bool GetOverflowedParagraph() const noexcept { return FOverflowedParagraph; }
   void SetOverflowedParagraph(bool value) noexcept { FOverflowedParagraph = value; }
   bool GetIsNumParagraph() const noexcept { return FIsNumPara; }
@@ -56,6 +59,9 @@ class TkwparagraphTag : public TkwDocItem {
   bool Intersects(const TRect& rect) const;
 
   void BreakTextRuns();
+  // Whether the paragraph holds only runs of text and breaks without character borders; worked out once
+  // after its runs are broken, since a long paragraph is asked on every page it spans.
+  bool IsPlainText();
   // Returns the tab-pending flag carried to the next run.
   bool BreakTextRun(bool hasDecimalTab, TkwRun& run, bool tabEncountered, bool keepSpaces);
   static std::vector<UnicodeString> SplitAsListAndKeep(const UnicodeString& text, bool hasDecimalTab,
@@ -73,6 +79,7 @@ class TkwparagraphTag : public TkwDocItem {
   bool FIsNumPara = false;
   bool FIsNumAdded = false;
   bool FContainsField = false;
+  int FPlainText = -1;  // IsPlainText's answer; -1 until asked after the runs are broken
   TkwHAlignment FHAlignment = TkwHAlignment::haLeft;
   TkwField* FFeild = nullptr;
 };
@@ -82,12 +89,10 @@ class TkwTextItemTag : public TkwDocItem {
   explicit TkwTextItemTag(TkwTextitem* textItem = nullptr);
 
   TkwTextitem* GetTextItem() const noexcept;
-  const UnicodeString& GetActualString() const noexcept { return FActualString; }
   bool GetNeedRecalculation() const noexcept { return FNeedRecalculation; }
   void SetNeedRecalculation(bool value) noexcept { FNeedRecalculation = value; }
   bool GetIsTabbed() const noexcept { return FIsTabbed; }
   void SetIsTabbed(bool value) noexcept { FIsTabbed = value; }
-  std::vector<int>& GetSpaceAfterChar() noexcept { return FSpaceAfterChar; }
   int GetTabAccumulatedWidth() const noexcept { return FTabAccumulatedWidth; }
   void SetTabAccumulatedWidth(int value) noexcept { FTabAccumulatedWidth = value; }
   int GetTab_SpaceBeforeDecimal() const noexcept { return FTab_SpaceBeforeDecimal; }
@@ -115,16 +120,13 @@ class TkwTextItemTag : public TkwDocItem {
   std::unique_ptr<TkwDocItem> Clone() const override;
 
  private:
-  UnicodeString FActualString;
+  // One tag per word of the text: kept small.
   bool FNeedRecalculation = true;
   bool FIsTabbed = false;
-  std::vector<int> FCharSpace;
-  std::vector<int> FSpaceAfterChar;
   int FPixelGapForSuperscriptAndSubscript = 1;
   int FTabAccumulatedWidth = 0;
-  std::vector<TRect> FCharBBoxes;
-  TRect FbackupDisplayRgn{};
   int FTab_SpaceBeforeDecimal = 0;
+  std::vector<TRect> FCharBBoxes;
   double FExactWidth = -1;  // below 0 when not measured
   double FExactHeight = -1;
 };

@@ -1,5 +1,7 @@
 #include "kwWordDOMParagraphs.h"
 
+#include <vector>
+
 #include "ItemCast.h"
 #include "Numbers.h"
 #include "kwWordDOMTextBoxes.h"
@@ -64,24 +66,29 @@ void TkwRun::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   const auto& from = CastItem<TkwRun>(source);
   auto& to = CastItem<TkwRun>(dest);
   if (&from == &to) return;
-  const int first = to.GetCount();
-  TkwCompositeDocItem::Assign(source, dest);
+  TkwDocItem::Assign(source, dest);
   to.FbaseLineOffset = from.FbaseLineOffset;
   to.FContainsTextBox = from.FContainsTextBox;
   to.SetPageNumber(from.GetPageNumber());
   if (from.FFinalRunProperties != nullptr) to.SetFinalRunProperties(from.FFinalRunProperties->Clone());
   CopyTag(from, to);
   if (from.FRunProperties) to.SetRunProperties(from.FRunProperties->Clone());
+  // The destination owns its children: replacing them frees them.
+  const std::vector<TkwDocItem*> former(to.GetItems().begin(), to.GetItems().end());
+  to.Clear();
+  for (TkwDocItem* child : former) delete child;
   // Copied text items that used the source run's properties use the copy's, not copies of their own
-  // that the layout would free with the item when it cuts the text into pieces.
-  for (int i = 0; i < from.GetCount() && first + i < to.GetCount(); ++i) {
-    const auto* fromText = dynamic_cast<const TkwTextitem*>(from.GetItem(i));
-    auto* toText = dynamic_cast<TkwTextitem*>(to.GetItem(first + i));
-    if (fromText == nullptr || toText == nullptr || fromText->GetRunProperties() == nullptr) continue;
-    if (fromText->GetRunProperties() == from.FFinalRunProperties)
-      toText->SetRunProperties(to.FFinalRunProperties);
-    else if (fromText->GetRunProperties() == from.FRunProperties.get())
-      toText->SetRunProperties(to.FRunProperties.get());
+  // that the layout would free with the item when it cuts the text into pieces (nor one copy per word).
+  for (const TkwDocItem* child : from.GetItems()) {
+    if (child == nullptr) continue;
+    const auto* text = dynamic_cast<const TkwTextitem*>(child);
+    TkwRunProperties* shared = nullptr;
+    if (text != nullptr && text->GetRunProperties() != nullptr) {
+      if (text->GetRunProperties() == from.FFinalRunProperties) shared = to.FFinalRunProperties;
+      else if (text->GetRunProperties() == from.FRunProperties.get()) shared = to.FRunProperties.get();
+    }
+    std::unique_ptr<TkwDocItem> copy = shared != nullptr ? text->CloneReferring(shared) : child->Clone();
+    if (copy) to.TkwCompositeDocItem::Add(copy.release());
   }
 }
 
@@ -234,22 +241,34 @@ void TkwTextitem::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   auto& to = CastItem<TkwTextitem>(dest);
   if (&from == &to) return;
   TkwDocItem::Assign(source, dest);
+  to.FOwnRunProperties = from.FRunProperties ? from.FRunProperties->Clone() : nullptr;
+  to.FRunProperties = to.FOwnRunProperties.get();
+  CopyText(from, to);
+}
+
+std::unique_ptr<TkwDocItem> TkwTextitem::Clone() const {
+  return CloneItem(*this);
+}
+
+std::unique_ptr<TkwTextitem> TkwTextitem::CloneReferring(TkwRunProperties* properties) const {
+  auto copy = std::make_unique<TkwTextitem>();
+  TkwDocItem::Assign(*this, *copy);
+  copy->SetRunProperties(properties);
+  CopyText(*this, *copy);
+  return copy;
+}
+
+void TkwTextitem::CopyText(const TkwTextitem& from, TkwTextitem& to) {
   to.FActualString = from.FActualString;
   to.FbaseLineOffset = from.FbaseLineOffset;
   to.FDrawUnderlineAsALine = from.FDrawUnderlineAsALine;
   to.FNeedRecalculation = from.FNeedRecalculation;
   to.FPixelGapForSuperscriptAndSubscript = from.FPixelGapForSuperscriptAndSubscript;
   to.FPreserveSpaces = from.FPreserveSpaces;
-  to.FOwnRunProperties = from.FRunProperties ? from.FRunProperties->Clone() : nullptr;
-  to.FRunProperties = to.FOwnRunProperties.get();
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());
   if (from.Fline) to.Fline = CloneItem(*from.Fline);
-}
-
-std::unique_ptr<TkwDocItem> TkwTextitem::Clone() const {
-  return CloneItem(*this);
 }
 
 // TkwBreak

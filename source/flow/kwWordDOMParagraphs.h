@@ -135,8 +135,14 @@ class TkwTextitem : public TkwDocItem {
   // own copy of the run properties.
   void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
   std::unique_ptr<TkwDocItem> Clone() const override;
+  // A copy like Clone's that refers to properties (not owned) instead of owning a copy of the run
+  // properties: what a copied run gives the items that used its own.
+  std::unique_ptr<TkwTextitem> CloneReferring(TkwRunProperties* properties) const;
 
  private:
+  // Everything Assign copies but the item state and the run properties.
+  static void CopyText(const TkwTextitem& from, TkwTextitem& to);
+
   UnicodeString FText;
   UnicodeString FActualString;
   bool FNeedRecalculation = true;

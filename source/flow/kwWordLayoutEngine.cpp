@@ -24,6 +24,15 @@ namespace kw {
 
 namespace {
 
+// Every entry of list in order, the list left empty; taken from the back, since taking the first again and
+// again moves the rest each time.
+template <typename T>
+std::vector<std::unique_ptr<T>> ExtractAll(ObjectList<T>& list) {
+  std::vector<std::unique_ptr<T>> items(static_cast<std::size_t>(list.GetCount()));
+  for (std::size_t i = items.size(); i-- > 0;) items[i] = list.Extract(static_cast<int>(i));
+  return items;
+}
+
 // Characters, pictures, breaks and other leaves of an item, table rows, and the item itself.
 std::int64_t ContentSize(const TkwDocItem& item) {
   std::int64_t size = 1;
@@ -197,7 +206,7 @@ void TkwElementExtractor::PopulateElements() {
   const int first = FSections.GetCount();
   if (sections.has_value()) {
     int index = 0;
-    while (!sections->IsEmpty()) AddSection(sections->Extract(0), index++);
+    for (std::unique_ptr<TkwSection>& section : ExtractAll(*sections)) AddSection(std::move(section), index++);
   } else {
     // A reader without a section list hands its sections in the body, their elements as their children.
     for (int i = 0; i < body.GetCount(); ++i) {
@@ -218,8 +227,8 @@ void TkwElementExtractor::PopulateElements() {
     FCurrentSectionIndex = first;
     FCurrentSection = FSections.GetItem(first);
   }
-  while (!body.IsEmpty()) {
-    TkwDocItem* element = body.Extract(0).release();
+  for (std::unique_ptr<TkwDocItem>& taken : ExtractAll(body)) {
+    TkwDocItem* element = taken.release();
     FElements.Add(element);
     FContentSize += ContentSize(*element);
     FCurrentSection->Add(element);
@@ -635,7 +644,7 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   page->SetWordPageSearchItems(std::move(FrawPageTextItems));
   FrawPageTextItems = std::make_unique<TkwRawPageTextItems>();
   page->SetRawElements(FTakenElements);
-  while (!FPageOwned.IsEmpty()) page->AdoptElement(FPageOwned.Extract(0));
+  for (std::unique_ptr<TkwDocItem>& owned : ExtractAll(FPageOwned)) page->AdoptElement(std::move(owned));
   UpdateNumPagesFields();
 
   // A page that took nothing lets the next one take its first element whatever its size.

@@ -11,25 +11,6 @@
 
 namespace kw {
 
-namespace {
-
-// Runs of text and breaks only: their layout can be tried and thrown away without side effects on the
-// page (fields, drawings and character borders record what they place).
-bool IsPlainText(const TkwParagraph& paragraph) {
-  for (TkwDocItem* item : paragraph.GetItems()) {
-    const auto* run = dynamic_cast<const TkwRun*>(item);
-    if (run == nullptr) return false;
-    const TkwRunProperties* properties = run->GetFinalRunProperties();
-    if (properties != nullptr && properties->GetRunBorder() != nullptr) return false;
-    for (TkwDocItem* child : run->GetItems())
-      if (dynamic_cast<const TkwTextitem*>(child) == nullptr && dynamic_cast<const TkwBreak*>(child) == nullptr)
-        return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 TkwPageLayoutEngine::TkwLineMark TkwPageLayoutEngine::MarkLines() const {
   TkwLineMark mark;
   mark.Y = FY;
@@ -78,7 +59,7 @@ int TkwPageLayoutEngine::LinesToKeep(TkwLineWalk& walk, const TkwLineMark& mark,
   // Only a paragraph that the region's end cut (not a page break, not a drawing) has its break moved.
   if ((!widows && !together) || !FRegionFull || FPageBreakEncountered ||
       walk.Cause != TkwCauseForCompletion::cfcRegionEnd || FPrevPara != &paragraph ||
-      FLeftOverRunIndex >= paragraph.GetCount() || mark.Bottom >= kMaxLayoutLength || !IsPlainText(paragraph))
+      FLeftOverRunIndex >= paragraph.GetCount() || mark.Bottom >= kMaxLayoutLength || !walk.Tag->IsPlainText())
     return -1;
   const int placed = static_cast<int>(walk.Lines.size());
   if (placed == 0) return -1;
@@ -88,8 +69,9 @@ int TkwPageLayoutEngine::LinesToKeep(TkwLineWalk& walk, const TkwLineMark& mark,
   } else if (!walk.Continued && placed == 1) {
     keep = 0;
   } else {
-    // How many lines the rest takes: the paragraph laid out once more in a region without an end, its
-    // trial lines thrown away after.
+    // Whether the rest takes exactly one line more: the paragraph laid out once more in a region without
+    // an end, its trial lines thrown away after. The trial stops past that line, so that a paragraph
+    // spanning many pages is not laid out to its end on each of them.
     const TkwLineMark cut = MarkLines();
     TkwLineMark start = mark;
     start.Owned = cut.Owned;  // the cut lines keep their leaders
@@ -103,9 +85,14 @@ int TkwPageLayoutEngine::LinesToKeep(TkwLineWalk& walk, const TkwLineMark& mark,
       trial.Props = walk.Props;
       trial.Tag = walk.Tag;
       trial.Continued = walk.Continued;
+      trial.MaxLines = static_cast<std::size_t>(placed) + 1;
+      // Placing an item sets its width, which the next layout of it measures from.
+      std::vector<std::pair<TkwTextitem*, TRect>> moved;
+      trial.Placed = &moved;
       BuildLines(paragraph, trial, startIndex, endIndex, startRunItemIndex);
       broken = FPageBreakEncountered || FRegionFull || trial.Cause != TkwCauseForCompletion::cfcRegionEnd;
       all = static_cast<int>(trial.Lines.size());
+      for (auto item = moved.rbegin(); item != moved.rend(); ++item) item->first->SetBoundingRect(item->second);
     }
     RewindLines(cut);
     if (broken || all - placed != 1) return -1;

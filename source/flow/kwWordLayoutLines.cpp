@@ -243,6 +243,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
     walk.RunStartY = place.Y;
   }
   if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
+  if (walk.Placed != nullptr) walk.Placed->emplace_back(&item, item.GetBoundingRect());
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
   line.Add(&item);
   line.SetLineHeight(height);
@@ -346,6 +347,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
     if (!AvoidObstacles(walk, x, y, w, h, spacing, lineStart, newLine)) return {};
     if (newLine && !wasNewLine) tabCounter = 0;
   }
+  if (newLine && walk.Lines.size() >= walk.MaxLines) return {};
   if (newLine) {
     FLineCarry = carry;
     auto line = std::make_unique<TkwTextLine>();

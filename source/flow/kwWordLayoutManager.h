@@ -14,6 +14,7 @@
 // integer pixels; lengths read from the formatting are clamped to +-2^24. Not thread-safe.
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -166,6 +167,12 @@ class TkwPageLayoutEngine {
     int RunStartX = 0;
     int RunStartY = 0;
     std::vector<TkwTextLine*> Lines;
+    // No line past this many is begun: the region ends there (a trial that only needs to know whether the
+    // rest of a paragraph takes more lines than that).
+    std::size_t MaxLines = SIZE_MAX;
+    // Where set, each text item placed and its rectangle before, so that a trial leaves the items as it
+    // found them.
+    std::vector<std::pair<TkwTextitem*, TRect>>* Placed = nullptr;
     ObjectList<TkwDocItem> MadeLines;  // owns Lines until they are finished
     std::vector<TkwTab> Stops;         // the stops a tab can go to, by position
     // Width of the text from each tab to the next, for centre and end stops; by tabbed piece.

@@ -163,6 +163,17 @@ TEST(FlowModelParagraphs, RunCopy) {
 
   copy->GetFinalRunProperties()->SetFontSize(20);
   EXPECT_EQ(source.GetFinalRunProperties()->GetFontSize(), 12);
+
+  // Assigned over a run that has children: they are replaced, and the copied item still shares the
+  // formatting of the run it is in.
+  TkwRun target;
+  target.Add(new TkwTextitem(u"old", target.GetFinalRunProperties()));
+  source.Assign(source, target);
+  ASSERT_EQ(target.GetCount(), 2);
+  auto* assigned = dynamic_cast<TkwTextitem*>(target.GetItem(0));
+  ASSERT_NE(assigned, nullptr);
+  EXPECT_EQ(assigned->GetText(), u"x");
+  EXPECT_EQ(assigned->GetRunProperties(), target.GetFinalRunProperties());
 }
 
 // Final run properties set apart from the as-read ones are the run's: freed with it, and replaced ones are

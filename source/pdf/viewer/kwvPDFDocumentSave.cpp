@@ -205,6 +205,9 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
   preferences.SetOpenAfterCreate(false);
   preferences.SetEmbedTrueTypeFonts(writer::TkwTTFontEmbedding::etfSubset);
   preferences.SetUseImagesAsResources(false);
+  // Each page is written as the next one begins and its items freed, so a long document never holds the
+  // items of all its pages at once.
+  preferences.SetProcessAfterEachPage(true);
   if (stream != nullptr) {
     engine->SetUserStream(stream);
     preferences.SetOutputToUserStream(true);

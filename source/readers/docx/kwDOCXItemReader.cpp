@@ -22,6 +22,15 @@
 namespace kw {
 namespace {
 
+// Every entry of list in order, the list left empty; taken from the back, since taking the first again and
+// again moves the rest each time.
+template <typename T>
+std::vector<std::unique_ptr<T>> ExtractAll(ObjectList<T>& list) {
+  std::vector<std::unique_ptr<T>> items(static_cast<std::size_t>(list.GetCount()));
+  for (std::size_t i = items.size(); i-- > 0;) items[i] = list.Extract(static_cast<int>(i));
+  return items;
+}
+
 // Elements nested deeper than this (runs in alternate content in runs ...) are not read: hostile nesting
 // must not exhaust the stack.
 constexpr int kMaxNesting = 48;
@@ -159,7 +168,7 @@ class TItemReader {
     if (marker == children.size() || FieldCharType(children[marker]) != "end") {
       // No field without its end marker; the result read so far stays as text, and a nested field's
       // beginning is read from its own marker.
-      while (!result.IsEmpty()) paragraph.Add(result.Extract(0).release());
+      for (std::unique_ptr<TkwRun>& run : ExtractAll(result)) paragraph.Add(run.release());
       return marker;
     }
     std::unique_ptr<TkwField> field =
@@ -177,12 +186,12 @@ class TItemReader {
       item.release();
       result.Add(std::unique_ptr<TkwRun>(run));
     } else if (auto* group = dynamic_cast<TkwParagraph*>(item.get())) {
-      while (group->GetCount() > 0) {
-        std::unique_ptr<TkwDocItem> child(group->RemoveAt(0));
-        if (auto* childRun = dynamic_cast<TkwRun*>(child.get())) {
-          child.release();
-          result.Add(std::unique_ptr<TkwRun>(childRun));
-        }
+      // Taken all at once: removing the first child again and again costs the square of the group's size.
+      const std::vector<TkwDocItem*> children(group->GetItems().begin(), group->GetItems().end());
+      group->Clear();
+      for (TkwDocItem* child : children) {
+        if (auto* childRun = dynamic_cast<TkwRun*>(child)) result.Add(std::unique_ptr<TkwRun>(childRun));
+        else delete child;
       }
     } else if (auto* field = dynamic_cast<TkwField*>(item.get())) {
       Unregister(field);
