@@ -30,8 +30,9 @@ bool HasAlphaFormat(const Bitmap& bitmap) noexcept {
 bool IsOpaque(const Bitmap& bitmap) noexcept {
   if (!HasAlphaFormat(bitmap)) return true;
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
-    for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      if (AlphaOf(bitmap.GetPixel(x, y)) != 255) return false;
+    const auto row = bitmap.ScanLine(y);
+    for (std::size_t x = 0; x < std::size_t(bitmap.GetWidth()); ++x) {
+      if (row[4 * x + 3] != 255) return false;  // the word's high byte: alpha
     }
   }
   return true;
@@ -61,6 +62,15 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
 
 // Whether every pixel is opaque black or opaque white: such a picture keeps one bit a pixel.
 bool IsBlackAndWhite(const Bitmap& bitmap) {
+  if (bitmap.GetFormat() == PixelFormat::Rgb24) {
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+      const auto row = bitmap.ScanLine(y).first(std::size_t(bitmap.GetWidth()) * 3);
+      if (!std::all_of(row.begin(), row.end(), [](std::uint8_t v) { return v == 0 || v == 255; })) return false;
+      for (std::size_t i = 0; i < row.size(); i += 3)
+        if (row[i] != row[i + 1] || row[i] != row[i + 2]) return false;
+    }
+    return true;
+  }
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
       const Argb c = bitmap.GetPixel(x, y);
@@ -77,6 +87,12 @@ std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
   std::vector<std::uint8_t> out(stride * std::size_t(bitmap.GetHeight()), 0);
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     std::uint8_t* row = out.data() + stride * std::size_t(y);
+    if (bitmap.GetFormat() == PixelFormat::Rgb24) {
+      const std::uint8_t* p = bitmap.ScanLine(y).data();
+      for (int x = 0; x < bitmap.GetWidth(); ++x, p += 3)
+        if (set(MakeArgb(255, p[2], p[1], p[0]))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+      continue;
+    }
     for (int x = 0; x < bitmap.GetWidth(); ++x)
       if (set(bitmap.GetPixel(x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
   }
@@ -259,7 +275,8 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
   // A picture that keeps its alpha is prepared without the brush beneath, to be written with a soft mask.
   const bool alpha = HasAlphaFormat(picture) && !IsCCITT(format) &&
                      GetPDFPreferences().GetVersion() != TkwPDFSubVersion::sPDFA_VER1B;
-  Bitmap bitmap;
+  Bitmap prepared;
+  const Bitmap* asIs = nullptr;
   if (alpha) {
     const EngineBrush brush = item.GetBrush();
     const PixelFormat pixelFormat = settings.GetImagePixelFormat();
@@ -267,12 +284,13 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
     clear.Style = CanvasBrushStyle::Clear;
     item.SetBrush(clear);
     settings.SetImagePixelFormat(PixelFormat::PArgb32);
-    bitmap = PrepareImageBitmap(item);
+    if (!(asIs = PreparedImageAsIs(item))) prepared = PrepareImageBitmap(item);
     item.SetBrush(brush);
     settings.SetImagePixelFormat(pixelFormat);
-  } else {
-    bitmap = PrepareImageBitmap(item);
+  } else if (!(asIs = PreparedImageAsIs(item))) {
+    prepared = PrepareImageBitmap(item);
   }
+  const Bitmap& bitmap = asIs ? *asIs : prepared;
   if (bitmap.IsEmpty()) return;
 
   // A stencil stays a stencil in its colour, and a black and white picture keeps one bit a pixel.
@@ -392,7 +410,14 @@ std::string TkwCustomPDFEngine::PlaceImage(const std::string& key, const TkwImag
   const int page = GetCurrentPage();
   std::string text;
   if (settings.GetIsFrame()) text += DrawImageFrame(item) + kCRLF;
-  if (settings.GetInclination() % 360 == 0) {
+  if (const auto& placed = item.GetPlacement()) {
+    // The unit square's top edge (v = 1) is the picture's first row.
+    const TkwPoint& o = placed->Origin;
+    const TkwPoint &across = placed->XAxis, &down = placed->YAxis;
+    text += std::string(kCRLF) + "q" + kCRLF + Num(across.X * fx) + " " + Num(-across.Y * fy) + " " +
+            Num(-down.X * fx) + " " + Num(down.Y * fy) + " " + Num(PixelToPointX(o.X + down.X)) + " " +
+            Num(PixelToPointY(page, o.Y + down.Y)) + " cm" + kCRLF;
+  } else if (settings.GetInclination() % 360 == 0) {
     // A negative size mirrors the picture inside its cell.
     const double a = width < 0 ? -w * fx : w * fx, d = height < 0 ? -h * fy : h * fy;
     const double e = PixelToPointX(width < 0 ? item.GetX() + w : item.GetX());
