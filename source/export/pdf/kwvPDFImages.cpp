@@ -38,6 +38,14 @@ bool IsOpaque(const Bitmap& bitmap) noexcept {
   return true;
 }
 
+// The pixel's colour, read straight from its word when it is opaque or clear (a 32-bit format).
+Argb OpaqueOrClearPixel(const Bitmap& bitmap, int x, int y) noexcept {
+  if (!HasAlphaFormat(bitmap)) return bitmap.GetPixel(x, y);
+  Argb raw;
+  std::memcpy(&raw, bitmap.ScanLine(y).data() + 4 * std::size_t(x), 4);
+  return AlphaOf(raw) == 255 || AlphaOf(raw) == 0 ? raw : bitmap.GetPixel(x, y);
+}
+
 // The one colour of a picture whose pixels are either clear or opaque in that colour, with some of each: it
 // is written as a stencil painted in that colour. nullopt for any other picture.
 std::optional<Argb> StencilColour(const Bitmap& bitmap) {
@@ -46,7 +54,8 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
   bool clear = false;
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      const Argb c = bitmap.GetPixel(x, y);
+      // Opaque and clear pixels read the same in either 32-bit format.
+      const Argb c = OpaqueOrClearPixel(bitmap, x, y);
       const unsigned a = AlphaOf(c);
       if (a == 0) {
         clear = true;
@@ -73,7 +82,7 @@ bool IsBlackAndWhite(const Bitmap& bitmap) {
   }
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      const Argb c = bitmap.GetPixel(x, y);
+      const Argb c = OpaqueOrClearPixel(bitmap, x, y);
       if (c != MakeArgb(255, 0, 0, 0) && c != MakeArgb(255, 255, 255, 255)) return false;
     }
   }
@@ -94,7 +103,7 @@ std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
       continue;
     }
     for (int x = 0; x < bitmap.GetWidth(); ++x)
-      if (set(bitmap.GetPixel(x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+      if (set(OpaqueOrClearPixel(bitmap, x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
   }
   return out;
 }
