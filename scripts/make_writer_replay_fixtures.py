@@ -9,7 +9,7 @@ bleed-image.pdf the same picture drawn beyond the page's edges, larger than the 
 opacity.pdf     a red square filled at /ca 0.5 and a green bar stroked at /CA 0.5, over blue and white
 page-size.pdf   a page of 400 x 250.3 points with a frame along its edges
 onebit-turned.pdf a 1-bit picture and a 1-bit image mask of 200 x 50 pixels (stripes across a band) drawn
-                into boxes 50 points wide and 200 high, turned a quarter and slanted
+                into boxes 50 points wide and 200 high, turned a quarter, slanted and mirrored
 annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
                 without the print flag (green); only the red one shows on paper
 
@@ -106,7 +106,8 @@ def onebit_turned():
     bits = zlib.compress(pack_bits(rows, 1))
     content = (BACKGROUND + "q 50 0 0 200 20 80 cm /Im0 Do Q 0.6 0 0 rg q 50 0 0 200 80 80 cm /Im1 Do Q "
                "q 0 50 -140 0 290 20 cm /Im0 Do Q q 0 50 -140 0 290 100 cm /Im1 Do Q "
-               "q 100 60 -40 120 180 160 cm /Im1 Do Q")
+               "q 100 60 -40 120 180 160 cm /Im1 Do Q "
+               "q -60 0 0 60 70 10 cm /Im0 Do Q q 60 0 0 -60 80 70 cm /Im1 Do Q")
     return page("[0 0 300 300]", content, "/XObject << /Im0 5 0 R /Im1 6 0 R >>", [
         stream("/Type /XObject /Subtype /Image /Width 200 /Height 50 /BitsPerComponent 1 /ColorSpace /DeviceGray "
                "/Filter /FlateDecode", bits),

@@ -67,8 +67,8 @@ def make_heavy(folder):
         if n % 2 == 0:
             pages.append(whole_page("/Width 2550 /Height 3300 /BitsPerComponent 1 /ColorSpace /DeviceGray", data))
         else:
-            pages.append(whole_page("/Width 2550 /Height 3300 /ImageMask true /BitsPerComponent 1 /Decode [1 0]", data,
-                                    b"0 0 0.5 rg "))
+            mask = "/Width 2550 /Height 3300 /ImageMask true /BitsPerComponent 1 /Decode [1 0]"
+            pages.append(whole_page(mask, data, b"0 0 0.5 rg "))
     files["bilevel-scan.pdf"] = pages
     files["scan600.pdf"] = [whole_page("/Width 5100 /Height 6600 /BitsPerComponent 1 /ColorSpace /DeviceGray",
                                        bilevel_picture(n, 5100, 6600, rng)) for n in range(8)]
@@ -80,8 +80,8 @@ def make_heavy(folder):
             if i % 3 == 0:
                 content += b"%.2f %.2f %.2f rg %.1f %.1f 3 3 re f\n" % (rng.random(), rng.random(), rng.random(), x, y)
             elif i % 3 == 1:
-                content += b"%.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c S\n" % (x, y, x + 2, y + 5, x + 4, y - 3, x + 6,
-                                                                                 y + 1)
+                curve = (x, y, x + 2, y + 5, x + 4, y - 3, x + 6, y + 1)
+                content += b"%.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c S\n" % curve
             else:
                 content += b"%.1f %.1f m %.1f %.1f l %.1f %.1f l h f\n" % (x, y, x + 4, y, x + 2, y + 4)
         pages.append((bytes(content), "", []))

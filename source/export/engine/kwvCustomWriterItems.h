@@ -195,8 +195,9 @@ class TkwImageItem : public TkwDocumentItem {
   void SetSettings(const TkwImageSettings& value) { FSettings.Assign(value); }
   const TkwRect& GetDisplayRect() const noexcept { return FDisplayRect; }
   void SetDisplayRect(const TkwRect& value) noexcept { FDisplayRect = value; }
-  // A picture turned or slanted on the page: where its top-left corner goes (Origin) and the page vectors
-  // along its top edge (XAxis) and down its left edge (YAxis). Empty for a picture upright in its rectangle.
+  // A picture turned, slanted or mirrored on the page: where its top-left corner goes (Origin) and the page
+  // vectors along its top edge (XAxis) and down its left edge (YAxis). Empty for a picture upright in its
+  // rectangle.
   struct TPlacement {
     TkwPoint Origin, XAxis, YAxis;
   };

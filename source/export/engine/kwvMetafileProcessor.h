@@ -175,7 +175,7 @@ class TkwMetafileProcessor {
   void BlitWithoutSource(std::uint32_t type, const EmfRecordView& v);
   void PatternFill(const TkwRect& rect, const Bitmap& pattern);
   void FlushPendingRect();
-  // A bitmap whose destination the transform turns or slants is placed by its corner and edges; its
+  // A bitmap whose destination the transform turns, slants or mirrors is placed by its corner and edges; its
   // rectangle becomes the box around it. False when the placement is not finite.
   bool PlaceTurnedImage(TkwImageItem& item, double xDest, double yDest, double cxDest, double cyDest) const;
   // Stores the bitmap of a blit for the item (merged into the image just before it at the same place, or a

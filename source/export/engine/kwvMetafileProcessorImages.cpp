@@ -84,10 +84,17 @@ bool TkwMetafileProcessor::PlaceTurnedImage(TkwImageItem& item, double xDest, do
                                             double cyDest) const {
   const TkwPoint origin = LogicalToPage(xDest, yDest);
   const TkwPoint across = LogicalToPageVector(cxDest, 0), down = LogicalToPageVector(0, cyDest);
-  // Upright (mirrored perhaps) pictures keep their rectangle.
+  // Upright pictures keep their rectangle; mirrored ones keep it too (a negative size), and are placed by
+  // their corner and edges as well.
   const double size = std::abs(across.X) + std::abs(across.Y) + std::abs(down.X) + std::abs(down.Y);
-  if (std::abs(across.Y) + std::abs(down.X) <= size * 1e-9) return true;
+  const bool upright = std::abs(across.Y) + std::abs(down.X) <= size * 1e-9;
+  if (upright && across.X >= 0 && down.Y >= 0) return true;
   if (!std::isfinite(origin.X + origin.Y + size)) return false;
+  const TkwImageItem::TPlacement placement{{origin.X + FStartX, origin.Y + FStartY}, across, down};
+  if (upright) {
+    item.SetPlacement(placement);
+    return true;
+  }
   const TkwPoint corners[] = {origin, {origin.X + across.X, origin.Y + across.Y},
                               {origin.X + down.X, origin.Y + down.Y},
                               {origin.X + across.X + down.X, origin.Y + across.Y + down.Y}};
@@ -103,7 +110,7 @@ bool TkwMetafileProcessor::PlaceTurnedImage(TkwImageItem& item, double xDest, do
   item.SetDisplayRect(box);
   item.GetSettings().SetCenter(false);
   item.GetSettings().SetStretch(true);
-  item.SetPlacement(TkwImageItem::TPlacement{{origin.X + FStartX, origin.Y + FStartY}, across, down});
+  item.SetPlacement(placement);
   return true;
 }
 

@@ -111,7 +111,7 @@ TEST_F(KwToPDFReplayTest, WrittenPagesLookAsTheSourceDraws) {
       {"large-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
       {"bleed-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
       {"opacity.pdf", ""},
-      {"onebit-turned.pdf", R"(image +200 +50 +gray +1 +1 +image)", true},  // turned and slanted in place
+      {"onebit-turned.pdf", R"(image +200 +50 +gray +1 +1 +image)", true},  // turned, slanted, mirrored in place
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
@@ -169,7 +169,7 @@ TEST_F(KwToPDFReplayTest, ClearPartsShowThePageBeneath) {
   }
 }
 
-// 1-bit pictures drawn into boxes of another shape, turned or slanted, keep their pixels and their one bit:
+// 1-bit pictures drawn into boxes of another shape, turned, slanted or mirrored, keep their pixels and their one bit:
 // the box does the scaling, in both directions alike.
 TEST_F(KwToPDFReplayTest, OneBitPicturesKeepTheirPixelsWhateverTheBox) {
   const fs::path written = Write("onebit-turned.pdf");
@@ -177,7 +177,7 @@ TEST_F(KwToPDFReplayTest, OneBitPicturesKeepTheirPixelsWhateverTheBox) {
   const std::string list = RunTool("pdfimages -list " + Quoted(written), status);
   const std::regex kept(R"((image|stencil) +200 +50 +(gray|-) +1 +1 +image )");
   const auto count = std::distance(std::sregex_iterator(list.begin(), list.end(), kept), std::sregex_iterator());
-  EXPECT_EQ(count, 5) << list;  // one line per drawing: two upright, two turned, one slanted
+  EXPECT_EQ(count, 7) << list;  // one line per drawing: two upright, two turned, one slanted, two mirrored
   EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
 }
 
