@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "Exceptions.h"
 #include "ImageCodecs.h"
@@ -168,7 +169,42 @@ std::vector<std::uint8_t> Compressed(std::span<const std::uint8_t> data, const T
   return packed.TakeData();
 }
 
-// An Rgb24 copy for encoders that drop alpha: transparent parts laid over white, or their own colour.
+// Wholly clear pixels of out (alpha's clear ones) take the colour of the nearest pixel before them in their
+// row that shows (after them for the row's first ones), rows with none that of the nearest row with some:
+// a lossy encoder then blurs no colour the mask hides into the edges it lets through.
+void BleedIntoClear(const Bitmap& alpha, Bitmap& out) {
+  const int w = out.GetWidth(), h = out.GetHeight();
+  const auto clear = [&](int x, int y) { return alpha.ScanLine(y)[4 * std::size_t(x) + 3] == 0; };
+  std::vector<char> shows(std::size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = out.ScanLine(y).data();
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x) {
+      if (!clear(x, y)) {
+        if (first < 0) first = x;
+        last = x;
+      } else if (last >= 0) {
+        std::memcpy(row + 3 * std::size_t(x), row + 3 * std::size_t(last), 3);
+      }
+    }
+    if (first < 0) continue;
+    for (int x = 0; x < first; ++x) std::memcpy(row + 3 * std::size_t(x), row + 3 * std::size_t(first), 3);
+    shows[std::size_t(y)] = 1;
+  }
+  const auto firstShowing = std::find(shows.begin(), shows.end(), 1);
+  if (firstShowing == shows.end()) return;
+  int from = int(firstShowing - shows.begin());
+  for (int y = 0; y < h; ++y) {
+    if (shows[std::size_t(y)]) {
+      from = y;
+    } else {
+      std::memcpy(out.ScanLine(y).data(), out.ScanLine(from).data(), std::size_t(w) * 3);
+    }
+  }
+}
+
+// An Rgb24 copy for encoders that drop alpha: transparent parts laid over white, or their own colour (the
+// colour of the nearest pixel that shows where they are wholly clear).
 Bitmap OverWhite(const Bitmap& bitmap, bool keepColour = false) {
   if (!HasAlphaFormat(bitmap)) return bitmap.ConvertTo(PixelFormat::Rgb24);
   Bitmap out(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat::Rgb24);
@@ -179,6 +215,7 @@ Bitmap OverWhite(const Bitmap& bitmap, bool keepColour = false) {
       out.SetPixel(x, y, MakeArgb(255, rgb[0], rgb[1], rgb[2]));
     }
   }
+  if (keepColour) BleedIntoClear(bitmap, out);
   return out;
 }
 

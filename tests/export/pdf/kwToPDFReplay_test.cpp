@@ -169,6 +169,23 @@ TEST_F(KwToPDFReplayTest, ClearPartsShowThePageBeneath) {
   }
 }
 
+// A picture cut by a mask keeps its colours up to the cut: what the mask hides is not blurred into its edge
+// (written lossy, the hidden pixels once came out black and darkened the rim).
+TEST_F(KwToPDFReplayTest, MaskedPictureKeepsItsColoursToTheEdge) {
+  const fs::path written = Write("masked-edge.pdf");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written), source = Render(renderer, Fixture("masked-edge.pdf"));
+    ASSERT_EQ(page.GetWidth(), source.GetWidth());
+    ASSERT_EQ(page.GetHeight(), source.GetHeight());
+    int worst = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+      for (int x = 0; x < page.GetWidth(); ++x)
+        worst = std::max(worst, Distance(page.GetPixel(x, y), source.GetPixel(x, y)));
+    EXPECT_LT(worst, 32);
+  }
+}
+
 // 1-bit pictures drawn into boxes of another shape, turned, slanted or mirrored, keep their pixels and their one bit:
 // the box does the scaling, in both directions alike.
 TEST_F(KwToPDFReplayTest, OneBitPicturesKeepTheirPixelsWhateverTheBox) {
