@@ -8,6 +8,9 @@ large-image.pdf a 600 x 600 picture of four coloured quadrants drawn 150 points 
 bleed-image.pdf the same picture drawn beyond the page's edges, larger than the page
 opacity.pdf     a red square filled at /ca 0.5 and a green bar stroked at /CA 0.5, over blue and white
 page-size.pdf   a page of 400 x 250.3 points with a frame along its edges
+onebit-turned.pdf a 1-bit picture and a 1-bit image mask of 200 x 50 pixels (stripes across a band) drawn
+                into boxes 50 points wide and 200 high, turned a quarter, slanted and mirrored
+masked-edge.pdf a smooth picture (red to yellow across, more blue downwards) cut to a disc by a 1-bit /Mask
 annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
                 without the print flag (green); only the red one shows on paper
 
@@ -99,11 +102,38 @@ def annots():
     ], "/Annots [5 0 R 6 0 R 7 0 R] ")
 
 
+def onebit_turned():
+    rows = [[1 if 20 <= y < 30 else (x // 20) % 2 for x in range(200)] for y in range(50)]
+    bits = zlib.compress(pack_bits(rows, 1))
+    content = (BACKGROUND + "q 50 0 0 200 20 80 cm /Im0 Do Q 0.6 0 0 rg q 50 0 0 200 80 80 cm /Im1 Do Q "
+               "q 0 50 -140 0 290 20 cm /Im0 Do Q q 0 50 -140 0 290 100 cm /Im1 Do Q "
+               "q 100 60 -40 120 180 160 cm /Im1 Do Q "
+               "q -60 0 0 60 70 10 cm /Im0 Do Q q 60 0 0 -60 80 70 cm /Im1 Do Q")
+    return page("[0 0 300 300]", content, "/XObject << /Im0 5 0 R /Im1 6 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 200 /Height 50 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+               "/Filter /FlateDecode", bits),
+        stream("/Type /XObject /Subtype /Image /Width 200 /Height 50 /BitsPerComponent 1 /ImageMask true "
+               "/Filter /FlateDecode", bits),
+    ])
+
+
+def masked_edge():
+    pixels = bytes(v for y in range(40) for x in range(40) for v in (255, 5 * x, 40 + 3 * y))
+    disc = [[1 if (x - 19.5) ** 2 + (y - 19.5) ** 2 < 300 else 0 for x in range(40)] for y in range(40)]
+    return page("[0 0 300 300]", BACKGROUND + "q 200 0 0 200 50 50 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>", [
+        stream("/Type /XObject /Subtype /Image /Width 40 /Height 40 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/Mask 6 0 R /Filter /FlateDecode", zlib.compress(pixels)),
+        stream("/Type /XObject /Subtype /Image /Width 40 /Height 40 /BitsPerComponent 1 /ImageMask true "
+               "/Decode [1 0] /Filter /FlateDecode", zlib.compress(pack_bits(disc, 1))),
+    ])
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
     for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
-                       ("page-size", page_size), ("annots", annots)]:
+                       ("page-size", page_size), ("annots", annots),
+                       ("onebit-turned", onebit_turned), ("masked-edge", masked_edge)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())
 

@@ -80,14 +80,28 @@ std::optional<Bitmap> ReadRecordDib(const EmfRecordView& v, std::size_t offBmiFi
   const std::uint64_t pixels = std::uint64_t(std::abs(width)) * std::uint64_t(std::abs(height));
   if (pixels == 0 || pixels > kMaxDibPixels) return std::nullopt;
   if ((compression == 1 || compression == 2) && pixels / 1024 > cbBits) return std::nullopt;
-  std::vector<std::uint8_t> dib(bmi->begin(), bmi->end());
-  dib.insert(dib.end(), bits->begin(), bits->end());
   // A band of scan lines: the header's height describes the whole image, the bits only the band.
-  if (scanLines > 0 && scanLines < std::abs(height) && headerSize >= 40) {
-    const std::int32_t h = height < 0 ? -std::int32_t(scanLines) : std::int32_t(scanLines);
-    for (int i = 0; i < 4; ++i) dib[8 + i] = std::uint8_t(std::uint32_t(h) >> (8 * i));
-    height = h;
+  const bool band = scanLines > 0 && scanLines < std::abs(height) && headerSize >= 40;
+  if (band) height = height < 0 ? -std::int32_t(scanLines) : std::int32_t(scanLines);
+  try {
+    if (headerSize == 40 && bitCount == 24 && compression == 0 && width > 0 && header.I32(24) <= 0 &&
+        header.I32(28) <= 0) {
+      // Plain 24-bit rows at the screen's resolution, as recorded pictures are: copied without joining
+      // header and bits first.
+      const int w = int(width), h = int(std::abs(height));
+      const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
+      if (stride * std::size_t(h) > bits->size()) return std::nullopt;
+      Bitmap out(w, h, PixelFormat::Rgb24);
+      for (int y = 0; y < h; ++y) {
+        const int row = height > 0 ? h - 1 - y : y;
+        std::memcpy(out.ScanLine(y).data(), bits->data() + std::size_t(row) * stride, std::size_t(w) * 3);
+      }
+      return out;
+    }
+  } catch (const Exception&) {
+    return std::nullopt;
   }
+  std::vector<std::uint8_t> dib;
   try {
     if (keepAlpha && bitCount == 32 && compression == 0 && headerSize >= 40) {
       // Blending records carry premultiplied alpha in the fourth byte, which DIB decoding drops.
@@ -106,6 +120,10 @@ std::optional<Bitmap> ReadRecordDib(const EmfRecordView& v, std::size_t offBmiFi
       }
       return out;
     }
+    dib.assign(bmi->begin(), bmi->end());
+    dib.insert(dib.end(), bits->begin(), bits->end());
+    if (band)
+      for (int i = 0; i < 4; ++i) dib[8 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
     return DecodeDib(dib);
   } catch (const Exception&) {
     return std::nullopt;

@@ -54,6 +54,13 @@ std::uint32_t HatchOf(CanvasBrushStyle style) noexcept {
 }
 
 // Whether every pixel of the area is opaque; formats without alpha always are.
+// Room for count more bytes and the records that follow, so that the bytes of a large picture are moved
+// once, not again at the next small record.
+void Reserve(std::vector<std::uint8_t>& bytes, std::size_t count) {
+  if (bytes.capacity() - bytes.size() >= count) return;
+  bytes.reserve(bytes.size() + count + std::max<std::size_t>(bytes.size() / 2, 1 << 16));
+}
+
 bool IsOpaque(const Bitmap& image, const TRect& area) {
   const PixelFormat format = image.GetFormat();
   if (format != PixelFormat::Argb32 && format != PixelFormat::PArgb32) return true;
@@ -493,6 +500,7 @@ void EmfRecorder::WriteAlphaBlend(const Bitmap& image, const TRect& src, const T
   Put16(FBytes, 1);
   Put16(FBytes, 32);
   for (int i = 0; i < 6; ++i) Put32(FBytes, 0);
+  Reserve(FBytes, rowBytes * std::size_t(h) + 4);
   // Premultiplied blue, green, red and alpha, bottom-up.
   for (int y = src.Bottom - 1; y >= src.Top; --y) {
     const auto line = pixels.ScanLine(y).subspan(std::size_t(src.Left) * 4, rowBytes);
@@ -527,13 +535,30 @@ void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& 
   Put16(FBytes, 1);
   Put16(FBytes, 24);
   for (int i = 0; i < 6; ++i) Put32(FBytes, 0);
-  for (int y = src.Bottom - 1; y >= src.Top; --y) {
-    const std::size_t start = FBytes.size();
-    for (int x = src.Left; x < src.Right; ++x) {
-      const Argb c = image.GetPixel(x, y);
-      FBytes.insert(FBytes.end(), {BlueOf(c), GreenOf(c), RedOf(c)});
+  // Blue, green and red, bottom-up, rows padded to four bytes.
+  const std::size_t bitsAt = FBytes.size();
+  Reserve(FBytes, stride * std::size_t(h) + 4);
+  FBytes.resize(bitsAt + stride * std::size_t(h), 0);
+  std::uint8_t* out = FBytes.data() + bitsAt;
+  for (int y = src.Bottom - 1; y >= src.Top; --y, out += stride) {
+    const auto line = image.ScanLine(y);
+    std::uint8_t* at = out;
+    switch (image.GetFormat()) {
+      case PixelFormat::Rgb24:
+        std::copy_n(line.data() + std::size_t(src.Left) * 3, std::size_t(w) * 3, at);
+        break;
+      case PixelFormat::Argb32:
+      case PixelFormat::PArgb32:  // opaque here: premultiplying changes nothing
+        for (const std::uint8_t* p = line.data() + std::size_t(src.Left) * 4; at < out + std::size_t(w) * 3;
+             p += 4, at += 3)
+          at[0] = p[0], at[1] = p[1], at[2] = p[2];
+        break;
+      default:
+        for (int x = src.Left; x < src.Right; ++x, at += 3) {
+          const Argb c = image.GetPixel(x, y);
+          at[0] = BlueOf(c), at[1] = GreenOf(c), at[2] = RedOf(c);
+        }
     }
-    FBytes.resize(start + stride, 0);
   }
   End();
 }

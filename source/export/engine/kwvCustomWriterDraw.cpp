@@ -357,6 +357,18 @@ int TkwCustomDocumentEngine::FindImageResource(Stream& stream, MD5Digest& digest
   return -1;
 }
 
+int TkwCustomDocumentEngine::FindImageResource(std::span<const std::span<const std::uint8_t>> parts,
+                                               MD5Digest& digest) {
+  if (!ReusesImages()) return -1;
+  FMD5ImageHash.Initilize();
+  for (const auto part : parts) FMD5ImageHash.Update(part);
+  FMD5ImageHash.Finalize(digest);
+  for (std::size_t i = 0; i < FImageResourceHashList.size(); ++i) {
+    if (FImageResourceHashList[i] && *FImageResourceHashList[i] == digest) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int TkwCustomDocumentEngine::AddGraphicResource(std::unique_ptr<TkwGraphic> graphic) {
   if (!graphic) return -1;
   MemoryStream saved;

@@ -483,6 +483,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // The bitmap a writer embeds for an image item, as its settings and the writer's capabilities place the
   // image resource in it; empty when the item's resource has no picture.
   [[nodiscard]] Bitmap PrepareImageBitmap(const TkwImageItem& item) const;
+  // The item's picture itself when PrepareImageBitmap would give a copy of it, pixel for pixel and in its
+  // format; nullptr otherwise. Writers embed it without copying.
+  [[nodiscard]] const Bitmap* PreparedImageAsIs(const TkwImageItem& item) const;
   // JPEG at quality (a bitmap one pixel high goes out two pixels high), else GIF reduced to 256 colours.
   [[nodiscard]] std::unique_ptr<MemoryStream> BitmapToStream(const Bitmap& bitmap, bool asJPEG, int quality) const;
   // The join and cap of the shape item being rendered.
@@ -510,6 +513,8 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // -1 unless the writer reuses images and the preference allows it; else digest receives the stream's
   // digest and the first resource with that digest answers.
   int FindImageResource(Stream& stream, MD5Digest& digest);
+  // The same for the bytes of the parts one after another, without joining them.
+  int FindImageResource(std::span<const std::span<const std::uint8_t>> parts, MD5Digest& digest);
   void ReleaseStreamResources();
   void FreeImageResources() noexcept;
 
@@ -529,6 +534,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   // cut to the page, and hands it to RenderBitmap; draw gets the canvas and the page point of its (0, 0).
   void RenderFallback(std::span<const TkwPoint> extent, int padding, bool transparent, const CanvasPen& pen,
                       const EngineBrush* brush, const std::function<void(Canvas&, TPoint)>& draw);
+  // PrepareImageBitmap's work; with copyOnly nothing is made: it receives the format of the copy of the
+  // picture the bitmap would be, and stays empty when the bitmap would be drawn otherwise.
+  Bitmap MakeImageBitmap(const TkwImageItem& item, std::optional<PixelFormat>* copyOnly) const;
 
  protected:
 

@@ -195,6 +195,14 @@ class TkwImageItem : public TkwDocumentItem {
   void SetSettings(const TkwImageSettings& value) { FSettings.Assign(value); }
   const TkwRect& GetDisplayRect() const noexcept { return FDisplayRect; }
   void SetDisplayRect(const TkwRect& value) noexcept { FDisplayRect = value; }
+  // A picture turned, slanted or mirrored on the page: where its top-left corner goes (Origin) and the page
+  // vectors along its top edge (XAxis) and down its left edge (YAxis). Empty for a picture upright in its
+  // rectangle.
+  struct TPlacement {
+    TkwPoint Origin, XAxis, YAxis;
+  };
+  const std::optional<TPlacement>& GetPlacement() const noexcept { return FPlacement; }
+  void SetPlacement(const std::optional<TPlacement>& value) noexcept { FPlacement = value; }
 
  private:
   double FX = 0;
@@ -202,6 +210,7 @@ class TkwImageItem : public TkwDocumentItem {
   double FWidth = 0;
   double FHeight = 0;
   int FIndexNo = 0;
+  std::optional<TPlacement> FPlacement;
   TkwFrame FFrame;
   CanvasPen FPen;
   EngineBrush FBrush;

@@ -608,7 +608,20 @@ void TkwCustomDocumentEngine::RenderPageBorder() {
 
 // --- Image services ---
 
+const Bitmap* TkwCustomDocumentEngine::PreparedImageAsIs(const TkwImageItem& item) const {
+  const TkwGraphic* resource = GetImageResource(item.GetIndexNo());
+  if (!resource || !resource->GetBitmap() || resource->GetBitmap()->IsEmpty()) return nullptr;
+  const Bitmap& picture = *resource->GetBitmap();
+  std::optional<PixelFormat> format;
+  (void)MakeImageBitmap(item, &format);
+  return format == picture.GetFormat() ? &picture : nullptr;
+}
+
 Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) const {
+  return MakeImageBitmap(item, nullptr);
+}
+
+Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::optional<PixelFormat>* copyOnly) const {
   const TkwGraphic* resource = GetImageResource(item.GetIndexNo());
   if (!resource || !resource->GetBitmap() || resource->GetBitmap()->IsEmpty()) return {};
   const Bitmap& picture = *resource->GetBitmap();
@@ -625,8 +638,10 @@ Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) con
   enum class TPlace { Draw, Stretch, StretchToPage } place = TPlace::Draw;
   TPoint at{0, 0};
   const int centreX = RoundInt((itemWidth - w) / 2), centreY = RoundInt((itemHeight - h) / 2);
-  if (settings.GetAutoSize() ||
-      (settings.GetStretch() && !GetCapabilities().Contains(TkwCapabilityKind::ckImageStretch))) {
+  if (item.GetPlacement() && GetCapabilities().Contains(TkwCapabilityKind::ckImageStretch)) {
+    // A turned picture is written at its own size and placed by its corner and edges.
+  } else if (settings.GetAutoSize() ||
+             (settings.GetStretch() && !GetCapabilities().Contains(TkwCapabilityKind::ckImageStretch))) {
     width = bigW, height = bigH;
     place = TPlace::Stretch;
   } else if (settings.GetStretch()) {
@@ -663,6 +678,20 @@ Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) con
     width = bigW, height = bigH;
   }
 
+  const PixelFormat wanted = settings.GetImagePixelFormat();
+  const bool opaque = picture.GetFormat() != PixelFormat::PArgb32 && picture.GetFormat() != PixelFormat::Argb32;
+  if (place == TPlace::Draw && at.X == 0 && at.Y == 0 && width == w && height == h && !settings.GetTransparent() &&
+      (opaque || (picture.GetFormat() == PixelFormat::PArgb32 && item.GetBrush().Style == CanvasBrushStyle::Clear))) {
+    // The picture covers the whole bitmap, over nothing or over a brush it hides: a copy does.
+    const PixelFormat format =
+        wanted == PixelFormat::Rgb24 || wanted == PixelFormat::Argb32 ? wanted : PixelFormat::PArgb32;
+    if (copyOnly) {
+      *copyOnly = format;
+      return {};
+    }
+    return picture.ConvertTo(format);
+  }
+  if (copyOnly) return {};
   Bitmap bitmap(width, height, PixelFormat::PArgb32);
   {
     Canvas canvas(std::make_unique<RasterCanvasBackend>(bitmap));
@@ -684,9 +713,9 @@ Bitmap TkwCustomDocumentEngine::PrepareImageBitmap(const TkwImageItem& item) con
     }
     return bitmap;
   }
-  switch (settings.GetImagePixelFormat()) {
+  switch (wanted) {
     case PixelFormat::Rgb24:
-    case PixelFormat::Argb32: return bitmap.ConvertTo(settings.GetImagePixelFormat());
+    case PixelFormat::Argb32: return bitmap.ConvertTo(wanted);
     default: return bitmap;
   }
 }

@@ -175,10 +175,13 @@ class TkwMetafileProcessor {
   void BlitWithoutSource(std::uint32_t type, const EmfRecordView& v);
   void PatternFill(const TkwRect& rect, const Bitmap& pattern);
   void FlushPendingRect();
+  // A bitmap whose destination the transform turns, slants or mirrors is placed by its corner and edges; its
+  // rectangle becomes the box around it. False when the placement is not finite.
+  bool PlaceTurnedImage(TkwImageItem& item, double xDest, double yDest, double cxDest, double cyDest) const;
   // Stores the bitmap of a blit for the item (merged into the image just before it at the same place, or a
   // resource of its own) and appends the item when it is not merged.
-  void AddBlitImage(std::shared_ptr<TkwImageItem> item, const Bitmap& bitmap, std::span<const std::uint8_t> file,
-                    std::uint32_t rop);
+  void AddBlitImage(std::shared_ptr<TkwImageItem> item, Bitmap bitmap, std::span<const std::uint8_t> bmi,
+                    std::span<const std::uint8_t> bits, std::uint32_t rop);
   // The image item last on the document list when it lies at exactly this rectangle; nullptr otherwise.
   TkwImageItem* FindImageAtRect(const TkwRect& rect) const;
   void AppendImageStrip(const Bitmap& strip);

@@ -3,6 +3,7 @@
 // rectangles, with their pattern laid as tiles.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "EmfPlayback.h"
@@ -27,26 +28,21 @@ constexpr std::uint64_t kMaxPatternTiles = 4096;
 constexpr std::uint64_t kMaxMadePixels = std::uint64_t{1} << 25;
 constexpr std::uint32_t kAlphaFromSource = 1;  // AC_SRC_ALPHA
 
-// The bitmap of a record, and the same DIB as a bitmap file (file header, the record's own header and
-// colour table as cbBmi gives them, the bits) whose digest finds equal images.
+// The bitmap of a record, with the record's own header and colour table (as cbBmi gives them) and bits:
+// as a bitmap file (DIBFileHeader, then these two) their digest finds equal images.
 struct TRecordDib {
   Bitmap Image;
-  std::vector<std::uint8_t> File;
+  std::span<const std::uint8_t> Bmi, Bits;
 };
 
-std::vector<std::uint8_t> DIBToStream(std::span<const std::uint8_t> bmi, std::span<const std::uint8_t> bits) {
-  std::vector<std::uint8_t> out;
-  out.reserve(14 + bmi.size() + bits.size());
-  const auto put32 = [&](std::uint64_t x) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(x >> (8 * i)));
+// The 14-byte file header of a bitmap file holding bmi and bits.
+std::array<std::uint8_t, 14> DIBFileHeader(std::size_t bmi, std::size_t bits) {
+  std::array<std::uint8_t, 14> out{'B', 'M'};
+  const auto put32 = [&](std::size_t at, std::uint64_t x) {
+    for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
   };
-  out.push_back('B');
-  out.push_back('M');
-  put32(14 + bmi.size() + bits.size());
-  put32(0);
-  put32(14 + bmi.size());
-  out.insert(out.end(), bmi.begin(), bmi.end());
-  out.insert(out.end(), bits.begin(), bits.end());
+  put32(2, 14 + bmi + bits);
+  put32(10, 14 + bmi);
   return out;
 }
 
@@ -61,7 +57,7 @@ std::optional<TRecordDib> ReadDib(const EmfRecordView& v, std::size_t offBmiFiel
   const auto bmi = v.Bytes(v.U32(offBmiField), v.U32(cbBmiField));
   const auto bits = v.Bytes(v.U32(offBitsField), v.U32(cbBitsField));
   if (!bmi || !bits) return std::nullopt;
-  return TRecordDib{std::move(*image), DIBToStream(*bmi, *bits)};
+  return TRecordDib{std::move(*image), *bmi, *bits};
 }
 
 bool IsZero(const TkwRect& r) noexcept { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
@@ -84,6 +80,40 @@ void Combine(Bitmap& dest, const Bitmap& source, std::uint32_t rop) {
 
 }  // namespace
 
+bool TkwMetafileProcessor::PlaceTurnedImage(TkwImageItem& item, double xDest, double yDest, double cxDest,
+                                            double cyDest) const {
+  const TkwPoint origin = LogicalToPage(xDest, yDest);
+  const TkwPoint across = LogicalToPageVector(cxDest, 0), down = LogicalToPageVector(0, cyDest);
+  // Upright pictures keep their rectangle; mirrored ones keep it too (a negative size), and are placed by
+  // their corner and edges as well.
+  const double size = std::abs(across.X) + std::abs(across.Y) + std::abs(down.X) + std::abs(down.Y);
+  const bool upright = std::abs(across.Y) + std::abs(down.X) <= size * 1e-9;
+  if (upright && across.X >= 0 && down.Y >= 0) return true;
+  if (!std::isfinite(origin.X + origin.Y + size)) return false;
+  const TkwImageItem::TPlacement placement{{origin.X + FStartX, origin.Y + FStartY}, across, down};
+  if (upright) {
+    item.SetPlacement(placement);
+    return true;
+  }
+  const TkwPoint corners[] = {origin, {origin.X + across.X, origin.Y + across.Y},
+                              {origin.X + down.X, origin.Y + down.Y},
+                              {origin.X + across.X + down.X, origin.Y + across.Y + down.Y}};
+  TkwRect box{corners[0].X, corners[0].Y, corners[0].X, corners[0].Y};
+  for (const TkwPoint& c : corners) {
+    box.Left = std::min(box.Left, c.X), box.Top = std::min(box.Top, c.Y);
+    box.Right = std::max(box.Right, c.X), box.Bottom = std::max(box.Bottom, c.Y);
+  }
+  item.SetX(box.Left + FStartX);
+  item.SetY(box.Top + FStartY);
+  item.SetWidth(box.Right - box.Left);
+  item.SetHeight(box.Bottom - box.Top);
+  item.SetDisplayRect(box);
+  item.GetSettings().SetCenter(false);
+  item.GetSettings().SetStretch(true);
+  item.SetPlacement(placement);
+  return true;
+}
+
 std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem() const {
   auto item = std::make_shared<TkwImageItem>();
   item->SetSettings(FEngine.GetImageSettings());
@@ -102,7 +132,7 @@ TkwImageItem* TkwMetafileProcessor::FindImageAtRect(const TkwRect& rect) const {
   const auto* list = FEngine.GetCurrentDocumentItemList();
   if (!list || list->empty()) return nullptr;
   auto* image = dynamic_cast<TkwImageItem*>(list->back().get());
-  if (!image || dynamic_cast<TkwImageStream*>(image)) return nullptr;
+  if (!image || dynamic_cast<TkwImageStream*>(image) || image->GetPlacement()) return nullptr;
   if (image->GetX() != rect.Left || image->GetY() != rect.Top) return nullptr;
   // Sizes agree to the pixel: a fitted image's size need not be whole.
   if (Round(image->GetWidth()) != Round(rect.Right - rect.Left) ||
@@ -111,10 +141,11 @@ TkwImageItem* TkwMetafileProcessor::FindImageAtRect(const TkwRect& rect) const {
   return image;
 }
 
-void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, const Bitmap& bitmap,
-                                        std::span<const std::uint8_t> file, std::uint32_t rop) {
+void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, Bitmap bitmap,
+                                        std::span<const std::uint8_t> bmi, std::span<const std::uint8_t> bits,
+                                        std::uint32_t rop) {
   const bool alpha = bitmap.GetFormat() == PixelFormat::PArgb32 || bitmap.GetFormat() == PixelFormat::Argb32;
-  if (!alpha) {
+  if (!alpha && !item->GetPlacement()) {
     // A second bitmap at the same place and size is combined into the first by its raster operation. The
     // first picture may be shared, so the result is a resource of its own.
     const double x = item->GetX(), y = item->GetY();
@@ -128,24 +159,26 @@ void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, cons
       }
     }
   }
-  // Equal bitmaps drawn the same way are stored once.
-  MemoryStream stream;
-  stream.Write(file.data(), file.size());
-  if ((rop & 0xFFFFFF) != kSrcCopy || alpha) {
-    const std::uint8_t way[5] = {std::uint8_t(rop), std::uint8_t(rop >> 8), std::uint8_t(rop >> 16),
-                                 std::uint8_t(rop >> 24), std::uint8_t(alpha)};
-    stream.Write(way, sizeof way);
-  }
-  stream.SetPosition(0);
+  // Equal bitmaps drawn the same way are stored once: the digest is the bitmap file's, followed by the
+  // raster operation and the alpha mark unless the picture is plainly copied.
+  const std::array<std::uint8_t, 14> header = DIBFileHeader(bmi.size(), bits.size());
+  const std::uint8_t way[5] = {std::uint8_t(rop), std::uint8_t(rop >> 8), std::uint8_t(rop >> 16),
+                               std::uint8_t(rop >> 24), std::uint8_t(alpha)};
+  const bool plainCopy = (rop & 0xFFFFFF) == kSrcCopy && !alpha;
+  const std::span<const std::uint8_t> parts[] = {header, bmi, bits,
+                                                 plainCopy ? std::span<const std::uint8_t>() : way};
   std::optional<MD5Digest> digest;
-  const int found = FEngine.FindImageResource(stream, digest.emplace());
+  const int found = FEngine.FindImageResource(parts, digest.emplace());
   if (found >= 0) {
     item->SetIndexNo(found);
   } else {
     if (!FEngine.ReusesImages()) digest.reset();
     Bitmap stored;
     if (alpha) {
-      stored = bitmap.ConvertTo(PixelFormat::PArgb32);
+      stored = bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
+    } else if ((rop & 0xFFFFFF) == kSrcCopy) {
+      // Copied over black: the picture itself.
+      stored = bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
     } else {
       stored = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
       Combine(stored, bitmap, rop);
@@ -370,7 +403,7 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
   }
   if (!FProcessImage) return true;
   const bool keepAlpha = blend && ((field >> 24) & kAlphaFromSource);
-  const auto dib = ReadDib(v, offBmiField, keepAlpha);
+  auto dib = ReadDib(v, offBmiField, keepAlpha);
   if (!dib) return true;
 
   auto item = NewImageItem();
@@ -429,7 +462,8 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
   item->SetWidth(width);
   item->SetHeight(height);
   item->SetDisplayRect({x, y, x + std::abs(width), y + std::abs(height)});
-  AddBlitImage(std::move(item), dib->Image, dib->File, rop);
+  if (type != emr::MASKBLT && !PlaceTurnedImage(*item, xDest, yDest, cxDest, cyDest)) return true;
+  AddBlitImage(std::move(item), std::move(dib->Image), dib->Bmi, dib->Bits, rop);
   FIsClipRect = false;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "Exceptions.h"
 #include "ImageCodecs.h"
@@ -30,11 +31,20 @@ bool HasAlphaFormat(const Bitmap& bitmap) noexcept {
 bool IsOpaque(const Bitmap& bitmap) noexcept {
   if (!HasAlphaFormat(bitmap)) return true;
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
-    for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      if (AlphaOf(bitmap.GetPixel(x, y)) != 255) return false;
+    const auto row = bitmap.ScanLine(y);
+    for (std::size_t x = 0; x < std::size_t(bitmap.GetWidth()); ++x) {
+      if (row[4 * x + 3] != 255) return false;  // the word's high byte: alpha
     }
   }
   return true;
+}
+
+// The pixel's colour, read straight from its word when it is opaque or clear (a 32-bit format).
+Argb OpaqueOrClearPixel(const Bitmap& bitmap, int x, int y) noexcept {
+  if (!HasAlphaFormat(bitmap)) return bitmap.GetPixel(x, y);
+  Argb raw;
+  std::memcpy(&raw, bitmap.ScanLine(y).data() + 4 * std::size_t(x), 4);
+  return AlphaOf(raw) == 255 || AlphaOf(raw) == 0 ? raw : bitmap.GetPixel(x, y);
 }
 
 // The one colour of a picture whose pixels are either clear or opaque in that colour, with some of each: it
@@ -45,7 +55,8 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
   bool clear = false;
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      const Argb c = bitmap.GetPixel(x, y);
+      // Opaque and clear pixels read the same in either 32-bit format.
+      const Argb c = OpaqueOrClearPixel(bitmap, x, y);
       const unsigned a = AlphaOf(c);
       if (a == 0) {
         clear = true;
@@ -61,9 +72,18 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
 
 // Whether every pixel is opaque black or opaque white: such a picture keeps one bit a pixel.
 bool IsBlackAndWhite(const Bitmap& bitmap) {
+  if (bitmap.GetFormat() == PixelFormat::Rgb24) {
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+      const auto row = bitmap.ScanLine(y).first(std::size_t(bitmap.GetWidth()) * 3);
+      if (!std::all_of(row.begin(), row.end(), [](std::uint8_t v) { return v == 0 || v == 255; })) return false;
+      for (std::size_t i = 0; i < row.size(); i += 3)
+        if (row[i] != row[i + 1] || row[i] != row[i + 2]) return false;
+    }
+    return true;
+  }
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     for (int x = 0; x < bitmap.GetWidth(); ++x) {
-      const Argb c = bitmap.GetPixel(x, y);
+      const Argb c = OpaqueOrClearPixel(bitmap, x, y);
       if (c != MakeArgb(255, 0, 0, 0) && c != MakeArgb(255, 255, 255, 255)) return false;
     }
   }
@@ -77,8 +97,14 @@ std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
   std::vector<std::uint8_t> out(stride * std::size_t(bitmap.GetHeight()), 0);
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     std::uint8_t* row = out.data() + stride * std::size_t(y);
+    if (bitmap.GetFormat() == PixelFormat::Rgb24) {
+      const std::uint8_t* p = bitmap.ScanLine(y).data();
+      for (int x = 0; x < bitmap.GetWidth(); ++x, p += 3)
+        if (set(MakeArgb(255, p[2], p[1], p[0]))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+      continue;
+    }
     for (int x = 0; x < bitmap.GetWidth(); ++x)
-      if (set(bitmap.GetPixel(x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+      if (set(OpaqueOrClearPixel(bitmap, x, y))) row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
   }
   return out;
 }
@@ -143,7 +169,42 @@ std::vector<std::uint8_t> Compressed(std::span<const std::uint8_t> data, const T
   return packed.TakeData();
 }
 
-// An Rgb24 copy for encoders that drop alpha: transparent parts laid over white, or their own colour.
+// Wholly clear pixels of out (alpha's clear ones) take the colour of the nearest pixel before them in their
+// row that shows (after them for the row's first ones), rows with none that of the nearest row with some:
+// a lossy encoder then blurs no colour the mask hides into the edges it lets through.
+void BleedIntoClear(const Bitmap& alpha, Bitmap& out) {
+  const int w = out.GetWidth(), h = out.GetHeight();
+  const auto clear = [&](int x, int y) { return alpha.ScanLine(y)[4 * std::size_t(x) + 3] == 0; };
+  std::vector<char> shows(std::size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = out.ScanLine(y).data();
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x) {
+      if (!clear(x, y)) {
+        if (first < 0) first = x;
+        last = x;
+      } else if (last >= 0) {
+        std::memcpy(row + 3 * std::size_t(x), row + 3 * std::size_t(last), 3);
+      }
+    }
+    if (first < 0) continue;
+    for (int x = 0; x < first; ++x) std::memcpy(row + 3 * std::size_t(x), row + 3 * std::size_t(first), 3);
+    shows[std::size_t(y)] = 1;
+  }
+  const auto firstShowing = std::find(shows.begin(), shows.end(), 1);
+  if (firstShowing == shows.end()) return;
+  int from = int(firstShowing - shows.begin());
+  for (int y = 0; y < h; ++y) {
+    if (shows[std::size_t(y)]) {
+      from = y;
+    } else {
+      std::memcpy(out.ScanLine(y).data(), out.ScanLine(from).data(), std::size_t(w) * 3);
+    }
+  }
+}
+
+// An Rgb24 copy for encoders that drop alpha: transparent parts laid over white, or their own colour (the
+// colour of the nearest pixel that shows where they are wholly clear).
 Bitmap OverWhite(const Bitmap& bitmap, bool keepColour = false) {
   if (!HasAlphaFormat(bitmap)) return bitmap.ConvertTo(PixelFormat::Rgb24);
   Bitmap out(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat::Rgb24);
@@ -154,6 +215,7 @@ Bitmap OverWhite(const Bitmap& bitmap, bool keepColour = false) {
       out.SetPixel(x, y, MakeArgb(255, rgb[0], rgb[1], rgb[2]));
     }
   }
+  if (keepColour) BleedIntoClear(bitmap, out);
   return out;
 }
 
@@ -259,7 +321,8 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
   // A picture that keeps its alpha is prepared without the brush beneath, to be written with a soft mask.
   const bool alpha = HasAlphaFormat(picture) && !IsCCITT(format) &&
                      GetPDFPreferences().GetVersion() != TkwPDFSubVersion::sPDFA_VER1B;
-  Bitmap bitmap;
+  Bitmap prepared;
+  const Bitmap* asIs = nullptr;
   if (alpha) {
     const EngineBrush brush = item.GetBrush();
     const PixelFormat pixelFormat = settings.GetImagePixelFormat();
@@ -267,12 +330,13 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
     clear.Style = CanvasBrushStyle::Clear;
     item.SetBrush(clear);
     settings.SetImagePixelFormat(PixelFormat::PArgb32);
-    bitmap = PrepareImageBitmap(item);
+    if (!(asIs = PreparedImageAsIs(item))) prepared = PrepareImageBitmap(item);
     item.SetBrush(brush);
     settings.SetImagePixelFormat(pixelFormat);
-  } else {
-    bitmap = PrepareImageBitmap(item);
+  } else if (!(asIs = PreparedImageAsIs(item))) {
+    prepared = PrepareImageBitmap(item);
   }
+  const Bitmap& bitmap = asIs ? *asIs : prepared;
   if (bitmap.IsEmpty()) return;
 
   // A stencil stays a stencil in its colour, and a black and white picture keeps one bit a pixel.
@@ -392,7 +456,14 @@ std::string TkwCustomPDFEngine::PlaceImage(const std::string& key, const TkwImag
   const int page = GetCurrentPage();
   std::string text;
   if (settings.GetIsFrame()) text += DrawImageFrame(item) + kCRLF;
-  if (settings.GetInclination() % 360 == 0) {
+  if (const auto& placed = item.GetPlacement()) {
+    // The unit square's top edge (v = 1) is the picture's first row.
+    const TkwPoint& o = placed->Origin;
+    const TkwPoint &across = placed->XAxis, &down = placed->YAxis;
+    text += std::string(kCRLF) + "q" + kCRLF + Num(across.X * fx) + " " + Num(-across.Y * fy) + " " +
+            Num(-down.X * fx) + " " + Num(down.Y * fy) + " " + Num(PixelToPointX(o.X + down.X)) + " " +
+            Num(PixelToPointY(page, o.Y + down.Y)) + " cm" + kCRLF;
+  } else if (settings.GetInclination() % 360 == 0) {
     // A negative size mirrors the picture inside its cell.
     const double a = width < 0 ? -w * fx : w * fx, d = height < 0 ? -h * fy : h * fy;
     const double e = PixelToPointX(width < 0 ? item.GetX() + w : item.GetX());

@@ -102,12 +102,16 @@ TEST_F(KwToPDFReplayTest, WrittenPagesLookAsTheSourceDraws) {
   struct Case {
     const char* File;
     const char* ImageList;  // what pdfimages -list says of the written pictures; "" for none
+    // Compared with the renderer's own drawing of the source: the library smooths the edges of enlarged
+    // 1-bit pictures, the reference renderers do not.
+    bool AgainstSource = false;
   } cases[] = {
       {"smask.pdf", R"(image +16 +16 +rgb[^\n]*\n[^\n]*smask +16 +16 +gray +1 +8 )"},  // the mask goes along
       {"stencil.pdf", R"(stencil +32 +32 +- +1 +1 +image )"},  // 1 bit, not JPEG coded
       {"large-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
       {"bleed-image.pdf", R"(image +[0-9]+ +[0-9]+ +rgb)"},
       {"opacity.pdf", ""},
+      {"onebit-turned.pdf", R"(image +200 +50 +gray +1 +1 +image)", true},  // turned, slanted, mirrored in place
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
@@ -117,7 +121,7 @@ TEST_F(KwToPDFReplayTest, WrittenPagesLookAsTheSourceDraws) {
     for (const std::string renderer : {"pdftoppm", "mutool"}) {
       SCOPED_TRACE(renderer);
       const Bitmap page = Render(renderer, written);
-      EXPECT_LT(DifferingShare(page, own), 0.02);
+      EXPECT_LT(DifferingShare(page, c.AgainstSource ? Render(renderer, Fixture(c.File)) : own), 0.02);
     }
     int status = 0;
     const std::string list = RunTool("pdfimages -list " + Quoted(written), status);
@@ -163,6 +167,35 @@ TEST_F(KwToPDFReplayTest, ClearPartsShowThePageBeneath) {
       EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
     }
   }
+}
+
+// A picture cut by a mask keeps its colours up to the cut: what the mask hides is not blurred into its edge
+// (written lossy, the hidden pixels once came out black and darkened the rim).
+TEST_F(KwToPDFReplayTest, MaskedPictureKeepsItsColoursToTheEdge) {
+  const fs::path written = Write("masked-edge.pdf");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written), source = Render(renderer, Fixture("masked-edge.pdf"));
+    ASSERT_EQ(page.GetWidth(), source.GetWidth());
+    ASSERT_EQ(page.GetHeight(), source.GetHeight());
+    int worst = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+      for (int x = 0; x < page.GetWidth(); ++x)
+        worst = std::max(worst, Distance(page.GetPixel(x, y), source.GetPixel(x, y)));
+    EXPECT_LT(worst, 32);
+  }
+}
+
+// 1-bit pictures drawn into boxes of another shape, turned, slanted or mirrored, keep their pixels and their one bit:
+// the box does the scaling, in both directions alike.
+TEST_F(KwToPDFReplayTest, OneBitPicturesKeepTheirPixelsWhateverTheBox) {
+  const fs::path written = Write("onebit-turned.pdf");
+  int status = 0;
+  const std::string list = RunTool("pdfimages -list " + Quoted(written), status);
+  const std::regex kept(R"((image|stencil) +200 +50 +(gray|-) +1 +1 +image )");
+  const auto count = std::distance(std::sregex_iterator(list.begin(), list.end(), kept), std::sregex_iterator());
+  EXPECT_EQ(count, 7) << list;  // one line per drawing: two upright, two turned, one slanted, two mirrored
+  EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
 }
 
 // The page keeps its size to the hundredth of a point, and carries no page turn that nobody asked for.
