@@ -634,6 +634,8 @@ void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& 
 
 void Graphics::FillGlyph(const Brush& brush, const Path& outline, const Matrix& place, std::size_t outlineHash) {
   if (FDegenerate || outline.GetPointCount() == 0) return;
+  // Fills composite over the page: a clear glyph (text only read, never shown) leaves it as it is.
+  if (brush.GetKind() == BrushKind::Solid && AlphaOf(brush.GetColor()) == 0) return;
   const Matrix device = place * DeviceTransform();
   constexpr double kMaxOrigin = 1 << 24;
   const int width = cairo_image_surface_get_width(FSurface.get());
