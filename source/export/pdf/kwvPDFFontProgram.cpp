@@ -130,16 +130,17 @@ std::vector<std::uint8_t> AssembleFont(std::map<std::uint32_t, std::vector<std::
   return out;
 }
 
-// The components of a composite glyph; nothing for a simple or empty one.
-std::vector<std::uint16_t> Components(std::span<const std::uint8_t> glyph) {
-  std::vector<std::uint16_t> components;
-  if (glyph.size() < 10) return components;
+// Calls visit with the byte offset of each component record of a composite glyph; nothing for a simple or
+// empty one. The record's glyph index lies two bytes past its offset.
+template <typename Visit>
+void ForEachComponent(std::span<const std::uint8_t> glyph, Visit visit) {
+  if (glyph.size() < 10) return;
   const Bytes bytes(glyph);
-  if (std::int16_t(bytes.U16(0)) >= 0) return components;
+  if (std::int16_t(bytes.U16(0)) >= 0) return;
   std::size_t at = 10;
   for (;;) {
     const std::uint16_t flags = bytes.U16(at);
-    components.push_back(bytes.U16(at + 2));
+    visit(at, bytes.U16(at + 2));
     at += 4 + ((flags & kArg1And2AreWords) ? 4 : 2);
     if (flags & kWeHaveAScale)
       at += 2;
@@ -149,6 +150,12 @@ std::vector<std::uint16_t> Components(std::span<const std::uint8_t> glyph) {
       at += 8;
     if (!(flags & kMoreComponents)) break;
   }
+}
+
+// The components of a composite glyph; nothing for a simple or empty one.
+std::vector<std::uint16_t> Components(std::span<const std::uint8_t> glyph) {
+  std::vector<std::uint16_t> components;
+  ForEachComponent(glyph, [&](std::size_t, std::uint16_t component) { components.push_back(component); });
   return components;
 }
 
@@ -374,25 +381,12 @@ std::vector<std::uint8_t> CompactFontProgram(std::span<const std::uint8_t> font,
       const auto glyph = outlines.Glyph(old);
       const std::size_t at = glyf.size();
       glyf.insert(glyf.end(), glyph.begin(), glyph.end());
-      if (glyph.size() >= 10 && std::int16_t(Bytes(glyph).U16(0)) < 0) {
-        std::size_t offset = 10;
-        for (;;) {
-          const Bytes record(glyph);
-          const std::uint16_t flags = record.U16(offset);
-          const auto found = renumbered.find(record.U16(offset + 2));
-          const std::uint16_t component = found != renumbered.end() ? found->second : 0;
-          glyf[at + offset + 2] = std::uint8_t(component >> 8);
-          glyf[at + offset + 3] = std::uint8_t(component);
-          offset += 4 + ((flags & kArg1And2AreWords) ? 4 : 2);
-          if (flags & kWeHaveAScale)
-            offset += 2;
-          else if (flags & kWeHaveAnXAndYScale)
-            offset += 4;
-          else if (flags & kWeHaveATwoByTwo)
-            offset += 8;
-          if (!(flags & kMoreComponents)) break;
-        }
-      }
+      ForEachComponent(glyph, [&](std::size_t offset, std::uint16_t component) {
+        const auto found = renumbered.find(component);
+        const std::uint16_t renamed = found != renumbered.end() ? found->second : 0;
+        glyf[at + offset + 2] = std::uint8_t(renamed >> 8);
+        glyf[at + offset + 3] = std::uint8_t(renamed);
+      });
       if (glyf.size() % 4 != 0) glyf.resize((glyf.size() + 3) & ~std::size_t(3), 0);
     }
     PutU32(loca, std::uint32_t(glyf.size()));
