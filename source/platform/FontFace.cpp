@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include <hb-ft.h>
 #include <hb.h>
@@ -492,19 +493,73 @@ std::vector<int> FontFace::GetLayoutAdvances(std::u16string_view text, double em
   return advances;
 }
 
-void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
-  if (FT_Load_Glyph(FFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return;
-  if (FFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
-  FT_Outline& outline = FFace->glyph->outline;
-  if (FKey.SyntheticBold) FT_Outline_Embolden(&outline, 64);
-  if (FKey.SyntheticItalic) {
-    FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
-    FT_Outline_Transform(&outline, &shear);
+namespace {
+
+// Keeps a FreeType outline's decomposition, to be replayed without loading the glyph again.
+struct OutlineRecorder {
+  std::vector<std::uint8_t>& Steps;
+  std::vector<std::int64_t>& Coords;
+
+  static OutlineRecorder& Of(void* user) { return *static_cast<OutlineRecorder*>(user); }
+  void Add(std::uint8_t step, std::initializer_list<const FT_Vector*> points) {
+    Steps.push_back(step);
+    for (const FT_Vector* v : points) {
+      Coords.push_back(v->x);
+      Coords.push_back(v->y);
+    }
   }
-  static const FT_Outline_Funcs funcs{&OutlineAdapter::Move, &OutlineAdapter::Line, &OutlineAdapter::Conic,
-                                      &OutlineAdapter::Cubic, 0, 0};
+  static int Move(const FT_Vector* to, void* user) { return Of(user).Add(0, {to}), 0; }
+  static int Line(const FT_Vector* to, void* user) { return Of(user).Add(1, {to}), 0; }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* user) { return Of(user).Add(2, {c, to}), 0; }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    return Of(user).Add(3, {c1, c2, to}), 0;
+  }
+};
+
+// Glyph outlines kept per face, in coordinates; beyond this glyphs are decomposed each time they are drawn.
+constexpr std::size_t kMaxKeptOutlineCoords = std::size_t(1) << 20;
+
+}  // namespace
+
+void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
+  auto it = FGlyphOutlines.find(index);
+  if (it == FGlyphOutlines.end()) {
+    if (FT_Load_Glyph(FFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return;
+    GlyphOutline kept;
+    if (FFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline& outline = FFace->glyph->outline;
+      if (FKey.SyntheticBold) FT_Outline_Embolden(&outline, 64);
+      if (FKey.SyntheticItalic) {
+        FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
+        FT_Outline_Transform(&outline, &shear);
+      }
+      static const FT_Outline_Funcs funcs{&OutlineRecorder::Move, &OutlineRecorder::Line, &OutlineRecorder::Conic,
+                                          &OutlineRecorder::Cubic, 0, 0};
+      OutlineRecorder recorder{kept.Steps, kept.Coords};
+      FT_Outline_Decompose(&outline, &funcs, &recorder);
+    }
+    if (FGlyphOutlineCoords + kept.Coords.size() > kMaxKeptOutlineCoords) {
+      FGlyphOutlines.clear();
+      FGlyphOutlineCoords = 0;
+    }
+    FGlyphOutlineCoords += kept.Coords.size();
+    it = FGlyphOutlines.emplace(index, std::move(kept)).first;
+  }
+  const GlyphOutline& kept = it->second;
   OutlineAdapter adapter{sink, origin};
-  FT_Outline_Decompose(&outline, &funcs, &adapter);
+  FT_Vector v[3];
+  std::size_t at = 0;
+  const auto take = [&](int n) {
+    for (int i = 0; i < n; ++i, at += 2) v[i] = {FT_Pos(kept.Coords[at]), FT_Pos(kept.Coords[at + 1])};
+  };
+  for (const std::uint8_t step : kept.Steps) {
+    switch (step) {
+      case 0: take(1), OutlineAdapter::Move(&v[0], &adapter); break;
+      case 1: take(1), OutlineAdapter::Line(&v[0], &adapter); break;
+      case 2: take(2), OutlineAdapter::Conic(&v[0], &v[1], &adapter); break;
+      default: take(3), OutlineAdapter::Cubic(&v[0], &v[1], &v[2], &adapter); break;
+    }
+  }
   if (adapter.Open) sink.Close();
 }
 

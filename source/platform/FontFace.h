@@ -183,7 +183,14 @@ class FontFace {
   // fallback face has it. FMutex held.
   const FontFace& ShapingFace(std::u16string_view text) const;
   int ShapedWidth(std::u16string_view text) const;  // FMutex held
-  void DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;
+  void DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;  // FMutex held
+
+  // A glyph's unhinted outline in 26.6 pixels, as its decomposition gives it: a kind per step
+  // (0 move, 1 line, 2 conic, 3 cubic) and the step's points as x, y pairs.
+  struct GlyphOutline {
+    std::vector<std::uint8_t> Steps;
+    std::vector<std::int64_t> Coords;
+  };
 
   std::shared_ptr<FreeTypeLibrary> FLibrary;
   FontFaceKey FKey;
@@ -212,6 +219,8 @@ class FontFace {
   mutable std::unordered_map<std::u16string, double, WordHash, std::equal_to<>> FLayoutWordWidths;  // in ems
   mutable std::vector<std::shared_ptr<const FontFace>> FFallbackFaces;  // found by the lookup so far
   mutable std::unordered_map<char32_t, const FontFace*> FFallbackOf;    // nullptr: no face has it
+  mutable std::unordered_map<unsigned, GlyphOutline> FGlyphOutlines;  // by glyph index
+  mutable std::size_t FGlyphOutlineCoords = 0;                          // held by FGlyphOutlines
   mutable hb_buffer_t* FShapeBuffer = nullptr;
   mutable hb_font_t* FShaper = nullptr;  // created on the first complex-script text
 };

@@ -159,7 +159,12 @@ void Path::Transform(const Matrix& m) noexcept { m.TransformPoints(FPoints); }
 
 TRectF Path::GetBounds(const Matrix* m) const noexcept {
   if (FPoints.empty()) return {};
-  const auto map = [m](TPointF p) { return m ? m->TransformPoint(p) : p; };
+  // The same arithmetic as Matrix::TransformPoint, kept in the loop: paths of glyphs run to many points.
+  const Matrix t = m ? *m : Matrix();
+  const bool mapped = m != nullptr;
+  const auto map = [&t, mapped](TPointF p) {
+    return mapped ? TPointF{t.M11() * p.X + t.M21() * p.Y + t.Dx(), t.M12() * p.X + t.M22() * p.Y + t.Dy()} : p;
+  };
   const TPointF p0 = map(FPoints[0]);
   TRectF out{p0.X, p0.Y, p0.X, p0.Y};
   for (const TPointF& q : FPoints) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,43 @@ struct BoundsSink : GlyphOutlineSink {
   void CubicTo(TPointF c1, TPointF c2, TPointF p) override { Add(c1), Add(c2), Add(p); }
   void Close() override { ++Closes; }
 };
+
+// Every call a sink receives, in order.
+struct StepSink : GlyphOutlineSink {
+  std::vector<std::pair<char, TPointF>> Steps;
+  void MoveTo(TPointF p) override { Steps.push_back({'M', p}); }
+  void LineTo(TPointF p) override { Steps.push_back({'L', p}); }
+  void QuadTo(TPointF c, TPointF p) override { Steps.push_back({'q', c}), Steps.push_back({'Q', p}); }
+  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
+    Steps.push_back({'c', c1}), Steps.push_back({'c', c2}), Steps.push_back({'C', p});
+  }
+  void Close() override { Steps.push_back({'Z', {}}); }
+};
+
+// A glyph drawn again, after others, is the same outline at the new origin: simulated styles apply once.
+TEST(FontsTest, RepeatedGlyphsKeepTheirOutline) {
+  struct Case {
+    const char16_t* Name;
+    FontStyles Style;
+  };
+  const Case cases[] = {{u"Arial", {}}, {u"Symbol", {FontStyle::Bold}}, {u"Wingdings", {FontStyle::Italic}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Name));
+    const auto face = Fonts::GetFace(c.Name, c.Style, -24);
+    StepSink first, other, again;
+    face->DecomposeText(u"g", {0, 0}, first);
+    face->DecomposeText(u"ab", {0, 0}, other);
+    face->DecomposeText(u"g", {100, 50}, again);
+    ASSERT_GT(first.Steps.size(), 2u);
+    ASSERT_EQ(again.Steps.size(), first.Steps.size());
+    for (std::size_t i = 0; i < first.Steps.size(); ++i) {
+      EXPECT_EQ(again.Steps[i].first, first.Steps[i].first);
+      if (first.Steps[i].first == 'Z') continue;
+      EXPECT_EQ(again.Steps[i].second.X, first.Steps[i].second.X + 100);
+      EXPECT_EQ(again.Steps[i].second.Y, first.Steps[i].second.Y + 50);
+    }
+  }
+}
 
 // Text in a face that lacks a script: each such character is measured and drawn with an installed face that
 // has it, the same one for both, at the same em height; Latin stays with the face asked for.
