@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace kw::writer {
 namespace {
@@ -95,17 +96,24 @@ std::size_t FaceDirectory(const Bytes& bytes, int faceIndex) {
   return bytes.U32(12 + std::size_t(faceIndex) * 4);
 }
 
+// The largest power of two not above count, and its exponent: the binary-search fields of a font's table
+// directory and of a format 4 cmap.
+std::pair<std::uint32_t, std::uint32_t> SearchRange(std::size_t count) {
+  std::uint32_t power = 1, log2 = 0;
+  while (power * 2 <= count) {
+    power *= 2;
+    ++log2;
+  }
+  return {power, log2};
+}
+
 // A font from its tables in tag order, with checksums and the head table's adjustment computed.
 std::vector<std::uint8_t> AssembleFont(std::map<std::uint32_t, std::vector<std::uint8_t>> tables) {
   // The head's checksum counts its adjustment as 0.
   if (const auto head = tables.find(Tag("head")); head != tables.end() && head->second.size() >= 12)
     SetU32(head->second, 8, 0);
   const auto n = std::uint32_t(tables.size());
-  std::uint32_t power = 1, log2 = 0;
-  while (power * 2 <= n) {
-    power *= 2;
-    ++log2;
-  }
+  const auto [power, log2] = SearchRange(n);
   std::vector<std::uint8_t> out;
   PutU32(out, 0x00010000);
   PutU16(out, n);
@@ -326,11 +334,7 @@ std::vector<std::uint8_t> CharacterMap(const std::map<char16_t, std::uint16_t>& 
   for (const auto& [ch, glyph] : characters)
     if (ch != 0xFFFF) pairs.emplace_back(ch, glyph);
   const std::size_t segments = pairs.size() + 1;  // and the closing segment at U+FFFF
-  std::uint32_t power = 1, log2 = 0;
-  while (power * 2 <= segments) {
-    power *= 2;
-    ++log2;
-  }
+  const auto [power, log2] = SearchRange(segments);
   std::vector<std::uint8_t> sub;
   PutU16(sub, 4);
   PutU16(sub, std::uint32_t(16 + segments * 8));
