@@ -86,6 +86,57 @@ double RecordedWidth(const TkwPDFFont& font, std::uint16_t glyph) {
   return font.GetWidths()[std::size_t(at - cid.begin())];
 }
 
+// A marked-content span whose text readers extract in place of the glyphs it holds.
+std::string ActualTextSpan(std::u16string_view text) {
+  return "/Span<</ActualText <FEFF" + WideStrToHex(text) + ">>> BDC ";
+}
+
+// The clusters of a shaped run drawn with the missing glyph (glyph 0), which need their characters beside
+// them as no character map gives them: per glyph, the index of its cluster's first glyph when the cluster
+// has a missing glyph (else -1), and per such first glyph the cluster's characters. Only these glyphs are
+// spanned, as the font's character map gives the others and a span over more glyphs would be read out of
+// order in right-to-left text.
+struct TMissingClusters {
+  std::vector<std::ptrdiff_t> SpanOf;
+  std::vector<UnicodeString> Texts;
+};
+
+TMissingClusters MissingClusters(std::u16string_view text, const TkwGlyphInfoList& glyphs,
+                                 const TkwWordArray& clusters) {
+  TMissingClusters found{std::vector<std::ptrdiff_t>(glyphs.size(), -1), std::vector<UnicodeString>(glyphs.size())};
+  if (std::none_of(glyphs.begin(), glyphs.end(), [](const TkwGlyphInfo& g) { return g.FID == 0; })) return found;
+  std::vector<std::size_t> firstOf(glyphs.size());
+  std::vector<bool> starts(glyphs.size(), false);
+  const bool mapped = clusters.size() == text.size();
+  if (mapped) {
+    for (const std::uint16_t c : clusters)
+      if (c < glyphs.size()) starts[c] = true;
+  }
+  if (!glyphs.empty()) starts[0] = true;
+  for (std::size_t m = 0; m < glyphs.size(); ++m) firstOf[m] = !mapped || starts[m] ? m : firstOf[m - 1];
+  std::vector<bool> missing(glyphs.size(), false);
+  for (std::size_t m = 0; m < glyphs.size(); ++m)
+    if (glyphs[m].FID == 0) missing[firstOf[m]] = true;
+  if (mapped) {
+    for (std::size_t p = 0; p < text.size(); ++p)
+      if (clusters[p] < glyphs.size() && missing[clusters[p]]) found.Texts[clusters[p]].push_back(text[p]);
+  } else {
+    for (std::size_t m = 0; m < glyphs.size() && m < text.size(); ++m)
+      if (missing[m]) found.Texts[m] = UnicodeString(1, text[m]);
+  }
+  for (std::size_t m = 0; m < glyphs.size(); ++m)
+    if (missing[firstOf[m]] && !found.Texts[firstOf[m]].empty()) found.SpanOf[m] = std::ptrdiff_t(firstOf[m]);
+  return found;
+}
+
+// The show operators of a run of glyph strings less the arrays left empty where a span closed and opened
+// them.
+std::string WithoutEmptyArrays(std::string show) {
+  for (std::size_t at; (at = show.find("[] TJ ")) != std::string::npos;) show.erase(at, 6);
+  for (std::size_t at; (at = show.find(" [] TJ")) != std::string::npos;) show.erase(at, 6);
+  return show;
+}
+
 // A run of the metafile's text fitted to the advances the source drew it with.
 struct TFittedRun {
   std::string Show;   // the TJ operand's contents
@@ -100,9 +151,12 @@ struct TFittedRun {
 // more than a twentieth of the em are drawn back by at most that much, as a wider move would open a gap
 // that reads as a word break.
 // codes: each unit's string contents, which the delimiters open and close ("(" ")" or "<" ">").
+// actual: per unit, the text of a unit drawn with the missing glyph (empty for the others); such a unit is
+// shown by a TJ of its own inside an ActualText span, so the TJ array is closed and opened around it.
 TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& advances,
                   const std::vector<bool>& blanks, const std::vector<std::string>& codes, double size,
-                  double mult, std::string_view open, std::string_view close) {
+                  double mult, std::string_view open, std::string_view close,
+                  const std::vector<UnicodeString>& actual = {}) {
   TFittedRun fitted;
   double substitute = 0, source = 0;
   for (std::size_t k = 0; k < widths.size(); ++k) {
@@ -128,9 +182,20 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
       }
       pen += step;
     }
+    const bool spanned = k < actual.size() && !actual[k].empty();
+    if (spanned) {
+      if (inString) fitted.Show += close;
+      inString = false;
+      fitted.Show += "] TJ " + ActualTextSpan(actual[k]) + "[";
+    }
     if (!inString) fitted.Show += open;
     inString = true;
     fitted.Show += codes[k];
+    if (spanned) {
+      fitted.Show += close;
+      inString = false;
+      fitted.Show += "] TJ EMC [";
+    }
     pen += widths[k] * fitted.Scale;
     fitted.Advance += advances[k];
   }
@@ -447,33 +512,46 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     for (std::size_t j = 0; j < T.size() && j < clusters.size(); ++j)
       if (clusters[j] < glyphs.size()) startsCluster[clusters[j]] = true;
     if (!glyphs.empty()) startsCluster[0] = true;
+    const TMissingClusters missing = MissingClusters(T, glyphs, clusters);
     std::vector<double> widths, advances;
     std::vector<bool> blanks;
     std::vector<std::string> codes;
+    std::vector<UnicodeString> actual;
     for (std::size_t m = 0; m < glyphs.size(); ++m) {
       if (startsCluster[m]) {
         widths.push_back(0);
         advances.push_back(spaceOf[m]);
         blanks.push_back(blankOf[m]);
         codes.emplace_back();
+        actual.emplace_back();
       }
       widths.back() += double(PointsToPixels(RecordedWidth(font, glyphs[m].FID))) * size / 1000.0;
       codes.back() += Hex4(glyphs[m].FID);
+      if (missing.SpanOf[m] == std::ptrdiff_t(m)) actual.back() += missing.Texts[m];
     }
-    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "<", ">");
-    show = "[" + fitted.Show + "] TJ";
+    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "<", ">", actual);
+    show = WithoutEmptyArrays("[" + fitted.Show + "] TJ");
     horizontalScale = fitted.Scale;
     advance = fitted.Advance;
   } else if (cid) {
     // Each glyph where shaping put it (kerning, marks). A right-to-left run is written in reading order,
     // each glyph moved back to its place, so that readers take its characters in that order too.
+    // Clusters drawn with the missing glyph are shown by TJs of their own inside ActualText spans.
     std::vector<double> x(glyphs.size(), 0);
     for (std::size_t m = 1; m < glyphs.size(); ++m) x[m] = x[m - 1] + glyphs[m - 1].FAdvWidth;
+    const TMissingClusters missing = MissingClusters(T, glyphs, store.GetLogClust());
     std::string array;
-    bool moved = false;
+    bool moved = false, spanned = false;
+    std::ptrdiff_t openSpan = -1;
     double pen = 0;
     for (std::size_t n = 0; n < glyphs.size(); ++n) {
       const std::size_t m = rightToLeft ? glyphs.size() - 1 - n : n;
+      if (missing.SpanOf[m] != openSpan) {
+        array += openSpan >= 0 ? "] TJ EMC [" : "";
+        openSpan = missing.SpanOf[m];
+        if (openSpan >= 0) array += "] TJ " + ActualTextSpan(missing.Texts[std::size_t(openSpan)]) + "[";
+        spanned = spanned || openSpan >= 0;
+      }
       const double shift = pen - x[m];
       if (identityH && std::abs(shift) >= 0.00005) {
         array += FloatToPDFStr(shift);
@@ -482,8 +560,9 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       array += "<" + Hex4(glyphs[m].FID) + ">";
       pen = x[m] + RecordedWidth(font, glyphs[m].FID);
     }
-    if (moved) {
-      show = "[" + array + "] TJ";
+    if (openSpan >= 0) array += "] TJ EMC [";
+    if (moved || spanned) {
+      show = WithoutEmptyArrays("[" + array + "] TJ");
     } else {
       show = "<";
       for (const TkwGlyphInfo& glyph : glyphs) show += Hex4(glyph.FID);
@@ -530,10 +609,6 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   std::string body;
   const double d = double(PixelsToPoints(a));
   if (preferences.GetApplyEmfCharSpacing()) body = std::string(" 0 Tw") + CRLF + FloatToPDFStr(d) + " Tc" + CRLF;
-  // Glyphs no installed face has are drawn as the missing glyph: the run's characters still extract.
-  if (cid && store.GetRunInfo().GlyphsMissing) {
-    show = "/Span<</ActualText <FEFF" + WideStrToHex(T) + ">>> BDC " + show + " EMC";
-  }
   body += show;
   // 10. Placement.
   std::string placed;

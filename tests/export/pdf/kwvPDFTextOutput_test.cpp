@@ -271,6 +271,10 @@ TEST(PDFTextOutputTest, SymbolCodesAndCharactersWithoutAFaceExtract) {
   const std::vector<Case> cases = {
       {"Symbol", u"a\u00B7b", "\u03B1\u2022\u03B2"},
       {"DejaVu Sans", u"\u0F56\u0F7C\u0F51", "\u0F56\u0F7C\u0F51"},  // Tibetan: no face here has it
+      // Right-to-left words around a ligature no face has: only its glyph carries its text, so the line is
+      // read in its order and not reversed.
+      {"DejaVu Sans", u"\u0645\u0631\u062D\u0628\u0627 \uFCCB\uFEC4 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+       "\u0645\u0631\u062D\u0628\u0627 \uFCCB\uFEC4 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
   };
   for (const Case& c : cases) {
     TTempDir dir;
