@@ -4,8 +4,9 @@ size, matrix and face must come through. Times-Roman at a fractional size, a siz
 text turned and scaled by "Tm" and "cm", and faces whose weight and slant only their names give; beside
 them cjk-latin.rtf, Chinese and a check mark amid Latin words in a Latin font. Then text that is stroked only,
 invisible, or filled and stroked; a word made bold by printing each letter four times a little apart; and
-faces whose names tell nothing, whose font descriptors give kind, weight and slant. The cross-reference
-table is written with its offsets.
+faces whose names tell nothing, whose font descriptors give kind, weight and slant; and word spaces
+narrower than a sixth of the em (by the font's widths, shown in a font of their own, or narrowed by TJ).
+The cross-reference table is written with its offsets.
 
 usage: make_writer_text_fixtures.py [OUT_DIR]
 """
@@ -29,6 +30,13 @@ def overprinted(word, x, y):
                 parts.append("1 0 0 1 %.2f %.2f Tm (%s) Tj" % (x + dx, y + dy, ch))
         x += widths[ch] * 20 / 1000
     return "BT /F1 20 Tf " + " ".join(parts) + " ET"
+
+
+def narrow_space_font(base, first, last, space, other):
+    """A font whose space is space thousandths of the em wide and every other code other."""
+    widths = [space] + [other] * (last - first)
+    return ("<< /Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding /FirstChar %d /LastChar %d "
+            "/Widths [%s] >>" % (base, first, last, " ".join(map(str, widths))))
 
 
 FIXTURES = {
@@ -61,6 +69,14 @@ FIXTURES = {
                          "BT /F1 12 Tf 40 150 Td (Serif bold italic by its descriptor) Tj ET "
                          "BT /F2 12 Tf 40 120 Td (Fixed pitch by its descriptor) Tj ET "
                          "BT /F3 12 Tf 40 90 Td (Neither by its descriptor) Tj ET"),
+    # Word spaces narrower than a sixth of the em: a fixed-pitch face whose space is 0.09 em, spaces shown
+    # in a font of their own 0.12 em wide between words of another, and spaces narrowed by TJ to 0.128 em.
+    "narrow-spaces": ([narrow_space_font("Courier", 32, 126, 90, 600), narrow_space_font("Helvetica", 32, 32, 120, 0),
+                       "Helvetica"],
+                      "BT /F1 12 Tf 40 150 Td (Narrow spaces in a fixed face) Tj ET "
+                      "BT /F3 12 Tf 40 120 Td (Spaces) Tj /F2 12 Tf ( ) Tj /F3 12 Tf (of) Tj /F2 12 Tf ( ) Tj "
+                      "/F3 12 Tf (their own) Tj ET "
+                      "BT /F3 12 Tf 40 90 Td [(Kerned) ( ) 150 (spaces) ( ) 150 (between words)] TJ ET"),
 }
 
 
@@ -82,7 +98,7 @@ def build(fonts, content):
     descriptors = []
     for name in fonts:
         if isinstance(name, str):
-            objects.append(font(name))
+            objects.append(name if name.startswith("<<") else font(name))
             continue
         base, flags, weight, angle = name
         objects.append("<< /Type /Font /Subtype /TrueType /BaseFont /%s /Encoding /WinAnsiEncoding "

@@ -195,7 +195,8 @@ class DeviceSink {
     FDevice.FillGlyph(brush, outline, place);
   }
   // Glyphs of one font, colour and direction that follow each other along a baseline gather into one run,
-  // which a device that keeps text gets as text; gaps wider than 0.15 em become blanks.
+  // which a device that keeps text gets as text; gaps wider than 0.15 em become blanks. A glyph without
+  // outline (a blank drawn between words) adds its characters, however narrow.
   void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
                  std::size_t = 0);
   bool WantsOutlineHash() const noexcept { return false; }
@@ -264,15 +265,17 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
 
 void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
                            std::size_t) {
+  const bool blank = outline.GetPointCount() == 0;
   if (!FKeepsText || brush.GetKind() != BrushKind::Solid || text.Text.empty() || !(text.EmSize > 0) ||
       !place.IsInvertible()) {
-    Glyph(brush, outline, place);
+    if (!blank) Glyph(brush, outline, place);
     return;
   }
   TPointF at;
   if (Continues(brush, place, text, at)) {
     const double gap = at.X - FRunPen;
-    if (gap > FRunEm * 0.15) {
+    // A gap before or after a blank glyph widens it.
+    if (gap > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
       FRunText += u' ';
       FRunAdvances.push_back(gap);
     } else {
@@ -339,10 +342,12 @@ void DeviceSink::Flush() {
   if (FRunItalic) style.Include(FontStyle::Italic);
   font.SetStyle(style);
   font.SetPitchAndFamily(FRunPitchAndFamily);
-  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace, &outlines};
+  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace,
+                       outlines.GetPointCount() > 0 ? &outlines : nullptr};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
-    for (const RunGlyph& g : FRunGlyphs) FDevice.FillGlyph(brush, g.Outline, g.Place);
+    for (const RunGlyph& g : FRunGlyphs)
+      if (g.Outline.GetPointCount() > 0) FDevice.FillGlyph(brush, g.Outline, g.Place);
   }
   FRunText.clear();
   FRunAdvances.clear();
@@ -660,7 +665,11 @@ void GraphicsRecorder::AddGlyph(const Brush& brush, const Path& outline, const M
 
 void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place,
                                      const GlyphText& text) {
-  if (outline.GetPointCount() == 0) return;
+  // A glyph without outline is kept only for the blank it shows between words.
+  if (outline.GetPointCount() == 0 &&
+      (text.Text.empty() ||
+       !std::all_of(text.Text.begin(), text.Text.end(), [](char16_t c) { return c == u' ' || c == 0xA0; })))
+    return;
   // Not through FillGlyph: a recorder that overrides it may hand on or drop the recording there.
   AddGlyph(brush, outline, place);
   RecordedGraphics::Command& command = FTarget.FCommands.back();

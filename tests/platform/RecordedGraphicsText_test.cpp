@@ -323,6 +323,46 @@ TEST(RecordedGraphicsTextTest, FaceTraitsReachTheMetafileFont) {
   EXPECT_EQ(traits[1], (std::array<std::uint32_t, 3>{400, 0, 0}));
 }
 
+// A blank drawn between words as a glyph without outline (a space narrower than any gap that reads as a
+// word break) reaches the metafile as the blank it is, once, also beside a gap wide enough on its own; it
+// draws nothing.
+TEST(RecordedGraphicsTextTest, BlankGlyphsWithoutOutlineKeepTheWordBreak) {
+  const auto record = [](bool blanks) {
+    RecordedGraphics recording(TRectF{0, 0, 120, 60});
+    GraphicsRecorder recorder(recording);
+    const Path outline = Outline();
+    const auto glyph = [&](std::u16string_view text, double x, const Path& shape, double advance = 600) {
+      recorder.FillGlyphText(Brush(kBlack), shape, Matrix(0.01, 0, 0, 0.01, x, 20),
+                             GlyphText{text, u"Liberation Sans", 1000, advance});
+    };
+    glyph(u"a", 10, outline);
+    glyph(u"b", 16, outline);
+    if (blanks) glyph(u" ", 22, Path(), 100);  // a tenth of the em
+    glyph(u"c", 23, outline);
+    if (blanks) glyph(u"\u00A0", 29, Path(), 300);
+    glyph(u"d", 40, outline);  // and 11 pixels further: a gap of its own
+    return recording;
+  };
+  const RecordedGraphics with = record(true), without = record(false);
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload);
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      (reload ? Reloaded(with) : with).Replay(*canvas, Matrix());
+    }
+    EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"ab c\u00A0d"}));
+  }
+  Metafile glued;
+  {
+    const auto canvas = CreateMetafileCanvas(glued);
+    without.Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(glued), (std::vector<std::u16string>{u"abc d"}));
+  ExpectSamePixels(Pixels(with), Pixels(without), 0);
+  ExpectSamePixels(DevicePixels(Reloaded(with)), DevicePixels(without), 0);
+}
+
 // A letter printed again over itself (a face made bold by printing it a little apart) starts a run of its
 // own, so each print stays in place and reads once; kerned letters and ligature parts stay in their run.
 TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {

@@ -147,9 +147,10 @@ struct TFittedRun {
 // The units (characters or clusters) of a run with the substitute's widths and the source's advances
 // (pixels at the run's size) and their codes: one horizontal scale fits the substitute to the source over
 // the run, blanks left out, so glyphs neither overlap nor part where the source's did not; a unit is moved
-// to the source's place after a blank (a word keeps its gap); inside a word glyphs that drift off it by
-// more than a twentieth of the em are drawn back by at most that much, as a wider move would open a gap
-// that reads as a word break.
+// to the source's place after a blank (a word keeps its gap), yet a word starts at least a tenth of the em
+// after the last glyph drawn, however narrow the source's blank or wide the substitute's glyphs, so that
+// the gap still reads as a word break; inside a word glyphs that drift off it by more than a twentieth of
+// the em are drawn back by at most that much, as a wider move would open a gap that reads as a word break.
 // codes: each unit's string contents, which the delimiters open and close ("(" ")" or "<" ">").
 // actual: per unit, the text of a unit drawn with the missing glyph (empty for the others); such a unit is
 // shown by a TJ of its own inside an ActualText span, so the TJ array is closed and opened around it.
@@ -167,9 +168,11 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
   if (substitute > 0 && source > 0) fitted.Scale = std::clamp(source / substitute, 0.25, 4.0);
   const double em = size / mult;  // pixels
   double pen = 0;
-  bool inString = false;
+  double inkEnd = 0;  // where the last glyph that is not a blank ends
+  bool inString = false, inked = false;
   for (std::size_t k = 0; k < widths.size(); ++k) {
-    const double drift = fitted.Advance - pen;
+    double drift = fitted.Advance - pen;
+    if (k > 0 && blanks[k - 1] && !blanks[k] && inked) drift = std::max(drift, inkEnd + em / 10 - pen);
     const bool afterBlank = k > 0 && (blanks[k - 1] || blanks[k]);
     if (k > 0 && size > 0 && std::abs(drift) >= 1e-4 && (afterBlank || std::abs(drift) > em / 20)) {
       const double step = afterBlank ? drift : std::clamp(drift, -em / 20, em / 20);
@@ -198,6 +201,10 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
     }
     pen += widths[k] * fitted.Scale;
     fitted.Advance += advances[k];
+    if (!blanks[k]) {
+      inkEnd = pen;
+      inked = true;
+    }
   }
   if (inString) fitted.Show += close;
   return fitted;

@@ -268,9 +268,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Where a vertical font puts the glyph of code, relative to the text position, per unit of font size.
   static std::pair<double, double> VerticalOrigin(TTextFont& source, const TkwPDFont& font, std::uint16_t code);
   // The glyph's outline at the source's em size and the matrix that places it in user space (y negated);
-  // false when there is none or the placed outline would overflow the numbers.
+  // false when there is none (unless blank, which then gives an empty outline) or the placed outline would
+  // overflow the numbers.
   bool PlaceGlyph(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName,
-                  const Path*& glyph, Matrix& place);
+                  const Path*& glyph, Matrix& place, bool blank = false);
 
   std::unordered_map<const TkwPDFont*, std::unique_ptr<TTextFont>> FTextFonts;
   TTextFont* FTextFont = nullptr;  // the source of FTextFontKey

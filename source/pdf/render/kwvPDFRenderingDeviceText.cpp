@@ -497,14 +497,16 @@ void TkwPDImageDevice::AddGlyphOutline(const TkwPointsList& points, bool evenOdd
 }
 
 bool TkwPDImageDevice::PlaceGlyph(TkwPDState& state, double x, double y, std::uint16_t code,
-                                  const AnsiString& charName, const Path*& glyph, Matrix& place) {
+                                  const AnsiString& charName, const Path*& glyph, Matrix& place, bool blank) {
   if (state.GetFont() == nullptr) return false;
   const double size = state.GetFontSize();
   if (size == 0 || !std::isfinite(size)) return false;
   // A nested content stream may have shown another font since the last font change reached this device.
   if (FTextFontKey != state.GetFont()) UpdateFont(state);
   if (FTextFont == nullptr) return false;
+  static const Path kNoOutline;
   glyph = TextGlyph(*FTextFont, *state.GetFont(), code, charName);
+  if (glyph == nullptr && blank) glyph = &kNoOutline;
   if (glyph == nullptr) return false;
 
   // Glyph pixels (y down) to user space (y down): scaled to the font size and the horizontal scaling,
@@ -605,12 +607,12 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   mode %= 4;
   const Path* glyph = nullptr;
   Matrix place;
-  if (!PlaceGlyph(state, x, y, code, charName, glyph, place)) return;
+  if (!PlaceGlyph(state, x, y, code, charName, glyph, place, true)) return;
   // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
   // read. Where the glyph is not filled they go with no opacity.
   const bool fills = (mode == 0 || mode == 2) && !IsPatternFill(state);
   FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, code, charName);
-  if (mode == 0 && !clips) return;
+  if ((mode == 0 && !clips) || glyph->GetPointCount() == 0) return;
   Path path = *glyph;
   path.Transform(place);
   if (clips) {

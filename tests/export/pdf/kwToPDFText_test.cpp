@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "export/pdf/PDFContentCheck.h"
 
 namespace kw {
@@ -178,6 +179,27 @@ TEST_F(KwToPDFTextTest, DescriptorChoosesKindWeightAndSlant) {
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif[^\n ]*BoldItalic)"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Mono )"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial) )"))) << fonts;
+}
+
+// Word spaces narrower than a sixth of the em, however the source narrows them (the font's width of the
+// space, a font of its own for the spaces, a TJ move), stay word breaks in the written file.
+TEST_F(KwToPDFTextTest, NarrowWordSpacesStayWordBreaks) {
+  const fs::path written = Write("narrow-spaces.pdf");
+  if (written.empty()) return;
+  EXPECT_EQ(Text(written), Text(Fixture("narrow-spaces.pdf")));
+}
+
+// Arabic lines in composite TrueType fonts with narrow spaces of a simple font between the words, and a
+// ligature no installed face has: each line reads in its order, word for word, as the source's does.
+TEST_F(KwToPDFTextTest, ArabicLinesWithALigatureNoFaceHasReadInOrder) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const fs::path source = test::CorpusFile("pdf/ArabicCIDTrueType.pdf");
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not in the corpus";
+  const fs::path out = FTemp.Path() / "arabic.pdf";
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_EQ(Text(out), Text(source));
 }
 
 // A composite font without /ToUnicode whose program names four of its five glyphs: those are written as
