@@ -4,7 +4,8 @@ size, matrix and face must come through. Times-Roman at a fractional size, a siz
 text turned and scaled by "Tm" and "cm", and faces whose weight and slant only their names give; beside
 them cjk-latin.rtf, Chinese and a check mark amid Latin words in a Latin font. Then text that is stroked only,
 invisible, or filled and stroked; a word made bold by printing each letter four times a little apart; and
-faces whose names tell nothing, whose font descriptors give kind, weight and slant; and word spaces
+faces whose names tell nothing, whose font descriptors give kind, weight and slant; a word turned 45
+degrees and placed letter by letter; and word spaces
 narrower than a sixth of the em (by the font's widths, shown in a font of their own, or narrowed by TJ).
 The cross-reference table is written with its offsets.
 
@@ -69,6 +70,12 @@ FIXTURES = {
                          "BT /F1 12 Tf 40 150 Td (Serif bold italic by its descriptor) Tj ET "
                          "BT /F2 12 Tf 40 120 Td (Fixed pitch by its descriptor) Tj ET "
                          "BT /F3 12 Tf 40 90 Td (Neither by its descriptor) Tj ET"),
+    # A word at 45 degrees placed letter by letter with kerns of a few hundredths of the em, which readers
+    # take, as they do in the source, for one word break in the middle: "te st".
+    "diagonal": (["Helvetica"],
+                 "BT /F1 10 Tf " + " ".join("0.7071 0.7071 -0.7071 0.7071 %.1f %.1f Tm (%s) Tj" % (x, y, c) for x, y, c in
+                                            ((195.7, 122.6, "t"), (197.6, 124.5, "e"), (201.6, 128.5, "s"),
+                                             (205.1, 132.0, "t"))) + " ET"),
     # Word spaces narrower than a sixth of the em: a fixed-pitch face whose space is 0.09 em, spaces shown
     # in a font of their own 0.12 em wide between words of another, and spaces narrowed by TJ to 0.128 em.
     "narrow-spaces": ([narrow_space_font("Courier", 32, 126, 90, 600), narrow_space_font("Helvetica", 32, 32, 120, 0),

@@ -151,12 +151,14 @@ struct TFittedRun {
 // after the last glyph drawn, however narrow the source's blank or wide the substitute's glyphs, so that
 // the gap still reads as a word break; inside a word glyphs that drift off it by more than a twentieth of
 // the em are drawn back by at most that much, as a wider move would open a gap that reads as a word break.
+// A run slanted off the page's axes (diagonal) has every drift over a five-hundredth of the em drawn back:
+// readers part and join such glyphs by their exact places, so they keep the source's small kerns.
 // codes: each unit's string contents, which the delimiters open and close ("(" ")" or "<" ">").
 // actual: per unit, the text of a unit drawn with the missing glyph (empty for the others); such a unit is
 // shown by a TJ of its own inside an ActualText span, so the TJ array is closed and opened around it.
 TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& advances,
                   const std::vector<bool>& blanks, const std::vector<std::string>& codes, double size,
-                  double mult, std::string_view open, std::string_view close,
+                  double mult, bool diagonal, std::string_view open, std::string_view close,
                   const std::vector<UnicodeString>& actual = {}) {
   TFittedRun fitted;
   double substitute = 0, source = 0;
@@ -174,7 +176,7 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
     double drift = fitted.Advance - pen;
     if (k > 0 && blanks[k - 1] && !blanks[k] && inked) drift = std::max(drift, inkEnd + em / 10 - pen);
     const bool afterBlank = k > 0 && (blanks[k - 1] || blanks[k]);
-    if (k > 0 && size > 0 && std::abs(drift) >= 1e-4 && (afterBlank || std::abs(drift) > em / 20)) {
+    if (k > 0 && size > 0 && std::abs(drift) >= 1e-4 && (afterBlank || std::abs(drift) > (diagonal ? em / 500 : em / 20))) {
       const double step = afterBlank ? drift : std::clamp(drift, -em / 20, em / 20);
       const std::string move = TkwCustomPDFEngine::FloatToPDFStr(-step * mult / (size * fitted.Scale) * 1000.0);
       // A move that rounds to nothing is left out.
@@ -443,6 +445,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     identityH = false;
     angle += 90;
   }
+  const bool diagonal = std::abs(std::remainder(angle, 90.0)) >= 1;
   // 2, 3. The font and what the run uses of it.
   TkwPDFFont& font = FindFont(F, cid, identityH);
   const int fontIndex =
@@ -536,7 +539,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       codes.back() += Hex4(glyphs[m].FID);
       if (missing.SpanOf[m] == std::ptrdiff_t(m)) actual.back() += missing.Texts[m];
     }
-    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "<", ">", actual);
+    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, diagonal, "<", ">", actual);
     show = WithoutEmptyArrays("[" + fitted.Show + "] TJ");
     horizontalScale = fitted.Scale;
     advance = fitted.Advance;
@@ -598,7 +601,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       blanks.push_back(c == u' ');
       codes.push_back(EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))));
     }
-    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, "(", ")");
+    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, diagonal, "(", ")");
     show = "[" + fitted.Show + "] TJ";
     horizontalScale = fitted.Scale;
     advance = fitted.Advance;

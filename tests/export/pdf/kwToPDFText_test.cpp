@@ -103,6 +103,7 @@ TEST_F(KwToPDFTextTest, SizesAndMatricesComeThrough) {
       {"times-fractional", {17.93, 9.5}, ""},
       {"tf-before-bt", {9.5}, ""},
       {"rotated", {12, 16}, "0.0000 1.0000 -1.0000 0.0000 "},
+      {"diagonal", {10}, "0.7071 0.7071 -0.7071 0.7071 "},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -189,17 +190,25 @@ TEST_F(KwToPDFTextTest, NarrowWordSpacesStayWordBreaks) {
   EXPECT_EQ(Text(written), Text(Fixture("narrow-spaces.pdf")));
 }
 
-// Arabic lines in composite TrueType fonts with narrow spaces of a simple font between the words, and a
-// ligature no installed face has: each line reads in its order, word for word, as the source's does.
-TEST_F(KwToPDFTextTest, ArabicLinesWithALigatureNoFaceHasReadInOrder) {
+// Corpus pages written again read as their sources do: Arabic lines in composite TrueType fonts with narrow
+// spaces of a simple font between the words and a ligature no installed face has (each line in its order,
+// word for word), and words turned a quarter, stacked and turned 45 degrees letter by letter.
+TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
   KW_SKIP_WITHOUT_CORPUS();
-  const fs::path source = test::CorpusFile("pdf/ArabicCIDTrueType.pdf");
-  if (!fs::exists(source)) GTEST_SKIP() << source << " is not in the corpus";
-  const fs::path out = FTemp.Path() / "arabic.pdf";
-  int status = 0;
-  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
-  ASSERT_EQ(status, 0) << said;
-  EXPECT_EQ(Text(out), Text(source));
+  for (const char* name : {"ArabicCIDTrueType.pdf", "rotated.pdf"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = test::CorpusFile(std::string("pdf/") + name);
+    if (!fs::exists(source)) {
+      ADD_FAILURE() << source << " is not in the corpus";
+      continue;
+    }
+    const fs::path out = FTemp.Path() / name;
+    int status = 0;
+    const std::string said =
+        RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(Text(out), Text(source));
+  }
 }
 
 // A composite font without /ToUnicode whose program names four of its five glyphs: those are written as
