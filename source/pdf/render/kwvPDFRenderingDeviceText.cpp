@@ -607,6 +607,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   mode %= 4;
   const Path* glyph = nullptr;
   Matrix place;
+  // A glyph without outline (a blank between words) goes along for the characters it shows only.
   if (!PlaceGlyph(state, x, y, code, charName, glyph, place, true)) return;
   // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
   // read. Where the glyph is not filled they go with no opacity.
