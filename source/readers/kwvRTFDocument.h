@@ -13,6 +13,7 @@
 
 #include "Fonts.h"
 #include "Lists.h"
+#include "kwRTFBodySpool.h"
 #include "kwRTFParagraph.h"
 #include "kwRTFSection.h"
 #include "kwRTFWriterSettings.h"
@@ -55,7 +56,7 @@ class TkwRTFPage : public TkwvDOCXPage {
 // copies of their text elements (kwFormatter.h) into sections of paragraphs and tables, pages of flow
 // documents (DOCX, DOC, RTF) give their paragraphs and tables under their sections' settings; the page's RTF
 // sections are encoded at once into the body text and freed, so what stays is the header's tables and the
-// body's bytes, not the pages. Save writes the header, the document's page properties and the body collected
+// body's bytes (past a few MiB in a temporary file), not the pages. Save writes the header, the document's page properties and the body collected
 // so far as one RTF file or stream. The source's pages stay as they were. Lengths of the writer are screen
 // pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
@@ -151,7 +152,9 @@ class TkwRTFDocument : public TkwBaseDocument {
   rtf::TkwRTFHeader& GetRTFHeader() const noexcept { return *FRTFHeader; }
   rtf::TkwRTFDocArea& GetDocArea() const noexcept { return *FDocArea; }
   // Bytes of the body converted so far.
-  std::size_t GetRTFBodySize() const noexcept { return FRTFBodySize; }
+  std::size_t GetRTFBodySize() const noexcept { return FRTFBody.GetSize(); }
+  // Whether the body went to a temporary file (kwRTFBodySpool.h).
+  bool GetIsRTFBodyInFile() const noexcept { return FRTFBody.GetIsInFile(); }
 
   const UnicodeString& GetFileName() const noexcept { return FFileName; }
   void SetFileName(UnicodeString value) { FFileName = std::move(value); }
@@ -226,10 +229,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   bool FOpenAfterCreate = false;
   bool FDocumentStarted = false;
   Stream* FUserStream = nullptr;
-  // The body: the encoded sections in order, in pieces of up to 256 KiB (a larger text is a piece of its
-  // own), so growing it never copies what it holds.
-  std::vector<std::string> FRTFBody;
-  std::size_t FRTFBodySize = 0;
+  // The body: the encoded sections in order.
+  rtf::TkwRTFBodySpool FRTFBody;
   std::unique_ptr<TkwReplacementFile> FOutputFile;
   // The measurer of spaces that the reflow of every page shares.
   std::unique_ptr<TkwSpaceWidths> FSpaceWidths;

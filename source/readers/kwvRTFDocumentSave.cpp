@@ -28,8 +28,6 @@ namespace kw {
 namespace {
 
 constexpr int kMarginPoints = 72;
-// The size of the body's pieces.
-constexpr std::size_t kRTFBodyPiece = std::size_t(1) << 18;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 // The margin of a page side of this length: the usual one, but never more than a quarter of the length.
@@ -345,20 +343,7 @@ void TkwRTFDocument::CreateSection(int columnCount, int defaultColumnSpace, cons
   FCurrentItemsList = &FSection->GetBody();
 }
 
-void TkwRTFDocument::WriteToRTFStream(std::string text) {
-  if (text.empty()) return;
-  FRTFBodySize += text.size();
-  if (text.size() >= kRTFBodyPiece) {
-    text.shrink_to_fit();
-    FRTFBody.push_back(std::move(text));
-    return;
-  }
-  if (FRTFBody.empty() || FRTFBody.back().size() + text.size() > kRTFBodyPiece) {
-    FRTFBody.emplace_back();
-    FRTFBody.back().reserve(kRTFBodyPiece);
-  }
-  FRTFBody.back() += text;
-}
+void TkwRTFDocument::WriteToRTFStream(std::string text) { FRTFBody.Append(std::move(text)); }
 
 std::unique_ptr<TkwReplacementFile> TkwRTFDocument::CreateFile(const UnicodeString& fileName) {
   return std::make_unique<TkwReplacementFile>(UnicodeToUTF8(fileName));
@@ -376,7 +361,7 @@ void TkwRTFDocument::EndDoc() {
       FOutputFile->Write(bytes);
   };
   write(header);
-  for (const std::string& piece : FRTFBody) write(piece);
+  FRTFBody.WriteTo(write);
   write("}");
   if (!FIsOutputToStream) {
     FOutputFile->Commit();
