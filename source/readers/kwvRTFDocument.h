@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "Fonts.h"
 #include "Lists.h"
+#include "kwRTFBodySpool.h"
 #include "kwRTFParagraph.h"
 #include "kwRTFSection.h"
 #include "kwRTFWriterSettings.h"
@@ -28,12 +28,10 @@ class TkwHeaderFooterElement;
 class TkwParagraph;
 class TkwRun;
 class TkwWordImage;
-class TkwFormatter;
 class TkwFormatterParagraph;
 class TkwFormatterTable;
-class TkwPageData;
+class TkwSpaceWidths;
 class TkwReplacementFile;
-struct TkwTextElementStore;
 
 namespace flow {
 class TkwTable;
@@ -54,12 +52,13 @@ class TkwRTFPage : public TkwvDOCXPage {
 // the handler (document context and laid-out pages), the sections with the body, and its pages. A new load
 // replaces all of it.
 //
-// Saving: Assign collects pages of positioned text (PDF pages) by reflowing copies of their text elements
-// (kwFormatter.h) into sections of paragraphs and tables, and pages of flow documents (DOCX, DOC, RTF) as
-// copies of their paragraphs and tables under settings-only copies of their sections; Save writes
-// everything collected so far as one RTF file or stream, each time with a fresh header and document area.
-// The document owns the copies, the reflow and every writer object; the source's pages stay as they were.
-// Lengths of the writer are screen pixels at 96 dpi. Not thread-safe.
+// Saving: Assign converts each page as it comes: pages of positioned text (PDF pages) are reflowed from
+// copies of their text elements (kwFormatter.h) into sections of paragraphs and tables, pages of flow
+// documents (DOCX, DOC, RTF) give their paragraphs and tables under their sections' settings; the page's RTF
+// sections are encoded at once into the body text and freed, so what stays is the header's tables and the
+// body's bytes (past a few MiB in a temporary file), not the pages. Save writes the header, the document's page properties and the body collected
+// so far as one RTF file or stream. The source's pages stay as they were. Lengths of the writer are screen
+// pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
  public:
   TkwRTFDocument();
@@ -84,25 +83,28 @@ class TkwRTFDocument : public TkwBaseDocument {
   // ---- Saving
 
   using TkwBaseDocument::Assign;
-  // Reflows the pages of sourceDocument that pageRange names (empty: every page), in that order, and keeps
-  // their sections for Save. A page whose first element is a positioned text element (TkwTextElement) is
-  // reflowed from copies of its text elements, those whose text is empty or one blank left out, on a page of
-  // the source's size (converted from its measurement unit to points) with 72-point margins; other pages
-  // and pages without elements are skipped. A page whose first element is a paragraph or table of the flow
-  // model gets copies of its paragraphs and tables, each under a copy of its section's settings (one per
-  // section and page) whose header and footer are those the section shows on that page (first page, even
-  // or odd pages); an element that already came on an earlier page of the same call (a paragraph or
-  // table split over two pages) is not copied again. A range ParsePageRange rejects raises before anything changes;
-  // an error of the source or of the reflow propagates, the pages collected before kept.
+  // Converts the pages of sourceDocument that pageRange names (empty: every page), in that order, and
+  // appends their RTF sections to the body Save writes. A page whose first element is a positioned text
+  // element (TkwTextElement) is reflowed from copies of its text elements, those whose text is empty or one
+  // blank left out, on a page of the source's size (converted from its measurement unit to points) with
+  // 72-point margins; other pages and pages without elements are skipped. A page whose first element is a paragraph or table of the flow
+  // model gives its paragraphs and tables, under one RTF section per source section and page with that
+  // section's settings and the header and footer it shows on that page (first page, even or odd pages); an
+  // element that already came on an earlier page of the same call (a paragraph or table split over two
+  // pages) is not written again. A range ParsePageRange rejects raises before anything changes; an error of
+  // the source, of the reflow or of a converter propagates, the pages converted before kept (the failing
+  // page gives what the reflow made before the error, or nothing when a converter failed).
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
-  // Asks the host for the output (DoNeedOutput) and writes the RTF of everything collected: to the stream
+  // Asks the host for the output (DoNeedOutput) and writes the RTF of everything converted: to the stream
   // the stream event answers (left open), else to the file the file-name event names, replaced as a whole
-  // through a temporary file beside it. On any error (a folder that takes no file, a conversion error) the
-  // error propagates and the old file stays as it was. Raises ExNoPageToWrite before asking for the output
-  // while no Assign found a page. Always true when it returns.
+  // through a temporary file beside it. On any error (a folder that takes no file, a failed write) the
+  // error propagates and the old file stays as it was. Saving again writes the same and what later Assigns
+  // added. Raises ExNoPageToWrite before asking for the output while no Assign found a page. Always true
+  // when it returns.
   bool Save() override;
 
-  // The steps of Save.
+  // The steps of conversion and Save: BeginPage starts a section of the document area; EndDoc encodes the
+  // sections not yet encoded into the body and writes the document.
   void BeginDoc();
   int BeginPage();
   void BeginPara(const std::string& styleName);
@@ -114,8 +116,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // A column section; pageBreak stPage starts it on a new page.
   void CreateSection(int columnCount, int defaultColumnSpace, const rtf::TkwColumnSections& columns,
                      rtf::TkwSectionType pageBreak = rtf::TkwSectionType::stNone);
-  // Appends to the RTF text EndDoc writes.
-  void WriteToRTFStream(const std::string& text);
+  // Appends to the body EndDoc writes after the header and the document's page properties.
+  void WriteToRTFStream(std::string text);
   // The replacement of the file: a new file beside it that EndDoc renames over it (kwvReplaceFile.h).
   std::unique_ptr<TkwReplacementFile> CreateFile(const UnicodeString& fileName);
 
@@ -143,15 +145,16 @@ class TkwRTFDocument : public TkwBaseDocument {
   // leaving bitmap as it was, for an empty bitmap or a size Bitmap refuses.
   static bool StretchBitmap(Bitmap& bitmap, int width, int height);
 
-  // The sections collected by Assign, in order: TkwFormatterSection for reflowed pages, TkwSection (a copy
-  // holding copies of the page's elements) for flow pages.
-  const TkwDocItemList& GetCollectedSections() const;
+  // The page item of the section begun last (index 0; none before the first): earlier ones are freed with
+  // their sections. EArgumentOutOfRangeException outside 0..GetRTFPageCount() - 1.
   rtf::TkwPageItem* GetRTFPages(int index) const;
   int GetRTFPageCount() const noexcept { return static_cast<int>(FPages.size()); }
   rtf::TkwRTFHeader& GetRTFHeader() const noexcept { return *FRTFHeader; }
   rtf::TkwRTFDocArea& GetDocArea() const noexcept { return *FDocArea; }
-  // The RTF text of the last save, without the closing brace.
-  const std::string& GetRTFStream() const noexcept { return FRTFStream; }
+  // Bytes of the body converted so far.
+  std::size_t GetRTFBodySize() const noexcept { return FRTFBody.GetSize(); }
+  // Whether the body went to a temporary file (kwRTFBodySpool.h).
+  bool GetIsRTFBodyInFile() const noexcept { return FRTFBody.GetIsInFile(); }
 
   const UnicodeString& GetFileName() const noexcept { return FFileName; }
   void SetFileName(UnicodeString value) { FFileName = std::move(value); }
@@ -175,11 +178,20 @@ class TkwRTFDocument : public TkwBaseDocument {
   void FinalizeEngine() noexcept;
   void ClearEngineStates() noexcept;
   void SaveSection(const TkwDocItem& item);
+  // A page of positioned text, reflowed and converted.
+  void AssignTextPage(TkwPage& page, double pointsPerUnit);
+  // Encodes the document area's sections into the body and frees them.
+  void FlushSections();
+  // Frees the document area's sections without writing them.
+  void DiscardSections() noexcept;
   void ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table);
   // Flow-model content.
   // pageNumber: the source's, which chooses between even and odd headers.
   void AssignFlowPage(const TkwDocItemList& elements, int pageNumber, std::unordered_set<const TkwDocItem*>& taken);
-  void SaveFlowSection(const TkwSection& section);
+  // Begins the RTF section of a flow section on a page, with the header and footer it shows there (either
+  // may be null).
+  void SaveFlowSection(const TkwSection& section, const TkwHeaderFooterElement* header,
+                       const TkwHeaderFooterElement* footer);
   // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
                   double tabAfter);
@@ -217,23 +229,13 @@ class TkwRTFDocument : public TkwBaseDocument {
   bool FOpenAfterCreate = false;
   bool FDocumentStarted = false;
   Stream* FUserStream = nullptr;
-  std::string FRTFStream;
+  // The body: the encoded sections in order.
+  rtf::TkwRTFBodySpool FRTFBody;
   std::unique_ptr<TkwReplacementFile> FOutputFile;
-  // The reflow: the copies of the text elements and the pages handed to it, then the formatter over them.
-  std::vector<std::unique_ptr<TkwTextElementStore>> FCopies;
-  std::vector<std::unique_ptr<TkwPageData>> FPageData;
-  std::unique_ptr<TkwFormatter> FFormatter;
-  // Everything collected, in order (not owned), and the section copies of flow pages with their content.
-  TkwDocItemList FCollected;
+  // The measurer of spaces that the reflow of every page shares.
+  std::unique_ptr<TkwSpaceWidths> FSpaceWidths;
   // Pages of sources that Assign found, whether or not they gave content: none means nothing to save.
   int FAssignedPageCount = 0;
-  ObjectList<TkwSection> FFlowSections;
-  // The header and footer (either may be null) each section copy shows on its page: its own.
-  struct TFlowHeaders {
-    const TkwHeaderFooterElement* Header = nullptr;
-    const TkwHeaderFooterElement* Footer = nullptr;
-  };
-  std::unordered_map<const TkwSection*, TFlowHeaders> FFlowHeaders;
   // The source section of the last flow page collected by the running Assign.
   const TkwSection* FLastFlowSection = nullptr;
 

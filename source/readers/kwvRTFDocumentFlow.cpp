@@ -1,5 +1,5 @@
-// The saving half of the RTF document type for flow documents: pages of paragraphs and tables copied under
-// copies of their sections' settings, and written through the flow-model converters.
+// The saving half of the RTF document type for flow documents: pages of paragraphs and tables converted
+// through the flow-model converters under their sections' settings.
 #include "kwvRTFDocumentFlow.h"
 
 #include <cmath>
@@ -106,7 +106,9 @@ bool IsFlowBodyElement(const TkwDocItem* item) noexcept {
 void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumber,
                                     std::unordered_set<const TkwDocItem*>& taken) {
   const TkwSection* source = nullptr;
-  TkwSection* copy = nullptr;
+  bool started = false;
+  // The settings of a run of elements without a section.
+  const TkwSection none;
   // Without a paragraph to tell, a table goes with the section of the page before.
   const TkwSection* before = FLastFlowSection;
   for (int i = 0; i < elements.GetCount(); ++i) {
@@ -114,35 +116,40 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumb
     if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
     const TkwSection* section = SectionOf(*element);
     // A table goes with the paragraph before it, or at the top of a page with the one after it.
-    for (int j = i + 1; section == nullptr && copy == nullptr && j < elements.GetCount(); ++j)
+    for (int j = i + 1; section == nullptr && !started && j < elements.GetCount(); ++j)
       section = SectionOf(*elements.GetItem(j));
-    if (section == nullptr) section = copy != nullptr ? source : before;
-    if (copy == nullptr || section != source) {
+    if (section == nullptr) section = started ? source : before;
+    if (!started || section != source) {
       source = section;
+      started = true;
       FLastFlowSection = section;
-      copy = FFlowSections.Add(section != nullptr ? section->CloneSettings() : std::make_unique<TkwSection>());
-      FCollected.Add(copy);
+      const TkwHeaderFooterElement* header = nullptr;
+      const TkwHeaderFooterElement* footer = nullptr;
       if (section != nullptr) {
         // The first page of a section is the one its first element starts on.
         const bool first = section->GetCount() > 0 && elements.IndexOf(section->GetItem(0)) >= 0;
-        TFlowHeaders& shown = FFlowHeaders[copy];
-        if (first && copy->GetIsTitlePage()) {
-          shown = {&copy->GetFirstPageHeader(), &copy->GetFirstPageFooter()};
-        } else if (copy->GetIsEvenOddHeaders() && pageNumber % 2 == 0) {
-          shown = {&copy->GetEvenPageHeader(), &copy->GetEvenPageFooter()};
+        if (first && section->GetIsTitlePage()) {
+          header = &section->GetFirstPageHeader();
+          footer = &section->GetFirstPageFooter();
+        } else if (section->GetIsEvenOddHeaders() && pageNumber % 2 == 0) {
+          header = &section->GetEvenPageHeader();
+          footer = &section->GetEvenPageFooter();
         } else {
-          shown = {&copy->GetDefaultPageHeader(), &copy->GetDefaultPageFooter()};
+          header = &section->GetDefaultPageHeader();
+          footer = &section->GetDefaultPageFooter();
         }
       }
+      SaveFlowSection(section != nullptr ? *section : none, header, footer);
     }
-    std::unique_ptr<TkwDocItem> clone = element->Clone();
-    if (clone == nullptr) continue;
-    clone->SetParent(copy);
-    copy->Add(clone.release());
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element))
+      FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element))
+      FCurrentItemsList->Add(ConvertTable(*table));
   }
 }
 
-void TkwRTFDocument::SaveFlowSection(const TkwSection& section) {
+void TkwRTFDocument::SaveFlowSection(const TkwSection& section, const TkwHeaderFooterElement* header,
+                                     const TkwHeaderFooterElement* footer) {
   FPageWidth = section.GetPageWidth();
   FPageHeight = section.GetPageHeight();
   FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kMarginPoints;
@@ -152,18 +159,10 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section) {
     for (const auto& column : section.GetColumns())
       FColumn.push_back({static_cast<double>(column->Getspace()), static_cast<double>(column->GetWidth())});
   BeginPage();
-  if (const auto shown = FFlowHeaders.find(&section); shown != FFlowHeaders.end()) {
-    if (shown->second.Header != nullptr && !shown->second.Header->Getelements().IsEmpty())
-      ConvertContent(shown->second.Header->Getelements(), FSection->CreateHeader());
-    if (shown->second.Footer != nullptr && !shown->second.Footer->Getelements().IsEmpty())
-      ConvertContent(shown->second.Footer->Getelements(), FSection->CreateFooter());
-  }
-  for (const TkwDocItem* child : section.GetItems()) {
-    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(child))
-      FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(child))
-      FCurrentItemsList->Add(ConvertTable(*table));
-  }
+  if (header != nullptr && !header->Getelements().IsEmpty())
+    ConvertContent(header->Getelements(), FSection->CreateHeader());
+  if (footer != nullptr && !footer->Getelements().IsEmpty())
+    ConvertContent(footer->Getelements(), FSection->CreateFooter());
 }
 
 void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {

@@ -1,7 +1,9 @@
 // The saving half of the RTF document type: pages of positioned text reflowed and written as RTF.
 #include <algorithm>
 #include <exception>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "Exceptions.h"
 #include "ShellOpen.h"
@@ -19,6 +21,7 @@
 #include "kwExceptions.h"
 #include "kwvTextElementCopy.h"
 #include "kwvRTFDocumentFlow.h"
+#include "kwvSpaceWidth.h"
 
 namespace kw {
 
@@ -97,11 +100,9 @@ using namespace rtfsave;
 TkwRTFDocument::TkwRTFDocument()
     : FRTFHeader(std::make_unique<rtf::TkwRTFHeader>()),
       FDocArea(std::make_unique<rtf::TkwRTFDocArea>()),
-      FFormatter(std::make_unique<TkwFormatter>()) {}
+      FSpaceWidths(std::make_unique<TkwSpaceWidths>()) {}
 
 TkwRTFDocument::~TkwRTFDocument() { ReleaseModel(); }
-
-const TkwDocItemList& TkwRTFDocument::GetCollectedSections() const { return FCollected; }
 
 rtf::TkwPageItem* TkwRTFDocument::GetRTFPages(int index) const {
   if (index < 0 || index >= static_cast<int>(FPages.size())) throw EArgumentOutOfRangeException();
@@ -112,7 +113,7 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   const TkwPageRange pages = ParsePageRange(pageRange, sourceDocument.GetPageCount());
   // Points per unit of the source's page sizes.
   const double pointsPerUnit = 1 / PointsToUnit(sourceDocument.GetMeasurementUnit(), 1);
-  // Flow elements copied by this call: one split over two pages is copied once.
+  // Flow elements written by this call: one split over two pages is written once.
   std::unordered_set<const TkwDocItem*> taken;
   FLastFlowSection = nullptr;
   for (const int number : pages) {
@@ -122,51 +123,87 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     const TkwDocItemList& elements = page->GetPageElements();
     if (elements.IsEmpty()) continue;
     if (IsFlowBodyElement(elements.GetItem(0))) {
-      AssignFlowPage(elements, number, taken);
+      try {
+        AssignFlowPage(elements, number, taken);
+      } catch (...) {
+        DiscardSections();
+        throw;
+      }
+      FlushSections();
       continue;
     }
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
-    const TkwPageSize size = page->GetPageSize();
-    auto copies = std::make_unique<TkwTextElementStore>();
-    for (const TkwDocItem* item : elements) {
-      const auto* element = dynamic_cast<const TkwTextElement*>(item);
-      if (element == nullptr || IsBlankText(element->GetText())) continue;
-      CopyTextElement(*element, *copies);
-    }
-    // A page's text at a time: the source makes it again when asked.
-    ReleasePageElements(*page);
-    auto data = std::make_unique<TkwPageData>();
-    data->SetPageHeight(size.Height * pointsPerUnit);
-    data->SetPageWidth(size.Width * pointsPerUnit);
-    // The margins leave at least half the page in each direction to the text.
-    TkwPageMargins& margins = *data->GetPageMargin();
-    const double across = BoundedMargin(data->GetPageWidth());
-    const double down = BoundedMargin(data->GetPageHeight());
-    margins.SetLeft(across);
-    margins.SetTop(down);
-    margins.SetRight(across);
-    margins.SetBottom(down);
-    for (TkwDocItem* item : copies->Items) data->GetDocItems().Add(item);
-    TkwPageData* added = data.get();
-    // The page data and the copies live as long as the sections made of them.
-    FCopies.push_back(std::move(copies));
-    FPageData.push_back(std::move(data));
-    // Formats the page at once; the sections it made join the collection, also when it fails halfway.
-    const TkwDocItemList& formatted = FFormatter->GetFormattedData().GetCollection();
-    const int before = formatted.GetCount();
-    const auto collect = [&] {
-      for (int i = before; i < formatted.GetCount(); ++i) FCollected.Add(formatted.GetItem(i));
-    };
+    AssignTextPage(*page, pointsPerUnit);
+  }
+}
+
+void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
+  const TkwPageSize size = page.GetPageSize();
+  // The copies outlive the formatter, whose sections refer to them.
+  TkwTextElementStore copies;
+  for (const TkwDocItem* item : page.GetPageElements()) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    if (element == nullptr || IsBlankText(element->GetText())) continue;
+    CopyTextElement(*element, copies);
+  }
+  // A page's text at a time: the source makes it again when asked.
+  ReleasePageElements(page);
+  TkwPageData data;
+  data.SetPageHeight(size.Height * pointsPerUnit);
+  data.SetPageWidth(size.Width * pointsPerUnit);
+  // The margins leave at least half the page in each direction to the text.
+  TkwPageMargins& margins = *data.GetPageMargin();
+  const double across = BoundedMargin(data.GetPageWidth());
+  const double down = BoundedMargin(data.GetPageHeight());
+  margins.SetLeft(across);
+  margins.SetTop(down);
+  margins.SetRight(across);
+  margins.SetBottom(down);
+  for (TkwDocItem* item : copies.Items) data.GetDocItems().Add(item);
+  // A formatter per page: what it makes for the page goes with it.
+  TkwFormatter formatter(nullptr, FSpaceWidths.get());
+  // The sections the reflow made are written, also when it fails halfway.
+  const auto convert = [&] {
     try {
-      FFormatter->GetUnformattedData().GetCollection().Add(added);
+      for (const TkwDocItem* item : formatter.GetFormattedData().GetCollection()) SaveSection(*item);
     } catch (...) {
-      collect();
+      DiscardSections();
       throw;
     }
-    collect();
-    // The sections keep the elements' text and fonts; their character boxes served the reflow only.
-    FCopies.back()->DropCharacterBoxes();
+    FlushSections();
+  };
+  try {
+    formatter.GetUnformattedData().GetCollection().Add(&data);
+  } catch (...) {
+    try {
+      convert();
+    } catch (...) {
+      // the reflow's error is the one reported
+    }
+    throw;
   }
+  convert();
+}
+
+void TkwRTFDocument::FlushSections() {
+  // All or none of the sections join the body.
+  std::vector<std::string> texts;
+  try {
+    for (const auto& section : FDocArea->GetSections()) texts.push_back(rtf::TkwRTFDocArea::EncodeSection(*section));
+  } catch (...) {
+    DiscardSections();
+    throw;
+  }
+  DiscardSections();
+  for (std::string& text : texts) WriteToRTFStream(std::move(text));
+}
+
+void TkwRTFDocument::DiscardSections() noexcept {
+  FDocArea->ClearSections();
+  FSection = nullptr;
+  FCurrentItemsList = nullptr;
+  // The page item of the last section stays: the next section's page takes its offset.
+  if (FPages.size() > 1) FPages.erase(FPages.begin(), FPages.end() - 1);
 }
 
 bool TkwRTFDocument::Save() {
@@ -182,9 +219,7 @@ bool TkwRTFDocument::Save() {
   if (FIsOutputToStream && FUserStream == nullptr) throw ExInvalidStream();
   SetMeasurementUnit(TkwMeasurementUnit::muPixels);
   try {
-    // Each save writes everything collected, from a fresh header and document area.
     BeginDoc();
-    for (const TkwDocItem* item : GetCollectedSections()) SaveSection(*item);
     EndDoc();
   } catch (...) {
     FinalizeEngine();
@@ -195,10 +230,6 @@ bool TkwRTFDocument::Save() {
 }
 
 void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
-  if (const auto* flowSection = dynamic_cast<const TkwSection*>(&item)) {
-    SaveFlowSection(*flowSection);
-    return;
-  }
   const auto* section = dynamic_cast<const TkwFormatterSection*>(&item);
   if (section == nullptr) return;
   FPageWidth = section->GetPageWidth() * kPixelsPerPoint;
@@ -225,12 +256,7 @@ void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
 
 void TkwRTFDocument::BeginDoc() {
   FDocumentStarted = true;
-  FRTFHeader = std::make_unique<rtf::TkwRTFHeader>();
-  FDocArea = std::make_unique<rtf::TkwRTFDocArea>();
-  FSection = nullptr;
-  FCurrentItemsList = nullptr;
-  FSectionType = rtf::TkwSectionType::stNone;
-  FRTFStream.clear();
+  // The document's page properties are those of the section begun last (BeginPage keeps Page so).
   FDocArea->SetDocSettings(FPage);
   FOutputFile.reset();
   if (!FIsOutputToStream) FOutputFile = CreateFile(FFileName);
@@ -239,7 +265,6 @@ void TkwRTFDocument::BeginDoc() {
 }
 
 void TkwRTFDocument::InitializeEngine() {
-  FPages.clear();
   FIsDocumentStarted = true;
   FCurrentPage = 0;
   FPageCount = 0;
@@ -253,7 +278,6 @@ void TkwRTFDocument::Start() {
 void TkwRTFDocument::ClearEngineStates() noexcept {}
 
 void TkwRTFDocument::FinalizeEngine() noexcept {
-  FPages.clear();
   ClearEngineStates();
   FCurrentPage = 0;
   FPageCount = 0;
@@ -319,22 +343,27 @@ void TkwRTFDocument::CreateSection(int columnCount, int defaultColumnSpace, cons
   FCurrentItemsList = &FSection->GetBody();
 }
 
-void TkwRTFDocument::WriteToRTFStream(const std::string& text) { FRTFStream += text; }
+void TkwRTFDocument::WriteToRTFStream(std::string text) { FRTFBody.Append(std::move(text)); }
 
 std::unique_ptr<TkwReplacementFile> TkwRTFDocument::CreateFile(const UnicodeString& fileName) {
   return std::make_unique<TkwReplacementFile>(UnicodeToUTF8(fileName));
 }
 
 void TkwRTFDocument::EndDoc() {
-  // The body first: it registers the fonts and colours the header's tables list.
-  const std::string body = FDocArea->Encode();
-  WriteToRTFStream(FRTFHeader->Encode() + body);
-  if (FIsOutputToStream) {
-    FUserStream->WriteBuffer(FRTFStream.data(), FRTFStream.size());
-    FUserStream->WriteBuffer("}", 1);
-  } else {
-    FOutputFile->Write(FRTFStream);
-    FOutputFile->Write("}");
+  // Sections a caller began itself join the body.
+  FlushSections();
+  // The body registered its fonts and colours with the header as it was converted.
+  const std::string header = FRTFHeader->Encode() + FDocArea->EncodeDocSettings();
+  const auto write = [this](std::string_view bytes) {
+    if (FIsOutputToStream)
+      FUserStream->WriteBuffer(bytes.data(), bytes.size());
+    else
+      FOutputFile->Write(bytes);
+  };
+  write(header);
+  FRTFBody.WriteTo(write);
+  write("}");
+  if (!FIsOutputToStream) {
     FOutputFile->Commit();
     FOutputFile.reset();
   }

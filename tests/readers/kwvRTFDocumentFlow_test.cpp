@@ -34,6 +34,12 @@ using flowtest::FixedWidthCanvas;
 using flowtest::FlowDocumentBuilder;
 using flowtest::TestWordParser;
 
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 // A 24-bit BMP of width x 1 pixels, colours as 0xRRGGBB from the left.
 std::vector<std::uint8_t> RowBMP(const std::vector<std::uint32_t>& colours) {
   const auto width = static_cast<std::uint32_t>(colours.size());
@@ -335,12 +341,13 @@ TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
   const int sourceChildren = source.GetSections().GetItem(0)->GetCount();
   TkwRTFDocument document;
   document.Assign(source, u"");
-  const TkwDocItemList& collected = document.GetCollectedSections();
-  ASSERT_EQ(collected.GetCount(), 2);
-  EXPECT_EQ(static_cast<TkwSection*>(collected.GetItem(0))->GetCount(), 54);
-  EXPECT_EQ(static_cast<TkwSection*>(collected.GetItem(1))->GetCount(), 1);
   EXPECT_EQ(source.GetSections().GetItem(0)->GetCount(), sourceChildren);
   const std::string rtf = SaveToStream(document);
+  // One section per page: the first with 54 paragraphs, the second with the last one only.
+  ASSERT_EQ(Count(rtf, "\\sect\r\n}"), 2) << rtf;
+  const std::size_t firstEnd = rtf.find("\\sect\r\n}");
+  EXPECT_EQ(Count(rtf.substr(0, firstEnd), "{\\pard"), 54);
+  EXPECT_EQ(Count(rtf.substr(firstEnd), "{\\pard"), 1);
   EXPECT_EQ(rtf.find("tail"), rtf.rfind("tail"));
   EXPECT_NE(rtf.find("after"), std::string::npos);
   // Plain text: the same, unless a page is asked for twice.

@@ -243,6 +243,9 @@ TEST(TkwRTFDocumentSaveTest, PagesToStream) {
   EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440"), 2) << "letter pages, 72-point margins";
   EXPECT_EQ(Count(rtf, "\\column"), 1);
   EXPECT_NE(rtf.find("positioned"), std::string::npos);
+  // Each page was written into the body as it came: no section of the writer stays.
+  EXPECT_EQ(document.GetDocArea().GetSections().GetCount(), 0);
+  EXPECT_EQ(document.GetRTFBodySize(), rtf.size() - rtf.find("\\paperw", rtf.find("\\paperw") + 1) - 1);
   // The source's pages keep their elements as they were.
   const auto* first = static_cast<const TkwTextElement*>(source.Document.GetPages()[0]->Page.GetDocItems()[0]);
   EXPECT_EQ(first->GetText(), u"Reflow");
@@ -369,7 +372,9 @@ class TFailingDocument : public TkwRTFDocument {
   int FCalls = 0;
 };
 
-// A save that fails leaves the old file byte for byte and no temporary file; one that succeeds replaces it.
+// A conversion that fails raises from Assign, before any output is asked for: the old file stays byte for
+// byte, the pages converted before are kept and the failing page gives nothing. A save that fails leaves the
+// old file and no temporary file; one that succeeds replaces it.
 TEST(TkwRTFDocumentSaveTest, FailedSaveKeepsTheOldFile) {
   const std::filesystem::path dir = UniqueTempDir();
   ASSERT_FALSE(dir.empty());
@@ -381,10 +386,15 @@ TEST(TkwRTFDocumentSaveTest, FailedSaveKeepsTheOldFile) {
 
   TFailingDocument failing;
   failing.SetOnNeedOutputFileName(name);
-  failing.Assign(source.Document, u"");
-  EXPECT_THROW(failing.Save(), EConvertError);
+  // Page 2 has one paragraph; page 1 fails at its second.
+  EXPECT_THROW(failing.Assign(source.Document, u"2,1"), EConvertError);
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  failing.SetOnNeedOutputFileName(nullptr);
+  const std::string kept = SaveToStream(failing);
+  EXPECT_EQ(Count(kept, "\\sect\r\n}"), 1) << kept;
+  EXPECT_EQ(kept.find("Reflow"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("positioned"), std::string::npos) << kept;
 
   // A target whose folder is missing: nothing is created.
   TkwRTFDocument missing;
@@ -400,7 +410,8 @@ TEST(TkwRTFDocumentSaveTest, FailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(document.Save());
   const std::string written = ReadFile(target);
   EXPECT_TRUE(written.starts_with("{\\rtf1"));
-  EXPECT_EQ(written, document.GetRTFStream() + "}");
+  document.SetOnNeedOutputFileName(nullptr);
+  EXPECT_EQ(written, SaveToStream(document));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(dir);
 }
@@ -412,9 +423,9 @@ TEST(TkwRTFDocumentSaveTest, PagesWithoutPositionedTextAreSkipped) {
   empty.Load(std::move(pages));
   TkwRTFDocument document;
   document.Assign(empty, u"");
-  EXPECT_EQ(document.GetCollectedSections().GetCount(), 0);
   EXPECT_THROW(document.Assign(empty, u"2"), Exception);
   const std::string rtf = SaveToStream(document);
+  EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 0) << rtf;
   std::string why;
   EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
 }

@@ -157,20 +157,27 @@ TkwRTFSection& TkwRTFDocArea::CreateSection(int columnCount, int defaultColumnSp
   return *section;
 }
 
-AnsiString TkwRTFDocArea::Encode() {
+AnsiString TkwRTFDocArea::EncodeDocSettings() const {
   const TkwPageSettings& doc = FDocSettings;
   AnsiString out(kCRLF);
   out += "\\paperw" + Num(R(doc.GetWidth())) + "\\paperh" + Num(R(doc.GetHeight())) + "\\margl" +
          Num(R(doc.GetLeftMargin())) + "\\margr" + Num(R(doc.GetRightMargin())) + "\\margt" +
          Num(R(doc.GetTopMargin())) + "\\margb" + Num(R(doc.GetBottomMargin())) + "\\headery" +
          Num(R(doc.GetHeaderHeight())) + "\\footery" + Num(R(doc.GetFooterHeight())) + "\\nouicompat\\lnbrkrule";
-  for (int i = 0; i < FSections.GetCount(); ++i) {
-    TkwRTFSection& section = *FSections[i];
-    const TkwPageSettings& page = section.GetPageSettings();
-    out += "\\paperw" + Num(RTFWholeNumber(page.GetWidth() * section.GetRTFFactor())) + "\\paperh" +
-           Num(RTFWholeNumber(page.GetHeight() * section.GetRTFFactor()));
-    out += section.Encode();
-  }
+  return out;
+}
+
+AnsiString TkwRTFDocArea::EncodeSection(TkwRTFSection& section) {
+  const TkwPageSettings& page = section.GetPageSettings();
+  AnsiString out = "\\paperw" + Num(RTFWholeNumber(page.GetWidth() * section.GetRTFFactor())) + "\\paperh" +
+                   Num(RTFWholeNumber(page.GetHeight() * section.GetRTFFactor()));
+  out += section.Encode();
+  return out;
+}
+
+AnsiString TkwRTFDocArea::Encode() {
+  AnsiString out = EncodeDocSettings();
+  for (int i = 0; i < FSections.GetCount(); ++i) out += EncodeSection(*FSections[i]);
   return out;
 }
 

@@ -73,7 +73,14 @@ class TkwRTFDocArea : public TkwRTFElement {
   TkwRTFDocArea() = default;
 
   TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etDocArea; }
+  // EncodeDocSettings, then EncodeSection of every section.
   AnsiString Encode() override;
+  // The document-wide page properties that open the document area.
+  AnsiString EncodeDocSettings() const;
+  // One section with the paper size that precedes it.
+  static AnsiString EncodeSection(TkwRTFSection& section);
+  // Frees the sections (a writer that encoded them keeps their text).
+  void ClearSections() noexcept { FSections.Clear(); }
 
   // A new section at the end, writing at the document area's RTFFactor.
   TkwRTFSection& CreateSection(TkwSectionType sectionType);
