@@ -14,8 +14,8 @@ masked-edge.pdf a smooth picture (red to yellow across, more blue downwards) cut
 annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
                 without the print flag (green); only the red one shows on paper
 widgets.pdf     four widgets with half-transparent square appearances (drawn twice they darken): a field listed
-                in the AcroForm's /Fields and in /Annots (red, top left), a widget no field lists, without /P
-                (green, top right), the kid of a parent field that /Fields does not list (blue, bottom left),
+                in the AcroForm's /Fields and in /Annots, without /P (red, top left), a widget no field lists,
+                without /P (green, top right), the kid of a parent field that /Fields does not list (blue, bottom left),
                 and a widget without /FT whose /Parent is missing (yellow, bottom right)
 widgets-no-acroform.pdf two widgets in a file without /AcroForm: a text field (red, top left) and a widget
                 without /FT (green, bottom right)
@@ -122,7 +122,7 @@ def widgets():
                 % (entries, rect, appearance)).encode()
 
     return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
-        widget("/FT /Tx /T (listed) /P 3 0 R", TOP_LEFT, 10),
+        widget("/FT /Tx /T (listed)", TOP_LEFT, 10),
         widget("/FT /Tx /T (orphan) /V (shown)", TOP_RIGHT, 11),
         widget("/T (kid) /Parent 8 0 R /P 3 0 R", BOTTOM_LEFT, 12),
         b"<< /T (unlisted) /FT /Tx /V (inherited) /Kids [7 0 R] >>",

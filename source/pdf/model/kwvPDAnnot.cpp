@@ -147,7 +147,12 @@ TkwPDAnnotPtr TkwPDAnnot::MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDEleme
   if (subtype == nullptr || subtype->IsName("Widget")) {
     TkwPDCatalog* catalog = parentDoc != nullptr ? parentDoc->GetCatalog() : nullptr;
     TkwPDFormField* field = catalog != nullptr ? catalog->GetAcroFormField(baseObject) : nullptr;
-    if (field != nullptr) return TkwPDAnnotPtr(field, TkwPDAnnotDeleter{false});
+    if (field != nullptr) {
+      // The walk makes fields without a page: one whose /P names none lies on the page that lists it.
+      TkwPDAnnot& shown = *field;
+      if (shown.GetPage() == nullptr) shown.FPage = dynamic_cast<TkwPDPage*>(parentElement);
+      return TkwPDAnnotPtr(field, TkwPDAnnotDeleter{false});
+    }
     // A widget the field tree does not reach still shows: as a field of its own entries and parents, else
     // as a plain annotation with its appearance.
     if (subtype == nullptr || catalog == nullptr) return nullptr;

@@ -257,6 +257,23 @@ TEST(TkwPDFormFieldTest, WidgetsTheWalkMissesAreListedOnceAsFieldsOfTheirOwnEntr
   EXPECT_EQ(PDFStringToUTF8(Dict(file.Doc, 8)->LookUp("V")), "inherited");
 }
 
+// A listed field whose widget has no /P lies on the page that lists it; one with /P keeps that page.
+TEST(TkwPDFormFieldTest, AListedFieldWithoutPLiesOnThePageThatListsIt) {
+  TModelDoc file(FormDoc("5 0 R 6 0 R", "<< /Fields [5 0 R 6 0 R] >>",
+                         {"<< /FT /Tx /T (a) /Subtype /Widget /Rect [10 20 30 40] >>",
+                          "<< /FT /Tx /T (b) /Subtype /Widget /P 3 0 R /Rect [10 20 30 40] >>"}));
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  for (int i = 1; i <= 2; ++i) {
+    TkwPDFormField* field = page.GetFormField(i);
+    ASSERT_NE(field, nullptr);
+    SCOPED_TRACE(field->GetFullQualifiedName());
+    EXPECT_EQ(field->GetPage(), &page);
+    ASSERT_NE(field->GetRect(), nullptr);
+    EXPECT_EQ(field->GetRect()->GetTop(), 780);
+    EXPECT_EQ(field->GetRect()->GetBottom(), 760);
+  }
+}
+
 TEST(TkwPDFormFieldTest, WidgetsOfAFileWithoutAcroFormAreFields) {
   TModelDoc file(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                             Page(2, "/MediaBox [0 0 600 800] /Annots [4 0 R 5 0 R]"),
