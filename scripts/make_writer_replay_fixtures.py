@@ -17,6 +17,9 @@ widgets.pdf     four widgets with half-transparent square appearances (drawn twi
                 in the AcroForm's /Fields and in /Annots, without /P (red, top left), a widget no field lists,
                 without /P (green, top right), the kid of a parent field that /Fields does not list (blue, bottom left),
                 and a widget without /FT whose /Parent is missing (yellow, bottom right)
+widget-kids.pdf listed fields shown through widget kids, half-transparent squares again: a radio group's two items
+                (red, top left; green, top right), and a check box field with a kid that is a field of its own
+                (blue, bottom left) and a plain widget kid (yellow, bottom right)
 widgets-no-acroform.pdf two widgets in a file without /AcroForm: a text field (red, top left) and a widget
                 without /FT (green, bottom right)
 
@@ -132,6 +135,21 @@ def widgets():
     ], "/Annots [5 0 R 6 0 R 7 0 R 9 0 R] ", "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> ")
 
 
+def widget_kids():
+    def kid(parent, rect, appearance, extra=""):
+        return ("<< /Type /Annot /Subtype /Widget /Parent %d 0 R %s /F 4 /P 3 0 R /Rect [%s] /AS /On "
+                "/AP << /N << /On %d 0 R >> >> >>" % (parent, extra, rect, appearance)).encode()
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        b"<< /FT /Btn /Ff 49152 /T (group) /V /On /Kids [6 0 R 7 0 R] >>",
+        kid(5, TOP_LEFT, 11), kid(5, TOP_RIGHT, 12),
+        b"<< /FT /Btn /T (status) /V /On /Kids [9 0 R 10 0 R] >>",
+        kid(8, BOTTOM_LEFT, 13, "/T (single)"), kid(8, BOTTOM_RIGHT, 14),
+        half_transparent_square("1 0 0"), half_transparent_square("0 1 0"), half_transparent_square("0 0 1"),
+        half_transparent_square("1 1 0"),
+    ], "/Annots [6 0 R 7 0 R 9 0 R 10 0 R] ", "/AcroForm << /Fields [5 0 R 8 0 R] >> ")
+
+
 def widgets_no_acroform():
     return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
         ("<< /Type /Annot /Subtype /Widget /FT /Tx /T (text) /F 4 /P 3 0 R /Rect [%s] /AP << /N 7 0 R >> >>"
@@ -172,7 +190,7 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
                        ("page-size", page_size), ("annots", annots),
-                       ("widgets", widgets), ("widgets-no-acroform", widgets_no_acroform),
+                       ("widgets", widgets), ("widget-kids", widget_kids), ("widgets-no-acroform", widgets_no_acroform),
                        ("onebit-turned", onebit_turned), ("masked-edge", masked_edge)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())

@@ -224,8 +224,8 @@ TEST_F(KwToPDFReplayTest, PrintableAnnotationsDrawn) {
 }
 
 // Widgets that the AcroForm's field tree does not reach print as pdftoppm prints them, each once (their
-// appearances are half transparent: drawn twice they would darken), the listed field too. mutool leaves out
-// a widget without /FT; the others it draws as pdftoppm does.
+// appearances are half transparent: drawn twice they would darken), and so do listed fields, also those shown
+// through widget kids. mutool leaves out a widget without /FT; the others it draws as pdftoppm does.
 TEST_F(KwToPDFReplayTest, WidgetsOutsideTheFieldTreeDrawnOnce) {
   const Argb red = MakeArgb(255, 255, 128, 128), green = MakeArgb(255, 128, 255, 128);
   const Argb blue = MakeArgb(255, 128, 128, 255), yellow = MakeArgb(255, 255, 255, 128);
@@ -240,6 +240,8 @@ TEST_F(KwToPDFReplayTest, WidgetsOutsideTheFieldTreeDrawnOnce) {
     std::vector<Probe> Probes;
   } cases[] = {
       {"widgets.pdf", {{100, 100, red, true}, {300, 100, green, true}, {100, 300, blue, true}, {300, 300, yellow, false}}},
+      // Fields shown through widget kids: each kid once, a kid that is a field of its own not again for its parent.
+      {"widget-kids.pdf", {{100, 100, red, true}, {300, 100, green, true}, {100, 300, blue, true}, {300, 300, yellow, true}}},
       {"widgets-no-acroform.pdf",
        {{100, 100, red, true}, {300, 300, green, false}, {300, 100, white, true}, {100, 300, white, true}}},
   };
