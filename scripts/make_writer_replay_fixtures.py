@@ -13,6 +13,15 @@ onebit-turned.pdf a 1-bit picture and a 1-bit image mask of 200 x 50 pixels (str
 masked-edge.pdf a smooth picture (red to yellow across, more blue downwards) cut to a disc by a 1-bit /Mask
 annots.pdf      three square annotations with appearances: one that prints (red), one hidden (blue) and one
                 without the print flag (green); only the red one shows on paper
+widgets.pdf     four widgets with half-transparent square appearances (drawn twice they darken): a field listed
+                in the AcroForm's /Fields and in /Annots, without /P (red, top left), a widget no field lists,
+                without /P (green, top right), the kid of a parent field that /Fields does not list (blue, bottom left),
+                and a widget without /FT whose /Parent is missing (yellow, bottom right)
+widget-kids.pdf listed fields shown through widget kids, half-transparent squares again: a radio group's two items
+                (red, top left; green, top right), and a check box field with a kid that is a field of its own
+                (blue, bottom left) and a plain widget kid (yellow, bottom right)
+widgets-no-acroform.pdf two widgets in a file without /AcroForm: a text field (red, top left) and a widget
+                without /FT (green, bottom right)
 
 Pages other than page-size.pdf are 300 x 300 points, 400 pixels at 96 dpi, with edges on whole pixels."""
 import os
@@ -26,10 +35,10 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "d
 BACKGROUND = "0.8 0.8 1 rg 0 0 300 300 re f "
 
 
-def page(box, content, resources="", extra=(), page_entries=""):
+def page(box, content, resources="", extra=(), page_entries="", catalog_entries=""):
     """A one-page file: catalog, pages, page, content, then the extra objects as 5, 6, ..."""
     bodies = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
+        ("<< /Type /Catalog /Pages 2 0 R %s>>" % catalog_entries).encode(),
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         ("<< /Type /Page /Parent 2 0 R /MediaBox %s /Resources << %s >> /Contents 4 0 R %s>>"
          % (box, resources, page_entries)).encode(),
@@ -102,6 +111,54 @@ def annots():
     ], "/Annots [5 0 R 6 0 R 7 0 R] ")
 
 
+def half_transparent_square(colour):
+    return stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /ExtGState << /A << /ca 0.5 >> >> >>",
+                  ("/A gs %s rg 0 0 100 100 re f" % colour).encode())
+
+
+TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT = "25 175 125 275", "175 175 275 275", "25 25 125 125", "175 25 275 125"
+
+
+def widgets():
+    def widget(entries, rect, appearance):
+        return ("<< /Type /Annot /Subtype /Widget %s /F 4 /Rect [%s] /AP << /N %d 0 R >> >>"
+                % (entries, rect, appearance)).encode()
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        widget("/FT /Tx /T (listed)", TOP_LEFT, 10),
+        widget("/FT /Tx /T (orphan) /V (shown)", TOP_RIGHT, 11),
+        widget("/T (kid) /Parent 8 0 R /P 3 0 R", BOTTOM_LEFT, 12),
+        b"<< /T (unlisted) /FT /Tx /V (inherited) /Kids [7 0 R] >>",
+        widget("/Parent 99 0 R /P 3 0 R", BOTTOM_RIGHT, 13),
+        half_transparent_square("1 0 0"), half_transparent_square("0 1 0"), half_transparent_square("0 0 1"),
+        half_transparent_square("1 1 0"),
+    ], "/Annots [5 0 R 6 0 R 7 0 R 9 0 R] ", "/AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> ")
+
+
+def widget_kids():
+    def kid(parent, rect, appearance, extra=""):
+        return ("<< /Type /Annot /Subtype /Widget /Parent %d 0 R %s /F 4 /P 3 0 R /Rect [%s] /AS /On "
+                "/AP << /N << /On %d 0 R >> >> >>" % (parent, extra, rect, appearance)).encode()
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        b"<< /FT /Btn /Ff 49152 /T (group) /V /On /Kids [6 0 R 7 0 R] >>",
+        kid(5, TOP_LEFT, 11), kid(5, TOP_RIGHT, 12),
+        b"<< /FT /Btn /T (status) /V /On /Kids [9 0 R 10 0 R] >>",
+        kid(8, BOTTOM_LEFT, 13, "/T (single)"), kid(8, BOTTOM_RIGHT, 14),
+        half_transparent_square("1 0 0"), half_transparent_square("0 1 0"), half_transparent_square("0 0 1"),
+        half_transparent_square("1 1 0"),
+    ], "/Annots [6 0 R 7 0 R 9 0 R 10 0 R] ", "/AcroForm << /Fields [5 0 R 8 0 R] >> ")
+
+
+def widgets_no_acroform():
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        ("<< /Type /Annot /Subtype /Widget /FT /Tx /T (text) /F 4 /P 3 0 R /Rect [%s] /AP << /N 7 0 R >> >>"
+         % TOP_LEFT).encode(),
+        ("<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /Rect [%s] /AP << /N 8 0 R >> >>" % BOTTOM_RIGHT).encode(),
+        half_transparent_square("1 0 0"), half_transparent_square("0 1 0"),
+    ], "/Annots [5 0 R 6 0 R] ")
+
+
 def onebit_turned():
     rows = [[1 if 20 <= y < 30 else (x // 20) % 2 for x in range(200)] for y in range(50)]
     bits = zlib.compress(pack_bits(rows, 1))
@@ -133,6 +190,7 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
                        ("page-size", page_size), ("annots", annots),
+                       ("widgets", widgets), ("widget-kids", widget_kids), ("widgets-no-acroform", widgets_no_acroform),
                        ("onebit-turned", onebit_turned), ("masked-edge", masked_edge)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())

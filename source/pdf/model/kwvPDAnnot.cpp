@@ -147,7 +147,20 @@ TkwPDAnnotPtr TkwPDAnnot::MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDEleme
   if (subtype == nullptr || subtype->IsName("Widget")) {
     TkwPDCatalog* catalog = parentDoc != nullptr ? parentDoc->GetCatalog() : nullptr;
     TkwPDFormField* field = catalog != nullptr ? catalog->GetAcroFormField(baseObject) : nullptr;
-    return field != nullptr ? TkwPDAnnotPtr(field, TkwPDAnnotDeleter{false}) : nullptr;
+    if (field != nullptr) {
+      // The walk makes fields without a page: one whose /P names none lies on the page that lists it.
+      TkwPDAnnot& shown = *field;
+      if (shown.GetPage() == nullptr) shown.FPage = dynamic_cast<TkwPDPage*>(parentElement);
+      return TkwPDAnnotPtr(field, TkwPDAnnotDeleter{false});
+    }
+    // A widget the field tree does not reach still shows: as a field of its own entries and parents, else
+    // as a plain annotation with its appearance.
+    if (subtype == nullptr || catalog == nullptr) return nullptr;
+    if (std::unique_ptr<TkwPDFormField> unlisted = catalog->MakeUnlistedField(parentElement, *dict))
+      return TkwPDAnnotPtr(unlisted.release());
+    auto widget = TkwPDAnnotPtr(new TkwPDAnnot(parentDoc, parentElement, baseObject));
+    widget->SetAnnotType(TkwPDAnnotType::annotWidget);
+    return widget;
   }
   if (subtype->IsName("Text")) return TkwPDAnnotPtr(new TkwPDTextAnnot(parentDoc, parentElement, baseObject));
   return MakeSubtypeAnnot(subtype->GetValue(), parentDoc, parentElement, baseObject);

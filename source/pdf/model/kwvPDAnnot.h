@@ -71,7 +71,10 @@ class TkwPDAnnot : public TkwPDElement {
 
   // The element of the dictionary's /Subtype; nullptr for no dictionary and for subtypes without an
   // element. A widget (a dictionary without /Subtype counts as one) answers the catalog's field object,
-  // not owned by the result; nullptr when no listed field has it.
+  // not owned by the result; when its page is unknown (no usable /P), a page parentElement becomes its
+  // page. A /Widget that no listed field has answers a field made from its own entries
+  // and its /Parent chain, else (no /FT) a plain annotation of type annotWidget, both owned; a dictionary
+  // without /Subtype that no listed field has answers nullptr.
   [[nodiscard]] static TkwPDAnnotPtr MakeAnnot(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement,
                                                TkwPDBaseObject* baseObject);
 

@@ -1,5 +1,6 @@
 #include "kwvPDCatalog.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -69,6 +70,35 @@ bool IsFieldOfItsOwn(TkwPDDictionary& node) {
   const int flags = ff != nullptr ? ff->GetValue() : 0;
   const bool radioItem = type->IsName("Btn") && flags != -1 && (flags & 0x10000) == 0 && (flags & 0x8000) != 0;
   return !radioItem;
+}
+
+// The record a field tree starts from: the AcroForm's default appearance and /DR fonts (none without a form).
+TkwFormFieldVals FormDefaults(TkwPDDictionary* acroForm) {
+  TkwFormFieldVals start;
+  if (acroForm == nullptr) return start;
+  if (auto* resources = dynamic_cast<TkwPDDictionary*>(acroForm->LookUp("DR")))
+    start.FontDict = resources->LookUp("Font");
+  start.DAValue = PDFStringBytes(acroForm->LookUp("DA"));
+  return start;
+}
+
+// The entries node passes down to the fields below it (and keeps for itself): flags, default value and
+// appearance, /DR fonts, and its partial name appended to the full name.
+void TakeNodeEntries(TkwPDDictionary& node, TkwFormFieldVals& record) {
+  if (const auto* flag = dynamic_cast<const TkwPDInteger*>(node.LookUp("F"))) record.FFlag = flag->GetValue();
+  if (const TkwPDBaseObject* dv = node.LookUp("DV")) {
+    if (const auto* name = dynamic_cast<const TkwPDName*>(dv))
+      record.DefaultValue = name->GetValue();
+    else if (dv->IsString())
+      record.DefaultValue = PDFStringToUTF8(dv);
+  }
+  if (const TkwPDBaseObject* da = node.LookUp("DA"); da != nullptr && da->IsString()) record.DAValue = PDFStringBytes(da);
+  if (auto* resources = dynamic_cast<TkwPDDictionary*>(node.LookUp("DR")))
+    if (TkwPDBaseObject* fonts = resources->LookUp("Font")) record.FontDict = fonts;
+  if (const TkwPDBaseObject* name = node.LookUp("T"); name != nullptr && name->IsString()) {
+    const AnsiString partial = PartialName(name);
+    record.FieldName = record.FieldName.empty() ? partial : record.FieldName + "." + partial;
+  }
 }
 
 // Decoded XMP beyond this is not copied: a small compressed stream can inflate without bound.
@@ -212,10 +242,7 @@ TkwPDFormField* TkwPDCatalog::GetAcroFormField(TkwPDBaseObject* formFieldObj) {
 }
 
 void TkwPDCatalog::ProcessAcroFormField(TkwPDDictionary* acroFormDict) {
-  TkwFormFieldVals start;
-  if (auto* resources = dynamic_cast<TkwPDDictionary*>(acroFormDict->LookUp("DR")))
-    start.FontDict = resources->LookUp("Font");
-  start.DAValue = PDFStringBytes(acroFormDict->LookUp("DA"));
+  const TkwFormFieldVals start = FormDefaults(acroFormDict);
   auto* fields = dynamic_cast<TkwPDArray*>(acroFormDict->LookUp("Fields"));
   if (fields == nullptr) return;
   FFormFieldList.clear();
@@ -236,20 +263,7 @@ void TkwPDCatalog::ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldV
   auto* node = dynamic_cast<TkwPDDictionary*>(baseObject);
   if (node == nullptr) return;
   TkwFormFieldVals record = fieldRec;
-  if (const auto* flag = dynamic_cast<const TkwPDInteger*>(node->LookUp("F"))) record.FFlag = flag->GetValue();
-  if (const TkwPDBaseObject* dv = node->LookUp("DV")) {
-    if (const auto* name = dynamic_cast<const TkwPDName*>(dv))
-      record.DefaultValue = name->GetValue();
-    else if (dv->IsString())
-      record.DefaultValue = PDFStringToUTF8(dv);
-  }
-  if (const TkwPDBaseObject* da = node->LookUp("DA"); da != nullptr && da->IsString()) record.DAValue = PDFStringBytes(da);
-  if (auto* resources = dynamic_cast<TkwPDDictionary*>(node->LookUp("DR")))
-    if (TkwPDBaseObject* fonts = resources->LookUp("Font")) record.FontDict = fonts;
-  if (const TkwPDBaseObject* name = node->LookUp("T"); name != nullptr && name->IsString()) {
-    const AnsiString partial = PartialName(name);
-    record.FieldName = record.FieldName.empty() ? partial : record.FieldName + "." + partial;
-  }
+  TakeNodeEntries(*node, record);
   if (IsFieldOfItsOwn(*node)) {
     if (std::unique_ptr<TkwPDFormField> field = TkwPDFormField::MakeFormField(
             static_cast<TkwPDFDocumentHandler*>(GetParentDoc()), this, node, record)) {
@@ -261,6 +275,24 @@ void TkwPDCatalog::ProcessField(TkwPDBaseObject* baseObject, const TkwFormFieldV
   }
   if (auto* kids = dynamic_cast<TkwPDArray*>(node->LookUp("Kids")))
     for (int i = 0; i < kids->GetLength(); ++i) ProcessField(kids->GetRefObj(i), record, depth + 1);
+}
+
+std::unique_ptr<TkwPDFormField> TkwPDCatalog::MakeUnlistedField(TkwPDElement* parentElement, TkwPDDictionary& widget) {
+  // The chain from the widget up, ended by a missing or looping /Parent; then taken top-down as the walk would.
+  std::vector<TkwPDDictionary*> chain{&widget};
+  while (chain.size() < static_cast<std::size_t>(kMaxFieldDepth)) {
+    auto* parent = dynamic_cast<TkwPDDictionary*>(chain.back()->LookUp("Parent"));
+    if (parent == nullptr || std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
+    chain.push_back(parent);
+  }
+  TkwFormFieldVals record = FormDefaults(GetAcroFormField());
+  for (auto node = chain.rbegin(); node != chain.rend(); ++node) TakeNodeEntries(**node, record);
+  std::unique_ptr<TkwPDFormField> field = TkwPDFormField::MakeFormField(
+      static_cast<TkwPDFDocumentHandler*>(GetParentDoc()), parentElement, &widget, record);
+  if (field == nullptr) return nullptr;
+  field->SetFullQualifiedName(record.FieldName);
+  field->SetFont(ParseDA(record.DAValue, record.FontDict));
+  return field;
 }
 
 void TkwPDCatalog::RemoveXFA() {

@@ -45,6 +45,10 @@ class TkwPDCatalog : public TkwPDElement {
   // The field of a widget annotation's dictionary (or of its /Parent); the first call walks the AcroForm
   // field tree. nullptr when no field matches. The catalog owns the fields.
   TkwPDFormField* GetAcroFormField(TkwPDBaseObject* formFieldObj);
+  // A field for a widget that the walk does not reach (not under /Fields, a /Parent chain that breaks off,
+  // no AcroForm at all), made from the widget and its /Parent chain as the walk makes fields and bound to
+  // the widget; the caller owns it. nullptr when neither the widget nor a parent has a known /FT.
+  [[nodiscard]] std::unique_ptr<TkwPDFormField> MakeUnlistedField(TkwPDElement* parentElement, TkwPDDictionary& widget);
   // The fields made by the walk, in walk order; empty before the first GetAcroFormField (field).
   const std::vector<TkwPDFormField*>& GetFormFields() const noexcept { return FFormFieldList; }
   void RemoveXFA();

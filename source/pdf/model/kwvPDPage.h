@@ -70,8 +70,10 @@ class TkwPDPage : public TkwPDElement {
   // wrapper, owned by the page's contents, writes operators into it.
   TkwPDContentStream* AddNewContentStream(const AnsiString& text);
   // The page's annotations, made once /Annots exists (nullptr before); an indirect annotation listed twice
-  // appears once, and entries without an element (unknown subtypes, widgets of no listed field) are left
-  // out. Owned by the page, except the form fields, which the catalog owns.
+  // appears once (a field listed for several of its widgets too), and entries without an element (unknown
+  // subtypes, dictionaries without /Subtype of no listed field) are left out. Owned by the page, except the
+  // fields of the AcroForm's field tree, which the catalog owns; widgets the tree does not reach are the
+  // page's own (see TkwPDAnnot::MakeAnnot).
   std::vector<TkwPDAnnotPtr>* GetAnnots();
   // The index-th (from 1) form field among the annotations; nullptr when there is none.
   TkwPDFormField* GetFormField(int index);

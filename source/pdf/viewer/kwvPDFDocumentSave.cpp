@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "EmfRecorder.h"
 #include "Metafile.h"
@@ -15,7 +17,11 @@
 #include "kwvExPDFEngine.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDArray.h"
+#include "kwvPDCatalog.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDFRenderingDevice.h"
+#include "kwvPDFormField.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
 
@@ -65,6 +71,26 @@ std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int hei
   return metafile;
 }
 
+// The widget kids of field that the page's /Annots lists and that the catalog answers with field (kids that
+// are fields of their own are listed for themselves).
+std::vector<TkwPDDictionary*> ListedWidgetKids(TkwPDPage& page, TkwPDFDocumentHandler& document, TkwPDFormField& field) {
+  std::vector<TkwPDDictionary*> out;
+  TkwPDDictionary* dict = field.GetDictionary();
+  auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
+  auto* listed = page.GetDictionary() != nullptr ? dynamic_cast<TkwPDArray*>(page.GetDictionary()->LookUp("Annots"))
+                                                 : nullptr;
+  TkwPDCatalog* catalog = document.GetCatalog();
+  if (kids == nullptr || listed == nullptr || catalog == nullptr) return out;
+  std::unordered_set<const TkwPDBaseObject*> onPage;
+  for (int i = 0; i < listed->GetLength(); ++i) onPage.insert(listed->Get(i));
+  for (int i = 0; i < kids->GetLength(); ++i) {
+    auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
+    if (kid == nullptr || kid == dict || !onPage.erase(kid) || catalog->GetAcroFormField(kid) != &field) continue;
+    out.push_back(kid);
+  }
+  return out;
+}
+
 // Default user space onto a page box (left, bottom, right, top) shown turned clockwise by rotation and
 // stretched to width x height pixels, y down.
 Matrix UserSpaceToPage(double left, double bottom, double right, double top, int rotation, double width,
@@ -112,36 +138,47 @@ void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double heigh
   const Matrix toPage = UserSpaceToPage(left, bottom, right, top, rotate % 90 == 0 ? rotate : 0, width, height);
   const TkwPDRect* crop = FPDFPage->GetCropbox() != nullptr ? FPDFPage->GetCropbox() : FPDFPage->GetMediabox();
   const double cropTop = crop != nullptr ? std::max(crop->GetTop(), crop->GetBottom()) : top;
-  for (const TkwPDAnnotPtr& annot : *annots) {
-    if (annot == nullptr) continue;
+  const auto draw = [&](TkwPDAnnot& annot) {
     try {
-      const TkwPDAnnotFlags flags = annot->GetFlags();
-      if (!flags.Contains(TkwPDAnnotFlag::afPrint) || flags.Contains(TkwPDAnnotFlag::afHidden)) continue;
-      const TkwPDRect* rect = annot->GetRect();
-      if (rect == nullptr || annot->GetNormalAP() == nullptr) continue;
+      const TkwPDAnnotFlags flags = annot.GetFlags();
+      if (!flags.Contains(TkwPDAnnotFlag::afPrint) || flags.Contains(TkwPDAnnotFlag::afHidden)) return;
+      const TkwPDRect* rect = annot.GetRect();
+      if (rect == nullptr || annot.GetNormalAP() == nullptr) return;
       MemoryStream unused;
       std::unique_ptr<RecordedGraphics> recording;
       {
         TkwPDImageDevice device(&unused, true, false, true);
         device.SetTransparantBackground(true);
         device.SetKeepRecording(true);
-        annot->Display(device, kScreenDPI, kScreenDPI);
+        annot.Display(device, kScreenDPI, kScreenDPI);
         recording = device.TakeRecording();
       }
-      if (recording == nullptr || recording->IsEmpty()) continue;
+      if (recording == nullptr || recording->IsEmpty()) return;
       // The appearance's box fills the annotation's rectangle, which the annotation gives downwards from the
       // top of the page's crop box.
       const TRectF& b = recording->GetBounds();
       const double rl = std::min(rect->GetLeft(), rect->GetRight()), rr = std::max(rect->GetLeft(), rect->GetRight());
       const double rb = cropTop - std::max(rect->GetTop(), rect->GetBottom());
       const double rt = cropTop - std::min(rect->GetTop(), rect->GetBottom());
-      if (!(b.Width() > 0 && b.Height() > 0 && rr > rl && rt > rb)) continue;
+      if (!(b.Width() > 0 && b.Height() > 0 && rr > rl && rt > rb)) return;
       const double kx = (rr - rl) / b.Width(), ky = (rt - rb) / b.Height();
       const Matrix toRect(kx, 0, 0, -ky, rl - b.Left * kx, rt + b.Top * ky);
       recording->Replay(canvas, toRect * toPage);
     } catch (const std::exception&) {
       // An appearance that cannot be read is left out; the page and the other annotations still draw.
     }
+  };
+  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPDFPage->GetParentDoc());
+  for (const TkwPDAnnotPtr& annot : *annots) {
+    if (annot == nullptr) continue;
+    // A field listed once for its widget kids shows through each of them: every kid the page lists that
+    // answers for this field is drawn with its own flags and appearance.
+    if (auto* field = dynamic_cast<TkwPDFormField*>(annot.get()); field != nullptr && document != nullptr)
+      for (TkwPDDictionary* widget : ListedWidgetKids(*FPDFPage, *document, *field)) {
+        TkwPDAnnot kid(document, FPDFPage, widget);
+        draw(kid);
+      }
+    draw(*annot);
   }
 }
 

@@ -223,5 +223,45 @@ TEST_F(KwToPDFReplayTest, PrintableAnnotationsDrawn) {
   }
 }
 
+// Widgets that the AcroForm's field tree does not reach print as pdftoppm prints them, each once (their
+// appearances are half transparent: drawn twice they would darken), and so do listed fields, also those shown
+// through widget kids. mutool leaves out a widget without /FT; the others it draws as pdftoppm does.
+TEST_F(KwToPDFReplayTest, WidgetsOutsideTheFieldTreeDrawnOnce) {
+  const Argb red = MakeArgb(255, 255, 128, 128), green = MakeArgb(255, 128, 255, 128);
+  const Argb blue = MakeArgb(255, 128, 128, 255), yellow = MakeArgb(255, 255, 255, 128);
+  const Argb white = MakeArgb(255, 255, 255, 255);
+  struct Probe {
+    int X, Y;
+    Argb Colour;
+    bool HasType;  // a field type of its own or inherited
+  };
+  struct Case {
+    const char* File;
+    std::vector<Probe> Probes;
+  } cases[] = {
+      {"widgets.pdf", {{100, 100, red, true}, {300, 100, green, true}, {100, 300, blue, true}, {300, 300, yellow, false}}},
+      // Fields shown through widget kids: each kid once, a kid that is a field of its own not again for its parent.
+      {"widget-kids.pdf", {{100, 100, red, true}, {300, 100, green, true}, {100, 300, blue, true}, {300, 300, yellow, true}}},
+      {"widgets-no-acroform.pdf",
+       {{100, 100, red, true}, {300, 300, green, false}, {300, 100, white, true}, {100, 300, white, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path written = Write(c.File);
+    for (const std::string renderer : {"pdftoppm", "mutool"}) {
+      SCOPED_TRACE(renderer);
+      const Bitmap source = Render(renderer, Fixture(c.File));
+      const Bitmap page = Render(renderer, written);
+      ASSERT_EQ(page.GetWidth(), kSide);
+      ASSERT_EQ(source.GetWidth(), kSide);
+      for (const Probe& p : c.Probes) {
+        SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+        EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+        if (renderer == "pdftoppm" || p.HasType) EXPECT_LE(Distance(source.GetPixel(p.X, p.Y), p.Colour), 24);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kw

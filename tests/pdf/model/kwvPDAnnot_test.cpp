@@ -196,24 +196,32 @@ TEST(TkwPDAnnotTest, FieldWithoutRectTakesItsKidsRectangle) {
   EXPECT_EQ(Sides(withoutP.GetRect()), "70 -70 80 -80");
 }
 
-TEST(TkwPDAnnotTest, MakeAnnotAnswersNotesOnly) {
+// Notes get their class; a widget outside any form (this file has no AcroForm) a plain annotation of type
+// widget, owned by the result; a dictionary without /Subtype that no field lists, and other subtypes
+// without an element, nothing.
+TEST(TkwPDAnnotTest, MakeAnnotAnswersNotesAndUnlistedWidgets) {
+  enum class TMade { None, Note, Widget };
   struct TCase {
     const char* Body;
-    bool Made;
+    TMade Made;
   };
   const TCase cases[] = {
-      {"<< /Type /Annot /Subtype /Text >>", true},   {"<< /Type /Annot /Subtype /Widget >>", false},
-      {"<< /Type /Annot /FT /Tx >>", false},         {"<< /Type /Annot /Subtype /TrapNet >>", false},
-      {"<< /Type /Annot /Subtype /3D >>", false},     {"<< /Type /Annot /Subtype (Text) >>", false},
-      {"[/Text]", false},
+      {"<< /Type /Annot /Subtype /Text >>", TMade::Note},  {"<< /Type /Annot /Subtype /Widget >>", TMade::Widget},
+      {"<< /Type /Annot /FT /Tx >>", TMade::None},         {"<< /Type /Annot /Subtype /TrapNet >>", TMade::None},
+      {"<< /Type /Annot /Subtype /3D >>", TMade::None},     {"<< /Type /Annot /Subtype (Text) >>", TMade::None},
+      {"[/Text]", TMade::None},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Body);
     TModelDoc file(OnePage("", {c.Body}));
     const TkwPDAnnotPtr made = TkwPDAnnot::MakeAnnot(&file.Doc, nullptr, file.Doc.GetBaseDoc()->GetObject(4));
-    EXPECT_EQ(made != nullptr, c.Made);
-    if (made != nullptr) {
+    EXPECT_EQ(made != nullptr, c.Made != TMade::None);
+    if (c.Made == TMade::Note) {
       EXPECT_NE(dynamic_cast<TkwPDTextAnnot*>(made.get()), nullptr);
+    }
+    if (c.Made == TMade::Widget && made != nullptr) {
+      EXPECT_EQ(made->GetAnnotType(), TkwPDAnnotType::annotWidget);
+      EXPECT_TRUE(made.get_deleter().Owned);
     }
   }
   EXPECT_EQ(TkwPDAnnot::MakeAnnot(nullptr, nullptr, nullptr), nullptr);

@@ -16,6 +16,7 @@
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
+#include "kwvPDRect.h"
 #include "kwvPDString.h"
 #include "kwvPDTextString.h"
 
@@ -193,6 +194,102 @@ TEST(TkwPDFormFieldTest, PageListsTheCatalogsFieldsWithoutOwningThem) {
   EXPECT_EQ(page.GetFormField(1), file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 6)));
   EXPECT_EQ(page.GetFormField(1)->GetAnnotType(), TkwPDAnnotType::annotWidget);
   // Freeing the document frees the page list, then the catalog's fields: the sanitizer sees no double free.
+}
+
+// Widgets that the walk from /Fields does not reach: listed field (5, also on the page), a combo of its own
+// without /P listed twice (6), the kid (7) of a parent (8) that /Fields does not list, a widget without /FT
+// whose /Parent is missing (9), a dictionary without /Subtype (10), and a kid (11) whose /Parent chain
+// loops back to it (12).
+std::string UnlistedWidgets() {
+  return FormDoc("5 0 R 6 0 R 7 0 R 6 0 R 9 0 R 10 0 R 11 0 R",
+                 "<< /Fields [5 0 R] /DA (/Helv 7 Tf 0 g)"
+                 " /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+                 {"<< /FT /Tx /T (listed) /Subtype /Widget /P 3 0 R /Rect [0 0 9 9] >>",
+                  "<< /FT /Ch /Ff 131072 /Opt [(a) (b)] /V (b) /T (orphan) /Subtype /Widget /Rect [10 20 30 40] >>",
+                  "<< /T (kid) /Parent 8 0 R /Subtype /Widget /P 3 0 R /Rect [0 50 90 70] >>",
+                  "<< /T (group) /FT /Tx /Ff 1 /V (inherited) /DA (/Cour 9 Tf) /Kids [7 0 R] >>",
+                  "<< /Subtype /Widget /Parent 99 0 R /Rect [0 0 9 9] /Contents (plain) >>",
+                  "<< /FT /Tx /T (nosubtype) /Rect [0 0 9 9] >>",
+                  "<< /T (loop) /Parent 12 0 R /Subtype /Widget /Rect [0 0 9 9] >>",
+                  "<< /T (ring) /FT /Tx /Parent 11 0 R /Kids [11 0 R] >>"});
+}
+
+TEST(TkwPDFormFieldTest, WidgetsTheWalkMissesAreListedOnceAsFieldsOfTheirOwnEntries) {
+  TModelDoc file(UnlistedWidgets());
+  TkwPDCatalog& catalog = *file.Doc.GetCatalog();
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  ASSERT_NE(page.GetAnnots(), nullptr);
+  std::vector<std::string> listed;
+  for (const TkwPDAnnotPtr& annot : *page.GetAnnots()) {
+    auto* field = dynamic_cast<TkwPDFormField*>(annot.get());
+    listed.push_back(field != nullptr ? field->GetFullQualifiedName() : "plain " + annot->GetContents());
+    EXPECT_EQ(annot->GetAnnotType(), TkwPDAnnotType::annotWidget);
+    // Only the listed field belongs to the catalog.
+    EXPECT_EQ(annot.get_deleter().Owned, field == nullptr || field->GetFullQualifiedName() != "listed");
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"listed", "orphan", "group.kid", "plain plain", "ring.loop"}));
+  // The walk is what it was: no field is added to the form.
+  EXPECT_EQ(catalog.GetFormFields().size(), 1u);
+  EXPECT_EQ(catalog.GetAcroFormField(Dict(file.Doc, 6)), nullptr);
+  EXPECT_EQ(catalog.GetAcroFormField(Dict(file.Doc, 7)), nullptr);
+
+  // Their entries, inherited ones and the form's default appearance as the walk reads them.
+  auto* orphan = dynamic_cast<TkwPDFormComboBox*>(page.GetFormField(2));
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(orphan->GetDictionary(), Dict(file.Doc, 6));
+  EXPECT_EQ(orphan->GetValue(), "b");
+  EXPECT_EQ(orphan->GetFont()->GetName(), "Helvetica");
+  EXPECT_EQ(orphan->GetFont()->GetSize(), 7);
+  // Without /P its page is the page it is listed on: the rectangle is measured from that page's top.
+  EXPECT_EQ(orphan->GetPage(), &page);
+  ASSERT_NE(orphan->GetRect(), nullptr);
+  EXPECT_EQ(orphan->GetRect()->GetTop(), 780);
+  EXPECT_EQ(orphan->GetRect()->GetBottom(), 760);
+  auto* kid = dynamic_cast<TkwPDFormTextField*>(page.GetFormField(3));
+  ASSERT_NE(kid, nullptr);
+  EXPECT_EQ(kid->GetDictionary(), Dict(file.Doc, 7));
+  EXPECT_EQ(kid->GetValue(), "inherited");
+  EXPECT_TRUE(kid->GetIsReadOnly());
+  EXPECT_EQ(kid->GetFont()->GetSize(), 9);
+  // A value set on it goes into its own dictionary, as for a kid the walk reached.
+  kid->SetValue("own");
+  EXPECT_EQ(PDFStringToUTF8(Dict(file.Doc, 7)->LookUp("V")), "own");
+  EXPECT_EQ(PDFStringToUTF8(Dict(file.Doc, 8)->LookUp("V")), "inherited");
+}
+
+// A listed field whose widget has no /P lies on the page that lists it; one with /P keeps that page.
+TEST(TkwPDFormFieldTest, AListedFieldWithoutPLiesOnThePageThatListsIt) {
+  TModelDoc file(FormDoc("5 0 R 6 0 R", "<< /Fields [5 0 R 6 0 R] >>",
+                         {"<< /FT /Tx /T (a) /Subtype /Widget /Rect [10 20 30 40] >>",
+                          "<< /FT /Tx /T (b) /Subtype /Widget /P 3 0 R /Rect [10 20 30 40] >>"}));
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  for (int i = 1; i <= 2; ++i) {
+    TkwPDFormField* field = page.GetFormField(i);
+    ASSERT_NE(field, nullptr);
+    SCOPED_TRACE(field->GetFullQualifiedName());
+    EXPECT_EQ(field->GetPage(), &page);
+    ASSERT_NE(field->GetRect(), nullptr);
+    EXPECT_EQ(field->GetRect()->GetTop(), 780);
+    EXPECT_EQ(field->GetRect()->GetBottom(), 760);
+  }
+}
+
+TEST(TkwPDFormFieldTest, WidgetsOfAFileWithoutAcroFormAreFields) {
+  TModelDoc file(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            Page(2, "/MediaBox [0 0 600 800] /Annots [4 0 R 5 0 R]"),
+                            "<< /FT /Tx /T (text) /V (value) /DA (/Helv 12 Tf) /Subtype /Widget /Rect [0 0 9 9] >>",
+                            "<< /Subtype /Widget /Rect [0 0 9 9] >>"}));
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  ASSERT_NE(page.GetAnnots(), nullptr);
+  ASSERT_EQ(page.GetAnnots()->size(), 2u);
+  auto* text = dynamic_cast<TkwPDFormTextField*>(page.GetFormField(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetFullQualifiedName(), "text");
+  EXPECT_EQ(text->GetValue(), "value");
+  EXPECT_EQ(text->GetFont()->GetSize(), 12);
+  EXPECT_EQ(page.GetFormField(2), nullptr);
+  EXPECT_EQ(page.GetAnnots()->back()->GetAnnotType(), TkwPDAnnotType::annotWidget);
+  EXPECT_TRUE(file.Doc.GetCatalog()->GetFormFields().empty());
 }
 
 TEST(TkwPDFormFieldTest, RadioGroupSelection) {

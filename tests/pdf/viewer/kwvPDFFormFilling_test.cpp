@@ -261,6 +261,36 @@ TEST_F(FormFillingTest, TypingAndLeavingWritesTheValueAsUnicodeText) {
   EXPECT_FALSE(name->grab().isNull());
 }
 
+// Widgets that /Fields does not reach are fields all the same: one of its own without /P, and the kid of a
+// parent field that /Fields does not list, each get an input on their rectangle after the listed field; a
+// widget without any /FT gets none. A value typed into the kid goes into its own dictionary and the saved file.
+TEST_F(FormFillingTest, WidgetsOutsideTheFieldTreeGetInputsAndSaveTheirValues) {
+  Open(test::BuildTree(
+      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R 8 0 R]"),
+       Field("Tx", "Listed", "72 692 272 712", 3),
+       "<< /FT /Tx /T (Orphan) /Subtype /Widget /Rect [72 640 272 660] >>",
+       "<< /T (kid) /Parent 7 0 R /Subtype /Widget /P 3 0 R /Rect [72 600 272 620] >>",
+       "<< /T (Unlisted) /FT /Tx /V (before) /Kids [6 0 R] >>",
+       "<< /Subtype /Widget /P 3 0 R /Rect [72 560 272 580] >>"},
+      "/AcroForm << /Fields [4 0 R] /DA (/Helv 10 Tf 0 g) >>"));
+  ASSERT_NE(Plugin(), nullptr);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Listed", "Orphan", "kid"}));
+  Expect_BoundsOnFields();
+  // Measured down from the top of the page that lists it.
+  const TRect orphan = Widget("Orphan")->GetPageElement()->GetBounds();
+  EXPECT_EQ(std::vector<int>({orphan.Left, orphan.Top, orphan.Right, orphan.Bottom}),
+            std::vector<int>({72, 152, 272, 132}));
+  auto* kid = dynamic_cast<TkwEditFormWidget*>(Widget("kid"));
+  ASSERT_NE(kid, nullptr);
+  kid->ActivateInput();
+  ASSERT_NE(kid->GetInput(), nullptr);
+  EXPECT_EQ(kid->GetInput()->toPlainText(), "before");
+  kid->GetInput()->setPlainText("after");
+  kid->InputExit();
+  EXPECT_EQ(SavedValue("kid"), "after");
+}
+
 // The rows and columns of the dark pixels of an image; empty when there are none.
 QRect DarkBounds(const QImage& image) {
   QRect bounds;
