@@ -48,17 +48,17 @@ class TkwRTFPage : public TkwvDOCXPage {
   using TkwvDOCXPage::TkwvDOCXPage;
 };
 
-// Opens RTF files and saves the pages of other documents as RTF. The document owns the whole loaded model:
-// the handler (document context and laid-out pages), the sections with the body, and its pages. A new load
-// replaces all of it.
+// Opens RTF files and saves the pages of other documents as RTF. The document owns the whole loaded model: the
+// handler (document context and laid-out pages), the sections with the body, and its pages. A new load replaces
+// all of it.
 //
 // Saving: Assign converts each page as it comes: pages of positioned text (PDF pages) are reflowed from
 // copies of their text elements (kwFormatter.h) into sections of paragraphs and tables, pages of flow
 // documents (DOCX, DOC, RTF) give their paragraphs and tables under their sections' settings; the page's RTF
 // sections are encoded at once into the body text and freed, so what stays is the header's tables and the
-// body's bytes (past a few MiB in a temporary file), not the pages. Save writes the header, the document's page properties and the body collected
-// so far as one RTF file or stream. The source's pages stay as they were. Lengths of the writer are screen
-// pixels at 96 dpi. Not thread-safe.
+// body's bytes (past 1 MiB in a temporary file), not the pages. Save writes the header, the document's page
+// properties and the body collected so far as one RTF file or stream. The source's pages stay as they were.
+// Lengths of the writer are screen pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
  public:
   TkwRTFDocument();
@@ -83,17 +83,17 @@ class TkwRTFDocument : public TkwBaseDocument {
   // ---- Saving
 
   using TkwBaseDocument::Assign;
-  // Converts the pages of sourceDocument that pageRange names (empty: every page), in that order, and
-  // appends their RTF sections to the body Save writes. A page whose first element is a positioned text
-  // element (TkwTextElement) is reflowed from copies of its text elements, those whose text is empty or one
-  // blank left out, on a page of the source's size (converted from its measurement unit to points) with
-  // 72-point margins; other pages and pages without elements are skipped. A page whose first element is a paragraph or table of the flow
-  // model gives its paragraphs and tables, under one RTF section per source section and page with that
+  // Converts the pages of sourceDocument that pageRange names (empty: every page), in that order, and appends
+  // their RTF sections to the body Save writes. A page whose first element is a positioned text element
+  // (TkwTextElement) is reflowed from copies of its text elements, those whose text is empty or one blank left
+  // out, on a page of the source's size (converted from its measurement unit to points) with 72-point margins;
+  // other pages and pages without elements are skipped. A page whose first element is a paragraph or table of
+  // the flow model gives its paragraphs and tables, under one RTF section per source section and page with that
   // section's settings and the header and footer it shows on that page (first page, even or odd pages); an
-  // element that already came on an earlier page of the same call (a paragraph or table split over two
-  // pages) is not written again. A range ParsePageRange rejects raises before anything changes; an error of
-  // the source, of the reflow or of a converter propagates, the pages converted before kept (the failing
-  // page gives what the reflow made before the error, or nothing when a converter failed).
+  // element that already came on an earlier page of the same call (a paragraph or table split over two pages)
+  // is not written again. A range ParsePageRange rejects raises before anything changes; an error of the
+  // source, of the reflow or of a converter propagates, the pages converted before kept (the failing page gives
+  // what the reflow made before the error, or nothing when a converter failed).
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
   // Asks the host for the output (DoNeedOutput) and writes the RTF of everything converted: to the stream
   // the stream event answers (left open), else to the file the file-name event names, replaced as a whole

@@ -22,10 +22,8 @@ constexpr std::size_t kReadBlock = std::size_t(1) << 20;
 bool WriteAll(int handle, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(handle, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -45,7 +43,7 @@ bool ReadAt(int handle, char* buffer, std::size_t count, std::size_t offset) noe
 }
 
 // A new file without a name in the temporary folder, -1 when none can be made.
-int OpenTemporaryFile() noexcept {
+int OpenTemporaryFile() noexcept try {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error) return -1;
@@ -57,6 +55,8 @@ int OpenTemporaryFile() noexcept {
   handle = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (handle >= 0) ::unlink(pattern.c_str());
   return handle;
+} catch (const std::exception&) {
+  return -1;
 }
 
 }  // namespace

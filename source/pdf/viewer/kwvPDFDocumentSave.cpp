@@ -71,21 +71,20 @@ std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int hei
   return metafile;
 }
 
-// The widget kids of field that the page's /Annots lists and that the catalog answers with field (kids that
-// are fields of their own are listed for themselves).
-std::vector<TkwPDDictionary*> ListedWidgetKids(TkwPDPage& page, TkwPDFDocumentHandler& document, TkwPDFormField& field) {
+// The widget kids of field among onPage, the objects the page's /Annots lists, that the catalog answers with
+// field (kids that are fields of their own are listed for themselves); each kid found leaves onPage, so it is
+// drawn once.
+std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBaseObject*>& onPage,
+                                               TkwPDFDocumentHandler& document, TkwPDFormField& field) {
   std::vector<TkwPDDictionary*> out;
   TkwPDDictionary* dict = field.GetDictionary();
   auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
-  auto* listed = page.GetDictionary() != nullptr ? dynamic_cast<TkwPDArray*>(page.GetDictionary()->LookUp("Annots"))
-                                                 : nullptr;
   TkwPDCatalog* catalog = document.GetCatalog();
-  if (kids == nullptr || listed == nullptr || catalog == nullptr) return out;
-  std::unordered_set<const TkwPDBaseObject*> onPage;
-  for (int i = 0; i < listed->GetLength(); ++i) onPage.insert(listed->Get(i));
+  if (kids == nullptr || onPage.empty() || catalog == nullptr) return out;
   for (int i = 0; i < kids->GetLength(); ++i) {
     auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
-    if (kid == nullptr || kid == dict || !onPage.erase(kid) || catalog->GetAcroFormField(kid) != &field) continue;
+    if (kid == nullptr || kid == dict || !onPage.contains(kid) || catalog->GetAcroFormField(kid) != &field) continue;
+    onPage.erase(kid);
     out.push_back(kid);
   }
   return out;
@@ -169,12 +168,17 @@ void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double heigh
     }
   };
   auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPDFPage->GetParentDoc());
+  std::unordered_set<const TkwPDBaseObject*> onPage;
+  if (auto* listed = FPDFPage->GetDictionary() != nullptr
+                         ? dynamic_cast<TkwPDArray*>(FPDFPage->GetDictionary()->LookUp("Annots"))
+                         : nullptr)
+    for (int i = 0; i < listed->GetLength(); ++i) onPage.insert(listed->Get(i));
   for (const TkwPDAnnotPtr& annot : *annots) {
     if (annot == nullptr) continue;
     // A field listed once for its widget kids shows through each of them: every kid the page lists that
     // answers for this field is drawn with its own flags and appearance.
     if (auto* field = dynamic_cast<TkwPDFormField*>(annot.get()); field != nullptr && document != nullptr)
-      for (TkwPDDictionary* widget : ListedWidgetKids(*FPDFPage, *document, *field)) {
+      for (TkwPDDictionary* widget : ListedWidgetKids(onPage, *document, *field)) {
         TkwPDAnnot kid(document, FPDFPage, widget);
         draw(kid);
       }
