@@ -32,7 +32,8 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
 
 void TkwTextElementStore::DropCharacterBoxes() noexcept {
   for (const auto& element : Elements) {
-    element->GetCharBoundingRect().Clear();
+    // Clear would keep the list's storage, a pointer per character of every page kept.
+    element->GetCharBoundingRect() = TkWRectFList();
     std::vector<double>().swap(element->GetCharAdvances());
   }
   Boxes.Clear();

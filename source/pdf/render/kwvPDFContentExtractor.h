@@ -106,7 +106,8 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
  private:
   void CloseElement();
   void StartElement(double px, double py);
-  void SetElementFont(TkwPDState& state, TkwPDFont& font);
+  // size: the state's transformed font size.
+  void SetElementFont(double size, TkwPDFont& font);
   TkWRectF* AddBox(double x, double y, double width, double height);
   // The glyph's box from its advance and the font's ascent and descent; empty for a zero font size.
   TRectF AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y, const Matrix& toPage) const;
@@ -145,6 +146,12 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
     std::array<bool, 256> Known{};
   };
   std::unordered_map<const void*, std::unique_ptr<TByteTexts>> FByteTexts;
+  const void* FLastTextsOf = nullptr;  // the dictionary of the font last looked up there
+  TByteTexts* FLastTexts = nullptr;
+  // Text space to page space as last made, and the text matrix, CTM and page height it was made from.
+  Matrix FToPage;
+  std::array<double, 13> FToPageKey{};
+  bool FToPageKnown = false;
   UnicodeString FGlyphText;
 };
 
