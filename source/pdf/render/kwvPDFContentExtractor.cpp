@@ -366,16 +366,17 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
                                       const AnsiString& charName) {
   TkwPDFont* font = state.GetFont();
   if (font == nullptr || FText->Boxes.GetCount() >= kMaxPageCharacters) return;
-  // Text space to page space: the text matrix, the CTM, then y measured down from the top; made again only
-  // when one of them changed since the last glyph.
+  // Text space to page space: the text matrix, the CTM, then y measured down from the top; made again, with
+  // the font size on the page, only when one of them or the font size changed since the last glyph.
   const TkwPDMatrix& tm = state.GetTextMatrix();
   const TkwPDMatrix& ctm = state.GetCTM();
-  const std::array<double, 13> key{tm.GetM11(),  tm.GetM12(),  tm.GetM21(), tm.GetM22(), tm.GetDx(),
+  const std::array<double, 14> key{tm.GetM11(),  tm.GetM12(),  tm.GetM21(),  tm.GetM22(),  tm.GetDx(),
                                    tm.GetDy(),   ctm.GetM11(), ctm.GetM12(), ctm.GetM21(), ctm.GetM22(),
-                                   ctm.GetDx(),  ctm.GetDy(),  FPageHeight};
+                                   ctm.GetDx(),  ctm.GetDy(),  FPageHeight,  state.GetFontSize()};
   // Compared bit for bit: a zero's sign or a NaN makes it again.
   if (!FToPageKnown || std::memcmp(key.data(), FToPageKey.data(), sizeof key) != 0) {
     FToPage = ToMatrix(tm) * ToMatrix(ctm) * Matrix(1, 0, 0, -1, 0, FPageHeight);
+    FFontSizeOnPage = state.GetTransformedFontSize();
     FToPageKey = key;
     FToPageKnown = true;
   }
@@ -397,7 +398,7 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
 
   // Turned text goes on along its own baseline: a glyph that a new operator shows where the last one of the
   // element ended, in the same direction, continues the element, after a blank where the gap is a word gap.
-  const double fontSize = state.GetTransformedFontSize();
+  const double fontSize = FFontSizeOnPage;
   const double em = std::abs(fontSize);
   bool blank = false;
   if (FNewElement && FElement != nullptr && advance > 0 && FLastAdvance > 0 && std::isfinite(em) && em > 0) {
@@ -576,7 +577,13 @@ UnicodeString TkwPDFContentExtractor::ProgramTextOf(TkwPDFont& font, std::uint32
 const UnicodeString& TkwPDFContentExtractor::GlyphText(TkwPDFont& font, std::uint16_t code,
                                                        const AnsiString& charName) {
   // A simple font's byte names one glyph, whose text is looked up once per font.
-  if (GetCharCodeLength() == 1 && font.GetBaseObject() != nullptr && dynamic_cast<TkwPD8bitFont*>(&font) != nullptr) {
+  // Whether the font is a simple one, by its type, asked again only when another font comes.
+  if (&font != FSimpleOf || &typeid(font) != FSimpleType) {
+    FSimpleOf = &font;
+    FSimpleType = &typeid(font);
+    FSimple = dynamic_cast<TkwPD8bitFont*>(&font) != nullptr;
+  }
+  if (GetCharCodeLength() == 1 && font.GetBaseObject() != nullptr && FSimple) {
     if (FLastTextsOf != font.GetBaseObject()) {
       std::unique_ptr<TByteTexts>& made = FByteTexts[font.GetBaseObject()];
       if (made == nullptr) made = std::make_unique<TByteTexts>();

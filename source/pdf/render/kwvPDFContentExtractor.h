@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -148,10 +149,16 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   std::unordered_map<const void*, std::unique_ptr<TByteTexts>> FByteTexts;
   const void* FLastTextsOf = nullptr;  // the dictionary of the font last looked up there
   TByteTexts* FLastTexts = nullptr;
-  // Text space to page space as last made, and the text matrix, CTM and page height it was made from.
+  // Text space to page space and the font size on the page as last worked out, and the text matrix, CTM,
+  // page height and font size they were worked out from.
   Matrix FToPage;
-  std::array<double, 13> FToPageKey{};
+  double FFontSizeOnPage = 0;
+  std::array<double, 14> FToPageKey{};
   bool FToPageKnown = false;
+  // The font last shown and whether it is a simple font.
+  const TkwPDFont* FSimpleOf = nullptr;
+  const std::type_info* FSimpleType = nullptr;
+  bool FSimple = false;
   UnicodeString FGlyphText;
 };
 
