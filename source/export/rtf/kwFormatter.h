@@ -60,6 +60,8 @@ class TkwFormatter : public TObject {
     return result;
   }
   void Keep(std::vector<std::unique_ptr<TObject>> objects);
+  // Frees the lines, blocks, bands, columns and their boxes among FMade[first..].
+  void DropIntermediates(std::size_t first) noexcept;
   TkwFormatterParagraph* ColumnBreak();
 
   std::unique_ptr<TkwDataCollection> FUnformattedData;
