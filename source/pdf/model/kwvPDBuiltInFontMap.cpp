@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "kwvPDRect.h"
 
@@ -39,6 +41,31 @@ const TkwEncodingArray& NoEncoding() {
   return table;
 }
 
+using TWidthIndex = std::unordered_map<std::string_view, int>;
+
+// The widths of one of the tables by glyph name, nullptr for widths that are no table's. The indexes are made
+// together on first use and only read after: a simple font made page after page looks up all of its 256
+// names each time.
+const TWidthIndex* IndexOf(std::span<const TkwBuiltInFontWidths> widths) {
+  struct TEntry {
+    const TkwBuiltInFontWidths* Data;
+    std::size_t Size;
+    TWidthIndex Index;
+  };
+  static const std::vector<TEntry> indexes = [] {
+    std::vector<TEntry> made;
+    for (const TBuiltInFontRecord& record : kBuiltInFontTable) {
+      TWidthIndex index(record.Widths.size());
+      for (const TkwBuiltInFontWidths& entry : record.Widths) index.emplace(entry.Character, entry.Width);
+      made.push_back({record.Widths.data(), record.Widths.size(), std::move(index)});
+    }
+    return made;
+  }();
+  for (const TEntry& entry : indexes)
+    if (entry.Data == widths.data() && entry.Size == widths.size()) return &entry.Index;
+  return nullptr;
+}
+
 }  // namespace
 
 TkwBuiltInFont::TkwBuiltInFont(std::string_view name)
@@ -64,6 +91,10 @@ std::unique_ptr<TkwBuiltInFont> TkwBuiltInFont::MakeBuiltInFont(std::string_view
 
 double TkwBuiltInFont::GetWidth(std::string_view charName) const noexcept {
   if (charName.empty()) return -1.0;
+  if (const TWidthIndex* index = IndexOf(FWidths)) {
+    const auto found = index->find(charName);
+    return found != index->end() ? found->second : -1.0;
+  }
   const auto it = std::lower_bound(FWidths.begin(), FWidths.end(), charName,
                                    [](const TkwBuiltInFontWidths& entry, std::string_view key) {
                                      return entry.Character < key;
