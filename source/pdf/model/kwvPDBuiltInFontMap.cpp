@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "kwvPDRect.h"
 
@@ -43,26 +44,22 @@ const TkwEncodingArray& NoEncoding() {
 
 using TWidthIndex = std::unordered_map<std::string_view, int>;
 
-// The widths of one of the tables by glyph name, nullptr for widths that are no table's. The indexes are made
-// together on first use and only read after: a simple font made page after page looks up all of its 256
+// The widths of one of the tables by glyph name, nullptr for widths that are no table's. A table's index is
+// made on its first use and only read after: a simple font made page after page looks up all of its 256
 // names each time.
 const TWidthIndex* IndexOf(std::span<const TkwBuiltInFontWidths> widths) {
-  struct TEntry {
-    const TkwBuiltInFontWidths* Data;
-    std::size_t Size;
-    TWidthIndex Index;
-  };
-  static const std::vector<TEntry> indexes = [] {
-    std::vector<TEntry> made;
-    for (const TBuiltInFontRecord& record : kBuiltInFontTable) {
-      TWidthIndex index(record.Widths.size());
-      for (const TkwBuiltInFontWidths& entry : record.Widths) index.emplace(entry.Character, entry.Width);
-      made.push_back({record.Widths.data(), record.Widths.size(), std::move(index)});
-    }
-    return made;
-  }();
-  for (const TEntry& entry : indexes)
-    if (entry.Data == widths.data() && entry.Size == widths.size()) return &entry.Index;
+  constexpr std::size_t kTables = std::size(kBuiltInFontTable);
+  static std::array<std::once_flag, kTables> made;
+  static std::array<TWidthIndex, kTables> indexes;
+  for (std::size_t t = 0; t < kTables; ++t) {
+    const std::span<const TkwBuiltInFontWidths> table = kBuiltInFontTable[t].Widths;
+    if (table.data() != widths.data() || table.size() != widths.size()) continue;
+    std::call_once(made[t], [&] {
+      indexes[t].reserve(table.size());
+      for (const TkwBuiltInFontWidths& entry : table) indexes[t].emplace(entry.Character, entry.Width);
+    });
+    return &indexes[t];
+  }
   return nullptr;
 }
 
