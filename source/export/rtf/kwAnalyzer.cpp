@@ -361,19 +361,28 @@ void TkwLineAnalyzer::Respace(TkwTextElement& element) {
   double w = SpaceWidth(&element);
   if (w == 1) w = 3.6;
   const double threshold = kWordGapFactor * w * kPointsPerPixel;
-  UnicodeString result;
-  result.reserve(text.size() + text.size() / 2);
-  for (std::size_t j = 0; j + 1 < text.size(); ++j) {
+  // Whether a blank goes after character j.
+  const auto gapAfter = [&](std::size_t j) {
     const TkWRectF& c = *boxes.GetItem(static_cast<int>(j));
     const TkWRectF& n = *boxes.GetItem(static_cast<int>(j + 1));
-    result += text[j];
     const bool apart = n.GetX() - c.GetRight() > threshold || n.GetX() < c.GetX();
-    if (apart && !IsBlank(text[j]) && !IsBlank(text[j + 1]) &&
-        !(IsHighSurrogate(text[j]) && IsLowSurrogate(text[j + 1])))
-      result += u' ';
+    return apart && !IsBlank(text[j]) && !IsBlank(text[j + 1]) &&
+           !(IsHighSurrogate(text[j]) && IsLowSurrogate(text[j + 1]));
+  };
+  // Most elements keep their text: it is built anew only from the first blank put back.
+  std::size_t first = 0;
+  while (first + 1 < text.size() && !gapAfter(first)) ++first;
+  if (first + 1 >= text.size()) return;
+  UnicodeString result;
+  result.reserve(text.size() + text.size() / 2);
+  result.append(text, 0, first + 1);
+  result += u' ';
+  for (std::size_t j = first + 1; j + 1 < text.size(); ++j) {
+    result += text[j];
+    if (gapAfter(j)) result += u' ';
   }
   result += text.back();
-  if (result != text) element.SetText(std::move(result));
+  element.SetText(std::move(result));
 }
 
 // Lines by baseline, and from left to right among lines whose baselines lie within kSameBaseline of the next

@@ -1,5 +1,8 @@
 #include "kwFormatter.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "Exceptions.h"
 #include "kwAnalyzer.h"
 #include "kwColumnAndTableAnalyzer.h"
@@ -46,24 +49,41 @@ void TkwFormatter::FormatPage(TkwDocItem* item) {
     FWidth = page->GetPageWidth();
     FPageMargin.Assign(*page->GetPageMargin(), FPageMargin);
   }
-  // The five lists of this page; the stages only refer to them.
-  TkwDataCollection c0;
-  TkwDataCollection c1;
-  TkwDataCollection c2;
-  TkwDataCollection c3;
-  TkwDataCollection c4;
-  c0.GetCollection().Add(item);
-  // What a stage made is taken over once it has run; a stage that raises frees what it made, which nothing
-  // in FormattedData refers to yet.
-  auto run = [this](TkwAnalyzer&& stage, TObject* additionalInfo) {
-    stage.Analyze(&FPageMargin, FWidth, FHeight, additionalInfo);
-    Keep(stage.ReleaseMadeObjects());
+  const std::size_t first = FMade.size();
+  {
+    // The five lists of this page; the stages only refer to them.
+    TkwDataCollection c0;
+    TkwDataCollection c1;
+    TkwDataCollection c2;
+    TkwDataCollection c3;
+    TkwDataCollection c4;
+    c0.GetCollection().Add(item);
+    // What a stage made is taken over once it has run; a stage that raises frees what it made, which nothing
+    // in FormattedData refers to yet.
+    auto run = [this](TkwAnalyzer&& stage, TObject* additionalInfo) {
+      stage.Analyze(&FPageMargin, FWidth, FHeight, additionalInfo);
+      Keep(stage.ReleaseMadeObjects());
+    };
+    run(TkwLineAnalyzer(&c0, &c1, FSpaceWidths), nullptr);
+    run(TkwGroupAnalyzer(&c1, &c2, FSpaceWidths), nullptr);
+    run(TkwColumnAndTableAnalyzer(&c2, &c3), &c0);
+    run(TkwParagraphAnalyzer(&c3, &c4, FSpaceWidths), &c0);
+    BuildSections(c4);
+  }
+  DropIntermediates(first);
+}
+
+// The sections hold paragraphs, tables (their rows, cells and the cells' paragraphs), tabs, elements and word
+// columns of their own; lines, blocks, bands and columns, and the boxes only those are given, served the
+// stages alone. Dropped page by page, so that a long document keeps what it writes and not how it was found.
+void TkwFormatter::DropIntermediates(std::size_t first) noexcept {
+  const auto intermediate = [](const std::unique_ptr<TObject>& object) {
+    const std::type_info& type = typeid(*object);
+    return type == typeid(TkwFormatterLine) || type == typeid(TkwFormatterGroup) ||
+           type == typeid(TkwFormatterColumns) || type == typeid(TkwUnFormattedSection) || type == typeid(TkWRectF);
   };
-  run(TkwLineAnalyzer(&c0, &c1, FSpaceWidths), nullptr);
-  run(TkwGroupAnalyzer(&c1, &c2, FSpaceWidths), nullptr);
-  run(TkwColumnAndTableAnalyzer(&c2, &c3), &c0);
-  run(TkwParagraphAnalyzer(&c3, &c4, FSpaceWidths), &c0);
-  BuildSections(c4);
+  const auto begin = FMade.begin() + static_cast<std::ptrdiff_t>(std::min(first, FMade.size()));
+  FMade.erase(std::remove_if(begin, FMade.end(), intermediate), FMade.end());
 }
 
 TkwFormatterParagraph* TkwFormatter::ColumnBreak() {

@@ -20,11 +20,12 @@ class TkwSpaceWidths;
 //
 // Ownership: the formatter owns the input collection (not the pages in it), the output collection and
 // everything the stages and the formatter make: lines, blocks, bands, columns, tables, rows, cells,
-// paragraphs, tabs, word columns, marker elements, boxes and the sections. Sections hold copies of the page's
-// margins. Paragraphs refer to the page's text elements, which the line analyser changes in place (reflow a
-// copy, kwvTextElementCopy.h, where the page must stay as it was): the pages must outlive the sections'
-// readers. Exceptions of the stages propagate out of the call that added the page; the sections of the
-// pages before stay. Not thread-safe.
+// paragraphs, tabs, word columns, marker elements, boxes and the sections. The lines, blocks, bands,
+// columns and their boxes go once the page's sections are built, which refer to none of them. Sections hold
+// copies of the page's margins. Paragraphs refer to the page's text elements, which the line analyser changes
+// in place (reflow a copy, kwvTextElementCopy.h, where the page must stay as it was): the pages must outlive
+// the sections' readers. Exceptions of the stages propagate out of the call that added the page; the sections
+// of the pages before stay. Not thread-safe.
 class TkwFormatter : public TObject {
  public:
   // unFormattedData: the input collection, taken over (nullptr: a new empty one); its list's OnNotify is
@@ -60,6 +61,8 @@ class TkwFormatter : public TObject {
     return result;
   }
   void Keep(std::vector<std::unique_ptr<TObject>> objects);
+  // Frees the lines, blocks, bands, columns and their boxes among FMade[first..].
+  void DropIntermediates(std::size_t first) noexcept;
   TkwFormatterParagraph* ColumnBreak();
 
   std::unique_ptr<TkwDataCollection> FUnformattedData;

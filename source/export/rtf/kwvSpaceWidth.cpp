@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "Canvas.h"
 #include "Fonts.h"
@@ -25,14 +26,19 @@ TkwSpaceWidths::TkwSpaceWidths() = default;
 TkwSpaceWidths::~TkwSpaceWidths() = default;
 
 double TkwSpaceWidths::Measure(const TkwFont* font) {
-  TKey key{u"Arial", 10, 0};
+  std::u16string_view name = u"Arial";
+  int size = 10;
+  std::uint8_t style = 0;
   if (font != nullptr) {
-    key.Name = font->Name;
-    key.Size = std::clamp(font->Size, 1, kMaxSpaceFontSize);
-    if (font->Style.Contains(TkwFontStyle::fsBold)) key.Style |= kBold;
-    if (font->Style.Contains(TkwFontStyle::fsItalic)) key.Style |= kItalic;
+    name = font->Name;
+    size = std::clamp(font->Size, 1, kMaxSpaceFontSize);
+    if (font->Style.Contains(TkwFontStyle::fsBold)) style |= kBold;
+    if (font->Style.Contains(TkwFontStyle::fsItalic)) style |= kItalic;
   }
-  if (FLastWidth >= 0 && key == FLastKey) return FLastWidth;
+  // The last font again, without copying its name into a key.
+  if (FLastWidth >= 0 && size == FLastKey.Size && style == FLastKey.Style && name == FLastKey.Name)
+    return FLastWidth;
+  TKey key{UnicodeString(name), size, style};
   auto it = FCache.find(key);
   if (it == FCache.end()) {
     ++FMeasureCount;

@@ -15,13 +15,12 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
   }
   if (const TkWRectF* box = source.GetBoundingRect())
     copy->SetBoundingRect(std::make_unique<TkWRectF>(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
-  for (const TkWRectF* box : source.GetCharBoundingRect()) {
-    if (box == nullptr) {
-      copy->GetCharBoundingRect().Add(nullptr);
-      continue;
-    }
-    copy->GetCharBoundingRect().Add(store.Boxes.Add(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
-  }
+  // The list copied whole (one allocation), then each box replaced by its copy.
+  TkWRectFList& boxes = copy->GetCharBoundingRect();
+  boxes = source.GetCharBoundingRect();
+  for (int i = 0; i < boxes.GetCount(); ++i)
+    if (const TkWRectF* box = boxes.GetItem(i))
+      boxes.SetItem(i, store.Boxes.Add(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
   copy->SetTextAlignment(source.GetTextAlignment());
   copy->SetTextBreak(source.GetTextBreak());
   copy->SetColor(source.GetColor());
@@ -32,7 +31,8 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
 
 void TkwTextElementStore::DropCharacterBoxes() noexcept {
   for (const auto& element : Elements) {
-    element->GetCharBoundingRect().Clear();
+    // Clear would keep the list's storage, a pointer per character of every page kept.
+    element->GetCharBoundingRect() = TkWRectFList();
     std::vector<double>().swap(element->GetCharAdvances());
   }
   Boxes.Clear();

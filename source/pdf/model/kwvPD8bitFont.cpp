@@ -300,15 +300,37 @@ int TkwPD8bitFont::GetNextChar(std::u16string_view str, int index, int& processe
   if (index < 1 || static_cast<std::size_t>(index) > str.size()) return 0;
   const std::uint8_t b = static_cast<std::uint8_t>(str[static_cast<std::size_t>(index) - 1] & 0xFF);
   const AnsiString& glyph = FEncoding[b];
+  const TkwPDFontType type = GetFontType();
+  const bool named = type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT;
+  if (named && FEncoding[b].empty()) ReadBuiltInEncoding();
+  if (named && !(IsSymbolic() && glyph.empty())) charName = glyph;
+  // A byte's code follows from the font's name, flags and encoding alone: worked out once per byte.
+  if (FCodes.Name != GetName() || FCodes.Flags != GetFlags()) {
+    FCodes.Name = GetName();
+    FCodes.Flags = GetFlags();
+    FCodes.Known.reset();
+  }
+  if (FCodes.Known[b]) {
+    code = FCodes.Code[b];
+  } else {
+    code = CodeOfByte(b);
+    FCodes.Code[b] = code;
+    FCodes.Known[b] = true;
+  }
+  dx = FWidths[b];
+  return 1;
+}
+
+std::uint16_t TkwPD8bitFont::CodeOfByte(std::uint8_t b) const {
+  const AnsiString& glyph = FEncoding[b];
   const bool symbolName = Contains(GetName(), "Symbol");
   const bool zapf = Contains(GetName(), "ZapfDingbats");
+  std::uint16_t code = 0;
   switch (GetFontType()) {
     case TkwPDFontType::Type1:
     case TkwPDFontType::Type1C:
     case TkwPDFontType::Type1COT:
-      if (FEncoding[b].empty()) ReadBuiltInEncoding();
       if (IsSymbolic() && glyph.empty()) code = b;
-      else charName = glyph;
       if (code == 0) code = symbolName && !FHasDifferences ? b : GlyphNameToUnicode(glyph, zapf);
       if (symbolName && GetEmbeddingType() == TkwPDFFontEmbeddingType::etNone) {
         const std::uint16_t symbolCode = UnicodeToSymbolCode(code);
@@ -319,8 +341,7 @@ int TkwPD8bitFont::GetNextChar(std::u16string_view str, int index, int& processe
       code = FHasEncoding && !IsSymbolic() && !symbolName ? GlyphNameToUnicode(glyph, zapf) : b;
       break;
   }
-  dx = FWidths[b];
-  return 1;
+  return code;
 }
 
 std::unique_ptr<TkwPD8bitFont> TkwPD8bitFont::Clone() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <memory>
 
 #include "kwvPDEncoding.h"
@@ -66,6 +67,16 @@ class TkwPD8bitFont : public TkwPDFont {
   void ReadBuiltInEncoding();
   void ReadWidths(TkwPDDictionary& dict, const TkwBuiltInFont* metrics);
   void WidthsFromMetrics(const TkwBuiltInFont& metrics);
+  // The character code GetNextChar gives for a byte, by its glyph name.
+  std::uint16_t CodeOfByte(std::uint8_t b) const;
+
+  // GetNextChar's codes by byte, good while the font's name and flags are those they were found under.
+  struct TByteCodes {
+    AnsiString Name;
+    int Flags = 0;
+    std::bitset<256> Known;
+    std::array<std::uint16_t, 256> Code{};
+  };
 
   TkwEncodingArray FEncoding{};
   std::unique_ptr<TkwEncodingArray> FUnappliedDifferences;
@@ -82,6 +93,7 @@ class TkwPD8bitFont : public TkwPDFont {
   int FFirstCharCode = 0;
   int FLastCharCode = 0;
   AnsiString FStandardName;
+  TByteCodes FCodes;
 };
 
 }  // namespace kw

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "kwvPDRect.h"
 
@@ -39,6 +42,27 @@ const TkwEncodingArray& NoEncoding() {
   return table;
 }
 
+using TWidthIndex = std::unordered_map<std::string_view, int>;
+
+// The widths of one of the tables by glyph name, nullptr for widths that are no table's. A table's index is
+// made on its first use and only read after: a simple font made page after page looks up all of its 256
+// names each time.
+const TWidthIndex* IndexOf(std::span<const TkwBuiltInFontWidths> widths) {
+  constexpr std::size_t kTables = std::size(kBuiltInFontTable);
+  static std::array<std::once_flag, kTables> made;
+  static std::array<TWidthIndex, kTables> indexes;
+  for (std::size_t t = 0; t < kTables; ++t) {
+    const std::span<const TkwBuiltInFontWidths> table = kBuiltInFontTable[t].Widths;
+    if (table.data() != widths.data() || table.size() != widths.size()) continue;
+    std::call_once(made[t], [&] {
+      indexes[t].reserve(table.size());
+      for (const TkwBuiltInFontWidths& entry : table) indexes[t].emplace(entry.Character, entry.Width);
+    });
+    return &indexes[t];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TkwBuiltInFont::TkwBuiltInFont(std::string_view name)
@@ -64,6 +88,10 @@ std::unique_ptr<TkwBuiltInFont> TkwBuiltInFont::MakeBuiltInFont(std::string_view
 
 double TkwBuiltInFont::GetWidth(std::string_view charName) const noexcept {
   if (charName.empty()) return -1.0;
+  if (const TWidthIndex* index = IndexOf(FWidths)) {
+    const auto found = index->find(charName);
+    return found != index->end() ? found->second : -1.0;
+  }
   const auto it = std::lower_bound(FWidths.begin(), FWidths.end(), charName,
                                    [](const TkwBuiltInFontWidths& entry, std::string_view key) {
                                      return entry.Character < key;

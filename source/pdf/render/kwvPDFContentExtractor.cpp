@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -311,8 +312,7 @@ void TkwPDFContentExtractor::StartElement(double px, double py) {
 }
 
 // The last glyph's font names the element; it is made again only when the font or its size changes.
-void TkwPDFContentExtractor::SetElementFont(TkwPDState& state, TkwPDFont& font) {
-  const double size = state.GetTransformedFontSize();
+void TkwPDFContentExtractor::SetElementFont(double size, TkwPDFont& font) {
   const int rounded = std::isfinite(size) && std::abs(size) < 1e9 ? static_cast<int>(std::nearbyint(size)) : 0;
   if (FElementFontOf == &font && FElementFontSize == rounded && FElement->GetFont() != nullptr) return;
   auto elementFont = std::make_unique<TkwFont>();
@@ -366,13 +366,26 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
                                       const AnsiString& charName) {
   TkwPDFont* font = state.GetFont();
   if (font == nullptr || FText->Boxes.GetCount() >= kMaxPageCharacters) return;
-  // Text space to page space: the text matrix, the CTM, then y measured down from the top.
-  const Matrix toPage = ToMatrix(state.GetTextMatrix()) * ToMatrix(state.GetCTM()) *
-                        Matrix(1, 0, 0, -1, 0, FPageHeight);
+  // Text space to page space: the text matrix, the CTM, then y measured down from the top; made again, with
+  // the font size on the page, only when one of them or the font size changed since the last glyph.
+  const TkwPDMatrix& tm = state.GetTextMatrix();
+  const TkwPDMatrix& ctm = state.GetCTM();
+  const std::array<double, 14> key{tm.GetM11(),  tm.GetM12(),  tm.GetM21(),  tm.GetM22(),  tm.GetDx(),
+                                   tm.GetDy(),   ctm.GetM11(), ctm.GetM12(), ctm.GetM21(), ctm.GetM22(),
+                                   ctm.GetDx(),  ctm.GetDy(),  FPageHeight,  state.GetFontSize()};
+  // Compared bit for bit: a zero's sign or a NaN makes it again.
+  if (!FToPageKnown || std::memcmp(key.data(), FToPageKey.data(), sizeof key) != 0) {
+    FToPage = ToMatrix(tm) * ToMatrix(ctm) * Matrix(1, 0, 0, -1, 0, FPageHeight);
+    FFontSizeOnPage = state.GetTransformedFontSize();
+    FToPageKey = key;
+    FToPageKnown = true;
+  }
+  const Matrix& toPage = FToPage;
   TPointF origin = toPage.TransformPoint({x, y});
   if (!std::isfinite(origin.X) || !std::isfinite(origin.Y)) origin = {};
   const TPointF step = toPage.TransformVector({dx, dy});
-  double advance = std::hypot(step.X, step.Y);
+  // hypot(x, 0) is |x|: the common case of level text without the call.
+  double advance = step.Y == 0 ? std::abs(step.X) : std::hypot(step.X, step.Y);
   if (!std::isfinite(advance)) advance = 0;
 
   TRectF box;
@@ -385,7 +398,8 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
 
   // Turned text goes on along its own baseline: a glyph that a new operator shows where the last one of the
   // element ended, in the same direction, continues the element, after a blank where the gap is a word gap.
-  const double em = std::abs(state.GetTransformedFontSize());
+  const double fontSize = FFontSizeOnPage;
+  const double em = std::abs(fontSize);
   bool blank = false;
   if (FNewElement && FElement != nullptr && advance > 0 && FLastAdvance > 0 && std::isfinite(em) && em > 0) {
     const TPointF dir{step.X / advance, step.Y / advance};
@@ -440,7 +454,7 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
     index += !low;
     FElementText.push_back(unit);
   }
-  SetElementFont(state, *font);
+  SetElementFont(fontSize, *font);
 }
 
 // A widget without an appearance in a form that asks viewers to make them (/NeedAppearances): the value
@@ -563,9 +577,20 @@ UnicodeString TkwPDFContentExtractor::ProgramTextOf(TkwPDFont& font, std::uint32
 const UnicodeString& TkwPDFContentExtractor::GlyphText(TkwPDFont& font, std::uint16_t code,
                                                        const AnsiString& charName) {
   // A simple font's byte names one glyph, whose text is looked up once per font.
-  if (GetCharCodeLength() == 1 && font.GetBaseObject() != nullptr && dynamic_cast<TkwPD8bitFont*>(&font) != nullptr) {
-    std::unique_ptr<TByteTexts>& texts = FByteTexts[font.GetBaseObject()];
-    if (texts == nullptr) texts = std::make_unique<TByteTexts>();
+  // Whether the font is a simple one, by its type, asked again only when another font comes.
+  if (&font != FSimpleOf || &typeid(font) != FSimpleType) {
+    FSimpleOf = &font;
+    FSimpleType = &typeid(font);
+    FSimple = dynamic_cast<TkwPD8bitFont*>(&font) != nullptr;
+  }
+  if (GetCharCodeLength() == 1 && font.GetBaseObject() != nullptr && FSimple) {
+    if (FLastTextsOf != font.GetBaseObject()) {
+      std::unique_ptr<TByteTexts>& made = FByteTexts[font.GetBaseObject()];
+      if (made == nullptr) made = std::make_unique<TByteTexts>();
+      FLastTextsOf = font.GetBaseObject();
+      FLastTexts = made.get();
+    }
+    TByteTexts* texts = FLastTexts;
     const std::uint8_t byte = static_cast<std::uint8_t>(GetCharCode() & 0xFF);
     if (!texts->Known[byte]) {
       texts->Text[byte] = ProgramText(font, code, charName);

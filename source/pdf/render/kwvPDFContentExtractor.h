@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -106,7 +107,8 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
  private:
   void CloseElement();
   void StartElement(double px, double py);
-  void SetElementFont(TkwPDState& state, TkwPDFont& font);
+  // size: the state's transformed font size.
+  void SetElementFont(double size, TkwPDFont& font);
   TkWRectF* AddBox(double x, double y, double width, double height);
   // The glyph's box from its advance and the font's ascent and descent; empty for a zero font size.
   TRectF AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y, const Matrix& toPage) const;
@@ -145,6 +147,18 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
     std::array<bool, 256> Known{};
   };
   std::unordered_map<const void*, std::unique_ptr<TByteTexts>> FByteTexts;
+  const void* FLastTextsOf = nullptr;  // the dictionary of the font last looked up there
+  TByteTexts* FLastTexts = nullptr;
+  // Text space to page space and the font size on the page as last worked out, and the text matrix, CTM,
+  // page height and font size they were worked out from.
+  Matrix FToPage;
+  double FFontSizeOnPage = 0;
+  std::array<double, 14> FToPageKey{};
+  bool FToPageKnown = false;
+  // The font last shown and whether it is a simple font.
+  const TkwPDFont* FSimpleOf = nullptr;
+  const std::type_info* FSimpleType = nullptr;
+  bool FSimple = false;
   UnicodeString FGlyphText;
 };
 

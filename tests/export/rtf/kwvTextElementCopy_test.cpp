@@ -78,6 +78,12 @@ TEST(TkwTextElementCopyTest, ManyBoxesAndDroppingThem) {
 TEST(TkwTextElementCopyTest, NilFontAndBoxStayNil) {
   TkwTextElement source;
   source.SetFont(nullptr);
+  // A nil character box stays nil among boxes that are copied, never shared with the source.
+  TkWRectF first(1, 2, 3, 4);
+  TkWRectF last(5, 6, 7, 8);
+  source.GetCharBoundingRect().Add(&first);
+  source.GetCharBoundingRect().Add(nullptr);
+  source.GetCharBoundingRect().Add(&last);
   TkwDocItem plain;
   TkwDocItemList items;
   items.Add(&plain);
@@ -88,6 +94,16 @@ TEST(TkwTextElementCopyTest, NilFontAndBoxStayNil) {
   const auto* copy = static_cast<TkwTextElement*>(store.Items.GetItem(0));
   EXPECT_EQ(copy->GetFont(), nullptr);
   EXPECT_EQ(copy->GetBoundingRect(), nullptr);
+  const TkWRectFList& boxes = copy->GetCharBoundingRect();
+  ASSERT_EQ(boxes.GetCount(), 3);
+  EXPECT_EQ(boxes.GetItem(1), nullptr);
+  ASSERT_NE(boxes.GetItem(0), nullptr);
+  ASSERT_NE(boxes.GetItem(2), nullptr);
+  EXPECT_NE(boxes.GetItem(0), &first);
+  EXPECT_NE(boxes.GetItem(2), &last);
+  EXPECT_EQ(boxes.GetItem(0)->GetX(), 1);
+  EXPECT_EQ(boxes.GetItem(2)->GetHeight(), 8);
+  EXPECT_EQ(store.Boxes.GetCount(), 2u);
 }
 
 }  // namespace

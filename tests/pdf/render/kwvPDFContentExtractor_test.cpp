@@ -192,6 +192,32 @@ TEST(TkwPDFContentExtractor, BoxesSpanTheAdvancesFromDescentToAscent) {
   EXPECT_NEAR(page[4].GetCharAdvances()[0], 5.56, 1e-6);
 }
 
+// The same text matrix under another font size or CTM: each glyph is placed and sized by the state it is shown in.
+TEST(TkwPDFContentExtractor, FontSizeAndCTMChangesBetweenGlyphsReachTheirBoxes) {
+  const TPageText page = Extract(OnePage(
+      "BT /F1 10 Tf 10 50 Td (a) Tj /F1 20 Tf (a) Tj /F1 10 Tf (a) Tj ET "
+      "BT /F1 10 Tf 10 50 Td (a) Tj ET 1 0 0 1 30 0 cm BT /F1 10 Tf 10 50 Td (a) Tj ET",
+      {kHelvetica}));
+  ASSERT_EQ(page.size(), 5u);
+  struct TCase {
+    double X, Width, Height;
+    int Size;
+  };
+  const TCase expected[] = {{10, 5.56, 9.25, 10}, {15.56, 11.12, 18.5, 20}, {26.68, 5.56, 9.25, 10},
+                            {10, 5.56, 9.25, 10}, {40, 5.56, 9.25, 10}};
+  for (std::size_t e = 0; e < std::size(expected); ++e) {
+    SCOPED_TRACE(e);
+    ASSERT_EQ(page[e].GetCharBoundingRect().GetCount(), 1);
+    const TkWRectF& box = *page[e].GetCharBoundingRect().GetItem(0);
+    EXPECT_NEAR(box.GetX(), expected[e].X, 1e-6);
+    EXPECT_NEAR(box.GetWidth(), expected[e].Width, 1e-6);
+    EXPECT_NEAR(box.GetHeight(), expected[e].Height, 1e-6);
+    EXPECT_NEAR(page[e].GetCharAdvances()[0], expected[e].Width, 1e-6);
+    ASSERT_NE(page[e].GetFont(), nullptr);
+    EXPECT_EQ(page[e].GetFont()->Size, expected[e].Size);
+  }
+}
+
 // The fixtures of scripts/make_text_decoding_fixtures.py: the text pdftotext gives for each.
 TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
   struct TCase {
