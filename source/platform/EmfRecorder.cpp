@@ -458,7 +458,19 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   while ((FBytes.size() - FRecordStart) % 4 != 0) FBytes.push_back(0);
   for (std::int32_t d : dx) Put32(FBytes, std::uint32_t(d));
   End();
-  if (text.Outline) Extend(text.Outline->GetBounds(&FDeviceTransform));
+  if (text.Outline) {
+    Extend(text.Outline->GetBounds(&FDeviceTransform));
+  } else if (text.OutlineBounds) {
+    // The header keeps the bounds in whole pixels: text whose box lies within the whole pixels of the bounds
+    // so far cannot widen them, and its outline is not measured.
+    TRectF box;
+    const bool within = FHasBounds && text.OutlineBox && text.OutlineBox(FDeviceTransform, box) &&
+                        std::floor(box.Left) >= std::floor(FBounds.Left) &&
+                        std::floor(box.Top) >= std::floor(FBounds.Top) &&
+                        std::ceil(box.Right) <= std::ceil(FBounds.Right) &&
+                        std::ceil(box.Bottom) <= std::ceil(FBounds.Bottom);
+    if (!within) Extend(text.OutlineBounds(FDeviceTransform));
+  }
   return true;
 }
 

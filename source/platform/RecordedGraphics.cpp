@@ -339,7 +339,7 @@ void DeviceSink::Flush() {
   if (FRunItalic) style.Include(FontStyle::Italic);
   font.SetStyle(style);
   font.SetPitchAndFamily(FRunPitchAndFamily);
-  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace, &outlines};
+  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace, &outlines, {}, {}};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
     for (const RunGlyph& g : FRunGlyphs) FDevice.FillGlyph(brush, g.Outline, g.Place);
