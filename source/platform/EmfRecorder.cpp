@@ -397,6 +397,9 @@ void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font&
 }
 
 void EmfRecorder::SelectFont(const Font& font, int height) {
+  // The font just selected, still selected: its record need not be made again to be found.
+  if (FSelected[kFont] != 0 && FSelected[kFont] == FLastFontHandle && height == FLastFontHeight && font == FLastFont)
+    return;
   std::vector<std::uint8_t> body;
   Put32(body, std::uint32_t(height));
   Put32(body, 0);  // width
@@ -411,6 +414,9 @@ void EmfRecorder::SelectFont(const Font& font, int height) {
   const UnicodeString& name = font.GetName();
   for (std::size_t i = 0; i < 32; ++i) Put16(body, i < name.size() && i < 31 ? name[i] : 0);
   SelectCreated(kFont, emr::EXTCREATEFONTINDIRECTW, body);
+  FLastFont = font;
+  FLastFontHeight = height;
+  FLastFontHandle = FSelected[kFont];
 }
 
 bool EmfRecorder::DrawText(const DeviceText& text) {
@@ -782,6 +788,7 @@ void EmfRecorder::Close() {
   Put32(header, kRefMmX * 1000);
   Put32(header, kRefMmY * 1000);
   std::copy(header.begin(), header.end(), FBytes.begin());
+  FBytes.shrink_to_fit();  // the recording is kept: not the room it grew into
   const int width = FTarget.HasSetSize() ? FTarget.GetWidth() : 0, height = FTarget.HasSetSize() ? FTarget.GetHeight() : 0;
   FTarget.SetBytes(std::move(FBytes));
   FTarget.SetWidth(width);

@@ -267,8 +267,22 @@ unsigned FontFace::GlyphIndexOf(char32_t ch) const {
     }
   }
   if (FUnicodeMap == nullptr) return 0;
+  // Other faces look each character up in the Unicode map alone, so the answer is kept; the map stays the
+  // face's selected one from the first look-up on, as it did when each look-up selected it.
+  std::uint32_t* kept = nullptr;
+  if (ch < 0x10000 && !IsSymbolFont()) {
+    auto& page = FBmpGlyphs[ch >> 8];
+    if (page == nullptr) {
+      page = std::make_unique<GlyphPage>();
+      page->fill(kUnknownGlyph);
+    }
+    kept = &(*page)[ch & 0xFF];
+    if (*kept != kUnknownGlyph) return *kept;
+  }
   FT_Set_Charmap(FFace, FUnicodeMap);
-  return FT_Get_Char_Index(FFace, ch);
+  const unsigned index = FT_Get_Char_Index(FFace, ch);
+  if (kept != nullptr) *kept = index;
+  return index;
 }
 
 FontFace::Glyph FontFace::FindGlyph(char32_t ch) const {

@@ -172,6 +172,8 @@ class FontFace {
     unsigned Index;
   };
   using AdvancePage = std::array<std::int32_t, 256>;
+  using GlyphPage = std::array<std::uint32_t, 256>;
+  static constexpr std::uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
   void SelectCharmaps();
   void ReadMetrics();
@@ -220,6 +222,7 @@ class FontFace {
   mutable std::mutex FMutex;
   mutable std::array<std::unique_ptr<AdvancePage>, 256> FBmpAdvances;  // -1: not loaded
   mutable std::unordered_map<char32_t, int> FOtherAdvances;
+  mutable std::array<std::unique_ptr<GlyphPage>, 256> FBmpGlyphs;  // GlyphIndexOf's answers; kUnknownGlyph: not asked
   struct WordHash {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
