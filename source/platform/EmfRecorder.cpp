@@ -18,11 +18,12 @@ constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 constexpr int kRefPixelsX = 1920, kRefPixelsY = 1440, kRefMmX = 508, kRefMmY = 381;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  const std::uint8_t bytes[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  out.insert(out.end(), bytes, bytes + 4);
 }
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(v >> 8));
+  const std::uint8_t bytes[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+  out.insert(out.end(), bytes, bytes + 2);
 }
 void PutF(std::vector<std::uint8_t>& out, double v) {
   const float f = float(v);

@@ -33,13 +33,16 @@ std::optional<std::string> ScaledFixed(double value, int decimals) {
   if (decimals > 6 || !(std::abs(value) < 1e9)) return std::nullopt;
   const bool negative = value < 0;
   const long double scaled = static_cast<long double>(negative ? -value : value) * kPowers[decimals];
-  const long double whole = std::floor(scaled);
-  const long double fraction = scaled - whole;
+  const auto whole = static_cast<std::uint64_t>(scaled);  // below 1e15: truncation is the floor
+  const long double fraction = scaled - static_cast<long double>(whole);
   if (std::abs(fraction - 0.5L) < 1e-4L) return std::nullopt;
-  const auto n = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+  const std::uint64_t n = whole + (fraction > 0.5L ? 1 : 0);
   const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
   char buf[48];
-  char* end = std::to_chars(buf, buf + 24, n / power).ptr;
+  char* end = buf;
+  // "-0.00" is written without its sign.
+  if (negative && n != 0) *end++ = '-';
+  end = std::to_chars(end, buf + 24, n / power).ptr;
   if (decimals > 0) {
     *end++ = '.';
     std::uint64_t rest = n % power;
@@ -49,8 +52,7 @@ std::optional<std::string> ScaledFixed(double value, int decimals) {
     }
     end += decimals;
   }
-  // "-0.00" is written without its sign.
-  return (negative && n != 0 ? "-" : "") + std::string(buf, end);
+  return std::string(buf, end);
 }
 
 }  // namespace
