@@ -18,12 +18,15 @@ constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 constexpr int kRefPixelsX = 1920, kRefPixelsY = 1440, kRefMmX = 508, kRefMmY = 381;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  const std::uint8_t bytes[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-  out.insert(out.end(), bytes, bytes + 4);
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  const std::uint8_t bytes[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-  out.insert(out.end(), bytes, bytes + 2);
+  const std::size_t at = out.size();
+  out.resize(at + 2);
+  out[at] = std::uint8_t(v);
+  out[at + 1] = std::uint8_t(v >> 8);
 }
 void PutF(std::vector<std::uint8_t>& out, double v) {
   const float f = float(v);
