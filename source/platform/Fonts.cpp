@@ -118,7 +118,7 @@ class FontSystem {
     BuildFamilies();
   }
   ~FontSystem() {
-    FRequests.clear();
+    ForgetRequests();
     FFaces.clear();
     FcConfigDestroy(FConfig);
     FcFini();
@@ -167,15 +167,19 @@ class FontSystem {
     const std::lock_guard lock(FMutex);
     FRequestKey.assign(name);
     AppendRequestTail(FRequestKey, bold, italic, height);
+    if (FLastFace != nullptr && FRequestKey == FLastKey) return FLastFace;  // the same request again
     const auto found = FRequests.find(FRequestKey);
-    return found != FRequests.end() ? found->second : nullptr;
+    if (found == FRequests.end()) return nullptr;
+    FLastKey = FRequestKey;
+    FLastFace = found->second;
+    return FLastFace;
   }
   void KeepRequested(std::u16string_view name, bool bold, bool italic, int height,
                      std::shared_ptr<const FontFace> face) {
     std::u16string key(name);
     AppendRequestTail(key, bold, italic, height);
     const std::lock_guard lock(FMutex);
-    if (FRequests.size() >= kMaxCachedFaces) FRequests.clear();
+    if (FRequests.size() >= kMaxCachedFaces) ForgetRequests();
     FRequests.emplace(std::move(key), std::move(face));
   }
 
@@ -243,6 +247,12 @@ class FontSystem {
   }
 
  private:
+  // FMutex held.
+  void ForgetRequests() noexcept {
+    FRequests.clear();
+    FLastFace.reset();
+  }
+
   static void AppendRequestTail(std::u16string& key, bool bold, bool italic, int height) {
     key += u'\0';
     key += char16_t((bold ? 2 : 0) | (italic ? 1 : 0));
@@ -266,7 +276,7 @@ class FontSystem {
     auto face = std::make_shared<const FontFace>(FLibrary, key, family, std::move(fallback), lookup);
     if (FFaces.size() >= kMaxCachedFaces) {
       FFaces.clear();  // faces in use live on in their holders
-      FRequests.clear();
+      ForgetRequests();
     }
     FFaces.emplace(std::move(id), face);
     return face;
@@ -370,6 +380,8 @@ class FontSystem {
   std::unordered_map<std::uint64_t, FontFaceKey> FFallbacks;  // character and style -> face, no height
   std::unordered_map<std::u16string, std::shared_ptr<const FontFace>> FRequests;  // see Requested
   std::u16string FRequestKey;  // the key Requested looks up, kept so that a look-up allocates nothing
+  std::u16string FLastKey;     // the request Requested found last, and its face
+  std::shared_ptr<const FontFace> FLastFace;
 };
 
 }  // namespace
