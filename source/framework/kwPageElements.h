@@ -25,6 +25,20 @@ inline void ReleasePageElements(TkwPage& page) noexcept {
   if (auto* releasable = dynamic_cast<IkwReleasablePageElements*>(&page)) releasable->ReleasePageElements();
 }
 
+// A page that keeps a recording of its drawing to draw again faster, and can free it, so that a conversion
+// that draws each page once does not hold every page's recording.
+class IkwReleasableDrawing {
+ public:
+  virtual ~IkwReleasableDrawing() = default;
+  // Frees the recording; the next Draw makes it again.
+  virtual void ReleaseDrawing() noexcept = 0;
+};
+
+// Lets go of the page's recording where it keeps one.
+inline void ReleaseDrawing(TkwPage& page) noexcept {
+  if (auto* releasable = dynamic_cast<IkwReleasableDrawing*>(&page)) releasable->ReleaseDrawing();
+}
+
 // Rectangles made in blocks, for the many character boxes of a page: an allocation per block, not per box,
 // blocks small enough to stay on the heap rather than be mapped and unmapped page after page.
 // Each rectangle keeps its address until the store is cleared or goes.

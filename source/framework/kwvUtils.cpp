@@ -1,6 +1,7 @@
 #include "kwvUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -148,9 +149,19 @@ std::string FloatToStrFDot(double value, TFloatFormat format, int precision, int
 }
 
 std::string ColorToPDFRGB(TColor color) {
+  // Each channel's 256 values written once: colours are written for every run of text.
+  static const std::array<std::string, 256> kChannels = [] {
+    std::array<std::string, 256> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = FormatFixed(double(i) / 255.0, 4);
+    return out;
+  }();
   const TColor rgb = ColorToRGB(color);
-  return FormatFixed((rgb & 0xFF) / 255.0, 4) + " " + FormatFixed((rgb >> 8 & 0xFF) / 255.0, 4) + " " +
-         FormatFixed((rgb >> 16 & 0xFF) / 255.0, 4);
+  std::string out = kChannels[rgb & 0xFF];
+  out += ' ';
+  out += kChannels[rgb >> 8 & 0xFF];
+  out += ' ';
+  out += kChannels[rgb >> 16 & 0xFF];
+  return out;
 }
 
 std::string ColorToHex(TColor color) {

@@ -1,5 +1,7 @@
 #include "Bidi.h"
 
+#include <algorithm>
+
 #include <fribidi.h>
 
 namespace kw {
@@ -7,6 +9,9 @@ namespace kw {
 std::vector<std::uint8_t> BidiLevels(std::u16string_view text, bool rightToLeft) {
   std::vector<std::uint8_t> levels(text.size(), rightToLeft ? 1 : 0);
   if (text.empty()) return levels;
+  // Below U+0590 no character is right-to-left, an Arabic number or an embedding control: left-to-right
+  // text of those stays at level 0 throughout.
+  if (!rightToLeft && std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x0590; })) return levels;
   // Code points, and for each the unit it starts at.
   std::vector<FriBidiChar> chars;
   std::vector<std::size_t> starts;

@@ -3,6 +3,7 @@
 // The device that metafile players and recorded graphics draw on.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -23,7 +24,9 @@ class Graphics;
 // height, y down; Placement maps it into the current transform's space. Origin is where the baseline of the
 // first character starts; the characters follow along x by their advances, one per UTF-16 unit. The font's
 // colour is unused: Color is the text's. Outline holds the glyphs (and decorations) as a device that declines
-// gets them, in the current transform's space.
+// gets them, in the current transform's space; where it is not given, OutlineBounds answers the bounds that
+// outline would have under a matrix (as Path::GetBounds), without building it, and OutlineBox (when given)
+// a box sure to hold those bounds, cheaper to find, or false when it finds none.
 struct DeviceText {
   std::u16string_view Text;
   Font TextFont;
@@ -32,6 +35,8 @@ struct DeviceText {
   Argb Color = 0;
   Matrix Placement;
   const Path* Outline = nullptr;
+  std::function<TRectF(const Matrix&)> OutlineBounds;
+  std::function<bool(const Matrix&, TRectF&)> OutlineBox;
 };
 
 // Receives resolved drawing: paths, pens and brushes in a space that the current transform maps to the

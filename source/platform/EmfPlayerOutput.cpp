@@ -38,6 +38,60 @@ Path RectPath(const TRectF& r) {
   return path;
 }
 
+// The bounds of the points a PathGlyphSink would put into a path, with its rectangles, once the path is
+// transformed by first and measured under second (Path::GetBounds): the same points in the same order and
+// arithmetic, without the path.
+class BoundsGlyphSink : public GlyphOutlineSink {
+ public:
+  BoundsGlyphSink(const Matrix& first, const Matrix& second) noexcept : FFirst(first), FSecond(second) {}
+  void MoveTo(TPointF p) override { FCurrent = p; }
+  void LineTo(TPointF p) override {
+    Add(FCurrent);
+    Add(p);
+    FCurrent = p;
+  }
+  void QuadTo(TPointF c, TPointF p) override {
+    const TPointF c1{FCurrent.X + 2.0 / 3 * (c.X - FCurrent.X), FCurrent.Y + 2.0 / 3 * (c.Y - FCurrent.Y)};
+    const TPointF c2{p.X + 2.0 / 3 * (c.X - p.X), p.Y + 2.0 / 3 * (c.Y - p.Y)};
+    CubicTo(c1, c2, p);
+  }
+  void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
+    Add(FCurrent);
+    Add(c1);
+    Add(c2);
+    Add(p);
+    FCurrent = p;
+  }
+  void Close() override {}
+  void AddRectangle(const TRectF& r) {
+    Add({r.Left, r.Top});
+    Add({r.Right, r.Top});
+    Add({r.Right, r.Bottom});
+    Add({r.Left, r.Bottom});
+  }
+  // As an empty path's bounds when no point came.
+  TRectF GetBounds() const noexcept { return FHasPoint ? FBounds : TRectF{}; }
+
+ private:
+  void Add(TPointF q) noexcept {
+    const TPointF p = FSecond.TransformPoint(FFirst.TransformPoint(q));
+    if (!FHasPoint) {
+      FBounds = {p.X, p.Y, p.X, p.Y};
+      FHasPoint = true;
+    }
+    FBounds.Left = std::min(FBounds.Left, p.X);
+    FBounds.Top = std::min(FBounds.Top, p.Y);
+    FBounds.Right = std::max(FBounds.Right, p.X);
+    FBounds.Bottom = std::max(FBounds.Bottom, p.Y);
+  }
+
+  const Matrix& FFirst;
+  const Matrix& FSecond;
+  TPointF FCurrent{};
+  TRectF FBounds{};
+  bool FHasPoint = false;
+};
+
 }  // namespace
 
 void Playback::TextRecord(const EmfRecordView& v, bool wide) {
@@ -128,27 +182,76 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
   const TPointF origin = l2d.TransformPoint(reference);
   toDevice.Translate(origin.X, origin.Y, MatrixOrder::Append);
 
-  Path glyphPath(FillMode::Winding);
-  PathGlyphSink sink(glyphPath);
-  // Complex-script text is shaped as one run: its letters join, whatever advances the record gives them.
-  if (!glyphs && (dx.empty() || FontFace::IsShapedText(text))) {
-    face->DecomposeText(text, {ax * k, ay}, sink);
-  } else {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const TPointF p{(at[i].X + ax) * k, at[i].Y * k + ay};
-      if (glyphs) face->DecomposeGlyphIndex(text[i], p, sink);
-      else face->DecomposeText(std::u16string_view(text).substr(i, 1), p, sink);
-    }
-  }
+  // The glyphs and decorations in face pixels, into a sink and the decorations' rectangles to addRectangle.
   const OutlineMetrics& om = face->GetOutlineMetrics();
   const double left = ax * k, right = (ax + width) * k;
-  if (f.Underline)
-    glyphPath.AddRectangle({left, ay - om.otmsUnderscorePosition, right,
-                            ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
-  if (f.StrikeOut)
-    glyphPath.AddRectangle({left, ay - om.otmsStrikeoutPosition, right,
-                            ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
-  glyphPath.Transform(toDevice);
+  const auto outline = [&](GlyphOutlineSink& sink, const auto& addRectangle) {
+    // Complex-script text is shaped as one run: its letters join, whatever advances the record gives them.
+    if (!glyphs && (dx.empty() || FontFace::IsShapedText(text))) {
+      face->DecomposeText(text, {ax * k, ay}, sink);
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TPointF p{(at[i].X + ax) * k, at[i].Y * k + ay};
+        if (glyphs) face->DecomposeGlyphIndex(text[i], p, sink);
+        else face->DecomposeText(std::u16string_view(text).substr(i, 1), p, sink);
+      }
+    }
+    if (f.Underline)
+      addRectangle(TRectF{left, ay - om.otmsUnderscorePosition, right,
+                          ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
+    if (f.StrikeOut)
+      addRectangle(TRectF{left, ay - om.otmsStrikeoutPosition, right,
+                          ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+  };
+  // The outline is built only for a device that does not keep the text; one that does asks its bounds.
+  const auto glyphPath = [&] {
+    Path path(FillMode::Winding);
+    PathGlyphSink sink(path);
+    outline(sink, [&](const TRectF& r) { path.AddRectangle(r); });
+    path.Transform(toDevice);
+    return path;
+  };
+  const auto glyphBounds = [&](const Matrix& m) {
+    BoundsGlyphSink sink(toDevice, m);
+    outline(sink, [&](const TRectF& r) { sink.AddRectangle(r); });
+    return sink.GetBounds();
+  };
+  // A box around those bounds from the glyphs' kept extents, widened past any rounding.
+  const auto glyphBox = [&](const Matrix& m, TRectF& box) {
+    TRectF inFace;
+    bool any = false;
+    if (!glyphs && (dx.empty() || FontFace::IsShapedText(text))) {
+      if (!face->AddTextOutlineBox(text, {ax * k, ay}, inFace, any)) return false;
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TPointF p{(at[i].X + ax) * k, at[i].Y * k + ay};
+        if (glyphs) face->AddGlyphIndexOutlineBox(text[i], p, inFace, any);
+        else if (!face->AddTextOutlineBox(std::u16string_view(text).substr(i, 1), p, inFace, any)) return false;
+      }
+    }
+    const auto addRectangle = [&](const TRectF& r) {
+      inFace = any ? TRectF{std::min(inFace.Left, r.Left), std::min(inFace.Top, r.Top),
+                            std::max(inFace.Right, r.Right), std::max(inFace.Bottom, r.Bottom)}
+                   : r;
+      any = true;
+    };
+    if (f.Underline)
+      addRectangle(TRectF{left, ay - om.otmsUnderscorePosition, right,
+                          ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
+    if (f.StrikeOut)
+      addRectangle(TRectF{left, ay - om.otmsStrikeoutPosition, right,
+                          ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+    // An empty outline's bounds are not a box around nothing: they are measured.
+    if (!any) return false;
+    const auto widened = [](const TRectF& r) {
+      const double margin =
+          1e-6 * (1 + std::max({std::abs(r.Left), std::abs(r.Top), std::abs(r.Right), std::abs(r.Bottom)}));
+      return TRectF{r.Left - margin, r.Top - margin, r.Right + margin, r.Bottom + margin};
+    };
+    box = widened(m.TransformBounds(toDevice.TransformBounds(widened(inFace))));
+    return std::isfinite(box.Left) && std::isfinite(box.Top) && std::isfinite(box.Right) &&
+           std::isfinite(box.Bottom);
+  };
 
   const bool clipped = (options & emr::ETO_CLIPPED) != 0;
   if (clipped) {
@@ -193,12 +296,13 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     font.SetHeight(height < 0 ? -faceHeight : faceHeight);
     std::vector<double> advances(count);
     for (std::uint32_t i = 0; i < count; ++i) advances[i] = (at[i + 1].X - at[i].X) * k;
-    DeviceText deviceText{text, font, {ax * k, ay}, advances, ToArgb(s.TextColor), toDevice, &glyphPath};
+    DeviceText deviceText{text, font, {ax * k, ay}, advances, ToArgb(s.TextColor), toDevice, nullptr, glyphBounds,
+                          glyphBox};
     SyncClip();
     if (FDevice.DrawText(deviceText)) return;
   }
   SyncClip();
-  FDevice.FillGlyphs(Brush(ToArgb(s.TextColor)), glyphPath);
+  FDevice.FillGlyphs(Brush(ToArgb(s.TextColor)), glyphPath());
 }
 
 void Playback::DrawBitmap(const Bitmap& image, TRectF dest, TRectF src, std::uint32_t rop, double alpha) {

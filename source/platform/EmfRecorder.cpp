@@ -18,11 +18,15 @@ constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 constexpr int kRefPixelsX = 1920, kRefPixelsY = 1440, kRefMmX = 508, kRefMmY = 381;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(v >> 8));
+  const std::size_t at = out.size();
+  out.resize(at + 2);
+  out[at] = std::uint8_t(v);
+  out[at + 1] = std::uint8_t(v >> 8);
 }
 void PutF(std::vector<std::uint8_t>& out, double v) {
   const float f = float(v);
@@ -397,6 +401,9 @@ void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font&
 }
 
 void EmfRecorder::SelectFont(const Font& font, int height) {
+  // The font just selected, still selected: its record need not be made again to be found.
+  if (FSelected[kFont] != 0 && FSelected[kFont] == FLastFontHandle && height == FLastFontHeight && font == FLastFont)
+    return;
   std::vector<std::uint8_t> body;
   Put32(body, std::uint32_t(height));
   Put32(body, 0);  // width
@@ -411,6 +418,9 @@ void EmfRecorder::SelectFont(const Font& font, int height) {
   const UnicodeString& name = font.GetName();
   for (std::size_t i = 0; i < 32; ++i) Put16(body, i < name.size() && i < 31 ? name[i] : 0);
   SelectCreated(kFont, emr::EXTCREATEFONTINDIRECTW, body);
+  FLastFont = font;
+  FLastFontHeight = height;
+  FLastFontHandle = FSelected[kFont];
 }
 
 bool EmfRecorder::DrawText(const DeviceText& text) {
@@ -458,7 +468,19 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   while ((FBytes.size() - FRecordStart) % 4 != 0) FBytes.push_back(0);
   for (std::int32_t d : dx) Put32(FBytes, std::uint32_t(d));
   End();
-  if (text.Outline) Extend(text.Outline->GetBounds(&FDeviceTransform));
+  if (text.Outline) {
+    Extend(text.Outline->GetBounds(&FDeviceTransform));
+  } else if (text.OutlineBounds) {
+    // The header keeps the bounds in whole pixels: text whose box lies within the whole pixels of the bounds
+    // so far cannot widen them, and its outline is not measured.
+    TRectF box;
+    const bool within = FHasBounds && text.OutlineBox && text.OutlineBox(FDeviceTransform, box) &&
+                        std::floor(box.Left) >= std::floor(FBounds.Left) &&
+                        std::floor(box.Top) >= std::floor(FBounds.Top) &&
+                        std::ceil(box.Right) <= std::ceil(FBounds.Right) &&
+                        std::ceil(box.Bottom) <= std::ceil(FBounds.Bottom);
+    if (!within) Extend(text.OutlineBounds(FDeviceTransform));
+  }
   return true;
 }
 
@@ -770,6 +792,7 @@ void EmfRecorder::Close() {
   Put32(header, kRefMmX * 1000);
   Put32(header, kRefMmY * 1000);
   std::copy(header.begin(), header.end(), FBytes.begin());
+  FBytes.shrink_to_fit();  // the recording is kept: not the room it grew into
   const int width = FTarget.HasSetSize() ? FTarget.GetWidth() : 0, height = FTarget.HasSetSize() ? FTarget.GetHeight() : 0;
   FTarget.SetBytes(std::move(FBytes));
   FTarget.SetWidth(width);

@@ -89,6 +89,10 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   std::map<std::string, std::uint32_t> FObjects;  // record type and body -> handle
   std::uint32_t FNextHandle = 1;
   std::uint32_t FSelected[kSlotCount] = {};
+  // The font SelectFont selected last, with its height and handle.
+  Font FLastFont;
+  int FLastFontHeight = 0;
+  std::uint32_t FLastFontHandle = 0;
   std::uint32_t FTextColor = 0, FBkColor = 0xFFFFFF, FBkMode = 2, FFillMode = 1, FTextAlign = 0;
   Matrix FWorld;
   Matrix FDeviceTransform;  // the DrawingDevice's current transform

@@ -267,8 +267,22 @@ unsigned FontFace::GlyphIndexOf(char32_t ch) const {
     }
   }
   if (FUnicodeMap == nullptr) return 0;
+  // Other faces look each character up in the Unicode map alone, so the answer is kept; the map stays the
+  // face's selected one from the first look-up on, as it did when each look-up selected it.
+  std::uint32_t* kept = nullptr;
+  if (ch < 0x10000 && !IsSymbolFont()) {
+    auto& page = FBmpGlyphs[ch >> 8];
+    if (page == nullptr) {
+      page = std::make_unique<GlyphPage>();
+      page->fill(kUnknownGlyph);
+    }
+    kept = &(*page)[ch & 0xFF];
+    if (*kept != kUnknownGlyph) return *kept;
+  }
   FT_Set_Charmap(FFace, FUnicodeMap);
-  return FT_Get_Char_Index(FFace, ch);
+  const unsigned index = FT_Get_Char_Index(FFace, ch);
+  if (kept != nullptr) *kept = index;
+  return index;
 }
 
 FontFace::Glyph FontFace::FindGlyph(char32_t ch) const {
@@ -521,10 +535,10 @@ constexpr std::size_t kMaxKeptOutlineCoords = std::size_t(1) << 20;
 
 }  // namespace
 
-void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
+const FontFace::GlyphOutline* FontFace::KeptOutline(unsigned index) const {
   auto it = FGlyphOutlines.find(index);
   if (it == FGlyphOutlines.end()) {
-    if (FT_Load_Glyph(FFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return;
+    if (FT_Load_Glyph(FFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return nullptr;
     GlyphOutline kept;
     if (FFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline& outline = FFace->glyph->outline;
@@ -538,6 +552,12 @@ void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& 
       OutlineRecorder recorder{kept.Steps, kept.Coords};
       FT_Outline_Decompose(&outline, &funcs, &recorder);
     }
+    for (std::size_t at = 0; at + 1 < kept.Coords.size(); at += 2) {
+      const std::int64_t x = kept.Coords[at], y = kept.Coords[at + 1];
+      if (at == 0) kept.Extent = {x, y, x, y};
+      kept.Extent = {std::min(kept.Extent[0], x), std::min(kept.Extent[1], y), std::max(kept.Extent[2], x),
+                     std::max(kept.Extent[3], y)};
+    }
     if (FGlyphOutlineCoords + kept.Coords.size() > kMaxKeptOutlineCoords) {
       FGlyphOutlines.clear();
       FGlyphOutlineCoords = 0;
@@ -545,7 +565,47 @@ void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& 
     FGlyphOutlineCoords += kept.Coords.size();
     it = FGlyphOutlines.emplace(index, std::move(kept)).first;
   }
-  const GlyphOutline& kept = it->second;
+  return &it->second;
+}
+
+void FontFace::AddGlyphBox(unsigned index, TPointF origin, TRectF& box, bool& any) const {
+  const GlyphOutline* kept = KeptOutline(index);
+  if (kept == nullptr || kept->Coords.empty()) return;
+  const TRectF glyph{origin.X + kept->Extent[0] / 64.0, origin.Y - kept->Extent[3] / 64.0,
+                     origin.X + kept->Extent[2] / 64.0, origin.Y - kept->Extent[1] / 64.0};
+  box = any ? TRectF{std::min(box.Left, glyph.Left), std::min(box.Top, glyph.Top), std::max(box.Right, glyph.Right),
+                     std::max(box.Bottom, glyph.Bottom)}
+            : glyph;
+  any = true;
+}
+
+bool FontFace::AddTextOutlineBox(std::u16string_view text, TPointF origin, TRectF& box, bool& any) const {
+  const std::lock_guard lock(FMutex);
+  if (NeedsShaping(text)) return false;
+  double x = origin.X;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t ch = NextCodePoint(text, i);
+    const Glyph glyph = FindGlyph(ch);
+    if (glyph.Face != this) {
+      if (!glyph.Face->AddTextOutlineBox(text.substr(start, i - start), {x, origin.Y}, box, any)) return false;
+    } else {
+      AddGlyphBox(glyph.Index, {x, origin.Y}, box, any);
+    }
+    x += AdvanceOf(ch);
+  }
+  return true;
+}
+
+void FontFace::AddGlyphIndexOutlineBox(unsigned index, TPointF origin, TRectF& box, bool& any) const {
+  const std::lock_guard lock(FMutex);
+  AddGlyphBox(index, origin, box, any);
+}
+
+void FontFace::DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const {
+  const GlyphOutline* found = KeptOutline(index);
+  if (found == nullptr) return;
+  const GlyphOutline& kept = *found;
   OutlineAdapter adapter{sink, origin};
   FT_Vector v[3];
   std::size_t at = 0;

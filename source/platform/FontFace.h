@@ -152,6 +152,11 @@ class FontFace {
   // A glyph named by its index in this face (never the fallback's), as text records with glyph indices give.
   void DecomposeGlyphIndex(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;
   int GetGlyphAdvance(unsigned index) const;
+  // Widen box by a box that holds every point DecomposeText (DecomposeGlyphIndex) would give, found from each
+  // glyph's kept extent without decomposing it, and set any when a glyph has points. Curves stay inside
+  // their points; the box is exact up to rounding. False for shaped text: no box is found.
+  bool AddTextOutlineBox(std::u16string_view text, TPointF origin, TRectF& box, bool& any) const;
+  void AddGlyphIndexOutlineBox(unsigned index, TPointF origin, TRectF& box, bool& any) const;
 
   // The font file's bytes; for a collection the whole collection, GetKey().Index naming the face.
   [[nodiscard]] std::vector<std::uint8_t> GetFontData() const;
@@ -167,6 +172,8 @@ class FontFace {
     unsigned Index;
   };
   using AdvancePage = std::array<std::int32_t, 256>;
+  using GlyphPage = std::array<std::uint32_t, 256>;
+  static constexpr std::uint32_t kUnknownGlyph = 0xFFFFFFFF;
 
   void SelectCharmaps();
   void ReadMetrics();
@@ -184,13 +191,19 @@ class FontFace {
   const FontFace& ShapingFace(std::u16string_view text) const;
   int ShapedWidth(std::u16string_view text) const;  // FMutex held
   void DecomposeGlyph(unsigned index, TPointF origin, GlyphOutlineSink& sink) const;  // FMutex held
+  void AddGlyphBox(unsigned index, TPointF origin, TRectF& box, bool& any) const;      // FMutex held
 
   // A glyph's unhinted outline in 26.6 pixels, as its decomposition gives it: a kind per step
   // (0 move, 1 line, 2 conic, 3 cubic) and the step's points as x, y pairs.
+  // Extent: the least and greatest x and y of the points (left, bottom, right, top), when there are any.
   struct GlyphOutline {
     std::vector<std::uint8_t> Steps;
     std::vector<std::int64_t> Coords;
+    std::array<std::int64_t, 4> Extent{};
   };
+  // The glyph's outline, loaded and kept on first use; nullptr when the glyph cannot be loaded. FMutex held;
+  // valid until the next call.
+  const GlyphOutline* KeptOutline(unsigned index) const;
 
   std::shared_ptr<FreeTypeLibrary> FLibrary;
   FontFaceKey FKey;
@@ -209,6 +222,7 @@ class FontFace {
   mutable std::mutex FMutex;
   mutable std::array<std::unique_ptr<AdvancePage>, 256> FBmpAdvances;  // -1: not loaded
   mutable std::unordered_map<char32_t, int> FOtherAdvances;
+  mutable std::array<std::unique_ptr<GlyphPage>, 256> FBmpGlyphs;  // GlyphIndexOf's answers; kUnknownGlyph: not asked
   struct WordHash {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }

@@ -118,6 +118,7 @@ class FontSystem {
     BuildFamilies();
   }
   ~FontSystem() {
+    ForgetRequests();
     FFaces.clear();
     FcConfigDestroy(FConfig);
     FcFini();
@@ -157,6 +158,29 @@ class FontSystem {
     }
     FMatches.emplace(std::move(key), match);
     return match;
+  }
+
+  // The face last given for a request (the name as asked, styles and height), so that text drawn again and
+  // again is not matched and looked up anew; nullptr when the request was not seen since the faces were
+  // last let go.
+  std::shared_ptr<const FontFace> Requested(std::u16string_view name, bool bold, bool italic, int height) {
+    const std::lock_guard lock(FMutex);
+    FRequestKey.assign(name);
+    AppendRequestTail(FRequestKey, bold, italic, height);
+    if (FLastFace != nullptr && FRequestKey == FLastKey) return FLastFace;  // the same request again
+    const auto found = FRequests.find(FRequestKey);
+    if (found == FRequests.end()) return nullptr;
+    FLastKey = FRequestKey;
+    FLastFace = found->second;
+    return FLastFace;
+  }
+  void KeepRequested(std::u16string_view name, bool bold, bool italic, int height,
+                     std::shared_ptr<const FontFace> face) {
+    std::u16string key(name);
+    AppendRequestTail(key, bold, italic, height);
+    const std::lock_guard lock(FMutex);
+    if (FRequests.size() >= kMaxCachedFaces) ForgetRequests();
+    FRequests.emplace(std::move(key), std::move(face));
   }
 
   std::shared_ptr<const FontFace> Face(const FontMatch& match, int height) {
@@ -223,6 +247,19 @@ class FontSystem {
   }
 
  private:
+  // FMutex held.
+  void ForgetRequests() noexcept {
+    FRequests.clear();
+    FLastFace.reset();
+  }
+
+  static void AppendRequestTail(std::u16string& key, bool bold, bool italic, int height) {
+    key += u'\0';
+    key += char16_t((bold ? 2 : 0) | (italic ? 1 : 0));
+    key += char16_t(std::uint32_t(height) & 0xFFFF);
+    key += char16_t(std::uint32_t(height) >> 16);
+  }
+
   static bool HasFamilyName(const FontMatch& match, std::string_view family) {
     return SameTextAscii(match.Family, UTF8ToUnicode(family));
   }
@@ -237,7 +274,10 @@ class FontSystem {
     const auto cached = FFaces.find(id);
     if (cached != FFaces.end()) return cached->second;
     auto face = std::make_shared<const FontFace>(FLibrary, key, family, std::move(fallback), lookup);
-    if (FFaces.size() >= kMaxCachedFaces) FFaces.clear();  // faces in use live on in their holders
+    if (FFaces.size() >= kMaxCachedFaces) {
+      FFaces.clear();  // faces in use live on in their holders
+      ForgetRequests();
+    }
     FFaces.emplace(std::move(id), face);
     return face;
   }
@@ -338,6 +378,10 @@ class FontSystem {
   std::unordered_map<std::string, FontMatch> FMatches;
   std::unordered_map<std::string, std::shared_ptr<const FontFace>> FFaces;
   std::unordered_map<std::uint64_t, FontFaceKey> FFallbacks;  // character and style -> face, no height
+  std::unordered_map<std::u16string, std::shared_ptr<const FontFace>> FRequests;  // see Requested
+  std::u16string FRequestKey;  // the key Requested looks up, kept so that a look-up allocates nothing
+  std::u16string FLastKey;     // the request Requested found last, and its face
+  std::shared_ptr<const FontFace> FLastFace;
 };
 
 }  // namespace
@@ -357,7 +401,11 @@ FontMatch Fonts::Match(std::u16string_view name, bool bold, bool italic) {
 
 std::shared_ptr<const FontFace> Fonts::GetFace(std::u16string_view name, FontStyles style, int height) {
   FontSystem& system = FontSystem::Get();
-  return system.Face(system.Match(name, style.Contains(FontStyle::Bold), style.Contains(FontStyle::Italic)), height);
+  const bool bold = style.Contains(FontStyle::Bold), italic = style.Contains(FontStyle::Italic);
+  if (auto face = system.Requested(name, bold, italic, height)) return face;
+  auto face = system.Face(system.Match(name, bold, italic), height);
+  system.KeepRequested(name, bold, italic, height, face);
+  return face;
 }
 
 std::shared_ptr<const FontFace> Fonts::GetFace(const Font& font) {

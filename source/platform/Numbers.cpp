@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "Exceptions.h"
 
@@ -20,6 +22,37 @@ std::optional<std::string> SpecialValue(double value) {
   if (std::isnan(value)) return std::string("NAN");
   if (std::isinf(value)) return std::string(value < 0 ? "-INF" : "INF");
   return std::nullopt;
+}
+
+// FormatFixed's digits found from the value scaled in extended precision, where they can be: up to six
+// decimals of values below 1e9 in magnitude, whose scaled value (off by under 1e-4 at most) is not near a
+// tie; the nearest integer is then the one the exact value rounds to. nullopt where to_chars must decide.
+std::optional<std::string> ScaledFixed(double value, int decimals) {
+  static constexpr long double kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if constexpr (std::numeric_limits<long double>::digits < 64) return std::nullopt;
+  if (decimals > 6 || !(std::abs(value) < 1e9)) return std::nullopt;
+  const bool negative = value < 0;
+  const long double scaled = static_cast<long double>(negative ? -value : value) * kPowers[decimals];
+  const auto whole = static_cast<std::uint64_t>(scaled);  // below 1e15: truncation is the floor
+  const long double fraction = scaled - static_cast<long double>(whole);
+  if (std::abs(fraction - 0.5L) < 1e-4L) return std::nullopt;
+  const std::uint64_t n = whole + (fraction > 0.5L ? 1 : 0);
+  const auto power = static_cast<std::uint64_t>(kPowers[decimals]);
+  char buf[48];
+  char* end = buf;
+  // "-0.00" is written without its sign.
+  if (negative && n != 0) *end++ = '-';
+  end = std::to_chars(end, buf + 24, n / power).ptr;
+  if (decimals > 0) {
+    *end++ = '.';
+    std::uint64_t rest = n % power;
+    for (int i = decimals; i-- > 0;) {
+      end[i] = char('0' + rest % 10);
+      rest /= 10;
+    }
+    end += decimals;
+  }
+  return std::string(buf, end);
 }
 
 }  // namespace
@@ -89,6 +122,7 @@ std::string FormatFixed(double value, int decimals) {
   if (auto special = SpecialValue(value)) return *special;
   if (decimals < 0) decimals = 0;
   if (decimals > 30) decimals = 30;
+  if (auto scaled = ScaledFixed(value, decimals)) return std::move(*scaled);
   char buf[400];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   std::string out(buf, res.ptr);

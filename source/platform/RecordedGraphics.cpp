@@ -343,7 +343,7 @@ void DeviceSink::Flush() {
   font.SetStyle(style);
   font.SetPitchAndFamily(FRunPitchAndFamily);
   const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace,
-                       outlines.GetPointCount() > 0 ? &outlines : nullptr};
+                       outlines.GetPointCount() > 0 ? &outlines : nullptr, {}, {}};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
     for (const RunGlyph& g : FRunGlyphs)

@@ -55,6 +55,8 @@ void TkwvDOCXPage::Draw(Canvas& canvas, int width, int height, int /*xDPI*/, int
   });
 }
 
+void TkwvDOCXPage::ReleaseDrawing() noexcept { FRecording.reset(); }
+
 // ---------------------------------------------------------------------------------------------------------
 // TkwvWordDocument
 

@@ -8,6 +8,7 @@
 
 #include "Lists.h"
 #include "kwWordDocumentHandler.h"
+#include "kwPageElements.h"
 #include "kwWordDOMPage.h"
 #include "kwvClasses.h"
 
@@ -22,7 +23,7 @@ class TkwvDOCXDocument;
 // One laid-out page of a word-processing document. Its lists refer to items of the document's pages and
 // sections; the document outlives its pages. The page's recording is made on the first Draw and kept. Not
 // thread-safe.
-class TkwvDOCXPage : public TkwBasePage {
+class TkwvDOCXPage : public TkwBasePage, public IkwReleasableDrawing {
  public:
   explicit TkwvDOCXPage(TkwBaseDocument* document);
   ~TkwvDOCXPage() override;
@@ -40,6 +41,7 @@ class TkwvDOCXPage : public TkwBasePage {
   // rotation other than the seven page rotations leaves it white. The resolutions are not used.
   using TkwBasePage::Draw;
   void Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI, int rotation) override;
+  void ReleaseDrawing() noexcept override;
 
  private:
   void Record();

@@ -226,7 +226,7 @@ TEST(EmfDeviceTextTest, HugeAdvancesStayInRange) {
     const double advances[] = {1e12, -3e12, 5};
     Path outline;
     outline.AddRectangle({0, 0, 10, 10});
-    EXPECT_TRUE(recorder.DrawText({u"abc", font, {2e9, -2e9}, advances, 0xFF000000, Matrix(), &outline}));
+    EXPECT_TRUE(recorder.DrawText({u"abc", font, {2e9, -2e9}, advances, 0xFF000000, Matrix(), &outline, {}, {}}));
   }
   EmfReader reader(m.GetBytes());
   EmfRecord record;
@@ -242,6 +242,67 @@ TEST(EmfDeviceTextTest, HugeAdvancesStayInRange) {
     EXPECT_LE(std::abs(pen), 1000000000);
   }
   EXPECT_EQ(texts, 1);
+}
+
+// The recording's bounds hold the glyphs' outlines as exactly when the text stays text as when it is filled
+// as outlines, under a plain and a turned, scaled placement.
+TEST(EmfDeviceTextTest, TextKeepsTheBoundsOfItsOutlines) {
+  struct DecliningDevice : TransformedDevice {
+    using TransformedDevice::TransformedDevice;
+    bool DrawText(const DeviceText&) override { return false; }
+  };
+  const auto headerBounds = [](const Metafile& m) {
+    const EmfRecordView v(m.GetBytes());
+    return std::vector<std::int32_t>{v.I32(8), v.I32(12), v.I32(16), v.I32(20)};
+  };
+  const struct {
+    const char* Name;
+    std::u16string Text;
+    std::uint32_t Align;
+    int Height;
+  } cases[] = {
+      {"top left", u"Halo Welt", 0, -24},
+      {"baseline centre", u"gyp Qj", emr::TA_BASELINE | emr::TA_CENTER, -37},
+      {"bottom right, cell height", u"Wolke", emr::TA_BOTTOM | emr::TA_RIGHT, 31},
+  };
+  for (const auto& c : cases) {
+    for (const Matrix& fixed : {Matrix(), Matrix(0, 1.3, -1.3, 0, 150.5, 7.25)}) {
+      SCOPED_TRACE(std::string(c.Name) + (fixed.IsIdentity() ? "" : ", turned"));
+      Metafile source;
+      source.LoadFromBytes(TextEmf(c.Text, c.Align, 0, c.Height));
+      Metafile asText, asOutlines;
+      {
+        EmfRecorder recorder(asText);
+        TransformedDevice device(recorder, fixed);
+        PlayMetafile(source, device, {0, 0, 200, 100});
+      }
+      {
+        EmfRecorder recorder(asOutlines);
+        DecliningDevice device(recorder, fixed);
+        PlayMetafile(source, device, {0, 0, 200, 100});
+      }
+      ASSERT_EQ(Scan(asText).Texts.size(), 1u);
+      ASSERT_EQ(Scan(asOutlines).Paths, 1);
+      EXPECT_EQ(headerBounds(asText), headerBounds(asOutlines));
+    }
+  }
+  // Runs after the first, inside or across the bounds so far, into one recording.
+  for (const Matrix& fixed : {Matrix(), Matrix(0, 1.3, -1.3, 0, 150.5, 7.25)}) {
+    Metafile asText, asOutlines;
+    for (Metafile* target : {&asText, &asOutlines}) {
+      EmfRecorder recorder(*target);
+      TransformedDevice keeping(recorder, fixed);
+      DecliningDevice declining(recorder, fixed);
+      for (const auto& c : cases) {
+        Metafile source;
+        source.LoadFromBytes(TextEmf(c.Text, c.Align, 0, c.Height));
+        PlayMetafile(source, target == &asText ? static_cast<DrawingDevice&>(keeping) : declining,
+                     {0, 0, 200, 100});
+      }
+    }
+    ASSERT_EQ(Scan(asText).Texts.size(), 3u);
+    EXPECT_EQ(headerBounds(asText), headerBounds(asOutlines));
+  }
 }
 
 // A device that keeps no text gets the outlines, filled as before.

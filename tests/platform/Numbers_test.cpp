@@ -1,7 +1,11 @@
 #include "Numbers.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,33 @@ TEST(NumbersTest, FixedFormats) {
   EXPECT_EQ(FormatFixedTrim(-0.00001, 3), "0");
   EXPECT_EQ(FormatFixedTrim(12, 3), "12");
   EXPECT_EQ(FormatFixedTrim(1e20, 2), "100000000000000000000");
+}
+
+// Fixed formats round the exact binary value, whatever path finds the digits: checked against printf's exact
+// rounding over values of many sizes, near ties and at them.
+TEST(NumbersTest, FixedFormatsRoundTheExactValue) {
+  const auto reference = [](double value, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string out = buf;
+    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+    return out;
+  };
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.03125, 1.00005, 2.00015, -3.00025,
+                                123.45675, 999999999.99995, 1e9, -1e9, 4503599627370497.0, 1e-12, 0.99999995};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double unit = double(next() % 2000000) / 1000.0 - 1000.0;
+    const double scale = std::pow(10.0, int(next() % 16) - 6);
+    values.push_back(unit * scale);
+    values.push_back((double(next() % 200000) + 0.5) / 10000.0);  // near ties of four decimals
+  }
+  for (const double v : values)
+    for (int decimals = 0; decimals <= 8; ++decimals) ASSERT_EQ(FormatFixed(v, decimals), reference(v, decimals)) << v;
 }
 
 TEST(NumbersTest, Parsing) {

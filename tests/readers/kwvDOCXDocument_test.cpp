@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
+#include "EmfRecorder.h"
 #include "Fonts.h"
+#include "Metafile.h"
 #include "ZipArchive.h"
 #include "documents/DocumentTestUtil.h"
 #include "kwDOCXDocumentHandler.h"
 #include "kwExceptions.h"
+#include "kwPageElements.h"
 #include "kwWordDOMTextLine.h"
 #include "utils/ooxml/PackageFixtures.h"
 #include "readers/WordPageText.h"
@@ -127,6 +131,33 @@ TEST_F(DOCXDocumentTest, DamagedOptionalPartsAreLeftOut) {
   EXPECT_EQ(PageLines(document, 1),
             (std::vector<std::string>{"The body opens although its optional parts are damaged.",
                                       "A list item keeps its text.", "The last paragraph."}));
+}
+
+// A page lets go of the recording it keeps to draw again faster (a conversion that draws each page once
+// frees it): drawn again, it records itself anew and draws the same.
+TEST_F(DOCXDocumentTest, PageDrawsTheSameAfterItsRecordingIsReleased) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("damaged_parts.docx")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  auto* page = dynamic_cast<TkwBasePage*>(document.GetPage(1));
+  ASSERT_NE(page, nullptr);
+  const auto drawn = [&] {
+    Metafile metafile;
+    metafile.SetWidth(400);
+    metafile.SetHeight(500);
+    {
+      const std::unique_ptr<Canvas> canvas = CreateMetafileCanvas(metafile);
+      page->Draw(*canvas, 400, 500, 96, 96, 0);
+    }
+    const auto bytes = metafile.GetBytes();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  };
+  ReleaseDrawing(*page);  // nothing recorded yet
+  const std::vector<std::uint8_t> first = drawn();
+  ReleaseDrawing(*page);
+  const std::vector<std::uint8_t> again = drawn();
+  EXPECT_GT(first.size(), 500u);
+  EXPECT_EQ(first, again);
 }
 
 // Default tab stops repeat every 720 twips (48 pixels) from the paragraph's left indent (300 twips), not

@@ -190,6 +190,7 @@ int TkwCustomDocumentEngine::WrapText(std::u16string_view text, std::vector<Unic
 }
 
 UnicodeString TkwCustomDocumentEngine::ReplacePageVariables(std::u16string_view text) {
+  if (text.find(u"<%") == std::u16string_view::npos) return UnicodeString(text);  // no variable: as it is
   const auto number = [](int value) {
     const std::string s = std::to_string(value);
     return UnicodeString(s.begin(), s.end());

@@ -253,6 +253,8 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
 
   UnicodeString text;
   std::vector<double> spacing;
+  text.reserve(count);
+  if (!dx.empty()) spacing.reserve(count);
   bool wide = false;
   const auto keep = [&](char16_t c, std::size_t from, std::size_t n) {
     text.push_back(c);

@@ -198,6 +198,8 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     const TkwPageSize exact = ExactSize(size, width, height);
     auto page = std::make_unique<TkwvPDFPage>(DrawIntoMetafile(*source, width, height, exact.Width, exact.Height),
                                               exact);
+    // The page's own recording, if it keeps one, is not needed beside the one just made.
+    ReleaseDrawing(*source);
     page->SetDocument(this);
     // After the loaded file's pages and those assigned before, so no cached file page is replaced.
     const int key = GetFilePageCount() + FAssignedPageCount + 1;
