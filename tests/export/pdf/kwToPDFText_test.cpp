@@ -192,10 +192,11 @@ TEST_F(KwToPDFTextTest, NarrowWordSpacesStayWordBreaks) {
 
 // Corpus pages written again read as their sources do: Arabic lines in composite TrueType fonts with narrow
 // spaces of a simple font between the words and a ligature no installed face has (each line in its order,
-// word for word), and words turned a quarter, stacked and turned 45 degrees letter by letter.
+// word for word), words turned a quarter, stacked and turned 45 degrees letter by letter, and Japanese
+// columns written top to bottom.
 TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
   KW_SKIP_WITHOUT_CORPUS();
-  for (const char* name : {"ArabicCIDTrueType.pdf", "rotated.pdf"}) {
+  for (const char* name : {"ArabicCIDTrueType.pdf", "rotated.pdf", "vertical.pdf"}) {
     SCOPED_TRACE(name);
     const fs::path source = test::CorpusFile(std::string("pdf/") + name);
     if (!fs::exists(source)) {
@@ -208,6 +209,37 @@ TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
         RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
     ASSERT_EQ(status, 0) << said;
     EXPECT_EQ(Text(out), Text(source));
+  }
+}
+
+// Columns written top to bottom stay text written top to bottom, in a font that writes so (Identity-V): they
+// read as the source's, and each column stands where the source's does and runs as far down, the one whose
+// /DW2 steps 1.2 em as well as the one at the default step of one em.
+TEST_F(KwToPDFTextTest, VerticalColumnsStayVerticalText) {
+  const fs::path written = Write("vertical.pdf");
+  if (written.empty()) return;
+  EXPECT_EQ(Text(written), Text(Fixture("vertical.pdf")));
+  const std::string fonts = FontList(written);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(CID TrueType +Identity-V +yes)"))) << fonts;
+  // The words' boxes as pdftotext gives them: the text and its four edges.
+  const auto boxes = [](const fs::path& file) {
+    int status = 0;
+    const std::string html = RunTool("pdftotext -enc UTF-8 -bbox " + Quoted(file) + " -", status);
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    std::vector<std::pair<std::string, std::vector<double>>> found;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+      found.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+    return found;
+  };
+  const auto source = boxes(Fixture("vertical.pdf")), ours = boxes(written);
+  ASSERT_EQ(source.size(), 2u);
+  ASSERT_EQ(ours.size(), source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    SCOPED_TRACE(source[i].first);
+    EXPECT_EQ(ours[i].first, source[i].first);
+    // The page is written in whole pixels at 96 dpi: three quarters of a point either way.
+    for (std::size_t edge = 0; edge < 4; ++edge) EXPECT_NEAR(ours[i].second[edge], source[i].second[edge], 0.75);
   }
 }
 
