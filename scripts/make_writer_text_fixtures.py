@@ -36,8 +36,8 @@ def overprinted(word, x, y):
 
 def vertical_font(base, dw2):
     """A composite font that writes top to bottom, its program not embedded; codes are CIDs and, as the
-    ToUnicode map (object 7) says, the characters themselves."""
-    return ("<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-V /ToUnicode 7 0 R /DescendantFonts "
+    ToUnicode map (the object after the three fonts) says, the characters themselves."""
+    return ("<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-V /ToUnicode 8 0 R /DescendantFonts "
             "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) /Ordering "
             "(Identity) /Supplement 0 >> /DW 1000 %s /FontDescriptor << /Type /FontDescriptor /FontName /%s "
             "/Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 "
@@ -101,10 +101,13 @@ FIXTURES = {
                       "BT /F3 12 Tf 40 120 Td (Spaces) Tj /F2 12 Tf ( ) Tj /F3 12 Tf (of) Tj /F2 12 Tf ( ) Tj "
                       "/F3 12 Tf (their own) Tj ET "
                       "BT /F3 12 Tf 40 90 Td [(Kerned) ( ) 150 (spaces) ( ) 150 (between words)] TJ ET"),
-    # Columns written top to bottom: kana at the default step of one em, ideographs at the 1.2 em /DW2 gives.
-    "vertical": ([vertical_font("QXMincho", ""), vertical_font("QXGothic", "/DW2 [880 -1200]")],
+    # Columns written top to bottom: kana at the default step of one em, ideographs at the 1.2 em /DW2 gives,
+    # and one ideograph hanging 0.7 em from its text position, not the usual 0.88.
+    "vertical": ([vertical_font("QXMincho", ""), vertical_font("QXGothic", "/DW2 [880 -1200]"),
+                  vertical_font("QXKaku", "/DW2 [700 -1000]")],
                  "BT /F1 20 Tf 300 180 Td <3042304430463048304A> Tj ET "
-                 "BT /F2 20 Tf 260 180 Td <65E5672C8A9E> Tj ET",
+                 "BT /F2 20 Tf 260 180 Td <65E5672C8A9E> Tj ET "
+                 "BT /F3 20 Tf 220 180 Td <5B57> Tj ET",
                  [VERTICAL_TO_UNICODE]),
 }
 

@@ -514,14 +514,17 @@ bool TkwPDImageDevice::PlaceGlyph(TkwPDState& state, double x, double y, std::ui
   const TkwPDMatrix& tm = state.GetTextMatrix();
   const double sx = size * state.GetHorizScaling() / FTextFont->EmSize;
   const double sy = size / FTextFont->EmSize;
-  // Vertical glyphs hang from the text position by their position vector: the outline is moved by it, so
-  // that the placement's origin is the text position and glyphs of a column share their x.
+  // Vertical glyphs hang from the text position by their position vector. The outline is moved so that the
+  // placement's origin is on the column's axis, at the text position of a glyph hanging by the usual 0.88 em:
+  // a writer whose font keeps the default vertical metrics puts the glyph where it is drawn here.
   if (state.GetFont()->WritingMode() == TkwWritingMode::wmVertical && glyph->GetPointCount() > 0) {
+    constexpr double kUsualHang = 0.88;
+    const auto [vx, vy] = VerticalOrigin(*FTextFont, *state.GetFont(), code);
+    y -= (vy - kUsualHang) * size;
     auto [hung, added] = FTextFont->HungGlyphs.try_emplace(glyph);
     if (added) {
-      const auto [vx, vy] = VerticalOrigin(*FTextFont, *state.GetFont(), code);
       hung->second = *glyph;
-      hung->second.Transform(Matrix(1, 0, 0, 1, -vx * FTextFont->EmSize, vy * FTextFont->EmSize));
+      hung->second.Transform(Matrix(1, 0, 0, 1, -vx * FTextFont->EmSize, kUsualHang * FTextFont->EmSize));
     }
     glyph = &hung->second;
   }

@@ -214,11 +214,19 @@ TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
 
 // Columns written top to bottom stay text written top to bottom, in a font that writes so (Identity-V): they
 // read as the source's, and each column stands where the source's does and runs as far down, the one whose
-// /DW2 steps 1.2 em as well as the one at the default step of one em.
+// /DW2 steps 1.2 em as well as the one at the default step of one em. A glyph that hangs 0.7 em from its
+// text position, not the usual 0.88 the written font keeps, is written from a text position 0.18 em higher.
 TEST_F(KwToPDFTextTest, VerticalColumnsStayVerticalText) {
   const fs::path written = Write("vertical.pdf");
   if (written.empty()) return;
-  EXPECT_EQ(Text(written), Text(Fixture("vertical.pdf")));
+  // Word for word: pdftotext parts blocks by text positions, which the third column's differ by.
+  const auto words = [](const std::string& text) {
+    std::vector<std::string> found;
+    static const std::regex word(R"(\S+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) found.push_back(it->str());
+    return found;
+  };
+  EXPECT_EQ(words(Text(written)), words(Text(Fixture("vertical.pdf"))));
   const std::string fonts = FontList(written);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(CID TrueType +Identity-V +yes)"))) << fonts;
   // The words' boxes as pdftotext gives them: the text and its four edges.
@@ -233,14 +241,21 @@ TEST_F(KwToPDFTextTest, VerticalColumnsStayVerticalText) {
     return found;
   };
   const auto source = boxes(Fixture("vertical.pdf")), ours = boxes(written);
-  ASSERT_EQ(source.size(), 2u);
+  ASSERT_EQ(source.size(), 3u);
   ASSERT_EQ(ours.size(), source.size());
-  for (std::size_t i = 0; i < source.size(); ++i) {
+  // pdftotext boxes a column from its text position: the third is left to the text position's check below.
+  for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(source[i].first);
     EXPECT_EQ(ours[i].first, source[i].first);
     // The page is written in whole pixels at 96 dpi: three quarters of a point either way.
     for (std::size_t edge = 0; edge < 4; ++edge) EXPECT_NEAR(ours[i].second[edge], source[i].second[edge], 0.75);
   }
+  EXPECT_EQ(ours[2].first, source[2].first);
+  const std::string content = Content(written);
+  std::smatch at;
+  ASSERT_TRUE(std::regex_search(content, at, std::regex(R"((21\d\.\d+|22\d\.\d+) ([0-9.]+) Td)"))) << content;
+  EXPECT_NEAR(std::stod(at[1]), 220, 0.75);
+  EXPECT_NEAR(std::stod(at[2]), 180 + (0.88 - 0.7) * 20, 0.1);
 }
 
 // A composite font without /ToUnicode whose program names four of its five glyphs: those are written as
