@@ -6,7 +6,8 @@ them cjk-latin.rtf, Chinese and a check mark amid Latin words in a Latin font. T
 invisible, or filled and stroked; a word made bold by printing each letter four times a little apart; and
 faces whose names tell nothing, whose font descriptors give kind, weight and slant; a word turned 45
 degrees and placed letter by letter; and word spaces
-narrower than a sixth of the em (by the font's widths, shown in a font of their own, or narrowed by TJ).
+narrower than a sixth of the em (by the font's widths, shown in a font of their own, or narrowed by TJ);
+kana and ideographs written top to bottom (Identity-V), one column at the default step, one at 1.2 em.
 The cross-reference table is written with its offsets.
 
 usage: make_writer_text_fixtures.py [OUT_DIR]
@@ -31,6 +32,22 @@ def overprinted(word, x, y):
                 parts.append("1 0 0 1 %.2f %.2f Tm (%s) Tj" % (x + dx, y + dy, ch))
         x += widths[ch] * 20 / 1000
     return "BT /F1 20 Tf " + " ".join(parts) + " ET"
+
+
+def vertical_font(base, dw2):
+    """A composite font that writes top to bottom, its program not embedded; codes are CIDs and, as the
+    ToUnicode map (the object after the three fonts) says, the characters themselves."""
+    return ("<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-V /ToUnicode 8 0 R /DescendantFonts "
+            "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) /Ordering "
+            "(Identity) /Supplement 0 >> /DW 1000 %s /FontDescriptor << /Type /FontDescriptor /FontName /%s "
+            "/Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 "
+            "/StemV 80 >> >>] >>" % (base, base, dw2, base))
+
+
+VERTICAL_TO_UNICODE = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /QX-UCS def "
+                       "/CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                       "2 beginbfrange <3040> <30FF> <3040> <4E00> <9FFF> <4E00> endbfrange endcmap "
+                       "CMapName currentdict /CMap defineresource pop end end")
 
 
 def narrow_space_font(base, first, last, space, other):
@@ -84,6 +101,14 @@ FIXTURES = {
                       "BT /F3 12 Tf 40 120 Td (Spaces) Tj /F2 12 Tf ( ) Tj /F3 12 Tf (of) Tj /F2 12 Tf ( ) Tj "
                       "/F3 12 Tf (their own) Tj ET "
                       "BT /F3 12 Tf 40 90 Td [(Kerned) ( ) 150 (spaces) ( ) 150 (between words)] TJ ET"),
+    # Columns written top to bottom: kana at the default step of one em, ideographs at the 1.2 em /DW2 gives,
+    # and one ideograph hanging 0.7 em from its text position, not the usual 0.88.
+    "vertical": ([vertical_font("QXMincho", ""), vertical_font("QXGothic", "/DW2 [880 -1200]"),
+                  vertical_font("QXKaku", "/DW2 [700 -1000]")],
+                 "BT /F1 20 Tf 300 180 Td <3042304430463048304A> Tj ET "
+                 "BT /F2 20 Tf 260 180 Td <65E5672C8A9E> Tj ET "
+                 "BT /F3 20 Tf 220 180 Td <5B57> Tj ET",
+                 [VERTICAL_TO_UNICODE]),
 }
 
 
@@ -91,7 +116,7 @@ def stream(data):
     return "<< /Length %d >>\nstream\n%s\nendstream" % (len(data), data)
 
 
-def build(fonts, content):
+def build(fonts, content, streams=()):
     names = " ".join("/F%d %d 0 R" % (i + 1, 5 + i) for i in range(len(fonts)))
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -114,6 +139,8 @@ def build(fonts, content):
                            "/FontBBox [-200 -250 1200 950] /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 >>"
                            % (base, flags, weight, angle))
     objects += descriptors
+    # Streams the fonts refer to, numbered on from the descriptors.
+    objects += [stream(data) for data in streams]
     out = "%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -135,9 +162,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "cjk-latin.rtf"), "w") as f:
         f.write(RTF)
-    for name, (fonts, content) in FIXTURES.items():
+    for name, fixture in FIXTURES.items():
         with open(os.path.join(out, name + ".pdf"), "wb") as f:
-            f.write(build(fonts, content))
+            f.write(build(*fixture))
 
 
 if __name__ == "__main__":

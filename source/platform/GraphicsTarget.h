@@ -33,6 +33,9 @@ struct GlyphText {
   bool Bold = false;
   bool Italic = false;
   std::uint8_t PitchAndFamily = 0;
+  // Written top to bottom: the outline's origin is where the glyph hangs from, and Advance runs down the
+  // outline's y.
+  bool Vertical = false;
 };
 
 // Token of a saved graphics state; 0 is never handed out.

@@ -239,6 +239,7 @@ class DeviceSink {
   bool FRunBold = false;
   bool FRunItalic = false;
   std::uint8_t FRunPitchAndFamily = 0;
+  bool FRunVertical = false;
   // The last glyph's start along x in the run's glyph space, and its characters.
   double FLastGlyphStart = 0;
   std::u16string FLastGlyphText;
@@ -246,7 +247,8 @@ class DeviceSink {
 
 bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
   if (!FRunOpen || brush.GetColor() != FRunColor || text.FontName != FRunFont || text.EmSize != FRunEm ||
-      text.Bold != FRunBold || text.Italic != FRunItalic || text.PitchAndFamily != FRunPitchAndFamily)
+      text.Bold != FRunBold || text.Italic != FRunItalic || text.PitchAndFamily != FRunPitchAndFamily ||
+      text.Vertical != FRunVertical)
     return false;
   const double tolerance = 1e-6 * (std::abs(FRunPlace.M11()) + std::abs(FRunPlace.M12()) + std::abs(FRunPlace.M21()) +
                                    std::abs(FRunPlace.M22()));
@@ -254,6 +256,8 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
       std::abs(place.M21() - FRunPlace.M21()) > tolerance || std::abs(place.M22() - FRunPlace.M22()) > tolerance)
     return false;
   at = FRunInverse.TransformPoint({place.Dx(), place.Dy()});
+  // A vertical run goes down the outline's y: along it is the run's x.
+  if (FRunVertical) at = {at.Y, -at.X};
   const double em = FRunEm;
   if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.Y) > em / 20 || at.X < FRunPen - em / 2 ||
       at.X > FRunPen + 3 * em)
@@ -290,6 +294,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunBold = text.Bold;
     FRunItalic = text.Italic;
     FRunPitchAndFamily = text.PitchAndFamily;
+    FRunVertical = text.Vertical;
     FRunPlace = place;
     FRunInverse = place;
     FRunInverse.Invert();
@@ -335,14 +340,16 @@ void DeviceSink::Flush() {
     outlines.AddPath(placed, false);
   }
   Font font;
-  font.SetName(FRunFont);
+  // A vertical run is written along its column, in the face named with "@" that writes top to bottom.
+  font.SetName(FRunVertical ? u"@" + FRunFont : FRunFont);
   font.SetHeight(-std::max(1, int(std::nearbyint(FRunEm))));
   FontStyles style;
   if (FRunBold) style.Include(FontStyle::Bold);
   if (FRunItalic) style.Include(FontStyle::Italic);
   font.SetStyle(style);
   font.SetPitchAndFamily(FRunPitchAndFamily);
-  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor, FRunPlace,
+  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor,
+                       FRunVertical ? Matrix(0, 1, -1, 0, 0, 0) * FRunPlace : FRunPlace,
                        outlines.GetPointCount() > 0 ? &outlines : nullptr, {}, {}};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
@@ -503,7 +510,8 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
                              t.Advance,
                              (traits & kTraitBold) != 0,
                              (traits & kTraitItalic) != 0,
-                             std::uint8_t(traits & 0xFF)};
+                             std::uint8_t(traits & 0xFF),
+                             (traits & kTraitVertical) != 0};
         sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text, hashes[d.Outline]);
         break;
       }
@@ -677,7 +685,8 @@ void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, co
   auto& names = FTarget.FFontNames;
   auto& traits = FTarget.FFontTraits;
   const std::uint16_t trait = std::uint16_t(text.PitchAndFamily | (text.Bold ? RecordedGraphics::kTraitBold : 0) |
-                                            (text.Italic ? RecordedGraphics::kTraitItalic : 0));
+                                            (text.Italic ? RecordedGraphics::kTraitItalic : 0) |
+                                            (text.Vertical ? RecordedGraphics::kTraitVertical : 0));
   if (FLastFont >= names.size() || names[FLastFont] != text.FontName || traits[FLastFont] != trait) {
     std::u16string key(text.FontName);
     key += char16_t(trait);

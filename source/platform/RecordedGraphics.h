@@ -144,9 +144,10 @@ class RecordedGraphics {
   std::vector<TextGlyph> FTextGlyphs;
   std::vector<char16_t> FTextUnits;
   std::vector<std::u16string> FFontNames;
-  // Per font name: the traits of its face, the pitch-and-family byte with kTraitBold and kTraitItalic.
+  // Per font name: the traits of its face, the pitch-and-family byte with kTraitBold and kTraitItalic, and
+  // kTraitVertical for glyphs written top to bottom.
   std::vector<std::uint16_t> FFontTraits;
-  static constexpr std::uint16_t kTraitBold = 0x100, kTraitItalic = 0x200;
+  static constexpr std::uint16_t kTraitBold = 0x100, kTraitItalic = 0x200, kTraitVertical = 0x400;
   std::size_t FHeldBytes = 0;  // image pixels and dash patterns, which the vectors' capacities leave out
 };
 

@@ -376,6 +376,61 @@ TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {
   EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"T", u"Te", u"es"}));
 }
 
+// Glyphs written top to bottom, each hanging from its place down a column at a step of 1.2 em, gather into
+// one run (through serialising too) that reaches the metafile in a face named with "@", along a baseline
+// that goes down the page from the first glyph's place; glyphs beside the column, or horizontal glyphs of
+// the same font, make runs of their own.
+TEST(RecordedGraphicsTextTest, VerticalGlyphsGatherDownTheirColumn) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  {
+    GraphicsRecorder recorder(recording);
+    const Path outline = Outline();
+    const auto vertical = [&](char16_t c, double x, double y) {
+      const std::u16string text(1, c);
+      recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, x, y),
+                             GlyphText{text, u"F1", 1000, 1200, false, false, 0, true});
+    };
+    vertical(u'\u3042', 50, 10);
+    vertical(u'\u3044', 50, 22);
+    vertical(u'\u3046', 50, 34);
+    vertical(u'\u65E5', 30, 10);  // another column
+    recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 30, 22),
+                           GlyphText{u"x", u"F1", 1000, 600});
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    Reloaded(recording).Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"\u3042\u3044\u3046", u"\u65E5", u"x"}));
+  std::vector<std::u16string> faces;
+  std::vector<std::array<float, 6>> worlds;
+  EmfReader reader(metafile.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record)) {
+    const EmfRecordView v(record.Data);
+    if (record.Type == emr::EXTCREATEFONTINDIRECTW) {
+      std::u16string face;
+      for (std::size_t i = 0; i < 32 && v.U16(40 + 2 * i) != 0; ++i) face += char16_t(v.U16(40 + 2 * i));
+      faces.push_back(face);
+    } else if (record.Type == emr::SETWORLDTRANSFORM) {
+      worlds.push_back({v.F32(8), v.F32(12), v.F32(16), v.F32(20), v.F32(24), v.F32(28)});
+    }
+  }
+  ASSERT_FALSE(faces.empty());
+  EXPECT_EQ(faces.front(), u"@F1");
+  EXPECT_EQ(faces.back(), u"F1");
+  // The first run's baseline: its x axis goes down the page, from the column's first place.
+  ASSERT_FALSE(worlds.empty());
+  const std::array<float, 6>& w = worlds.front();
+  EXPECT_NEAR(w[0], 0, 1e-6);
+  EXPECT_GT(w[1], 0);
+  EXPECT_LT(w[2], 0);
+  EXPECT_NEAR(w[3], 0, 1e-6);
+  EXPECT_NEAR(w[4], 50, 1e-3);
+  EXPECT_NEAR(w[5], 10, 1e-3);
+}
+
 // Right-to-left letters drawn left to right, as pages show them, reach the metafile in reading order; a run
 // with Latin letters in it stays in drawing order.
 TEST(RecordedGraphicsTextTest, RightToLeftRunsReadFromTheRight) {

@@ -19,6 +19,13 @@ constexpr const char* CRLF = "\r\n";
 
 bool StartsWithAt(std::u16string_view name) noexcept { return !name.empty() && name.front() == u'@'; }
 
+// Characters that stand upright in a column written top to bottom: ideographs, kana, Hangul, full-width
+// forms and CJK punctuation.
+bool IsUprightInColumn(char16_t c) noexcept {
+  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
 // The point size of a font from its em height in pixels, fractions kept.
 double PointSize(const Font& font) noexcept {
   return std::abs(double(font.GetHeight())) * 72.0 / kScreenPixelsPerInch;
@@ -437,11 +444,13 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const double inputScale = EngineScreenPPI() / Resolution(GetInputXRes());
   const double mult = GetPixelToPointMultiplier();
 
-  // 1. Vertical writing for ideographs in an "@" face.
+  // 1. Vertical writing for ideographs in an "@" face: the run's baseline goes down the column, and its
+  // glyphs are written upright, turned back by a quarter turn, in a font that writes top to bottom.
   double angle = store.GetAngle();
   if (item.GetEmHeight() > 0) angle += item.GetExactAngle() - item.GetRotationAngle();
+  const double lineAngle = angle;
   bool identityH = true;
-  if (!T.empty() && T[0] >= 0x4E00 && T[0] <= 0x9FFF && StartsWithAt(F.GetName())) {
+  if (!T.empty() && IsUprightInColumn(T[0]) && StartsWithAt(F.GetName())) {
     identityH = false;
     angle += 90;
   }
@@ -464,6 +473,9 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   const TSize extent = GetWideTextExtent(T, F);
   const double theta = angle * std::numbers::pi / 180;
   const double sn = std::sin(theta), cs = std::cos(theta);
+  // The origin and the pen go along the line, which a column turns away from its glyphs.
+  const double lineTheta = lineAngle * std::numbers::pi / 180;
+  const double lineSn = std::sin(lineTheta), lineCs = std::cos(lineTheta);
   // Every run of the line stands on the baseline the engine lays text on: the item font's ascent below its top.
   const double ascent = FRunAscent >= 0 ? FRunAscent
                                         : size * double(PointsToPixels(trueType ? font.GetFontInfo().FfiFontBBox.Top
@@ -471,8 +483,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
                                               1000.0;
   const double asc = ascent * inputScale;
   const double A = PixelToPointY(page, Y) - PixelToPointY(page, Y + asc);
-  const double x0 = PixelToPointX(X) + A * sn;
-  const double y0 = PixelToPointY(page, Y) - A * cs;
+  const double x0 = PixelToPointX(X) + A * lineSn;
+  const double y0 = PixelToPointY(page, Y) - A * lineCs;
   const double tlx = PixelToPointX(X), tly = PixelToPointY(page, Y);
   const double w = extent.cx * mult, h = extent.cy * mult;
   const double blx = tlx + h * sn, bly = tly - h * cs;
@@ -508,6 +520,21 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   if (!trueType) {
     advance = extent.cx;
     show = "(" + EscapePDFLiteral(LatinBytes(T)) + ") Tj";
+  } else if (cid && tjMode && !identityH) {
+    // Down a column each glyph steps by the written font's vertical advance, one em; a move after it puts
+    // the next where the source's advance put it.
+    const TkwWordArray& clusters = store.GetLogClust();
+    std::vector<double> stepOf(glyphs.size(), 0);
+    for (std::size_t j = 0; j < T.size() && !glyphs.empty(); ++j)
+      stepOf[j < clusters.size() ? std::min<std::size_t>(clusters[j], glyphs.size() - 1) : 0] += s(j);
+    show = "[<";
+    for (std::size_t m = 0; m < glyphs.size(); ++m) {
+      show += Hex4(glyphs[m].FID);
+      advance += stepOf[m];
+      const std::string move = size > 0 ? FloatToPDFStr((stepOf[m] * mult / size - 1) * 1000.0) : "0";
+      if (m + 1 < glyphs.size() && move.find_first_not_of("-0.") != std::string::npos) show += "> " + move + " <";
+    }
+    show += ">] TJ";
   } else if (cid && tjMode && !rightToLeft) {
     // Per cluster (in glyph order): the widths of its glyphs and the advances of its characters.
     const TkwWordArray& clusters = store.GetLogClust();
@@ -662,8 +689,8 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
   WriteContent(text + placed);
 
   // 12. Pen.
-  FRunTextX += cs * inputScale * advance;
-  FRunTextY -= sn * inputScale * advance;
+  FRunTextX += lineCs * inputScale * advance;
+  FRunTextY -= lineSn * inputScale * advance;
 
   // 13. Underline and strike-out, from the baseline at the run's size.
   const TkwPDFFontInfo& info = font.GetFontInfo();

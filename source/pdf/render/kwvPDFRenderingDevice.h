@@ -251,16 +251,18 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     // Vertical writing: the position vector of each code shown, and the CID of each glyph index when the
     // codes are glyph indices.
     std::unordered_map<std::uint16_t, std::pair<double, double>> VerticalOrigins;
+    // Vertical writing: each outline of Glyphs moved so that its origin is the text position it hangs from.
+    std::unordered_map<const Path*, Path> HungGlyphs;
     std::vector<int> CIDOfGlyph;
     // The glyph index of each code: of each byte of a simple TrueType font, of each CID of a CFF program
     // wrapped in OpenType. Empty when the codes reach the program as they are.
     std::vector<int> GlyphOfCode;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
-  // Fills a glyph placed by place with brush and hands its characters along when it runs horizontally and
-  // they are known; a glyph whose characters nothing tells is an outline only.
+  // Fills a glyph placed by place with brush and hands its characters along when they are known; a glyph
+  // whose characters nothing tells is an outline only.
   void FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place, double dx,
-                     std::uint16_t code, const AnsiString& charName);
+                     double dy, std::uint16_t code, const AnsiString& charName);
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.

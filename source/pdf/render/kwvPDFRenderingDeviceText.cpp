@@ -514,11 +514,19 @@ bool TkwPDImageDevice::PlaceGlyph(TkwPDState& state, double x, double y, std::ui
   const TkwPDMatrix& tm = state.GetTextMatrix();
   const double sx = size * state.GetHorizScaling() / FTextFont->EmSize;
   const double sy = size / FTextFont->EmSize;
-  // Vertical glyphs hang from the text position by their position vector.
-  if (state.GetFont()->WritingMode() == TkwWritingMode::wmVertical) {
+  // Vertical glyphs hang from the text position by their position vector. The outline is moved so that the
+  // placement's origin is on the column's axis, at the text position of a glyph hanging by the usual 0.88 em:
+  // a writer whose font keeps the default vertical metrics puts the glyph where it is drawn here.
+  if (state.GetFont()->WritingMode() == TkwWritingMode::wmVertical && glyph->GetPointCount() > 0) {
+    constexpr double kUsualHang = 0.88;
     const auto [vx, vy] = VerticalOrigin(*FTextFont, *state.GetFont(), code);
-    x -= vx * size * state.GetHorizScaling();
-    y -= vy * size;
+    y -= (vy - kUsualHang) * size;
+    auto [hung, added] = FTextFont->HungGlyphs.try_emplace(glyph);
+    if (added) {
+      hung->second = *glyph;
+      hung->second.Transform(Matrix(1, 0, 0, 1, -vx * FTextFont->EmSize, kUsualHang * FTextFont->EmSize));
+    }
+    glyph = &hung->second;
   }
   const double ty = y + state.GetRise();
   place = Matrix(tm.GetM11() * sx, -tm.GetM12() * sx, -tm.GetM21() * sy, tm.GetM22() * sy,
@@ -544,22 +552,30 @@ bool TkwPDImageDevice::GlyphPath(TkwPDState& state, double x, double y, std::uin
   return true;
 }
 
-// A glyph shown along a horizontal line is handed over with the characters it stands for, as text extraction
-// reads them, so that a target that keeps text keeps it; the advance goes into the outline's space. A glyph
+// A glyph is handed over with the characters it stands for, as text extraction reads them, so that a target
+// that keeps text keeps it; the advance (down the column for vertical writing) goes into the outline's space. A glyph
 // whose characters are unknown (a code no map and no program names) is handed over as its outline only.
 void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place,
-                                     double dx, std::uint16_t code, const AnsiString& charName) {
+                                     double dx, double dy, std::uint16_t code, const AnsiString& charName) {
   TkwPDFont& font = *state.GetFont();
   const bool seen = AlphaOf(brush.GetColor()) != 0;
   const double scale = state.GetFontSize() * state.GetHorizScaling() / FTextFont->EmSize;
-  if (font.WritingMode() == TkwWritingMode::wmVertical || scale == 0 || !std::isfinite(dx / scale)) {
+  // A vertical glyph advances down its column by the font's vertical displacement.
+  const bool vertical = font.WritingMode() == TkwWritingMode::wmVertical;
+  const double step = vertical ? -dy * FTextFont->EmSize / state.GetFontSize() : dx / scale;
+  if (scale == 0 || !std::isfinite(step)) {
     if (seen) FGraphics->FillGlyph(brush, glyph, place);
     return;
   }
   UnicodeString text = TkwPDFContentExtractor::ProgramTextOf(font, GetCharCode(), GetCharCodeLength(), code,
                                                              charName, FTextPrograms);
   if (text.empty()) text = TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
-  if (text.find(u'\uFFFD') != UnicodeString::npos) {
+  // Down a column only ideographs, kana, Hangul and full-width forms, which a writer sets upright, go as text.
+  const auto upright = [](char16_t c) {
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+  };
+  if (text.find(u'\uFFFD') != UnicodeString::npos || (vertical && !std::all_of(text.begin(), text.end(), upright))) {
     if (seen) FGraphics->FillGlyph(brush, glyph, place);
     return;
   }
@@ -593,11 +609,11 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
   }
   if (!seen && text.empty()) return;
   FGraphics->FillGlyphText(brush, glyph, place,
-                           GlyphText{text, FTextFontName, FTextFont->EmSize, dx / scale, FTextFontBold,
-                                     FTextFontItalic, FTextFontPitchAndFamily});
+                           GlyphText{text, FTextFontName, FTextFont->EmSize, step, FTextFontBold,
+                                     FTextFontItalic, FTextFontPitchAndFamily, vertical});
 }
 
-void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double /*dy*/,
+void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double dy,
                                 std::uint16_t code, const AnsiString& charName) {
   if (FGraphics == nullptr || FOverBudget || state.GetFont() == nullptr) return;
   int mode = static_cast<int>(state.GetRender());
@@ -612,7 +628,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
   // read. Where the glyph is not filled they go with no opacity.
   const bool fills = (mode == 0 || mode == 2) && !IsPatternFill(state);
-  FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, code, charName);
+  FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, dy, code, charName);
   if ((mode == 0 && !clips) || glyph->GetPointCount() == 0) return;
   Path path = *glyph;
   path.Transform(place);

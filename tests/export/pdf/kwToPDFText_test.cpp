@@ -192,10 +192,11 @@ TEST_F(KwToPDFTextTest, NarrowWordSpacesStayWordBreaks) {
 
 // Corpus pages written again read as their sources do: Arabic lines in composite TrueType fonts with narrow
 // spaces of a simple font between the words and a ligature no installed face has (each line in its order,
-// word for word), and words turned a quarter, stacked and turned 45 degrees letter by letter.
+// word for word), words turned a quarter, stacked and turned 45 degrees letter by letter, and Japanese
+// columns written top to bottom.
 TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
   KW_SKIP_WITHOUT_CORPUS();
-  for (const char* name : {"ArabicCIDTrueType.pdf", "rotated.pdf"}) {
+  for (const char* name : {"ArabicCIDTrueType.pdf", "rotated.pdf", "vertical.pdf"}) {
     SCOPED_TRACE(name);
     const fs::path source = test::CorpusFile(std::string("pdf/") + name);
     if (!fs::exists(source)) {
@@ -209,6 +210,52 @@ TEST_F(KwToPDFTextTest, CorpusPagesReadAsTheirSources) {
     ASSERT_EQ(status, 0) << said;
     EXPECT_EQ(Text(out), Text(source));
   }
+}
+
+// Columns written top to bottom stay text written top to bottom, in a font that writes so (Identity-V): they
+// read as the source's, and each column stands where the source's does and runs as far down, the one whose
+// /DW2 steps 1.2 em as well as the one at the default step of one em. A glyph that hangs 0.7 em from its
+// text position, not the usual 0.88 the written font keeps, is written from a text position 0.18 em higher.
+TEST_F(KwToPDFTextTest, VerticalColumnsStayVerticalText) {
+  const fs::path written = Write("vertical.pdf");
+  if (written.empty()) return;
+  // Word for word: pdftotext parts blocks by text positions, which the third column's differ by.
+  const auto words = [](const std::string& text) {
+    std::vector<std::string> found;
+    static const std::regex word(R"(\S+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) found.push_back(it->str());
+    return found;
+  };
+  EXPECT_EQ(words(Text(written)), words(Text(Fixture("vertical.pdf"))));
+  const std::string fonts = FontList(written);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(CID TrueType +Identity-V +yes)"))) << fonts;
+  // The words' boxes as pdftotext gives them: the text and its four edges.
+  const auto boxes = [](const fs::path& file) {
+    int status = 0;
+    const std::string html = RunTool("pdftotext -enc UTF-8 -bbox " + Quoted(file) + " -", status);
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    std::vector<std::pair<std::string, std::vector<double>>> found;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+      found.push_back({(*it)[5], {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}});
+    return found;
+  };
+  const auto source = boxes(Fixture("vertical.pdf")), ours = boxes(written);
+  ASSERT_EQ(source.size(), 3u);
+  ASSERT_EQ(ours.size(), source.size());
+  // pdftotext boxes a column from its text position: the third is left to the text position's check below.
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(source[i].first);
+    EXPECT_EQ(ours[i].first, source[i].first);
+    // The page is written in whole pixels at 96 dpi: three quarters of a point either way.
+    for (std::size_t edge = 0; edge < 4; ++edge) EXPECT_NEAR(ours[i].second[edge], source[i].second[edge], 0.75);
+  }
+  EXPECT_EQ(ours[2].first, source[2].first);
+  const std::string content = Content(written);
+  std::smatch at;
+  ASSERT_TRUE(std::regex_search(content, at, std::regex(R"((21\d\.\d+|22\d\.\d+) ([0-9.]+) Td)"))) << content;
+  EXPECT_NEAR(std::stod(at[1]), 220, 0.75);
+  EXPECT_NEAR(std::stod(at[2]), 180 + (0.88 - 0.7) * 20, 0.1);
 }
 
 // A composite font without /ToUnicode whose program names four of its five glyphs: those are written as
