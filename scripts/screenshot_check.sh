@@ -40,8 +40,9 @@
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|treesilence|dacolours|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
-# Needs xvfb (xvfb-run) and imagemagick (import, convert), and xdotool for "note", "password", "unsupported",
-# "autosize", "pagedown", "typedpage", "message", "inheritedform" and "treesilence": scripts/packages/oracles.list.
+# Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
+# keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform" and
+# "treesilence"): scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -326,6 +327,8 @@ inside='
     cp "$(dirname "$document")/unreadable.pdf" "$folder/z_unreadable.pdf"
     document=$folder/colour_pages.pdf
   fi
+  # The server may still be starting on a loaded machine: the viewer starts once the display answers.
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
   QT_QPA_PLATFORM=xcb "$1" "$document" & pid=$!
   status=1
   while ((SECONDS < ${KW_SCREENSHOT_SECONDS:-120})); do
