@@ -51,8 +51,7 @@ class BoundsGlyphSink : public GlyphOutlineSink {
     FCurrent = p;
   }
   void QuadTo(TPointF c, TPointF p) override {
-    const TPointF c1{FCurrent.X + 2.0 / 3 * (c.X - FCurrent.X), FCurrent.Y + 2.0 / 3 * (c.Y - FCurrent.Y)};
-    const TPointF c2{p.X + 2.0 / 3 * (c.X - p.X), p.Y + 2.0 / 3 * (c.Y - p.Y)};
+    const auto [c1, c2] = CubicControls(FCurrent, c, p);
     CubicTo(c1, c2, p);
   }
   void CubicTo(TPointF c1, TPointF c2, TPointF p) override {
@@ -185,6 +184,14 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
   // The glyphs and decorations in face pixels, into a sink and the decorations' rectangles to addRectangle.
   const OutlineMetrics& om = face->GetOutlineMetrics();
   const double left = ax * k, right = (ax + width) * k;
+  const auto decorations = [&](const auto& addRectangle) {
+    if (f.Underline)
+      addRectangle(TRectF{left, ay - om.otmsUnderscorePosition, right,
+                          ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
+    if (f.StrikeOut)
+      addRectangle(TRectF{left, ay - om.otmsStrikeoutPosition, right,
+                          ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+  };
   const auto outline = [&](GlyphOutlineSink& sink, const auto& addRectangle) {
     // Complex-script text is shaped as one run: its letters join, whatever advances the record gives them.
     if (!glyphs && (dx.empty() || FontFace::IsShapedText(text))) {
@@ -196,12 +203,7 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
         else face->DecomposeText(std::u16string_view(text).substr(i, 1), p, sink);
       }
     }
-    if (f.Underline)
-      addRectangle(TRectF{left, ay - om.otmsUnderscorePosition, right,
-                          ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
-    if (f.StrikeOut)
-      addRectangle(TRectF{left, ay - om.otmsStrikeoutPosition, right,
-                          ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+    decorations(addRectangle);
   };
   // The outline is built only for a device that does not keep the text; one that does asks its bounds.
   const auto glyphPath = [&] {
@@ -235,12 +237,7 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
                    : r;
       any = true;
     };
-    if (f.Underline)
-      addRectangle(TRectF{left, ay - om.otmsUnderscorePosition, right,
-                          ay - om.otmsUnderscorePosition + std::max(1, om.otmsUnderscoreSize)});
-    if (f.StrikeOut)
-      addRectangle(TRectF{left, ay - om.otmsStrikeoutPosition, right,
-                          ay - om.otmsStrikeoutPosition + std::max(1, om.otmsStrikeoutSize)});
+    decorations(addRectangle);
     // An empty outline's bounds are not a box around nothing: they are measured.
     if (!any) return false;
     const auto widened = [](const TRectF& r) {
