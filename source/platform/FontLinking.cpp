@@ -48,6 +48,7 @@ class LinkConfig {
     FConfig = FcInitLoadConfigAndFonts();
   }
   ~LinkConfig() {
+    if (FCovered != nullptr) FcCharSetDestroy(FCovered);
     if (FConfig != nullptr) FcConfigDestroy(FConfig);
   }
 
@@ -87,13 +88,41 @@ class LinkConfig {
     return found;
   }
 
+  bool Covers(char32_t ch) {
+    const std::lock_guard lock(FMutex);
+    if (FCovered == nullptr) FCovered = TrueTypeCharacters();
+    return FCovered != nullptr && FcCharSetHasChar(FCovered, ch);
+  }
+
  private:
+  // The union of the characters of the installed faces with TrueType outlines.
+  FcCharSet* TrueTypeCharacters() {
+    FcCharSet* all = FcCharSetCreate();
+    if (FConfig == nullptr || all == nullptr) return all;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FONTFORMAT, FC_CHARSET, nullptr);
+    FcFontSet* set = FcFontList(FConfig, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      FcCharSet* covered = nullptr;
+      if (StringOf(set->fonts[i], FC_FONTFORMAT) == "TrueType" &&
+          FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch)
+        FcCharSetMerge(all, covered, nullptr);
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+    return all;
+  }
+
   std::mutex FMutex;
   FcConfig* FConfig = nullptr;
+  FcCharSet* FCovered = nullptr;
 };
 
 }  // namespace
 
 LinkedFont FindTrueTypeFaceFor(std::u16string_view text) { return LinkConfig::Get().Find(CodePoints(text)); }
+
+bool TrueTypeFacesHave(char32_t ch) { return LinkConfig::Get().Covers(ch); }
 
 }  // namespace kw

@@ -105,6 +105,8 @@ void TkwPDImageDevice::StartPage(int nPage, TkwPDState& state) {
   FPen = Pen(MakeArgb(255, 0, 0, 0), 1);
   FBrush = Brush(MakeArgb(255, 255, 255, 255));
   if (!FTransparantBackground) FGraphics->FillRectangle(FBrush, page);
+  // Content fills black until it sets a colour, whether or not it runs through the state's colour first.
+  FBrush = Brush(MakeArgb(255, 0, 0, 0));
   FGraphics->SetClip(page, CombineMode::Replace);
   FGraphics->SetSmoothingMode(FAllowAntiAlias ? SmoothingMode::AntiAlias : SmoothingMode::HighQuality);
   FStateStack.clear();

@@ -288,6 +288,19 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // whether its mode paints.
   bool Type3GlyphPaints(const Path* path);
   const TkwFontMap* FFontList = nullptr;
+  // Whether the font's /ToUnicode gives characters for the code being shown.
+  bool ToUnicodeMapsShownCode(const TkwPDFont& font) const;
+  // Whether the characters of the glyph being shown are the ones its outline shows: a /ToUnicode entry, a
+  // glyph name that the glyph drawn answers to, or (programNamed) the embedded program's own name for it.
+  // A code that only stands for itself is not certain.
+  bool GlyphCharactersCertain(const TkwPDFont& font, const AnsiString& charName, bool programNamed);
+  // Whether installed faces with TrueType outlines have every character of text, blanks aside.
+  bool InstalledFacesHave(std::u16string_view text);
+  // A target reads text under the name Symbol or ZapfDingbats as codes of that font's built-in encoding:
+  // each character the encoding files under a code other than its own becomes that code (U+F000 and up).
+  // False, with text left as it was, when the encoding has no code for one.
+  static bool SymbolCodedText(std::u16string_view fontName, UnicodeString& text);
+  std::unordered_map<char32_t, bool> FInstalledCharacters;
 
   Stream* FImage;
   std::unique_ptr<RecordedGraphics> FTempImage;

@@ -569,6 +569,7 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
   }
   UnicodeString text = TkwPDFContentExtractor::ProgramTextOf(font, GetCharCode(), GetCharCodeLength(), code,
                                                              charName, FTextPrograms);
+  const bool programNamed = !text.empty();
   if (text.empty()) text = TkwPDFContentExtractor::TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
   // Down a column only ideographs, kana, Hangul and full-width forms, which a writer sets upright, go as text.
   const auto upright = [](char16_t c) {
@@ -607,9 +608,19 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
         FTextFontPitchAndFamily = kVariablePitch | FF_SWISS;
     }
   }
-  if (!seen && text.empty()) return;
-  FGraphics->FillGlyphText(brush, glyph, place,
-                           GlyphText{text, FTextFontName, FTextFont->EmSize, step, FTextFontBold,
+  // A glyph whose characters are not certain, or that no installed face could show, keeps its outline; its
+  // characters go along unseen.
+  bool shape = !GlyphCharactersCertain(font, charName, programNamed) || !InstalledFacesHave(text);
+  // Characters that a symbol font's name would have read as other codes go under no name.
+  std::u16string_view fontName = FTextFontName;
+  if (!SymbolCodedText(fontName, text)) {
+    shape = true;
+    fontName = {};
+  }
+  if (shape && seen && glyph.GetPointCount() > 0) FGraphics->FillGlyph(brush, glyph, place);
+  if ((shape || !seen) && text.empty()) return;
+  FGraphics->FillGlyphText(shape ? Brush(brush.GetColor() & 0x00FFFFFFu) : brush, glyph, place,
+                           GlyphText{text, fontName, FTextFont->EmSize, step, FTextFontBold,
                                      FTextFontItalic, FTextFontPitchAndFamily, vertical});
 }
 

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Writes the one-page PDFs of tests/data/pdf/writer_glyphs, whose text kw_to_pdf writes again: glyphs whose
+characters are not certain, or that no installed face has, which the written page must draw as the source does.
+
+  truetype-codes     symbolic TrueType font without /Encoding and /ToUnicode, its program reached by codes through
+                     a (1,0) cmap, without glyph names: "$300" shown with the codes of "?@AA"
+  symbol-differences the unembedded Symbol font with a /Differences encoding that files mu, Omega, theta and
+                     radical under the codes of a, b, c and d
+  type1-builtin-space  embedded Type 1 font without /Encoding whose own encoding files its blank under 0xE0,
+                     the code of "agrave" in the standard encodings: "AB AB" shown as <4142E04142>
+  cid-hangul         composite TrueType font (Identity-H) whose /ToUnicode gives two Hangul syllables
+  annot-indic        a FreeText annotation whose appearance shows two Devanagari letters and a Gurmukhi one
+                     in a composite TrueType font with /ToUnicode
+
+Each glyph of the embedded programs is a comb of a few teeth, of its own count and height, so that a glyph
+drawn in another face's letter shows. The objects are written without offsets; qpdf rebuilds the
+cross-reference table. Run with the system Python (python3-fonttools).
+
+usage: make_writer_glyph_fixtures.py [OUT_DIR]
+"""
+import io
+import os
+import subprocess
+import sys
+import tempfile
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_text_decoding_fixtures import eexec, stream, t1_number, tounicode  # noqa: E402
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "writer_glyphs")
+ADVANCE = 600
+
+
+def teeth(index):
+    """The rectangles of glyph index (1 and up): index % 3 + 1 teeth, 300 + 100 * (index % 4) high."""
+    count, height = index % 3 + 1, 300 + 100 * (index % 4)
+    width = (ADVANCE - 100) // (2 * count - 1)
+    return [(50 + 2 * t * width, 0, 50 + (2 * t + 1) * width, height) for t in range(count)]
+
+
+def truetype(order, cmaps, blanks=()):
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({})
+    glyphs = {}
+    for index, name in enumerate(order):
+        pen = TTGlyphPen(None)
+        if index > 0 and name not in blanks:
+            for left, bottom, right, top in teeth(index):
+                pen.moveTo((left, bottom)); pen.lineTo((left, top)); pen.lineTo((right, top))
+                pen.lineTo((right, bottom)); pen.closePath()
+        glyphs[name] = pen.glyph()
+    fb.setupGlyf(glyphs)
+    fb.setupHorizontalMetrics({name: (ADVANCE, 50) for name in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Combs", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost(keepGlyphNames=False)
+    tables = []
+    for platform, encoding, fmt, mapping in cmaps:
+        sub = CmapSubtable.newSubtable(fmt)
+        sub.platformID, sub.platEncID, sub.language, sub.cmap = platform, encoding, 0, mapping
+        tables.append(sub)
+    fb.font["cmap"].tables = tables
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 0
+    data = io.BytesIO()
+    fb.font.save(data)
+    return data.getvalue()
+
+
+def t1_charstring(index, blank):
+    ops = t1_number(0) + t1_number(ADVANCE) + bytes([13])  # hsbw
+    x = 0
+    for left, bottom, right, top in ([] if blank else teeth(index)):
+        ops += t1_number(left - x) + t1_number(0) + bytes([21])  # rmoveto
+        ops += t1_number(0) + t1_number(top) + bytes([5])  # rlineto
+        ops += t1_number(right - left) + t1_number(0) + bytes([5])
+        ops += t1_number(0) + t1_number(-top) + bytes([5])
+        ops += bytes([9])  # closepath
+        x = right
+    ops += bytes([14])  # endchar
+    return eexec.encrypt(b"\0\0\0\0" + ops, 4330)[0]
+
+
+def type1(names, encoding, blanks=()):
+    clear = ["%!PS-AdobeFont-1.0: Combs 001", "11 dict begin", "/FontName /Combs def", "/PaintType 0 def",
+             "/FontType 1 def", "/FontMatrix [0.001 0 0 0.001 0 0] readonly def",
+             "/FontBBox {0 0 600 700} readonly def", "/Encoding 256 array", "0 1 255 {1 index exch /.notdef put} for"]
+    clear += ["dup %d /%s put" % (code, name) for code, name in sorted(encoding.items())]
+    clear += ["readonly def", "currentdict end", "currentfile eexec", ""]
+    private = (b"dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+               b"/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/lenIV 4 def\n"
+               b"/BlueValues [] def\n/MinFeature{16 16} def\n/password 5839 def\n/Subrs 0 array\n")
+    private += b"2 index /CharStrings %d dict dup begin\n" % len(names)
+    for index, name in enumerate(names):
+        cs = t1_charstring(index, name in blanks or index == 0)
+        private += b"/%s %d RD " % (name.encode(), len(cs)) + cs + b" ND\n"
+    private += b"end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\nmark currentfile closefile\n"
+    cipher = eexec.encrypt(b"\0\0\0\0" + private, 55665)[0]
+    trailer = ("0" * 64 + "\n") * 8 + "cleartomark\n"
+    clear_bytes = "\n".join(clear).encode("latin-1")
+    return clear_bytes, cipher, trailer.encode("latin-1")
+
+
+def descriptor(name, flags, fontfile_key, fontfile_ref):
+    return ("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+            "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /%s %s >>" % (name, flags, fontfile_key, fontfile_ref))
+
+
+def composite(name, unicode_of_cid, first_object):
+    """A Type0 font over a CIDFontType2 whose CIDs are the glyph indices, with a /ToUnicode giving each CID's
+    characters; its objects numbered from first_object."""
+    n = first_object
+    order = [".notdef"] + ["g%d" % cid for cid in range(1, len(unicode_of_cid) + 1)]
+    program = truetype(order, [])
+    entries = [(cid, "%04X" % value, 2) for cid, value in enumerate(unicode_of_cid, 1)]
+    return [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H /DescendantFonts [%d 0 R] "
+        "/ToUnicode %d 0 R >>" % (name, n + 1, n + 2),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW %d /CIDToGIDMap /Identity >>" % (name, n + 3, ADVANCE),
+        stream(tounicode(entries)),
+        descriptor(name, 4, "FontFile2", "%d 0 R" % (n + 4)),
+        stream(program),
+    ]
+
+
+def fixture_truetype_codes():
+    order = [".notdef", "g1", "g2", "g3"]
+    program = truetype(order, [(1, 0, 6, {0x3F: "g1", 0x40: "g2", 0x41: "g3"})])
+    font = ("<< /Type /Font /Subtype /TrueType /BaseFont /AAAAAA+Combs /FirstChar 63 /LastChar 65 "
+            "/Widths [600 600 600] /FontDescriptor 6 0 R >>")
+    return "BT /F1 36 Tf 20 40 Td (?@AA) Tj ET", [font, descriptor("AAAAAA+Combs", 4, "FontFile2", "7 0 R"),
+                                                    stream(program)], ""
+
+
+def fixture_symbol_differences():
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Type /Encoding /Differences "
+            "[97 /mu /Omega /theta /radical] >> >>")
+    return "BT /F1 36 Tf 20 40 Td (abcd) Tj ET", [font], ""
+
+
+def fixture_type1_builtin_space():
+    names = [".notdef", "A", "B", "space"]
+    clear, cipher, trailer = type1(names, {0x41: "A", 0x42: "B", 0xE0: "space"}, blanks=("space",))
+    widths = " ".join("600" if code in (0x41, 0x42, 0xE0) else "0" for code in range(0x41, 0xE1))
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /BBBBBB+Combs /FirstChar 65 /LastChar 224 /Widths [%s] "
+            "/FontDescriptor 6 0 R >>" % widths)
+    return "BT /F1 36 Tf 20 40 Td <4142E04142> Tj ET", [
+        font, descriptor("BBBBBB+Combs", 4, "FontFile", "7 0 R"),
+        stream(clear + b"\n" + cipher + b"\n" + trailer,
+               "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
+
+
+def fixture_cid_hangul():
+    return ("BT /F1 36 Tf 20 40 Td <00010002> Tj ET", composite("CCCCCC+Batang", [0xD55C, 0xAE00], 5), "")
+
+
+def fixture_annot_indic():
+    # Objects 5..9 are the font; 10 the appearance; 11 the annotation.
+    objects = composite("DDDDDD+Mangal", [0x0915, 0x0916, 0x0A15], 5)
+    appearance = "BT /F1 36 Tf 10 15 Td <000100020003> Tj ET"
+    objects.append(stream(appearance, "/Type /XObject /Subtype /Form /BBox [0 0 200 60] "
+                                      "/Resources << /Font << /F1 5 0 R >> >> "))
+    objects.append("<< /Type /Annot /Subtype /FreeText /Rect [20 20 220 80] /F 4 /Contents <FEFF091509160A15> "
+                   "/DA (/F1 36 Tf 0 g) /AP << /N 10 0 R >> >>")
+    return "", objects, "/Annots [11 0 R]"
+
+
+FIXTURES = {
+    "truetype-codes": fixture_truetype_codes,
+    "symbol-differences": fixture_symbol_differences,
+    "type1-builtin-space": fixture_type1_builtin_space,
+    "cid-hangul": fixture_cid_hangul,
+    "annot-indic": fixture_annot_indic,
+}
+
+
+def write(path, content, font_objects, page_extra):
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+         ">> %s>>" % page_extra).encode("latin-1"),
+        stream(content),
+    ]
+    bodies += [b if isinstance(b, bytes) else b.encode("latin-1") for b in font_objects]
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        for number, body in enumerate(bodies, 1):
+            f.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+        f.write(b"trailer\n<< /Root 1 0 R /Size %d >>\n%%%%EOF\n" % (len(bodies) + 1))
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
+    os.makedirs(out_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, make in FIXTURES.items():
+            content, objects, page_extra = make()
+            raw = os.path.join(tmp, name + ".pdf")
+            write(raw, content, objects, page_extra)
+            # qpdf warns that the file has no cross-reference table (exit status 3) and writes one.
+            run = subprocess.run(["qpdf", "--static-id", "--object-streams=disable", "--compress-streams=n",
+                                  "--decode-level=none", raw, os.path.join(out_dir, name + ".pdf")],
+                                 capture_output=True, text=True)
+            if run.returncode not in (0, 3):
+                sys.exit("qpdf failed on %s: %s" % (name, run.stderr))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,76 @@
+// Which glyphs of page text a target that keeps text gets as their outlines, with their characters as
+// invisible text: those whose characters are not certain, and those whose characters no installed face has.
+#include "kwvPDFRenderingDevice.h"
+
+#include "FontLinking.h"
+#include "kwvPD8bitFont.h"
+#include "kwvPDAdobeGlyphList.h"
+#include "kwvPDCMapParser.h"
+#include "kwvPDEncoding.h"
+#include "kwvPDFont.h"
+
+namespace kw {
+
+bool TkwPDImageDevice::ToUnicodeMapsShownCode(const TkwPDFont& font) const {
+  const TkwPDCMapParser* toUnicode = font.GetToUnicode();
+  if (toUnicode == nullptr || GetCharCodeLength() <= 0) return false;
+  UnicodeString text;
+  // U+FFFF and a lone U+0000 stand for "no character".
+  return toUnicode->MapText(GetCharCode(), text) && !text.empty() &&
+         !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0));
+}
+
+bool TkwPDImageDevice::GlyphCharactersCertain(const TkwPDFont& font, const AnsiString& charName,
+                                              bool programNamed) {
+  if (ToUnicodeMapsShownCode(font)) return true;
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  const TkwPDFontType type = font.GetFontType();
+  if (simple == nullptr || type == TkwPDFontType::Type3 || FTextFont == nullptr) return true;
+  // The glyph name the characters come from: the encoding's, or a symbolic TrueType font's /Differences.
+  AnsiString name = charName;
+  if (const TkwEncodingArray* differences = simple->GetUnappliedDifferences(); name.empty() && differences)
+    name = (*differences)[GetCharCode() & 0xFF];
+  const bool zapf = font.GetName().find("ZapfDingbats") != AnsiString::npos;
+  const bool named = !name.empty() && (!GlyphNameToText(name, zapf).empty() || !GlyphNameToText(name, false).empty());
+  TkwFontProcessor* program = FTextFont->Processor.get();
+  if (program == nullptr) return named;
+  // A Type 1 program is reached by the name; a name it lacks leaves the glyph to the code.
+  if (type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT)
+    return named && program->GetNameGlyph(name) != 0;
+  // A TrueType program's glyph is told by a name, or by the program itself.
+  return named || programNamed;
+}
+
+bool TkwPDImageDevice::InstalledFacesHave(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t ch = text[i];
+    if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[++i] - 0xDC00);
+    // Blanks, controls and format characters show nothing of their own.
+    if (ch <= u' ' || (ch >= 0x7F && ch <= 0xA0) || (ch >= 0x200B && ch <= 0x200F) || ch == 0xFEFF) continue;
+    const auto [at, added] = FInstalledCharacters.try_emplace(ch, false);
+    if (added) at->second = TrueTypeFacesHave(ch);
+    if (!at->second) return false;
+  }
+  return true;
+}
+
+bool TkwPDImageDevice::SymbolCodedText(std::u16string_view fontName, UnicodeString& text) {
+  const bool zapf = SameTextAscii(fontName, u"ZapfDingbats");
+  if (!zapf && !SameTextAscii(fontName, u"Symbol")) return true;
+  const TkwEncodingArray& encoding = zapf ? ZapfDingbatsEncoding() : SymbolEncoding();
+  UnicodeString coded = text;
+  for (char16_t& c : coded) {
+    // A single-byte code that the encoding leaves empty or files this character's own glyph under is read
+    // as it is; wider characters lose their high byte.
+    if (c <= 0xFF && (encoding[c].empty() || GlyphNameToUnicode(encoding[c], zapf) == c)) continue;
+    std::size_t code = 0;
+    while (code < encoding.size() && (encoding[code].empty() || GlyphNameToUnicode(encoding[code], zapf) != c)) ++code;
+    if (code == encoding.size()) return false;
+    c = static_cast<char16_t>(0xF000 + code);
+  }
+  text = std::move(coded);
+  return true;
+}
+
+}  // namespace kw
