@@ -6,8 +6,9 @@ characters are not certain, or that no installed face has, which the written pag
                      a (1,0) cmap, without glyph names: "$300" shown with the codes of "?@AA"
   symbol-differences the unembedded Symbol font with a /Differences encoding that files mu, Omega, theta and
                      radical under the codes of a, b, c and d
-  type1-builtin-space  embedded Type 1 font without /Encoding whose own encoding files its blank under 0xE0,
-                     the code of "agrave" in the standard encodings: "AB AB" shown as <4142E04142>
+  type1-builtin      embedded symbolic Type 1 font without /Encoding whose own encoding files a blank (a contour
+                     of no area) and a comb under 0xE0 and 0xE1, by names no glyph list knows: <E1E0E1> shows
+                     comb, blank, comb, where the codes alone would read "áàá"
   cid-hangul         composite TrueType font (Identity-H) whose /ToUnicode gives two Hangul syllables
   annot-indic        a FreeText annotation whose appearance shows two Devanagari letters and a Gurmukhi one
                      in a composite TrueType font with /ToUnicode
@@ -76,6 +77,9 @@ def truetype(order, cmaps, blanks=()):
 def t1_charstring(index, blank):
     ops = t1_number(0) + t1_number(ADVANCE) + bytes([13])  # hsbw
     x = 0
+    if blank and index > 0:
+        # A contour of no area, as the blanks of some programs have.
+        ops += t1_number(300) + t1_number(0) + bytes([21]) + t1_number(0) + t1_number(0) + bytes([5]) + bytes([9])
     for left, bottom, right, top in ([] if blank else teeth(index)):
         ops += t1_number(left - x) + t1_number(0) + bytes([21])  # rmoveto
         ops += t1_number(0) + t1_number(top) + bytes([5])  # rlineto
@@ -145,13 +149,13 @@ def fixture_symbol_differences():
     return "BT /F1 36 Tf 20 40 Td (abcd) Tj ET", [font], ""
 
 
-def fixture_type1_builtin_space():
-    names = [".notdef", "A", "B", "space"]
-    clear, cipher, trailer = type1(names, {0x41: "A", 0x42: "B", 0xE0: "space"}, blanks=("space",))
-    widths = " ".join("600" if code in (0x41, 0x42, 0xE0) else "0" for code in range(0x41, 0xE1))
-    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /BBBBBB+Combs /FirstChar 65 /LastChar 224 /Widths [%s] "
+def fixture_type1_builtin():
+    names = [".notdef", "A", "B", "g3", "g4"]
+    clear, cipher, trailer = type1(names, {0x41: "A", 0x42: "B", 0xE0: "g3", 0xE1: "g4"}, blanks=("g3",))
+    widths = " ".join("600" if code in (0x41, 0x42, 0xE0, 0xE1) else "0" for code in range(0x41, 0xE2))
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /BBBBBB+Combs /FirstChar 65 /LastChar 225 /Widths [%s] "
             "/FontDescriptor 6 0 R >>" % widths)
-    return "BT /F1 36 Tf 20 40 Td <4142E04142> Tj ET", [
+    return "BT /F1 36 Tf 20 40 Td <E1E0E1> Tj ET", [
         font, descriptor("BBBBBB+Combs", 4, "FontFile", "7 0 R"),
         stream(clear + b"\n" + cipher + b"\n" + trailer,
                "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
@@ -175,7 +179,7 @@ def fixture_annot_indic():
 FIXTURES = {
     "truetype-codes": fixture_truetype_codes,
     "symbol-differences": fixture_symbol_differences,
-    "type1-builtin-space": fixture_type1_builtin_space,
+    "type1-builtin": fixture_type1_builtin,
     "cid-hangul": fixture_cid_hangul,
     "annot-indic": fixture_annot_indic,
 }
