@@ -155,7 +155,7 @@ def fixture_type1_builtin():
     widths = " ".join("600" if code in (0x41, 0x42, 0xE0, 0xE1) else "0" for code in range(0x41, 0xE2))
     font = ("<< /Type /Font /Subtype /Type1 /BaseFont /BBBBBB+Combs /FirstChar 65 /LastChar 225 /Widths [%s] "
             "/FontDescriptor 6 0 R >>" % widths)
-    return "BT /F1 36 Tf 20 40 Td <E1E0E1> Tj ET", [
+    return "BT /F1 60 Tf 20 30 Td <E1E0E1> Tj ET", [
         font, descriptor("BBBBBB+Combs", 4, "FontFile", "7 0 R"),
         stream(clear + b"\n" + cipher + b"\n" + trailer,
                "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
