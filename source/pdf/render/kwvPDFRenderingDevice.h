@@ -25,6 +25,7 @@ class FontFace;
 class Stream;
 class TkwPDImageStream;
 class TkwFontMap;
+class TkwPD8bitFont;
 class TkwPDFont;
 
 // The size an image converter makes its bitmap; 0 (or more than the image's) takes the image's own.
@@ -301,6 +302,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // False, with text left as it was, when the encoding has no code for one.
   static bool SymbolCodedText(std::u16string_view fontName, UnicodeString& text);
   std::unordered_map<char32_t, bool> FInstalledCharacters;
+  // Whether a simple TrueType font's encoding leads to its glyphs by their names through a character map of
+  // its program (rather than the codes reaching them as they are).
+  static bool EncodingReachesGlyphs(const TkwPD8bitFont& font, TkwFontProcessor& program);
+  std::unordered_map<const TTextFont*, bool> FEncodingReachesGlyphs;  // by glyph source, until ResetTextFonts
 
   Stream* FImage;
   std::unique_ptr<RecordedGraphics> FTempImage;

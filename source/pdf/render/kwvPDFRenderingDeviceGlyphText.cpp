@@ -26,19 +26,40 @@ bool TkwPDImageDevice::GlyphCharactersCertain(const TkwPDFont& font, const AnsiS
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
   const TkwPDFontType type = font.GetFontType();
   if (simple == nullptr || type == TkwPDFontType::Type3 || FTextFont == nullptr) return true;
-  // The glyph name the characters come from: the encoding's, or a symbolic TrueType font's /Differences.
+  // The glyph name the characters come from: the one decoded, a symbolic TrueType font's /Differences, or
+  // the encoding the font gives.
+  const std::size_t byte = GetCharCode() & 0xFF;
   AnsiString name = charName;
   if (const TkwEncodingArray* differences = simple->GetUnappliedDifferences(); name.empty() && differences)
-    name = (*differences)[GetCharCode() & 0xFF];
+    name = (*differences)[byte];
+  if (name.empty() && simple->GetHasEncoding()) name = simple->GetEncoding()[byte];
   const bool zapf = font.GetName().find("ZapfDingbats") != AnsiString::npos;
   const bool named = !name.empty() && (!GlyphNameToText(name, zapf).empty() || !GlyphNameToText(name, false).empty());
   TkwFontProcessor* program = FTextFont->Processor.get();
-  if (program == nullptr) return named;
+  // An installed face draws the character the text gives, but a symbol face draws the code.
+  if (program == nullptr) return named || !FTextFont->SymbolicFace;
   // A Type 1 program is reached by the name; a name it lacks leaves the glyph to the code.
   if (type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT)
     return named && program->GetNameGlyph(name) != 0;
-  // A TrueType program's glyph is told by a name, or by the program itself.
-  return named || programNamed;
+  // A TrueType program's glyph is told by the program itself, by /Differences that name the glyphs of a
+  // symbolic font, or by an encoding's name where the name leads to the glyph through a character map.
+  if (programNamed) return true;
+  if (!named) return false;
+  if (!charName.empty() || simple->GetUnappliedDifferences() != nullptr) return true;
+  const auto [at, added] = FEncodingReachesGlyphs.try_emplace(FTextFont, false);
+  if (added) at->second = EncodingReachesGlyphs(*simple, *program);
+  return at->second;
+}
+
+bool TkwPDImageDevice::EncodingReachesGlyphs(const TkwPD8bitFont& font, TkwFontProcessor& program) {
+  if (!font.GetHasEncoding()) return false;
+  bool unicode = false;
+  bool macRoman = false;
+  for (const auto [platform, encoding] : program.GetCharMapIds()) {
+    unicode = unicode || platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+    macRoman = macRoman || (platform == 1 && encoding == 0);
+  }
+  return (font.IsMacRomanEnc() && macRoman) || (!font.IsSymbolic() && (unicode || macRoman));
 }
 
 bool TkwPDImageDevice::InstalledFacesHave(std::u16string_view text) {

@@ -243,6 +243,7 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 
 void TkwPDImageDevice::ResetTextFonts() noexcept {
   FTextPrograms.clear();
+  FEncodingReachesGlyphs.clear();
   FTextClip.Reset();
   FTextClipPending = false;
   FTextFonts.clear();
