@@ -14,21 +14,19 @@ characters are not certain, or that no installed face has, which the written pag
                      in a composite TrueType font with /ToUnicode
 
 Each glyph of the embedded programs is a comb of a few teeth, of its own count and height, so that a glyph
-drawn in another face's letter shows. The objects are written without offsets; qpdf rebuilds the
-cross-reference table. Run with the system Python (python3-fonttools).
+drawn in another face's letter shows. Run with the system Python (python3-fonttools).
 
 usage: make_writer_glyph_fixtures.py [OUT_DIR]
 """
 import io
 import os
-import subprocess
 import sys
-import tempfile
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_render_fixtures import write_pdf  # noqa: E402
 from make_text_decoding_fixtures import eexec, stream, t1_number, tounicode  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "writer_glyphs")
@@ -185,36 +183,20 @@ FIXTURES = {
 }
 
 
-def write(path, content, font_objects, page_extra):
-    bodies = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
-         ">> %s>>" % page_extra).encode("latin-1"),
-        stream(content),
-    ]
-    bodies += [b if isinstance(b, bytes) else b.encode("latin-1") for b in font_objects]
-    with open(path, "wb") as f:
-        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        for number, body in enumerate(bodies, 1):
-            f.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
-        f.write(b"trailer\n<< /Root 1 0 R /Size %d >>\n%%%%EOF\n" % (len(bodies) + 1))
-
-
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, make in FIXTURES.items():
-            content, objects, page_extra = make()
-            raw = os.path.join(tmp, name + ".pdf")
-            write(raw, content, objects, page_extra)
-            # qpdf warns that the file has no cross-reference table (exit status 3) and writes one.
-            run = subprocess.run(["qpdf", "--static-id", "--object-streams=disable", "--compress-streams=n",
-                                  "--decode-level=none", raw, os.path.join(out_dir, name + ".pdf")],
-                                 capture_output=True, text=True)
-            if run.returncode not in (0, 3):
-                sys.exit("qpdf failed on %s: %s" % (name, run.stderr))
+    for name, make in FIXTURES.items():
+        content, objects, page_extra = make()
+        bodies = [
+            b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+             ">> >> %s>>" % page_extra).encode("latin-1"),
+            stream(content),
+        ] + [b if isinstance(b, bytes) else b.encode("latin-1") for b in objects]
+        with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
+            f.write(write_pdf(bodies))
     return 0
 
 
