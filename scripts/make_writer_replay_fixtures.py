@@ -22,6 +22,17 @@ widget-kids.pdf listed fields shown through widget kids, half-transparent square
                 (blue, bottom left) and a plain widget kid (yellow, bottom right)
 widgets-no-acroform.pdf two widgets in a file without /AcroForm: a text field (red, top left) and a widget
                 without /FT (green, bottom right)
+check-dr-font.pdf two checked check boxes whose /Yes appearances show their mark in the font "ZaDb" that only
+                the AcroForm's /DR holds: one appearance without resources (top left), one whose resources
+                have other fonts (top right)
+highlight-multiply.pdf a black bar across the page under a Highlight whose appearance fills yellow in blend
+                mode Multiply (top half): the bar stays black under it, white turns yellow
+link-border.pdf a printable Link annotation whose appearance strokes a red frame (top left), beside a Link
+                without the print flag whose appearance strokes a blue one (top right)
+need-appearances-empty.pdf a form asking viewers to make its appearances (/NeedAppearances true) with a text
+                field whose appearance stream is empty and a text field with no appearance (values "XXXX")
+pattern-many-cells.pdf a tiling pattern whose 20-point cells each draw the same 8 x 8 picture (red squares top
+                left and bottom right, blue ones beside them), over the page: 225 cells
 
 Pages other than page-size.pdf are 300 x 300 points, 400 pixels at 96 dpi, with edges on whole pixels."""
 import os
@@ -159,6 +170,71 @@ def widgets_no_acroform():
     ], "/Annots [5 0 R 6 0 R] ")
 
 
+def check_dr_font():
+    def check(rect, appearance):
+        return ("<< /Type /Annot /Subtype /Widget /FT /Btn /T (c%d) /V /Yes /AS /Yes /F 4 /P 3 0 R /Rect [%s] "
+                "/DA (/ZaDb 0 Tf 0 g) /AP << /N << /Yes %d 0 R /Off 9 0 R >> >> >>" % (appearance, rect, appearance)).encode()
+
+    mark = b"q 0 g BT /ZaDb 90 Tf 8 20 Td (4) Tj ET Q"
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        check(TOP_LEFT, 7), check(TOP_RIGHT, 8),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", mark),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /Helv 11 0 R >> >>", mark),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", b""),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ], "/Annots [5 0 R 6 0 R] ", "/AcroForm << /Fields [5 0 R 6 0 R] /DR << /Font << /ZaDb 10 0 R /Helv 11 0 R >> >> "
+       "/DA (/Helv 0 Tf 0 g) >> ")
+
+
+def highlight_multiply():
+    appearance = stream("/Type /XObject /Subtype /Form /BBox [0 0 280 100] "
+                        "/Resources << /ExtGState << /M << /BM /Multiply /ca 1 >> >> >>",
+                        b"/M gs 1 1 0 rg 0 0 280 100 re f")
+    return page("[0 0 300 300]", "0 0 0 rg 0 200 300 20 re f", "", [
+        b"<< /Type /Annot /Subtype /Highlight /F 4 /Rect [10 160 290 260] /C [1 1 0] "
+        b"/QuadPoints [10 260 290 260 10 160 290 160] /AP << /N 6 0 R >> >>",
+        appearance,
+    ], "/Annots [5 0 R] ")
+
+
+def link_border():
+    def link(rect, flags, appearance):
+        return ("<< /Type /Annot /Subtype /Link /F %d /Rect [%s] /Border [0 0 0] /A << /S /URI /URI (http://example.com/) >> "
+                "/AP << /N %d 0 R >> >>" % (flags, rect, appearance)).encode()
+
+    def frame(colour):
+        return stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", ("%s RG 6 w 3 3 94 94 re S" % colour).encode())
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        link(TOP_LEFT, 4, 7), link(TOP_RIGHT, 0, 8), frame("1 0 0"), frame("0 0 1"),
+    ], "/Annots [5 0 R 6 0 R] ")
+
+
+def need_appearances_empty():
+    def field(name, rect, appearance):
+        ap = "/AP << /N %d 0 R >> " % appearance if appearance else ""
+        return ("<< /Type /Annot /Subtype /Widget /FT /Tx /T (%s) /V (XXXX) /F 4 /P 3 0 R /Rect [%s] "
+                "/DA (/Helv 40 Tf 0 g) %s>>" % (name, rect, ap)).encode()
+
+    return page("[0 0 300 300]", "0 0 0 RG 2 w 10 10 280 280 re S", "", [
+        field("empty", "25 175 275 275", 7), field("none", "25 25 275 125", 0),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 250 100] /Resources << >>", b""),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ], "/Annots [5 0 R 6 0 R] ", "/AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true "
+       "/DR << /Font << /Helv 8 0 R >> >> /DA (/Helv 0 Tf 0 g) >> ")
+
+
+def pattern_many_cells():
+    pixels = bytes(v for y in range(8) for x in range(8) for v in ((255, 0, 0) if (x < 4) == (y < 4) else (0, 0, 255)))
+    return page("[0 0 300 300]", "/Pattern cs /P0 scn 0 0 300 300 re f", "/Pattern << /P0 5 0 R >>", [
+        stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+               "/Resources << /XObject << /Im0 6 0 R >> >>", b"q 20 0 0 20 0 0 cm /Im0 Do Q"),
+        stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+               "/Filter /FlateDecode", zlib.compress(pixels)),
+    ])
+
+
 def onebit_turned():
     rows = [[1 if 20 <= y < 30 else (x // 20) % 2 for x in range(200)] for y in range(50)]
     bits = zlib.compress(pack_bits(rows, 1))
@@ -191,7 +267,10 @@ def main():
     for name, make in [("smask", smask), ("stencil", stencil), ("large-image", large_image), ("bleed-image", bleed_image), ("opacity", opacity),
                        ("page-size", page_size), ("annots", annots),
                        ("widgets", widgets), ("widget-kids", widget_kids), ("widgets-no-acroform", widgets_no_acroform),
-                       ("onebit-turned", onebit_turned), ("masked-edge", masked_edge)]:
+                       ("onebit-turned", onebit_turned), ("masked-edge", masked_edge),
+                       ("check-dr-font", check_dr_font), ("highlight-multiply", highlight_multiply),
+                       ("link-border", link_border), ("need-appearances-empty", need_appearances_empty),
+                       ("pattern-many-cells", pattern_many_cells)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())
 

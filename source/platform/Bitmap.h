@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kw {
@@ -16,6 +17,21 @@ constexpr std::uint8_t AlphaOf(Argb c) noexcept { return std::uint8_t(c >> 24); 
 constexpr std::uint8_t RedOf(Argb c) noexcept { return std::uint8_t(c >> 16); }
 constexpr std::uint8_t GreenOf(Argb c) noexcept { return std::uint8_t(c >> 8); }
 constexpr std::uint8_t BlueOf(Argb c) noexcept { return std::uint8_t(c); }
+
+// How a colour drawn combines with the colour beneath it: Normal covers it; the others are the separable
+// and non-separable blend modes of page descriptions.
+enum class BlendMode : std::uint8_t {
+  Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight, SoftLight, Difference,
+  Exclusion, Hue, Saturation, Color, Luminosity
+};
+inline constexpr unsigned kBlendModeCount = 16;
+// The mode's name as page descriptions spell it ("Multiply").
+constexpr std::string_view BlendModeName(BlendMode mode) noexcept {
+  constexpr std::string_view kNames[kBlendModeCount] = {
+      "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+      "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
+  return unsigned(mode) < kBlendModeCount ? kNames[unsigned(mode)] : kNames[0];
+}
 
 // Memory layouts of a row. Indexed formats pack the most significant bits first; Rgb24 stores blue, green,
 // red; the 32-bit formats store a native-endian 0xAARRGGBB word, PArgb32 with premultiplied colour (the

@@ -33,6 +33,9 @@ class Brush {
   static bool HatchBit(HatchStyle style, int x, int y) noexcept;
   const Bitmap* GetPattern() const noexcept { return FPattern.get(); }
   const Matrix& GetTransform() const noexcept { return FTransform; }
+  // Kept for targets that keep it; drawing into pixels covers what lies beneath whatever the mode.
+  BlendMode GetBlendMode() const noexcept { return FBlendMode; }
+  void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
 
  private:
   BrushKind FKind = BrushKind::Solid;
@@ -41,6 +44,7 @@ class Brush {
   HatchStyle FHatchStyle = HatchStyle::Horizontal;
   std::shared_ptr<const Bitmap> FPattern;  // PArgb32
   Matrix FTransform;
+  BlendMode FBlendMode = BlendMode::Normal;
 };
 
 }  // namespace kw

@@ -494,6 +494,15 @@ void EmfRecorder::WriteOpacity(Argb color) {
   End();
 }
 
+void EmfRecorder::WriteBlendMode(BlendMode mode) {
+  if (mode == BlendMode::Normal) return;
+  Begin(emr::GDICOMMENT);
+  Put32(FBytes, 8);
+  Put32(FBytes, emr::kBlendComment);
+  Put32(FBytes, std::uint32_t(mode));
+  End();
+}
+
 void EmfRecorder::WriteAlphaBlend(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
   const bool premultiplied = image.GetFormat() == PixelFormat::PArgb32;
   const Bitmap converted = premultiplied ? Bitmap() : image.ConvertTo(PixelFormat::PArgb32);
@@ -691,6 +700,7 @@ void EmfRecorder::FillPath(const Brush& brush, const Path& path) {
   SetState(FFillMode, emr::SETPOLYFILLMODE, path.GetFillMode() == FillMode::Winding ? 2 : 1);
   WritePath(path);
   if (brush.GetKind() != BrushKind::Pattern) WriteOpacity(brush.GetColor());
+  WriteBlendMode(brush.GetBlendMode());
   Simple(emr::FILLPATH, {0, 0, 0, 0});
   Extend(path.GetBounds(&FDeviceTransform));
 }
@@ -726,6 +736,7 @@ void EmfRecorder::DrawPath(const Pen& pen, const Path& path) {
   SelectCreated(kPen, emr::EXTCREATEPEN, body);
   WritePath(path);
   WriteOpacity(pen.GetColor());
+  WriteBlendMode(pen.GetBlendMode());
   Simple(emr::STROKEPATH, {0, 0, 0, 0});
   const TRectF b = path.GetBounds(&FDeviceTransform);
   const double grow = cosmetic ? 1 : pen.GetWidth() * std::sqrt(std::abs(FDeviceTransform.Determinant())) / 2;

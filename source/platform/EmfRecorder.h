@@ -19,7 +19,8 @@ class Metafile;
 // fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
 // POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, opaque pictures as STRETCHDIBITS with
 // 24-bit pixels and the others as ALPHABLEND with premultiplied 32-bit pixels, paths, and clips inside
-// SAVEDC/RESTOREDC. A translucent fill, stroke or text is preceded by the opacity comment (emr::kOpacityComment). Device drawing goes out as paths (and its text as
+// SAVEDC/RESTOREDC. A translucent fill, stroke or text is preceded by the opacity comment (emr::kOpacityComment), a
+// fill or stroke in a blend mode by the blend comment (emr::kBlendComment). Device drawing goes out as paths (and its text as
 // EXTTEXTOUTW) under a world transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
 // (bounds, frame, handle count) and EMR_EOF into the target, which must outlive the recorder. The frame is
 // the target's set size, or the bounds of what was drawn. Not thread-safe.
@@ -78,6 +79,7 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void WriteAlphaBlend(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha);
   // The opacity comment for the next fill or stroke, when color is not opaque.
   void WriteOpacity(Argb color);
+  void WriteBlendMode(BlendMode mode);
   void Extend(const TRectF& deviceBounds);
   void Extend(std::span<const TPoint> points, int grow);
 

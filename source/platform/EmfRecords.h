@@ -66,5 +66,8 @@ inline constexpr std::uint32_t AC_SRC_ALPHA = 1;
 // that one record; players that do not know the comment skip it and draw opaque. Text of opacity 0 is there to
 // be read, not seen.
 inline constexpr std::uint32_t kOpacityComment = 0x4F50574B;  // "KWPO"
+// The same for a FILLPATH or STROKEPATH drawn in a blend mode other than Normal: this identifier, then the
+// mode (kw::BlendMode) as a 32-bit value. Players that do not know it draw the record covering what is beneath.
+inline constexpr std::uint32_t kBlendComment = 0x4D42574B;  // "KWBM"
 
 }  // namespace kw::emr

@@ -40,6 +40,9 @@ class Pen {
   void SetSolid() noexcept { FDashPattern.clear(); }
   double GetDashOffset() const noexcept { return FDashOffset; }
   void SetDashOffset(double value) noexcept { FDashOffset = value; }
+  // Kept for targets that keep it; drawing into pixels covers what lies beneath whatever the mode.
+  BlendMode GetBlendMode() const noexcept { return FBlendMode; }
+  void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
 
  private:
   Argb FColor;
@@ -50,6 +53,7 @@ class Pen {
   LineCap FEndCap = LineCap::Flat;
   std::vector<double> FDashPattern;
   double FDashOffset = 0;
+  BlendMode FBlendMode = BlendMode::Normal;
 };
 
 }  // namespace kw

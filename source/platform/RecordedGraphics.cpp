@@ -37,13 +37,13 @@ bool SamePen(const Pen& a, const Pen& b) noexcept {
   return a.GetColor() == b.GetColor() && a.GetWidth() == b.GetWidth() && a.GetLineJoin() == b.GetLineJoin() &&
          a.GetMiterLimit() == b.GetMiterLimit() && a.GetStartCap() == b.GetStartCap() &&
          a.GetEndCap() == b.GetEndCap() && std::ranges::equal(a.GetDashPattern(), b.GetDashPattern()) &&
-         a.GetDashOffset() == b.GetDashOffset();
+         a.GetDashOffset() == b.GetDashOffset() && a.GetBlendMode() == b.GetBlendMode();
 }
 
 bool SameBrush(const Brush& a, const Brush& b) noexcept {
   return a.GetKind() == b.GetKind() && a.GetColor() == b.GetColor() && a.GetBackColor() == b.GetBackColor() &&
          a.GetHatchStyle() == b.GetHatchStyle() && a.GetPattern() == b.GetPattern() &&
-         a.GetTransform() == b.GetTransform();
+         a.GetTransform() == b.GetTransform() && a.GetBlendMode() == b.GetBlendMode();
 }
 
 // An upright image's corners moved outwards to whole pixels of the space that transform maps into, so that

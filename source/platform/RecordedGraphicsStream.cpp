@@ -6,8 +6,10 @@
 //           u32 n, n paths: u8 fill mode, u32 points, points (2 reals each), one type byte per point
 //           u32 n, n pens: u32 colour, real width, u8 join, real miter limit, u8 start cap, u8 end cap,
 //                          real dash offset, u32 dashes, dashes (reals)
+//           n u8 pen blend modes                                                          (version 5 on)
 //           u32 n, n brushes: u8 kind, then u32 colour (solid); u8 style, u32 fore, u32 back (hatch);
 //                             6 reals transform, bitmap (pattern)
+//           n u8 brush blend modes                                                        (version 5 on)
 //           u32 n, n bitmaps: u32 width, u32 height, width * height premultiplied 0xAARRGGBB words
 //           u32 n, n image draws: u32 bitmap, 6 reals corners, 4 reals source rectangle, real alpha
 //           u32 n, n glyph draws: u32 path (the outline), 6 reals placement            (version 2 on)
@@ -36,7 +38,7 @@ namespace kw {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'W', 'R', 'G'};
-constexpr std::uint16_t kVersion = 4;
+constexpr std::uint16_t kVersion = 5;
 constexpr std::size_t kHeaderSize = 16;
 
 // Appends size bytes of a little-endian value in one step.
@@ -282,9 +284,9 @@ std::size_t RecordedGraphics::WrittenSize() const noexcept {
                      FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9 +
                      FTextGlyphs.size() * 32 + FTextUnits.size() * 2 + 12;
   for (const std::u16string& name : FFontNames) size += 6 + name.size() * 2;
-  for (const Pen& p : FPens) size += 35 + p.GetDashPattern().size() * 8;
+  for (const Pen& p : FPens) size += 36 + p.GetDashPattern().size() * 8;
   for (const Brush& b : FBrushes) {
-    size += 10;
+    size += 11;
     if (b.GetKind() == BrushKind::Pattern && b.GetPattern() != nullptr)
       size += 56 + std::size_t(b.GetPattern()->GetWidth()) * std::size_t(b.GetPattern()->GetHeight()) * 4;
   }
@@ -303,8 +305,10 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
             std::span(FTypes).subspan(run.First, run.Count));
   PutCount(out, FPens.size());
   for (const Pen& p : FPens) PutPen(out, p);
+  for (const Pen& p : FPens) PutU8(out, std::uint8_t(p.GetBlendMode()));
   PutCount(out, FBrushes.size());
   for (const Brush& b : FBrushes) PutBrush(out, b);
+  for (const Brush& b : FBrushes) PutU8(out, std::uint8_t(b.GetBlendMode()));
   PutCount(out, FImages.size());
   for (const auto& b : FImages) PutBitmap(out, *b);
   PutCount(out, FImageDraws.size());
@@ -409,9 +413,13 @@ void RecordedGraphics::Read(std::span<const std::uint8_t> body, std::uint64_t ba
     g.FPens.push_back(ReadPen(r));
     g.FHeldBytes += g.FPens.back().GetDashPattern().size() * sizeof(double);
   }
+  if (version >= 5)
+    for (Pen& pen : g.FPens) pen.SetBlendMode(r.Enum<BlendMode>(kBlendModeCount));
   const std::size_t brushes = r.Count(5);
   g.FBrushes.reserve(brushes);
   for (std::size_t i = 0; i < brushes; ++i) g.FBrushes.push_back(ReadBrush(r));
+  if (version >= 5)
+    for (Brush& brush : g.FBrushes) brush.SetBlendMode(r.Enum<BlendMode>(kBlendModeCount));
   const std::size_t images = r.Count(12);
   g.FImages.reserve(images);
   for (std::size_t i = 0; i < images; ++i) {

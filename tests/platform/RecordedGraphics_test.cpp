@@ -392,6 +392,47 @@ TEST(RecordedGraphicsTest, ReplayIntoEmfKeepsVectorsAndPlaysBack) {
   }
 }
 
+// Blend modes of pens and brushes survive saving and loading and reach a metafile as the blend comment
+// before their own fill or stroke only.
+TEST(RecordedGraphicsTest, BlendModesSurviveSavingAndReachEmf) {
+  RecordedGraphics recording({0, 0, 100, 100});
+  {
+    GraphicsRecorder g(recording);
+    Brush multiply(kRed);
+    multiply.SetBlendMode(BlendMode::Multiply);
+    g.FillRectangle(multiply, {10, 10, 50, 50});
+    Pen screen(kBlue, 2);
+    screen.SetBlendMode(BlendMode::Screen);
+    g.DrawRectangle(screen, {20, 20, 60, 60});
+    g.FillRectangle(Brush(kRed), {60, 60, 90, 90});
+  }
+  MemoryStream stream;
+  recording.SaveToStream(stream);
+  stream.SetPosition(0);
+  RecordedGraphics loaded;
+  loaded.LoadFromStream(stream);
+  Metafile emf;
+  emf.SetWidth(100);
+  emf.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(emf);
+    loaded.Replay(*canvas, Matrix());
+  }
+  std::vector<std::uint32_t> modes;
+  EmfReader reader(emf.GetBytes());
+  EmfRecord record;
+  const auto u32 = [](std::span<const std::uint8_t> d, std::size_t at) {
+    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+           std::uint32_t(d[at + 3]) << 24;
+  };
+  while (reader.Next(record)) {
+    if (record.Type != emr::GDICOMMENT) continue;
+    for (std::size_t at = 0; at + 8 <= record.Data.size(); at += 4)
+      if (u32(record.Data, at) == emr::kBlendComment) modes.push_back(u32(record.Data, at + 4));
+  }
+  EXPECT_EQ(modes, (std::vector<std::uint32_t>{std::uint32_t(BlendMode::Multiply), std::uint32_t(BlendMode::Screen)}));
+}
+
 TEST(RecordedGraphicsTest, ImageSourceFarOutsideReachesEmfClamped) {
   RecordedGraphics recording({0, 0, 10, 10});
   {

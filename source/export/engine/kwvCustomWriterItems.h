@@ -419,6 +419,9 @@ class TkwPathItem : public TkwDocumentItem {
   // Percent (0 .. 100) of the fill or stroke.
   int GetOpacity() const noexcept { return FOpacity; }
   void SetOpacity(int value) noexcept { FOpacity = value < 0 ? 0 : value > 100 ? 100 : value; }
+  // How the fill or stroke combines with what lies beneath.
+  BlendMode GetBlendMode() const noexcept { return FBlendMode; }
+  void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
 
  private:
   std::optional<EngineBrush> FBrush;
@@ -427,6 +430,7 @@ class TkwPathItem : public TkwDocumentItem {
   std::uint32_t FMode = 0;
   bool FFillAlternate = false;
   int FOpacity = 100;
+  BlendMode FBlendMode = BlendMode::Normal;
 };
 
 // A paragraph recorded as a box of text with its formatting.

@@ -288,9 +288,12 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
     case emr::SETICMMODE:
       return true;
     case emr::GDICOMMENT:
-      // The recorder's opacity for the next fill or stroke; other comments carry nothing drawn here.
+      // The recorder's opacity and blend mode for the next fill or stroke; other comments carry nothing
+      // drawn here.
       if (v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kOpacityComment)
         FNextOpacity = RoundInt(std::min<std::uint32_t>(v.U32(16), 255) * 100 / 255.0);
+      if (v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kBlendComment && v.U32(16) < kBlendModeCount)
+        FNextBlendMode = BlendMode(v.U32(16));
       return true;
     default:
       return false;

@@ -274,6 +274,7 @@ class TkwMetafileProcessor {
   std::unordered_map<unsigned, char32_t> FGlyphCharacters;
   int FStripResource = -1;  // the resource the last strips joined into
   int FNextOpacity = 100;   // percent, for the next fill or stroke of a path or text (the recorder's opacity comment)
+  BlendMode FNextBlendMode = BlendMode::Normal;  // for the next fill or stroke of a path (the blend comment)
 };
 
 }  // namespace kw::writer

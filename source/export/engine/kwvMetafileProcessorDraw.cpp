@@ -192,12 +192,14 @@ bool TkwMetafileProcessor::DrawingRecord(std::uint32_t type, const EmfRecordView
           item->SetPen(FCurrentPen);
           item->SetBrush(FCurrentBrush);
           item->SetOpacity(std::exchange(FNextOpacity, 100));
+          item->SetBlendMode(std::exchange(FNextBlendMode, BlendMode::Normal));
           break;
         case emr::STROKEPATH:
           item->SetPathOperation(TkwPathOperation::poStrokePath);
           item->SetPen(FCurrentPen);
           item->SetBrush(FCurrentBrush);
           item->SetOpacity(std::exchange(FNextOpacity, 100));
+          item->SetBlendMode(std::exchange(FNextBlendMode, BlendMode::Normal));
           break;
         default:
           if (!v.Has(8, 4)) return true;

@@ -282,7 +282,9 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
   } else if (wideRecord) {
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint16_t c = v.U16(offString + 2 * i);
-      if (FSymbolCharsetFontIdx != 1) c &= 0xFF;
+      // A face of symbols alone takes its codes as bytes, also those given at U+F000..F0FF; other
+      // characters are characters.
+      if (FSymbolCharsetFontIdx != 1 && (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF))) c &= 0xFF;
       if (c == 0) continue;
       if (c > 0xFF) wide = true;
       keep(char16_t(c), i, 1);

@@ -289,6 +289,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FStencilFills.clear();
   FPDGStateList.clear();
   FOpacityTags.clear();
+  FBlendModeTags.clear();
   ClearPageOutputLists();
   FPDFEncrypt.reset();
   FEncryptionObjNo = 0;

@@ -191,6 +191,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::string GetPenStyleStr(CanvasPenStyle style) const;
   // The opacity state's tag followed by " gs"; one state object per opacity. Empty at PDF/A-1 (opaque).
   std::string AddOpacityGState(int opacity);
+  // The "gs" of a state with the blend mode; empty for Normal and at PDF/A-1.
+  std::string AddBlendModeGState(BlendMode mode);
   static std::string GetClosedPathPaintOp(const CanvasPen* pen, const EngineBrush* brush, bool closed);
   static std::string GetCurveToStr(double x1, double y1, double x2, double y2, double x3, double y3);
   // Degrees in [0, 360) of (px, py) around (xc, yc), counted as atan of the y over the x difference.
@@ -251,6 +253,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   bool FIsPathClosed = false;
   std::vector<int> FClipLevels;
   std::map<int, std::string> FOpacityTags;
+  std::map<BlendMode, std::string> FBlendModeTags;
 
   // --- Text output and link annotations (kwvPDFTextOutput.cpp) ---
  protected:

@@ -118,6 +118,21 @@ std::string TkwCustomPDFEngine::AddOpacityGState(int opacity) {
   return tag + " gs";
 }
 
+std::string TkwCustomPDFEngine::AddBlendModeGState(BlendMode mode) {
+  // PDF/A-1 allows no blend mode other than Normal.
+  if (mode == BlendMode::Normal || GetPDFPreferences().GetVersion() == TkwPDFSubVersion::sPDFA_VER1B) return {};
+  const std::string name(BlendModeName(mode));
+  if (const auto known = FBlendModeTags.find(mode); known != FBlendModeTags.end()) return known->second + " gs";
+  auto state = std::make_unique<TkwPDGState>();
+  state->SetTag("/GSb" + name);
+  state->SetObjNo(NextObjNo());
+  WriteObjStr(std::string("/Type") + kCRLF + "/ExtGState" + kCRLF + "/BM /" + name + kCRLF, state->GetObjNo(), true);
+  const std::string tag = state->GetTag();
+  FBlendModeTags[mode] = tag;
+  GetPDGStateList().push_back(std::move(state));
+  return tag + " gs";
+}
+
 std::string TkwCustomPDFEngine::GetClosedPathPaintOp(const CanvasPen* pen, const EngineBrush* brush, bool closed) {
   if (Fills(brush) && Strokes(pen)) return "b*";
   if (Fills(brush)) return "f*";
@@ -478,6 +493,7 @@ void TkwCustomPDFEngine::RenderPath(TkwPathItem& item) {
   if (path.empty()) return;
   std::string setup;
   if (const std::string state = AddOpacityGState(item.GetOpacity()); !state.empty()) setup += state + kCRLF;
+  if (const std::string state = AddBlendModeGState(item.GetBlendMode()); !state.empty()) setup += state + kCRLF;
   bool hatched = false;
   const bool stroke = item.GetPathOperation() != TkwPathOperation::poFillPath && Strokes(pen);
   const bool fill = item.GetPathOperation() != TkwPathOperation::poStrokePath && Fills(brush);

@@ -103,6 +103,7 @@ TkwPDState::TkwPDState(const TkwPDState& other)
       FRender(other.FRender),
       FLeading(other.FLeading),
       FStrokeOpacity(other.FStrokeOpacity),
+      FBlendMode(other.FBlendMode),
       FStrokeColorSpace(other.FStrokeColorSpace),
       FFillColorSpace(other.FFillColorSpace),
       FFillColor(other.FFillColor),

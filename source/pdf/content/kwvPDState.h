@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Bitmap.h"
 #include "kwvObject.h"
 #include "kwvPDMatrix.h"
 #include "kwvPDPath.h"
@@ -122,6 +123,8 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   void SetFillOpacity(double value) noexcept { FFillOpacity = value; }
   double GetStrokeOpacity() const noexcept { return FStrokeOpacity; }
   void SetStrokeOpacity(double value) noexcept { FStrokeOpacity = value; }
+  BlendMode GetBlendMode() const noexcept { return FBlendMode; }
+  void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
   double GetFlatness() const noexcept { return FFlatness; }
   void SetFlatness(double value) noexcept { FFlatness = value; }
   double GethDPI() const noexcept { return FhDPI; }
@@ -226,6 +229,7 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   double FRender = 0.0;
   double FLeading = 0.0;
   double FStrokeOpacity = 1.0;
+  BlendMode FBlendMode = BlendMode::Normal;
   std::shared_ptr<const TkwPDColorSpace> FStrokeColorSpace;
   std::shared_ptr<const TkwPDColorSpace> FFillColorSpace;
   TkwColorComp FFillColor;

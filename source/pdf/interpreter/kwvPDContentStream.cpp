@@ -455,7 +455,8 @@ void TkwPDContentStream::OpSetLineWidth(TArgs& args, int) {
   FExportDev->UpdateLineWidth(*FState);
 }
 
-// Only the two alphas of an ExtGState are applied; the device hears of both either way.
+// Only the two alphas and the blend mode of an ExtGState are applied; the device hears of the alphas either
+// way.
 void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   TkwPDGState* gState = FPageResource != nullptr ? FPageResource->LookUpGState(NameOf(args[0].get())) : nullptr;
   if (gState == nullptr) return;
@@ -463,6 +464,10 @@ void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   FExportDev->UpdateStrokeOpacity(*FState);
   if (const double alpha = gState->GetNonStrokeAlpha(); alpha != -1) FState->SetFillOpacity(alpha);
   FExportDev->UpdateFillOpacity(*FState);
+  if (BlendMode mode = BlendMode::Normal; gState->GetBlendMode(mode)) {
+    FState->SetBlendMode(mode);
+    FExportDev->UpdateBlendMode(*FState);
+  }
 }
 
 // ---- Colour

@@ -1,13 +1,29 @@
 #include "kwvPDAppearanceStream.h"
 
 #include "kwvPDArray.h"
+#include "kwvPDBaseDoc.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFDocumentHandler.h"
 #include "kwvPDForm.h"
 #include "kwvPDName.h"
 #include "kwvPDRect.h"
+#include "kwvPDResource.h"
 #include "kwvPDStream.h"
 
 namespace kw {
+namespace {
+
+// The AcroForm's /DR of the document; nullptr without one.
+TkwPDBaseObject* FormResources(TkwObject* parentDoc) {
+  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(parentDoc);
+  TkwPDBaseDoc* store = document != nullptr ? document->GetBaseDoc() : nullptr;
+  TkwPDDictionary* root = store != nullptr ? store->GetDocRoot() : nullptr;
+  auto* acroForm = root != nullptr ? dynamic_cast<TkwPDDictionary*>(root->LookUp("AcroForm")) : nullptr;
+  auto* resources = acroForm != nullptr ? dynamic_cast<TkwPDDictionary*>(acroForm->LookUp("DR")) : nullptr;
+  return resources;
+}
+
+}  // namespace
 
 TkwPDAppearanceStream::TkwPDAppearanceStream(TkwObject* parentDoc, TkwPDBaseObject* annotBaseObject,
                                              std::string_view value)
@@ -48,6 +64,11 @@ TkwPDXObject* TkwPDAppearanceStream::GetFormXObject() {
     FXObject = std::make_unique<TkwPDForm>(GetParentDoc(), this, normal);
   else
     FXObject = TkwPDXObject::MakeXObject(GetParentDoc(), this, normal, "");
+  if (auto* form = dynamic_cast<TkwPDForm*>(FXObject.get()))
+    if (TkwPDBaseObject* defaults = FormResources(GetParentDoc())) {
+      FFormResources = std::make_unique<TkwPDResource>(GetParentDoc(), this, defaults);
+      form->SetFontFallback(FFormResources.get());
+    }
   return FXObject.get();
 }
 

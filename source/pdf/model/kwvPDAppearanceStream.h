@@ -10,11 +10,13 @@ namespace kw {
 
 class TkwPDDictionary;
 class TkwPDRect;
+class TkwPDResource;
 class TkwPDXObject;
 
 // The normal appearance of one annotation: the form XObject of /AP /N, chosen by the appearance state
 // (the one given, else /AS, else "Off") when /N holds states. Wraps the annotation's dictionary (not
-// owned); owns the rectangle and the XObject it made, each made once. Raises nothing. Not thread-safe.
+// owned); owns the rectangle and the XObject it made, each made once. Fonts a form's resources lack are
+// looked up in the form's default resources (the AcroForm's /DR). Raises nothing. Not thread-safe.
 class TkwPDAppearanceStream : public TkwPDElement {
  public:
   // value: the appearance state to use; empty lets /AS decide.
@@ -32,6 +34,8 @@ class TkwPDAppearanceStream : public TkwPDElement {
   TkwPDDictionary* GetDictionary() const noexcept;
 
   std::unique_ptr<TkwPDRect> FDestRect;
+  // Before FXObject, which refers to it.
+  std::unique_ptr<TkwPDResource> FFormResources;
   std::unique_ptr<TkwPDXObject> FXObject;
   AnsiString FValue;
   bool FXObjectRead = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -178,11 +179,19 @@ std::vector<std::string> WrapLines(std::string_view text, const TWidths& widths,
   return lines;
 }
 
+// Whether the document's form asks viewers to make field appearances (/NeedAppearances true).
+bool AsksForAppearances(TkwPDFDocumentHandler& document) {
+  TkwPDBaseDoc* store = document.GetBaseDoc();
+  TkwPDDictionary* root = store != nullptr ? store->GetDocRoot() : nullptr;
+  auto* acroForm = root != nullptr ? dynamic_cast<TkwPDDictionary*>(root->LookUp("AcroForm")) : nullptr;
+  const auto* need = acroForm != nullptr ? dynamic_cast<const TkwPDBoolean*>(acroForm->LookUp("NeedAppearances"))
+                                         : nullptr;
+  return need != nullptr && need->GetValue();
+}
+
 }  // namespace
 
 std::unique_ptr<TkwPDStream> MakeFieldAppearance(TkwPDFDocumentHandler& document, TkwPDDictionary& widget) {
-  auto* ap = dynamic_cast<TkwPDDictionary*>(widget.LookUp("AP"));
-  if (ap != nullptr && ap->LookUp("N") != nullptr) return nullptr;
   const std::uint32_t annotFlags = static_cast<std::uint32_t>(Number(widget.LookUp("F"), 0));
   if ((annotFlags & kHiddenFlag) != 0) return nullptr;
   const auto* type = dynamic_cast<const TkwPDName*>(InheritedFieldEntry(&widget, "FT"));
@@ -328,13 +337,8 @@ std::unique_ptr<TkwPDStream> MakeFieldAppearance(TkwPDFDocumentHandler& document
 std::vector<std::unique_ptr<TkwPDStream>> MakeFieldAppearances(TkwPDFDocumentHandler& document,
                                                               TkwPDDictionary& page) {
   std::vector<std::unique_ptr<TkwPDStream>> made;
-  TkwPDBaseDoc* store = document.GetBaseDoc();
-  TkwPDDictionary* root = store != nullptr ? store->GetDocRoot() : nullptr;
-  auto* acroForm = root != nullptr ? dynamic_cast<TkwPDDictionary*>(root->LookUp("AcroForm")) : nullptr;
-  const auto* need = acroForm != nullptr ? dynamic_cast<const TkwPDBoolean*>(acroForm->LookUp("NeedAppearances"))
-                                         : nullptr;
   auto* annots = dynamic_cast<TkwPDArray*>(page.LookUp("Annots"));
-  if (need == nullptr || !need->GetValue() || annots == nullptr) return made;
+  if (!AsksForAppearances(document) || annots == nullptr) return made;
   std::unordered_set<const TkwPDBaseObject*> seen;
   for (int i = 0; i < annots->GetLength(); ++i) {
     auto* widget = dynamic_cast<TkwPDDictionary*>(annots->Get(i));
@@ -348,6 +352,16 @@ std::vector<std::unique_ptr<TkwPDStream>> MakeFieldAppearances(TkwPDFDocumentHan
     }
   }
   return made;
+}
+
+bool IsFieldAppearanceMade(TkwPDFDocumentHandler& document, TkwPDDictionary& widget) {
+  const auto* subtype = dynamic_cast<const TkwPDName*>(widget.LookUp("Subtype"));
+  if (subtype == nullptr || !subtype->IsName("Widget") || !AsksForAppearances(document)) return false;
+  try {
+    return MakeFieldAppearance(document, widget) != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace kw

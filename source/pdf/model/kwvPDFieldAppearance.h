@@ -9,8 +9,8 @@ class TkwPDFDocumentHandler;
 class TkwPDDictionary;
 class TkwPDStream;
 
-// The appearance a viewer makes for a widget of a text or choice field that has no normal appearance of
-// its own, in a form that asks viewers to make them (/NeedAppearances true): the field's value in the
+// The appearance a viewer makes for a widget of a text or choice field, whatever normal appearance it has
+// of its own, in a form that asks viewers to make them (/NeedAppearances true): the field's value in the
 // font, size and colour of its /DA (size 0: the largest that fits the box), placed by /Q, one character a
 // cell for a comb field, wrapped for a multi-line one, '*' for a password. The answer is a form XObject
 // (a direct stream with its own /Resources) whose /BBox is the rectangle's size and whose /Matrix puts it on
@@ -23,5 +23,9 @@ class TkwPDStream;
 // when the form does not ask viewers to make appearances.
 [[nodiscard]] std::vector<std::unique_ptr<TkwPDStream>> MakeFieldAppearances(TkwPDFDocumentHandler& document,
                                                                              TkwPDDictionary& page);
+
+// Whether the form asks viewers to make appearances and MakeFieldAppearance makes one for widget: then the
+// made one shows in place of the widget's own.
+[[nodiscard]] bool IsFieldAppearanceMade(TkwPDFDocumentHandler& document, TkwPDDictionary& widget);
 
 }  // namespace kw

@@ -49,9 +49,12 @@ TkwPDResource* TkwPDForm::GetResources() {
   if (!FResourcesRead) {
     FResourcesRead = true;
     TkwPDBaseObject* resources = StreamEntry(GetBaseObject(), "Resources");
-    if (resources != nullptr) FResources = std::make_unique<TkwPDResource>(GetParentDoc(), this, resources);
+    if (resources != nullptr) {
+      FResources = std::make_unique<TkwPDResource>(GetParentDoc(), this, resources);
+      FResources->SetFontFallback(FFontFallback);
+    }
   }
-  return FResources.get();
+  return FResources != nullptr ? FResources.get() : FFontFallback;
 }
 
 int TkwPDForm::GetFormType() {

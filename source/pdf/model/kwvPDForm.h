@@ -21,8 +21,11 @@ class TkwPDForm : public TkwPDXObject {
   TkwPDRect* GetBBox();
   // /Matrix when it is an array (identity unless it has six elements), else nullptr: the identity.
   TkwPDMatrix* GetMatrix();
-  // /Resources, else nullptr.
+  // /Resources, else the font fallback (nullptr without one).
   TkwPDResource* GetResources();
+  // Where fonts the form's resources lack are looked up; not owned, outlives the form. Set before the
+  // first GetResources.
+  void SetFontFallback(TkwPDResource* value) noexcept { FFontFallback = value; }
   // /FormType when an integer, else -1.
   int GetFormType();
 
@@ -31,6 +34,7 @@ class TkwPDForm : public TkwPDXObject {
   std::unique_ptr<TkwPDRect> FBBox;
   std::unique_ptr<TkwPDMatrix> FMatrix;
   std::unique_ptr<TkwPDResource> FResources;
+  TkwPDResource* FFontFallback = nullptr;
   bool FBBoxRead = false;
   bool FMatrixRead = false;
   bool FResourcesRead = false;

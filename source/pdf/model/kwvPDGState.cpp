@@ -1,12 +1,33 @@
 #include "kwvPDGState.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "kwvPDArray.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDInteger.h"
+#include "kwvPDName.h"
 #include "kwvPDReal.h"
 
 namespace kw {
+namespace {
+
+bool BlendModeNamed(const TkwPDBaseObject* value, BlendMode& mode) {
+  const auto* name = dynamic_cast<const TkwPDName*>(value);
+  if (name == nullptr) return false;
+  if (name->IsName("Compatible")) {
+    mode = BlendMode::Normal;
+    return true;
+  }
+  for (unsigned i = 0; i < kBlendModeCount; ++i)
+    if (name->GetValue() == BlendModeName(static_cast<BlendMode>(i))) {
+      mode = static_cast<BlendMode>(i);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
 
 TkwPDGState::TkwPDGState(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject,
                          std::string_view tag)
@@ -34,6 +55,17 @@ double TkwPDGState::GetStrokeAlpha() {
 double TkwPDGState::GetNonStrokeAlpha() {
   if (FNonStrokeAlpha == -1) FNonStrokeAlpha = ReadAlpha("ca");
   return FNonStrokeAlpha;
+}
+
+bool TkwPDGState::GetBlendMode(BlendMode& mode) const {
+  auto* dict = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
+  const TkwPDBaseObject* value = dict != nullptr ? dict->LookUp("BM") : nullptr;
+  if (const auto* array = dynamic_cast<const TkwPDArray*>(value)) {
+    for (int i = 0; i < array->GetLength(); ++i)
+      if (BlendModeNamed(array->Get(i), mode)) return true;
+    return false;
+  }
+  return BlendModeNamed(value, mode);
 }
 
 }  // namespace kw

@@ -122,11 +122,15 @@ TkwPDFont* TkwPDResource::BuildFonts(std::string_view wanted) {
 }
 
 TkwPDFont* TkwPDResource::LookUpFont(std::string_view name) {
-  if (FFontList == nullptr) return BuildFonts(name);
-  if (name.empty()) return nullptr;
-  for (const auto& font : *FFontList)
-    if (font->Matches(name)) return font.get();
-  return nullptr;
+  TkwPDFont* found = nullptr;
+  if (FFontList == nullptr) {
+    found = BuildFonts(name);
+  } else if (!name.empty()) {
+    for (const auto& font : *FFontList)
+      if (font->Matches(name)) return font.get();
+  }
+  if (found != nullptr || name.empty() || FFontFallback == nullptr) return found;
+  return FFontFallback->LookUpFont(name);
 }
 
 TkwPDFont* TkwPDResource::GetFont(int index) {

@@ -41,7 +41,8 @@ class TkwPDResource : public TkwPDElement {
   TkwPDResource(TkwObject* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
   ~TkwPDResource() override;
 
-  // Each nullptr when nothing matches; an empty name only builds the list.
+  // Each nullptr when nothing matches; an empty name only builds the list. A font this dictionary lacks is
+  // looked up in the font fallback, when one is set.
   TkwPDFont* LookUpFont(std::string_view name);
   TkwPDXObject* LookUpXObject(std::string_view name);
   TkwPDGState* LookUpGState(std::string_view name);
@@ -80,6 +81,10 @@ class TkwPDResource : public TkwPDElement {
 
   TkwPDDictionary* GetDictionary() const noexcept;
 
+  // Where fonts this dictionary lacks are looked up (an appearance stream's form resources, /DR); not
+  // owned, outlives this resource.
+  void SetFontFallback(TkwPDResource* value) noexcept { FFontFallback = value != this ? value : nullptr; }
+
  private:
   void BuildColorSpaces();
   TkwPDFont* BuildFonts(std::string_view wanted);
@@ -94,6 +99,7 @@ class TkwPDResource : public TkwPDElement {
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDGState>>> FGStateList;
   std::unique_ptr<std::vector<std::unique_ptr<TkwPDPattern>>> FPatternList;
   std::minstd_rand FRandom;
+  TkwPDResource* FFontFallback = nullptr;
 };
 
 }  // namespace kw

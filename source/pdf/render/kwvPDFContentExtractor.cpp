@@ -22,6 +22,7 @@
 #include "kwvPDContentStream.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
+#include "kwvPDFieldAppearance.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDFont.h"
 #include "kwvPDForm.h"
@@ -169,7 +170,10 @@ void TkwPDFContentExtractor::AnnotationText() {
       TkwPDAppearanceStream appearance(FPage->GetParentDoc(), annot, "");
       auto* form = dynamic_cast<TkwPDForm*>(appearance.GetFormXObject());
       const TkwPDRect* rect = appearance.GetDestRect();
-      if (form == nullptr && rect != nullptr) {
+      // A value whose appearance is made in place of the widget's own reads as the value.
+      auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPage->GetParentDoc());
+      if (rect != nullptr &&
+          (form == nullptr || (document != nullptr && IsFieldAppearanceMade(*document, *annot)))) {
         FieldValueText(*annot, *rect);
         continue;
       }

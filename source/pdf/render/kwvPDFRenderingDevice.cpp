@@ -222,6 +222,7 @@ void TkwPDImageDevice::UpdateFillColor(TkwPDState& state) {
   TkwRGB rgb;
   state.GetFillRGB(rgb);
   FBrush = Brush(MakeColor(rgb, FFillOpacity));
+  FBrush.SetBlendMode(state.GetBlendMode());
 }
 
 void TkwPDImageDevice::UpdateStrokeColor(TkwPDState& state) {
@@ -240,6 +241,12 @@ void TkwPDImageDevice::UpdateFillOpacity(TkwPDState& state) {
 void TkwPDImageDevice::UpdateStrokeOpacity(TkwPDState& state) {
   FStrokeOpacity = state.GetStrokeOpacity() * 255;
   UpdateStrokeColor(state);
+}
+
+// Carried by pen and brush to a recording; pixels drawn here cover what lies beneath.
+void TkwPDImageDevice::UpdateBlendMode(TkwPDState& state) {
+  FBrush.SetBlendMode(state.GetBlendMode());
+  FPen.SetBlendMode(state.GetBlendMode());
 }
 
 Path TkwPDImageDevice::BuildPath(const TkwPDState& state, FillMode fillMode) {

@@ -101,6 +101,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void UpdateStrokeColor(TkwPDState& state) override;
   void UpdateFillOpacity(TkwPDState& state) override;
   void UpdateStrokeOpacity(TkwPDState& state) override;
+  void UpdateBlendMode(TkwPDState& state) override;
   void Stroke(TkwPDState& state) override;
   void Fill(TkwPDState& state) override;
   void EvenOddFill(TkwPDState& state) override;

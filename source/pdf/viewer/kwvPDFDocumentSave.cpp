@@ -20,6 +20,7 @@
 #include "kwvPDArray.h"
 #include "kwvPDCatalog.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFieldAppearance.h"
 #include "kwvPDFRenderingDevice.h"
 #include "kwvPDFormField.h"
 #include "kwvPDPage.h"
@@ -137,12 +138,17 @@ void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double heigh
   const Matrix toPage = UserSpaceToPage(left, bottom, right, top, rotate % 90 == 0 ? rotate : 0, width, height);
   const TkwPDRect* crop = FPDFPage->GetCropbox() != nullptr ? FPDFPage->GetCropbox() : FPDFPage->GetMediabox();
   const double cropTop = crop != nullptr ? std::max(crop->GetTop(), crop->GetBottom()) : top;
+  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPDFPage->GetParentDoc());
   const auto draw = [&](TkwPDAnnot& annot) {
     try {
       const TkwPDAnnotFlags flags = annot.GetFlags();
       if (!flags.Contains(TkwPDAnnotFlag::afPrint) || flags.Contains(TkwPDAnnotFlag::afHidden)) return;
       const TkwPDRect* rect = annot.GetRect();
       if (rect == nullptr || annot.GetNormalAP() == nullptr) return;
+      // The page already shows the appearance made from the field's value in place of this one.
+      if (TkwPDDictionary* dict = annot.GetDictionary();
+          document != nullptr && dict != nullptr && IsFieldAppearanceMade(*document, *dict))
+        return;
       MemoryStream unused;
       std::unique_ptr<RecordedGraphics> recording;
       {
@@ -167,7 +173,6 @@ void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double heigh
       // An appearance that cannot be read is left out; the page and the other annotations still draw.
     }
   };
-  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(FPDFPage->GetParentDoc());
   std::unordered_set<const TkwPDBaseObject*> onPage;
   if (auto* listed = FPDFPage->GetDictionary() != nullptr
                          ? dynamic_cast<TkwPDArray*>(FPDFPage->GetDictionary()->LookUp("Annots"))
@@ -247,7 +252,8 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
   preferences.SetShowSetupDialog(false);
   preferences.SetOpenAfterCreate(false);
   preferences.SetEmbedTrueTypeFonts(writer::TkwTTFontEmbedding::etfSubset);
-  preferences.SetUseImagesAsResources(false);
+  // A picture drawn again (a pattern's cell, a logo on every page) is written once and placed each time.
+  preferences.SetUseImagesAsResources(true);
   // Each page is written as the next one begins and its items freed, so a long document never holds the
   // items of all its pages at once.
   preferences.SetProcessAfterEachPage(true);

@@ -184,10 +184,9 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
     FIsAutoSized = !text->GetIsMultiLine() && DAFontSize(da) == 0;
   }
   try {
+    // The form asks viewers to make appearances: the field's own, if any, is not used.
     TkwPDDictionary* dict = field->GetDictionary();
-    auto* appearances = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
-    FUsesDA = dict != nullptr && field->GetNeedAppearances() && field->GetFont() != nullptr &&
-              (appearances == nullptr || appearances->LookUp("N") == nullptr);
+    FUsesDA = dict != nullptr && field->GetNeedAppearances() && field->GetFont() != nullptr;
   } catch (const std::exception&) {
     FUsesDA = false;
   }

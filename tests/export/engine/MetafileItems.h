@@ -69,6 +69,7 @@ inline std::string DescribeItem(const TkwDocumentItem& item) {
     if (path->GetFillAlternate()) out += " alternate";
     if (path->GetPen()) out += " " + PenText(*path->GetPen());
     if (path->GetBrush()) out += " " + BrushText(*path->GetBrush());
+    if (path->GetBlendMode() != BlendMode::Normal) out += " blend " + std::string(BlendModeName(path->GetBlendMode()));
     return out;
   }
   if (const auto* poly = dynamic_cast<const TkwPolyShapeItem*>(&item)) {

@@ -202,6 +202,42 @@ TEST(TkwMetafileDrawing, RecorderOutputComesBack) {
   EXPECT_EQ(test::DescribeItems(*engine.GetCurrentDocumentItemList()), expected);
 }
 
+// A fill or stroke drawn in a blend mode keeps it through the recorder's comment, which holds for that one
+// path only.
+TEST(TkwMetafileDrawing, BlendModesComeBackForTheirPathsOnly) {
+  Metafile recording;
+  recording.SetWidth(100);
+  recording.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(recording);
+    canvas->GetBackend()->WithDevice([](DrawingDevice& device) {
+      Path path;
+      path.StartFigure();
+      path.AddLine(TPointF{0, 0}, TPointF{10, 0});
+      path.AddLine(TPointF{10, 0}, TPointF{10, 10});
+      path.CloseFigure();
+      Brush yellow(0xFFFFFF00);
+      yellow.SetBlendMode(BlendMode::Multiply);
+      device.FillPath(yellow, path);
+      Pen red(0xFFFF0000, 2);
+      red.SetBlendMode(BlendMode::Screen);
+      device.DrawPath(red, path);
+      device.FillPath(Brush(0xFF0000FF), path);
+    });
+  }
+  TLoggingWriter engine;
+  engine.BeginDoc();
+  TkwMetafileProcessor processor(engine);
+  processor.Execute(recording, 0, 0);
+  std::vector<std::string> painted;
+  for (const std::string& line : test::DescribeItems(*engine.GetCurrentDocumentItemList()))
+    if (line.rfind("path fill", 0) == 0 || line.rfind("path stroke", 0) == 0) painted.push_back(line);
+  ASSERT_EQ(painted.size(), 3u);
+  EXPECT_NE(painted[0].find(" blend Multiply"), std::string::npos) << painted[0];
+  EXPECT_NE(painted[1].find(" blend Screen"), std::string::npos) << painted[1];
+  EXPECT_EQ(painted[2].find(" blend "), std::string::npos) << painted[2];
+}
+
 // Real metafiles of both kinds become items through the engine without fault.
 TEST(TkwMetafileDrawing, CorpusFilesBecomeItems) {
   const std::filesystem::path corpus(KW_CORPUS_DIR);

@@ -1,5 +1,6 @@
 // PDF pages written anew by kw_to_pdf: soft masks, stencils, pictures drawn smaller than their pixels,
-// translucent shapes, exact page sizes and printable annotations come out as the library draws the source.
+// translucent shapes, exact page sizes and printable annotations come out as the library draws the source;
+// annotation appearances keep their fonts and blend modes, and pattern cells are written once.
 // Fixtures: tests/data/export/pdf/replay, made by scripts/make_writer_replay_fixtures.py.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,17 @@ fs::path Fixture(const std::string& name) { return fs::path(KW_TEST_DATA_DIR) / 
 
 int Distance(Argb a, Argb b) {
   return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)), std::abs(BlueOf(a) - BlueOf(b))});
+}
+
+// The pixels of the rectangle (right and bottom excluded) darker than mid-grey.
+int DarkPixels(const Bitmap& b, int left, int top, int right, int bottom) {
+  int dark = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, b.GetHeight()); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, b.GetWidth()); ++x) {
+      const Argb c = b.GetPixel(x, y);
+      dark += RedOf(c) + GreenOf(c) + BlueOf(c) < 3 * 128;
+    }
+  return dark;
 }
 
 // The share of pixels whose colours differ by more than smoothed edges do.
@@ -260,6 +273,114 @@ TEST_F(KwToPDFReplayTest, WidgetsOutsideTheFieldTreeDrawnOnce) {
         if (renderer == "pdftoppm" || p.HasType) EXPECT_LE(Distance(source.GetPixel(p.X, p.Y), p.Colour), 24);
       }
     }
+  }
+}
+
+// A check box's mark in a font that only the AcroForm's /DR holds shows on the written page, whether its
+// appearance has no resources or resources without that font. The mark is compared by its ink in the box.
+TEST_F(KwToPDFReplayTest, AppearanceFontsFromTheFormsResources) {
+  const fs::path written = Write("check-dr-font.pdf");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    // The boxes of 100 points at (25, 175) and (175, 175), inside the frame of the content.
+    for (const int left : {36, 236}) {
+      SCOPED_TRACE(left);
+      EXPECT_GT(DarkPixels(page, left, 36, left + 128, 164), 400);
+    }
+  }
+}
+
+// A highlight that multiplies its yellow into the page keeps the black bar under it black and turns the white
+// beside the bar yellow, on the written page as in the source.
+TEST_F(KwToPDFReplayTest, HighlightKeepsItsBlendMode) {
+  const fs::path written = Write("highlight-multiply.pdf");
+  const Argb black = MakeArgb(255, 0, 0, 0), yellow = MakeArgb(255, 255, 255, 0);
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap source = Render(renderer, Fixture("highlight-multiply.pdf"));
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    const struct {
+      int X, Y;
+      Argb Colour;
+    } probes[] = {{200, 120, black}, {200, 80, yellow}, {200, 150, yellow}, {200, 300, MakeArgb(255, 255, 255, 255)}};
+    for (const auto& p : probes) {
+      SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+      EXPECT_LE(Distance(source.GetPixel(p.X, p.Y), p.Colour), 24);
+      EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+    }
+  }
+  // The written state says so.
+  int status = 0;
+  const std::string objects = RunTool("qpdf --qdf --object-streams=disable " + Quoted(written) + " -", status);
+  EXPECT_NE(objects.find("/BM /Multiply"), std::string::npos);
+}
+
+// A printable link's appearance (a red frame) prints like any other annotation; a link without the print flag
+// does not.
+TEST_F(KwToPDFReplayTest, PrintableLinksDrawn) {
+  const fs::path written = Write("link-border.pdf");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    EXPECT_LE(Distance(page.GetPixel(37, 100), MakeArgb(255, 255, 0, 0)), 24);      // the frame's left side
+    EXPECT_LE(Distance(page.GetPixel(100, 37), MakeArgb(255, 255, 0, 0)), 24);      // its top
+    EXPECT_LE(Distance(page.GetPixel(100, 100), MakeArgb(255, 255, 255, 255)), 24);  // inside
+    EXPECT_LE(Distance(page.GetPixel(237, 100), MakeArgb(255, 255, 255, 255)), 24);  // not for print
+  }
+}
+
+// In a form that asks viewers to make appearances, a field whose appearance stream is empty shows its value
+// as one without an appearance does.
+TEST_F(KwToPDFReplayTest, MadeAppearancesReplaceEmptyOnes) {
+  const fs::path written = Write("need-appearances-empty.pdf");
+  const Bitmap own = OwnDrawing("need-appearances-empty.pdf");
+  ASSERT_EQ(own.GetWidth(), kSide);
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    // "XXXX" at 40 points in each field, the empty appearance's (top) and the missing one's (bottom).
+    for (const int top : {36, 236}) {
+      SCOPED_TRACE(top);
+      EXPECT_GT(DarkPixels(page, 36, top, 364, top + 128), 1000);
+      EXPECT_GT(DarkPixels(own, 36, top, 364, top + 128), 1000);
+    }
+  }
+}
+
+// A tiling pattern of 225 cells, each drawing the same picture, writes the picture once, and the page shows
+// the cells' squares where the source has them.
+TEST_F(KwToPDFReplayTest, PatternCellsWrittenOnce) {
+  const fs::path written = Write("pattern-many-cells.pdf");
+  int status = 0;
+  const std::string list = RunTool("pdfimages -list " + Quoted(written), status);
+  EXPECT_EQ(status, 0);
+  // A line each time a picture is drawn, with the number of the object drawn.
+  std::set<std::string> objects;
+  int drawn = 0;
+  const std::regex line(R"(\n +1 +[0-9]+ +image +8 +8 +rgb +3 +8 +[a-z]+ +[a-z]+ +([0-9]+) +0 )");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), line); it != std::sregex_iterator(); ++it, ++drawn)
+    objects.insert((*it)[1]);
+  EXPECT_GE(drawn, 225);
+  EXPECT_EQ(objects.size(), 1u);
+  EXPECT_LT(fs::file_size(written), 64u * 1024);
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap source = Render(renderer, Fixture("pattern-many-cells.pdf"));
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    // The middles of the squares, 10 points wide, in cells along the diagonal.
+    for (const int cell : {0, 3, 7, 11})
+      for (const double dx : {5, 15})
+        for (const double dy : {5, 15}) {
+          const int x = int((cell * 20 + dx) * 4 / 3), y = int((300 - cell * 20 - dy) * 4 / 3);
+          SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+          EXPECT_LE(Distance(page.GetPixel(x, y), source.GetPixel(x, y)), 48);
+        }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "kwvPDBaseDoc.h"
 #include "kwvPDDate.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFont.h"
 #include "kwvPDForm.h"
 #include "kwvPDModelUtils.h"
 #include "kwvPDInteger.h"
@@ -418,6 +419,45 @@ TEST(TkwPDAnnotTest, DisplayDrawsTheAppearanceFromTheDeviceOrigin) {
     for (const std::string& line : log)
       if (line.rfind("Fill ", 0) == 0) fills += line.substr(0, line.find(" fill="));
     EXPECT_EQ(fills, c.Fill) << device.GetText();
+  }
+}
+
+// A font the appearance names but its resources lack comes from the AcroForm's /DR; one of its own is
+// taken first. The /DR's font is ZapfDingbats, the appearance's own Helvetica (named Arial by the model).
+TEST(TkwPDAnnotTest, AppearanceFontsMissingFromTheResourcesComeFromTheForm) {
+  struct TFontDevice : TImageDevice {
+    std::string Fonts;  // the base font of each font selected
+    void UpdateFont(TkwPDState& state) override {
+      TImageDevice::UpdateFont(state);
+      if (state.GetFont() != nullptr) Fonts += std::string(state.GetFont()->GetName()) + ";";
+    }
+  };
+  const std::string dingbats = "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>";
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  const std::string dr = "/AcroForm << /Fields [4 0 R] /DR << /Font << /ZaDb 6 0 R >> >> >>";
+  struct TCase {
+    const char* Name;
+    std::string Resources, Catalog;
+    const char* Fonts;
+  } cases[] = {
+      {"no resources", "", dr, "ZapfDingbats;"},
+      {"resources without the font", "/Resources << /Font << /Helv 7 0 R >> >>", dr, "ZapfDingbats;"},
+      {"empty font dictionary", "/Resources << /Font << >> >>", dr, "ZapfDingbats;"},
+      {"the appearance's own font", "/Resources << /Font << /ZaDb 7 0 R >> >>", dr, "Arial;"},
+      {"no form", "", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TModelDoc file(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R]"),
+                              "<< /Subtype /Widget /FT /Btn /T (c) /F 4 /Rect [100 100 120 120] /AS /Yes "
+                              "/AP << /N << /Yes 5 0 R >> >> >>",
+                              Form("/BBox [0 0 20 20] " + c.Resources, "BT /ZaDb 12 Tf 2 4 Td (4) Tj ET"),
+                              dingbats, helvetica},
+                             c.Catalog));
+    TFontDevice device;
+    file.Doc.GetPage(1)->GetAnnots()->front()->Display(device, 72, 72);
+    EXPECT_EQ(device.Fonts, c.Fonts) << device.GetText();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "kwvPDColorSpace.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFont.h"
+#include "kwvPDGState.h"
 #include "kwvPDPage.h"
 
 namespace kw::test {
@@ -60,6 +61,35 @@ TEST(TkwPDResourceTest, FontsAreMadeTogetherAndFoundByTag) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetTag(), "F2");
   EXPECT_EQ(res.GetFontCount(), 2);
+}
+
+// /BM: a name, or the first known name of an array; Compatible is Normal; an unknown or mistyped entry, or
+// none, leaves the mode in force.
+TEST(TkwPDResourceTest, GraphicsStateBlendModes) {
+  struct TCase {
+    const char* Entry;
+    bool Read;
+    BlendMode Mode;
+  } cases[] = {
+      {"/BM /Multiply", true, BlendMode::Multiply},
+      {"/BM /Luminosity", true, BlendMode::Luminosity},
+      {"/BM /Compatible", true, BlendMode::Normal},
+      {"/BM [/Unheard /Screen /Darken]", true, BlendMode::Screen},
+      {"/BM [/Unheard]", false, BlendMode::Normal},
+      {"/BM /multiply", false, BlendMode::Normal},
+      {"/BM (Multiply)", false, BlendMode::Normal},
+      {"/ca 0.5", false, BlendMode::Normal},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    TModelDoc m(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           Page(2, "/Resources << /ExtGState << /G << " + std::string(c.Entry) + " >> >> >>")}));
+    const TkwPDGState* state = m.Doc.GetPage(1)->GetResource()->LookUpGState("G");
+    ASSERT_NE(state, nullptr);
+    BlendMode mode = BlendMode::Normal;
+    EXPECT_EQ(state->GetBlendMode(mode), c.Read);
+    EXPECT_EQ(mode, c.Mode);
+  }
 }
 
 TEST(TkwPDResourceTest, MissingOrMistypedCategoriesFindNothing) {

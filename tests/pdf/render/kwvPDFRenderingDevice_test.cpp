@@ -381,9 +381,10 @@ TRect InkOf(const Bitmap& b, Argb colour, const TRect& within) {
   return box.Right > box.Left ? box : TRect{};
 }
 
-// A text field without an appearance, in a form that asks viewers to make them, shows its value with the
-// page in the colour and size of its /DA, inside its rectangle (a 200 x 40 pt box 20 pt from the bottom left
-// of a 240 x 100 page), whatever states the content leaves open; otherwise the page shows nothing of it.
+// A text field, in a form that asks viewers to make appearances, shows its value with the page in the colour
+// and size of its /DA, inside its rectangle (a 200 x 40 pt box 20 pt from the bottom left of a 240 x 100
+// page), whatever states the content leaves open and whatever appearance (here an empty one) it has of its
+// own; otherwise the page shows nothing of it.
 TEST(TkwPDImageDevice, FieldValuesWhereTheFormAsksViewersToMakeAppearances) {
   const std::string dr = "/DR << /Font << /Helv 9 0 R >> >>";
   const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
@@ -398,8 +399,10 @@ TEST(TkwPDImageDevice, FieldValuesWhereTheFormAsksViewersToMakeAppearances) {
       {"after open states", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)",
        "q 0.2 0 0 0.2 0 0 cm 0 0 10 10 re W n q 0 g", "/NeedAppearances true", true},
       {"no request", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances false", false},
-      {"own appearance", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg) /AP << /N 7 0 R >>", "",
-       "/NeedAppearances true", false},
+      {"own empty appearance", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg) /AP << /N 7 0 R >>", "",
+       "/NeedAppearances true", true},
+      {"own empty appearance, no request", "/FT /Tx /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg) /AP << /N 7 0 R >>", "",
+       "/NeedAppearances false", false},
       {"hidden", "/FT /Tx /F 2 /V (HHHH) /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},
       {"button", "/FT /Btn /V /HHHH /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},
       {"empty value", "/FT /Tx /V () /DA (/Helv 20 Tf 1 0 0 rg)", "", "/NeedAppearances true", false},

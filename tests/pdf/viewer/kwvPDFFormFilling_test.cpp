@@ -354,9 +354,9 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
   }
 }
 
-// Where the form asks viewers to make appearances, a field without one paints and edits its value in the
-// face, size and colour of its /DA (size 0: fitted to the height); a field with an appearance, or in a form
-// that does not ask, keeps the bold widget font.
+// Where the form asks viewers to make appearances, a field paints and edits its value in the face, size and
+// colour of its /DA (size 0: fitted to the height), whatever appearance it has of its own; in a form that
+// does not ask, it keeps the bold widget font.
 TEST_F(FormFillingTest, FieldsWhoseAppearanceTheViewerMakesUseTheirDefaultAppearance) {
   const std::string fonts =
       "/DR << /Font << /TiRo << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
@@ -378,8 +378,9 @@ TEST_F(FormFillingTest, FieldsWhoseAppearanceTheViewerMakesUseTheirDefaultAppear
   ASSERT_TRUE(times != nullptr && automatic != nullptr && drawn != nullptr);
   EXPECT_TRUE(times->GetUsesDA());
   EXPECT_TRUE(automatic->GetUsesDA());
-  EXPECT_FALSE(drawn->GetUsesDA());
-  EXPECT_TRUE(drawn->TextFont().bold());
+  // Its own (empty) appearance does not count where the form asks for them to be made.
+  EXPECT_TRUE(drawn->GetUsesDA());
+  EXPECT_FALSE(drawn->TextFont().bold());
   for (const int zoom : {100, 200}) {
     SCOPED_TRACE(zoom);
     FViewer->ZoomTo(zoom);
