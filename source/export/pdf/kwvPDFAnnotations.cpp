@@ -436,8 +436,10 @@ std::string TkwExPDFEngine::AnnotText(TkwPDFAnnot& annot, int objNo) {
       break;
     }
   }
-  // Annotations of PDF/A files are printed with the page.
-  if (IsPDFALevel(GetPDFPreferences().GetVersion())) text += "/F 4";
+  // Annotations of PDF/A files are printed with the page; a note's icon neither zooms nor rotates with it.
+  if (IsPDFALevel(GetPDFPreferences().GetVersion())) {
+    text += annot.GetSubtype() == TkwAnnotSubtype::asText ? "/F 28" : "/F 4";
+  }
   // Shapes write their own border style.
   if (annot.Brush && !dynamic_cast<const TkwShapeAnnot*>(&annot)) {
     text += "/BS << /W " + std::to_string(annot.Brush->GetWidth()) + "/S /" +

@@ -462,7 +462,7 @@ TEST(TkwPDFAnnotationsTest, PDFAAnnotationsArePrinted) {
   const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
   ASSERT_EQ(status, 0) << dump;
   EXPECT_EQ(WithoutRects(dump),
-            "page1 /Text [@] C=note F=4\n"
+            "page1 /Text [@] C=note F=28\n"
             "page1 /Link [@] C= F=4 A=/Named /N=/NextPage\n");
 }
 

@@ -129,6 +129,66 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
          bounds.SetLRight(272);
          bounds.SetLBotom(260);
        }},
+      {"annotations",
+       [](TExtrasEngine& e) {
+         const auto place = [](TkwPDFAnnot& a, double top, std::u16string contents) {
+           a.Rect = {72, top, 172, top + 30};
+           a.Contents = std::move(contents);
+           a.Title = u"Autor \u00e9";
+         };
+         auto note = std::make_unique<TkwTextAnnot>();
+         place(*note, 72, u"A note \u00e9t\u00e9");
+         e.AddAnnotItem(std::move(note));
+         auto free = std::make_unique<TkwFreeTextAnnot>();
+         place(*free, 110, u"Free text");
+         e.AddAnnotItem(std::move(free));
+         auto line = std::make_unique<TkwLineAnnot>();
+         place(*line, 150, u"line");
+         line->Points = {{72, 150}, {172, 180}};
+         e.AddAnnotItem(std::move(line));
+         auto square = std::make_unique<TkwSquareAnnot>();
+         place(*square, 190, u"square");
+         e.AddAnnotItem(std::move(square));
+         auto circle = std::make_unique<TkwCircleAnnot>();
+         place(*circle, 230, u"circle");
+         e.AddAnnotItem(std::move(circle));
+         auto stamp = std::make_unique<TkwStampAnnot>();
+         place(*stamp, 270, u"stamp");
+         e.AddAnnotItem(std::move(stamp));
+         auto markup = std::make_unique<TkwMarkupAnnot>();
+         place(*markup, 310, u"highlight");
+         markup->QuadPoints = {{72, 310}, {172, 310}, {72, 340}, {172, 340}};
+         e.AddAnnotItem(std::move(markup));
+         auto ink = std::make_unique<TkwInkAnnot>();
+         place(*ink, 350, u"ink");
+         ink->Points = {{72, 350}, {120, 370}, {172, 360}};
+         e.AddAnnotItem(std::move(ink));
+         auto link = std::make_unique<TkwLinkAnnot>();
+         place(*link, 390, u"");
+         auto uri = std::make_unique<TkwURIAction>();
+         uri->URI = u"https://example.org/";
+         link->Action = std::move(uri);
+         e.AddAnnotItem(std::move(link));
+       }},
+      {"custom properties",
+       [](TExtrasEngine& e) {
+         const auto add = [&](TkwCustomDocInfoSchema schema, std::u16string name, std::u16string value) {
+           auto entry = std::make_unique<TkwPDFCustomDocInfo>();
+           entry->Schema = schema;
+           entry->Name = std::move(name);
+           entry->Value = std::move(value);
+           e.AddCustomDocInfo(std::move(entry));
+         };
+         add(TkwCustomDocInfoSchema::schAdobePDF, u"Department", u"Ventas & <Norte>");
+         add(TkwCustomDocInfoSchema::schAdobePDF, u"Project", u"\u6728");
+         add(TkwCustomDocInfoSchema::schBasic, u"Label", u"Final");
+         add(TkwCustomDocInfoSchema::schBasic, u"Reviewer", u"Ana");
+         add(TkwCustomDocInfoSchema::schDublinCore, u"rights", u"\u00a9 2026");
+         add(TkwCustomDocInfoSchema::schDublinCore, u"publisher", u"Tests");
+         add(TkwCustomDocInfoSchema::schRightsManagement, u"WebStatement", u"https://example.org/rights");
+         add(TkwCustomDocInfoSchema::schPagedText, u"Edition", u"2");
+         e.TextOut(72, 72, u"Custom properties");
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
