@@ -294,7 +294,8 @@ using CodeMap = std::map<std::uint32_t, std::uint16_t>;
 using KeepGlyph = std::function<bool(std::uint32_t glyph)>;
 
 // The mappings of the subtable at `at` that reach a glyph kept; false for a format that is not read (only
-// 0, 4, 6 and 12 are).
+// 0, 4, 6 and 12 are). Raises BadFont for ranges out of order, which the caller answers with the source's
+// table.
 bool ReadSubtable(const Bytes& cmap, std::size_t at, const KeepGlyph& keep, std::uint16_t& format, CodeMap& codes) {
   format = cmap.U16(at);
   const auto add = [&](std::uint32_t code, std::uint32_t glyph) {
@@ -311,7 +312,7 @@ bool ReadSubtable(const Bytes& cmap, std::size_t at, const KeepGlyph& keep, std:
       std::uint32_t next = 0;  // segments ascend without overlap, so each code is read once
       for (std::size_t i = 0; i < segments; ++i) {
         const std::uint32_t start = cmap.U16(starts + i * 2), end = cmap.U16(ends + i * 2);
-        if (start < next || end < start) break;
+        if (start < next || end < start) throw BadFont{};
         next = end + 1;
         const std::uint16_t delta = cmap.U16(deltas + i * 2);
         const std::size_t rangeOffset = cmap.U16(offsets + i * 2);
@@ -339,10 +340,10 @@ bool ReadSubtable(const Bytes& cmap, std::size_t at, const KeepGlyph& keep, std:
       for (std::uint32_t i = 0; i < groups; ++i) {
         const std::size_t group = at + 16 + std::size_t(i) * 12;
         const std::uint64_t start = cmap.U32(group), end = cmap.U32(group + 4), glyph = cmap.U32(group + 8);
-        if (start < next || end < start) break;
+        if (start < next || end < start) throw BadFont{};
         next = end + 1;
         for (std::uint64_t code = start; code <= end && glyph + (code - start) <= 0xFFFF; ++code) {
-          if (++walked > kMaxCodes) return true;
+          if (++walked > kMaxCodes) throw BadFont{};
           add(std::uint32_t(code), std::uint32_t(glyph + (code - start)));
         }
       }

@@ -131,44 +131,33 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
        }},
       {"annotations",
        [](TExtrasEngine& e) {
-         const auto place = [](TkwPDFAnnot& a, double top, std::u16string contents) {
-           a.Rect = {72, top, 172, top + 30};
-           a.Contents = std::move(contents);
-           a.Title = u"Autor \u00e9";
+         double top = 72;
+         const auto add = [&](std::unique_ptr<TkwPDFAnnot> a, std::u16string contents) {
+           a->Rect = {72, top, 172, top + 30};
+           a->Contents = std::move(contents);
+           a->Title = u"Autor \u00e9";
+           top += 40;
+           e.AddAnnotItem(std::move(a));
          };
-         auto note = std::make_unique<TkwTextAnnot>();
-         place(*note, 72, u"A note \u00e9t\u00e9");
-         e.AddAnnotItem(std::move(note));
-         auto free = std::make_unique<TkwFreeTextAnnot>();
-         place(*free, 110, u"Free text");
-         e.AddAnnotItem(std::move(free));
+         add(std::make_unique<TkwTextAnnot>(), u"A note \u00e9t\u00e9");
+         add(std::make_unique<TkwFreeTextAnnot>(), u"Free text");
          auto line = std::make_unique<TkwLineAnnot>();
-         place(*line, 150, u"line");
-         line->Points = {{72, 150}, {172, 180}};
-         e.AddAnnotItem(std::move(line));
-         auto square = std::make_unique<TkwSquareAnnot>();
-         place(*square, 190, u"square");
-         e.AddAnnotItem(std::move(square));
-         auto circle = std::make_unique<TkwCircleAnnot>();
-         place(*circle, 230, u"circle");
-         e.AddAnnotItem(std::move(circle));
-         auto stamp = std::make_unique<TkwStampAnnot>();
-         place(*stamp, 270, u"stamp");
-         e.AddAnnotItem(std::move(stamp));
+         line->Points = {{72, top}, {172, top + 30}};
+         add(std::move(line), u"line");
+         add(std::make_unique<TkwSquareAnnot>(), u"square");
+         add(std::make_unique<TkwCircleAnnot>(), u"circle");
+         add(std::make_unique<TkwStampAnnot>(), u"stamp");
          auto markup = std::make_unique<TkwMarkupAnnot>();
-         place(*markup, 310, u"highlight");
-         markup->QuadPoints = {{72, 310}, {172, 310}, {72, 340}, {172, 340}};
-         e.AddAnnotItem(std::move(markup));
+         markup->QuadPoints = {{72, top}, {172, top}, {72, top + 30}, {172, top + 30}};
+         add(std::move(markup), u"highlight");
          auto ink = std::make_unique<TkwInkAnnot>();
-         place(*ink, 350, u"ink");
-         ink->Points = {{72, 350}, {120, 370}, {172, 360}};
-         e.AddAnnotItem(std::move(ink));
+         ink->Points = {{72, top}, {120, top + 20}, {172, top + 10}};
+         add(std::move(ink), u"ink");
          auto link = std::make_unique<TkwLinkAnnot>();
-         place(*link, 390, u"");
          auto uri = std::make_unique<TkwURIAction>();
          uri->URI = u"https://example.org/";
          link->Action = std::move(uri);
-         e.AddAnnotItem(std::move(link));
+         add(std::move(link), u"");
        }},
       {"custom properties",
        [](TExtrasEngine& e) {
