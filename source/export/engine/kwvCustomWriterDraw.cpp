@@ -67,7 +67,7 @@ std::shared_ptr<TkwTextItem> TkwCustomDocumentEngine::NewTextItem(double x, doub
   item->SetY(y);
   item->GetLines().Add(text);
   item->SetFont(FFont);
-  item->SetBrush(FBrush);
+  item->SetBrush(TextBrush());
   item->SetRotationAngle(FTextRotationAngle);
   item->SetAlignment(FTextAlignment);
   item->SetTextEffects(FTextEffects);
@@ -134,6 +134,7 @@ void TkwCustomDocumentEngine::AddShape(TkwShapeType type, bool isFill, std::span
   item->SetPoints(points);
   item->SetPen(FPen);
   if (isFill) item->SetBrush(FBrush);
+  item->SetLineArtSettings(FLineArtSettings);
   AddItem(std::move(item));
 }
 

@@ -544,9 +544,11 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   friend class TkwDocSettings;
   friend class TkwMetafileProcessor;
 
-  // A text item at (x, y) in the band with the current font, brush, rotation, alignment and effects; null when
-  // no document is open, text is not recorded or the point lies outside the band.
+  // A text item at (x, y) in the band with the current font, rotation, alignment and effects, without a
+  // background; null when no document is open, text is not recorded or the point lies outside the band.
   std::shared_ptr<TkwTextItem> NewTextItem(double x, double y, const WideString& text);
+  // The brush of text drawn through the calls: none, for the current brush fills shapes, not text.
+  EngineBrush TextBrush() const { return EngineBrush{{FBrush.Color, CanvasBrushStyle::Clear}, nullptr}; }
 
   struct TOutputFile {
     std::string Target;
@@ -669,9 +671,11 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
 
   // Laid-out text: the open paragraph and its continuations, which wait for EndPara.
-  // A text item at (x, y) in engine pixels with the current tools, wherever the point lies.
+  // A text item at (x, y) in engine pixels with the current tools, without a background, wherever the point
+  // lies.
   std::shared_ptr<TkwTextItem> NewNativeTextItem(double x, double y, const WideString& text);
-  // A paragraph from x to the band's right edge (less the indents) with the current formatting and tools.
+  // A paragraph from x to the band's right edge (less the indents) with the current formatting and tools, its
+  // lines without a background.
   std::shared_ptr<TkwParagraphItem> NewParagraphItem(double x, double y, double height);
   // Line height of the paragraph's font x its lines x its line spacing.
   double ParagraphHeight(const TkwParagraphItem& item) const;

@@ -23,6 +23,22 @@ namespace kw::writer {
 namespace {
 
 constexpr int kBezierSteps = 16;
+
+// Sets the line-art opacity for the scope of one item and puts the previous one back.
+class TkwOpacityScope {
+ public:
+  TkwOpacityScope(TkwLineArtSettings& settings, TkwRenderingOpacity opacity) noexcept
+      : FSettings(settings), FSaved(settings.GetOpacity()) {
+    FSettings.SetOpacity(opacity);
+  }
+  ~TkwOpacityScope() { FSettings.SetOpacity(FSaved); }
+  TkwOpacityScope(const TkwOpacityScope&) = delete;
+  TkwOpacityScope& operator=(const TkwOpacityScope&) = delete;
+
+ private:
+  TkwLineArtSettings& FSettings;
+  TkwRenderingOpacity FSaved;
+};
 constexpr std::int64_t kHatchSize = 8;
 
 TPoint ToPoint(TPointF p) noexcept { return {RoundInt(p.X), RoundInt(p.Y)}; }
@@ -193,6 +209,8 @@ void TkwCustomDocumentEngine::RenderItemList(TkwSharedItems& list) {
     } else if (auto* shape = dynamic_cast<TkwShapeItem*>(item)) {
       FPenJoin = shape->GetPenJoinStyle();
       FPenCap = shape->GetPenCapStyle();
+      // The shape is drawn with the opacity in force when it was recorded, not the engine's current one.
+      const TkwOpacityScope opacity(FLineArtSettings, shape->GetLineArtSettings().GetOpacity());
       DispatchShapeItem(*shape);
     } else if (auto* polyShape = dynamic_cast<TkwPolyShapeItem*>(item)) {
       DispatchPolyShapeItem(*polyShape);

@@ -26,7 +26,7 @@ std::shared_ptr<TkwTextItem> TkwCustomDocumentEngine::NewNativeTextItem(double x
   item->SetY(y);
   item->GetLines().Add(text);
   item->SetFont(FFont);
-  item->SetBrush(FBrush);
+  item->SetBrush(TextBrush());
   item->SetRotationAngle(FTextRotationAngle);
   item->SetAlignment(FTextAlignment);
   item->SetTextEffects(FTextEffects);
@@ -187,7 +187,7 @@ std::shared_ptr<TkwParagraphItem> TkwCustomDocumentEngine::NewParagraphItem(doub
   item->SetY(y);
   item->SetSettings(FTextFormatting);
   item->SetFont(FFont);
-  item->SetBrush(FBrush);
+  item->SetBrush(TextBrush());
   item->SetTextEffects(FTextEffects);
   item->SetWidth(FBandRect.Right - x - FTextFormatting.GetStoredRightIndent() -
                  FTextFormatting.GetStoredLeftIndent());

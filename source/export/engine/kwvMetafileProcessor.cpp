@@ -554,6 +554,8 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
 // --- Items ----------------------------------------------------------------------------------------------
 
 void TkwMetafileProcessor::AddDocumentItem(std::shared_ptr<TkwDocumentItem> item) {
+  // A shape keeps the engine's line-art opacity in force while the metafile plays.
+  if (auto* shape = dynamic_cast<TkwShapeItem*>(item.get())) shape->SetLineArtSettings(FEngine.GetLineArtSettings());
   if (auto* list = FEngine.GetCurrentDocumentItemList()) list->push_back(std::move(item));
 }
 

@@ -33,7 +33,7 @@ class TkwExPDFEngine : public TkwCustomPDFEngine {
   // --- Annotations, page actions and document scripts ---
   // Queues the annotation on the current page; dropped outside a started document, when its top left corner
   // lies outside the content area, or for an attachment whose file cannot be read. At the PDF/A levels a
-  // script or launch action raises ExPDFANotAllowed.
+  // script or launch action raises ExPDFANotAllowed, and at PDF/A-1 a subtype the level does not allow.
   void AddAnnotItem(std::unique_ptr<TkwPDFAnnot> annot);
   // Replaces the actions held for the same page; dropped outside a started document; raises
   // ExPDFANotAllowed at the PDF/A levels.

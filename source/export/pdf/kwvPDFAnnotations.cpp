@@ -14,6 +14,8 @@ namespace kw::writer {
 namespace {
 
 constexpr const char* kMsgPDFAActions = "PDF/A files cannot carry scripts, launch or page actions";
+constexpr const char* kMsgPDFA1Subtypes = "PDF/A-1 files cannot carry polygon, polyline, caret or file attachment "
+                                          "annotations";
 
 template <std::size_t N>
 const char* Pick(const char* const (&names)[N], int index) noexcept {
@@ -49,6 +51,11 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsSubtypeRefusedInPDFA1(TkwAnnotSubtype subtype) noexcept {
+  using enum TkwAnnotSubtype;
+  return subtype == asPolygon || subtype == asPolyLine || subtype == asCaret || subtype == asFileAttachment;
+}
 
 bool IsActionRefusedInPDFA(const TkwAnnotAction* action) noexcept {
   return action && (action->GetSubType() == TkwAnnotActionType::aaJavaScript ||
@@ -91,6 +98,10 @@ void TkwExPDFEngine::AddAnnotItem(std::unique_ptr<TkwPDFAnnot> annot) {
   if (!annot || !IsDocumentStarted()) return;
   if (IsPDFALevel(GetPDFPreferences().GetVersion()) && IsActionRefusedInPDFA(annot->Action.get())) {
     throw ExPDFANotAllowed(kMsgPDFAActions);
+  }
+  if (GetPDFPreferences().GetVersion() == TkwPDFSubVersion::sPDFA_VER1B &&
+      IsSubtypeRefusedInPDFA1(annot->GetSubtype())) {
+    throw ExPDFANotAllowed(kMsgPDFA1Subtypes);
   }
   if (auto* file = dynamic_cast<TkwFileAttachmentAnnot*>(annot.get())) {
     // A missing file would leave an annotation without a subtype that its page already lists.
@@ -436,8 +447,10 @@ std::string TkwExPDFEngine::AnnotText(TkwPDFAnnot& annot, int objNo) {
       break;
     }
   }
-  // Annotations of PDF/A files are printed with the page.
-  if (IsPDFALevel(GetPDFPreferences().GetVersion())) text += "/F 4";
+  // Annotations of PDF/A files are printed with the page; a note's icon neither zooms nor rotates with it.
+  if (IsPDFALevel(GetPDFPreferences().GetVersion())) {
+    text += annot.GetSubtype() == TkwAnnotSubtype::asText ? "/F 28" : "/F 4";
+  }
   // Shapes write their own border style.
   if (annot.Brush && !dynamic_cast<const TkwShapeAnnot*>(&annot)) {
     text += "/BS << /W " + std::to_string(annot.Brush->GetWidth()) + "/S /" +

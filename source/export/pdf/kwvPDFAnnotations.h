@@ -224,6 +224,8 @@ class TkwDocEventJSAction {
 
 // Scripts and launches, which PDF/A files may not carry.
 bool IsActionRefusedInPDFA(const TkwAnnotAction* action) noexcept;
+// Subtypes that PDF/A-1 does not allow: those newer than PDF 1.4, and file attachments.
+bool IsSubtypeRefusedInPDFA1(TkwAnnotSubtype subtype) noexcept;
 
 // Hexadecimal, upper case.
 std::string HexOf(std::string_view bytes);

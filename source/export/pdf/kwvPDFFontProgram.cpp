@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 constexpr std::uint32_t kChecksumMagic = 0xB1B0AFBA;
 constexpr int kMaxComponentDepth = 16;
 constexpr int kMaxTables = 256;
+constexpr std::uint64_t kMaxCodes = 0x110000;
 constexpr std::uint16_t kArg1And2AreWords = 0x0001;
 constexpr std::uint16_t kWeHaveAScale = 0x0008;
 constexpr std::uint16_t kMoreComponents = 0x0020;
@@ -285,6 +287,208 @@ bool ShortenGlyphTables(std::map<std::uint32_t, std::vector<std::uint8_t>>& tabl
   return true;
 }
 
+// --- The cmap of a subset ---
+
+// Character codes of one subtable and the glyphs they reach.
+using CodeMap = std::map<std::uint32_t, std::uint16_t>;
+using KeepGlyph = std::function<bool(std::uint32_t glyph)>;
+
+// The mappings of the subtable at `at` that reach a glyph kept; false for a format that is not read (only
+// 0, 4, 6 and 12 are). Raises BadFont for ranges out of order, which the caller answers with the source's
+// table.
+bool ReadSubtable(const Bytes& cmap, std::size_t at, const KeepGlyph& keep, std::uint16_t& format, CodeMap& codes) {
+  format = cmap.U16(at);
+  const auto add = [&](std::uint32_t code, std::uint32_t glyph) {
+    if (keep(glyph)) codes.emplace(code, std::uint16_t(glyph));
+  };
+  switch (format) {
+    case 0:
+      for (std::uint32_t code = 0; code < 256; ++code) add(code, cmap.Sub(at + 6 + code, 1)[0]);
+      return true;
+    case 4: {
+      const std::size_t segments = cmap.U16(at + 6) / 2;
+      const std::size_t ends = at + 14, starts = ends + segments * 2 + 2, deltas = starts + segments * 2,
+                        offsets = deltas + segments * 2;
+      std::uint32_t next = 0;  // segments ascend without overlap, so each code is read once
+      for (std::size_t i = 0; i < segments; ++i) {
+        const std::uint32_t start = cmap.U16(starts + i * 2), end = cmap.U16(ends + i * 2);
+        if (start < next || end < start) throw BadFont{};
+        next = end + 1;
+        const std::uint16_t delta = cmap.U16(deltas + i * 2);
+        const std::size_t rangeOffset = cmap.U16(offsets + i * 2);
+        for (std::uint32_t code = start; code <= end; ++code) {
+          std::uint32_t glyph = code;
+          if (rangeOffset != 0) {
+            glyph = cmap.U16(offsets + i * 2 + rangeOffset + (code - start) * 2);
+            if (glyph == 0) continue;
+          }
+          add(code, (glyph + delta) & 0xFFFF);
+        }
+      }
+      return true;
+    }
+    case 6: {
+      const std::uint32_t first = cmap.U16(at + 6), count = cmap.U16(at + 8);
+      for (std::uint32_t i = 0; i < count; ++i) add(first + i, cmap.U16(at + 10 + i * 2));
+      return true;
+    }
+    case 12: {
+      const std::uint32_t groups = cmap.U32(at + 12);
+      if (groups > (cmap.Size() - at) / 12) throw BadFont{};
+      // Groups ascend without overlap, and no more codes are walked than Unicode has.
+      std::uint64_t next = 0, walked = 0;
+      for (std::uint32_t i = 0; i < groups; ++i) {
+        const std::size_t group = at + 16 + std::size_t(i) * 12;
+        const std::uint64_t start = cmap.U32(group), end = cmap.U32(group + 4), glyph = cmap.U32(group + 8);
+        if (start < next || end < start) throw BadFont{};
+        next = end + 1;
+        for (std::uint64_t code = start; code <= end && glyph + (code - start) <= 0xFFFF; ++code) {
+          if (++walked > kMaxCodes) throw BadFont{};
+          add(std::uint32_t(code), std::uint32_t(glyph + (code - start)));
+        }
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// A format 4 subtable of ranges of consecutive codes reaching consecutive glyphs; empty when it would
+// not fit the format's 16-bit length.
+std::vector<std::uint8_t> Format4(const CodeMap& codes) {
+  struct Segment {
+    std::uint32_t Start, End;
+    std::uint16_t Delta;
+  };
+  std::vector<Segment> segments;
+  for (const auto& [code, glyph] : codes) {
+    if (code >= 0xFFFF) break;
+    const auto delta = std::uint16_t(glyph - code);
+    if (!segments.empty() && segments.back().End + 1 == code && segments.back().Delta == delta)
+      segments.back().End = code;
+    else
+      segments.push_back({code, code, delta});
+  }
+  segments.push_back({0xFFFF, 0xFFFF, 1});
+  const std::size_t length = 16 + segments.size() * 8;
+  if (length > 0xFFFF) return {};
+  const auto [power, log2] = SearchRange(segments.size());
+  std::vector<std::uint8_t> sub;
+  PutU16(sub, 4);
+  PutU16(sub, std::uint32_t(length));
+  PutU16(sub, 0);  // language
+  PutU16(sub, std::uint32_t(segments.size() * 2));
+  PutU16(sub, power * 2);
+  PutU16(sub, log2);
+  PutU16(sub, std::uint32_t(segments.size() * 2 - power * 2));
+  for (const Segment& s : segments) PutU16(sub, s.End);
+  PutU16(sub, 0);  // reserved
+  for (const Segment& s : segments) PutU16(sub, s.Start);
+  for (const Segment& s : segments) PutU16(sub, s.Delta);
+  for (std::size_t i = 0; i < segments.size(); ++i) PutU16(sub, 0);  // range offsets
+  return sub;
+}
+
+// A format 12 subtable of groups of consecutive codes reaching consecutive glyphs.
+std::vector<std::uint8_t> Format12(const CodeMap& codes) {
+  std::vector<std::array<std::uint32_t, 3>> groups;  // start, end, first glyph
+  for (const auto& [code, glyph] : codes) {
+    if (!groups.empty() && groups.back()[1] + 1 == code && groups.back()[2] + (code - groups.back()[0]) == glyph)
+      groups.back()[1] = code;
+    else
+      groups.push_back({code, code, glyph});
+  }
+  std::vector<std::uint8_t> sub;
+  PutU16(sub, 12);
+  PutU16(sub, 0);
+  PutU32(sub, std::uint32_t(16 + groups.size() * 12));
+  PutU32(sub, 0);  // language
+  PutU32(sub, std::uint32_t(groups.size()));
+  for (const auto& group : groups)
+    for (const std::uint32_t v : group) PutU32(sub, v);
+  return sub;
+}
+
+// A subtable in the source's format holding the codes given; formats 0 and 6 keep their code ranges.
+std::vector<std::uint8_t> WriteSubtable(std::uint16_t format, const CodeMap& codes) {
+  std::vector<std::uint8_t> sub;
+  switch (format) {
+    case 0:
+      PutU16(sub, 0);
+      PutU16(sub, 262);
+      PutU16(sub, 0);
+      for (std::uint32_t code = 0; code < 256; ++code) {
+        const auto found = codes.find(code);
+        sub.push_back(found != codes.end() ? std::uint8_t(found->second) : 0);
+      }
+      return sub;
+    case 6: {
+      const std::uint32_t first = codes.empty() ? 0 : codes.begin()->first;
+      const std::uint32_t count = codes.empty() ? 0 : codes.rbegin()->first - first + 1;
+      PutU16(sub, 6);
+      PutU16(sub, 10 + count * 2);
+      PutU16(sub, 0);
+      PutU16(sub, first);
+      PutU16(sub, count);
+      for (std::uint32_t code = first; code < first + count; ++code) {
+        const auto found = codes.find(code);
+        PutU16(sub, found != codes.end() ? found->second : 0);
+      }
+      return sub;
+    }
+    case 4: return Format4(codes);
+    default: return Format12(codes);
+  }
+}
+
+// The source's cmap with each subtable it can read reduced to the codes that reach a kept glyph; subtables
+// of other formats are dropped. The source's own table when none can be read or the reduced one cannot be
+// written.
+std::vector<std::uint8_t> ReduceCharacterMap(std::span<const std::uint8_t> source, const KeepGlyph& keep) {
+  const std::vector<std::uint8_t> unchanged(source.begin(), source.end());
+  try {
+    const Bytes cmap(source);
+    const std::size_t count = cmap.U16(2);
+    std::vector<std::pair<std::uint32_t, std::size_t>> records;  // platform and encoding, subtable
+    std::vector<std::vector<std::uint8_t>> subtables;
+    std::map<std::uint32_t, std::size_t> written;  // source offset -> subtable
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t record = 4 + i * 8;
+      const std::uint32_t offset = cmap.U32(record + 4);
+      auto known = written.find(offset);
+      if (known == written.end()) {
+        std::uint16_t format = 0;
+        CodeMap codes;
+        if (!ReadSubtable(cmap, offset, keep, format, codes)) continue;
+        std::vector<std::uint8_t> sub = WriteSubtable(format, codes);
+        if (sub.empty()) return unchanged;
+        known = written.emplace(offset, subtables.size()).first;
+        subtables.push_back(std::move(sub));
+      }
+      records.emplace_back(cmap.U32(record), known->second);
+    }
+    if (records.empty()) return unchanged;
+    std::vector<std::uint8_t> out;
+    PutU16(out, 0);
+    PutU16(out, std::uint32_t(records.size()));
+    std::vector<std::size_t> at(subtables.size());
+    std::size_t offset = 4 + records.size() * 8;
+    for (std::size_t i = 0; i < subtables.size(); ++i) {
+      at[i] = offset;
+      offset += subtables[i].size();
+    }
+    for (const auto& [id, sub] : records) {
+      PutU32(out, id);
+      PutU32(out, std::uint32_t(at[sub]));
+    }
+    for (const auto& sub : subtables) out.insert(out.end(), sub.begin(), sub.end());
+    return out;
+  } catch (const BadFont&) {
+    return unchanged;
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, const std::set<std::uint16_t>& glyphs) {
@@ -314,9 +518,16 @@ std::vector<std::uint8_t> SubsetFontProgram(std::span<const std::uint8_t> font, 
         tables.emplace(tag, std::move(glyf));
       } else if (tag == Tag("loca")) {
         tables.emplace(tag, std::move(loca));
-      } else if (const auto it = source.find(tag); it != source.end()) {
-        std::vector<std::uint8_t> table(it->second.begin(), it->second.end());
-        tables.emplace(tag, std::move(table));
+      } else if (const auto it = source.find(tag); it == source.end()) {
+      } else if (tag == Tag("cmap")) {
+        // Only the codes of glyphs kept, or empty anyway (a blank): the others would reach emptied or cut-off
+        // glyphs.
+        tables.emplace(tag, ReduceCharacterMap(it->second, [&](std::uint32_t glyph) {
+                         return glyph != 0 && glyph < count &&
+                                (kept.contains(std::uint16_t(glyph)) || outlines.Glyph(glyph).empty());
+                       }));
+      } else {
+        tables.emplace(tag, std::vector<std::uint8_t>(it->second.begin(), it->second.end()));
       }
     }
     if (!ShortenGlyphTables(tables, count)) return {};

@@ -3,6 +3,9 @@
 #include "kwvPDFMetadata.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "kwvCustomPDFEngine.h"
 #include "kwvExPDFEngine.h"
@@ -68,6 +71,106 @@ void AppendUTF8(std::string& out, char32_t c) {
     out += char(0x80 | (c >> 6 & 0x3F));
     out += char(0x80 | (c & 0x3F));
   }
+}
+
+// How a property of the standard schemas holds its value. Other: a date, number, flag or structure, which
+// a custom entry's text cannot stand for.
+enum class TXMPForm : std::uint8_t { Text, LanguageAlternative, Bag, Seq, Other };
+
+struct TPredefinedProperty {
+  TkwCustomDocInfoSchema Schema;
+  std::u16string_view Name;
+  TXMPForm Form;
+  bool Written;  // the packet carries it from the document information or the writer
+};
+
+constexpr TPredefinedProperty kPredefined[] = {
+    {TkwCustomDocInfoSchema::schAdobePDF, u"Keywords", TXMPForm::Text, true},
+    {TkwCustomDocInfoSchema::schAdobePDF, u"PDFVersion", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schAdobePDF, u"Producer", TXMPForm::Text, true},
+    {TkwCustomDocInfoSchema::schBasic, u"Advisory", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schBasic, u"BaseURL", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schBasic, u"CreateDate", TXMPForm::Other, true},
+    {TkwCustomDocInfoSchema::schBasic, u"CreatorTool", TXMPForm::Text, true},
+    {TkwCustomDocInfoSchema::schBasic, u"Identifier", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schBasic, u"Label", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schBasic, u"MetadataDate", TXMPForm::Other, true},
+    {TkwCustomDocInfoSchema::schBasic, u"ModifyDate", TXMPForm::Other, true},
+    {TkwCustomDocInfoSchema::schBasic, u"Nickname", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schBasic, u"Rating", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schBasic, u"Thumbnails", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"contributor", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"coverage", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"creator", TXMPForm::Seq, true},
+    {TkwCustomDocInfoSchema::schDublinCore, u"date", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"description", TXMPForm::LanguageAlternative, true},
+    {TkwCustomDocInfoSchema::schDublinCore, u"format", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"identifier", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"language", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"publisher", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"relation", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"rights", TXMPForm::LanguageAlternative, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"source", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"subject", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schDublinCore, u"title", TXMPForm::LanguageAlternative, true},
+    {TkwCustomDocInfoSchema::schDublinCore, u"type", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schJobTicket, u"JobRef", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schRightsManagement, u"Certificate", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schRightsManagement, u"Marked", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schRightsManagement, u"Owner", TXMPForm::Bag, false},
+    {TkwCustomDocInfoSchema::schRightsManagement, u"UsageTerms", TXMPForm::LanguageAlternative, false},
+    {TkwCustomDocInfoSchema::schRightsManagement, u"WebStatement", TXMPForm::Text, false},
+    {TkwCustomDocInfoSchema::schPagedText, u"MaxPageSize", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schPagedText, u"NPages", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schPagedText, u"Fonts", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schPagedText, u"Colorants", TXMPForm::Other, false},
+    {TkwCustomDocInfoSchema::schPagedText, u"PlateNames", TXMPForm::Seq, false},
+};
+
+// The standard schema's own property of that name; nullptr for a property the schema does not define.
+const TPredefinedProperty* FindPredefined(const TkwPDFCustomDocInfo& entry) noexcept {
+  for (const TPredefinedProperty& property : kPredefined) {
+    if (property.Schema == entry.Schema && property.Name == entry.Name) return &property;
+  }
+  return nullptr;
+}
+
+// The entry's value in the form its property has.
+std::string CustomValue(const TkwPDFCustomDocInfo& entry, TXMPForm form) {
+  const std::string text = XMLEscape(entry.Value);
+  switch (form) {
+    case TXMPForm::LanguageAlternative: return LanguageAlternative(entry.Value);
+    case TXMPForm::Bag: return "<rdf:Bag><rdf:li>" + text + "</rdf:li></rdf:Bag>";
+    case TXMPForm::Seq: return "<rdf:Seq><rdf:li>" + text + "</rdf:li></rdf:Seq>";
+    default: return text;
+  }
+}
+
+// The extension schema that describes, as text, each custom property the standard schemas do not define.
+std::string ExtensionSchemas(const std::vector<const TkwPDFCustomDocInfo*>& entries) {
+  std::map<TkwCustomDocInfoSchema, std::vector<std::u16string_view>> bySchema;
+  for (const TkwPDFCustomDocInfo* entry : entries) {
+    auto& names = bySchema[entry->Schema];
+    if (std::find(names.begin(), names.end(), entry->Name) == names.end()) names.push_back(entry->Name);
+  }
+  if (bySchema.empty()) return {};
+  std::string schemas;
+  for (const auto& [schema, names] : bySchema) {
+    std::string properties;
+    for (const std::u16string_view name : names) {
+      properties += "<rdf:li rdf:parseType=\"Resource\">" + Element("pdfaProperty:name", XMLEscape(name)) +
+                    Element("pdfaProperty:valueType", "Text") + Element("pdfaProperty:category", "external") +
+                    Element("pdfaProperty:description", "Custom document property") + "</rdf:li>\r\n";
+    }
+    schemas += "<rdf:li rdf:parseType=\"Resource\">" + Element("pdfaSchema:schema", "Custom document properties") +
+               Element("pdfaSchema:namespaceURI", CustomDocInfoNamespace(schema)) +
+               Element("pdfaSchema:prefix", CustomDocInfoPrefix(schema)) +
+               Element("pdfaSchema:property", "<rdf:Seq>\r\n" + properties + "</rdf:Seq>") + "</rdf:li>\r\n";
+  }
+  return "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+         "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+         "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">" +
+         Element("pdfaExtension:schemas", "<rdf:Bag>\r\n" + schemas + "</rdf:Bag>") + "</rdf:Description>\r\n";
 }
 
 }  // namespace
@@ -236,18 +339,38 @@ std::string TkwCustomPDFEngine::GetDocumentExtrasStr() {
 // --- Custom entries of the extended engine ---
 
 void TkwExPDFEngine::AddCustomDocInfo(std::unique_ptr<TkwPDFCustomDocInfo> entry) {
-  if (entry && IsDocumentStarted()) FCstDocInfoList.push_back(std::move(entry));
+  if (!entry || !IsDocumentStarted()) return;
+  if (IsPDFALevel(GetPDFPreferences().GetVersion()) && IsXMLName(entry->Name)) {
+    // A property written twice, or a date, number or structure given as text, fails validation.
+    const TPredefinedProperty* predefined = FindPredefined(*entry);
+    if (predefined && (predefined->Written || predefined->Form == TXMPForm::Other)) {
+      throw ExPDFANotAllowed("PDF/A metadata cannot take " + std::string(CustomDocInfoPrefix(entry->Schema)) + ":" +
+                             UnicodeToUTF8(entry->Name) + " as a custom entry");
+    }
+    for (const auto& earlier : FCstDocInfoList) {
+      if (earlier->Schema == entry->Schema && earlier->Name == entry->Name) {
+        throw ExPDFANotAllowed("PDF/A metadata cannot take " + std::string(CustomDocInfoPrefix(entry->Schema)) +
+                               ":" + UnicodeToUTF8(entry->Name) + " twice");
+      }
+    }
+  }
+  FCstDocInfoList.push_back(std::move(entry));
 }
 
 std::string TkwExPDFEngine::GetCustomMetadataDescriptions() {
+  const bool pdfa = IsPDFALevel(GetPDFPreferences().GetVersion());
   std::string text;
+  std::vector<const TkwPDFCustomDocInfo*> undefined;
   for (const auto& entry : FCstDocInfoList) {
     if (!IsXMLName(entry->Name)) continue;
     const std::string name = std::string(CustomDocInfoPrefix(entry->Schema)) + ":" + UnicodeToUTF8(entry->Name);
+    // At the PDF/A levels a property takes its schema's form, and one the schema lacks is described.
+    const TPredefinedProperty* predefined = pdfa ? FindPredefined(*entry) : nullptr;
+    if (pdfa && !predefined) undefined.push_back(entry.get());
     text += Description(CustomDocInfoPrefix(entry->Schema), CustomDocInfoNamespace(entry->Schema),
-                        Element(name, XMLEscape(entry->Value)));
+                        Element(name, CustomValue(*entry, predefined ? predefined->Form : TXMPForm::Text)));
   }
-  return text;
+  return text + ExtensionSchemas(undefined);
 }
 
 }  // namespace kw::writer

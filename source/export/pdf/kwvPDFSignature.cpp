@@ -69,12 +69,14 @@ std::string SignatureDictionaryDate(TDateTime value, const DateTimeParts& now) {
   return text;
 }
 
-std::vector<WideString> SignatureAppearanceLines(const TkwSignature& signer, const WideString& dateText) {
+std::vector<WideString> SignatureAppearanceLines(const TkwSignature& signer, const WideString& dateText,
+                                                const WideString& certificateName) {
   using enum TkwSigFieldAppearenceOption;
   const TkwSigFieldAppearenceOptions options = signer.GetSigFieldAppearenceOptions();
   const bool labels = options.Contains(sfaoShowLabels);
+  const WideString& name = signer.GetAuthor().empty() ? certificateName : signer.GetAuthor();
   const std::pair<TkwSigFieldAppearenceOption, std::pair<const char16_t*, const WideString*>> entries[] = {
-      {sfaoShowName, {u"Digitally signed by: ", &signer.GetAuthor()}},
+      {sfaoShowName, {u"Digitally signed by: ", &name}},
       {sfaoShowReason, {u"Reason: ", &signer.GetReason()}},
       {sfaoShowLocation, {u"Location: ", &signer.GetLocation()}},
       {sfaoShowDate, {u"Date: ", &dateText}}};

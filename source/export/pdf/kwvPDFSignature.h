@@ -154,8 +154,10 @@ struct TkwSigningState {
   std::size_t ContentsDigits = 0;
 };
 
-// The lines of a visible signature's appearance before they are broken to the field's width.
-std::vector<WideString> SignatureAppearanceLines(const TkwSignature& signer, const WideString& dateText);
+// The lines of a visible signature's appearance before they are broken to the field's width. The name is
+// the author's, or certificateName (the certificate's subject) when the signer has no author.
+std::vector<WideString> SignatureAppearanceLines(const TkwSignature& signer, const WideString& dateText,
+                                                const WideString& certificateName = {});
 // "D:yyyy/mm/dd T:hh:mm:ss" for the appearance, "D:yyyymmddhhmmss" for the dictionary; empty for 0. A
 // date at hour 0 takes the time of day of now.
 WideString SignatureAppearanceDate(TDateTime value, const DateTimeParts& now);

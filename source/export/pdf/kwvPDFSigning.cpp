@@ -214,9 +214,12 @@ int TkwExPDFEngine::WriteSignatureAppearance(double width, double height) {
   const DateTimeParts now = GetClock() ? GetClock()() : LocalNow();
   const TkwSignature& signer = state.Field.Signature;
   // The text goes in the document's fonts: embedded as the page's text is, and always at the PDF/A levels.
-  const std::vector<WideString> lines =
-      BreakLines(SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now)), width - 4,
-                 [&](const WideString& line) { return FieldTextRun(font, line, size, nullptr); });
+  const SigningCertificate* certificate = state.Digital.GetCertContext();
+  const WideString certificateName =
+      certificate ? UTF8ToUnicode(state.Digital.GetPKCS7().GetCertificateName(*certificate)) : WideString();
+  const std::vector<WideString> lines = BreakLines(
+      SignatureAppearanceLines(signer, SignatureAppearanceDate(signer.GetDateTime(), now), certificateName),
+      width - 4, [&](const WideString& line) { return FieldTextRun(font, line, size, nullptr); });
 
   std::string content = "q\r\n" + ColourText(state.Field.FillColor) + " rg 0 0 " + Num(width) + " " + Num(height) +
                         " re f\r\n";

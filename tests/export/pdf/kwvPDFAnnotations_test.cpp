@@ -406,6 +406,16 @@ TEST(TkwPDFAnnotationsTest, PDFAFilesRefuseScriptsLaunchesAndPageActions) {
          actions->OpenAction = std::make_unique<TkwNamedAction>();
          e.AddPageEventAction(std::move(actions));
        }},
+      // Subtypes newer than PDF 1.4, and attachments, are not PDF/A-1's.
+      {"polygon", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwPolygonAnnot>(10, 10, u"")); }},
+      {"polyline", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwPolyLineAnnot>(10, 10, u"")); }},
+      {"caret", [](TTestEngine& e) { e.AddAnnotItem(Annot<TkwCaretAnnot>(10, 10, u"")); }},
+      {"file attachment",
+       [](TTestEngine& e) {
+         auto file = Annot<TkwFileAttachmentAnnot>(10, 10, u"");
+         file->FileName = UTF8ToUnicode(e.GetFileName());
+         e.AddAnnotItem(std::move(file));
+       }},
   };
   // The refused record raises when handed in; the document goes on without it.
   for (const Case& c : cases) {
@@ -419,6 +429,16 @@ TEST(TkwPDFAnnotationsTest, PDFAFilesRefuseScriptsLaunchesAndPageActions) {
     for (const char* refused : {"/JavaScript", "/Launch", "/AA", "/Annot"}) {
       EXPECT_EQ(raw.find(refused), std::string::npos) << c.Name << ": " << refused;
     }
+  }
+  // PDF/A-2 has the subtypes PDF/A-1 lacks.
+  {
+    const fs::path file = dir.Path() / "taken.pdf";
+    TTestEngine engine(file);
+    engine.GetPDFPreferences().SetVersion(TkwPDFSubVersion::sPDFA_VER2B);
+    engine.BeginDoc();
+    EXPECT_NO_THROW(engine.AddAnnotItem(Annot<TkwCaretAnnot>(10, 10, u"")));
+    engine.EndDoc();
+    EXPECT_NE(ReadAll(file).find("/Subtype /Caret"), std::string::npos);
   }
   // Scripts present at the end fail the document: a new file is not made, an existing one stays.
   const fs::path scripted = dir.Path() / "scripted";
@@ -462,7 +482,7 @@ TEST(TkwPDFAnnotationsTest, PDFAAnnotationsArePrinted) {
   const std::string dump = RunTool("python3 " KW_ANNOT_DUMP " " + Quoted(file), status);
   ASSERT_EQ(status, 0) << dump;
   EXPECT_EQ(WithoutRects(dump),
-            "page1 /Text [@] C=note F=4\n"
+            "page1 /Text [@] C=note F=28\n"
             "page1 /Link [@] C= F=4 A=/Named /N=/NextPage\n");
 }
 

@@ -537,6 +537,64 @@ TEST(TkwPDFFontTest, SubsetOfFixture) {
   }
 }
 
+// fontTools compares a subset's cmap with the source's: "ok" when the subset has a subtable for each one of
+// format 0, 4, 6 or 12 of the source, on the same platform and encoding, mapping exactly the source's codes of
+// the glyphs kept and of the glyphs the source leaves empty (blanks) below the subset's glyph count; else what
+// differs.
+std::string CompareSubsetCmap(const std::string& source, const std::string& subset, const std::set<std::uint16_t>& kept) {
+  std::string ids;
+  for (const std::uint16_t g : kept) ids += " " + std::to_string(g);
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "src = TTFont(sys.argv[1])\n"
+      "sub = TTFont(sys.argv[2], checkChecksums=2)\n"
+      "n = sub['maxp'].numGlyphs\n"
+      "glyf = src['glyf']\n"
+      "kept = set(int(x) for x in sys.argv[3:]) - {0}\n"
+      "kept |= {g for g in range(1, n) if glyf[src.getGlyphName(g)].numberOfContours == 0}\n"
+      "def ids(font, t): return {c: font.getGlyphID(g) for c, g in t.cmap.items()}\n"
+      "want = [(t.platformID, t.platEncID, t.format, {c: g for c, g in ids(src, t).items() if g in kept})\n"
+      "        for t in src['cmap'].tables if t.format in (0, 4, 6, 12)]\n"
+      "got = [(t.platformID, t.platEncID, t.format, ids(sub, t)) for t in sub['cmap'].tables]\n"
+      "bad = [(w[:3], len(w[3]), g[:3], len(g[3])) for w, g in zip(want, got) if w != g]\n"
+      "print('ok' if len(want) == len(got) and not bad and any(w[3] for w in want) else (len(want), len(got), bad))\n";
+  return RunCommand(std::string(kPython) + " -c \"" + script + "\" '" + source + "' '" + subset + "'" + ids + " 2>&1");
+}
+
+// A subset's cmaps map only the glyphs it keeps: every subtable the reader knows (formats 4, 6 and 12 among
+// them), the codes of glyphs emptied or cut off left out.
+TEST(TkwPDFFontTest, SubsetCmapsMapOnlyTheGlyphsKept) {
+  if (!HaveFontTools()) GTEST_SKIP() << "fontTools is not installed";
+  struct TCase {
+    std::u16string_view Face, Text;
+  };
+  const TCase cases[] = {
+      {u"DejaVu Sans", u"Office \u00f1 \u20ac \u0394"},     // formats 4, 6 and 12
+      {u"Liberation Sans", u"Invoice 2026"},                   // formats 4 and 6
+      {u"Droid Sans Fallback", u"\u4E2D\u6587\u3002"},          // formats 4 and 12
+      {u"Caladea", u"Short loca"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Face));
+    const std::string file = FaceFile(c.Face);
+    const std::vector<std::uint8_t> source = ReadFile(file);
+    std::set<std::uint16_t> used;
+    for (const Shaped& run : Shape(c.Text, c.Face))
+      for (const TkwGlyphInfo& glyph : run.Glyphs) used.insert(glyph.FID);
+    const std::vector<std::uint8_t> subset = SubsetFontProgram(source, used);
+    ASSERT_FALSE(subset.empty());
+    TempDir dir;
+    WriteFile(dir / "sub.ttf", std::string_view(reinterpret_cast<const char*>(subset.data()), subset.size()));
+    EXPECT_EQ(CompareSubsetCmap(file, dir / "sub.ttf", CloseGlyphSet(source, used)), "ok\n");
+    std::uint32_t cmapBytes = 0;
+    for (const auto& [tag, checksum, offset, length] : Directory(subset))
+      if (tag == 0x636D6170) cmapBytes = length;
+    // A few characters need a few segments, not the source's thousands.
+    EXPECT_LT(cmapBytes, 1200u) << subset.size();
+  }
+}
+
 // The components of the composite glyph at glyph of a font with long loca offsets; empty for a simple one.
 std::vector<std::uint16_t> ComponentsOf(const std::vector<std::uint8_t>& font, std::uint16_t glyph) {
   std::size_t glyf = 0, loca = 0;

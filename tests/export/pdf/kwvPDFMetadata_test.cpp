@@ -112,7 +112,12 @@ TEST(TkwPDFMetadataTest, PacketPerLevel) {
     EXPECT_EQ(raw.find("pdfaid") != std::string::npos, pdfa);
     if (c.part) EXPECT_NE(raw.find(std::string("<pdfaid:part>") + c.part + "<"), std::string::npos);
     EXPECT_EQ(raw.find("<xmp:Label>a &lt; b</xmp:Label>") != std::string::npos, c.custom);
-    EXPECT_EQ(raw.find("<dc:rights>\xC2\xA9 2026</dc:rights>") != std::string::npos, c.custom);
+    // At the PDF/A levels a property of a standard schema takes its schema's form; one it lacks is described.
+    const std::string rights = pdfa ? "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC2\xA9 2026</rdf:li>"
+                                      "</rdf:Alt></dc:rights>"
+                                    : "<dc:rights>\xC2\xA9 2026</dc:rights>";
+    EXPECT_EQ(raw.find(rights) != std::string::npos, c.custom);
+    EXPECT_EQ(raw.find("pdfaExtension") != std::string::npos, false);  // Label and rights are the schemas' own
     EXPECT_EQ(raw.find("dropped"), std::string::npos);
     if (HaveTool("xmllint") && HaveTool("pdfinfo")) {
       int status = 0;
@@ -121,6 +126,61 @@ TEST(TkwPDFMetadataTest, PacketPerLevel) {
       EXPECT_EQ(status, 0) << out;
     }
   }
+}
+
+// At the PDF/A levels a custom entry the packet already carries, or one whose property holds a date, number or
+// structure, is refused when handed in; a name no standard schema defines is described in an extension schema
+// under its own namespace.
+TEST(TkwPDFMetadataTest, PDFACustomEntries) {
+  struct TCase {
+    TkwCustomDocInfoSchema Schema;
+    const char16_t* Name;
+    bool Refused;
+    const char* Written;  // in the packet when taken
+  };
+  using S = TkwCustomDocInfoSchema;
+  const TCase cases[] = {
+      {S::schBasic, u"CreateDate", true, ""},
+      {S::schBasic, u"CreatorTool", true, ""},
+      {S::schAdobePDF, u"Producer", true, ""},
+      {S::schDublinCore, u"title", true, ""},
+      {S::schDublinCore, u"date", true, ""},
+      {S::schRightsManagement, u"Marked", true, ""},
+      {S::schPagedText, u"NPages", true, ""},
+      {S::schDublinCore, u"publisher", false, "<dc:publisher><rdf:Bag><rdf:li>v</rdf:li></rdf:Bag></dc:publisher>"},
+      {S::schRightsManagement, u"UsageTerms", false, "<rdf:li xml:lang=\"x-default\">v</rdf:li>"},
+      {S::schBasic, u"Nickname", false, "<xmp:Nickname>v</xmp:Nickname>"},
+      {S::schAdobePDF, u"Department", false, "<pdfaProperty:name>Department</pdfaProperty:name>"},
+      {S::schPagedText, u"Edition", false, "<pdfaSchema:prefix>xmpTPg</pdfaSchema:prefix>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Name));
+    TExtrasEngine engine(TkwPDFSubVersion::sPDFA_VER1B);
+    engine.BeginDoc();
+    if (c.Refused) {
+      EXPECT_THROW(engine.AddCustomDocInfo(Custom(c.Schema, c.Name, u"v")), ExPDFANotAllowed);
+    } else {
+      engine.AddCustomDocInfo(Custom(c.Schema, c.Name, u"v"));
+      // The same property twice would be written twice.
+      EXPECT_THROW(engine.AddCustomDocInfo(Custom(c.Schema, c.Name, u"w")), ExPDFANotAllowed);
+    }
+    const std::string bytes = engine.Finish();
+    const TWrittenPDF pdf(bytes);
+    const std::vector<int> ref = pdf.References(1, "/Metadata");
+    ASSERT_EQ(ref.size(), 1u);
+    const std::string raw = pdf.StreamData(ref[0]);
+    if (c.Refused) {
+      EXPECT_EQ(raw.find(">v<"), std::string::npos) << raw;
+    } else {
+      EXPECT_NE(raw.find(c.Written), std::string::npos) << raw;
+      EXPECT_EQ(raw.find(">w<"), std::string::npos) << raw;
+    }
+  }
+  // Outside the PDF/A levels the entries are taken as given.
+  TExtrasEngine plain;
+  plain.BeginDoc();
+  EXPECT_NO_THROW(plain.AddCustomDocInfo(Custom(S::schBasic, u"CreateDate", u"v")));
+  EXPECT_NE(plain.Finish().find("<xmp:CreateDate>v</xmp:CreateDate>"), std::string::npos);
 }
 
 // At the PDF/A levels the output intent and the /CS0 colour space that drawing colours use both carry the

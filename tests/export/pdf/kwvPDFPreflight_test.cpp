@@ -129,6 +129,55 @@ TEST(TkwPDFPreflightTest, PDFA1bDocumentsAreValid) {
          bounds.SetLRight(272);
          bounds.SetLBotom(260);
        }},
+      {"annotations",
+       [](TExtrasEngine& e) {
+         double top = 72;
+         const auto add = [&](std::unique_ptr<TkwPDFAnnot> a, std::u16string contents) {
+           a->Rect = {72, top, 172, top + 30};
+           a->Contents = std::move(contents);
+           a->Title = u"Autor \u00e9";
+           top += 40;
+           e.AddAnnotItem(std::move(a));
+         };
+         add(std::make_unique<TkwTextAnnot>(), u"A note \u00e9t\u00e9");
+         add(std::make_unique<TkwFreeTextAnnot>(), u"Free text");
+         auto line = std::make_unique<TkwLineAnnot>();
+         line->Points = {{72, top}, {172, top + 30}};
+         add(std::move(line), u"line");
+         add(std::make_unique<TkwSquareAnnot>(), u"square");
+         add(std::make_unique<TkwCircleAnnot>(), u"circle");
+         add(std::make_unique<TkwStampAnnot>(), u"stamp");
+         auto markup = std::make_unique<TkwMarkupAnnot>();
+         markup->QuadPoints = {{72, top}, {172, top}, {72, top + 30}, {172, top + 30}};
+         add(std::move(markup), u"highlight");
+         auto ink = std::make_unique<TkwInkAnnot>();
+         ink->Points = {{72, top}, {120, top + 20}, {172, top + 10}};
+         add(std::move(ink), u"ink");
+         auto link = std::make_unique<TkwLinkAnnot>();
+         auto uri = std::make_unique<TkwURIAction>();
+         uri->URI = u"https://example.org/";
+         link->Action = std::move(uri);
+         add(std::move(link), u"");
+       }},
+      {"custom properties",
+       [](TExtrasEngine& e) {
+         const auto add = [&](TkwCustomDocInfoSchema schema, std::u16string name, std::u16string value) {
+           auto entry = std::make_unique<TkwPDFCustomDocInfo>();
+           entry->Schema = schema;
+           entry->Name = std::move(name);
+           entry->Value = std::move(value);
+           e.AddCustomDocInfo(std::move(entry));
+         };
+         add(TkwCustomDocInfoSchema::schAdobePDF, u"Department", u"Ventas & <Norte>");
+         add(TkwCustomDocInfoSchema::schAdobePDF, u"Project", u"\u6728");
+         add(TkwCustomDocInfoSchema::schBasic, u"Label", u"Final");
+         add(TkwCustomDocInfoSchema::schBasic, u"Reviewer", u"Ana");
+         add(TkwCustomDocInfoSchema::schDublinCore, u"rights", u"\u00a9 2026");
+         add(TkwCustomDocInfoSchema::schDublinCore, u"publisher", u"Tests");
+         add(TkwCustomDocInfoSchema::schRightsManagement, u"WebStatement", u"https://example.org/rights");
+         add(TkwCustomDocInfoSchema::schPagedText, u"Edition", u"2");
+         e.TextOut(72, 72, u"Custom properties");
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

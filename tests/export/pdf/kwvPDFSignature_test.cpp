@@ -339,6 +339,10 @@ TEST(TkwExPDFEngineSigning, AppearanceShowsTheSignerInItsBox) {
       // Greek goes in a composite font, the Latin label in the field font's simple one.
       {"Greek signer", {sfaoShowName, sfaoShowLabels}, {"/F0 9.0000 Tf (Digitally signed by: ) Tj", "/F1 9.0000 Tf <"},
        kGreekName, kGreekName},
+      // Without an author the certificate's subject names the signer.
+      {"no author", {sfaoShowName, sfaoShowLabels}, {"(Digitally signed by: Writer Test Signer 2048) Tj"}, "",
+       "Digitally signed by: Writer Test Signer 2048"},
+      {"no author, value only", {sfaoShowName, sfaoShowDate}, {"(Writer Test Signer 2048) Tj", "(D:2026/03/01"}, ""},
   };
   const bool render = HaveTool("pdftoppm");
   for (const TAppearanceCase& c : cases) {
@@ -485,6 +489,10 @@ TEST(TkwExPDFEngineSigning, AppearanceLinesAndDates) {
             (std::vector<WideString>{u"Digitally signed by: A", u"Reason: R", u"Location: L", u"Date: D"}));
   signer.SetSigFieldAppearenceOptions({sfaoShowName, sfaoShowReason, sfaoShowLocation, sfaoShowDate});
   EXPECT_EQ(SignatureAppearanceLines(signer, u"D"), (std::vector<WideString>{u"A", u"R", u"L", u"D"}));
+  // The author wins over the certificate's name, which stands in only for a missing author.
+  EXPECT_EQ(SignatureAppearanceLines(signer, u"D", u"C"), (std::vector<WideString>{u"A", u"R", u"L", u"D"}));
+  signer.SetAuthor(u"");
+  EXPECT_EQ(SignatureAppearanceLines(signer, u"D", u"C"), (std::vector<WideString>{u"C", u"R", u"L", u"D"}));
 
   struct TDateCase {
     DateTimeParts Date;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -11,6 +12,7 @@
 
 #include "Colors.h"
 #include "export/pdf/PDFContentCheck.h"
+#include "export/pdf/PDFExtrasEngine.h"
 #include "kwvCustomPDFEngine.h"
 
 namespace kw::writer {
@@ -562,6 +564,123 @@ TEST(TkwPDFVectorGraphicsTest, OpacityStatesBelongToTheirDocument) {
   const TWrittenPDF pdf(second);
   EXPECT_NE(pdf.Object(objNo).find("/ca 0.5"), std::string::npos) << objNo;
   EXPECT_TRUE(pdf.GetProblems().empty());
+}
+
+// The page drawn by pdftoppm at 72 dpi: the colour of a pixel, {} when the page cannot be drawn.
+class TDrawnPage {
+ public:
+  explicit TDrawnPage(const std::filesystem::path& file) {
+    int status = 0;
+    const std::string stem = (file.parent_path() / "drawn").string();
+    RunTool("pdftoppm -r 72 -singlefile '" + file.string() + "' '" + stem + "'", status);
+    std::ifstream image(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    image >> magic >> FWidth >> FHeight >> maxValue;
+    image.get();
+    if (magic != "P6" || FWidth <= 0 || FHeight <= 0) return;
+    FPixels.resize(std::size_t(FWidth) * std::size_t(FHeight) * 3);
+    image.read(reinterpret_cast<char*>(FPixels.data()), std::streamsize(FPixels.size()));
+  }
+  std::vector<int> At(int x, int y) const {
+    if (FPixels.empty() || x < 0 || y < 0 || x >= FWidth || y >= FHeight) return {};
+    const std::size_t i = (std::size_t(y) * std::size_t(FWidth) + std::size_t(x)) * 3;
+    return {FPixels[i], FPixels[i + 1], FPixels[i + 2]};
+  }
+
+ private:
+  int FWidth = 0, FHeight = 0;
+  std::vector<unsigned char> FPixels;
+};
+
+// A PDF 1.4 page drawn through the engine's calls in points from the page's corner, written to file.
+std::string WriteThroughTheAPI(const std::filesystem::path& file, const std::function<void(pdftest::TExtrasEngine&)>& draw) {
+  pdftest::TExtrasEngine engine;
+  engine.GetCompression().SetEnabled(false);
+  engine.GetPage().SetLeftMargin(0);
+  engine.GetPage().SetTopMargin(0);
+  engine.BeginDoc();
+  draw(engine);
+  return engine.FinishTo(file);
+}
+
+// Each shape keeps the opacity in force when it was drawn, whatever is in force when the page is written.
+TEST(TkwPDFVectorGraphicsTest, ShapesKeepTheOpacityInForceWhenDrawn) {
+  if (!HaveTool("pdftoppm") || !HaveTool("qpdf")) GTEST_SKIP() << "pdftoppm and qpdf are needed";
+  TTempDir dir;
+  const std::filesystem::path file = dir.Path() / "opacity.pdf";
+  struct TShape {
+    int Opacity;  // in force when drawn
+    bool Ellipse;
+    double X, Y;
+  };
+  const TShape shapes[] = {{100, false, 20, 20}, {40, true, 140, 20}, {100, true, 20, 140}, {40, false, 140, 140},
+                           {70, false, 260, 20}};
+  const std::string bytes = WriteThroughTheAPI(file, [&](pdftest::TExtrasEngine& e) {
+    e.GetPen().Style = CanvasPenStyle::Clear;
+    e.GetBrush() = EngineBrush{{clRed, CanvasBrushStyle::Solid}, nullptr};
+    for (const TShape& s : shapes) {
+      e.GetLineArtSettings().SetOpacity(s.Opacity);
+      if (s.Ellipse)
+        e.Ellipse(s.X, s.Y, s.X + 100, s.Y + 100, true);
+      else
+        e.Rectangle(s.X, s.Y, s.X + 100, s.Y + 100, true);
+    }
+    // What is in force when the page is written applies to nothing drawn before.
+    e.GetLineArtSettings().SetOpacity(10);
+  });
+  const TWrittenPDF pdf(bytes);
+  EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+  int status = 0;
+  const std::string check = RunTool("qpdf --check '" + file.string() + "'", status);
+  EXPECT_EQ(status, 0) << check;
+  const TDrawnPage page(file);
+  for (const TShape& s : shapes) {
+    SCOPED_TRACE(s.Opacity);
+    const std::vector<int> centre = page.At(int(s.X + 50), int(s.Y + 50));
+    ASSERT_EQ(centre.size(), 3u);
+    // Red over white: green and blue are what the red leaves of the white.
+    const int through = int(std::lround(255 * (100 - s.Opacity) / 100.0));
+    EXPECT_GE(centre[0], 250);
+    EXPECT_NEAR(centre[1], through, 4);
+    EXPECT_NEAR(centre[2], through, 4);
+  }
+}
+
+// Text drawn through the calls has no background box: neither in the colour of the brush that filled the
+// shapes before it, nor in the default white brush's, over a shape drawn earlier.
+TEST(TkwPDFVectorGraphicsTest, TextAfterFilledShapesHasNoBackground) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is needed";
+  TTempDir dir;
+  const std::filesystem::path file = dir.Path() / "text.pdf";
+  const TColor blue = 0xCC3300;  // 0x00BBGGRR
+  WriteThroughTheAPI(file, [&](pdftest::TExtrasEngine& e) {
+    e.GetPen().Style = CanvasPenStyle::Clear;
+    e.GetBrush() = EngineBrush{{blue, CanvasBrushStyle::Solid}, nullptr};
+    e.Rectangle(20, 20, 320, 160, true);
+    e.GetBrush() = EngineBrush{{clRed, CanvasBrushStyle::Solid}, nullptr};
+    e.Ellipse(20, 200, 60, 240, true);
+    e.GetFont().SetName(u"Liberation Sans");
+    e.GetFont().SetSize(14);
+    e.TextOut(30, 40, u"After a red ellipse");
+    e.TextOut(30, 80, u"Wrapped after it", true);
+    e.GetBrush() = EngineBrush{};  // the default: solid white
+    e.TextOut(30, 120, u"With the default brush");
+  });
+  const TDrawnPage page(file);
+  int red = 0, white = 0, dark = 0;
+  for (int y = 22; y < 158; ++y) {
+    for (int x = 22; x < 318; ++x) {
+      const std::vector<int> p = page.At(x, y);
+      ASSERT_EQ(p.size(), 3u);
+      if (p[0] > 200 && p[1] < 100 && p[2] < 100) ++red;
+      if (p[0] > 240 && p[1] > 240 && p[2] > 240) ++white;
+      if (p[0] < 60 && p[1] < 60 && p[2] < 60) ++dark;
+    }
+  }
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(white, 0);
+  EXPECT_GT(dark, 100);  // the text is there
 }
 
 // --- A page of every shape read by the reference tools ---
