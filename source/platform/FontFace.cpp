@@ -167,10 +167,13 @@ void FontFace::ReadMetrics() {
   }
   if (winAscent + winDescent <= 0) winAscent = upem;
 
-  if (FKey.Height < 0)
-    FEmHeight = -FKey.Height;
-  else if (FKey.Height > 0)
-    FEmHeight = MulDiv(FKey.Height, upem, int(winAscent + winDescent));
+  // Hostile pages ask for heights down to INT_MIN, which cannot be negated: heights are clamped first, far
+  // enough out that the em height below still reaches its largest value.
+  const int height = std::clamp(FKey.Height, -kMaxEmHeight, 4 * kMaxEmHeight);
+  if (height < 0)
+    FEmHeight = -height;
+  else if (height > 0)
+    FEmHeight = MulDiv(height, upem, int(winAscent + winDescent));
   else
     FEmHeight = kDefaultEmHeight;
   FEmHeight = std::clamp(FEmHeight, 1, kMaxEmHeight);

@@ -74,9 +74,9 @@ TkwOpenFailure ClassifyOpenFailure(const std::exception& error) {
       dynamic_cast<const kiln::ExFileNotFound*>(&error) != nullptr ||
       dynamic_cast<const kiln::ExFileOpenError*>(&error) != nullptr)
     return TkwOpenFailure::ofUnreadable;
-  if (dynamic_cast<const ExPasswordRequired*>(&error) != nullptr ||
-      dynamic_cast<const kiln::ExInvalidPassword*>(&error) != nullptr)
-    return TkwOpenFailure::ofWrongPassword;
+  // A document raises ExPasswordRequired only when it had nobody to ask.
+  if (dynamic_cast<const ExPasswordRequired*>(&error) != nullptr) return TkwOpenFailure::ofNeedsPassword;
+  if (dynamic_cast<const kiln::ExInvalidPassword*>(&error) != nullptr) return TkwOpenFailure::ofWrongPassword;
   if (dynamic_cast<const ExUnsupportedEncryption*>(&error) != nullptr ||
       dynamic_cast<const kiln::ExUnsupportedEncryption*>(&error) != nullptr)
     return TkwOpenFailure::ofEncrypted;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,24 @@ TEST(FontsTest, FaceDescriptionBits) {
   EXPECT_EQ(bold->GetTextMetrics().tmWeight, 700);
   // A positive height asks for the cell: the em is what makes ascent + descent come out at that height.
   EXPECT_EQ(Fonts::GetFace(u"Arial", {}, 18)->GetEmHeight(), 16);
+}
+
+// Heights of hostile pages (a text matrix of 1e9 gives INT_MIN) reach the largest em, not a negated
+// overflow, and the metrics made from them stay positive.
+TEST(FontsTest, HeightsOutOfRangeAreClamped) {
+  struct TCase {
+    int Height;
+    int Em;
+  };
+  const TCase cases[] = {{std::numeric_limits<int>::min(), 16384}, {-16385, 16384}, {-16384, 16384},
+                         {std::numeric_limits<int>::max(), 16384}, {-16, 16}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Height);
+    const auto face = Fonts::GetFace(u"Arial", {}, c.Height);
+    EXPECT_EQ(face->GetEmHeight(), c.Em);
+    EXPECT_GT(face->GetTextMetrics().tmHeight, 0);
+    EXPECT_GT(face->GetTextWidth(u"A"), 0);
+  }
 }
 
 TEST(FontsTest, SyntheticStylesWhereTheFamilyLacksTheFace) {

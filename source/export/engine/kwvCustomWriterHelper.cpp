@@ -13,6 +13,7 @@
 
 #include "EmfRecorder.h"
 #include "ShellOpen.h"
+#include "WriteThroughStream.h"
 
 namespace kw::writer {
 
@@ -75,6 +76,17 @@ mode_t OutputFileMode(const std::string& target) {
   struct stat existing {};
   if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
   return 0644 & ~CurrentUmask();
+}
+
+// The file a symbolic link leads to; the name itself when it is no link or leads nowhere.
+std::string LinkTarget(const std::string& name) {
+  struct stat info {};
+  if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) noexcept {
@@ -581,19 +593,30 @@ void TkwCustomDocumentEngine::SetWorkingPage(int pageNo) {
 
 // --- Output files ---------------------------------------------------------------------------------------
 
-std::unique_ptr<FileStream> TkwCustomDocumentEngine::CreateOutputFile(const std::string& name) {
-  std::string temporary = name + ".XXXXXX";
-  const int handle = mkstemp(temporary.data());
-  std::unique_ptr<FileStream> stream;
-  if (handle >= 0) {
-    // mkstemp makes the file private; the output takes the mode its target would have.
-    fchmod(handle, OutputFileMode(name));
-    close(handle);
-    FOutputFiles.push_back({name, temporary});
+std::unique_ptr<Stream> TkwCustomDocumentEngine::CreateOutputFile(const std::string& name) {
+  std::unique_ptr<Stream> stream;
+  if (IsSpecialFile(name)) {
+    // A pipe or device takes the output as it comes: a file renamed over it would take it from its reader.
     try {
-      stream = std::make_unique<FileStream>(temporary, FileMode::Create);
+      stream = std::make_unique<WriteThroughStream>(name);
     } catch (const EFileError&) {
       stream.reset();
+    }
+  } else {
+    // A link stays a link: the file it names is replaced.
+    const std::string target = LinkTarget(name);
+    std::string temporary = target + ".XXXXXX";
+    const int handle = mkstemp(temporary.data());
+    if (handle >= 0) {
+      // mkstemp makes the file private; the output takes the mode its target would have.
+      fchmod(handle, OutputFileMode(target));
+      close(handle);
+      FOutputFiles.push_back({target, temporary});
+      try {
+        stream = std::make_unique<FileStream>(temporary, FileMode::Create);
+      } catch (const EFileError&) {
+        stream.reset();
+      }
     }
   }
   if (!stream) {

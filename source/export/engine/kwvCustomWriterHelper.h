@@ -190,9 +190,10 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetUserStream(Stream* value) noexcept;
   // The output files of the current document, as their final names.
   const std::vector<std::string>& GetEngineFileNames() const noexcept { return FEngineFileNames; }
-  // A new file standing in for `name` until the document ends well. On failure the document is
+  // A new file standing in for `name` (for a link, the file it leads to) until the document ends well; a
+  // pipe, device or socket is written straight into (WriteThroughStream). On failure the document is
   // abandoned, the status becomes esError and EFileCreateError is raised.
-  [[nodiscard]] std::unique_ptr<FileStream> CreateOutputFile(const std::string& name);
+  [[nodiscard]] std::unique_ptr<Stream> CreateOutputFile(const std::string& name);
   bool GetAbortCreation() const noexcept { return FAbortCreation; }
   // The next NewPage ends the document, discarding its output.
   void SetAbortCreation(bool value) noexcept { FAbortCreation = value; }

@@ -369,7 +369,7 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   TkwPDFFontEncoding FFontEncoding = TkwPDFFontEncoding::feWinAnsiEncoding;
   double FPixelToPointMultiplier;
 
-  std::unique_ptr<FileStream> FOwnedOutput;
+  std::unique_ptr<Stream> FOwnedOutput;
   Stream* FOutputStream = nullptr;
   std::int64_t FOutputStart = 0;
   // Offset of each object by number; -1 while not written. Entry 0 is unused.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "WriteThroughStream.h"
 #include "kwExceptions.h"
 
 namespace kw {
@@ -22,6 +23,12 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 
 TkwReplacementFile::TkwReplacementFile(const std::string& fileName) : FFileName(fileName), FTarget(fileName) {
   if (fileName.empty()) throw EFCreateError(fileName, Reason(ENOENT));
+  if (IsSpecialFile(fileName)) {
+    FHandle = OpenWriteThrough(fileName);
+    if (FHandle < 0) throw EFCreateError(fileName, Reason(errno));
+    FWriteThrough = true;
+    return;
+  }
   struct stat info {};
   if (::lstat(FTarget.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     if (char* resolved = ::realpath(FTarget.c_str(), nullptr)) {
@@ -72,10 +79,12 @@ void TkwReplacementFile::Write(std::string_view bytes) {
 
 void TkwReplacementFile::Commit() {
   if (FHandle < 0) throw EWriteError();
-  if (::fsync(FHandle) != 0) throw EWriteError();
+  // A pipe or terminal takes no fsync; what was written is already on its way.
+  if (!FWriteThrough && ::fsync(FHandle) != 0) throw EWriteError();
   const int closed = ::close(FHandle);
   FHandle = -1;
   if (closed != 0) throw EWriteError();
+  if (FWriteThrough) return;
   if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) throw EFCreateError(FFileName, Reason(errno));
   FTemporary.clear();
 }

@@ -10,7 +10,8 @@ namespace kw {
 // A new file beside the target (same folder, hidden name) that Commit renames over the target. Until then
 // the target is untouched; a replacement that is not committed is removed when the object goes. A link is
 // followed: the file it names is replaced and the link stays. The new file keeps the old one's permissions;
-// a new name gets those the process's mask allows. Not thread-safe.
+// a new name gets those the process's mask allows. A pipe, device or socket (IsSpecialFile) is written
+// straight into instead, with no new file and no rename. Not thread-safe.
 class TkwReplacementFile {
  public:
   // Raises EFCreateError, reported under fileName, for an empty name, a folder, or a folder that takes no
@@ -25,7 +26,7 @@ class TkwReplacementFile {
   // Flushes, closes and renames over the target; raises EWriteError or EFCreateError.
   void Commit();
 
-  // The temporary file's path, empty once committed.
+  // The temporary file's path; empty once committed, and for a special file.
   const std::string& GetTemporaryPath() const noexcept { return FTemporary; }
 
  private:
@@ -33,6 +34,7 @@ class TkwReplacementFile {
   std::string FTarget;
   std::string FTemporary;
   int FHandle = -1;
+  bool FWriteThrough = false;
 };
 
 // The file at fileName replaced by bytes through a TkwReplacementFile.

@@ -259,6 +259,8 @@ void TkwvPDFDocument::Load(const UnicodeString& password,
       SetIsLoaded(true);
       return;
     } catch (const ExPasswordRequired&) {
+      // Nobody to ask: the caller learns why nothing loaded.
+      if (!GetOnNeedPassword()) throw;
     }
     if (!AskPassword()) return;
     FPDFDocumentHandler->SetPassword(UnicodeToUTF8(FPassword));

@@ -119,8 +119,8 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
 // and saves the loaded file. A new load replaces every page and the bookmark tree. Page recordings are kept within a budget:
 // once they take more bytes than it allows, those of the least recently drawn pages are dropped, never that
 // of the page being drawn. A page whose recording alone would take more than the page budget (by default a
-// quarter of the default budget) is drawn directly instead. Raises what the facade raises, except password
-// requests. Not thread-safe.
+// quarter of the default budget) is drawn directly instead. Raises what the facade raises; a password
+// request (ExPasswordRequired) only when no OnNeedPassword handler is set. Not thread-safe.
 class TkwvPDFDocument : public TkwBaseDocument {
  public:
   static constexpr std::size_t kDefaultRecordingBudget = std::size_t{256} << 20;

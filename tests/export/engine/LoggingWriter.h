@@ -88,7 +88,7 @@ class TLoggingWriter : public TkwCustomPlainSheetEngine {
   }
 
  private:
-  std::unique_ptr<FileStream> FOut;
+  std::unique_ptr<Stream> FOut;
 };
 
 }  // namespace kw::writer::test

@@ -129,6 +129,45 @@ TEST_F(KwToPDFTest, Ranges) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// An encrypted source opened without its password is reported as such, not as a document without pages.
+TEST_F(KwToPDFTest, EncryptedSourceWithoutPassword) {
+  const std::string file = std::string(KW_TEST_DATA_DIR) + "/pdf/crypt/rc4_128.pdf";
+  for (const char* tool : {KW_TO_PDF_TOOL, KW_CONVERT_TOOL}) {
+    SCOPED_TRACE(tool);
+    const fs::path out = FDir.Path() / "encrypted.txt";
+    int status = 0;
+    const std::string said = RunTool(std::string(tool) + " " + Quoted(file) + " " + Quoted(out), status);
+    EXPECT_EQ(status, 2) << said;
+    EXPECT_NE(said.find("Encrypted PDF: Password required"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no page"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A link to the tool's own standard output, as /dev/stdout is, is written through: the output comes out of
+// the tool's pipe and the link stays.
+TEST_F(KwToPDFTest, LinkToStandardOutput) {
+  const std::string file = std::string(KW_TEST_DATA_DIR) + "/readers/drawings_textbox.rtf";
+  struct TCase {
+    const char* Tool;
+    const char* Name;
+    const char* Head;
+  };
+  const TCase cases[] = {{KW_TO_PDF_TOOL, "stdout.pdf", "%PDF-"},
+                         {KW_CONVERT_TOOL, "stdout.txt", "Page 1"},
+                         {KW_CONVERT_TOOL, "stdout.rtf", "{\\rtf1"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path link = FDir.Path() / c.Name;
+    fs::create_symlink("/proc/self/fd/1", link);
+    int status = 0;
+    const std::string said = RunTool(std::string(c.Tool) + " " + Quoted(file) + " " + Quoted(link) + " | cat", status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.rfind(c.Head, 0), 0u) << said.substr(0, 200);
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
 TEST_F(KwToPDFTest, CorpusDocuments) {
   const fs::path corpus = KW_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "the shared corpus (" << corpus << ") is absent";

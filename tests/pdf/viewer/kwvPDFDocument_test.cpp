@@ -142,7 +142,6 @@ TEST(TkwvPDFDocumentTest, PasswordRequests) {
       {"rc4: right on the second request", CryptFixture("rc4_128.pdf"), u"", {u"wrong", u"user"}, true, {1, 2}, true},
       {"aes: owner password", CryptFixture("aes_128.pdf"), u"", {u"owner"}, true, {1}, true},
       {"aes: cancelled", CryptFixture("aes_128.pdf"), u"", {}, true, {1}, false},
-      {"rc4: no handler", CryptFixture("rc4_128.pdf"), u"", {}, false, {}, false},
       {"rc4: password given", CryptFixture("rc4_128.pdf"), u"user", {}, true, {}, true},
       {"not encrypted", ViewerFixture("quadrants.pdf"), u"", {}, true, {}, true},
       {"password outside ASCII", ViewerFixture("quadrants-password.pdf"), u"", {u"cle", u"clé"}, true, {1, 2}, true},
@@ -157,6 +156,26 @@ TEST(TkwvPDFDocumentTest, PasswordRequests) {
     EXPECT_EQ(document.GetIsLoaded(), c.Loaded);
     EXPECT_EQ(document.GetPageCount(), c.Loaded ? 1 : 0);
   }
+}
+
+// Without a handler nobody can give the password: the load says so instead of leaving the document empty,
+// so that a conversion does not report a document without pages. A password given up front still opens.
+TEST(TkwvPDFDocumentTest, EncryptedFileWithoutHandlerRaisesPasswordRequired) {
+  const std::string file = CryptFixture("rc4_128.pdf");
+  TkwvPDFDocument document;
+  try {
+    document.LoadFromFile(UTF8ToUnicode(file), u"");
+    FAIL() << "no exception";
+  } catch (const ExPasswordRequired& e) {
+    EXPECT_STREQ(e.what(), kMsgPasswordRequired);
+  }
+  EXPECT_FALSE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 0);
+  EXPECT_THROW(document.LoadFromStream(new MemoryStream(ReadFileBytes(file)), u"wrong", true), ExPasswordRequired);
+  EXPECT_FALSE(document.GetIsLoaded());
+  document.LoadFromFile(UTF8ToUnicode(file), u"user");
+  EXPECT_TRUE(document.GetIsLoaded());
+  EXPECT_EQ(document.GetPageCount(), 1);
 }
 
 TEST(TkwvPDFDocumentTest, AttemptsCountOnAcrossLoadsAndStreamsRetry) {
