@@ -38,15 +38,16 @@ std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDiction
 }  // namespace
 
 // Each page the walk missed joins the list after the page that stands before it in the file (at the start
-// when none does): the tree's order holds where the tree survives, the file's order elsewhere.
+// when none does): the tree's order holds where the tree survives, the file's order elsewhere. A tree that
+// reaches every page it counts keeps its pages, and gains only those of an update cut before its own tree.
 void TkwPDPageTree::AddPagesFoundInFile() {
   auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
   TkwPDXRef* xRef = doc != nullptr ? doc->GetXRef() : nullptr;
   if (xRef == nullptr || !xRef->GetDamaged() || doc->GetBaseDoc() == nullptr) return;
-  // A tree that reaches every page it counts needs no repair, whatever else the file holds.
   auto* root = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
   const auto* count = root != nullptr ? dynamic_cast<const TkwPDInteger*>(root->LookUp("Count")) : nullptr;
-  if (count != nullptr && count->GetValue() <= static_cast<int>(FPageList.size())) return;
+  const bool whole = count != nullptr && count->GetValue() <= static_cast<int>(FPageList.size());
+  if (whole && !xRef->GetHasCutUpdate()) return;
 
   std::unordered_set<std::uint32_t> walked;
   for (const TPageRef& ref : FPageRefs) walked.insert(ref.ObjNumber);
@@ -66,6 +67,7 @@ void TkwPDPageTree::AddPagesFoundInFile() {
       cursor = indexOf[number];
       continue;
     }
+    if (whole && !xRef->IsInCutUpdate(number)) continue;
     auto* dict = dynamic_cast<TkwPDDictionary*>(doc->GetBaseDoc()->GetObject(number));
     if (dict == nullptr || !dict->IsDict("Page") || walked.contains(number)) continue;
     found[cursor].push_back(dict);
