@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kMaxParentChain = 64;
 
 // The inherited attributes of a page the walk did not reach, from the /Pages nodes its /Parent chain
-// still names; nullptr when it names none.
-std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDictionary& page) {
+// still names; when it names none, from root (a /Pages node, every page's ancestor), else nullptr.
+std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDictionary& page, TkwPDDictionary* root) {
   std::vector<TkwPDDictionary*> nodes;  // nearest first
   for (auto* node = dynamic_cast<TkwPDDictionary*>(page.LookUp("Parent"));
        node != nullptr && node->IsDict("Pages") && nodes.size() < kMaxParentChain &&
@@ -30,6 +30,7 @@ std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDiction
        node = dynamic_cast<TkwPDDictionary*>(node->LookUp("Parent")))
     nodes.push_back(node);
   std::shared_ptr<TkwPDInheritedProperty> prop;
+  if (nodes.empty() && root != nullptr && root->IsDict("Pages")) nodes.push_back(root);
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
     prop = std::make_shared<TkwPDInheritedProperty>(doc, std::move(prop), *it);
   return prop;
@@ -87,7 +88,7 @@ void TkwPDPageTree::AddPagesFoundInFile() {
       FPageList.push_back(std::move(pages[slot - 1]));
       FPageRefs.push_back(refs[slot - 1]);
     }
-    for (TkwPDDictionary* dict : found[slot]) AddPage(dict, ParentChain(doc, *dict));
+    for (TkwPDDictionary* dict : found[slot]) AddPage(dict, ParentChain(doc, *dict, root));
   }
 }
 

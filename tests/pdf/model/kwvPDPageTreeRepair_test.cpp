@@ -154,6 +154,15 @@ TEST(TkwPDPageTreeRepairTest, MissedPagesFollowThePageBeforeThemInTheFile) {
   const TkwPDRect* box = file.Doc.GetPage(2)->GetMediabox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetRight() - box->GetLeft(), 200);
+  // A page whose /Parent chain is gone altogether inherits what the root holds.
+  bytes = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 300 200] >>", Page(2, "/Nr 1"),
+                     Page(9, "/Nr 2")});
+  bytes.resize(bytes.find("xref\n"));
+  TModelDoc orphan(bytes);
+  ASSERT_EQ(Numbers(orphan.Doc), OneTo(2));
+  box = orphan.Doc.GetPage(2)->GetMediabox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetRight() - box->GetLeft(), 300);
 }
 
 }  // namespace
