@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -371,13 +372,8 @@ void TkwPDXRef::AddCutUpdateStreams(const TScan& scan) {
   }
   for (const std::uint32_t at : scan.Trailers) {
     if (at < FCutUpdateStart || at < trailerAt) continue;
-    try {
-      const std::unique_ptr<TkwPDParser> parser = MakeParser(at, false);
-      (void)NextObject(*parser);  // the keyword
-      std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
-      if (dict->IsDict() && NamesCatalog(dict.get())) trailer = std::move(dict);
-    } catch (const Exception&) {
-    }
+    if (std::unique_ptr<TkwPDBaseObject> dict = ReadTrailer(at); dict != nullptr && NamesCatalog(dict.get()))
+      trailer = std::move(dict);
   }
   // Object streams of an encrypted file cannot be read before the password is known.
   auto* current = dynamic_cast<TkwPDDictionary*>(FTrailerDict.get());
@@ -385,20 +381,14 @@ void TkwPDXRef::AddCutUpdateStreams(const TScan& scan) {
   FObjectStream.reset();
   for (const TScannedObject* stream : objectStreams) {
     if (encrypted) break;
-    try {
-      const TkwObjectStream objectStream(*this, stream->Number);
-      const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
-      for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const std::uint64_t index = std::uint64_t{numbers[i]} + FStartObjectNumber;
-        if (index >= static_cast<std::uint64_t>(bound)) continue;
-        // An uncompressed definition after the stream is newer.
-        if (numbers[i] < definedAt.size() && definedAt[numbers[i]] > stream->Offset) continue;
-        SetEntry(static_cast<std::uint32_t>(index),
-                 TkwPDXRefEntry(stream->Number, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed));
-        FLastObjectNumber = std::max(FLastObjectNumber, numbers[i]);
-      }
-    } catch (const Exception&) {
-    }
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
+      const std::uint64_t index = std::uint64_t{number} + FStartObjectNumber;
+      // An uncompressed definition after the stream is newer.
+      if (index >= static_cast<std::uint64_t>(bound) || (number < definedAt.size() && definedAt[number] > stream->Offset))
+        return;
+      SetEntry(static_cast<std::uint32_t>(index), entry);
+      FLastObjectNumber = std::max(FLastObjectNumber, number);
+    });
   }
   FObjectStream.reset();
   if (trailer != nullptr) {
@@ -480,6 +470,28 @@ TkwPDXRef::TScan TkwPDXRef::ScanFile(std::int64_t offset) {
   return scan;
 }
 
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ReadTrailer(std::uint32_t offset) {
+  try {
+    const std::unique_ptr<TkwPDParser> parser = MakeParser(offset, false);
+    (void)NextObject(*parser);  // the keyword
+    std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
+    if (dict->IsDict()) return dict;
+  } catch (const Exception&) {
+  }
+  return nullptr;
+}
+
+void TkwPDXRef::AddObjectStream(std::uint32_t streamNumber,
+                                const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add) {
+  try {
+    const TkwObjectStream objectStream(*this, streamNumber);
+    const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      add(numbers[i], TkwPDXRefEntry(streamNumber, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed));
+  } catch (const Exception&) {
+  }
+}
+
 bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
   auto* dict = dynamic_cast<TkwPDDictionary*>(trailer);
   const TkwPDBaseObject* root = dict != nullptr ? dict->LookupRefObj("Root") : nullptr;
@@ -529,15 +541,8 @@ bool TkwPDXRef::Reconstruct() {
     encrypted = encrypted || (asDict != nullptr && asDict->LookupRefObj("Encrypt") != nullptr);
     trailers.push_back(dict.Clone());
   };
-  for (auto it = scan.Trailers.rbegin(); it != scan.Trailers.rend(); ++it) {
-    try {
-      const std::unique_ptr<TkwPDParser> parser = MakeParser(*it, false);
-      (void)NextObject(*parser);  // the keyword
-      const std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
-      if (dict->IsDict()) keep(*dict);
-    } catch (const Exception&) {
-    }
-  }
+  for (auto it = scan.Trailers.rbegin(); it != scan.Trailers.rend(); ++it)
+    if (const std::unique_ptr<TkwPDBaseObject> dict = ReadTrailer(*it)) keep(*dict);
   std::vector<const TScannedObject*> objectStreams;
   for (auto it = scan.Objects.rbegin(); it != scan.Objects.rend(); ++it) {
     if (FEntries[it->Number].GetOffset() != it->Offset) continue;  // superseded
@@ -551,15 +556,9 @@ bool TkwPDXRef::Reconstruct() {
   FObjectStream.reset();
   for (const TScannedObject* stream : objectStreams) {
     if (encrypted) break;
-    try {
-      const TkwObjectStream objectStream(*this, stream->Number);
-      const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
-      for (std::size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] < static_cast<std::uint64_t>(bound))
-          define(numbers[i], TkwPDXRefEntry(stream->Number, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed),
-                 stream->Offset);
-    } catch (const Exception&) {
-    }
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
+      if (number < static_cast<std::uint64_t>(bound)) define(number, entry, stream->Offset);
+    });
   }
   FObjectStream.reset();
   for (const auto& dict : trailers) {

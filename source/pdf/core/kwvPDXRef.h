@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -124,6 +125,11 @@ class TkwPDXRef : public TkwObject {
   };
   // From offset to the end of the file.
   TScan ScanFile(std::int64_t offset = 0);
+  // The dictionary after the "trailer" keyword at offset; nullptr when none reads.
+  std::unique_ptr<TkwPDBaseObject> ReadTrailer(std::uint32_t offset);
+  // Calls add for each object that object stream streamNumber holds, with an entry pointing into it; a stream
+  // that cannot be read adds nothing.
+  void AddObjectStream(std::uint32_t streamNumber, const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add);
   // Whether the trailer's /Root refers to an entry in use.
   bool NamesCatalog(TkwPDBaseObject* trailer) const;
   // Rebuilds the table from a scan; false (and the table as it was) when no catalog is found.
