@@ -7,11 +7,18 @@ points into tests/data/pdf/model/cut_pages.expect. Every page carries its number
   pages23-objstm.pdf       tree-first rewritten by qpdf with object streams and a cross-reference stream
   pages23-linear.pdf       tree-first with a shared image on pages 2..23, linearized by qpdf (the first
                            page's trailer at the start, the shared image near the end)
+  pages23-catalog-last.pdf the pages and contents first, the /Pages nodes, then the catalog last: most cuts
+                           leave no catalog
+  pages23-update.pdf       a one-page file with a blank page, then an incremental update with a classic table
+                           that gives page 1 its text, adds pages 2..23 under new /Pages nodes and rewrites
+                           the root node last
+  pages23-update-xrefstm.pdf  the same update written with a cross-reference stream, a new catalog first that
+                           names a new root node written last
 
 Expectation lines: "<file> <bytes kept> <pages> <poppler>": pages are the /Page objects whose /Type and /Nr
 entries lie within the bytes kept (in an object stream: whose stream does), in /Nr order, which the reader must list;
-poppler is pdfinfo's page count for the cut file, "-" where it cannot open it. Where pdfinfo opens the cut
-file the two counts agree.
+poppler is pdfinfo's page count for the cut file, "-" where it cannot open it. Where pdfinfo opens a cut file
+without an update the two counts agree; a cut update it opens as the revision before it.
 
 Also writes tests/data/pdf/viewer/cut-in-half.pdf, the first half of pages23-linear.pdf.
 
@@ -76,6 +83,80 @@ def bodies23(shared_image):
     return bodies
 
 
+def xref_subsections(offsets):
+    """Classic table lines for the numbers in offsets, one subsection per run of consecutive numbers."""
+    out, numbers = bytearray(), sorted(offsets)
+    run = []
+    for number in numbers + [None]:
+        if run and (number is None or number != run[-1] + 1):
+            out += b"%d %d\n" % (run[0], len(run))
+            for n in run:
+                out += b"%010d 00000 n \n" % offsets[n]
+            run = []
+        if number is not None:
+            run.append(number)
+    return bytes(out)
+
+
+def updated23(xref_stream):
+    """A one-page file whose page is blank (objects 1-5), and an update that gives that page (object 3) the
+    text "Page 1" in content 6, adds pages 2..23 (page i at 10 + 2i, content 11 + 2i) under new nodes 7-9 and
+    a root node written last: object 2 again with a classic table, or with a cross-reference stream a new
+    root 60 that a new catalog, written first, names."""
+    blank = b"% a blank page\n"
+    first = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+             2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] >>",
+             3: b"<< /Type /Page /Parent 2 0 R /Nr 1 /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+             4: b"<< /Length %d >>\nstream\n" % len(blank) + blank + b"\nendstream",
+             5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+    out = bytearray(write_pdf(first, range(1, 6)))
+    prev = int(out[out.rindex(b"startxref") + 9:].split()[0])
+    root = 60 if xref_stream else 2
+    groups = [range(0, 8), range(8, 16), range(16, PAGES)]
+    page_num = [3] + [10 + 2 * i for i in range(1, PAGES)]
+    content_num = [6] + [11 + 2 * i for i in range(1, PAGES)]
+    bodies, order = {}, []
+    if xref_stream:
+        bodies[1] = b"<< /Type /Catalog /Pages %d 0 R >>" % root
+        order.append(1)
+    for i in range(PAGES):
+        group = 0 if i < 8 else 1 if i < 16 else 2
+        bodies[page_num[i]] = (b"<< /Type /Page /Parent %d 0 R /Nr %d /Contents %d 0 R /Resources << /Font << /F1 5 0 R"
+                               b" >> >> >>" % (7 + group, i + 1, content_num[i]))
+        data = b"BT /F1 36 Tf 40 80 Td (Page %d) Tj ET\n" % (i + 1) + b"% padding of the page's own content\n" * 12
+        bodies[content_num[i]] = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+        order += [page_num[i], content_num[i]]
+    for g, members in enumerate(groups):
+        kids = b" ".join(b"%d 0 R" % page_num[i] for i in members)
+        bodies[7 + g] = b"<< /Type /Pages /Parent %d 0 R /Kids [%s] /Count %d >>" % (root, kids, len(members))
+        order.append(7 + g)
+    bodies[root] = b"<< /Type /Pages /Kids [7 0 R 8 0 R 9 0 R] /Count 23 /MediaBox [0 0 300 200] >>"
+    order.append(root)
+    offsets = {}
+    for number in order:
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + bodies[number] + b"\nendobj\n"
+    start = len(out)
+    if not xref_stream:
+        out += b"xref\n" + xref_subsections(offsets)
+        out += b"trailer\n<< /Size 56 /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (prev, start)
+        return bytes(out)
+    offsets[61] = start
+    numbers = sorted(offsets)
+    runs = []
+    for number in numbers:
+        if runs and runs[-1][0] + runs[-1][1] == number:
+            runs[-1][1] += 1
+        else:
+            runs.append([number, 1])
+    rows = b"".join(b"\x01" + offsets[n].to_bytes(4, "big") + b"\x00\x00" for n in numbers)
+    index = b" ".join(b"%d %d" % (first_number, count) for first_number, count in runs)
+    out += (b"61 0 obj\n<< /Type /XRef /Size 62 /W [1 4 2] /Index [%s] /Root 1 0 R /Prev %d /Length %d >>\n"
+            b"stream\n" % (index, prev, len(rows)) + rows + b"\nendstream\nendobj\n")
+    out += b"startxref\n%d\n%%%%EOF\n" % start
+    return bytes(out)
+
+
 def page_ends(data):
     """/Nr of each /Page object and the offset from which on it reads as a page: the end of its /Type or /Nr
     entry, whichever is later, or the end of the object stream that holds it."""
@@ -103,7 +184,9 @@ def page_ends(data):
         kind = re.search(rb"/Type\s*/Page\b(?!s)", body)
         if kind and nr and b"stream" not in body:
             # A dictionary cut short still reads as far as it goes: its type and number make it a page.
-            ends[int(nr.group(1))] = match.start(1) + max(kind.end(), nr.end())
+            # An update's copy of a page keeps the older one's number: the page is there from the first.
+            end = match.start(1) + max(kind.end(), nr.end())
+            ends[int(nr.group(1))] = min(end, ends.get(int(nr.group(1)), end))
     return ends
 
 
@@ -135,6 +218,9 @@ def main():
         subprocess.run(["qpdf", "--static-id", "--linearize", plain, out], check=True)
         with open(out, "rb") as f:
             files["pages23-linear.pdf"] = f.read()
+    files["pages23-catalog-last.pdf"] = write_pdf(bodies23(False), [6] + list(range(7, 7 + 2 * PAGES)) + [3, 4, 5, 2, 1])
+    files["pages23-update.pdf"] = updated23(False)
+    files["pages23-update-xrefstm.pdf"] = updated23(True)
     lines = []
     for name, data in files.items():
         with open(os.path.join(DATA, name), "wb") as f:

@@ -178,35 +178,52 @@ TEST_F(MainFormTest, FilesThatDoNotOpenKeepTheOpenDocument) {
   EXPECT_EQ(PagesShown(form), 3);
 }
 
-// A PDF cut in half opens with the pages it still holds, and the user is told once, after the load, that it
-// was damaged and repaired; the whole file opens without a word.
+// A cut PDF opens with the pages it still holds, and the user is told once, after the load, that it was
+// damaged and repaired: a linearized file cut in half, an update cut before its table (which would otherwise
+// open as its one blank first revision) and a file cut before its catalog. Whole files open without a word.
 TEST_F(MainFormTest, ACutPdfOpensRepairedWithOneMessage) {
-  QFile whole(QStringLiteral(KW_TEST_DATA_DIR "/pdf/model/pages23-linear.pdf"));
-  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-  const QByteArray bytes = whole.readAll();
-  const QString cut = FFolder.filePath("cut.pdf");
-  {
-    QFile file(cut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.left(bytes.size() / 2));
+  struct TCase {
+    const char* File;
+    double Kept;
+    int Pages;
+  };
+  const TCase cases[] = {
+      {"pages23-linear.pdf", 0.5, 23},
+      {"pages23-update.pdf", 0.7, 18},
+      {"pages23-catalog-last.pdf", 0.5, 13},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    QFile whole(QStringLiteral(KW_TEST_DATA_DIR "/pdf/model/") + QString::fromLatin1(c.File));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = FFolder.filePath("cut.pdf");
+    {
+      QFile file(cut);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(bytes.left(static_cast<qsizetype>(bytes.size() * c.Kept)));
+    }
+    FErrors.clear();
+    FFailedFiles.clear();
+    TForm1 form({"lector", cut});
+    EXPECT_EQ(PagesShown(form), c.Pages);
+    EXPECT_TRUE(FErrors.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FErrors, std::vector<std::string>{kMsgDocumentRepaired});
+    EXPECT_EQ(FFailedFiles, std::vector<QString>{QString()});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FErrors.size(), 1u);
+
+    FErrors.clear();
+    TForm1 other({"lector", whole.fileName()});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PagesShown(other), 23);
+    EXPECT_TRUE(FErrors.empty());
   }
-  TForm1 form({"lector", cut});
-  EXPECT_EQ(PagesShown(form), 23);
-  EXPECT_TRUE(FErrors.empty());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(FErrors, std::vector<std::string>{kMsgDocumentRepaired});
-  EXPECT_EQ(FFailedFiles, std::vector<QString>{QString()});
-  QCoreApplication::processEvents();
-  EXPECT_EQ(FErrors.size(), 1u);
-  const TkwOpenFailureText text = DescribeDocumentRepaired(ExkwDocumentRepaired(cut.toStdU16String()));
+  const TkwOpenFailureText text =
+      DescribeDocumentRepaired(ExkwDocumentRepaired(FFolder.filePath("cut.pdf").toStdU16String()));
   EXPECT_EQ(text.Title, u"\u201Ccut.pdf\u201D is damaged.");
   EXPECT_EQ(text.Reason, u"It has been repaired: what could be read of it is shown.");
-
-  FErrors.clear();
-  TForm1 other({"lector", whole.fileName()});
-  QCoreApplication::processEvents();
-  EXPECT_EQ(PagesShown(other), 23);
-  EXPECT_TRUE(FErrors.empty());
 }
 
 // After a document opens, the page view has the focus, so that the paging keys page instead of moving the

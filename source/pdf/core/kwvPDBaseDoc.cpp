@@ -11,6 +11,7 @@
 #include "kwvPDIndirectRef.h"
 #include "kwvPDInteger.h"
 #include "kwvPDLexer.h"
+#include "kwvPDName.h"
 #include "kwvPDParser.h"
 #include "kwvPDReader.h"
 #include "kwvPDReal.h"
@@ -209,11 +210,49 @@ bool TkwPDBaseDoc::IsObjectWritten(std::uint32_t objectNumber) {
 TkwPDDictionary* TkwPDBaseDoc::GetDocRoot() {
   if (FCatalog != nullptr) return FCatalog;
   TkwPDDictionary* root = FTrailer != nullptr ? AsDict(FTrailer->LookUp("Root")) : nullptr;
+  if (root == nullptr) root = MakeCatalog();
   if (root == nullptr) throw kiln::ExBadRootObj();
   if (root->IsIndirect()) FCatalogNum = root->GetObjNumber();
   if (root->LookupRefObj("Pages") == nullptr) throw kiln::ExNoPageTreeObj();
+  // A damaged file whose root node is lost gets a new one, which a save then writes with the pages found.
+  if (AsDict(root->LookUp("Pages")) == nullptr && IsRebuilt())
+    root->SetKeyValue("Pages", std::make_unique<TkwPDIndirectRef>(AddPageTree(), 0));
   FCatalog = root;
   return FCatalog;
+}
+
+std::uint32_t TkwPDBaseDoc::NewObjectNumber() {
+  TkwPDXRef* xRef = FReader->GetXRef();
+  std::uint32_t number = xRef->GetLastObjectNumber() + 1;
+  // Objects handed to the store may already use the numbers past the table's.
+  while (GetCollection().GetObject(number) != nullptr) ++number;
+  xRef->SetLastObjectNumber(number);
+  return number;
+}
+
+bool TkwPDBaseDoc::IsRebuilt() const noexcept {
+  return FReader != nullptr && FReader->GetXRef() != nullptr && FReader->GetXRef()->GetDamaged();
+}
+
+std::uint32_t TkwPDBaseDoc::AddPageTree() {
+  // Without /Count the page list takes every page the file holds.
+  const std::uint32_t number = NewObjectNumber();
+  auto pages = std::make_unique<TkwPDDictionary>(number, 0, this);
+  pages->Add("Type", std::make_unique<TkwPDName>("Pages"));
+  pages->Add("Kids", std::make_unique<TkwPDArray>(this));
+  GetCollection().Add(std::move(pages));
+  return number;
+}
+
+TkwPDDictionary* TkwPDBaseDoc::MakeCatalog() {
+  if (!IsRebuilt() || FTrailer == nullptr || FTrailer->LookupRefObj("Root") != nullptr) return nullptr;
+  const std::uint32_t pagesNumber = AddPageTree();
+  const std::uint32_t number = NewObjectNumber();
+  auto catalog = std::make_unique<TkwPDDictionary>(number, 0, this);
+  catalog->Add("Type", std::make_unique<TkwPDName>("Catalog"));
+  catalog->Add("Pages", std::make_unique<TkwPDIndirectRef>(pagesNumber, 0));
+  FTrailer->SetKeyValue("Root", std::make_unique<TkwPDIndirectRef>(number, 0));
+  return static_cast<TkwPDDictionary*>(GetCollection().Add(std::move(catalog)));
 }
 
 TkwPDDictionary* TkwPDBaseDoc::GetEncrypt() {
@@ -232,12 +271,8 @@ TkwPDDictionary* TkwPDBaseDoc::GetDocInfo() {
     FDocInfo = info;
     return FDocInfo;
   }
-  TkwPDXRef* xRef = FReader != nullptr ? FReader->GetXRef() : nullptr;
-  if (xRef == nullptr) return nullptr;
-  std::uint32_t number = xRef->GetLastObjectNumber() + 1;
-  // Objects handed to the store may already use the numbers past the table's.
-  while (GetCollection().GetObject(number) != nullptr) ++number;
-  xRef->SetLastObjectNumber(number);
+  if (FReader == nullptr || FReader->GetXRef() == nullptr) return nullptr;
+  const std::uint32_t number = NewObjectNumber();
   auto info = std::make_unique<TkwPDDictionary>(number, 0, this);
   info->Add("Producer", std::make_unique<TkwPDString>(kProducer, false));
   FTrailer->SetKeyValue("Info", std::make_unique<TkwPDIndirectRef>(number, 0));

@@ -99,6 +99,8 @@ class TkwPDBaseDoc : public TkwPDObjectStore {
   void AddToCollection(std::unique_ptr<TkwPDBaseObject> value);
   bool IsObjectWritten(std::uint32_t objectNumber);
 
+  // A damaged file (rebuilt or completed from a scan) that has pages but no catalog gets a new catalog, and
+  // one whose root node is lost a new root node: empty, the page list fills it with the pages found.
   TkwPDDictionary* GetDocRoot();
   // nullptr for a clear file.
   TkwPDDictionary* GetEncrypt();
@@ -151,6 +153,14 @@ class TkwPDBaseDoc : public TkwPDObjectStore {
   void ReadEncryptSettings(TkwPDDictionary& encrypt);
   void CheckPassword(const AnsiString& password);
   TkwPDDictionary* FindLinearized();
+  // Past the table's numbers and the store's; needs the reader.
+  std::uint32_t NewObjectNumber();
+  // Whether the table was rebuilt or completed from a scan of the file.
+  bool IsRebuilt() const noexcept;
+  // A new /Pages node without /Count, handed to the store; answers its number.
+  std::uint32_t AddPageTree();
+  // nullptr unless the file is damaged and the trailer names no catalog.
+  TkwPDDictionary* MakeCatalog();
 
   std::unique_ptr<TkwPDCollection> FCollection;
   std::unique_ptr<Stream> FOwnedFile;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -257,6 +258,7 @@ std::uint32_t TkwPDXRef::SearchStartXref() {
   }
   if (!found) found = search(0, size);
   if (!found) throw kiln::ExStartXrefNotFound();
+  FStartXrefPosition = *found;
   const std::int64_t valueStart = *found + static_cast<std::int64_t>(kStartXref.size());
   const int value = ParseStartXrefValue(read(valueStart, std::min<std::int64_t>(64, size - valueStart)));
   if (value == 0) throw kiln::ExStartXrefNotFound();
@@ -281,26 +283,117 @@ bool TkwPDXRef::GenerateTable() {
     throw;
   }
   if (!NamesCatalog(FTrailerDict.get()) && Reconstruct()) return false;
+  // An update cut before its own table leaves the last "startxref" to the revision before it; the objects
+  // the update defines after that are newer than the table's. Other bytes after it change nothing.
+  const std::int64_t revisionEnd = FStartXrefPosition + static_cast<std::int64_t>(kStartXref.size());
+  if (FStartXrefPosition >= 0 && ObjectsFollow(revisionEnd)) {
+    FCutUpdateStart = static_cast<std::uint64_t>(revisionEnd);
+    FOk = false;
+  }
   // A file cut short keeps the sections at its start (a linearized file's first one) but loses those they
   // lead to: the objects still there are found by a scan.
   if (!FOk) AddScannedObjects();
   return FOk;
 }
 
+// A definition is an object that reads and ends with "endobj", or a dictionary that the file's end cuts.
+bool TkwPDXRef::ObjectsFollow(std::int64_t offset) {
+  for (const TScannedObject& found : ScanFile(offset).Objects) {
+    try {
+      const std::unique_ptr<TkwPDParser> parser = MakeParser(found.Offset, true);
+      for (int i = 0; i < 3; ++i) (void)NextObject(*parser);  // "N G obj"
+      const std::unique_ptr<TkwPDBaseObject> object =
+          parser->GetObject("", FEncryptAlgorithm, FKeyLength, static_cast<int>(found.Number),
+                            static_cast<int>(found.Generation));
+      if (object == nullptr || object->IsError() || object->IsEOF()) continue;
+      const std::unique_ptr<TkwPDBaseObject> end = NextObject(*parser);
+      if (end->IsCommand("endobj") || (end->IsEOF() && (object->IsDict() || object->IsStream()))) return true;
+    } catch (const Exception&) {
+    }
+  }
+  return false;
+}
+
+bool TkwPDXRef::IsInCutUpdate(std::uint32_t num) const noexcept {
+  const std::uint64_t index = std::uint64_t{num} + FStartObjectNumber;
+  if (index >= FEntries.size()) return false;
+  const TkwPDXRefEntry* entry = &FEntries[index];
+  if (entry->GetEntryType() == TkwPDXRefEntrytype::xeCompressed) {
+    const std::uint64_t stream = std::uint64_t{entry->GetOffset()} + FStartObjectNumber;
+    if (stream >= FEntries.size()) return false;
+    entry = &FEntries[stream];
+  }
+  return !entry->IsUntouched() && entry->GetEntryType() == TkwPDXRefEntrytype::xeUnCompressed &&
+         entry->GetOffset() >= FCutUpdateStart;
+}
+
 void TkwPDXRef::AddScannedObjects() {
   if (FStream == nullptr) return;
   std::vector<bool> added;
-  for (const TScannedObject& object : ScanFile().Objects) {
+  const TScan scan = ScanFile();
+  for (const TScannedObject& object : scan.Objects) {
     const std::uint64_t index = std::uint64_t{object.Number} + FStartObjectNumber;
     if (index >= static_cast<std::uint64_t>(UINT32_MAX)) continue;
     const bool inTable = index < FEntries.size() && !FEntries[index].IsUntouched();
-    // Later definitions in the file are newer ones.
-    if (inTable && !(index < added.size() && added[index])) continue;
+    // Later definitions in the file are newer ones, and those of a cut update newer than the table's.
+    const bool newer = object.Offset >= FCutUpdateStart || (index < added.size() && added[index]);
+    if (inTable && !newer) continue;
     SetEntry(static_cast<std::uint32_t>(index),
              TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed));
     if (index >= added.size()) added.resize(std::size_t(index) + 1, false);
     added[index] = true;
     FLastObjectNumber = std::max(FLastObjectNumber, object.Number);
+  }
+  if (FCutUpdateStart != UINT64_MAX) AddCutUpdateStreams(scan);
+}
+
+void TkwPDXRef::AddCutUpdateStreams(const TScan& scan) {
+  // Where each number's newest uncompressed definition in the update stands.
+  std::vector<std::uint32_t> definedAt;
+  std::vector<const TScannedObject*> objectStreams;
+  std::unique_ptr<TkwPDBaseObject> trailer;
+  std::uint32_t trailerAt = 0;
+  const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+  for (const TScannedObject& object : scan.Objects) {
+    if (object.Offset < FCutUpdateStart) continue;
+    if (object.Number >= definedAt.size()) definedAt.resize(std::size_t{object.Number} + 1, 0);
+    definedAt[object.Number] = object.Offset;
+  }
+  for (const TScannedObject& object : scan.Objects) {
+    if (object.Offset < FCutUpdateStart || definedAt[object.Number] != object.Offset) continue;
+    const std::unique_ptr<TkwPDBaseObject> fetched = Fetch(object.Number);
+    if (!fetched->IsStream()) continue;
+    TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*fetched).GetDict();
+    if (dict != nullptr && dict->IsDict("ObjStm")) objectStreams.push_back(&object);
+    if (dict != nullptr && dict->IsDict("XRef") && NamesCatalog(dict)) {
+      trailer = dict->Clone();
+      trailerAt = object.Offset;
+    }
+  }
+  for (const std::uint32_t at : scan.Trailers) {
+    if (at < FCutUpdateStart || at < trailerAt) continue;
+    if (std::unique_ptr<TkwPDBaseObject> dict = ReadTrailer(at); dict != nullptr && NamesCatalog(dict.get()))
+      trailer = std::move(dict);
+  }
+  // Object streams of an encrypted file cannot be read before the password is known.
+  auto* current = dynamic_cast<TkwPDDictionary*>(FTrailerDict.get());
+  const bool encrypted = current != nullptr && current->LookupRefObj("Encrypt") != nullptr;
+  FObjectStream.reset();
+  for (const TScannedObject* stream : objectStreams) {
+    if (encrypted) break;
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
+      const std::uint64_t index = std::uint64_t{number} + FStartObjectNumber;
+      // An uncompressed definition after the stream is newer.
+      if (index >= static_cast<std::uint64_t>(bound) || (number < definedAt.size() && definedAt[number] > stream->Offset))
+        return;
+      SetEntry(static_cast<std::uint32_t>(index), entry);
+      FLastObjectNumber = std::max(FLastObjectNumber, number);
+    });
+  }
+  FObjectStream.reset();
+  if (trailer != nullptr) {
+    FTrailerDict.reset();
+    TakeTrailer(*trailer);
   }
 }
 
@@ -333,7 +426,7 @@ std::vector<std::uint32_t> TkwPDXRef::GetObjectsInFileOrder() const {
   return numbers;
 }
 
-TkwPDXRef::TScan TkwPDXRef::ScanFile() {
+TkwPDXRef::TScan TkwPDXRef::ScanFile(std::int64_t offset) {
   constexpr std::int64_t kChunk = std::int64_t{1} << 20;
   // Enough bytes before a keyword for the widest "N G " and after it for the byte that must end it.
   constexpr std::int64_t kBefore = 64;
@@ -345,7 +438,7 @@ TkwPDXRef::TScan TkwPDXRef::ScanFile() {
   const std::int64_t base = FStream->GetStart();
   const std::int64_t bound = std::max(kMinEntryBound, size);
   TBytes buffer;
-  for (std::int64_t from = 0; from < size; from += kChunk) {
+  for (std::int64_t from = std::max<std::int64_t>(offset, 0); from < size; from += kChunk) {
     const std::int64_t start = std::max<std::int64_t>(from - kBefore, 0);
     const std::int64_t stop = std::min(from + kChunk + kAfter, size);
     FStream->SetPosition(base + start, SeekOrigin::Begin);
@@ -375,6 +468,28 @@ TkwPDXRef::TScan TkwPDXRef::ScanFile() {
   const std::uint64_t limit = std::max<std::uint64_t>(kMinEntryBound, std::uint64_t{64} * scan.Objects.size());
   std::erase_if(scan.Objects, [limit](const TScannedObject& object) { return object.Number >= limit; });
   return scan;
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ReadTrailer(std::uint32_t offset) {
+  try {
+    const std::unique_ptr<TkwPDParser> parser = MakeParser(offset, false);
+    (void)NextObject(*parser);  // the keyword
+    std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
+    if (dict->IsDict()) return dict;
+  } catch (const Exception&) {
+  }
+  return nullptr;
+}
+
+void TkwPDXRef::AddObjectStream(std::uint32_t streamNumber,
+                                const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add) {
+  try {
+    const TkwObjectStream objectStream(*this, streamNumber);
+    const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      add(numbers[i], TkwPDXRefEntry(streamNumber, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed));
+  } catch (const Exception&) {
+  }
 }
 
 bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
@@ -426,15 +541,8 @@ bool TkwPDXRef::Reconstruct() {
     encrypted = encrypted || (asDict != nullptr && asDict->LookupRefObj("Encrypt") != nullptr);
     trailers.push_back(dict.Clone());
   };
-  for (auto it = scan.Trailers.rbegin(); it != scan.Trailers.rend(); ++it) {
-    try {
-      const std::unique_ptr<TkwPDParser> parser = MakeParser(*it, false);
-      (void)NextObject(*parser);  // the keyword
-      const std::unique_ptr<TkwPDBaseObject> dict = NextObject(*parser);
-      if (dict->IsDict()) keep(*dict);
-    } catch (const Exception&) {
-    }
-  }
+  for (auto it = scan.Trailers.rbegin(); it != scan.Trailers.rend(); ++it)
+    if (const std::unique_ptr<TkwPDBaseObject> dict = ReadTrailer(*it)) keep(*dict);
   std::vector<const TScannedObject*> objectStreams;
   for (auto it = scan.Objects.rbegin(); it != scan.Objects.rend(); ++it) {
     if (FEntries[it->Number].GetOffset() != it->Offset) continue;  // superseded
@@ -448,15 +556,9 @@ bool TkwPDXRef::Reconstruct() {
   FObjectStream.reset();
   for (const TScannedObject* stream : objectStreams) {
     if (encrypted) break;
-    try {
-      const TkwObjectStream objectStream(*this, stream->Number);
-      const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
-      for (std::size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] < static_cast<std::uint64_t>(bound))
-          define(numbers[i], TkwPDXRefEntry(stream->Number, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed),
-                 stream->Offset);
-    } catch (const Exception&) {
-    }
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
+      if (number < static_cast<std::uint64_t>(bound)) define(number, entry, stream->Offset);
+    });
   }
   FObjectStream.reset();
   for (const auto& dict : trailers) {
@@ -466,9 +568,11 @@ bool TkwPDXRef::Reconstruct() {
     }
   }
   // No trailer: the newest catalog among the objects.
+  bool pages = false;
   for (std::uint32_t number = FLastObjectNumber + 1; FTrailerDict == nullptr && number-- > 0;) {
     if (FEntries[number].IsUntouched()) continue;
     const std::unique_ptr<TkwPDBaseObject> object = Fetch(number);
+    pages = pages || object->IsDict("Page");
     if (!object->IsDict("Catalog")) continue;
     TkwPDDictionary made(FParentDoc);
     made.Add("Root", std::make_unique<TkwPDIndirectRef>(number, FEntries[number].GetEntryType() ==
@@ -477,6 +581,17 @@ bool TkwPDXRef::Reconstruct() {
                                                                      : FEntries[number].GetGenNum()));
     made.Add("Size", std::make_unique<TkwPDInteger>(static_cast<int>(FLastObjectNumber + 1)));
     TakeTrailer(made);
+  }
+  // No catalog at all, but pages: the newest trailer found, or a new one, without /Root; the store makes a
+  // catalog over the pages.
+  if (FTrailerDict == nullptr && pages) {
+    std::unique_ptr<TkwPDBaseObject> made =
+        trailers.empty() ? std::make_unique<TkwPDDictionary>(FParentDoc) : trailers.front()->Clone();
+    if (auto* dict = dynamic_cast<TkwPDDictionary*>(made.get())) {
+      dict->Remove("Root");
+      dict->SetKeyValue("Size", std::make_unique<TkwPDInteger>(static_cast<int>(FLastObjectNumber + 1)));
+      TakeTrailer(*dict);
+    }
   }
   FObjectStream.reset();
   if (FTrailerDict != nullptr) {

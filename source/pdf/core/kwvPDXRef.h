@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -54,7 +55,9 @@ class TkwPDXRef : public TkwObject {
 
   // Reads all sections; false when a section after the newest one failed (what was read stays). A file whose
   // table cannot be read, or whose trailer names no catalog the table holds, is rebuilt from its objects as a
-  // scan finds them (false then too); when the scan finds no catalog either, the table's error is raised.
+  // scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
+  // /Root; when the scan finds neither, the table's error is raised. Objects defined after the last
+  // "startxref" (an update cut before its own table) are newer than the table's (false then too).
   bool GenerateTable();
   // Whether the table had to be rebuilt from a scan of the file or one of its sections could not be read.
   bool GetDamaged() const noexcept { return !FOk; }
@@ -63,6 +66,10 @@ class TkwPDXRef : public TkwObject {
   std::vector<std::uint32_t> GetObjectsInFileOrder() const;
   // Searched once, then cached.
   std::uint32_t GetStartXref();
+  // Whether objects follow the last "startxref": an update cut before its own table.
+  bool GetHasCutUpdate() const noexcept { return FCutUpdateStart != UINT64_MAX; }
+  // Whether object num is defined by that update.
+  bool IsInCutUpdate(std::uint32_t num) const noexcept;
   // Owned by the table; nullptr before GenerateTable.
   TkwPDBaseObject* GetTrailorDict() const noexcept { return FTrailerDict.get(); }
   // A new object owned by the caller, or a new TkwPDError when it cannot be read.
@@ -116,19 +123,32 @@ class TkwPDXRef : public TkwObject {
     std::vector<TScannedObject> Objects;  // in file order
     std::vector<std::uint32_t> Trailers;
   };
-  TScan ScanFile();
+  // From offset to the end of the file.
+  TScan ScanFile(std::int64_t offset = 0);
+  // The dictionary after the "trailer" keyword at offset; nullptr when none reads.
+  std::unique_ptr<TkwPDBaseObject> ReadTrailer(std::uint32_t offset);
+  // Calls add for each object that object stream streamNumber holds, with an entry pointing into it; a stream
+  // that cannot be read adds nothing.
+  void AddObjectStream(std::uint32_t streamNumber, const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add);
   // Whether the trailer's /Root refers to an entry in use.
   bool NamesCatalog(TkwPDBaseObject* trailer) const;
   // Rebuilds the table from a scan; false (and the table as it was) when no catalog is found.
   bool Reconstruct();
-  // Gives the objects a scan finds and the table does not name an entry each.
+  // Gives the objects a scan finds and the table does not name an entry each; those at or after
+  // FCutUpdateStart replace the table's.
   void AddScannedObjects();
+  // Whether an object that reads is defined at or after offset.
+  bool ObjectsFollow(std::int64_t offset);
+  // The objects of the object streams of a cut update, and its newest trailer that names a catalog.
+  void AddCutUpdateStreams(const TScan& scan);
   // Where the scan found object num, for table entries that point elsewhere; nullptr when nowhere.
   const TkwPDXRefEntry* FindScanned(std::uint32_t num);
 
   int FXRefEntriesCount = 0;
   std::vector<TkwPDXRefEntry> FEntries;
   std::uint32_t FStartXref = 0;
+  std::int64_t FStartXrefPosition = -1;  // of the keyword, once found
+  std::uint64_t FCutUpdateStart = UINT64_MAX;  // where objects past the last "startxref" begin
   TkwBaseStream* FStream;
   std::unique_ptr<TkwPDBaseObject> FTrailerDict;
   bool FOk = true;

@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kMaxParentChain = 64;
 
 // The inherited attributes of a page the walk did not reach, from the /Pages nodes its /Parent chain
-// still names; nullptr when it names none.
-std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDictionary& page) {
+// still names; when it names none, from root (a /Pages node, every page's ancestor), else nullptr.
+std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDictionary& page, TkwPDDictionary* root) {
   std::vector<TkwPDDictionary*> nodes;  // nearest first
   for (auto* node = dynamic_cast<TkwPDDictionary*>(page.LookUp("Parent"));
        node != nullptr && node->IsDict("Pages") && nodes.size() < kMaxParentChain &&
@@ -30,6 +30,7 @@ std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDiction
        node = dynamic_cast<TkwPDDictionary*>(node->LookUp("Parent")))
     nodes.push_back(node);
   std::shared_ptr<TkwPDInheritedProperty> prop;
+  if (nodes.empty() && root != nullptr && root->IsDict("Pages")) nodes.push_back(root);
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
     prop = std::make_shared<TkwPDInheritedProperty>(doc, std::move(prop), *it);
   return prop;
@@ -38,15 +39,16 @@ std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDiction
 }  // namespace
 
 // Each page the walk missed joins the list after the page that stands before it in the file (at the start
-// when none does): the tree's order holds where the tree survives, the file's order elsewhere.
+// when none does): the tree's order holds where the tree survives, the file's order elsewhere. A tree that
+// reaches every page it counts keeps its pages, and gains only those of an update cut before its own tree.
 void TkwPDPageTree::AddPagesFoundInFile() {
   auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
   TkwPDXRef* xRef = doc != nullptr ? doc->GetXRef() : nullptr;
   if (xRef == nullptr || !xRef->GetDamaged() || doc->GetBaseDoc() == nullptr) return;
-  // A tree that reaches every page it counts needs no repair, whatever else the file holds.
   auto* root = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
   const auto* count = root != nullptr ? dynamic_cast<const TkwPDInteger*>(root->LookUp("Count")) : nullptr;
-  if (count != nullptr && count->GetValue() <= static_cast<int>(FPageList.size())) return;
+  const bool whole = count != nullptr && count->GetValue() <= static_cast<int>(FPageList.size());
+  if (whole && !xRef->GetHasCutUpdate()) return;
 
   std::unordered_set<std::uint32_t> walked;
   for (const TPageRef& ref : FPageRefs) walked.insert(ref.ObjNumber);
@@ -66,6 +68,7 @@ void TkwPDPageTree::AddPagesFoundInFile() {
       cursor = indexOf[number];
       continue;
     }
+    if (whole && !xRef->IsInCutUpdate(number)) continue;
     auto* dict = dynamic_cast<TkwPDDictionary*>(doc->GetBaseDoc()->GetObject(number));
     if (dict == nullptr || !dict->IsDict("Page") || walked.contains(number)) continue;
     found[cursor].push_back(dict);
@@ -85,7 +88,7 @@ void TkwPDPageTree::AddPagesFoundInFile() {
       FPageList.push_back(std::move(pages[slot - 1]));
       FPageRefs.push_back(refs[slot - 1]);
     }
-    for (TkwPDDictionary* dict : found[slot]) AddPage(dict, ParentChain(doc, *dict));
+    for (TkwPDDictionary* dict : found[slot]) AddPage(dict, ParentChain(doc, *dict, root));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "kwvPDPage.h"
 #include "kwvPDPageTree.h"
 #include "kwvPDRect.h"
+#include "kwvPDStream.h"
 
 namespace kw::test {
 namespace {
@@ -26,6 +27,28 @@ std::vector<int> Numbers(TkwPDFDocumentHandler& doc) {
   return out;
 }
 
+// Whether no page shows the blank content of an update's first revision, and each page whose text survives
+// the cut shows "Page <its /Nr>".
+bool PagesShowTheirNumbers(TkwPDFDocumentHandler& doc) {
+  for (int i = 1; i <= doc.GetPageCount(); ++i) {
+    TkwPDDictionary* dict = doc.GetPage(i)->GetDictionary();
+    const auto* nr = dynamic_cast<const TkwPDInteger*>(dict->LookUp("Nr"));
+    auto* contents = dynamic_cast<TkwPDStream*>(dict->LookUp("Contents"));
+    if (nr == nullptr) return false;
+    if (contents == nullptr) continue;
+    contents->Reset();
+    std::string data;
+    TBytes buffer;
+    while (const std::size_t got = contents->GetStream()->Read(buffer, 65536))
+      data.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    if (data.find("blank page") != std::string::npos) return false;
+    if (data.find("Tj ET") != std::string::npos &&
+        data.find("(Page " + std::to_string(nr->GetValue()) + ") Tj ET") == std::string::npos)
+      return false;
+  }
+  return true;
+}
+
 std::vector<int> OneTo(int count) {
   std::vector<int> out;
   for (int i = 1; i <= count; ++i) out.push_back(i);
@@ -33,8 +56,10 @@ std::vector<int> OneTo(int count) {
 }
 
 // 23-page files cut at several points (tests/data/pdf/model/cut_pages.expect, made with the files by
-// scripts/make_cut_pdf_fixtures.py): every /Page object still whole is listed, in page order, where pdfinfo
-// opens the cut file as many as it counts; whole files need no repair.
+// scripts/make_cut_pdf_fixtures.py): every /Page object still whole is listed, in page order, with the text of
+// its newest content; where pdfinfo opens a cut file without an update, as many as it counts (a cut update it
+// opens as the one blank page of the revision before). Files cut before their catalog list their pages too.
+// Whole files need no repair.
 TEST(TkwPDPageTreeRepairTest, CutFilesListThePagesTheyStillHold) {
   const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
   std::ifstream expect(data + "cut_pages.expect");
@@ -50,22 +75,48 @@ TEST(TkwPDPageTreeRepairTest, CutFilesListThePagesTheyStillHold) {
     SCOPED_TRACE(line);
     const std::string whole = ReadBytes(data + file);
     ASSERT_GE(whole.size(), kept);
-    if (poppler != "-") {
+    if (poppler != "-" && file.find("update") == std::string::npos) {
       EXPECT_EQ(std::stoi(poppler), pages);
     }
     TModelDoc cut(std::string_view(whole).substr(0, kept));
     ASSERT_TRUE(cut.Doc.GetIsLoaded());
     EXPECT_TRUE(cut.Doc.GetIsRepaired());
     EXPECT_EQ(Numbers(cut.Doc), OneTo(pages));
+    EXPECT_TRUE(PagesShowTheirNumbers(cut.Doc));
     ++cases;
   }
   EXPECT_GT(cases, 0);
   for (const char* file : {"pages23-tree-first.pdf", "pages23-tree-last.pdf", "pages23-objstm.pdf",
-                           "pages23-linear.pdf"}) {
+                           "pages23-linear.pdf", "pages23-catalog-last.pdf", "pages23-update.pdf",
+                           "pages23-update-xrefstm.pdf"}) {
     SCOPED_TRACE(file);
     TModelDoc whole(ReadBytes(data + file));
     EXPECT_FALSE(whole.Doc.GetIsRepaired());
     EXPECT_EQ(Numbers(whole.Doc), OneTo(23));
+    EXPECT_TRUE(PagesShowTheirNumbers(whole.Doc));
+  }
+}
+
+// A repaired cut file saves as a whole one with the pages it showed: a file cut before its root node gets a
+// new one, an update cut before its table keeps the update's pages, a file cut before its catalog gets a new
+// catalog over the pages found.
+TEST(TkwPDPageTreeRepairTest, RepairedCutFilesSaveWhole) {
+  const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
+  const std::pair<const char*, int> cases[] = {{"pages23-tree-last.pdf", 18},
+                                               {"pages23-update.pdf", 18},
+                                               {"pages23-update-xrefstm.pdf", 17},
+                                               {"pages23-catalog-last.pdf", 18}};
+  for (const auto& [file, pages] : cases) {
+    SCOPED_TRACE(file);
+    const std::string whole = ReadBytes(data + file);
+    TModelDoc cut(std::string_view(whole).substr(0, whole.size() * 7 / 10));
+    ASSERT_TRUE(cut.Doc.GetIsRepaired());
+    ASSERT_EQ(Numbers(cut.Doc), OneTo(pages));
+    TModelDoc saved(SaveToBytes(cut.Doc));
+    ASSERT_TRUE(saved.Doc.GetIsLoaded());
+    EXPECT_FALSE(saved.Doc.GetIsRepaired());
+    EXPECT_EQ(Numbers(saved.Doc), OneTo(pages));
+    EXPECT_TRUE(PagesShowTheirNumbers(saved.Doc));
   }
 }
 
@@ -103,6 +154,15 @@ TEST(TkwPDPageTreeRepairTest, MissedPagesFollowThePageBeforeThemInTheFile) {
   const TkwPDRect* box = file.Doc.GetPage(2)->GetMediabox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetRight() - box->GetLeft(), 200);
+  // A page whose /Parent chain is gone altogether inherits what the root holds.
+  bytes = BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 300 200] >>", Page(2, "/Nr 1"),
+                     Page(9, "/Nr 2")});
+  bytes.resize(bytes.find("xref\n"));
+  TModelDoc orphan(bytes);
+  ASSERT_EQ(Numbers(orphan.Doc), OneTo(2));
+  box = orphan.Doc.GetPage(2)->GetMediabox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetRight() - box->GetLeft(), 300);
 }
 
 }  // namespace

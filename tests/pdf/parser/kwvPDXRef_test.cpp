@@ -291,6 +291,78 @@ TEST(TkwPDXRefTest, RebuiltTablesKeepTheNewestObjectsAndObjectStreams) {
   EXPECT_EQ(TextOf(store.GetXRef(), 8), StringHex("eight"));
 }
 
+// An update cut before its own table leaves the last "startxref" to the whole revision before it. Objects that
+// read after it are newer than the table's; bytes there that hold no such object change nothing.
+TEST(TkwPDXRefTest, ObjectsAfterTheLastStartxrefAreACutUpdate) {
+  const std::string base = ParserFixture("base.pdf");
+  const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Cut true >>\nendobj\n";
+  struct TCase {
+    std::string_view Name;
+    std::string Tail;
+    bool Cut;
+  };
+  const TCase cases[] = {
+      {"update cut inside its second object", page + "9 0 obj\n<< /Type /Page /Parent 2 0 R /Con", true},
+      {"update cut inside its table", page + "xref\n0 1\n0000000000 65535 f \n3 1\n00000", true},
+      {"zeros after %%EOF", std::string(3000, '\0'), false},
+      {"text after %%EOF", "\n% 3 0 objects follow, x3 0 obj, 1.5 0 obj\n<html>3 0 obj</html>\n", false},
+      {"an object header cut before its object", "\n3 0 obj\n", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ParserTestStore store(base + c.Tail);
+    EXPECT_EQ(store.Load(), !c.Cut);
+    EXPECT_EQ(store.GetXRef().GetHasCutUpdate(), c.Cut);
+    EXPECT_EQ(store.GetXRef().IsInCutUpdate(3), c.Cut);
+    EXPECT_FALSE(store.GetXRef().IsInCutUpdate(2));
+    const auto object = store.GetXRef().Fetch(3);
+    ASSERT_TRUE(object->IsDict("Page"));
+    EXPECT_EQ(static_cast<TkwPDDictionary&>(*object).LookUp("Cut") != nullptr, c.Cut);
+    EXPECT_TRUE(store.GetXRef().Fetch(5)->IsDict("Font"));
+    ASSERT_NE(store.GetTrailer(), nullptr);
+    EXPECT_EQ(store.GetTrailer()->LookupRefObj("Root")->GetObjNumber(), 1u);
+  }
+}
+
+// What a cut update holds in object streams joins the table, an object written after its stream is newer
+// still, and a trailer of the update that survives the cut names the newest catalog and information.
+TEST(TkwPDXRefTest, ACutUpdateAddsItsObjectStreamsAndTrailer) {
+  const std::string base = ParserFixture("base.pdf");
+  const std::string held = "3 0 4 9 (three)(five)";
+  const std::string update = "10 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(held.size()) +
+                             " >>\nstream\n" + held + "\nendstream\nendobj\n5 0 obj\n(five later)\nendobj\n";
+  ParserTestStore streams(base + update + "11 0 obj\n(cut");
+  EXPECT_FALSE(streams.Load());
+  EXPECT_EQ(TextOf(streams.GetXRef(), 3), StringHex("three"));
+  EXPECT_EQ(TextOf(streams.GetXRef(), 5), StringHex("five later"));
+  EXPECT_TRUE(streams.GetXRef().IsInCutUpdate(3));
+  EXPECT_TRUE(streams.GetXRef().IsInCutUpdate(5));
+
+  const std::string catalog = "12 0 obj\n<< /Type /Catalog /Pages 2 0 R /Updated true >>\nendobj\n";
+  ParserTestStore trailer(base + update + catalog + "xref\n0 1\n0000000000 65535 f \ntrailer\n"
+                          "<< /Size 13 /Root 12 0 R /Info 5 0 R /Prev 567 >>\nstartx");
+  EXPECT_FALSE(trailer.Load());
+  ASSERT_NE(trailer.GetTrailer(), nullptr);
+  EXPECT_EQ(trailer.GetTrailer()->LookupRefObj("Root")->GetObjNumber(), 12u);
+  EXPECT_NE(trailer.GetTrailer()->LookupRefObj("Info"), nullptr);
+}
+
+// A file cut before its catalog keeps its pages: it opens with a trailer that names no catalog. Objects
+// without a catalog or a page are no document.
+TEST(TkwPDXRefTest, AFileWithPagesButNoCatalogOpensWithoutRoot) {
+  const std::string base = ParserFixture("base.pdf");
+  const std::string body = base.substr(base.find("2 0 obj"), base.find("xref\n") - base.find("2 0 obj"));
+  ParserTestStore pages("%PDF-1.5\n" + body);
+  EXPECT_FALSE(pages.Load());
+  ASSERT_NE(pages.GetTrailer(), nullptr);
+  EXPECT_EQ(pages.GetTrailer()->LookupRefObj("Root"), nullptr);
+  EXPECT_TRUE(pages.GetXRef().Fetch(3)->IsDict("Page"));
+
+  const std::string noPage = "%PDF-1.5\n" + body.substr(0, body.find("3 0 obj")) + body.substr(body.find("4 0 obj"));
+  ParserTestStore objects(noPage);
+  EXPECT_THROW(objects.Load(), kiln::ExStartXrefNotFound);
+}
+
 // A table that reads but points one object elsewhere: the object is fetched where the scan finds it.
 TEST(TkwPDXRefTest, EntriesThatMissTheirObjectFindItByScanning) {
   const std::string base = ParserFixture("base.pdf");
