@@ -363,6 +363,20 @@ def art_rect(kind, left, top, right, bottom):
     return art_record(kind, struct.pack('<4i', left, top, right, bottom))
 
 
+def one_drawing(group, dgg, dg):
+    """Office Art data holding one drawing whose patriarch holds `group`: dgg gives the drawing group's
+    (last shape id + 1, id clusters, shapes saved, drawings saved), dg the drawing's (shapes, last shape id)."""
+    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, group, container=True)
+    drawing = art_record(0xF008, struct.pack('<II', *dg), instance=1) + art_record(0xF003, patriarch, container=True)
+    return art_record(0xF000, art_record(0xF006, struct.pack('<4I', *dgg)), container=True) + b'\x00' + \
+        art_record(0xF002, drawing, container=True)
+
+
+def floating_anchor(cp, spid, width, height):
+    """The shape anchor table of one shape at `cp`: width x height twips from the margins, in front of the text."""
+    return struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', spid, 0, 0, width, height, 3 << 5, 0)
+
+
 def grouped_text_boxes(path):
     """A group of two text boxes side by side, Japanese left and English right, anchored in the second
     paragraph; the boxes set no property but their text (lTxid), as Word stores default boxes."""
@@ -370,13 +384,8 @@ def grouped_text_boxes(path):
     group = art_shape(2048, 0x201, art_rect(0xF009, 0, 0, 1000, 500))
     group += art_shape(2049, 0xA00, text_id + art_rect(0xF00F, 0, 0, 480, 500))
     group += art_shape(2050, 0xA00, text_id + art_rect(0xF00F, 520, 0, 1000, 500))
-    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, group, container=True)
-    dg = art_record(0xF008, struct.pack('<II', 4, 2050), instance=1) + art_record(0xF003, patriarch, container=True)
-    art = art_record(0xF000, art_record(0xF006, struct.pack('<4I', 2051, 3, 4, 1)), container=True) + b'\x00' + \
-        art_record(0xF002, dg, container=True)
-    # The group's anchor character: 9000 x 2880 twips from the margins, in front of the text.
-    cp = len('Before the boxes\r' 'Boxes: ')
-    anchors = struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', 2048, 0, 0, 9000, 2880, 3 << 5, 0)
+    art = one_drawing(group, (2051, 3, 4, 1), (4, 2050))
+    anchors = floating_anchor(len('Before the boxes\r' 'Boxes: '), 2048, 9000, 2880)
     japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
     english = 'English text\r'
     stories = struct.pack('<III', 0, len(japanese), len(japanese) + len(english))
@@ -410,13 +419,8 @@ def canvas_text_boxes(path):
     for spid, txid, rect in boxes:
         canvas += shape(spid, 202, child_flags, options((128, txid), (385, 0xFFFFFF), (448, 0)) +
                         art_rect(0xF00F, *rect))
-    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, canvas, container=True)
-    dg = art_record(0xF008, struct.pack('<II', 5, 2051), instance=1) + art_record(0xF003, patriarch, container=True)
-    art = art_record(0xF000, art_record(0xF006, struct.pack('<4I', 2052, 2, 5, 1)), container=True) + b'\x00' + \
-        art_record(0xF002, dg, container=True)
-    # The canvas: 7200 x 2160 twips from the margins, in front of the text.
-    cp = len('Before the canvas\r' 'Canvas: ')
-    anchors = struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', 2048, 0, 0, 7200, 2160, 3 << 5, 0)
+    art = one_drawing(canvas, (2052, 2, 5, 1), (5, 2051))
+    anchors = floating_anchor(len('Before the canvas\r' 'Canvas: '), 2048, 7200, 2160)
     japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
     english = 'English text\r'
     texts = ['\r', '\r', japanese, english, '\r']
