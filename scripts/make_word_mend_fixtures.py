@@ -20,6 +20,10 @@
                       text long enough for several lines; then a two-cell row that stores no boundaries at all
   grouped_text_boxes.doc a group of two text boxes side by side (Japanese left, English right) anchored in
                       the second of three paragraphs; the boxes set no property but their text
+  canvas_text_boxes.doc a drawing canvas holding two text boxes (Japanese left, English right) over its
+                      background, a picture frame without a picture; the text-box story table begins with
+                      two freed entries that still carry the boxes' shape ids, the boxes' stories are
+                      entries 3 and 4 (text ids 0x30000 and 0x40000), and a last entry closes the story
   right_to_left_jc80.doc three Hebrew right-to-left paragraphs (sprmPFBiDi) aligned by sprmPJc80 alone, the
                       side of the page: right, left, centred; their words runs of their own (sprmCFBiDi, 12
                       points) with plain blanks between; then a left-to-right paragraph set right
@@ -359,6 +363,20 @@ def art_rect(kind, left, top, right, bottom):
     return art_record(kind, struct.pack('<4i', left, top, right, bottom))
 
 
+def one_drawing(group, dgg, dg):
+    """Office Art data holding one drawing whose patriarch holds `group`: dgg gives the drawing group's
+    (last shape id + 1, id clusters, shapes saved, drawings saved), dg the drawing's (shapes, last shape id)."""
+    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, group, container=True)
+    drawing = art_record(0xF008, struct.pack('<II', *dg), instance=1) + art_record(0xF003, patriarch, container=True)
+    return art_record(0xF000, art_record(0xF006, struct.pack('<4I', *dgg)), container=True) + b'\x00' + \
+        art_record(0xF002, drawing, container=True)
+
+
+def floating_anchor(cp, spid, width, height):
+    """The shape anchor table of one shape at `cp`: width x height twips from the margins, in front of the text."""
+    return struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', spid, 0, 0, width, height, 3 << 5, 0)
+
+
 def grouped_text_boxes(path):
     """A group of two text boxes side by side, Japanese left and English right, anchored in the second
     paragraph; the boxes set no property but their text (lTxid), as Word stores default boxes."""
@@ -366,13 +384,8 @@ def grouped_text_boxes(path):
     group = art_shape(2048, 0x201, art_rect(0xF009, 0, 0, 1000, 500))
     group += art_shape(2049, 0xA00, text_id + art_rect(0xF00F, 0, 0, 480, 500))
     group += art_shape(2050, 0xA00, text_id + art_rect(0xF00F, 520, 0, 1000, 500))
-    patriarch = art_shape(1024, 0x005, art_rect(0xF009, 0, 0, 0, 0)) + art_record(0xF003, group, container=True)
-    dg = art_record(0xF008, struct.pack('<II', 4, 2050), instance=1) + art_record(0xF003, patriarch, container=True)
-    art = art_record(0xF000, art_record(0xF006, struct.pack('<4I', 2051, 3, 4, 1)), container=True) + b'\x00' + \
-        art_record(0xF002, dg, container=True)
-    # The group's anchor character: 9000 x 2880 twips from the margins, in front of the text.
-    cp = len('Before the boxes\r' 'Boxes: ')
-    anchors = struct.pack('<II', cp, cp + 1) + struct.pack('<I4iHi', 2048, 0, 0, 9000, 2880, 3 << 5, 0)
+    art = one_drawing(group, (2051, 3, 4, 1), (4, 2050))
+    anchors = floating_anchor(len('Before the boxes\r' 'Boxes: '), 2048, 9000, 2880)
     japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
     english = 'English text\r'
     stories = struct.pack('<III', 0, len(japanese), len(japanese) + len(english))
@@ -383,6 +396,46 @@ def grouped_text_boxes(path):
         ('Boxes: \x08\r', b'', struct.pack('<HB', 0x0855, 1)),
         ('After the boxes\r', b''),
     ], text_boxes=[(japanese, b''), (english, b'')], drawing=(anchors, stories, art))
+
+
+def canvas_text_boxes(path):
+    """A drawing canvas as Word stores one: a group whose first member is its background, a picture frame
+    (type 75) without a picture, then two text boxes (type 202). The boxes' stories are the third and fourth
+    entries of the story table; the first two were freed, still carry the boxes' shape ids and are chained
+    on the free list (the next free entry and a count); a last entry closes the story."""
+    def shape(spid, kind, flags, records):
+        return art_record(0xF004, art_record(0xF00A, struct.pack('<II', spid, flags), instance=kind) + records,
+                          container=True)
+
+    def options(*properties):
+        return art_record(0xF00B, b''.join(struct.pack('<HI', n, v) for n, v in properties),
+                          instance=len(properties))
+
+    group_flags, child_flags = 0xA01, 0xA00  # group / anchored, with a shape type
+    canvas = shape(2048, 0, group_flags, art_rect(0xF009, 0, 0, 4800, 1440))
+    canvas += shape(2049, 75, child_flags, options((127, 0x00010000), (447, 0x00100000), (511, 0x00080000)) +
+                    art_rect(0xF00F, 0, 0, 4800, 1440))
+    boxes = ((2050, 0x00030000, (240, 240, 2280, 1200)), (2051, 0x00040000, (2520, 240, 4560, 1200)))
+    for spid, txid, rect in boxes:
+        canvas += shape(spid, 202, child_flags, options((128, txid), (385, 0xFFFFFF), (448, 0)) +
+                        art_rect(0xF00F, *rect))
+    art = one_drawing(canvas, (2052, 2, 5, 1), (5, 2051))
+    anchors = floating_anchor(len('Before the canvas\r' 'Canvas: '), 2048, 7200, 2160)
+    japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
+    english = 'English text\r'
+    texts = ['\r', '\r', japanese, english, '\r']
+    cps = [0]
+    for text in texts:
+        cps.append(cps[-1] + len(text))
+    stories = struct.pack('<%dI' % len(cps), *cps)
+    entries = [(1, 2, 1, 2050), (-1, 1, 1, 2051), (1, 0, 0, 2050), (1, 0, 0, 2051), (1, 0, 0, 0)]
+    for first, second, reusable, lid in entries:
+        stories += struct.pack('<iiHiiI', first, second, reusable, -1, lid, 0)
+    doc_file(path, [
+        ('Before the canvas\r', b''),
+        ('Canvas: \x08\r', b'', struct.pack('<HB', 0x0855, 1)),
+        ('After the canvas\r', b''),
+    ], text_boxes=[(t, b'') for t in texts], drawing=(anchors, stories, art))
 
 
 def sprm_tabs(stops):
@@ -466,6 +519,7 @@ def main(out):
     tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
     zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
     grouped_text_boxes(os.path.join(out, "grouped_text_boxes.doc"))
+    canvas_text_boxes(os.path.join(out, "canvas_text_boxes.doc"))
     right_to_left_jc80_doc(os.path.join(out, "right_to_left_jc80.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 

@@ -256,6 +256,7 @@ class TDrawingReader {
     };
     const double pixels = static_cast<std::int32_t>(value) / kEmuPerPixel;
     switch (number) {
+      case 128: record().TextId = value; break;
       case 129: record().MarginLeft = pixels; break;
       case 130: record().MarginTop = pixels; break;
       case 131: record().MarginRight = pixels; break;
@@ -344,9 +345,9 @@ TkwPlcfSpa ReadDocShapeAnchors(std::span<const std::uint8_t> tableStream, std::i
   return result;
 }
 
-std::map<std::int64_t, TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uint8_t> tableStream, std::int64_t fc,
-                                                         std::int64_t lcb) {
-  std::map<std::int64_t, TkwFTXBXS> result;
+std::vector<TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uint8_t> tableStream, std::int64_t fc,
+                                             std::int64_t lcb) {
+  std::vector<TkwFTXBXS> result;
   const TBytes bytes{tableStream};
   if (lcb < 4 || !bytes.Holds(fc, 4)) return result;
   const std::int64_t available = std::min<std::int64_t>(lcb, static_cast<std::int64_t>(tableStream.size()) - fc);
@@ -365,9 +366,24 @@ std::map<std::int64_t, TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uin
     else
       range.FTXBXNonReusable = {first, second};
     range.Lid = bytes.U32(at + 14);
-    result.try_emplace(range.Lid, range);
+    result.push_back(range);
   }
   return result;
+}
+
+const TkwFTXBXS* FindDocTextBoxStory(std::span<const TkwFTXBXS> ranges, std::int64_t lid, std::uint32_t textId) {
+  const std::size_t numbered = textId >> 16;
+  const TkwFTXBXS* first = nullptr;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].Reusable || ranges[i].Lid != lid) continue;
+    if (i + 1 == numbered) return &ranges[i];
+    if (first == nullptr) first = &ranges[i];
+  }
+  if (first != nullptr) return first;
+  // A box further down a chain shows no text of its own: the chain's text flows from its first box.
+  if (numbered == 0 || numbered > ranges.size() || (textId & 0xFFFF) != 0) return nullptr;
+  const TkwFTXBXS& range = ranges[numbered - 1];
+  return range.Reusable ? nullptr : &range;
 }
 
 TkwDocDrawings ReadDocDrawings(std::span<const std::uint8_t> tableStream, std::span<const std::uint8_t> wordDocument,
@@ -582,8 +598,8 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
     run.Add(image.release());
     return;
   }
-  const auto range = FaFTXBXS.find(anchor.Lid);
-  if (range == FaFTXBXS.end()) return;
+  const TkwFTXBXS* range = FindDocTextBoxStory(FaFTXBXS, anchor.Lid, properties.TextId);
+  if (range == nullptr) return;
   auto box = std::make_unique<TkwTextBox>();
   auto shape = std::make_unique<TkwShapeProperties>();
   shape->SetSolidFill(properties.FillColor);
@@ -600,7 +616,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
   body->SetBottomInset(static_cast<int>(std::lround(properties.MarginBottom)));
   box->SetBodyProperties(std::move(body));
   // The range's last paragraph mark separates it from the next box's text: it makes no paragraph.
-  ObjectList<TkwDocItem> items = BuildStoryItems(u"TextBox", range->second.CpEnd, range->second.CpStart);
+  ObjectList<TkwDocItem> items = BuildStoryItems(u"TextBox", range->CpEnd, range->CpStart);
   while (!items.IsEmpty()) box->Add(items.Extract(0).release());
   PlaceFromAnchor(*box, anchor, properties);
   run.Add(box.release());

@@ -43,7 +43,8 @@ struct TkwFTXBXSReusable {
   std::int64_t CReusable = 0;
 };
 
-// One text-box story range: the positions [CpStart, CpEnd] of the text-box story.
+// One text-box story range: the positions [CpStart, CpEnd] of the text-box story. A reusable range was freed
+// by the writer: it belongs to no shape, whatever shape id it still carries.
 struct TkwFTXBXS {
   std::int64_t CpStart = 0;
   std::int64_t CpEnd = 0;
@@ -66,6 +67,9 @@ struct TkwShapesProperties {
   double MarginTop = 9.6;
   double MarginBottom = 9.6;
   TkwAutoFit ShapeAutoFit = TkwAutoFit::afNoAutoFit;
+  // The text id: the text-box story range (1-based) in the high half, the box's place in its chain in the
+  // low half; 0 for none.
+  std::uint32_t TextId = 0;
 
   bool IsImage() const noexcept { return !ImageStream.empty(); }
 };
@@ -101,10 +105,15 @@ struct TkwDocInlinePicture {
 // stream holds them.
 TkwPlcfSpa ReadDocShapeAnchors(std::span<const std::uint8_t> tableStream, std::int64_t fc, std::int64_t lcb);
 
-// The text-box story ranges of the table at `fc` (`lcb` bytes): (lcb - 4) / 26 of them, as far as the
-// stream holds them, by shape id (the first range of an id wins).
-std::map<std::int64_t, TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uint8_t> tableStream, std::int64_t fc,
-                                                         std::int64_t lcb);
+// The text-box story ranges of the table at `fc` (`lcb` bytes) in table order, freed ones among them:
+// (lcb - 4) / 26 of them, as far as the stream holds them.
+std::vector<TkwFTXBXS> ReadDocTextBoxStories(std::span<const std::uint8_t> tableStream, std::int64_t fc,
+                                             std::int64_t lcb);
+
+// The story range of the shape `lid` whose text id is `textId`, among ranges that were not freed: the range
+// carrying the shape id (the one the text id numbers, when several do, else the first), else the range the
+// text id numbers when the box starts its chain; nullptr when none fits.
+const TkwFTXBXS* FindDocTextBoxStory(std::span<const TkwFTXBXS> ranges, std::int64_t lid, std::uint32_t textId);
 
 // The Office Art data at `fc` (`lcb` bytes) of the table stream; the pictures of the store are read from
 // the WordDocument stream. Containers nest at most 64 deep; a record that overruns its parent ends it.

@@ -317,7 +317,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::unique_ptr<TkwDOCListLabels> FListLabels;
   std::vector<std::int64_t> FHeaders;
   TkwPlcfSpa FPlcfSpa;
-  std::map<std::int64_t, TkwFTXBXS> FaFTXBXS;
+  std::vector<TkwFTXBXS> FaFTXBXS;  // in table order
   TkwDocDrawings FDrawings;  // the picture store and the shape properties
   // Per variant, the header story range [first, second) of the last section with that variant of its own;
   // empty before one.

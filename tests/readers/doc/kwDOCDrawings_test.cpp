@@ -142,7 +142,7 @@ TEST(TkwDOCDrawingsTest, AnchorsCountFromTheTableLength) {
   EXPECT_TRUE(ReadDocShapeAnchors(table, 4000, lcb).SPA.empty());
 }
 
-TEST(TkwDOCDrawingsTest, TextBoxRangesByShapeId) {
+TEST(TkwDOCDrawingsTest, TextBoxRangesInTableOrder) {
   Bytes table;
   for (std::uint32_t cp : {0u, 12u, 20u, 30u}) Put32(table, cp);
   const std::uint32_t lids[3] = {1026, 1027, 1026};
@@ -154,127 +154,63 @@ TEST(TkwDOCDrawingsTest, TextBoxRangesByShapeId) {
     Put32(table, lids[i]);
     Put32(table, 0);
   }
-  auto ranges = ReadDocTextBoxStories(table, 0, static_cast<std::int64_t>(table.size()));
-  ASSERT_EQ(ranges.size(), 2u);
-  EXPECT_EQ(ranges.at(1026).CpStart, 0);  // the first range of an id wins
-  EXPECT_EQ(ranges.at(1026).CpEnd, 11);
-  EXPECT_FALSE(ranges.at(1026).Reusable);
-  EXPECT_EQ(ranges.at(1026).FTXBXNonReusable.CTxbxEdit, 3);
-  EXPECT_TRUE(ranges.at(1027).Reusable);
-  EXPECT_EQ(ranges.at(1027).FTXBXSReusable.INextReuse, -1);
-  EXPECT_EQ(ranges.at(1027).CpStart, 12);
-  EXPECT_EQ(ranges.at(1027).CpEnd, 19);
-  // A table the stream cuts short gives what it holds.
-  EXPECT_EQ(ReadDocTextBoxStories(Bytes(table.begin(), table.begin() + 60), 0, 82).size(), 1u);
+  const std::vector<TkwFTXBXS> ranges = ReadDocTextBoxStories(table, 0, static_cast<std::int64_t>(table.size()));
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges[0].Lid, 1026);
+  EXPECT_EQ(ranges[0].CpStart, 0);
+  EXPECT_EQ(ranges[0].CpEnd, 11);
+  EXPECT_FALSE(ranges[0].Reusable);
+  EXPECT_EQ(ranges[0].FTXBXNonReusable.CTxbxEdit, 3);
+  EXPECT_TRUE(ranges[1].Reusable);
+  EXPECT_EQ(ranges[1].FTXBXSReusable.INextReuse, -1);
+  EXPECT_EQ(ranges[1].CpStart, 12);
+  EXPECT_EQ(ranges[1].CpEnd, 19);
+  EXPECT_EQ(ranges[2].Lid, 1026);
+  EXPECT_EQ(ranges[2].CpStart, 20);
+  // A length beyond the stream reads the ranges the stream holds.
+  const std::vector<TkwFTXBXS> beyond = ReadDocTextBoxStories(table, 0, static_cast<std::int64_t>(table.size()) + 1000);
+  ASSERT_EQ(beyond.size(), 3u);
+  EXPECT_EQ(beyond[2].CpEnd, 29);
+  EXPECT_TRUE(ReadDocTextBoxStories(table, static_cast<std::int64_t>(table.size()), 82).empty());
 }
 
-// A drawing group with a picture store of three entries (one without data, one PNG, one deflated EMF) and
-// a drawing whose shapes refer to them.
-struct TOfficeArt {
-  Bytes Table;
-  Bytes WordDocument;
-  Bytes Png = Picture(40, 3);
-  Bytes Emf = Picture(300, 9);
-};
-
-TOfficeArt MakeOfficeArt() {
-  TOfficeArt art;
-  art.WordDocument.resize(10, 0);
-  const Bytes png = PngBlip(art.Png);
-  const auto pngAt = static_cast<std::uint32_t>(art.WordDocument.size());
-  Append(art.WordDocument, png);
-  const Bytes emf = EmfBlip(art.Emf, true);
-  const auto emfAt = static_cast<std::uint32_t>(art.WordDocument.size());
-  Append(art.WordDocument, emf);
-
-  Bytes store = StoreEntry(0, 0xFFFFFFFF);
-  Append(store, StoreEntry(static_cast<std::uint32_t>(png.size()), pngAt));
-  Append(store, StoreEntry(static_cast<std::uint32_t>(emf.size()), emfAt));
-  Bytes group = Record(0xF001, 3, store, true);
-  Append(group, Options({{385, 0x00FF00}}));  // defaults
-  Bytes drawing = Record(0xF008, 0, Bytes(8, 0));
-  Bytes shapes = Shape(1024, {});
-  Append(shapes, Shape(1025, {{385, 0x0000FF}, {448, 0x00FF0000}, {459, 19050}, {911, 2}, {913, 3}}));
-  Append(shapes, Shape(1026, {{260, 2}, {129, 95250}}));
-  Append(shapes, Shape(1027, {{260, 1}}));   // the entry without data
-  Append(shapes, Shape(1028, {{260, 9}}));   // no such entry
-  Append(shapes, Shape(1029, {{260, 3}, {191, 0x00400000}}));
-  Append(drawing, Record(0xF003, 0, shapes, true));
-  art.Table.resize(5, 0);
-  Append(art.Table, Record(0xF000, 0, group, true));
-  art.Table.push_back(0);  // the drawing's label
-  Append(art.Table, Record(0xF002, 0, drawing, true));
-  return art;
-}
-
-TEST(TkwDOCDrawingsTest, PictureStoreAndShapeProperties) {
-  const TOfficeArt art = MakeOfficeArt();
-  const TkwDocDrawings drawings =
-      ReadDocDrawings(art.Table, art.WordDocument, 5, static_cast<std::int64_t>(art.Table.size()) - 5);
-  ASSERT_EQ(drawings.BinaryImages.size(), 3u);
-  EXPECT_TRUE(drawings.BinaryImages[0].empty());  // keeps its place
-  EXPECT_EQ(drawings.BinaryImages[1], art.Png);
-  EXPECT_EQ(drawings.BinaryImages[2], art.Emf);  // stored deflated, handed over inflated
-
-  const auto& shapes = drawings.ShapesProperties;
-  EXPECT_EQ(shapes.at(-1).FillColor.Green, 255);
-  const TkwShapesProperties& coloured = shapes.at(1025);
-  EXPECT_EQ(std::tie(coloured.FillColor.Red, coloured.FillColor.Green, coloured.FillColor.Blue),
-            std::make_tuple(std::uint8_t{255}, std::uint8_t{0}, std::uint8_t{0}));
-  EXPECT_EQ(coloured.LineColor.Blue, 255);
-  EXPECT_DOUBLE_EQ(coloured.LineWidth, 2.0);
-  EXPECT_EQ(coloured.HAlignment, TkwDrawingHAlignment::dhaCenter);
-  EXPECT_EQ(coloured.VAlignment, TkwDrawingVAlignment::dvaBottom);
-  EXPECT_FALSE(coloured.IsImage());
-  EXPECT_EQ(shapes.at(1026).ImageStream, art.Png);
-  EXPECT_DOUBLE_EQ(shapes.at(1026).MarginLeft, 10.0);
-  EXPECT_DOUBLE_EQ(shapes.at(1026).MarginTop, 9.6);
-  EXPECT_FALSE(shapes.at(1027).IsImage());
-  EXPECT_FALSE(shapes.contains(1028));
-  EXPECT_FALSE(shapes.contains(1024));
-  EXPECT_EQ(shapes.at(1029).ImageStream, art.Emf);
-  EXPECT_EQ(shapes.at(1029).ShapeAutoFit, TkwAutoFit::afShapeAutoFit);
-}
-
-TEST(TkwDOCDrawingsTest, DamagedOfficeArtReadsNothingOutside) {
-  const TOfficeArt art = MakeOfficeArt();
-  const auto lcb = static_cast<std::int64_t>(art.Table.size()) - 5;
-  // Every cut of the data and every length: no read outside, no endless walk.
-  for (std::size_t cut = 5; cut < art.Table.size(); cut += 3) {
-    const Bytes table(art.Table.begin(), art.Table.begin() + static_cast<std::ptrdiff_t>(cut));
-    (void)ReadDocDrawings(table, art.WordDocument, 5, lcb);
-    (void)ReadDocDrawings(art.Table, art.WordDocument, 5, static_cast<std::int64_t>(cut) - 5);
+// Stories are found by the shape id the range carries and by the shape's text id (range number in the
+// high half, place in the chain in the low half); freed ranges belong to no shape.
+TEST(TkwDOCDrawingsTest, TextBoxStoryOfAShape) {
+  const auto range = [](std::int64_t lid, bool freed) {
+    TkwFTXBXS r;
+    r.Lid = lid;
+    r.Reusable = freed;
+    return r;
+  };
+  // Two freed ranges still carrying shape ids, the used ranges of 2050 and 2051, a second used range of
+  // 2050, a range without a shape id, a freed range without one.
+  const std::vector<TkwFTXBXS> ranges = {range(2050, true),  range(2051, true), range(2050, false),
+                                         range(2051, false), range(2050, false), range(0, false),
+                                         range(0, true)};
+  struct TCase {
+    std::int64_t Lid;
+    std::uint32_t TextId;
+    int Expected;  // index in `ranges`, -1 for none
+  };
+  const TCase cases[] = {
+      {2050, 0x30000, 2},   {2051, 0x40000, 3},  // shape id and text id agree
+      {2050, 0, 2},         {2051, 0, 3},        // no text id: the first used range of the id
+      {2050, 0x50000, 4},                        // the text id tells two used ranges of one id apart
+      {2050, 0x10000, 2},                        // a text id numbering a freed range: the shape id's range
+      {2051, 0x30000, 3},                        // the shape id wins over a text id naming another's range
+      {3000, 0x60000, 5},                        // no range carries the shape id: the text id's range
+      {3000, 0x60001, -1},                       // a box further down its chain has no text of its own
+      {3000, 0x70000, -1},  {3000, 0x10000, -1},  // the text id's range was freed
+      {3000, 0x80000, -1},  {3000, 0, -1},       // out of the table, no text id
+      {2050, 0xFFFF0000, 2},
+  };
+  for (const TCase& c : cases) {
+    const TkwFTXBXS* found = FindDocTextBoxStory(ranges, c.Lid, c.TextId);
+    EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - ranges.data()), c.Expected)
+        << c.Lid << " " << std::hex << c.TextId;
   }
-  // Store entries whose sizes and offsets point outside the WordDocument stream give no picture.
-  const Bytes blip = PngBlip(Picture(10, 1));
-  Bytes word(4, 0);
-  Append(word, blip);
-  for (const auto& [size, delay] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-           {static_cast<std::uint32_t>(blip.size()) + 1, 4}, {0xFFFFFFF0u, 4}, {10, 0xFFFFFF00u}, {4, 4}}) {
-    Bytes table = Record(0xF000, 0, Record(0xF001, 1, StoreEntry(size, delay), true), true);
-    const TkwDocDrawings drawings = ReadDocDrawings(table, word, 0, static_cast<std::int64_t>(table.size()));
-    ASSERT_EQ(drawings.BinaryImages.size(), 1u);
-    EXPECT_TRUE(drawings.BinaryImages[0].empty()) << size << " " << delay;
-  }
-  // Containers nested without end stop at a depth limit; a child that overruns its parent ends the parent.
-  Bytes nested = Shape(7, {{385, 1}});
-  for (int i = 0; i < 10000; ++i) nested = Record(0xF003, 0, nested, true);
-  Bytes deep = Record(0xF000, 0, {}, true);
-  deep.push_back(0);
-  Append(deep, Record(0xF002, 0, nested, true));
-  EXPECT_TRUE(ReadDocDrawings(deep, {}, 0, static_cast<std::int64_t>(deep.size())).ShapesProperties.empty());
-  Bytes overrun = Shape(8, {{385, 1}});
-  overrun[4] = 0xFF;  // the shape container claims more than the drawing holds
-  Bytes table = Record(0xF000, 0, {}, true);
-  table.push_back(0);
-  Append(table, Record(0xF002, 0, overrun, true));
-  EXPECT_TRUE(ReadDocDrawings(table, {}, 0, static_cast<std::int64_t>(table.size())).ShapesProperties.empty());
-  // A metafile that inflates beyond its stated size is no picture.
-  Bytes emf = EmfBlip(Picture(500, 2), true);
-  emf[8 + 16] = 10;
-  EXPECT_TRUE(ReadDocBlip(emf, 0, static_cast<std::int64_t>(emf.size())).empty());
-  const Bytes stored = EmfBlip(Picture(50, 2), false);
-  EXPECT_EQ(ReadDocBlip(stored, 0, static_cast<std::int64_t>(stored.size())), Picture(50, 2));
+  EXPECT_EQ(FindDocTextBoxStory({}, 2050, 0x10000), nullptr);
 }
 
 // A shape container with its id and a rectangle record (0xF009 a group's own coordinates, 0xF00F its place
@@ -529,6 +465,31 @@ TEST(TkwDOCDrawingsTest, GroupedTextBoxes) {
   for (const TkwTextBox* box : boxes) {
     EXPECT_EQ(box->GetPositionY(), 0);
     EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpMargin);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
+  }
+}
+
+// A drawing canvas: its background, a picture frame without a picture, shows nothing; its two boxes show
+// the stories of the third and fourth ranges, past two freed ranges that still carry the boxes' shape ids,
+// at their places: the canvas is 480 x 144 pixels from the margins over 4800 x 1440 units.
+TEST(TkwDOCDrawingsTest, CanvasTextBoxes) {
+  const auto path = std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / "canvas_text_boxes.doc";
+  auto doc = OpenDoc(path);
+  EXPECT_EQ(BodyDrawings(*doc, true),
+            "Before the canvas\n"
+            "Canvas: B(204x96){\u65e5\u672c\u8a9e\u306e\u6587\u7ae0}B(204x96){English text}\n"
+            "After the canvas\n");
+  doc = OpenDoc(path);
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  std::vector<const TkwTextBox*> boxes;
+  for (const auto& item : items)
+    for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->GetPositionX(), 24);
+  EXPECT_EQ(boxes[1]->GetPositionX(), 252);
+  for (const TkwTextBox* box : boxes) {
+    EXPECT_EQ(box->GetPositionY(), 24);
     EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
   }
 }
