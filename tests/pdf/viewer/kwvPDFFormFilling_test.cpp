@@ -694,6 +694,14 @@ TEST_F(FormFillingTest, ARadioGroupOverTwoPagesShowsEachPageItsOwnItems) {
     const TRect r = Plugin()->GetTransferedRect(item->GetPageElement()->GetBounds(), page);
     EXPECT_EQ(item->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
   }
+  // The group has one value: choosing on page 2 clears the item on page 1.
+  const auto item = [this](int page) {
+    return dynamic_cast<TkwRadioItemFormWidget*>(Plugin()->GetControls()[page - 1]->GetSubWidgets()[0]);
+  };
+  QTest::mouseClick(item(2), Qt::LeftButton);
+  EXPECT_TRUE(item(2)->GetChecked());
+  EXPECT_FALSE(item(1)->GetChecked());
+  EXPECT_EQ(item(1)->GetSymbolText(), u"\u25CB");
 }
 
 TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
@@ -875,8 +883,9 @@ TEST_F(MultiWidgetFormTest, AValueSetOnOneWidgetShowsOnAll) {
 }
 
 // Tab writes what was typed before it moves on (onto the check box beside, then onto the field's widget on
-// the next page), and the key's release does not send the focus back to the first widget.
-TEST_F(MultiWidgetFormTest, TabKeepsWhatWasTyped) {
+// the next page), and the key's release does not send the focus back to the first widget; a click on another
+// widget writes it too.
+TEST_F(MultiWidgetFormTest, TabAndClicksKeepWhatWasTyped) {
   const std::vector<TkwEditFormWidget*> names = WidgetsOf<TkwEditFormWidget>("Name");
   ASSERT_EQ(names.size(), 3u);
   QTest::mouseClick(names[0], Qt::LeftButton);
@@ -904,6 +913,12 @@ TEST_F(MultiWidgetFormTest, TabKeepsWhatWasTyped) {
   EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
   EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Ann Lee Jr", u"Ann Lee Jr", u"Ann Lee Jr"}));
   EXPECT_EQ(Saved("Name").first, "u:Ann Lee Jr");
+  // A click on the check box beside leaves the input as well.
+  QTest::mouseClick(names[2], Qt::LeftButton);
+  QTest::keyClicks(names[2]->GetInput(), "!");
+  QTest::mouseClick(WidgetsOf<TkwCheckBoxFormWidget>("Agree")[2], Qt::LeftButton);
+  EXPECT_TRUE(names[2]->GetInput()->isHidden());
+  EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Ann Lee Jr!", u"Ann Lee Jr!", u"Ann Lee Jr!"}));
 }
 
 // Return ends the input of a single-line field with its text written, and a pasted line break becomes a
