@@ -32,17 +32,21 @@
 # exactly one window named after the file must show (the message), and no other window.
 # With "inheritedform" (inherited-form.pdf) the five check boxes whose field type comes from their parent
 # field must show as form widgets (squares of the field background) and the first must show a check mark
-# once clicked. With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
+# once clicked. With "multiwidget" (multi-widget-form.pdf, whose check box and text field each show through a
+# widget on pages 1, 2 and 4) the three check boxes (squares of the field background) and the three text
+# fields (wide boxes of the widget or field colour) must show; the first box is clicked, "MMMM" typed into the
+# first text field and Tab pressed: then every box must show a check mark and every text field dark text.
+# With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message|inheritedform|treesilence|dacolours|text]
+#         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
-# keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform" and
-# "treesilence"): scripts/packages/oracles.list.
+# keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
+# "multiwidget" and "treesilence"): scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -242,6 +246,47 @@ inside='
       xdotool mousemove 1200 700
       stage=clicked
       return 1
+    elif [[ $check == multiwidget ]]; then
+      if [[ $stage == typed ]]; then
+        # Each region: kind, width, height, left, top and its dark pixels before the clicks.
+        local kind w h x y before ink short=0
+        found="dark pixels before and after:"
+        while read -r kind w h x y before; do
+          ink=$(dark "${w}x${h}+${x}+${y}")
+          found="$found $kind ${w}x${h}+${x}+${y} $before/$ink"
+          ((ink >= before + (kind == 1 ? 20 : 40))) || short=1
+        done <<<"$regions"
+        ((short == 0))
+        return
+      fi
+      # The boxes (small squares inside their outline) and the text fields (wide), each top to bottom.
+      local all boxes texts
+      all=$(convert "$shot" -alpha off -fuzz 6% -fill "#D4C6FF" -opaque "#A6CAF0" -fill black +opaque "#D4C6FF" \
+          -fill white -opaque "#D4C6FF" -define connected-components:verbose=true \
+          -define connected-components:area-threshold=100 -connected-components 4 null: |
+          grep -E "^ *[0-9]+: " | grep -vE "(\(0,0,0\)|gray\(0\)|black)\$" |
+          sed -E "s/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*/\1 \2 \3 \4/" | sort -k4 -n)
+      boxes=$(awk '\''$1 < 60 && $2 < 60'\'' <<<"$all")
+      texts=$(awk '\''$1 >= 100 && $1 >= 3 * $2'\'' <<<"$all")
+      found="check boxes: $(grep -c . <<<"$boxes" || true), text fields: $(grep -c . <<<"$texts" || true)"
+      [[ $(grep -c . <<<"$boxes") == 3 && $(grep -c . <<<"$texts") == 3 ]] || return 1
+      if [[ $stage != settled ]]; then stage=settled; return 1; fi
+      local bw bh bx by
+      regions=$(
+        while read -r bw bh bx by; do echo "1 $bw $bh $bx $by $(dark "${bw}x${bh}+${bx}+${by}")"; done <<<"$boxes"
+        while read -r bw bh bx by; do echo "2 $bw $bh $bx $by $(dark "${bw}x${bh}+${bx}+${by}")"; done <<<"$texts"
+      )
+      read -r bw bh bx by <<<"$(head -n 1 <<<"$boxes")"
+      xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+      sleep 0.5
+      read -r bw bh bx by <<<"$(head -n 1 <<<"$texts")"
+      xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+      sleep 1
+      xdotool type --delay 50 MMMM
+      xdotool key Tab
+      xdotool mousemove 1200 700
+      stage=typed
+      return 1
     elif [[ $check == dacolours ]]; then
       red=$(count "#FF0000")
       blue=$(count "#0000FF")
@@ -310,6 +355,7 @@ inside='
   field=""
   other=""
   moved=0
+  regions=""
   if [[ $check == pagedown || $check == typedpage ]]; then
     # A script beside the document: the file the tree would select after it.
     folder=$(mktemp -d)

@@ -186,9 +186,9 @@ int TkwPageManager::GoToPage(int pageIndex, int top, int left) {
   }
   const int page = std::clamp(pageIndex, 1, std::max(FLayout.GetPageCount(), 1));
   int position = GetPageScrollPos(page);
-  if ((top != 0 || left != 0) && page <= FLayout.GetPageCount())
-    position += GetTransformedPoint({left, top}, page).Y - FLayout.GetBorderWidth();
-  ScrollViewer(position, kPageCacheCount);
+  const bool toPoint = (top != 0 || left != 0) && page <= FLayout.GetPageCount();
+  if (toPoint) position += GetTransformedPoint({left, top}, page).Y - FLayout.GetBorderWidth();
+  ScrollViewer(position, kPageCacheCount, toPoint ? page : 0);
   return FCurrentPage;
 }
 
@@ -196,11 +196,11 @@ int TkwPageManager::GetPageAtScrollPos(int position) const {
   return FLayout.GetPageAtScrollPos(position, FViewer.GetClientHeight());
 }
 
-void TkwPageManager::ScrollViewer(int scrollPos, int pageCacheCount) {
+void TkwPageManager::ScrollViewer(int scrollPos, int pageCacheCount, int shownPage) {
   if (!IsLaidOut()) return;
   // The current page follows the requested position, so that going to the last page makes it current even
   // when the column cannot scroll that far.
-  const int page = GetPageAtScrollPos(scrollPos);
+  const int page = shownPage > 0 ? shownPage : GetPageAtScrollPos(scrollPos);
   if (page != FCurrentPage) {
     FCurrentPage = page;
     FViewer.DoPageChanged();

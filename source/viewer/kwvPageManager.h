@@ -37,10 +37,11 @@ class TkwPageManager : public QObject {
   // Lays out again at the same zoom (a fit mode refits), keeping the current page in view.
   void Relayout();
 
-  // Clamps the page into the document; returns the current page.
+  // Clamps the page into the document; returns the current page. Going to a point of a page (top or left
+  // not 0) makes that page current, however little of it the view shows below the point.
   int GoToPage(int pageIndex, int top, int left);
-  // Makes the page at `scrollPos` current and refreshes the page window for it.
-  void ScrollViewer(int scrollPos, int pageCacheCount);
+  // Makes the page at `scrollPos` current (or shownPage, when given) and refreshes the page window for it.
+  void ScrollViewer(int scrollPos, int pageCacheCount, int shownPage = 0);
 
   double GetZoom() const noexcept { return FLayout.GetZoom(); }
   // Any request becomes zmCustom unless a fit mode is being applied.

@@ -166,7 +166,8 @@ class TkwPDFormCheckBox : public TkwPDFormField {
   TkwPDFormCheckBox(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);
   [[nodiscard]] std::unique_ptr<TkwPDFormField> Clone() const override;
 
-  // The keys of /AP /N ("Off" included) in dictionary order; empty beyond the end.
+  // The keys of /AP /N ("Off" included) in dictionary order, of the widget kids' for a field shown through
+  // them; empty beyond the end.
   AnsiString GetStateName(int index);
   int OptionCount();
   bool GetIsChecked();
@@ -178,6 +179,9 @@ class TkwPDFormCheckBox : public TkwPDFormField {
  private:
   const std::vector<AnsiString>& StateNames();
   AnsiString FirstOnState();
+  // /AS of the box's widgets: its own dictionary's, or for a field shown through widget kids each kid's,
+  // which takes state where its appearances have it and Off otherwise.
+  void ShowState(const AnsiString& state);
 
   TkwSelectionSymbol FSymbol = TkwSelectionSymbol::csCheck;
   bool FIsChecked = false;

@@ -31,6 +31,18 @@ std::vector<AnsiString> AppearanceStates(TkwPDDictionary* dict) {
   return names;
 }
 
+// The widget kids of a field that shows through them: its kid dictionaries without a name of their own.
+std::vector<TkwPDDictionary*> WidgetKids(TkwPDDictionary* dict) {
+  std::vector<TkwPDDictionary*> out;
+  auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
+  if (kids == nullptr) return out;
+  for (int i = 0; i < kids->GetLength(); ++i)
+    if (auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
+        kid != nullptr && kid != dict && kid->LookUp("T") == nullptr && std::find(out.begin(), out.end(), kid) == out.end())
+      out.push_back(kid);
+  return out;
+}
+
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -118,8 +130,28 @@ const std::vector<AnsiString>& TkwPDFormCheckBox::StateNames() {
   if (!FOptionLoaded && IsBound()) {
     FOptionLoaded = true;
     FOption = AppearanceStates(GetDictionary());
+    // A field whose widgets are its kids has the states of their appearances.
+    if (FOption.empty())
+      for (TkwPDDictionary* kid : WidgetKids(GetDictionary()))
+        for (AnsiString& name : AppearanceStates(kid))
+          if (std::find(FOption.begin(), FOption.end(), name) == FOption.end()) FOption.push_back(std::move(name));
   }
   return FOption;
+}
+
+void TkwPDFormCheckBox::ShowState(const AnsiString& state) {
+  const std::vector<TkwPDDictionary*> kids = WidgetKids(GetDictionary());
+  if (kids.empty()) {
+    WriteName("AS", state);
+    return;
+  }
+  for (TkwPDDictionary* kid : kids) {
+    const std::vector<AnsiString> states = AppearanceStates(kid);
+    if (states.empty()) continue;
+    const AnsiString shown = std::find(states.begin(), states.end(), state) != states.end() ? state : "Off";
+    const auto* as = dynamic_cast<const TkwPDName*>(kid->LookUp("AS"));
+    if (as == nullptr || as->GetValue() != shown) ReplaceEntry(*kid, "AS", std::make_unique<TkwPDName>(shown));
+  }
 }
 
 AnsiString TkwPDFormCheckBox::GetStateName(int index) {
@@ -159,12 +191,12 @@ void TkwPDFormCheckBox::SetIsChecked(bool value) {
   if (value) {
     const AnsiString on = FirstOnState();
     if (on.empty()) return;
-    WriteName("AS", on);
+    ShowState(on);
     WriteName("V", on);
     WriteName("DV", on);
     SetValue(on);
   } else {
-    WriteName("AS", "Off");
+    ShowState("Off");
     SetValue("Off");
   }
 }
@@ -175,7 +207,7 @@ void TkwPDFormCheckBox::SetValue(const AnsiString& value) {
     if (names.empty()) {
       WriteName("V", value);
     } else if (value == "Off") {
-      WriteName("AS", "Off");
+      ShowState("Off");
       WriteName("V", "Off");
     } else {
       AnsiString match;
@@ -184,7 +216,7 @@ void TkwPDFormCheckBox::SetValue(const AnsiString& value) {
           match = name;
           break;
         }
-      if (!match.empty()) WriteName("AS", match);
+      if (!match.empty()) ShowState(match);
       WriteName("V", match);
     }
   }

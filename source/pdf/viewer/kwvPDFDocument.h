@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "Geometry.h"
@@ -21,7 +22,10 @@ namespace kw {
 class Metafile;
 class RecordedGraphics;
 class Stream;
+class TkwPDBaseObject;
+class TkwPDDictionary;
 class TkwPDFDocumentHandler;
+class TkwPDFormField;
 class TkwPDFOutline;
 class TkwPDImageDevice;
 class TkwPDPage;
@@ -204,5 +208,11 @@ class TkwvPDFDocument : public TkwBaseDocument {
   std::uint64_t FDrawTick = 0;
   int FAssignedPageCount = 0;  // pages taken by Assign, numbered after the file's
 };
+
+// The widget kids of field among onPage, the objects a page's /Annots lists, that the catalog answers with
+// field (kids that are fields of their own are listed for themselves), in the field's order; each kid found
+// leaves onPage, so it is met once.
+[[nodiscard]] std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBaseObject*>& onPage,
+                                                             TkwPDFDocumentHandler& document, TkwPDFormField& field);
 
 }  // namespace kw

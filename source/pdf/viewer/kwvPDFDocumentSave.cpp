@@ -72,25 +72,6 @@ std::unique_ptr<Metafile> DrawIntoMetafile(TkwBasePage& page, int width, int hei
   return metafile;
 }
 
-// The widget kids of field among onPage, the objects the page's /Annots lists, that the catalog answers with
-// field (kids that are fields of their own are listed for themselves); each kid found leaves onPage, so it is
-// drawn once.
-std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBaseObject*>& onPage,
-                                               TkwPDFDocumentHandler& document, TkwPDFormField& field) {
-  std::vector<TkwPDDictionary*> out;
-  TkwPDDictionary* dict = field.GetDictionary();
-  auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
-  TkwPDCatalog* catalog = document.GetCatalog();
-  if (kids == nullptr || onPage.empty() || catalog == nullptr) return out;
-  for (int i = 0; i < kids->GetLength(); ++i) {
-    auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
-    if (kid == nullptr || kid == dict || !onPage.contains(kid) || catalog->GetAcroFormField(kid) != &field) continue;
-    onPage.erase(kid);
-    out.push_back(kid);
-  }
-  return out;
-}
-
 // Default user space onto a page box (left, bottom, right, top) shown turned clockwise by rotation and
 // stretched to width x height pixels, y down.
 Matrix UserSpaceToPage(double left, double bottom, double right, double top, int rotation, double width,
@@ -107,6 +88,22 @@ Matrix UserSpaceToPage(double left, double bottom, double right, double top, int
 }
 
 }  // namespace
+
+std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBaseObject*>& onPage,
+                                               TkwPDFDocumentHandler& document, TkwPDFormField& field) {
+  std::vector<TkwPDDictionary*> out;
+  TkwPDDictionary* dict = field.GetDictionary();
+  auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
+  TkwPDCatalog* catalog = document.GetCatalog();
+  if (kids == nullptr || onPage.empty() || catalog == nullptr) return out;
+  for (int i = 0; i < kids->GetLength(); ++i) {
+    auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
+    if (kid == nullptr || kid == dict || !onPage.contains(kid) || catalog->GetAcroFormField(kid) != &field) continue;
+    onPage.erase(kid);
+    out.push_back(kid);
+  }
+  return out;
+}
 
 void TkwvPDFPage::DrawExactly(Canvas& canvas, double width, double height, int dpi) {
   const int w = PixelExtent(width), h = PixelExtent(height);

@@ -151,6 +151,16 @@ void TkwRadioGroupFormWidget::SetFormValue() {
   const int selected = radio->GetSelectedItemIndex();
   for (TkwRadioItemFormWidget* item : GetInput())
     if (item->GetIndex() != selected) item->SetChecked(false);
+  ValueWritten();
+}
+
+void TkwRadioGroupFormWidget::ShowFieldValue() {
+  auto* radio = dynamic_cast<TkwPDFormRadioButton*>(GetPageElement());
+  if (radio == nullptr) return;
+  const int selected = radio->GetSelectedItemIndex();
+  const AnsiString value = radio->GetValue();
+  for (TkwRadioItemFormWidget* item : GetInput())
+    item->SetChecked(item->GetIndex() == selected && radio->GetItemOption(selected) == value);
 }
 
 void TkwRadioGroupFormWidget::UpdateWidget() {

@@ -82,6 +82,8 @@ class TkwRadioGroupFormWidget : public TkwViewerFormWidget {
   // Unchecks every item but the field's selected one.
   void SetFormValue() override;
   void UpdateWidget() override;
+  // Checks the item of the field's value, every other one unchecked.
+  void ShowFieldValue() override;
 
  protected:
   void enterEvent(QEnterEvent*) override {}

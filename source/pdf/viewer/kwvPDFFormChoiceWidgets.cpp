@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -30,6 +31,20 @@ std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
   return {field.GetValue()};
 }
 
+// Selects the rows of the field's values in list, every other row unselected; the first becomes current.
+void SelectValues(TkwPDFormChoiceBox& field, QListWidget& list) {
+  list.clearSelection();
+  bool current = false;
+  for (const AnsiString& value : SelectedValues(field))
+    for (int row = 0; row < list.count(); ++row)
+      if (FieldText(list.item(row)->text()) == value) {
+        list.item(row)->setSelected(true);
+        if (!current) list.setCurrentRow(row, QItemSelectionModel::NoUpdate);
+        current = true;
+        break;
+      }
+}
+
 void FillOptions(TkwPDFormChoiceBox& field, const std::function<void(const QString&)>& add) {
   for (int i = 0; i < field.OptionCount(); ++i) add(OptionText(field.GetOption(i)));
 }
@@ -37,7 +52,7 @@ void FillOptions(TkwPDFormChoiceBox& field, const std::function<void(const QStri
 // The input controls' shared key and focus handling: Tab and Shift+Tab move through the plug-in, taking
 // the focus makes the widget the plug-in's current one, losing it to another control leaves the field.
 bool RouteTab(TkwViewerFormWidget* widget, QKeyEvent* event) {
-  if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) return false;
+  if (!IsTabKey(*event)) return false;
   if (widget != nullptr) widget->InputKeyDown(event->key(), event->modifiers());
   return true;
 }
@@ -80,6 +95,13 @@ void TkwListInput::keyPressEvent(QKeyEvent* event) {
   if (!RouteTab(FWidget, event)) QListWidget::keyPressEvent(event);
 }
 
+void TkwListInput::keyReleaseEvent(QKeyEvent* event) {
+  if (IsTabKey(*event))
+    event->accept();
+  else
+    QListWidget::keyReleaseEvent(event);
+}
+
 void TkwListInput::focusInEvent(QFocusEvent* event) {
   QListWidget::focusInEvent(event);
   EnterInput(FWidget);
@@ -101,6 +123,13 @@ void TkwComboInput::SetItemHeight(int value) { FItemHeight = std::max(0, value);
 
 void TkwComboInput::keyPressEvent(QKeyEvent* event) {
   if (!RouteTab(FWidget, event)) QComboBox::keyPressEvent(event);
+}
+
+void TkwComboInput::keyReleaseEvent(QKeyEvent* event) {
+  if (IsTabKey(*event))
+    event->accept();
+  else
+    QComboBox::keyReleaseEvent(event);
 }
 
 void TkwComboInput::focusInEvent(QFocusEvent* event) {
@@ -160,13 +189,7 @@ void TkwListBoxFormWidget::ActivateInput() {
   FInput->setFocusPolicy(Qt::StrongFocus);
   FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::MultiSelection
                                                      : QAbstractItemView::SingleSelection);
-  for (const AnsiString& value : SelectedValues(*field))
-    for (int row = 0; row < FInput->count(); ++row)
-      if (FieldText(FInput->item(row)->text()) == value) {
-        FInput->item(row)->setSelected(true);
-        if (FInput->currentRow() < 0) FInput->setCurrentRow(row, QItemSelectionModel::NoUpdate);
-        break;
-      }
+  SelectValues(*field, *FInput);
   FInput->setEnabled(!field->GetIsReadOnly());
   connect(FInput, &QListWidget::itemSelectionChanged, this, [this] { FChanged = true; });
   FInput->show();
@@ -192,12 +215,23 @@ void TkwListBoxFormWidget::SetFormValue() {
     if (chosen.empty()) return;
     FChanged = false;
     field->SetValues(chosen);
+    ValueWritten();
     return;
   }
   const int row = ChosenRow();
   if (row < 0) return;
   FChanged = false;
   field->SetValue(field->GetOption(row));
+  ValueWritten();
+}
+
+void TkwListBoxFormWidget::ShowFieldValue() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  if (FInput == nullptr || field == nullptr) return;
+  // Not the user's choice: the selection changes without marking the input changed.
+  const QSignalBlocker quiet(FInput.data());
+  SelectValues(*field, *FInput);
+  FInput->viewport()->update();
 }
 
 void TkwListBoxFormWidget::UpdateWidget() {
@@ -236,7 +270,16 @@ void TkwComboBoxFormWidget::SetFormValue() {
   if (!FChosen || field == nullptr || FInput == nullptr || FInput->currentIndex() < 0) return;
   FChosen = false;
   const AnsiString text = FieldText(FInput->currentText());
-  if (text != field->GetValue()) field->SetValue(text);
+  if (text == field->GetValue()) return;
+  field->SetValue(text);
+  ValueWritten();
+}
+
+void TkwComboBoxFormWidget::ShowFieldValue() {
+  TkwPDFormChoiceBox* field = ChoiceBox();
+  if (FInput == nullptr || field == nullptr) return;
+  const int index = FInput->findText(OptionText(field->GetValue()), Qt::MatchExactly);
+  FInput->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 void TkwComboBoxFormWidget::UpdateWidget() {

@@ -15,7 +15,8 @@ namespace kw {
 
 class TkwPDFormChoiceBox;
 
-// The list of a list-box widget: Tab and Shift+Tab go to the plug-in, leaving writes the selection.
+// The list of a list-box widget: Tab and Shift+Tab go to the plug-in (their release stays here), leaving
+// writes the selection.
 class TkwListInput : public QListWidget {
   Q_OBJECT
 
@@ -24,6 +25,7 @@ class TkwListInput : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
@@ -32,7 +34,8 @@ class TkwListInput : public QListWidget {
   QPointer<TkwViewerFormWidget> FWidget;
 };
 
-// The drop-down list of a combo-box widget, without a frame; its rows are as high as the widget.
+// The drop-down list of a combo-box widget, without a frame; its rows are as high as the widget. Tab and
+// Shift+Tab go to the plug-in as in the list.
 class TkwComboInput : public QComboBox {
   Q_OBJECT
 
@@ -43,6 +46,7 @@ class TkwComboInput : public QComboBox {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
@@ -87,6 +91,7 @@ class TkwListBoxFormWidget : public TkwChoiceFormWidget {
   // The field's value := the chosen option, when the user changed the selection.
   void SetFormValue() override;
   void UpdateWidget() override;
+  void ShowFieldValue() override;
 
  private:
   // The row written: the current one when selected, else the first selected; -1 for none.
@@ -109,6 +114,7 @@ class TkwComboBoxFormWidget : public TkwChoiceFormWidget {
   // The field's value := the chosen item's text, when the user chose one and it differs from the value.
   void SetFormValue() override;
   void UpdateWidget() override;
+  void ShowFieldValue() override;
 
  private:
   QPointer<TkwComboInput> FInput;

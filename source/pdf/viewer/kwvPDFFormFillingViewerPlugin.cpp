@@ -1,14 +1,39 @@
 #include "kwvPDFFormFillingViewerPlugin.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "kwvPDAnnot.h"
+#include "kwvPDArray.h"
+#include "kwvPDDictionary.h"
 #include "kwvPDFDocument.h"
+#include "kwvPDFDocumentHandler.h"
 #include "kwvPDFFormButtonWidgets.h"
 #include "kwvPDFFormChoiceWidgets.h"
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
+#include "kwvPDPage.h"
 
 namespace kw {
+
+namespace {
+
+// The widget kids of field that page lists and that stand for field; none for a field that is its own widget
+// and for a radio group, whose widget makes its items itself.
+std::vector<TkwPDDictionary*> WidgetKidsOnPage(TkwPDFormField& field, TkwPDPage& page) {
+  TkwPDDictionary* dict = field.GetDictionary();
+  TkwPDDictionary* pageDict = page.GetDictionary();
+  auto* document = dynamic_cast<TkwPDFDocumentHandler*>(page.GetParentDoc());
+  auto* annots = pageDict != nullptr ? dynamic_cast<TkwPDArray*>(pageDict->LookUp("Annots")) : nullptr;
+  if (dict == nullptr || annots == nullptr || document == nullptr ||
+      field.GetFormFieldType() == TkwFormFieldType::ftRadio || dict->LookUp("Rect") != nullptr)
+    return {};
+  std::unordered_set<const TkwPDBaseObject*> onPage;
+  for (int i = 0; i < annots->GetLength(); ++i) onPage.insert(annots->Get(i));
+  return ListedWidgetKids(onPage, *document, field);
+}
+
+}  // namespace
 
 TkwFormFillingViewerPlugin::TkwFormFillingViewerPlugin(TkwBaseDocument* document, TkwBaseDocumentViewer* viewer)
     : TkwvViewerPlugin(document, viewer) {
@@ -18,7 +43,10 @@ TkwFormFillingViewerPlugin::TkwFormFillingViewerPlugin(TkwBaseDocument* document
 TkwFormFillingViewerPlugin::~TkwFormFillingViewerPlugin() {
   // The panels may outlive the plug-in: their widgets must not call back into it.
   for (const TEntry& entry : FControls)
-    if (entry.Widget != nullptr) entry.Widget->SetWidgetManager(nullptr);
+    if (entry.Widget != nullptr) {
+      entry.Widget->SetWidgetManager(nullptr);
+      for (TkwViewerFormWidget* part : entry.Widget->GetSubWidgets()) part->SetWidgetManager(nullptr);
+    }
 }
 
 std::vector<TkwViewerFormWidget*> TkwFormFillingViewerPlugin::GetControls() const {
@@ -33,6 +61,12 @@ int TkwFormFillingViewerPlugin::GetCurrentTabIndex() const {
 }
 
 void TkwFormFillingViewerPlugin::SetCurrentWidget(TkwViewerFormWidget* widget) { FCurrent = widget; }
+
+void TkwFormFillingViewerPlugin::FieldValueWritten(TkwViewerFormWidget& widget) {
+  for (const TEntry& entry : FControls)
+    if (entry.Widget != nullptr && entry.Widget != &widget && entry.Widget->GetPageElement() == widget.GetPageElement())
+      entry.Widget->ShowFieldValue();
+}
 
 bool TkwFormFillingViewerPlugin::FormFillingAllowed() const {
   const TkwViewerPreferences* preferences = FViewer != nullptr ? FViewer->GetPreferences() : nullptr;
@@ -71,40 +105,35 @@ void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
   connect(panel, &QObject::destroyed, this, [this](QObject* gone) { PanelDestroyed(gone); });
 
   std::vector<TEntry> made;
-  for (const TkwPDAnnotPtr& annot : *list) {
-    auto* field = dynamic_cast<TkwPDFormField*>(annot.get());
-    if (field == nullptr || IsHiddenOnScreen(field->GetFlags())) continue;
-    TkwViewerFormWidget* widget = nullptr;
-    switch (field->GetFormFieldType()) {
-      case TkwFormFieldType::ftText:
-        widget = new TkwEditFormWidget(field, panel, FViewer);
-        break;
-      case TkwFormFieldType::ftCheckBox:
-        widget = new TkwCheckBoxFormWidget(field, panel, FViewer);
-        break;
-      case TkwFormFieldType::ftRadio:
-        widget = new TkwRadioGroupFormWidget(field, panel, FViewer);
-        break;
-      case TkwFormFieldType::ftButton:
-        widget = new TkwPushButtonFormWidget(field, panel, FViewer);
-        break;
-      case TkwFormFieldType::ftListBox:
-        widget = new TkwListBoxFormWidget(field, panel, FViewer);
-        break;
-      case TkwFormFieldType::ftComboBox:
-        widget = new TkwComboBoxFormWidget(field, panel, FViewer);
-        break;
-      default:
-        continue;
-    }
+  const auto add = [&](TkwPDFormField& field, std::unique_ptr<TkwPDAnnot> widgetAnnot) {
+    TkwViewerFormWidget* widget = MakeWidget(field, panel, std::move(widgetAnnot));
+    if (widget == nullptr) return;
     widget->SetWidgetManager(this);
+    // Sub-widgets may hold the focus and hand Tab on.
+    for (TkwViewerFormWidget* part : widget->GetSubWidgets()) part->SetWidgetManager(this);
     Place(*widget, pageNumber);
     if (FViewer != nullptr) {
-      TkwFieldDataLink& link = FViewer->FieldMapping(UTF8ToUnicode(field->GetFieldName()));
+      TkwFieldDataLink& link = FViewer->FieldMapping(UTF8ToUnicode(field.GetFieldName()));
       if (link.GetField() != nullptr) widget->SetDataLink(&link);
     }
     Show(*widget);
     made.push_back({widget, pageNumber});
+  };
+  for (const TkwPDAnnotPtr& annot : *list) {
+    auto* field = dynamic_cast<TkwPDFormField*>(annot.get());
+    if (field == nullptr) continue;
+    // A field shown through widget kids gets a widget on each kid of this page, with the kid's flags.
+    const std::vector<TkwPDDictionary*> kids =
+        page->GetPDFPage() != nullptr ? WidgetKidsOnPage(*field, *page->GetPDFPage()) : std::vector<TkwPDDictionary*>{};
+    if (kids.empty()) {
+      if (!IsHiddenOnScreen(field->GetFlags())) add(*field, nullptr);
+      continue;
+    }
+    auto* document = dynamic_cast<TkwPDFDocumentHandler*>(page->GetPDFPage()->GetParentDoc());
+    for (TkwPDDictionary* kid : kids) {
+      auto widgetAnnot = std::make_unique<TkwPDAnnot>(document, page->GetPDFPage(), kid);
+      if (!IsHiddenOnScreen(widgetAnnot->GetFlags())) add(*field, std::move(widgetAnnot));
+    }
   }
   // Tab order runs by page, then by the page's field order.
   auto at = std::upper_bound(FControls.begin(), FControls.end(), pageNumber,
@@ -113,8 +142,24 @@ void TkwFormFillingViewerPlugin::BuildWidgets(QWidget* panel) {
   Renumber();
 }
 
+TkwViewerFormWidget* TkwFormFillingViewerPlugin::MakeWidget(TkwPDFormField& field, QWidget* panel,
+                                                            std::unique_ptr<TkwPDAnnot> widgetAnnot) {
+  TkwViewerFormWidget* widget = nullptr;
+  switch (field.GetFormFieldType()) {
+    case TkwFormFieldType::ftText: widget = new TkwEditFormWidget(&field, panel, FViewer); break;
+    case TkwFormFieldType::ftCheckBox: widget = new TkwCheckBoxFormWidget(&field, panel, FViewer); break;
+    case TkwFormFieldType::ftRadio: widget = new TkwRadioGroupFormWidget(&field, panel, FViewer); break;
+    case TkwFormFieldType::ftButton: widget = new TkwPushButtonFormWidget(&field, panel, FViewer); break;
+    case TkwFormFieldType::ftListBox: widget = new TkwListBoxFormWidget(&field, panel, FViewer); break;
+    case TkwFormFieldType::ftComboBox: widget = new TkwComboBoxFormWidget(&field, panel, FViewer); break;
+    default: return nullptr;
+  }
+  if (widgetAnnot != nullptr) widget->SetWidgetAnnot(std::move(widgetAnnot));
+  return widget;
+}
+
 void TkwFormFillingViewerPlugin::Place(TkwViewerFormWidget& widget, int page) {
-  widget.SetRect(GetTransferedRect(widget.GetPageElement()->GetBounds(), page));
+  widget.SetRect(GetTransferedRect(widget.GetWidgetAnnot().GetBounds(), page));
   // Inputs follow their widgets.
   widget.UpdateWidget();
   widget.update();
@@ -151,7 +196,20 @@ void TkwFormFillingViewerPlugin::FocusAt(int index) {
   if (index < 1 || index > static_cast<int>(FControls.size())) return;
   TkwViewerFormWidget* widget = FControls[static_cast<std::size_t>(index - 1)].Widget.data();
   FCurrent = widget;
+  QWidget* window = widget->window();
+  QWidget* before = window != nullptr ? window->focusWidget() : nullptr;
   widget->FocusWidget();
+  if (window == nullptr || window->focusWidget() != before) return;
+  // A widget without an input takes the focus itself (a radio group through its first item): the input
+  // left behind is left, and Tab goes on from here.
+  TkwViewerFormWidget* holder = widget;
+  if (!holder->isVisible())
+    for (TkwViewerFormWidget* part : widget->GetSubWidgets())
+      if (part->isVisible()) {
+        holder = part;
+        break;
+      }
+  if (holder->isVisible()) holder->setFocus(Qt::TabFocusReason);
 }
 
 void TkwFormFillingViewerPlugin::FocusFirst() { FocusAt(1); }

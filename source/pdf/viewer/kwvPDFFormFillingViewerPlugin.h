@@ -1,20 +1,24 @@
 #pragma once
 
 // TkwFormFillingViewerPlugin: lets the user fill in a PDF document's form fields in the page viewer. For each
-// page panel the viewer makes it lays a widget over each field of the page but signatures and hidden ones
-// (Hidden or NoView), keeps the widgets on their fields when the layout changes and moves the focus between
+// page panel the viewer makes it lays a widget over each widget annotation of the page's fields but
+// signatures and hidden ones (Hidden or NoView), keeps the widgets on their rectangles when the layout
+// changes, shows a value one widget wrote on every other widget of the field, and moves the focus between
 // them with Tab and Shift+Tab, in page order and then in the page's field order, across every panel. The
 // panels own their widgets; the plug-in only watches them, and forgets a panel's widgets when the viewer
 // frees the panel. Does nothing while the viewer's preferences do not allow form filling. User-interface
 // thread only.
 
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "kwvViewerPlugin.h"
 
 namespace kw {
 
+class TkwPDAnnot;
+class TkwPDFormField;
 class TkwViewerFormWidget;
 
 class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
@@ -30,6 +34,8 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
   int GetCurrentTabIndex() const;
   // A widget took the focus by a click.
   void SetCurrentWidget(TkwViewerFormWidget* widget);
+  // widget wrote its field's value: the field's other widgets show it.
+  void FieldValueWritten(TkwViewerFormWidget& widget);
   void FocusFirst();
   void FocusNext();
   void FocusPrevious();
@@ -45,6 +51,9 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
 
   bool FormFillingAllowed() const;
   void BuildWidgets(QWidget* panel);
+  // A widget of the field's kind on panel, standing on widgetAnnot when given (else on the field); null for
+  // kinds without one.
+  TkwViewerFormWidget* MakeWidget(TkwPDFormField& field, QWidget* panel, std::unique_ptr<TkwPDAnnot> widgetAnnot);
   void PlaceWidgets();
   // Puts widget and its sub-widgets on their fields' rectangles of page.
   void Place(TkwViewerFormWidget& widget, int page);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextOption>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "Numbers.h"
 #include "kwvFont.h"
+#include "kwvPDAnnot.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFormField.h"
@@ -48,6 +50,10 @@ QFont DAFace(const pdf::TkwFont& font) {
 
 }  // namespace
 
+bool IsTabKey(const QKeyEvent& event) noexcept {
+  return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
+}
+
 UnicodeString CheckBoxSymbol(TkwSelectionSymbol symbol) {
   switch (symbol) {
     case TkwSelectionSymbol::csCheck: return u"\u2714";
@@ -67,6 +73,37 @@ TkwViewerFormWidget::TkwViewerFormWidget(TkwPDFormField* field, QWidget* panel, 
     : QWidget(panel), FViewer(viewer), FPageElement(field) {
   setCursor(Qt::IBeamCursor);
   setMouseTracking(true);
+  // A click on a widget leaves the input that had the focus, which writes what was typed there.
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+TkwViewerFormWidget::~TkwViewerFormWidget() = default;
+
+TkwPDAnnot& TkwViewerFormWidget::GetWidgetAnnot() const noexcept {
+  if (FWidgetAnnot != nullptr) return *FWidgetAnnot;
+  return *FPageElement;
+}
+
+void TkwViewerFormWidget::SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) { FWidgetAnnot = std::move(widget); }
+
+void TkwViewerFormWidget::ValueWritten() {
+  if (FWidgetManager != nullptr) FWidgetManager->FieldValueWritten(*this);
+}
+
+void TkwViewerFormWidget::keyPressEvent(QKeyEvent* event) {
+  if (!IsTabKey(*event)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  InputKeyDown(event->key(), event->modifiers());
+}
+
+void TkwViewerFormWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (IsTabKey(*event))
+    event->accept();
+  else
+    QWidget::keyReleaseEvent(event);
 }
 
 void TkwViewerFormWidget::SetRect(const TRect& value) {
@@ -151,11 +188,36 @@ void TkwEditInput::CentreOneLine(int padding) {
 }
 
 void TkwEditInput::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+  if (IsTabKey(*event)) {
+    // Written before the focus moves: the next widget may be another of the same field.
+    FWidget.InputCommit();
     FWidget.InputKeyDown(event->key(), event->modifiers());
     return;
   }
+  if (!FMultiLine && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    FWidget.setFocus(Qt::OtherFocusReason);
+    FWidget.InputExit();
+    return;
+  }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void TkwEditInput::keyReleaseEvent(QKeyEvent* event) {
+  if (IsTabKey(*event))
+    event->accept();
+  else
+    QPlainTextEdit::keyReleaseEvent(event);
+}
+
+void TkwEditInput::insertFromMimeData(const QMimeData* source) {
+  if (FMultiLine || source == nullptr || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QString text = source->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029)}) text.replace(lineBreak, u' ');
+  insertPlainText(text);
 }
 
 void TkwEditInput::focusOutEvent(QFocusEvent* event) {
@@ -183,19 +245,34 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
     FIsCombed = text->GetIsComb();
     FIsAutoSized = !text->GetIsMultiLine() && DAFontSize(da) == 0;
   }
+  ReadAppearance();
+  setToolTip(QString::fromStdString(field->GetFieldName()));
+}
+
+void TkwEditFormWidget::ReadAppearance() {
+  TkwPDFormField* field = GetPageElement();
   try {
-    // The form asks viewers to make appearances: the field's own, if any, is not used.
-    TkwPDDictionary* dict = field->GetDictionary();
+    // The form asks viewers to make appearances: the widget's own, if any, is not used.
+    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
     FUsesDA = dict != nullptr && field->GetNeedAppearances() && field->GetFont() != nullptr;
   } catch (const std::exception&) {
     FUsesDA = false;
   }
-  if (FUsesDA) {
-    FDAFace = DAFace(*field->GetFont());
-    FDASize = std::max(0.0, DAFontSize(da));
-    if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
-  }
-  setToolTip(QString::fromStdString(field->GetFieldName()));
+  if (!FUsesDA) return;
+  const AnsiString& da = field->GetFieldRec().DAValue;
+  FDAFace = DAFace(*field->GetFont());
+  FDASize = std::max(0.0, DAFontSize(da));
+  if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
+}
+
+void TkwEditFormWidget::SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) {
+  TkwViewerFormWidget::SetWidgetAnnot(std::move(widget));
+  ReadAppearance();
+}
+
+void TkwEditFormWidget::ShowFieldValue() {
+  FValue = UTF8ToUnicode(GetPageElement()->GetValue());
+  update();
 }
 
 TkwEditFormWidget::~TkwEditFormWidget() {
@@ -215,7 +292,7 @@ QFont TkwEditFormWidget::TextFont() const {
   if (FUsesDA) {
     bold = FDAFace;
     // Points to the widget's pixels: the field's rectangle against the widget, whatever the page's turn.
-    TkwPDRect* rect = GetPageElement()->GetRect();
+    TkwPDRect* rect = GetWidgetAnnot().GetRect();
     const double points = rect != nullptr ? std::abs((rect->GetRight() - rect->GetLeft()) *
                                                      (rect->GetTop() - rect->GetBottom()))
                                           : 0;
@@ -302,6 +379,7 @@ void TkwEditFormWidget::ActivateInput() {
     option.setAlignment(InputAlignment(field->GetJustification()));
     FInput->document()->setDefaultTextOption(option);
     FInput->setEnabled(!field->GetIsReadOnly());
+    FInput->SetMultiLine(text == nullptr || text->GetIsMultiLine());
     if (FUsesDA && FDAColor.isValid()) {
       QPalette colours = FInput->palette();
       colours.setColor(QPalette::Text, FDAColor);
@@ -320,7 +398,7 @@ void TkwEditFormWidget::ActivateInput() {
   FInput->setFocus(Qt::OtherFocusReason);
 }
 
-void TkwEditFormWidget::InputExit() {
+void TkwEditFormWidget::InputCommit() {
   if (FInput == nullptr || FInput->isHidden()) return;
   const UnicodeString text = ToUnicode(FInput->toPlainText());
   TkwPDFormField* field = GetPageElement();
@@ -330,7 +408,14 @@ void TkwEditFormWidget::InputExit() {
     FValue = text;
     ValueChanged();
   }
+}
+
+void TkwEditFormWidget::InputExit() {
+  if (FInput == nullptr || FInput->isHidden()) return;
+  InputCommit();
   FInput->hide();
+  // The field shows its background again at once, not only from the paint after next.
+  FBrushColor = kFormFieldBackground;
   update();
 }
 
@@ -343,6 +428,7 @@ void TkwEditFormWidget::ValueChanged() {
   if (link != nullptr && link->GetField() != nullptr && link->Edit() && link->GetField()->GetCanModify())
     link->GetField()->SetValue(QVariant(ToQString(FValue)));
   RaiseActivity(TkwDocItemActivity::ffaValueChange);
+  ValueWritten();
 }
 
 void TkwEditFormWidget::SetDataLink(TkwFieldDataLink* link) {
@@ -360,7 +446,10 @@ void TkwEditFormWidget::DataChange(TkwFieldDataLink& link) {
   if (link.GetField() == nullptr) return;
   FValue = ToUnicode(link.GetField()->GetValue().toString());
   const AnsiString value = UnicodeToUTF8(FValue);
-  if (value != GetPageElement()->GetValue()) GetPageElement()->SetValue(value);
+  if (value != GetPageElement()->GetValue()) {
+    GetPageElement()->SetValue(value);
+    ValueWritten();
+  }
   update();
 }
 
@@ -425,6 +514,12 @@ void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) {
   FChecked = !FChecked;
   if (TkwPDFormCheckBox* box = CheckBox()) box->SetIsChecked(FChecked);
   ValueChanged();
+  ValueWritten();
+  update();
+}
+
+void TkwCheckBoxFormWidget::ShowFieldValue() {
+  if (TkwPDFormCheckBox* box = CheckBox()) FChecked = box->GetIsChecked();
   update();
 }
 
@@ -466,7 +561,11 @@ void TkwCheckBoxFormWidget::DataChange(TkwFieldDataLink& link) {
     FChecked = stored == mapped;
   else
     FChecked = stored.toString().toLower() == QStringLiteral("true");
-  if (TkwPDFormCheckBox* box = CheckBox()) box->SetIsChecked(FChecked);
+  if (TkwPDFormCheckBox* box = CheckBox()) {
+    const bool was = box->GetIsChecked();
+    box->SetIsChecked(FChecked);
+    if (was != FChecked) ValueWritten();
+  }
   update();
 }
 

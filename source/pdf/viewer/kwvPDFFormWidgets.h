@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Strings.h"
@@ -20,10 +21,14 @@
 namespace kw {
 
 class TkwFormFillingViewerPlugin;
+class TkwPDAnnot;
 class TkwPDFormCheckBox;
 class TkwPDFormField;
 class TkwPDFormTextField;
 enum class TkwSelectionSymbol : std::uint8_t;
+
+// Tab or Shift+Tab: the keys form inputs hand to the plug-in.
+bool IsTabKey(const QKeyEvent& event) noexcept;
 
 // Widget colour, and the background of edit fields without the focus and of check boxes.
 inline const QColor kFormWidgetColor{166, 202, 240};
@@ -38,6 +43,7 @@ class TkwViewerFormWidget : public QWidget {
  public:
   // A widget over field on panel (its parent), reporting to viewer's activity event.
   TkwViewerFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer);
+  ~TkwViewerFormWidget() override;
 
   TkwFormFillingViewerPlugin* GetWidgetManager() const noexcept { return FWidgetManager; }
   void SetWidgetManager(TkwFormFillingViewerPlugin* value) noexcept { FWidgetManager = value; }
@@ -46,6 +52,11 @@ class TkwViewerFormWidget : public QWidget {
   int GetTabIndex() const noexcept { return FTabIndex; }
   void SetTabIndex(int value) noexcept { FTabIndex = value; }
   TkwPDFormField* GetPageElement() const noexcept { return FPageElement; }
+  // The widget annotation the widget stands on: one of the kids of a field shown through several widgets,
+  // else the field itself.
+  TkwPDAnnot& GetWidgetAnnot() const noexcept;
+  // Takes the kid annotation the widget stands on (bound to its page, so that its rectangle is that page's).
+  virtual void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget);
   // The widget's rectangle on the panel.
   const TRect& GetRect() const noexcept { return FRect; }
   void SetRect(const TRect& value);
@@ -56,6 +67,8 @@ class TkwViewerFormWidget : public QWidget {
   virtual void UpdateWidget() {}
   // Writes the input's value into the field (the kinds with an input list or items).
   virtual void SetFormValue() {}
+  // Another widget of the same field wrote its value: show the field's value.
+  virtual void ShowFieldValue() {}
   // Widgets of their own that stand on other rectangles of the field (the items of a radio group); the
   // plug-in places them as it places this one.
   virtual std::vector<TkwViewerFormWidget*> GetSubWidgets() const { return {}; }
@@ -66,6 +79,8 @@ class TkwViewerFormWidget : public QWidget {
 
  protected:
   void RaiseActivity(TkwDocItemActivity activity);
+  // Tells the plug-in that this widget wrote the field's value, so that the field's other widgets show it.
+  void ValueWritten();
   // Draws text in the painter's font centred on the widget, the box from the font's advance and height.
   void DrawCentred(QPainter& painter, const QString& text) const;
   // Fills the rectangle with the brush and outlines it with the pen (a pen width of 0 draws no outline).
@@ -73,6 +88,11 @@ class TkwViewerFormWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // A widget the Tab order focused hands Tab and Shift+Tab on, and takes their release, which must not reach
+  // the page (there it starts the Tab order anew); other keys go to the page.
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
 
   QColor FBrushColor = kFormWidgetColor;
   int FPenWidth = 0;
@@ -83,13 +103,15 @@ class TkwViewerFormWidget : public QWidget {
   int FTabIndex = 0;
   QPointer<TkwBaseDocumentViewer> FViewer;
   TkwPDFormField* FPageElement;
+  std::unique_ptr<TkwPDAnnot> FWidgetAnnot;  // null: the field is its own widget
   TRect FRect{};
 };
 
 class TkwEditFormWidget;
 
 // The memo of an edit widget: keeps at most MaxLength characters (0: no limit), hands Tab and Shift+Tab to
-// the widget instead of typing them, and tells the widget when it loses the focus.
+// the widget instead of typing them, and tells the widget when it loses the focus. A single-line input takes
+// no line break: Return leaves it with its text written, and pasted lines are joined with spaces.
 class TkwEditInput : public QPlainTextEdit {
   Q_OBJECT
 
@@ -97,26 +119,32 @@ class TkwEditInput : public QPlainTextEdit {
   TkwEditInput(TkwEditFormWidget& widget, QWidget* panel);
   int GetMaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(int value);
+  bool GetMultiLine() const noexcept { return FMultiLine; }
+  void SetMultiLine(bool value) noexcept { FMultiLine = value; }
   // One line without wrapping, frame or scroll bars, centred in the input's height with `padding` pixels
   // left and right: the text of an automatically sized field sits where the widget paints it.
   void CentreOneLine(int padding);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void ClipToMaxLength();
 
   TkwEditFormWidget& FWidget;
   int FMaxLength = 0;
+  bool FMultiLine = true;
   bool FClipping = false;
 };
 
 // A text field: paints its value (cell by cell for a comb field) and edits it in a TkwEditInput made on the
-// first activation. Leaving the input writes a changed text into the field.
+// first activation. Leaving the input, Tab and Return in a single-line field write a changed text into the
+// field.
 class TkwEditFormWidget : public TkwViewerFormWidget {
   Q_OBJECT
 
@@ -145,8 +173,11 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   void FocusWidget() override { ActivateInput(); }
   void UpdateWidget() override;
   void SetDataLink(TkwFieldDataLink* link) override;
+  void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) override;
+  void ShowFieldValue() override;
 
-  // Input handlers.
+  // Input handlers. InputCommit writes a changed text and keeps the input; InputExit also hides it.
+  void InputCommit();
   void InputExit();
   void InputMouseDown();
 
@@ -157,6 +188,8 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
  private:
   void ValueChanged();
   void DataChange(TkwFieldDataLink& link);
+  // Whether the value takes the /DA's face, size and colour, and those, from the field and the widget.
+  void ReadAppearance();
   // The comb cell width; 0 when the field has no maximum length.
   int CombCellWidth() const;
 
@@ -183,6 +216,7 @@ class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
   int GetPenWidth() const noexcept { return FPenWidth; }
   void FocusWidget() override { FPenWidth = 2; update(); }
   void SetDataLink(TkwFieldDataLink* link) override;
+  void ShowFieldValue() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

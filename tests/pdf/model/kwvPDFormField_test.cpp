@@ -421,6 +421,34 @@ TEST(TkwPDFormFieldTest, CheckBoxStates) {
   EXPECT_EQ(box->GetSymbol(), TkwSelectionSymbol::csStar);
 }
 
+// A check box shown through widget kids (6, 7, 8): its states are the kids', the value goes to the field and
+// each kid shows it where its appearances have that state, Off otherwise (7 has another on state, 8 none).
+TEST(TkwPDFormFieldTest, CheckBoxWithWidgetKids) {
+  const auto kid = [](const std::string& states) {
+    return "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /P 3 0 R /Rect [0 0 10 10] /AS /Off" +
+           (states.empty() ? std::string() : " /AP << /N << " + states + " >> >>") + " >>";
+  };
+  TModelDoc file(FormDoc("6 0 R 7 0 R 8 0 R", "<< /Fields [5 0 R] >>",
+                         {"<< /FT /Btn /T (agree) /V /Off /Kids [6 0 R 7 0 R 8 0 R] >>", kid("/Yes << >> /Off << >>"),
+                          kid("/Off << >> /Other << >>"), kid("")}));
+  auto* box = FirstField<TkwPDFormCheckBox>(file);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->OptionCount(), 3);
+  EXPECT_FALSE(box->GetIsChecked());
+  const auto states = [&file] {
+    return NameOf(Dict(file.Doc, 5), "V") + " " + NameOf(Dict(file.Doc, 6), "AS") + NameOf(Dict(file.Doc, 7), "AS") +
+           NameOf(Dict(file.Doc, 8), "AS");
+  };
+  box->SetIsChecked(true);
+  EXPECT_TRUE(box->GetIsChecked());
+  EXPECT_EQ(states(), "/Yes /Yes/Off/Off");
+  EXPECT_EQ(NameOf(Dict(file.Doc, 5), "AS"), "none");
+  box->SetValue("Other");
+  EXPECT_EQ(states(), "/Other /Off/Other/Off");
+  box->SetIsChecked(false);
+  EXPECT_EQ(states(), "/Off /Off/Off/Off");
+}
+
 // A combo box (13) and a list box (14) over the same options.
 std::string ChoiceDoc(int comboFlags) {
   return FormDoc("5 0 R 6 0 R", "<< /Fields [5 0 R 6 0 R] >>",

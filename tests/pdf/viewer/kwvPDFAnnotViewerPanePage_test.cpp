@@ -408,6 +408,37 @@ TEST_F(CommentsPageTest, AClickShowsTheCommentsPlace) {
   EXPECT_EQ(FViewer->GetPageNumber(), 2);
 }
 
+// A comment near the foot of a page shows in a view that holds more of the next page: the page the viewer
+// reports (and the page box shows) is the comment's all the same, at every zoom.
+TEST_F(CommentsPageTest, TheCommentsPageIsTheCurrentPage) {
+  std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+  for (int i = 1; i <= 4; ++i)
+    bodies.push_back(test::Page(2, i == 3 ? "/MediaBox [0 0 612 792] /Annots [7 0 R]" : "/MediaBox [0 0 612 792]"));
+  bodies.push_back("<< /Type /Annot /Subtype /Text /Rect [100 40 120 60] /Contents (low on page 3) >>");
+  Open(test::BuildTree(std::move(bodies)));
+  ASSERT_NE(Comments(), nullptr);
+  TkwPDFAnnotListItem* low = Item(QStringLiteral("low on page 3"));
+  ASSERT_NE(low, nullptr);
+  int reported = 0;
+  FViewer->SetOnPageChanged([&reported](QObject&, TkwPageChangedEventArgs& args) { reported = args.GetPageNumber(); });
+  for (const int zoom : {100, 50, 200}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    FViewer->GoToPage(1, 0, 0);
+    reported = 0;
+    QTest::mouseClick(low, Qt::LeftButton);
+    EXPECT_EQ(FViewer->GetPageNumber(), 3);
+    EXPECT_EQ(reported, 3);
+  }
+  // Scrolling on from there goes by what the view shows again.
+  auto* inner = dynamic_cast<TkwFixedLayoutDocumentViewer*>(FViewer->GetViewer());
+  ASSERT_NE(inner, nullptr);
+  FViewer->ZoomTo(100);
+  QTest::mouseClick(low, Qt::LeftButton);
+  inner->GotoVScrollPos(inner->GetVScrollPos() + 300);
+  EXPECT_EQ(FViewer->GetPageNumber(), 4);
+}
+
 TEST_F(CommentsPageTest, ClosingFreesEveryItemOnce) {
   Open(CommentedFile());
   ASSERT_NE(Comments(), nullptr);

@@ -1,6 +1,7 @@
 #include "kwvPDFFormFillingViewerPlugin.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -694,6 +695,14 @@ TEST_F(FormFillingTest, ARadioGroupOverTwoPagesShowsEachPageItsOwnItems) {
     const TRect r = Plugin()->GetTransferedRect(item->GetPageElement()->GetBounds(), page);
     EXPECT_EQ(item->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
   }
+  // The group has one value: choosing on page 2 clears the item on page 1.
+  const auto item = [this](int page) {
+    return dynamic_cast<TkwRadioItemFormWidget*>(Plugin()->GetControls()[page - 1]->GetSubWidgets()[0]);
+  };
+  QTest::mouseClick(item(2), Qt::LeftButton);
+  EXPECT_TRUE(item(2)->GetChecked());
+  EXPECT_FALSE(item(1)->GetChecked());
+  EXPECT_EQ(item(1)->GetSymbolText(), u"\u25CB");
 }
 
 TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
@@ -768,6 +777,186 @@ TEST_F(FormFillingTest, MultiSelectionListWritesEverySelection) {
   EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "Green");
   ASSERT_EQ(indices->GetLength(), 3);
   EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(2))->GetValue(), 2);
+}
+
+// multi-widget-form.pdf: fields "Name" (text) and "Agree" (check box) show through kids on pages 1, 2 and 4,
+// placed differently on each page.
+class MultiWidgetFormTest : public FormFillingTest {
+ protected:
+  void SetUp() override {
+    FormFillingTest::SetUp();
+    OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/multi-widget-form.pdf"));
+    ASSERT_NE(Plugin(), nullptr);
+    FViewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  }
+  // The field's widgets in Tab order.
+  template <typename T>
+  std::vector<T*> WidgetsOf(const std::string& name) {
+    std::vector<T*> out;
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+      if (widget->GetPageElement()->GetFieldName() == name) out.push_back(dynamic_cast<T*>(widget));
+    return out;
+  }
+  static int PageOf(const QWidget& widget) {
+    return qobject_cast<TkwBaseViewerPage*>(widget.parentWidget())->GetConnectedPage();
+  }
+  std::vector<UnicodeString> Texts() {
+    std::vector<UnicodeString> out;
+    for (TkwEditFormWidget* widget : WidgetsOf<TkwEditFormWidget>("Name")) out.push_back(widget->GetValue());
+    return out;
+  }
+  std::vector<bool> Ticks() {
+    std::vector<bool> out;
+    for (TkwCheckBoxFormWidget* widget : WidgetsOf<TkwCheckBoxFormWidget>("Agree")) out.push_back(widget->GetChecked());
+    return out;
+  }
+  // The saved file's value of the field and the appearance states of its widgets, in page order.
+  std::pair<QString, std::vector<QString>> Saved(const QString& name) {
+    std::pair<QString, std::vector<QString>> out;
+    for (const QJsonValue& field : SavedFields())
+      if (field["fullname"].toString() == name) {
+        out.first = field["value"].toString();
+        out.second.push_back(field["annotation"].toObject()["appearancestate"].toString());
+      }
+    return out;
+  }
+};
+
+// Each kid gets its own widget on its own rectangle and with its page, at every zoom.
+TEST_F(MultiWidgetFormTest, EveryWidgetKidHasAWidgetOnItsRectangle) {
+  struct TCase {
+    const char* Name;
+    int Page;
+    TRect Bounds;  // points, down from the top of the 100 point high page
+  };
+  const TCase cases[] = {{"Name", 1, {120, 40, 320, 64}}, {"Agree", 1, {72, 42, 90, 60}},
+                         {"Name", 2, {300, 40, 500, 64}}, {"Agree", 2, {520, 42, 538, 60}},
+                         {"Name", 4, {72, 40, 272, 64}},  {"Agree", 4, {300, 42, 318, 60}}};
+  for (const double zoom : {0.0, 150.0}) {
+    if (zoom > 0) {
+      FViewer->ZoomTo(zoom);
+      QCoreApplication::processEvents();
+    }
+    const std::vector<TkwViewerFormWidget*> controls = Plugin()->GetControls();
+    ASSERT_EQ(controls.size(), std::size(cases));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const TCase& c = cases[i];
+      SCOPED_TRACE(std::string(c.Name) + " on page " + std::to_string(c.Page));
+      EXPECT_EQ(controls[i]->GetPageElement()->GetFieldName(), c.Name);
+      EXPECT_EQ(PageOf(*controls[i]), c.Page);
+      const TRect r = Plugin()->GetTransferedRect(c.Bounds, c.Page);
+      EXPECT_EQ(controls[i]->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    }
+  }
+}
+
+// Ticking or typing on one widget shows on every widget of the field at once, and the saved file has one value
+// with every kid's appearance state following it.
+TEST_F(MultiWidgetFormTest, AValueSetOnOneWidgetShowsOnAll) {
+  const std::vector<TkwCheckBoxFormWidget*> boxes = WidgetsOf<TkwCheckBoxFormWidget>("Agree");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(Ticks(), (std::vector<bool>{false, false, false}));
+  QTest::mouseClick(boxes[0], Qt::LeftButton);
+  EXPECT_EQ(Ticks(), (std::vector<bool>{true, true, true}));
+  const auto ticked = Saved("Agree");
+  if (ticked.second.empty()) GTEST_SKIP() << "qpdf did not run";
+  EXPECT_EQ(ticked.first, "/Yes");
+  EXPECT_EQ(ticked.second, (std::vector<QString>{"/Yes", "/Yes", "/Yes"}));
+  // Cleared on the last page, for all.
+  QTest::mouseClick(boxes[2], Qt::LeftButton);
+  EXPECT_EQ(Ticks(), (std::vector<bool>{false, false, false}));
+  const auto cleared = Saved("Agree");
+  EXPECT_EQ(cleared.first, "/Off");
+  EXPECT_EQ(cleared.second, (std::vector<QString>{"/Off", "/Off", "/Off"}));
+
+  const std::vector<TkwEditFormWidget*> names = WidgetsOf<TkwEditFormWidget>("Name");
+  ASSERT_EQ(names.size(), 3u);
+  names[1]->ActivateInput();
+  QTest::keyClicks(names[1]->GetInput(), "Zoe");
+  names[1]->InputExit();
+  EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Zoe", u"Zoe", u"Zoe"}));
+  // The next widget's input starts from the value.
+  names[2]->ActivateInput();
+  EXPECT_EQ(names[2]->GetInput()->toPlainText(), "Zoe");
+  names[2]->InputExit();
+  EXPECT_EQ(Saved("Name").first, "u:Zoe");
+}
+
+// Tab writes what was typed before it moves on (onto the check box beside, then onto the field's widget on
+// the next page), and the key's release does not send the focus back to the first widget; a click on another
+// widget writes it too.
+TEST_F(MultiWidgetFormTest, TabAndClicksKeepWhatWasTyped) {
+  const std::vector<TkwEditFormWidget*> names = WidgetsOf<TkwEditFormWidget>("Name");
+  ASSERT_EQ(names.size(), 3u);
+  QTest::mouseClick(names[0], Qt::LeftButton);
+  ASSERT_NE(names[0]->GetInput(), nullptr);
+  ASSERT_TRUE(names[0]->GetInput()->hasFocus());
+  QTest::keyClicks(names[0]->GetInput(), "Ann Lee");
+  QTest::keyClick(names[0]->GetInput(), Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
+  EXPECT_EQ(names[0]->GetPageElement()->GetValue(), "Ann Lee");
+  EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Ann Lee", u"Ann Lee", u"Ann Lee"}));
+  EXPECT_TRUE(names[0]->GetInput()->isHidden());
+  // From the focused check box on to the name on page 2, which goes on editing the value.
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 3);
+  ASSERT_NE(names[1]->GetInput(), nullptr);
+  EXPECT_EQ(names[1]->GetInput()->toPlainText(), "Ann Lee");
+  EXPECT_TRUE(names[1]->GetInput()->hasFocus());
+  QTest::keyClicks(names[1]->GetInput(), " Jr");
+  QTest::keyClick(names[1]->GetInput(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
+  EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Ann Lee Jr", u"Ann Lee Jr", u"Ann Lee Jr"}));
+  EXPECT_EQ(Saved("Name").first, "u:Ann Lee Jr");
+  // A click on the check box beside leaves the input as well.
+  QTest::mouseClick(names[2], Qt::LeftButton);
+  QTest::keyClicks(names[2]->GetInput(), "!");
+  QTest::mouseClick(WidgetsOf<TkwCheckBoxFormWidget>("Agree")[2], Qt::LeftButton);
+  EXPECT_TRUE(names[2]->GetInput()->isHidden());
+  EXPECT_EQ(Texts(), (std::vector<UnicodeString>{u"Ann Lee Jr!", u"Ann Lee Jr!", u"Ann Lee Jr!"}));
+}
+
+// Return ends the input of a single-line field with its text written, and a pasted line break becomes a
+// space there; a multi-line field takes both as line breaks.
+TEST_F(FormFillingTest, OnlyMultiLineFieldsTakeLineBreaks) {
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R]"),
+                        Field("Tx", "Line", "72 692 272 712", 3), Field("Tx", "Notes", "72 600 272 680", 3, "/Ff 4096")},
+                       "/AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) >>"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  struct TCase {
+    const char* Name;
+    const char* Written;
+  };
+  const TCase cases[] = {{"Line", "ab c d"}, {"Notes", "ab\nc\nd"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* widget = dynamic_cast<TkwEditFormWidget*>(Widget(c.Name));
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    TkwEditInput* input = widget->GetInput();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, "ab");
+    QApplication::clipboard()->setText(QStringLiteral("\nc\r\nd"));
+    input->paste();
+    QTest::keyClick(input, Qt::Key_Return);
+    const bool single = std::string(c.Name) == "Line";
+    // A single line is written and left at once; the memo goes on.
+    EXPECT_EQ(input->isHidden(), single);
+    if (!single) {
+      EXPECT_EQ(input->toPlainText(), "ab\nc\nd\n");
+      QTest::keyClick(input, Qt::Key_Backspace);
+      widget->InputExit();
+    }
+    EXPECT_EQ(widget->GetPageElement()->GetValue(), c.Written);
+  }
 }
 
 TEST_F(FormFillingTest, RealFormsGetAWidgetPerField) {
