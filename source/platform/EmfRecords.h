@@ -66,5 +66,9 @@ inline constexpr std::uint32_t AC_SRC_ALPHA = 1;
 // that one record; players that do not know the comment skip it and draw opaque. Text of opacity 0 is there to
 // be read, not seen.
 inline constexpr std::uint32_t kOpacityComment = 0x4F50574B;  // "KWPO"
+// Data of this library's own GDICOMMENT that the recorder may write before the opacity comment and the
+// EXTTEXTOUTW it belongs to: this identifier, the count of the text's characters, then per character its
+// glyph's own width (without the spacing after it) in the text record's logical units, 0 where not known.
+inline constexpr std::uint32_t kGlyphWidthsComment = 0x5747574B;  // "KWGW"
 
 }  // namespace kw::emr

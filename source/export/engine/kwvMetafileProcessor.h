@@ -274,6 +274,7 @@ class TkwMetafileProcessor {
   std::unordered_map<unsigned, char32_t> FGlyphCharacters;
   int FStripResource = -1;  // the resource the last strips joined into
   int FNextOpacity = 100;   // percent, for the next fill or stroke of a path or text (the recorder's opacity comment)
+  std::vector<double> FNextGlyphWidths;  // per character of the next text, its glyph's own width (the recorder's comment)
 };
 
 }  // namespace kw::writer
