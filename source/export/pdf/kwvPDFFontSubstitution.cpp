@@ -209,14 +209,12 @@ bool TkwMapFont::ShowsText(const Font& font, std::u16string_view text) {
 
 UnicodeString TkwMapFont::SubstituteByName(Font& font) {
   TkwFontNameParts parts = ParseFontName(font.GetName());
-  // A fixed pitch outweighs the name; a name that tells no kind, or only by a style word, leaves the kind to
-  // the font's pitch and family.
-  const std::uint8_t pitchAndFamily = font.GetPitchAndFamily();
-  const std::uint8_t family = pitchAndFamily & 0xF0;
-  if ((pitchAndFamily & 3) == TMPF_FIXED_PITCH) {
-    parts.Class = TkwFontClass::fcMono;
-  } else if (!parts.ClassKnown || parts.ClassByStyleWord) {
-    if (family == FF_MODERN) parts.Class = TkwFontClass::fcMono;
+  // A name that tells no kind, or only by a style word, leaves the kind to the font's pitch and family. A
+  // name that tells it outweighs them: writers set descriptor flags carelessly ("Arial" of fixed pitch).
+  if (!parts.ClassKnown || parts.ClassByStyleWord) {
+    const std::uint8_t pitchAndFamily = font.GetPitchAndFamily();
+    const std::uint8_t family = pitchAndFamily & 0xF0;
+    if ((pitchAndFamily & 3) == TMPF_FIXED_PITCH || family == FF_MODERN) parts.Class = TkwFontClass::fcMono;
     else if (family == FF_ROMAN) parts.Class = TkwFontClass::fcSerif;
     else if (family == FF_SWISS) parts.Class = TkwFontClass::fcSans;
   }

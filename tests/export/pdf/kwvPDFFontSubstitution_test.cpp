@@ -149,9 +149,9 @@ TEST(TkwMapFontTest, TrueTypeFontReplacement) {
   }
 }
 
-// The font's pitch and family (what a PDF font's descriptor and widths tell) beside its name: a fixed pitch
-// outweighs any name, a kind the name gives only by a style word ("Book", "Roman") gives way to the family,
-// and a name of a known kind keeps it.
+// The font's pitch and family (what a PDF font's descriptor and widths tell) beside its name: they give the
+// kind a name does not, and where the name gives it only by a style word ("Book", "Roman"); a name of a known
+// kind keeps it whatever they say (writers set descriptor flags carelessly).
 TEST(TkwMapFontTest, PitchAndFamilyDecideWhatTheNameLeavesOpen) {
   constexpr std::uint8_t kFixed = TMPF_FIXED_PITCH | FF_MODERN, kSans = 2 | FF_SWISS, kSerif = 2 | FF_ROMAN;
   struct TCase {
@@ -161,8 +161,9 @@ TEST(TkwMapFontTest, PitchAndFamilyDecideWhatTheNameLeavesOpen) {
   };
   const TCase cases[] = {
       {u"QXTypist", kFixed, u"Liberation Mono"},
-      {u"QXGrotesk", kFixed, u"Liberation Mono"},  // "grotesk" says sans; the pitch says otherwise
-      {u"QXGrotesk", kSerif, u"Liberation Sans"},
+      {u"Avenir-Book", kFixed, u"Liberation Mono"},
+      {u"QXGrotesk", kFixed, u"Liberation Sans"},  // "grotesk" says sans
+      {u"Constantia,Bold", kFixed, u"Liberation Serif"},
       {u"Avenir-Book", kSans, u"Liberation Sans"},
       {u"Avenir-Roman", kSans, u"Liberation Sans"},
       {u"Avenir-Book", 0, u"Liberation Serif"},
