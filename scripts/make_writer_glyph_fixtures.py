@@ -8,7 +8,8 @@ narrow.pdf      the same kinds of spacing in a TrueType font that is not embedde
                 fifths of its installed face's: a substitute is drawn at the source's widths
 faces.pdf       embedded TrueType subsets (of installed faces, renamed): a fixed-pitch face whose name tells
                 nothing and whose descriptor says only that it is symbolic, a sans face whose name ends in the
-                style word "Book", and an italic serif face shown letter by letter between upright words
+                style word "Book", and an italic serif face shown letter by letter between upright words and
+                as a word of letters set a little apart
 
 Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
 /usr/share/fonts. The cross-reference table is written with its offsets.
@@ -124,7 +125,9 @@ def faces():
                # D = log c + p log n: the italic letters in their font, the rest upright.
                "BT /F5 14 Tf 20 100 Td (D) Tj /F1 14 Tf 12 0 Td (= log) Tj /F5 14 Tf 36 0 Td (c) Tj "
                "/F1 14 Tf 9 0 Td (+) Tj /F5 14 Tf 12 0 Td (p) Tj /F1 14 Tf 9 0 Td (log) Tj /F5 14 Tf 23 0 Td (n) Tj ET "
-               "BT /F1 14 Tf 20 70 Td (Upright words for scale) Tj ET")
+               "BT /F1 14 Tf 20 70 Td (Upright words for scale) Tj ET "
+               # Italic letters set a little apart, as formulas set them: the letters keep their width.
+               "BT /F5 14 Tf 1.5 Tc 20 40 Td (pcnDpc) Tj 0 Tc ET")
     fonts = ["<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
              mono[0], book[0], italic[0]]

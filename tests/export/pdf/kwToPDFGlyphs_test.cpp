@@ -148,7 +148,8 @@ TEST_F(KwToPDFGlyphsTest, GlyphsSetApartStartWhereTheSourcesDo) {
 
 // Substitutes of the source's kind: a fixed-pitch program whose name tells nothing and whose descriptor
 // does not say so, a sans program whose name ends in "Book", and an italic serif shown letter by letter
-// between upright words, each letter at its size and place.
+// between upright words and as a word of letters set a little apart, each letter at its size, width and place
+// (not widened by the spacing).
 TEST_F(KwToPDFGlyphsTest, SubstitutesTakeTheSourcesKindOfFace) {
   const fs::path written = Write("faces.pdf");
   if (written.empty()) return;
