@@ -37,6 +37,9 @@ struct DeviceText {
   const Path* Outline = nullptr;
   std::function<TRectF(const Matrix&)> OutlineBounds;
   std::function<bool(const Matrix&, TRectF&)> OutlineBox;
+  // Per character, its glyph's own width along x without the spacing set after it (0 where not known);
+  // empty when none is known.
+  std::span<const double> Widths;
 };
 
 // Receives resolved drawing: paths, pens and brushes in a space that the current transform maps to the

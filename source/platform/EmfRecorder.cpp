@@ -450,6 +450,15 @@ bool EmfRecorder::DrawText(const DeviceText& text) {
   const std::int32_t baseline = position(text.Origin.Y * kSub);
   TRect box{std::min(start, placed), baseline - ToInt(std::abs(height)), std::max(start, placed),
             baseline + ToInt(std::abs(height) / 4)};
+  if (text.Widths.size() == text.Text.size()) {
+    Begin(emr::GDICOMMENT);
+    Put32(FBytes, std::uint32_t(8 + 4 * text.Widths.size()));
+    Put32(FBytes, emr::kGlyphWidthsComment);
+    Put32(FBytes, std::uint32_t(text.Widths.size()));
+    for (const double width : text.Widths)
+      Put32(FBytes, std::uint32_t(std::clamp(ToInt(width * kSub), 0, 1 << 30)));
+    End();
+  }
   WriteOpacity(text.Color);
   Begin(emr::EXTTEXTOUTW);
   for (int v : {box.Left, box.Top, box.Right, box.Bottom}) Put32(FBytes, std::uint32_t(v));

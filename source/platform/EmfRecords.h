@@ -69,5 +69,9 @@ inline constexpr std::uint32_t kOpacityComment = 0x4F50574B;  // "KWPO"
 // The same for a FILLPATH or STROKEPATH drawn in a blend mode other than Normal: this identifier, then the
 // mode (kw::BlendMode) as a 32-bit value. Players that do not know it draw the record covering what is beneath.
 inline constexpr std::uint32_t kBlendComment = 0x4D42574B;  // "KWBM"
+// Data of this library's own GDICOMMENT that the recorder may write before the opacity comment and the
+// EXTTEXTOUTW it belongs to: this identifier, the count of the text's characters, then per character its
+// glyph's own width (without the spacing after it) in the text record's logical units, 0 where not known.
+inline constexpr std::uint32_t kGlyphWidthsComment = 0x5747574B;  // "KWGW"
 
 }  // namespace kw::emr

@@ -36,6 +36,9 @@ struct GlyphText {
   // Written top to bottom: the outline's origin is where the glyph hangs from, and Advance runs down the
   // outline's y.
   bool Vertical = false;
+  // The glyph's own width in the outline's space, without the spacing set after it (Advance less character
+  // and word spacing and moves); 0 when not known.
+  double Width = 0;
 };
 
 // Token of a saved graphics state; 0 is never handed out.

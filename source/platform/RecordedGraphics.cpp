@@ -234,6 +234,7 @@ class DeviceSink {
   Matrix FRunInverse;
   std::u16string FRunText;
   std::vector<double> FRunAdvances;
+  std::vector<double> FRunWidths;  // each character's share of its glyph's own width; 0 where not known
   std::vector<RunGlyph> FRunGlyphs;
   double FRunPen = 0;
   bool FRunBold = false;
@@ -282,6 +283,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     if (gap > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
       FRunText += u' ';
       FRunAdvances.push_back(gap);
+      FRunWidths.push_back(0);
     } else {
       FRunAdvances.back() += gap;
     }
@@ -302,9 +304,11 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   }
   // The glyph's advance is shared by the characters it shows (a ligature shows several).
   const double share = text.Advance / double(text.Text.size());
+  const double widthShare = text.Width / double(text.Text.size());
   for (char16_t unit : text.Text) {
     FRunText += unit;
     FRunAdvances.push_back(share);
+    FRunWidths.push_back(widthShare);
   }
   FRunPen = at.X + text.Advance;
   FLastGlyphStart = at.X;
@@ -332,6 +336,7 @@ void DeviceSink::Flush() {
   if (IsRightToLeftText(FRunText)) {
     std::reverse(FRunText.begin(), FRunText.end());
     std::reverse(FRunAdvances.begin(), FRunAdvances.end());
+    std::reverse(FRunWidths.begin(), FRunWidths.end());
   }
   Path outlines;
   for (const RunGlyph& g : FRunGlyphs) {
@@ -348,9 +353,12 @@ void DeviceSink::Flush() {
   if (FRunItalic) style.Include(FontStyle::Italic);
   font.SetStyle(style);
   font.SetPitchAndFamily(FRunPitchAndFamily);
+  // The glyphs' own widths go along only where some are known.
+  const bool widthsKnown = std::any_of(FRunWidths.begin(), FRunWidths.end(), [](double w) { return w > 0; });
   const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor,
                        FRunVertical ? Matrix(0, 1, -1, 0, 0, 0) * FRunPlace : FRunPlace,
-                       outlines.GetPointCount() > 0 ? &outlines : nullptr, {}, {}};
+                       outlines.GetPointCount() > 0 ? &outlines : nullptr, {}, {},
+                       widthsKnown ? std::span<const double>(FRunWidths) : std::span<const double>()};
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
     for (const RunGlyph& g : FRunGlyphs)
@@ -358,6 +366,7 @@ void DeviceSink::Flush() {
   }
   FRunText.clear();
   FRunAdvances.clear();
+  FRunWidths.clear();
   FRunGlyphs.clear();
 }
 
@@ -511,7 +520,8 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
                              (traits & kTraitBold) != 0,
                              (traits & kTraitItalic) != 0,
                              std::uint8_t(traits & 0xFF),
-                             (traits & kTraitVertical) != 0};
+                             (traits & kTraitVertical) != 0,
+                             t.Width};
         sink.TextGlyph(FBrushes[c.Resource], outline, d.Place, text, hashes[d.Outline]);
         break;
       }
@@ -704,7 +714,8 @@ void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, co
   FTarget.FTextUnits.insert(FTarget.FTextUnits.end(), text.Text.begin(), text.Text.end());
   FTarget.FTextGlyphs.push_back({command.Arg, first, std::uint32_t(text.Text.size()), FLastFont,
                                  text.EmSize > 0 && std::isfinite(text.EmSize) ? text.EmSize : 1000,
-                                 std::isfinite(text.Advance) ? text.Advance : 0});
+                                 std::isfinite(text.Advance) ? text.Advance : 0,
+                                 std::isfinite(text.Width) && text.Width > 0 ? text.Width : 0});
   command.Kind = RecordedGraphics::Op::FillGlyphText;
   command.Arg = std::uint32_t(FTarget.FTextGlyphs.size() - 1);
 }

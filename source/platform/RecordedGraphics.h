@@ -108,7 +108,7 @@ class RecordedGraphics {
     Matrix Place;
   };
   // A glyph with its text: the glyph draw, its characters in FTextUnits, its font in FFontNames, the em of the
-  // outline's space and the advance in it.
+  // outline's space, the advance in it and the glyph's own width (0: not known).
   struct TextGlyph {
     std::uint32_t Glyph;
     std::uint32_t TextFirst;
@@ -116,6 +116,7 @@ class RecordedGraphics {
     std::uint32_t Font;
     double EmSize;
     double Advance;
+    double Width = 0;
   };
 
   struct PlayState;

@@ -16,7 +16,8 @@
 //           u32 n, n font names: u32 units, UTF-16 units                                 (version 3 on)
 //           n u16 font traits: pitch-and-family byte, 0x100 bold, 0x200 italic          (version 4 on)
 //           u32 n, n text units (UTF-16); u32 n, n text glyphs: u32 glyph draw, u32 first unit,
-//                              u32 units, u32 font, real em, real advance              (version 3 on)
+//                              u32 units, u32 font, real em, real advance              (version 3 on),
+//                              real width                                              (version 5 on)
 //           u32 n, n commands: u8 op, then per op: u32 matrix | u32 token | u8 combine mode, u32 path |
 //                              nothing | u8 mode | u32 colour | u32 brush or pen, u32 path | u32 image draw |
 //                              u32 brush, u32 glyph draw
@@ -282,7 +283,7 @@ Brush ReadBrush(BodyReader& r) {
 std::size_t RecordedGraphics::WrittenSize() const noexcept {
   std::size_t size = 32 + 8 * 4 + FMatrices.size() * 48 + FPaths.size() * 5 + FPoints.size() * 17 +
                      FImageDraws.size() * 92 + FGlyphDraws.size() * 52 + FCommands.size() * 9 +
-                     FTextGlyphs.size() * 32 + FTextUnits.size() * 2 + 12;
+                     FTextGlyphs.size() * 40 + FTextUnits.size() * 2 + 12;
   for (const std::u16string& name : FFontNames) size += 6 + name.size() * 2;
   for (const Pen& p : FPens) size += 36 + p.GetDashPattern().size() * 8;
   for (const Brush& b : FBrushes) {
@@ -342,6 +343,7 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
     PutU32(out, t.Font);
     PutReal(out, t.EmSize);
     PutReal(out, t.Advance);
+    PutReal(out, t.Width);
   }
   PutCount(out, FCommands.size());
   for (const Command& c : FCommands) {
@@ -396,6 +398,7 @@ static void ReadTextGlyphsInto(Reader& r, std::uint16_t version, std::vector<std
     t.EmSize = r.Real();
     if (!(t.EmSize > 0)) r.Fail(kMsgInvalidRecordedGraphics);
     t.Advance = r.Real();
+    if (version >= 5) t.Width = std::max(0.0, r.Real());
   }
 }
 

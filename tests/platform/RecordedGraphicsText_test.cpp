@@ -323,6 +323,42 @@ TEST(RecordedGraphicsTextTest, FaceTraitsReachTheMetafileFont) {
   EXPECT_EQ(traits[1], (std::array<std::uint32_t, 3>{400, 0, 0}));
 }
 
+// The glyphs' own widths (advances less the spacing set after them) go with their glyphs into the
+// recording, through serialising, and into the metafile as the comment before the text, in the record's
+// units (sixteenths): a glyph whose width is not known has 0; a run without any known width has no comment.
+TEST(RecordedGraphicsTextTest, GlyphWidthsReachTheMetafileBesideTheAdvances) {
+  const auto widthsOf = [](const std::vector<double>& widths) {
+    RecordedGraphics recording(TRectF{0, 0, 120, 60});
+    {
+      GraphicsRecorder recorder(recording);
+      const Path outline = Outline();
+      for (std::size_t i = 0; i < widths.size(); ++i) {
+        GlyphText text{u"A", u"F1", 1000, 900};
+        text.Width = widths[i];
+        recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 10 + 9.0 * double(i), 20), text);
+      }
+    }
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      Reloaded(recording).Replay(*canvas, Matrix());
+    }
+    std::vector<std::vector<std::uint32_t>> comments;
+    EmfReader reader(metafile.GetBytes());
+    EmfRecord record;
+    while (reader.Next(record)) {
+      const EmfRecordView v(record.Data);
+      if (record.Type != emr::GDICOMMENT || v.U32(12) != emr::kGlyphWidthsComment) continue;
+      comments.emplace_back();
+      for (std::uint32_t i = 0; i < v.U32(16); ++i) comments.back().push_back(v.U32(20 + 4 * i));
+    }
+    return comments;
+  };
+  using TWidths = std::vector<std::vector<std::uint32_t>>;
+  EXPECT_EQ(widthsOf({600, 600, 0}), (TWidths{{9600, 9600, 0}}));
+  EXPECT_EQ(widthsOf({0, 0}), TWidths{});
+}
+
 // A blank drawn between words as a glyph without outline (a space narrower than any gap that reads as a
 // word break) reaches the metafile as the blank it is, once, also beside a gap wide enough on its own; it
 // draws nothing.

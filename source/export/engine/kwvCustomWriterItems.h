@@ -103,6 +103,9 @@ class TkwTextItem : public TkwDocumentItem {
   // The advance of each character; empty when not given.
   std::vector<double>& GetCharSpaceArray() noexcept { return FCharSpaceArray; }
   const std::vector<double>& GetCharSpaceArray() const noexcept { return FCharSpaceArray; }
+  // Beside the advances, each character's glyph width without the spacing set after it; empty when not given.
+  std::vector<double>& GetCharWidthArray() noexcept { return FCharWidthArray; }
+  const std::vector<double>& GetCharWidthArray() const noexcept { return FCharWidthArray; }
   // Metafile text under a scaling or turning transform, as drawn: the em height in pixels with its
   // fraction (0: the font's height stands), the glyphs' width against their height, and the baseline's
   // angle in degrees, counter-clockwise.
@@ -131,6 +134,7 @@ class TkwTextItem : public TkwDocumentItem {
   bool FIsWideString = false;
   TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
   std::vector<double> FCharSpaceArray;
+  std::vector<double> FCharWidthArray;
   double FEmHeight = 0;
   double FHorizontalScale = 1;
   double FExactAngle = 0;

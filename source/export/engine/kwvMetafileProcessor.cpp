@@ -294,6 +294,15 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
         FNextOpacity = RoundInt(std::min<std::uint32_t>(v.U32(16), 255) * 100 / 255.0);
       if (v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kBlendComment && v.U32(16) < kBlendModeCount)
         FNextBlendMode = BlendMode(v.U32(16));
+      // The recorder's glyph widths for the next text.
+      if (v.Has(8, 12) && v.U32(8) >= 8 && v.U32(12) == emr::kGlyphWidthsComment) {
+        const std::uint32_t count = v.U32(16);
+        FNextGlyphWidths.clear();
+        if (count <= (v.U32(8) - 8) / 4 && v.Has(20, std::size_t(count) * 4)) {
+          FNextGlyphWidths.resize(count);
+          for (std::uint32_t i = 0; i < count; ++i) FNextGlyphWidths[i] = v.I32(20 + 4 * std::size_t(i));
+        }
+      }
       return true;
     default:
       return false;

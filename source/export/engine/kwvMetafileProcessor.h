@@ -275,6 +275,7 @@ class TkwMetafileProcessor {
   int FStripResource = -1;  // the resource the last strips joined into
   int FNextOpacity = 100;   // percent, for the next fill or stroke of a path or text (the recorder's opacity comment)
   BlendMode FNextBlendMode = BlendMode::Normal;  // for the next fill or stroke of a path (the blend comment)
+  std::vector<double> FNextGlyphWidths;  // per character of the next text, its glyph's own width (the recorder's comment)
 };
 
 }  // namespace kw::writer

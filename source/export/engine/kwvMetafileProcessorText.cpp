@@ -24,12 +24,13 @@ bool IsUndefinedAnsi(char32_t c) noexcept {
   return std::find(std::begin(kUndefinedAnsi), std::end(kUndefinedAnsi), c) != std::end(kUndefinedAnsi);
 }
 
-// Characters writers cannot show go, and their advances with them.
-void RemoveUndefinedAnsiChars(UnicodeString& text, std::vector<double>& spacing) {
+// Characters writers cannot show go, and their advances and widths with them.
+void RemoveUndefinedAnsiChars(UnicodeString& text, std::vector<double>& spacing, std::vector<double>& widths) {
   for (std::size_t i = text.size(); i-- > 0;) {
     if (!IsUndefinedAnsi(text[i])) continue;
     text.erase(i, 1);
     if (i < spacing.size()) spacing.erase(spacing.begin() + std::ptrdiff_t(i));
+    if (i < widths.size()) widths.erase(widths.begin() + std::ptrdiff_t(i));
   }
 }
 
@@ -199,6 +200,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
   if (type != emr::EXTTEXTOUTA && type != emr::EXTTEXTOUTW) return false;
   // The opacity comment just before the record holds for this text only.
   const int opacity = std::exchange(FNextOpacity, 100);
+  std::vector<double> glyphWidths = std::exchange(FNextGlyphWidths, {});
   if (!FProcessText || !v.Has(8, 68)) return true;
   const bool wideRecord = type == emr::EXTTEXTOUTW;
   const TPoint reference = v.Point(36);
@@ -243,6 +245,8 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     dx.resize(count);
     for (std::size_t i = 0; i < count; ++i) dx[i] = v.I32(offDx + 4 * i * (pdy ? 2 : 1));
   }
+  // The glyphs' own widths go along with the advances they belong to.
+  if (dx.empty() || glyphWidths.size() != count) glyphWidths.clear();
   // The font's logical height is read under the transform of the moment the text is drawn: a font made
   // once serves text of every size the transform gives it.
   Font font = FCurrentFont;
@@ -253,6 +257,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
 
   UnicodeString text;
   std::vector<double> spacing;
+  std::vector<double> widths;
   text.reserve(count);
   if (!dx.empty()) spacing.reserve(count);
   bool wide = false;
@@ -262,6 +267,10 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     double sum = 0;
     for (std::size_t k = from; k < from + n && k < dx.size(); ++k) sum += dx[k];
     spacing.push_back(sum);
+    if (glyphWidths.empty()) return;
+    sum = 0;
+    for (std::size_t k = from; k < from + n && k < glyphWidths.size(); ++k) sum += glyphWidths[k];
+    widths.push_back(sum);
   };
   if (glyphs) {
     // Glyph indices name glyphs of the font: back to the characters that reach them.
@@ -274,6 +283,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
         keep(char16_t(0xD800 + (c >> 10)), i, 1);
         text.push_back(char16_t(0xDC00 + (c & 0x3FF)));
         if (!dx.empty()) spacing.push_back(0);
+        if (!glyphWidths.empty()) widths.push_back(0);
       } else {
         keep(char16_t(ch), i, 1);
       }
@@ -293,16 +303,18 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     // Bytes in the code page of the font's character set.
     const int codePage = CharsetToCodePage(font.GetCharset());
     std::string bytes;
-    std::vector<double> byteDx;
+    std::vector<double> byteDx, byteWidths;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t b = v.U8(offString + i);
       if (b == 0 || (codePage == 1252 && IsUndefinedAnsi(b))) continue;
       bytes.push_back(char(b));
       if (!dx.empty()) byteDx.push_back(dx[i]);
+      if (!glyphWidths.empty()) byteWidths.push_back(glyphWidths[i]);
     }
     std::vector<std::uint8_t> unitBytes;
     const UnicodeString decoded = CodePageToUnicode(codePage, bytes, &unitBytes);
     dx = std::move(byteDx);
+    glyphWidths = std::move(byteWidths);
     std::size_t at = 0;
     for (std::size_t u = 0; u < decoded.size(); ++u) {
       const std::size_t n = u < unitBytes.size() ? unitBytes[u] : 1;
@@ -310,7 +322,7 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
       at += n;
     }
   }
-  if (!wide) RemoveUndefinedAnsiChars(text, spacing);
+  if (!wide) RemoveUndefinedAnsiChars(text, spacing, widths);
   if (text.empty()) return true;
 
   auto item = std::make_shared<TkwTextItem>();
@@ -327,6 +339,10 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     width += s;
   }
   item->GetCharSpaceArray() = spacing;
+  if (widths.size() == spacing.size()) {
+    for (double& w : widths) w *= advanceScale;
+    item->GetCharWidthArray() = std::move(widths);
+  }
 
   const bool updateCP = FTextAlignment.Contains(A::TA_UPDATECP) && CombineCharsToSentence;
   TkwPoint at = updateCP ? LogicalToPage(FCurrentPathPoint.X, FCurrentPathPoint.Y)

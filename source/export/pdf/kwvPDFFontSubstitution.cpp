@@ -39,12 +39,15 @@ constexpr std::u16string_view kSansWords[] = {u"sans", u"gothic", u"helvet", u"a
                                               u"lucida", u"avant", u"grotesk", u"swiss", u"dejavusans", u"roboto",
                                               u"opensans", u"source sans", u"sourcesans", u"noto sans", u"notosans"};
 constexpr std::u16string_view kSerifWords[] = {
-    u"times",    u"roman",     u"serif",   u"georgia", u"garamond", u"palatino", u"palladio", u"book",
+    u"times",    u"serif",   u"georgia", u"garamond", u"palatino", u"palladio",
     u"minion",   u"cambria",   u"century", u"bodoni",  u"caslon",   u"baskerville", u"utopia", u"charter",
     u"mincho",   u"song",      u"ming",    u"dutch",   u"tiro",     u"stix",     u"didot",   u"sabon",
     u"goudy",    u"constantia", u"termes", u"pagella", u"bembo",    u"perpetua", u"plantin", u"janson",
     u"warnock",  u"cochin",    u"antiqua", u"elzevir", u"schoolbook", u"bookman", u"nimbusrom", u"nimbus rom",
     u"lmroman",  u"cmu serif", u"libertine", u"linux libertine", u"charis", u"gentium", u"cheltenham"};
+// Style words that serif families use more often than others ("Roman", "Book"), yet sans families too
+// ("Avenir-Book"): they tell the kind only where the font's descriptor does not.
+constexpr std::u16string_view kSerifStyleWords[] = {u"roman", u"book"};
 
 bool HasAny(std::u16string_view text, std::span<const std::u16string_view> words) noexcept {
   return std::any_of(words.begin(), words.end(), [&](std::u16string_view w) { return Contains(text, w); });
@@ -116,6 +119,9 @@ TkwFontNameParts ParseFontName(std::u16string_view name) {
     parts.Class = TkwFontClass::fcSans;
   } else if (HasAny(lower, kSerifWords)) {
     parts.Class = TkwFontClass::fcSerif;
+  } else if (HasAny(lower, kSerifStyleWords)) {
+    parts.Class = TkwFontClass::fcSerif;
+    parts.ClassByStyleWord = true;
   } else {
     parts.ClassKnown = false;
   }
@@ -203,12 +209,14 @@ bool TkwMapFont::ShowsText(const Font& font, std::u16string_view text) {
 
 UnicodeString TkwMapFont::SubstituteByName(Font& font) {
   TkwFontNameParts parts = ParseFontName(font.GetName());
-  // A name that tells no kind leaves it to the font's pitch and family.
-  if (!parts.ClassKnown) {
+  // A name that tells no kind, or only by a style word, leaves the kind to the font's pitch and family. A
+  // name that tells it outweighs them: writers set descriptor flags carelessly ("Arial" of fixed pitch).
+  if (!parts.ClassKnown || parts.ClassByStyleWord) {
     const std::uint8_t pitchAndFamily = font.GetPitchAndFamily();
     const std::uint8_t family = pitchAndFamily & 0xF0;
-    if ((pitchAndFamily & 3) == 1 || family == FF_MODERN) parts.Class = TkwFontClass::fcMono;
+    if ((pitchAndFamily & 3) == TMPF_FIXED_PITCH || family == FF_MODERN) parts.Class = TkwFontClass::fcMono;
     else if (family == FF_ROMAN) parts.Class = TkwFontClass::fcSerif;
+    else if (family == FF_SWISS) parts.Class = TkwFontClass::fcSans;
   }
   FontStyles style = font.GetStyle();
   if (parts.Bold) style.Include(FontStyle::Bold);

@@ -43,6 +43,7 @@ struct TkwFontNameParts {
   bool Italic = false;
   TkwFontClass Class = TkwFontClass::fcSans;
   bool ClassKnown = false;  // the name told the kind; else Class is the default
+  bool ClassByStyleWord = false;  // told only by a style word that families of other kinds use too
 };
 [[nodiscard]] TkwFontNameParts ParseFontName(std::u16string_view name);
 

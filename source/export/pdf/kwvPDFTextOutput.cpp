@@ -219,6 +219,89 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
   return fitted;
 }
 
+// As FitRun, for a run whose source glyphs' own widths are known (sources: per unit, pixels; 0 where not
+// known): the scale fits the substitute's widths to them, so the spacing the source set between glyphs
+// (character and word spacing, moves, glyphs placed one by one) stays spacing, and every unit starts where
+// the source's started. Two limits keep the text reading as the source's: a word still starts at least a
+// tenth of the em after the last glyph drawn, and inside a word whose glyphs the source set closer than a
+// tenth of the em a glyph much narrower than the source's opens no gap of a tenth of the em.
+TFittedRun PlaceRun(const std::vector<double>& widths, const std::vector<double>& advances,
+                    const std::vector<double>& sources, const std::vector<bool>& blanks,
+                    const std::vector<std::string>& codes, double size, double mult, std::string_view open,
+                    std::string_view close, const std::vector<UnicodeString>& actual = {}) {
+  TFittedRun fitted;
+  double substitute = 0, source = 0;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (blanks[k] || !(sources[k] > 0)) continue;
+    substitute += widths[k];
+    source += sources[k];
+  }
+  if (substitute > 0 && source > 0) fitted.Scale = std::clamp(source / substitute, 0.25, 4.0);
+  const double em = size / mult;  // pixels
+  double pen = 0;
+  double inkEnd = 0;  // where the last glyph that is not a blank ends
+  double sourceInkEnd = 0;
+  bool inString = false, inked = false;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    double drift = fitted.Advance - pen;
+    if (k > 0 && inked && !blanks[k]) {
+      if (blanks[k - 1]) {
+        drift = std::max(drift, inkEnd + em / 10 - pen);
+      } else if (const double sourceGap = fitted.Advance - sourceInkEnd; sources[k - 1] > 0 && sourceGap < em / 10) {
+        drift = std::min(drift, inkEnd + std::max(sourceGap, em / 12) - pen);
+      }
+    }
+    if (k > 0 && size > 0 && std::abs(drift) >= 1e-4) {
+      const std::string move = TkwCustomPDFEngine::FloatToPDFStr(-drift * mult / (size * fitted.Scale) * 1000.0);
+      // A move that rounds to nothing is left out.
+      if (move.find_first_not_of("-0.") != std::string::npos) {
+        if (inString) fitted.Show += close;
+        inString = false;
+        fitted.Show += move;
+      }
+      pen += drift;
+    }
+    const bool spanned = k < actual.size() && !actual[k].empty();
+    if (spanned) {
+      if (inString) fitted.Show += close;
+      inString = false;
+      fitted.Show += "] TJ " + ActualTextSpan(actual[k]) + "[";
+    }
+    if (!inString) fitted.Show += open;
+    inString = true;
+    fitted.Show += codes[k];
+    if (spanned) {
+      fitted.Show += close;
+      inString = false;
+      fitted.Show += "] TJ EMC [";
+    }
+    pen += widths[k] * fitted.Scale;
+    if (!blanks[k]) {
+      inkEnd = pen;
+      sourceInkEnd = fitted.Advance + (sources[k] > 0 ? sources[k] : widths[k] * fitted.Scale);
+      inked = true;
+    }
+    fitted.Advance += advances[k];
+  }
+  if (inString) fitted.Show += close;
+  return fitted;
+}
+
+// Per unit of a run, the source glyphs' own widths from the item's (the sum over a unit's characters); empty
+// when the item has none.
+std::vector<double> SourceWidths(const TkwTextItem& item, std::size_t start, std::size_t length,
+                                 const TkwWordArray* clusters, std::size_t units) {
+  const std::vector<double>& all = item.GetCharWidthArray();
+  if (all.size() != item.GetCharSpaceArray().size() || all.size() < start + length || units == 0) return {};
+  std::vector<double> widths(units, 0);
+  for (std::size_t j = 0; j < length; ++j) {
+    const std::size_t unit = clusters == nullptr ? j : j < clusters->size() ? std::min<std::size_t>((*clusters)[j], units - 1) : 0;
+    if (unit < units) widths[unit] += all[start + j];
+  }
+  if (std::none_of(widths.begin(), widths.end(), [](double w) { return w > 0; })) return {};
+  return widths;
+}
+
 }  // namespace
 
 // --- Lines and runs ---
@@ -566,7 +649,16 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       codes.back() += Hex4(glyphs[m].FID);
       if (missing.SpanOf[m] == std::ptrdiff_t(m)) actual.back() += missing.Texts[m];
     }
-    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, diagonal, "<", ">", actual);
+    std::vector<double> sources = SourceWidths(item, start, T.size(), &clusters, glyphs.size());
+    if (!sources.empty()) {
+      std::vector<double> perUnit;
+      for (std::size_t m = 0; m < glyphs.size(); ++m)
+        if (startsCluster[m]) perUnit.push_back(sources[m]);
+      sources = std::move(perUnit);
+    }
+    const TFittedRun fitted =
+        sources.empty() ? FitRun(widths, advances, blanks, codes, size, mult, diagonal, "<", ">", actual)
+                        : PlaceRun(widths, advances, sources, blanks, codes, size, mult, "<", ">", actual);
     show = WithoutEmptyArrays("[" + fitted.Show + "] TJ");
     horizontalScale = fitted.Scale;
     advance = fitted.Advance;
@@ -628,7 +720,10 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
       blanks.push_back(c == u' ');
       codes.push_back(EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))));
     }
-    const TFittedRun fitted = FitRun(widths, advances, blanks, codes, size, mult, diagonal, "(", ")");
+    const std::vector<double> sources = SourceWidths(item, start, T.size(), nullptr, T.size());
+    const TFittedRun fitted = sources.empty()
+                                  ? FitRun(widths, advances, blanks, codes, size, mult, diagonal, "(", ")")
+                                  : PlaceRun(widths, advances, sources, blanks, codes, size, mult, "(", ")");
     show = "[" + fitted.Show + "] TJ";
     horizontalScale = fitted.Scale;
     advance = fitted.Advance;

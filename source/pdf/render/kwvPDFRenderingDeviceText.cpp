@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include "Fonts.h"
 #include "PathGlyphSink.h"
@@ -193,6 +195,30 @@ std::vector<int> TrueTypeCodeGlyphs(TkwFontProcessor& processor, const TkwPD8bit
     glyphs[code] = static_cast<int>(glyph);
   }
   return glyphs;
+}
+
+// Whether a simple font's widths are a fixed-pitch face's: it has a narrow letter and a wide one, and every
+// glyph it gives a width is as wide. Writers often leave the descriptor's fixed-pitch flag unset.
+bool HasFixedPitchWidths(const TkwPDFont& font) {
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  if (simple == nullptr) return false;
+  static const std::string_view kNarrow[] = {"i", "l", "I", "j", "period", "comma", "exclam", "colon"};
+  static const std::string_view kWide[] = {"m", "M", "W", "w", "at"};
+  const auto named = [](const AnsiString& name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), std::string_view(name)) != names.end();
+  };
+  double pitch = 0;
+  bool narrow = false, wide = false;
+  for (std::size_t code = 0; code < 256; ++code) {
+    const double width = simple->GetWidth(static_cast<std::uint32_t>(code));
+    if (!(width > 0)) continue;
+    if (pitch > 0 && std::abs(width - pitch) > pitch * 1e-3) return false;
+    pitch = width;
+    const AnsiString& name = CodeName(*simple, code);
+    narrow = narrow || named(name, kNarrow);
+    wide = wide || named(name, kWide);
+  }
+  return narrow && wide;
 }
 
 }  // namespace
@@ -599,7 +625,7 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
       FTextFontItalic = FTextFontItalic || PDNumberValue(descriptor->LookUp("ItalicAngle")) != 0;
       const auto flags = static_cast<std::uint32_t>(PDNumberValue(descriptor->LookUp("Flags")));
       constexpr std::uint8_t kVariablePitch = 2;
-      if (flags & kDescriptorFixedPitch)
+      if ((flags & kDescriptorFixedPitch) || HasFixedPitchWidths(font))
         FTextFontPitchAndFamily = TMPF_FIXED_PITCH | FF_MODERN;
       else if (flags & kDescriptorScript)
         FTextFontPitchAndFamily = kVariablePitch | FF_SCRIPT;
@@ -620,9 +646,12 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
   }
   if (shape && seen && glyph.GetPointCount() > 0) FGraphics->FillGlyph(brush, glyph, place);
   if ((shape || !seen) && text.empty()) return;
+  // The glyph's own width, without the character and word spacing and moves its advance holds.
+  const double width = vertical ? 0 : state.GetCurCharW() * FTextFont->EmSize / state.GetFontSize();
   FGraphics->FillGlyphText(shape ? Brush(brush.GetColor() & 0x00FFFFFFu) : brush, glyph, place,
                            GlyphText{text, fontName, FTextFont->EmSize, step, FTextFontBold,
-                                     FTextFontItalic, FTextFontPitchAndFamily, vertical});
+                                     FTextFontItalic, FTextFontPitchAndFamily, vertical,
+                                     std::isfinite(width) && width > 0 ? width : 0});
 }
 
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double dy,

@@ -149,6 +149,37 @@ TEST(TkwMapFontTest, TrueTypeFontReplacement) {
   }
 }
 
+// The font's pitch and family (what a PDF font's descriptor and widths tell) beside its name: they give the
+// kind a name does not, and where the name gives it only by a style word ("Book", "Roman"); a name of a known
+// kind keeps it whatever they say (writers set descriptor flags carelessly).
+TEST(TkwMapFontTest, PitchAndFamilyDecideWhatTheNameLeavesOpen) {
+  constexpr std::uint8_t kFixed = TMPF_FIXED_PITCH | FF_MODERN, kSans = 2 | FF_SWISS, kSerif = 2 | FF_ROMAN;
+  struct TCase {
+    std::u16string_view Requested;
+    std::uint8_t PitchAndFamily;
+    std::u16string_view Expected;
+  };
+  const TCase cases[] = {
+      {u"QXTypist", kFixed, u"Liberation Mono"},
+      {u"Avenir-Book", kFixed, u"Liberation Mono"},
+      {u"QXGrotesk", kFixed, u"Liberation Sans"},  // "grotesk" says sans
+      {u"Constantia,Bold", kFixed, u"Liberation Serif"},
+      {u"Avenir-Book", kSans, u"Liberation Sans"},
+      {u"Avenir-Roman", kSans, u"Liberation Sans"},
+      {u"Avenir-Book", 0, u"Liberation Serif"},
+      {u"Avenir-Book", kSerif, u"Liberation Serif"},
+      {u"CenturySchoolbook", kSans, u"Liberation Serif"},
+      {u"Garamond-Book", kSans, u"Liberation Serif"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Requested) + " " + std::to_string(c.PitchAndFamily));
+    TkwMapFont mapFont;
+    Font font = MakeFont(c.Requested);
+    font.SetPitchAndFamily(c.PitchAndFamily);
+    EXPECT_EQ(mapFont.GetTrueTypeFont(u"abc", font).GetName(), c.Expected);
+  }
+}
+
 TEST(TkwMapFontTest, ReplacementIsRemembered) {
   TkwMapFont mapFont;
   Font hebrew = MakeFont(u"No Such Family Qz");

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Writes the one-page PDFs of tests/data/pdf/writer_glyphs, which kw_to_pdf writes again as new PDFs: glyphs
+whose places and faces must come through.
+
+spacing.pdf     Helvetica set apart: letters spaced by Tc, words by Tw, letters moved apart by TJ offsets
+                inside a word, and a line placed glyph by glyph, each by its own Td
+narrow.pdf      the same kinds of spacing in a TrueType font that is not embedded and whose widths are four
+                fifths of its installed face's: a substitute is drawn at the source's widths
+faces.pdf       embedded TrueType subsets (of installed faces, renamed): a fixed-pitch face whose name tells
+                nothing and whose descriptor says only that it is symbolic, a sans face whose name ends in the
+                style word "Book", and an italic serif face shown letter by letter between upright words and
+                as a word of letters set a little apart
+
+Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
+/usr/share/fonts. The cross-reference table is written with its offsets.
+
+usage: make_writer_placement_fixtures.py [OUT_DIR]
+"""
+import io
+import os
+import sys
+import zlib
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "writer_glyphs")
+FONTS = "/usr/share/fonts/truetype/liberation2"
+
+
+def stream(dictionary, data):
+    return b"<< %s /Length %d >>\nstream\n" % (dictionary.encode(), len(data)) + data + b"\nendstream"
+
+
+def write_pdf(objects):
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + (body if isinstance(body, bytes) else body.encode()) + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def page(fonts, content, extra=()):
+    """fonts: the font dictionaries as /F1, /F2, ... numbered from 5; extra: objects after them."""
+    names = " ".join("/F%d %d 0 R" % (i + 1, 5 + i) for i in range(len(fonts)))
+    return write_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << %s >> >> >>"
+        % names,
+        stream("", content.encode()),
+    ] + list(fonts) + list(extra))
+
+
+def subset_program(path, text):
+    """The face's glyphs for the characters of text (and the space), as a TrueType program with its widths
+    per WinAnsi code 32..126 in thousandths of the em."""
+    font = TTFont(path)
+    options = subset.Options()
+    options.name_IDs = []
+    options.notdef_outline = True
+    options.hinting = False
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=text + " ")
+    subsetter.subset(font)
+    cmap = font.getBestCmap()
+    scale = 1000 / font["head"].unitsPerEm
+    widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue(), widths
+
+
+def embedded_truetype(descriptor_object, name, path, text, flags, weight=400, angle=0):
+    """A simple TrueType font, its descriptor (object descriptor_object) and its program (the next object)."""
+    program, widths = subset_program(path, text)
+    font = ("<< /Type /Font /Subtype /TrueType /BaseFont /%s /Encoding /WinAnsiEncoding /FirstChar 32 "
+            "/LastChar 126 /Widths [%s] /FontDescriptor %d 0 R >>"
+            % (name, " ".join(map(str, widths)), descriptor_object))
+    descriptor = ("<< /Type /FontDescriptor /FontName /%s /Flags %d /FontWeight %d /ItalicAngle %d "
+                  "/FontBBox [-200 -250 1200 950] /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 "
+                  "/FontFile2 %d 0 R >>" % (name, flags, weight, angle, descriptor_object + 1))
+    return font, descriptor, stream("/Length1 %d /Filter /FlateDecode" % len(program), zlib.compress(program))
+
+
+# Places of "P m c B" set glyph by glyph, far apart and unevenly, as a writer that positions every glyph does.
+GLYPH_BY_GLYPH = "(P) Tj 17 0 Td (m) Tj 21 0 Td (c) Tj 13 0 Td (B) Tj 26 0 Td (x) Tj 7.5 0 Td (y) Tj"
+
+SPACED = ("BT /F1 16 Tf 4 Tc 20 160 Td (LETTER SPACED TITLE) Tj ET "
+          "BT /F1 14 Tf 0 Tc 14 Tw 20 130 Td (words set far apart) Tj ET "
+          "BT /F1 14 Tf 0 Tw 20 100 Td [(T) -260 (H) -260 (A) -260 (N) -260 (N) -700 (spread)] TJ ET "
+          "BT /F1 14 Tf 20 70 Td " + GLYPH_BY_GLYPH + " ET "
+          "BT /F1 14 Tf 20 40 Td (plain words close together) Tj ET")
+
+
+def narrow_font():
+    """Liberation Sans's widths at four fifths: a narrow face of the same design, not embedded."""
+    font = TTFont(os.path.join(FONTS, "LiberationSans-Regular.ttf"))
+    cmap = font.getBestCmap()
+    scale = 1000 / font["head"].unitsPerEm
+    widths = [round(font["hmtx"][cmap[c]][0] * scale * 0.8) for c in range(32, 127)]
+    return ("<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /Encoding /WinAnsiEncoding /FirstChar 32 "
+            "/LastChar 126 /Widths [%s] /FontDescriptor 6 0 R >>" % " ".join(map(str, widths)),
+            "<< /Type /FontDescriptor /FontName /ArialNarrow /Flags 32 /FontWeight 400 /ItalicAngle 0 "
+            "/FontBBox [-200 -250 1200 950] /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 >>")
+
+
+MATH = "D c p n"
+
+
+def faces():
+    mono = embedded_truetype(10, "QRSTUV+Typist", os.path.join(FONTS, "LiberationMono-Regular.ttf"),
+                             "Fixed pitch words", 4)
+    book = embedded_truetype(12, "QRSTUW+Avenir-Book", os.path.join(FONTS, "LiberationSans-Regular.ttf"),
+                             "Sans words in a Book face", 32)
+    italic = embedded_truetype(14, "QRSTUX+TimesNewRomanPS-ItalicMT",
+                               os.path.join(FONTS, "LiberationSerif-Italic.ttf"), MATH, 4 + 64, 400, -16)
+    content = ("BT /F3 14 Tf 20 160 Td (Fixed pitch words) Tj ET "
+               "BT /F4 14 Tf 20 130 Td (Sans words in a Book face) Tj ET "
+               # D = log c + p log n: the italic letters in their font, the rest upright.
+               "BT /F5 14 Tf 20 100 Td (D) Tj /F1 14 Tf 12 0 Td (= log) Tj /F5 14 Tf 36 0 Td (c) Tj "
+               "/F1 14 Tf 9 0 Td (+) Tj /F5 14 Tf 12 0 Td (p) Tj /F1 14 Tf 9 0 Td (log) Tj /F5 14 Tf 23 0 Td (n) Tj ET "
+               "BT /F1 14 Tf 20 70 Td (Upright words for scale) Tj ET "
+               # Italic letters set a little apart, as formulas set them: the letters keep their width.
+               "BT /F5 14 Tf 1.5 Tc 20 40 Td (pcnDpc) Tj 0 Tc ET")
+    fonts = ["<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+             mono[0], book[0], italic[0]]
+    return page(fonts, content, [mono[1], mono[2], book[1], book[2], italic[1], italic[2]])
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
+    os.makedirs(out, exist_ok=True)
+    helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    files = {
+        "spacing.pdf": page([helvetica], SPACED),
+        "narrow.pdf": page([narrow_font()[0]], SPACED, [narrow_font()[1]]),
+        "faces.pdf": faces(),
+    }
+    for name, data in files.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,177 @@
+// kw_to_pdf on the PDFs of tests/data/pdf/writer_glyphs (scripts/make_writer_placement_fixtures.py): glyphs the
+// source sets apart start where the source's do, and substitutes are of the source's kind of face.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ImageCodecs.h"
+#include "export/pdf/PDFContentCheck.h"
+
+namespace kw {
+namespace {
+
+using writer::pdftest::HaveTool;
+using writer::pdftest::RunTool;
+using writer::pdftest::TTempDir;
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+fs::path Fixture(const std::string& name) { return fs::path(KW_TEST_DATA_DIR) / "pdf" / "writer_glyphs" / name; }
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TWord {
+  std::string Text;
+  double Left, Top, Right, Bottom;
+};
+
+// The words pdftotext finds, with their boxes in points.
+std::vector<TWord> Words(const fs::path& file) {
+  int status = 0;
+  const std::string html = RunTool("pdftotext -enc UTF-8 -bbox " + Quoted(file) + " -", status);
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::vector<TWord> found;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    found.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return found;
+}
+
+bool IsInk(Argb pixel) { return RedOf(pixel) + GreenOf(pixel) + BlueOf(pixel) < 3 * 160; }
+
+// Of the inked pixels of both pictures, the share with no ink in the other picture at or next to them:
+// glyphs of alike faces drawn in the same places leave next to none (their edges differ by a pixel at most),
+// a glyph drawn two pixels off or in a face of another kind leaves its edges.
+double StrayInk(const Bitmap& a, const Bitmap& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
+  const int w = a.GetWidth(), h = a.GetHeight();
+  const auto inkNear = [&](const Bitmap& m, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && IsInk(m.GetPixel(x + dx, y + dy))) return true;
+    return false;
+  };
+  long inked = 0, stray = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (const auto& [one, other] : {std::pair<const Bitmap*, const Bitmap*>{&a, &b}, {&b, &a}}) {
+        if (!IsInk(one->GetPixel(x, y))) continue;
+        ++inked;
+        stray += !inkNear(*other, x, y);
+      }
+    }
+  }
+  return inked > 0 ? double(stray) / double(inked) : 0;
+}
+
+class KwToPDFGlyphPlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"qpdf", "pdftotext", "pdffonts", "pdftoppm", "mutool"})
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed; scripts/setup.sh installs it";
+  }
+
+  // The fixture written anew and checked by qpdf; empty (with a failure) when kw_to_pdf fails.
+  fs::path Write(const std::string& name) {
+    const fs::path out = FTemp.Path() / ("written-" + name);
+    int status = 0;
+    std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(Fixture(name)) + " " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << said;
+    if (status != 0) return {};
+    said = RunTool("qpdf --check " + Quoted(out), status);
+    EXPECT_EQ(status, 0) << said;
+    return out;
+  }
+
+  // Page 1 at 96 dpi, by a reference renderer or (renderer "own") by the library.
+  Bitmap Render(const std::string& renderer, const fs::path& pdf) {
+    const fs::path base = FTemp.Path() / (renderer + "-" + pdf.stem().string());
+    const fs::path png = base.string() + ".png";
+    int status = 0;
+    std::string command;
+    if (renderer == "mutool")
+      command = "mutool draw -q -r 96 -o " + Quoted(png) + " " + Quoted(pdf) + " 1";
+    else if (renderer == "pdftoppm")
+      command = "pdftoppm -r 96 -png -singlefile -f 1 -l 1 " + Quoted(pdf) + " " + Quoted(base);
+    else
+      command = std::string(KW_PDFDRAW_TOOL) + " " + Quoted(pdf) + " 1 534 267 " + Quoted(png);
+    const std::string said = RunTool(command, status);
+    EXPECT_EQ(status, 0) << said;
+    return status == 0 ? DecodeImage(ReadBytes(png)) : Bitmap();
+  }
+
+  static std::string FontList(const fs::path& file) {
+    int status = 0;
+    return RunTool("pdffonts " + Quoted(file), status);
+  }
+
+  TTempDir FTemp;
+};
+
+// Letters spaced by Tc, words by Tw, letters moved apart inside a word by TJ and glyphs placed one by one
+// keep their places: the words read as the source's with the source's boxes, and the pages put their ink
+// where the library's drawing of the source does. narrow.pdf's face is drawn at four fifths of its installed
+// face's widths, which its substitute takes by scaling.
+TEST_F(KwToPDFGlyphPlacementTest, GlyphsSetApartStartWhereTheSourcesDo) {
+  for (const char* name : {"spacing.pdf", "narrow.pdf"}) {
+    SCOPED_TRACE(name);
+    const fs::path written = Write(name);
+    if (written.empty()) continue;
+    const std::vector<TWord> source = Words(Fixture(name)), ours = Words(written);
+    ASSERT_EQ(ours.size(), source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      SCOPED_TRACE(source[i].Text);
+      EXPECT_EQ(ours[i].Text, source[i].Text);
+      // The page is written in whole pixels at 96 dpi: three quarters of a point either way.
+      EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
+      EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
+    }
+    const Bitmap own = Render("own", Fixture(name));
+    for (const std::string renderer : {"pdftoppm", "mutool"}) {
+      SCOPED_TRACE(renderer);
+      EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+    }
+  }
+}
+
+// Substitutes of the source's kind: a fixed-pitch program whose name tells nothing and whose descriptor
+// does not say so, a sans program whose name ends in "Book", and an italic serif shown letter by letter
+// between upright words and as a word of letters set a little apart, each letter at its size, width and place
+// (not widened by the spacing).
+TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheSourcesKindOfFace) {
+  const fs::path written = Write("faces.pdf");
+  if (written.empty()) return;
+  const std::vector<TWord> source = Words(Fixture("faces.pdf")), ours = Words(written);
+  ASSERT_EQ(ours.size(), source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    SCOPED_TRACE(source[i].Text);
+    EXPECT_EQ(ours[i].Text, source[i].Text);
+    EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
+    EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
+  }
+  const std::string fonts = FontList(written);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Mono\S* )"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S* )"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif\S*Italic)"))) << fonts;
+  EXPECT_FALSE(std::regex_search(fonts, std::regex(R"(Bold)"))) << fonts;
+  const Bitmap own = Render("own", Fixture("faces.pdf"));
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+  }
+}
+
+}  // namespace
+}  // namespace kw
