@@ -396,23 +396,29 @@ std::size_t ImageBytes(const Bitmap& image) noexcept {
 
 std::size_t DashBytes(const Pen& pen) noexcept { return pen.GetDashPattern().size() * sizeof(double); }
 
+// Swapped with an empty vector: assigning {} empties a vector but keeps its storage.
+template <typename T>
+void Release(std::vector<T>& v) noexcept {
+  std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 void RecordedGraphics::Clear() noexcept {
-  FCommands = {};
-  FMatrices = {};
-  FPaths = {};
-  FPoints = {};
-  FTypes = {};
-  FPens = {};
-  FBrushes = {};
-  FImages = {};
-  FImageDraws = {};
-  FGlyphDraws = {};
-  FTextGlyphs = {};
-  FTextUnits = {};
-  FFontNames = {};
-  FFontTraits = {};
+  Release(FCommands);
+  Release(FMatrices);
+  Release(FPaths);
+  Release(FPoints);
+  Release(FTypes);
+  Release(FPens);
+  Release(FBrushes);
+  Release(FImages);
+  Release(FImageDraws);
+  Release(FGlyphDraws);
+  Release(FTextGlyphs);
+  Release(FTextUnits);
+  Release(FFontNames);
+  Release(FFontTraits);
   FHeldBytes = 0;
 }
 
