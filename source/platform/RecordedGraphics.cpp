@@ -523,15 +523,18 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
       }
     }
   }
-  sink.Flush();
 }
 
 void RecordedGraphics::Replay(GraphicsTarget& target, const Matrix& m) const {
-  RecordedGraphicsPlayer(target, m).Play(*this);
+  RecordedGraphicsPlayer player(target, m);
+  player.Play(*this);
+  player.Finish();
 }
 
 void RecordedGraphics::Replay(DrawingDevice& device, const Matrix& m) const {
-  RecordedGraphicsPlayer(device, m, FBounds).Play(*this);
+  RecordedGraphicsPlayer player(device, m, FBounds);
+  player.Play(*this);
+  player.Finish();
 }
 
 struct RecordedGraphicsPlayer::Impl {
@@ -560,6 +563,10 @@ void RecordedGraphicsPlayer::Play(const RecordedGraphics& part) {
     part.Play(*FImpl->Graphics, *FState);
   else
     part.Play(*FImpl->Device, *FState);
+}
+
+void RecordedGraphicsPlayer::Finish() {
+  if (FImpl->Device != nullptr) FImpl->Device->Flush();
 }
 
 void RecordedGraphics::Replay(Canvas& canvas, const Matrix& m) const {

@@ -550,6 +550,7 @@ TEST(RecordedGraphicsTest, PartsPlayedInTurnDrawAsTheWholeRecording) {
         RecordedGraphics part(whole.GetBounds());
         TPartRecorder recorder(part, player);
         DrawScene(recorder);
+        player.Finish();
       });
     } else {
       Graphics a(expected);
