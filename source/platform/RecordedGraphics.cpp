@@ -405,23 +405,29 @@ std::size_t ImageBytes(const Bitmap& image) noexcept {
 
 std::size_t DashBytes(const Pen& pen) noexcept { return pen.GetDashPattern().size() * sizeof(double); }
 
+// Swapped with an empty vector: assigning {} empties a vector but keeps its storage.
+template <typename T>
+void Release(std::vector<T>& v) noexcept {
+  std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 void RecordedGraphics::Clear() noexcept {
-  FCommands = {};
-  FMatrices = {};
-  FPaths = {};
-  FPoints = {};
-  FTypes = {};
-  FPens = {};
-  FBrushes = {};
-  FImages = {};
-  FImageDraws = {};
-  FGlyphDraws = {};
-  FTextGlyphs = {};
-  FTextUnits = {};
-  FFontNames = {};
-  FFontTraits = {};
+  Release(FCommands);
+  Release(FMatrices);
+  Release(FPaths);
+  Release(FPoints);
+  Release(FTypes);
+  Release(FPens);
+  Release(FBrushes);
+  Release(FImages);
+  Release(FImageDraws);
+  Release(FGlyphDraws);
+  Release(FTextGlyphs);
+  Release(FTextUnits);
+  Release(FFontNames);
+  Release(FFontTraits);
   FHeldBytes = 0;
 }
 
@@ -527,15 +533,18 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
       }
     }
   }
-  sink.Flush();
 }
 
 void RecordedGraphics::Replay(GraphicsTarget& target, const Matrix& m) const {
-  RecordedGraphicsPlayer(target, m).Play(*this);
+  RecordedGraphicsPlayer player(target, m);
+  player.Play(*this);
+  player.Finish();
 }
 
 void RecordedGraphics::Replay(DrawingDevice& device, const Matrix& m) const {
-  RecordedGraphicsPlayer(device, m, FBounds).Play(*this);
+  RecordedGraphicsPlayer player(device, m, FBounds);
+  player.Play(*this);
+  player.Finish();
 }
 
 struct RecordedGraphicsPlayer::Impl {
@@ -564,6 +573,10 @@ void RecordedGraphicsPlayer::Play(const RecordedGraphics& part) {
     part.Play(*FImpl->Graphics, *FState);
   else
     part.Play(*FImpl->Device, *FState);
+}
+
+void RecordedGraphicsPlayer::Finish() {
+  if (FImpl->Device != nullptr) FImpl->Device->Flush();
 }
 
 void RecordedGraphics::Replay(Canvas& canvas, const Matrix& m) const {

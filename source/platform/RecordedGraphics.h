@@ -155,7 +155,8 @@ class RecordedGraphics {
 // Plays recordings made one after another by one recorder onto a target as if they were one recording:
 // the transform, clips and saved states that one leaves carry over to the next, so that a recording may be
 // played and cleared piece by piece while it is made. Targets as RecordedGraphics::Replay; the target's
-// state comes back when the player goes. Not thread-safe; the target outlives the player.
+// state comes back when the player goes. A run of text glyphs gathered for a device goes on from one part to
+// the next: Finish hands it on after the last part. Not thread-safe; the target outlives the player.
 class RecordedGraphicsPlayer {
  public:
   RecordedGraphicsPlayer(GraphicsTarget& target, const Matrix& m = Matrix());
@@ -166,6 +167,7 @@ class RecordedGraphicsPlayer {
   RecordedGraphicsPlayer& operator=(const RecordedGraphicsPlayer&) = delete;
 
   void Play(const RecordedGraphics& part);
+  void Finish();
 
  private:
   struct Impl;

@@ -591,6 +591,7 @@ TEST(RecordedGraphicsTest, PartsPlayedInTurnDrawAsTheWholeRecording) {
         RecordedGraphics part(whole.GetBounds());
         TPartRecorder recorder(part, player);
         DrawScene(recorder);
+        player.Finish();
       });
     } else {
       Graphics a(expected);
@@ -608,6 +609,43 @@ TEST(RecordedGraphicsTest, PartsPlayedInTurnDrawAsTheWholeRecording) {
     ExpectSamePixels(parts, expected, 0);
     EXPECT_NE(parts.GetPixel(153, 62), kWhite);  // the checkered ellipse, under a clip set parts before
   }
+}
+
+// Clearing frees what the calls took, so that a recording handed on in parts and cleared after each stays as
+// small as one part; it keeps its bounds and records again from nothing.
+TEST(RecordedGraphicsTest, ClearFreesWhatTheCallsTook) {
+  const TRectF bounds{0, 0, 100, 100};
+  const std::size_t empty = RecordedGraphics(bounds).GetMemorySize();
+  RecordedGraphics recording(bounds);
+  GraphicsRecorder recorder(recording);
+  Path glyph;
+  glyph.AddRectangle(TRectF{0, 0, 500, 700});
+  Bitmap image(8, 8, PixelFormat::PArgb32);
+  const TPointF dest[3] = {{0, 0}, {8, 0}, {0, 8}};
+  for (int i = 0; i < 5000; ++i) {
+    recorder.SetTransform(Matrix(1, 0, 0, 1, i, 0));
+    recorder.FillGlyphText(Brush(kBlack), glyph, Matrix(0.01, 0, 0, 0.01, i % 90, 50),
+                           GlyphText{u"A", u"Liberation Sans", 1000, 600});
+    Path line;
+    line.AddLine({float(i % 100), 10}, {float(i % 100), 20});
+    recorder.DrawPath(Pen(Argb(kBlack + i), 1), line);
+  }
+  recorder.DrawImage(image, dest, TRectF{0, 0, 8, 8}, 1);
+  ASSERT_GT(recording.GetMemorySize(), empty + (std::size_t{100} << 10));
+  recording.Clear();
+  EXPECT_TRUE(recording.IsEmpty());
+  EXPECT_EQ(recording.GetMemorySize(), empty);
+  EXPECT_EQ(recording.GetBounds(), bounds);
+  recorder.FillGlyphText(Brush(kBlack), glyph, Matrix(0.01, 0, 0, 0.01, 10, 50),
+                         GlyphText{u"B", u"Liberation Sans", 1000, 600});
+  EXPECT_EQ(recording.GetCommandCount(), 1u);
+  EXPECT_LT(recording.GetMemorySize(), empty + 1024);
+  Bitmap drawn(100, 100, PixelFormat::PArgb32);
+  Graphics g(drawn);
+  g.Clear(kWhite);
+  recording.Replay(g);
+  ExpectColor(drawn.GetPixel(12, 53), kBlack);
+  ExpectColor(drawn.GetPixel(50, 53), kWhite);
 }
 
 TEST(RecordedGraphicsTest, ManySmallCallsStayCompact) {

@@ -128,6 +128,7 @@ void TkwvPDFPage::DrawDirectly(Canvas& canvas, int width, int height, int rotati
                                                                     : TkwvPDFDocument::MakeRenderingDevice(unused);
     device->SetDirectOutput([&player](const RecordedGraphics& part) { player.Play(part); });
     FPDFPage->Display(*device, FDirectDPI[0], FDirectDPI[1], 0, true, false, true, true);
+    player.Finish();
   });
   FPDFPage->ReleaseParsedContent();
 }

@@ -17,6 +17,7 @@
 #include "Metafile.h"
 #include "Streams.h"
 #include "documents/DocumentTestUtil.h"
+#include "export/pdf/PDFContentCheck.h"
 #include "pdf/model/ModelTestUtil.h"
 #include "platform/ImageTestUtil.h"
 #include "kwExceptions.h"
@@ -490,6 +491,48 @@ TEST(TkwvPDFDocumentTest, PageOfGlyphsBeyondThePageBudgetDrawsAndWrites) {
   const Bitmap copy = DrawPage(reopened->GetPage(1), 200, 200, 0);
   EXPECT_GT(inked(copy, 0, 10), 0);
   EXPECT_GT(inked(copy, 110, 122), 0);
+}
+
+// Glyphs written anew merge into one run a line whether the page is recorded or drawn directly beyond its
+// budget, where the recording is handed on in parts of about a megabyte: 12,000 glyphs, each placed by its own
+// text matrix, 40 to a line (40 lines drawn over and over), and a word shown twice over itself (a face made
+// bold by printing it again) stays two runs.
+TEST(TkwvPDFDocumentTest, GlyphsOfAPageDrawnDirectlyMergeIntoRuns) {
+  constexpr int kLines = 300;
+  std::string content = "BT /F1 4 Tf ";
+  for (int line = 0; line < kLines; ++line)
+    for (int i = 0; i < 40; ++i)
+      content += "1 0 0 1 " + std::to_string(2 + 4 * i) + " " + std::to_string(194 - 4 * (line % 40)) + " Tm (A) Tj ";
+  for (int pass = 0; pass < 2; ++pass) content += "1 0 0 1 2 20 Tm (bold) Tj ";
+  content += "ET";
+  const std::string font = "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const auto writtenRuns = [&](std::size_t pageBudget, bool& direct) {
+    TkwvPDFDocument source;
+    LoadBytes(source, BuildPdf({{"/MediaBox [0 0 200 200] " + font, content}}));
+    source.SetPageRecordingBudget(pageBudget);
+    TkwvPDFDocument target;
+    MemoryStream written;
+    target.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&written); });
+    target.Assign(source, u"");
+    direct = dynamic_cast<TkwvPDFPage*>(source.GetPage(1))->DrawsDirectly();
+    EXPECT_TRUE(target.Save());
+    const std::vector<std::uint8_t> bytes = written.TakeData();
+    const writer::pdftest::TWrittenPDF pdf(std::string(bytes.begin(), bytes.end()));
+    const std::vector<int> pages = pdf.Pages();
+    if (pages.size() != 1) return -1;
+    const std::string page = pdf.PageContent(pages[0]);
+    // The written runs' strings hold only "A", "bold" and blanks.
+    int shows = 0;
+    for (std::size_t at = page.find("TJ"); at != std::string::npos; at = page.find("TJ", at + 2)) ++shows;
+    for (std::size_t at = page.find("Tj"); at != std::string::npos; at = page.find("Tj", at + 2)) ++shows;
+    return shows;
+  };
+  for (const std::size_t budget : {TkwvPDFDocument::kDefaultPageRecordingBudget, std::size_t{64} << 10}) {
+    SCOPED_TRACE(budget);
+    bool direct = false;
+    EXPECT_EQ(writtenRuns(budget, direct), kLines + 2);
+    EXPECT_EQ(direct, budget < TkwvPDFDocument::kDefaultPageRecordingBudget);
+  }
 }
 
 // Pages made from a metafile (by taking pages of another document) report the size they were made with and
