@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
       device.SetImageScale(imageScale);
       device.SetDirectOutput([&player](const kw::RecordedGraphics& part) { player.Play(part); });
       page->Display(device, 72, 72, 0, true, false, true, true);
+      player.Finish();
     } else {
       recording->Replay(graphics, scale);
     }
