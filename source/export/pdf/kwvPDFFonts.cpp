@@ -235,8 +235,9 @@ bool TkwPDFFont::IsEqual(const Font& font, TkwFontEncoding encoding, bool isIden
 void TkwPDFFont::AddUsedCharacters(std::u16string_view text) {
   if (FFontInfo.FfiType != TkwFontType::ftTrueType || !FSubset) return;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Spaces too: a code whose glyph the subset lacks would show the missing glyph.
     const char16_t c = text[i];
-    if (c == u' ' || !FIncludedCharCode.insert(c).second) continue;
+    if (!FIncludedCharCode.insert(c).second) continue;
     if (const int glyph = GlyphOfCharacter(c)) FUsedGlyphs.insert(std::uint16_t(glyph));
   }
 }

@@ -429,6 +429,34 @@ TEST(TkwPDFFontTest, WholeFontWithoutUnicodeCmap) {
   EXPECT_TRUE(none.GetFontFile2Subset().empty());
 }
 
+// A simple subset font shows its codes through the subset's Unicode cmap: a space must reach a glyph of the
+// subset, also when a font object shows nothing but spaces (a writer's separate font for word spaces), or
+// readers draw the missing glyph's box in its place.
+TEST(TkwPDFFontTest, SubsetKeepsTheSpaceGlyph) {
+  if (!HaveFontTools()) GTEST_SKIP() << "fontTools is not installed";
+  const std::u16string_view texts[] = {u" ", u"   ", u"\u00a0 a"};
+  for (const std::u16string_view text : texts) {
+    SCOPED_TRACE(UnicodeToUTF8(text));
+    const std::vector<std::uint8_t> data = ReadFile(FaceFile(u"DejaVu Sans"));
+    TkwPDFFont font(MakeFont(u"DejaVu Sans"), 4, false, true, data, 0);
+    ASSERT_EQ(font.GetFontInfo().FfiType, TkwFontType::ftTrueType);
+    font.AddUsedCharacters(text);
+    const std::vector<std::uint8_t> subset = font.GetFontFile2Subset();
+    ASSERT_FALSE(subset.empty());
+    TempDir dir;
+    WriteFile(dir / "sub.ttf", std::string_view(reinterpret_cast<const char*>(subset.data()), subset.size()));
+    // The glyph the (3,1) cmap gives each character of the text, and the subset's glyph count.
+    const std::string script =
+        "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+        "m = f['cmap'].getcmap(3, 1).cmap\n"
+        "print(f['maxp'].numGlyphs > max(f.getGlyphID(m[ord(c)]) if ord(c) in m else 0 for c in sys.argv[2]) and "
+        "all(ord(c) in m for c in sys.argv[2]))\n";
+    EXPECT_EQ(RunCommand(std::string(kPython) + " -c \"" + script + "\" '" + (dir / "sub.ttf") + "' '" +
+                         UnicodeToUTF8(text) + "' 2>&1"),
+              "True\n");
+  }
+}
+
 TEST(TkwPDFFontTest, FaceOfACollectionIsEmbeddedAlone) {
   if (!HaveFontTools()) GTEST_SKIP() << "fontTools is not installed";
   TempDir dir;
