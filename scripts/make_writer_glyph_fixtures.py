@@ -12,6 +12,10 @@ characters are not certain, or that no installed face has, which the written pag
   cid-hangul         composite TrueType font (Identity-H) whose /ToUnicode gives two Hangul syllables
   annot-indic        a FreeText annotation whose appearance shows two Devanagari letters and a Gurmukhi one
                      in a composite TrueType font with /ToUnicode
+  latin-coded        embedded TrueType font with /WinAnsiEncoding and no /ToUnicode, whose glyphs named
+                     G, a, i and n (post names, no cmap) are Armenian letters, as legacy 8-bit script fonts file
+                     them: "Gain" reads as Latin and draws Armenian
+  latin-coded-cmap   the same glyphs reached through a (3,1) cmap from U+0047, U+0061, U+0069 and U+006E
 
 Each glyph of the embedded programs is a comb of a few teeth, of its own count and height, so that a glyph
 drawn in another face's letter shows. Run with the system Python (python3-fonttools).
@@ -159,6 +163,49 @@ def fixture_type1_builtin():
                "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
 
 
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+ARMENIAN = {"G": 0x0555, "a": 0x0572, "i": 0x056B, "n": 0x0576}
+
+
+def latin_coded(with_cmap):
+    """A TrueType program whose glyphs named after Latin letters draw DejaVu Sans' Armenian letters."""
+    from fontTools.pens.recordingPen import DecomposingRecordingPen
+    from fontTools.pens.transformPen import TransformPen
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib import TTFont
+    source = TTFont(DEJAVU)
+    scale = 1000 / source["head"].unitsPerEm
+    cmap, glyph_set = source.getBestCmap(), source.getGlyphSet()
+    order = [".notdef"] + sorted(ARMENIAN)
+    glyphs, metrics = {".notdef": TTGlyphPen(None).glyph()}, {".notdef": (500, 0)}
+    for name in order[1:]:
+        pen, outline = TTGlyphPen(None), DecomposingRecordingPen(glyph_set)
+        glyph_set[cmap[ARMENIAN[name]]].draw(outline)
+        outline.replay(TransformPen(pen, (scale, 0, 0, scale, 0, 0)))
+        glyphs[name] = pen.glyph()
+        metrics[name] = (round(glyph_set[cmap[ARMENIAN[name]]].width * scale), 0)
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({ord(name): name for name in order[1:]} if with_cmap else {})
+    fb.setupGlyf(glyphs)
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Masht", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    if not with_cmap:
+        del fb.font["cmap"]
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 0
+    data = io.BytesIO()
+    fb.font.save(data)
+    widths = " ".join(str(metrics[chr(code)][0]) if chr(code) in metrics else "0" for code in range(0x47, 0x6F))
+    font = ("<< /Type /Font /Subtype /TrueType /BaseFont /EEEEEE+Masht /FirstChar 71 /LastChar 110 "
+            "/Widths [%s] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>" % widths)
+    return "BT /F1 40 Tf 20 35 Td (Gain) Tj ET", [font, descriptor("EEEEEE+Masht", 32, "FontFile2", "7 0 R"),
+                                                   stream(data.getvalue())], ""
+
+
 def fixture_cid_hangul():
     return ("BT /F1 36 Tf 20 40 Td <00010002> Tj ET", composite("CCCCCC+Batang", [0xD55C, 0xAE00], 5), "")
 
@@ -180,6 +227,8 @@ FIXTURES = {
     "type1-builtin": fixture_type1_builtin,
     "cid-hangul": fixture_cid_hangul,
     "annot-indic": fixture_annot_indic,
+    "latin-coded": lambda: latin_coded(False),
+    "latin-coded-cmap": lambda: latin_coded(True),
 }
 
 

@@ -295,7 +295,12 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // Whether the characters of the glyph being shown are the ones its outline shows: a /ToUnicode entry, a
   // glyph name that the glyph drawn answers to, or (programNamed) the embedded program's own name for it.
   // A code that only stands for itself is not certain.
-  bool GlyphCharactersCertain(const TkwPDFont& font, const AnsiString& charName, bool programNamed);
+  bool GlyphCharactersCertain(TkwPDFont& font, const AnsiString& charName, bool programNamed);
+  // Whether the embedded program of the simple font being shown draws its Latin letters as other shapes
+  // (another script's glyphs filed under Latin codes and names): of the letters its codes read as, at least
+  // two and a third reach above or below the baseline where the letter does not, once per glyph source.
+  bool LettersDrawnOtherwise(TkwPDFont& font);
+  std::unordered_map<const TTextFont*, bool> FLettersDrawnOtherwise;  // by glyph source, until ResetTextFonts
   // Whether installed faces with TrueType outlines have every character of text, blanks aside.
   bool InstalledFacesHave(std::u16string_view text);
   // A target reads text under the name Symbol or ZapfDingbats as codes of that font's built-in encoding:

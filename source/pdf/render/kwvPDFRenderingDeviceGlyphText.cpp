@@ -2,14 +2,93 @@
 // invisible text: those whose characters are not certain, and those whose characters no installed face has.
 #include "kwvPDFRenderingDevice.h"
 
+#include <optional>
+
 #include "FontLinking.h"
 #include "kwvPD8bitFont.h"
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDEncoding.h"
+#include "kwvPDFContentExtractor.h"
 #include "kwvPDFont.h"
 
 namespace kw {
+namespace {
+
+// How a Latin letter stands on the baseline in any ordinary face: whether it reaches below it, and whether it
+// stands taller than the lowercase letters without ascenders (unset: either). Letters whose shape varies
+// between faces (f, i, j, t, J, Q) have none.
+struct TLetterShape {
+  bool Descends = false;
+  std::optional<bool> Tall;
+};
+
+std::optional<TLetterShape> LetterShape(char16_t c) {
+  if (c >= u'A' && c <= u'Z' && c != u'J' && c != u'Q') return TLetterShape{false, true};
+  switch (c) {
+    case u'a': case u'c': case u'e': case u'm': case u'n': case u'o': case u'r':
+    case u's': case u'u': case u'v': case u'w': case u'x': case u'z':
+      return TLetterShape{false, false};
+    case u'g': case u'p': case u'q': case u'y':
+      return TLetterShape{true, false};
+    case u'b': case u'd': case u'h': case u'k': case u'l':
+      return TLetterShape{false, true};
+    case u'i':
+      return TLetterShape{false, std::nullopt};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether an outline whose highest and lowest points stand top and bottom ems above the baseline is drawn
+// otherwise than the letter's shape: a descender missing or where none belongs, a lowercase letter as tall as
+// an ascender, a tall letter no higher than lowercase ones.
+bool DrawnOtherwise(const TLetterShape& shape, double top, double bottom) {
+  if (shape.Descends ? bottom > -0.05 : bottom < -0.12) return true;
+  if (!shape.Tall) return false;
+  return *shape.Tall ? top < 0.55 : top > 0.68;
+}
+
+}  // namespace
+
+bool TkwPDImageDevice::LettersDrawnOtherwise(TkwPDFont& font) {
+  const auto [at, added] = FLettersDrawnOtherwise.try_emplace(FTextFont, false);
+  if (!added) return at->second;
+  // The glyphs are looked up as the bytes were shown; the code being shown is put back after.
+  const std::uint32_t shown = GetCharCode();
+  const int shownLength = GetCharCodeLength();
+  const TkwPDFontType type = font.GetFontType();
+  const bool type1 = type == TkwPDFontType::Type1 || type == TkwPDFontType::Type1C || type == TkwPDFontType::Type1COT;
+  int compared = 0, otherwise = 0;
+  for (char16_t byte = 0x21; byte <= 0xFF; ++byte) {
+    const std::u16string units(1, byte);
+    int processed = 1;
+    std::uint16_t code = 0;
+    AnsiString charName;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    font.GetNextChar(units, 1, processed, code, charName, dx, dy, ox, oy);
+    if (code == 0 && charName.empty()) code = byte;
+    UnicodeString text = TkwPDFContentExtractor::ProgramTextOf(font, byte, 1, code, charName, FTextPrograms);
+    if (text.empty()) text = TkwPDFContentExtractor::TextOf(font, byte, 1, code, charName);
+    const std::optional<TLetterShape> shape = text.size() == 1 ? LetterShape(text[0]) : std::nullopt;
+    if (!shape) continue;
+    // Only glyphs the program has: a code that reaches the missing glyph tells nothing of the letters.
+    const std::vector<int>& byCode = FTextFont->GlyphOfCode;
+    if (!byCode.empty() ? byte >= byCode.size() || byCode[byte] <= 0
+                        : !type1 || charName.empty() || FTextFont->Processor->GetNameGlyph(charName) == 0)
+      continue;
+    SetCharCode(byte, 1);
+    const Path* glyph = TextGlyph(*FTextFont, font, code, charName);
+    if (glyph == nullptr || glyph->GetPointCount() == 0) continue;
+    // Outlines are in ems scaled by EmSize, y down.
+    const TRectF bounds = glyph->GetBounds();
+    ++compared;
+    if (DrawnOtherwise(*shape, -bounds.Top / FTextFont->EmSize, -bounds.Bottom / FTextFont->EmSize)) ++otherwise;
+  }
+  SetCharCode(shown, shownLength);
+  at->second = otherwise >= 2 && otherwise * 3 >= compared;
+  return at->second;
+}
 
 bool TkwPDImageDevice::ToUnicodeMapsShownCode(const TkwPDFont& font) const {
   const TkwPDCMapParser* toUnicode = font.GetToUnicode();
@@ -20,11 +99,15 @@ bool TkwPDImageDevice::ToUnicodeMapsShownCode(const TkwPDFont& font) const {
          !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0));
 }
 
-bool TkwPDImageDevice::GlyphCharactersCertain(const TkwPDFont& font, const AnsiString& charName,
-                                              bool programNamed) {
-  if (ToUnicodeMapsShownCode(font)) return true;
+bool TkwPDImageDevice::GlyphCharactersCertain(TkwPDFont& font, const AnsiString& charName, bool programNamed) {
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
   const TkwPDFontType type = font.GetFontType();
+  // An embedded program may file another script's glyphs under Latin codes and names, whatever the font's
+  // maps say of them.
+  if (simple != nullptr && type != TkwPDFontType::Type3 && FTextFont != nullptr && FTextFont->Processor &&
+      LettersDrawnOtherwise(font))
+    return false;
+  if (ToUnicodeMapsShownCode(font)) return true;
   if (simple == nullptr || type == TkwPDFontType::Type3 || FTextFont == nullptr) return true;
   // The glyph name the characters come from: the one decoded, a symbolic TrueType font's /Differences, or
   // the encoding the font gives.
@@ -55,7 +138,7 @@ bool TkwPDImageDevice::EncodingReachesGlyphs(const TkwPD8bitFont& font, TkwFontP
   if (!font.GetHasEncoding()) return false;
   bool unicode = false;
   bool macRoman = false;
-  for (const auto [platform, encoding] : program.GetCharMapIds()) {
+  for (const auto& [platform, encoding] : program.GetCharMapIds()) {
     unicode = unicode || platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
     macRoman = macRoman || (platform == 1 && encoding == 0);
   }

@@ -270,6 +270,7 @@ UnicodeString TkwPDImageDevice::InstalledFamily(const TkwPDFont& font, const Tkw
 void TkwPDImageDevice::ResetTextFonts() noexcept {
   FTextPrograms.clear();
   FEncodingReachesGlyphs.clear();
+  FLettersDrawnOtherwise.clear();
   FTextClip.Reset();
   FTextClipPending = false;
   FTextFonts.clear();

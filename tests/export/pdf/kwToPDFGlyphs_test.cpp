@@ -88,6 +88,10 @@ TEST_F(KwToPDFGlyphsTest, WrittenPagesDrawTheSourcesGlyphs) {
       // Hangul and Indic letters that no installed face has (in the page and in an annotation).
       {"cid-hangul.pdf", 0.01, true},
       {"annot-indic.pdf", 0.01, true},
+      // Armenian letters filed under Latin names, by post names alone or through a Unicode cmap: the
+      // outlines, with the Latin text the source's layer reads.
+      {"latin-coded.pdf", 0.01, true},
+      {"latin-coded-cmap.pdf", 0.01, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -459,7 +459,8 @@ TEST(TkwvPDFDocumentSaveTest, AssignKeepsTextAsText) {
   struct Case {
     fs::path File;
     // False where the page's own text elements run words together (they are glyph runs that the reflow
-    // separates later): characters other than blanks are compared.
+    // separates later), or part them (glyphs that go as their outlines, each with its characters):
+    // characters other than blanks are compared.
     bool Words;
   };
   const Case cases[] = {{DataFile("reflow/rtf/justified.pdf"), true},
@@ -471,7 +472,7 @@ TEST(TkwvPDFDocumentSaveTest, AssignKeepsTextAsText) {
                         {corpus / "pdf/franz.pdf", true},
                         {corpus / "pdf/openoffice.pdf", true},
                         {corpus / "pdf/labelled_pages.pdf", true},
-                        {corpus / "pdf/TrueType_without_cmap.pdf", true},
+                        {corpus / "pdf/TrueType_without_cmap.pdf", false},
                         {corpus / "pdf/tracemonkey.pdf", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File.string());
