@@ -16,6 +16,8 @@ characters are not certain, or that no installed face has, which the written pag
                      G, a, i and n (post names, no cmap) are Armenian letters, as legacy 8-bit script fonts file
                      them: "Gain" reads as Latin and draws Armenian
   latin-coded-cmap   the same glyphs reached through a (3,1) cmap from U+0047, U+0061, U+0069 and U+006E
+  ocr-layer          a scan's text layer: a blue box under text in a composite TrueType font whose glyphs are all
+                     empty, with /ToUnicode, shown invisibly (3 Tr) and once in the fill mode (0 Tr)
 
 Each glyph of the embedded programs is a comb of a few teeth, of its own count and height, so that a glyph
 drawn in another face's letter shows. Run with the system Python (python3-fonttools).
@@ -206,6 +208,26 @@ def latin_coded(with_cmap):
                                                    stream(data.getvalue())], ""
 
 
+def fixture_ocr_layer():
+    text = "Scanned page"
+    order = [".notdef", "g1"]
+    program = truetype(order, [], blanks=tuple(order))
+    entries = [(ord(c), "%04X" % ord(c), 2) for c in sorted(set(text))]
+    codes = "".join("%04X" % ord(c) for c in text)
+    content = ("0 0 1 rg 10 10 280 80 re f BT 3 Tr /F1 24 Tf 20 55 Td <%s> Tj 0 Tr 0 -30 Td <%s> Tj ET"
+               % (codes, codes))
+    return content, [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 500 /CIDToGIDMap 9 0 R >>",
+        stream(tounicode(entries)),
+        descriptor("GlyphLessFont", 4, "FontFile2", "10 0 R"),
+        stream(bytes([0, 1]) * 256),
+        stream(program),
+    ], ""
+
+
 def fixture_cid_hangul():
     return ("BT /F1 36 Tf 20 40 Td <00010002> Tj ET", composite("CCCCCC+Batang", [0xD55C, 0xAE00], 5), "")
 
@@ -229,6 +251,7 @@ FIXTURES = {
     "annot-indic": fixture_annot_indic,
     "latin-coded": lambda: latin_coded(False),
     "latin-coded-cmap": lambda: latin_coded(True),
+    "ocr-layer": fixture_ocr_layer,
 }
 
 

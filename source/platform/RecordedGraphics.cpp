@@ -696,13 +696,13 @@ void GraphicsRecorder::AddGlyph(const Brush& brush, const Path& outline, const M
 
 void GraphicsRecorder::FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place,
                                      const GlyphText& text) {
-  // A glyph without outline is kept only for the blank it shows between words.
-  if (outline.GetPointCount() == 0 &&
-      (text.Text.empty() ||
-       !std::all_of(text.Text.begin(), text.Text.end(), [](char16_t c) { return c == u' ' || c == 0xA0; })))
-    return;
+  // A glyph without outline shows nothing: kept for the blank it shows between words, and for characters
+  // drawn unseen (a scan's text layer in a font of empty glyphs), which go along with no opacity.
+  if (outline.GetPointCount() == 0 && text.Text.empty()) return;
+  const bool unseen = outline.GetPointCount() == 0 &&
+                      !std::all_of(text.Text.begin(), text.Text.end(), [](char16_t c) { return c == u' ' || c == 0xA0; });
   // Not through FillGlyph: a recorder that overrides it may hand on or drop the recording there.
-  AddGlyph(brush, outline, place);
+  AddGlyph(unseen ? Brush(brush.GetColor() & 0x00FFFFFFu) : brush, outline, place);
   RecordedGraphics::Command& command = FTarget.FCommands.back();
   // Runs of glyphs share their font: the name is looked up only when it or its traits change.
   auto& names = FTarget.FFontNames;

@@ -211,7 +211,7 @@ TEST(RecordedGraphicsTextTest, AnotherOperationEndsTheRun) {
     recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 10, 20), a);
     recorder.FillRectangle(Brush(kRed), {0, 0, 2, 2});
     recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 16, 20), b);
-    // A glyph turned differently, another font and an empty outline.
+    // A glyph turned differently, another font and an empty outline (its character goes along unseen).
     recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0, 0.01, -0.01, 0, 22, 20), a);
     recorder.FillGlyphText(Brush(kBlack), outline, Matrix(0.01, 0, 0, 0.01, 28, 20),
                            GlyphText{u"c", u"Other", 1000, 600});
@@ -222,7 +222,7 @@ TEST(RecordedGraphicsTextTest, AnotherOperationEndsTheRun) {
     const auto canvas = CreateMetafileCanvas(metafile);
     Reloaded(recording).Replay(*canvas, Matrix());
   }
-  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"a", u"b", u"a", u"c"}));
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"a", u"b", u"a", u"c", u"a"}));
 }
 
 std::vector<std::uint8_t> Bytes(const RecordedGraphics& recording) {

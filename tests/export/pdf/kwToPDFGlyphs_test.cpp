@@ -92,6 +92,8 @@ TEST_F(KwToPDFGlyphsTest, WrittenPagesDrawTheSourcesGlyphs) {
       // outlines, with the Latin text the source's layer reads.
       {"latin-coded.pdf", 0.01, true},
       {"latin-coded-cmap.pdf", 0.01, true},
+      // A scan's text layer in a font of empty glyphs: nothing to see, all to read.
+      {"ocr-layer.pdf", 0.01, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
