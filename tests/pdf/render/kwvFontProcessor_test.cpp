@@ -36,8 +36,10 @@ const std::string kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFal
 
 // The installed-font tests find the collection fixture through fontconfig: point it at a configuration
 // that adds the fixture folder to the system's fonts, before anything loads fontconfig.
+const std::filesystem::path kFontConfigDir =
+    std::filesystem::temp_directory_path() / ("kw_font_processor_" + std::to_string(::getpid()));
 const bool kFontConfigReady = [] {
-  const auto dir = std::filesystem::temp_directory_path() / ("kw_font_processor_" + std::to_string(::getpid()));
+  const auto& dir = kFontConfigDir;
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                                     << "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
@@ -46,6 +48,13 @@ const bool kFontConfigReady = [] {
   ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   return true;
 }();
+// Made after the configuration, so gone after every font user made later: the folder goes at exit.
+const struct TRemoveFontConfigDir {
+  ~TRemoveFontConfigDir() {
+    std::error_code error;
+    std::filesystem::remove_all(kFontConfigDir, error);
+  }
+} kRemoveFontConfigDir;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
