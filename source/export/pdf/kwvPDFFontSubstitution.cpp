@@ -164,10 +164,12 @@ Font& TkwMapFont::GetTrueTypeFont(std::u16string_view text, Font& font) {
     font.SetName(mapped->second);
     return font;
   }
-  if (SymbolTextToUnicode(font.GetName(), {}) && IsInstalled(kSymbolTextFace)) {
-    SetMapping(font.GetName(), UnicodeString(kSymbolTextFace));
-    font.SetName(UnicodeString(kSymbolTextFace));
-    return font;
+  // Not remembered: the face depends on the text.
+  if (SymbolTextToUnicode(font.GetName(), {})) {
+    if (const std::u16string_view face = SymbolTextFace(font.GetName(), text); IsInstalled(face)) {
+      font.SetName(UnicodeString(face));
+      return font;
+    }
   }
   if (IsInstalled(font.GetName()) && IsTrueTypeFamily(font)) {
     SetMapping(font.GetName(), font.GetName());
@@ -349,6 +351,15 @@ std::optional<UnicodeString> TkwMapFont::SymbolTextToUnicode(std::u16string_view
     if (const std::uint16_t unicode = GlyphNameToUnicode(glyphName, zapfDingbats)) c = char16_t(unicode);
   }
   return result;
+}
+
+std::u16string_view TkwMapFont::SymbolTextFace(std::u16string_view fontName, std::u16string_view text) {
+  if (SameTextAscii(WithoutAt(fontName), u"Symbol") && IsInstalled(kSymbolSerifFace)) {
+    Font serif;
+    serif.SetName(UnicodeString(kSymbolSerifFace));
+    if (ShowsText(serif, text)) return kSymbolSerifFace;
+  }
+  return kSymbolTextFace;
 }
 
 std::shared_ptr<const ShapingFace> TkwMapFont::GetShapingFace(const Font& font) {

@@ -78,6 +78,10 @@ class TkwMapFont {
                                                                         std::u16string_view text);
   // The face text is written with when its font's built-in encoding was mapped to Unicode.
   static constexpr std::u16string_view kSymbolTextFace = u"DejaVu Sans";
+  // Symbol's letters and signs are of a serif design: the face they are written with where it has them all.
+  static constexpr std::u16string_view kSymbolSerifFace = u"Liberation Serif";
+  // The face for text of a font named Symbol or ZapfDingbats, its characters mapped to Unicode already.
+  std::u16string_view SymbolTextFace(std::u16string_view fontName, std::u16string_view text);
 
   // The face the font's name leads to (a leading "@" ignored), opened for shaping; null when it cannot be opened.
   std::shared_ptr<const ShapingFace> GetShapingFace(const Font& font);

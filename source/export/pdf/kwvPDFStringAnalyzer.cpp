@@ -182,7 +182,7 @@ void TkwStringAnalyzer::StringAnalyze(std::u16string_view text, TBiDiMode biDiMo
   if (auto unicode = TkwMapFont::SymbolTextToUnicode(font.GetName(), text)) {
     converted = std::move(*unicode);
     text = converted;
-    baseFont.SetName(UnicodeString(TkwMapFont::kSymbolTextFace));
+    baseFont.SetName(UnicodeString(mapFont.SymbolTextFace(font.GetName(), text)));
   }
   const std::vector<ScriptItem> items = ItemizeText(text, rightToLeft);
   std::vector<std::uint8_t> levels;

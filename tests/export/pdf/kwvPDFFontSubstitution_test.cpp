@@ -137,8 +137,10 @@ TEST(TkwMapFontTest, TrueTypeFontReplacement) {
       // installed without TrueType outlines: its metric-compatible face
       {u"Nimbus Sans", u"abc", u"Liberation Sans"},
       {u"Nimbus Roman", u"abc", u"Liberation Serif"},
-      // built-in encodings map to Unicode, shown with one face
-      {u"Symbol", u"abg", u"DejaVu Sans"},
+      // built-in encodings map to Unicode (before this call), shown with one face: Symbol's in a serif face
+      // where it has the text
+      {u"Symbol", u"\u03B1\u03B2\u03B3", u"Liberation Serif"},
+      {u"Symbol", u"\u2200", u"DejaVu Sans"},
       {u"ZapfDingbats", u"4", u"DejaVu Sans"},
   };
   for (const TCase& c : cases) {
@@ -424,21 +426,23 @@ TEST(TkwStringAnalyzerTest, RunKinds) {
   EXPECT_EQ(runs[0].LogClust[0], runs[0].LogClust[1]);
 }
 
+// Symbol's serif letters and signs go in the serif face where it has the whole run, all else in the broad face.
 TEST(TkwStringAnalyzerTest, SymbolFontsWriteUnicodeWithOneFace) {
   struct TCase {
-    std::u16string_view Font, Text, Expected;
+    std::u16string_view Font, Text, Expected, Face;
   };
-  const TCase cases[] = {{u"Symbol", u"abg", u"\u03B1\u03B2\u03B3"},
-                         {u"Symbol", u"\uF061\uF0B7", u"\u03B1\u2022"},
-                         {u"ZapfDingbats", u"4", u"\u2714"},
-                         {u"@ZapfDingbats", u"\uF034", u"\u2714"}};
+  const TCase cases[] = {{u"Symbol", u"abg", u"\u03B1\u03B2\u03B3", TkwMapFont::kSymbolSerifFace},
+                         {u"Symbol", u"\uF061\uF0B7", u"\u03B1\u2022", TkwMapFont::kSymbolSerifFace},
+                         {u"Symbol", u"\uF022\uF0C4", u"\u2200\u2297", TkwMapFont::kSymbolTextFace},
+                         {u"ZapfDingbats", u"4", u"\u2714", TkwMapFont::kSymbolTextFace},
+                         {u"@ZapfDingbats", u"\uF034", u"\u2714", TkwMapFont::kSymbolTextFace}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(UnicodeToUTF8(c.Font));
+    SCOPED_TRACE(UnicodeToUTF8(UnicodeString(c.Font) + u" " + UnicodeString(c.Expected)));
     const auto runs = Analyze(c.Text, c.Font);
     UnicodeString text;
     for (const TRun& run : runs) {
       text += run.Text;
-      EXPECT_EQ(run.Info.MappedFontName, TkwMapFont::kSymbolTextFace);
+      EXPECT_EQ(run.Info.MappedFontName, c.Face);
       EXPECT_FALSE(run.Info.GlyphsMissing);
       for (const TkwGlyphInfo& glyph : run.Glyphs) EXPECT_NE(glyph.FID, 0);
     }
