@@ -374,7 +374,7 @@ inside='
     document=$folder/colour_pages.pdf
   fi
   # The server may still be starting on a loaded machine: the viewer starts once the display answers.
-  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
+  for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
   QT_QPA_PLATFORM=xcb "$1" "$document" & pid=$!
   status=1
   while ((SECONDS < ${KW_SCREENSHOT_SECONDS:-120})); do
