@@ -8,8 +8,9 @@ narrow.pdf      the same kinds of spacing in a TrueType font that is not embedde
                 fifths of its installed face's: a substitute is drawn at the source's widths
 faces.pdf       embedded TrueType subsets (of installed faces, renamed): a fixed-pitch face whose name tells
                 nothing and whose descriptor says only that it is symbolic, a sans face whose name ends in the
-                style word "Book", and an italic serif face shown letter by letter between upright words and
-                as a word of letters set a little apart
+                style word "Book", an italic serif face shown letter by letter between upright words and
+                as a word of letters set a little apart, and a serif face whose name tells nothing and whose
+                descriptor says only that it is not symbolic (its OS/2 table classes it serif)
 
 Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
 /usr/share/fonts. The cross-reference table is written with its offsets.
@@ -114,13 +115,16 @@ MATH = "D c p n"
 
 
 def faces():
-    mono = embedded_truetype(10, "QRSTUV+Typist", os.path.join(FONTS, "LiberationMono-Regular.ttf"),
+    mono = embedded_truetype(11, "QRSTUV+Typist", os.path.join(FONTS, "LiberationMono-Regular.ttf"),
                              "Fixed pitch words", 4)
-    book = embedded_truetype(12, "QRSTUW+Avenir-Book", os.path.join(FONTS, "LiberationSans-Regular.ttf"),
+    book = embedded_truetype(13, "QRSTUW+Avenir-Book", os.path.join(FONTS, "LiberationSans-Regular.ttf"),
                              "Sans words in a Book face", 32)
-    italic = embedded_truetype(14, "QRSTUX+TimesNewRomanPS-ItalicMT",
+    italic = embedded_truetype(15, "QRSTUX+TimesNewRomanPS-ItalicMT",
                                os.path.join(FONTS, "LiberationSerif-Italic.ttf"), MATH, 4 + 64, 400, -16)
-    content = ("BT /F3 14 Tf 20 160 Td (Fixed pitch words) Tj ET "
+    serif = embedded_truetype(17, "QRSTUY+Qwerty", os.path.join(FONTS, "LiberationSerif-Regular.ttf"),
+                              "Serif words by the program", 32)
+    content = ("BT /F6 14 Tf 20 185 Td (Serif words by the program) Tj ET "
+               "BT /F3 14 Tf 20 160 Td (Fixed pitch words) Tj ET "
                "BT /F4 14 Tf 20 130 Td (Sans words in a Book face) Tj ET "
                # D = log c + p log n: the italic letters in their font, the rest upright.
                "BT /F5 14 Tf 20 100 Td (D) Tj /F1 14 Tf 12 0 Td (= log) Tj /F5 14 Tf 36 0 Td (c) Tj "
@@ -130,8 +134,8 @@ def faces():
                "BT /F5 14 Tf 1.5 Tc 20 40 Td (pcnDpc) Tj 0 Tc ET")
     fonts = ["<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-             mono[0], book[0], italic[0]]
-    return page(fonts, content, [mono[1], mono[2], book[1], book[2], italic[1], italic[2]])
+             mono[0], book[0], italic[0], serif[0]]
+    return page(fonts, content, [mono[1], mono[2], book[1], book[2], italic[1], italic[2], serif[1], serif[2]])
 
 
 def main():

@@ -12,6 +12,7 @@
 #include FT_FONT_FORMATS_H
 #include FT_TYPE1_TABLES_H
 #include FT_CID_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "Fonts.h"
 #include "Strings.h"
@@ -329,6 +330,30 @@ int TkwFontProcessor::GetGlyphCount() {
   int error = 0;
   FT_Face face = OpenFace(error);
   return face != nullptr ? static_cast<int>(face->num_glyphs) : 0;
+}
+
+TkwFontProcessor::TFaceKind TkwFontProcessor::GetFaceKind() {
+  int error = 0;
+  FT_Face face = OpenFace(error);
+  if (face == nullptr) return TFaceKind::Unknown;
+  if (FT_IS_FIXED_WIDTH(face)) return TFaceKind::FixedPitch;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 == nullptr || os2->version == 0xFFFF) return TFaceKind::Unknown;
+  // The family class: oldstyle, transitional, modern, Clarendon, slab and freeform serifs; sans; scripts.
+  switch (os2->sFamilyClass >> 8) {
+    case 1: case 2: case 3: case 4: case 5: case 7: return TFaceKind::Serif;
+    case 8: return TFaceKind::Sans;
+    case 10: return TFaceKind::Script;
+    default: break;
+  }
+  // PANOSE: a Latin text face by its proportion and serif style; a hand-written one.
+  const FT_Byte* panose = os2->panose;
+  if (panose[0] == 3) return TFaceKind::Script;
+  if (panose[0] != 2) return TFaceKind::Unknown;
+  if (panose[3] == 9) return TFaceKind::FixedPitch;
+  if (panose[1] >= 2 && panose[1] <= 10) return TFaceKind::Serif;
+  if (panose[1] >= 11 && panose[1] <= 15) return TFaceKind::Sans;
+  return TFaceKind::Unknown;
 }
 
 std::vector<int> TkwFontProcessor::GetCIDToGlyphMap() {

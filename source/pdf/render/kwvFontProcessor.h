@@ -107,6 +107,10 @@ class TkwFontProcessor {
   unsigned GetNameGlyph(std::string_view name);
   // The number of glyphs of the program; 0 when it cannot be opened.
   int GetGlyphCount();
+  // The kind of face the program says it is: fixed pitch by its own flag, else by the OS/2 family class
+  // or PANOSE classification. Unknown where it says nothing or cannot be opened.
+  enum class TFaceKind { Unknown, FixedPitch, Serif, Sans, Script };
+  TFaceKind GetFaceKind();
   // For a CID-keyed CFF program whose glyphs are addressed by index (one wrapped in OpenType): the glyph
   // index of each CID its charset lists. Empty for any other program, whose glyph indices are the CIDs.
   std::vector<int> GetCIDToGlyphMap();

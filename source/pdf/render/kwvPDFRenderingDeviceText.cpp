@@ -632,6 +632,14 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
         FTextFontPitchAndFamily = kVariablePitch | FF_SCRIPT;
       else if (flags & kDescriptorSerif)
         FTextFontPitchAndFamily = kVariablePitch | FF_ROMAN;
+      else if (const auto kind = FTextFont->Processor ? FTextFont->Processor->GetFaceKind()
+                                                       : TkwFontProcessor::TFaceKind::Unknown;
+               kind != TkwFontProcessor::TFaceKind::Unknown)
+        // Where the flags tell no kind, the embedded program's own classification does.
+        FTextFontPitchAndFamily = kind == TkwFontProcessor::TFaceKind::FixedPitch ? TMPF_FIXED_PITCH | FF_MODERN
+                                  : kind == TkwFontProcessor::TFaceKind::Serif    ? kVariablePitch | FF_ROMAN
+                                  : kind == TkwFontProcessor::TFaceKind::Script   ? kVariablePitch | FF_SCRIPT
+                                                                                  : kVariablePitch | FF_SWISS;
       else if (flags & kDescriptorNonsymbolic)
         FTextFontPitchAndFamily = kVariablePitch | FF_SWISS;
     }

@@ -147,7 +147,8 @@ TEST_F(KwToPDFGlyphPlacementTest, GlyphsSetApartStartWhereTheSourcesDo) {
 }
 
 // Substitutes of the source's kind: a fixed-pitch program whose name tells nothing and whose descriptor
-// does not say so, a sans program whose name ends in "Book", and an italic serif shown letter by letter
+// does not say so, a serif program whose name and descriptor tell nothing (its OS/2 table does), a sans
+// program whose name ends in "Book", and an italic serif shown letter by letter
 // between upright words and as a word of letters set a little apart, each letter at its size, width and place
 // (not widened by the spacing).
 TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheSourcesKindOfFace) {
