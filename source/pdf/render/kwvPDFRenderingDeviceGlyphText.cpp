@@ -16,8 +16,8 @@ namespace kw {
 namespace {
 
 // How a Latin letter stands on the baseline in any ordinary face: whether it reaches below it, and whether it
-// stands taller than the lowercase letters without ascenders (unset: either). Letters whose shape varies
-// between faces (f, i, j, t, J, Q) have none.
+// stands taller than the lowercase letters without ascenders (unset: either, as for i). Letters whose shape
+// varies between faces (f, j, t, J, Q) have none.
 struct TLetterShape {
   bool Descends = false;
   std::optional<bool> Tall;
