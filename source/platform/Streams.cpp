@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Exceptions.h"
+#include "FileHandles.h"
 
 namespace kw {
 namespace {
@@ -178,17 +179,19 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
   return done;
 }
 
-std::size_t FileStream::Write(const void* buffer, std::size_t count) {
+std::size_t WriteToHandle(int handle, const void* buffer, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(FHandle, in + done, count - done);
+    const ssize_t n = ::write(handle, in + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;
 }
+
+std::size_t FileStream::Write(const void* buffer, std::size_t count) { return WriteToHandle(FHandle, buffer, count); }
 
 std::int64_t FileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const std::int64_t current = ::lseek(FHandle, 0, SEEK_CUR);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "FileHandles.h"
 
 namespace kw {
 
@@ -51,14 +52,7 @@ WriteThroughStream::~WriteThroughStream() {
 std::size_t WriteThroughStream::Read(void*, std::size_t) { return 0; }
 
 std::size_t WriteThroughStream::Write(const void* buffer, std::size_t count) {
-  const auto* in = static_cast<const std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(FHandle, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const std::size_t done = WriteToHandle(FHandle, buffer, count);
   FWritten += static_cast<std::int64_t>(done);
   return done;
 }
