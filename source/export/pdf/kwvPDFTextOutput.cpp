@@ -144,6 +144,47 @@ std::string WithoutEmptyArrays(std::string show) {
   return show;
 }
 
+// The TJ operand of a run being written: moves between strings, each unit's codes inside one, and a unit drawn
+// with the missing glyph in a TJ of its own inside its ActualText span.
+class TShowBuilder {
+ public:
+  TShowBuilder(std::string& show, std::string_view open, std::string_view close)
+      : FShow(show), FOpen(open), FClose(close) {}
+
+  // A move in thousandths of the em, as TJ reads it; one that rounds to nothing is left out.
+  void Move(double thousandths) {
+    const std::string move = TkwCustomPDFEngine::FloatToPDFStr(thousandths);
+    if (move.find_first_not_of("-0.") == std::string::npos) return;
+    CloseString();
+    FShow += move;
+  }
+
+  // actual: the text of a unit drawn with the missing glyph, empty for the others.
+  void Unit(const std::string& codes, const UnicodeString& actual) {
+    if (!actual.empty()) {
+      CloseString();
+      FShow += "] TJ " + ActualTextSpan(actual) + "[";
+    }
+    if (!FInString) FShow += FOpen;
+    FInString = true;
+    FShow += codes;
+    if (!actual.empty()) {
+      CloseString();
+      FShow += "] TJ EMC [";
+    }
+  }
+
+  void CloseString() {
+    if (FInString) FShow += FClose;
+    FInString = false;
+  }
+
+ private:
+  std::string& FShow;
+  std::string_view FOpen, FClose;
+  bool FInString = false;
+};
+
 // A run of the metafile's text fitted to the advances the source drew it with.
 struct TFittedRun {
   std::string Show;   // the TJ operand's contents
@@ -178,36 +219,18 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
   const double em = size / mult;  // pixels
   double pen = 0;
   double inkEnd = 0;  // where the last glyph that is not a blank ends
-  bool inString = false, inked = false;
+  bool inked = false;
+  TShowBuilder show(fitted.Show, open, close);
   for (std::size_t k = 0; k < widths.size(); ++k) {
     double drift = fitted.Advance - pen;
     if (k > 0 && blanks[k - 1] && !blanks[k] && inked) drift = std::max(drift, inkEnd + em / 10 - pen);
     const bool afterBlank = k > 0 && (blanks[k - 1] || blanks[k]);
     if (k > 0 && size > 0 && std::abs(drift) >= 1e-4 && (afterBlank || std::abs(drift) > (diagonal ? em / 500 : em / 20))) {
       const double step = afterBlank ? drift : std::clamp(drift, -em / 20, em / 20);
-      const std::string move = TkwCustomPDFEngine::FloatToPDFStr(-step * mult / (size * fitted.Scale) * 1000.0);
-      // A move that rounds to nothing is left out.
-      if (move.find_first_not_of("-0.") != std::string::npos) {
-        if (inString) fitted.Show += close;
-        inString = false;
-        fitted.Show += move;
-      }
+      show.Move(-step * mult / (size * fitted.Scale) * 1000.0);
       pen += step;
     }
-    const bool spanned = k < actual.size() && !actual[k].empty();
-    if (spanned) {
-      if (inString) fitted.Show += close;
-      inString = false;
-      fitted.Show += "] TJ " + ActualTextSpan(actual[k]) + "[";
-    }
-    if (!inString) fitted.Show += open;
-    inString = true;
-    fitted.Show += codes[k];
-    if (spanned) {
-      fitted.Show += close;
-      inString = false;
-      fitted.Show += "] TJ EMC [";
-    }
+    show.Unit(codes[k], k < actual.size() ? actual[k] : UnicodeString());
     pen += widths[k] * fitted.Scale;
     fitted.Advance += advances[k];
     if (!blanks[k]) {
@@ -215,7 +238,7 @@ TFittedRun FitRun(const std::vector<double>& widths, const std::vector<double>& 
       inked = true;
     }
   }
-  if (inString) fitted.Show += close;
+  show.CloseString();
   return fitted;
 }
 
@@ -241,7 +264,8 @@ TFittedRun PlaceRun(const std::vector<double>& widths, const std::vector<double>
   double pen = 0;
   double inkEnd = 0;  // where the last glyph that is not a blank ends
   double sourceInkEnd = 0;
-  bool inString = false, inked = false;
+  bool inked = false;
+  TShowBuilder show(fitted.Show, open, close);
   for (std::size_t k = 0; k < widths.size(); ++k) {
     double drift = fitted.Advance - pen;
     if (k > 0 && inked && !blanks[k]) {
@@ -252,29 +276,10 @@ TFittedRun PlaceRun(const std::vector<double>& widths, const std::vector<double>
       }
     }
     if (k > 0 && size > 0 && std::abs(drift) >= 1e-4) {
-      const std::string move = TkwCustomPDFEngine::FloatToPDFStr(-drift * mult / (size * fitted.Scale) * 1000.0);
-      // A move that rounds to nothing is left out.
-      if (move.find_first_not_of("-0.") != std::string::npos) {
-        if (inString) fitted.Show += close;
-        inString = false;
-        fitted.Show += move;
-      }
+      show.Move(-drift * mult / (size * fitted.Scale) * 1000.0);
       pen += drift;
     }
-    const bool spanned = k < actual.size() && !actual[k].empty();
-    if (spanned) {
-      if (inString) fitted.Show += close;
-      inString = false;
-      fitted.Show += "] TJ " + ActualTextSpan(actual[k]) + "[";
-    }
-    if (!inString) fitted.Show += open;
-    inString = true;
-    fitted.Show += codes[k];
-    if (spanned) {
-      fitted.Show += close;
-      inString = false;
-      fitted.Show += "] TJ EMC [";
-    }
+    show.Unit(codes[k], k < actual.size() ? actual[k] : UnicodeString());
     pen += widths[k] * fitted.Scale;
     if (!blanks[k]) {
       inkEnd = pen;
@@ -283,7 +288,7 @@ TFittedRun PlaceRun(const std::vector<double>& widths, const std::vector<double>
     }
     fitted.Advance += advances[k];
   }
-  if (inString) fitted.Show += close;
+  show.CloseString();
   return fitted;
 }
 
