@@ -82,6 +82,21 @@ bool IsDrawable(const TImageShape& shape) noexcept {
   return static_cast<std::uint64_t>(shape.OutWidth) * static_cast<std::uint64_t>(shape.OutHeight) <= kMaxImagePixels;
 }
 
+// The shape of an image drawn through a mask of more pixels than it has (a 2 x 2 colour image under a soft
+// mask of thousands of pixels that holds the drawing): the bitmap is made at the mask's size, within size
+// and the pixel limit, so that the mask's detail shows; each of the image's pixels covers several.
+TImageShape MaskedShape(TkwPDImage& image, TkwPDImage* mask, TImageSize size) {
+  TImageShape shape = ShapeOf(image, size);
+  if (mask == nullptr) return shape;
+  const auto within = [](int limit, int side) { return limit > 0 ? std::min(limit, side) : side; };
+  const int width = std::max(shape.OutWidth, within(size.Width, mask->GetWidth()));
+  const int height = std::max(shape.OutHeight, within(size.Height, mask->GetHeight()));
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) return shape;
+  shape.OutWidth = width;
+  shape.OutHeight = height;
+  return shape;
+}
+
 // The one-bit one-component images that the gray and stencil converters serve.
 bool IsOneBitGray(TkwPDImage& image, const TImageShape& shape) {
   const TkwPDImageColorMap* map = image.GetColorMap();
@@ -360,7 +375,7 @@ void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& sampl
 
 void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                   TImageSize size) {
-  ColorsToArgb(image, samples, ShapeOf(image, size), bitmap);
+  ColorsToArgb(image, samples, MaskedShape(image, image.GetMask(), size), bitmap);
   // Painted samples of an image mask decode to 0; a mask that cannot be read hides nothing. A mask that is
   // an image of gray samples instead shows the image where it is white.
   TkwPDImage* mask = image.GetMask();
@@ -372,7 +387,7 @@ void TkwPDImageDevice::MaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, 
 
 void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                       TImageSize size) {
-  ColorsToArgb(image, samples, ShapeOf(image, size), bitmap);
+  ColorsToArgb(image, samples, MaskedShape(image, image.GetSoftMask(), size), bitmap);
   ApplyMask(bitmap, image.GetSoftMask(), [](std::uint8_t gray) { return gray; });
 }
 

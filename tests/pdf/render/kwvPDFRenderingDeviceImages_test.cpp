@@ -125,6 +125,13 @@ void ExpectProbes(const TPageCase& c) {
         << Describe(p.Expected);
 }
 
+// A 16 x 16 one-bit mask: rows 7 and 8 of bytes `bar`, the others of bytes `rest`.
+std::vector<std::uint8_t> BarRows(std::uint8_t rest, std::uint8_t bar) {
+  std::vector<std::uint8_t> rows(32, rest);
+  for (std::size_t i = 14; i < 18; ++i) rows[i] = bar;
+  return rows;
+}
+
 // Each quadrant of the page shows one pixel of a 2 x 2 image: probes at (25, 25) top left ... (75, 75).
 TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
   std::vector<std::uint8_t> red2x2 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
@@ -162,6 +169,18 @@ TEST(TkwPDImageDeviceImages, MasksAndConvertersGiveTheRightPixels) {
        XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
                                HexStream(kGray8 + " /Width 1 /Height 2", {0, 255})}),
        {{25, 25, kWhite}, {75, 25, kWhite}, {25, 75, kRed}, {75, 75, kRed}}},
+      // Masks of far more pixels than the image (a 2 x 2 image whose 16 x 16 mask holds the drawing, here a bar
+      // across rows 7 and 8): the image is drawn at the mask's detail, not through four of its samples.
+      {"soft mask finer than the image",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
+                               HexStream("/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                         "/Width 16 /Height 16",
+                                         BarRows(0x00, 0xFF))}),
+       {{50, 50, kRed}, {10, 50, kRed}, {50, 25, kWhite}, {50, 75, kWhite}}},
+      {"explicit mask finer than the image",
+       XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /Mask 6 0 R", red2x2),
+                               HexStream(kStencil + " /Width 16 /Height 16", BarRows(0xFF, 0x00))}),
+       {{50, 50, kRed}, {90, 50, kRed}, {50, 25, kWhite}, {50, 75, kWhite}}},
       // A 1-bit soft mask and a 16-bit one.
       {"soft mask 1 bit",
        XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 2 /SMask 6 0 R", red2x2),
