@@ -631,7 +631,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
     for (std::size_t j = 0; j < T.size(); ++j) {
       const std::size_t g = j < clusters.size() ? std::min<std::size_t>(clusters[j], glyphs.size()) : 0;
       spaceOf[g] += s(j);
-      if (T[j] != u' ') blankOf[g] = false;
+      if (T[j] != u' ' && T[j] != 0xA0) blankOf[g] = false;
     }
     std::vector<bool> startsCluster(glyphs.size(), false);
     for (std::size_t j = 0; j < T.size() && j < clusters.size(); ++j)
@@ -722,7 +722,7 @@ void TkwCustomPDFEngine::WriteTextRun(TkwRunStore& store, double a, int k) {
                            ? double(PointsToPixels(font.GetFontInfo().FfiWidths[std::size_t(c - 32)])) * size / 1000.0
                            : GetTextExtent(std::u16string_view(&c, 1), F).cx);
       advances.push_back(s(j));
-      blanks.push_back(c == u' ');
+      blanks.push_back(c == u' ' || c == 0xA0);
       codes.push_back(EscapePDFLiteral(LatinBytes(std::u16string_view(&c, 1))));
     }
     const std::vector<double> sources = SourceWidths(item, start, T.size(), nullptr, T.size());
