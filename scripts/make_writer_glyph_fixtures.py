@@ -9,6 +9,11 @@ characters are not certain, or that no installed face has, which the written pag
   type1-builtin      embedded symbolic Type 1 font without /Encoding whose own encoding files a blank (a contour
                      of no area) and a comb under 0xE0 and 0xE1, by names no glyph list knows: <E1E0E1> shows
                      comb, blank, comb, where the codes alone would read "áàá"
+  type1-standard     embedded symbolic Type 1 font without /Encoding whose program has a glyph "agrave" but keeps
+                     the standard encoding, which files nothing under 0xE0: "gp", <E0E0>, "pg" shows four combs
+                     with a gap of two blank advances between them
+  soft-hyphen        composite TrueType font of Carlito's glyphs whose /ToUnicode reads "- Berlin -" with soft
+                     hyphens for the hyphens and no-break spaces for the blanks
   cid-hangul         composite TrueType font (Identity-H) whose /ToUnicode gives two Hangul syllables
   annot-indic        a FreeText annotation whose appearance shows two Devanagari letters and a Gurmukhi one
                      in a composite TrueType font with /ToUnicode
@@ -96,11 +101,17 @@ def t1_charstring(index, blank):
 
 
 def type1(names, encoding, blanks=()):
+    """A Type 1 program of combs; encoding maps codes to names, or is None for the standard encoding."""
     clear = ["%!PS-AdobeFont-1.0: Combs 001", "11 dict begin", "/FontName /Combs def", "/PaintType 0 def",
              "/FontType 1 def", "/FontMatrix [0.001 0 0 0.001 0 0] readonly def",
-             "/FontBBox {0 0 600 700} readonly def", "/Encoding 256 array", "0 1 255 {1 index exch /.notdef put} for"]
-    clear += ["dup %d /%s put" % (code, name) for code, name in sorted(encoding.items())]
-    clear += ["readonly def", "currentdict end", "currentfile eexec", ""]
+             "/FontBBox {0 0 600 700} readonly def"]
+    if encoding is None:
+        clear += ["/Encoding StandardEncoding def"]
+    else:
+        clear += ["/Encoding 256 array", "0 1 255 {1 index exch /.notdef put} for"]
+        clear += ["dup %d /%s put" % (code, name) for code, name in sorted(encoding.items())]
+        clear += ["readonly def"]
+    clear += ["currentdict end", "currentfile eexec", ""]
     private = (b"dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
                b"/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/lenIV 4 def\n"
                b"/BlueValues [] def\n/MinFeature{16 16} def\n/password 5839 def\n/Subrs 0 array\n")
@@ -163,6 +174,60 @@ def fixture_type1_builtin():
         font, descriptor("BBBBBB+Combs", 4, "FontFile", "7 0 R"),
         stream(clear + b"\n" + cipher + b"\n" + trailer,
                "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
+
+
+def fixture_type1_standard():
+    # The program has "agrave", but its standard encoding files nothing under 0xE0: a code the encoding
+    # leaves empty is the missing glyph, however a map made from the glyph names would read it.
+    # Combs named g and p, without the descenders of those letters, are kept as outlines.
+    names = [".notdef", "g", "p", "agrave"]
+    clear, cipher, trailer = type1(names, None)
+    widths = " ".join("600" if code in (0x67, 0x70, 0xE0) else "0" for code in range(0x67, 0xE1))
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /FFFFFF+Combs /FirstChar 103 /LastChar 224 /Widths [%s] "
+            "/FontDescriptor 6 0 R >>" % widths)
+    return "BT /F1 60 Tf 20 30 Td (gp) Tj <E0E0> Tj (pg) Tj ET", [
+        font, descriptor("FFFFFF+Combs", 4, "FontFile", "7 0 R"),
+        stream(clear + b"\n" + cipher + b"\n" + trailer,
+               "/Length1 %d /Length2 %d /Length3 %d " % (len(clear) + 1, len(cipher) + 1, len(trailer)))], ""
+
+
+CARLITO = "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf"
+
+
+def fixture_soft_hyphen():
+    """"- Berlin -" in a composite font of Carlito's glyphs (CIDs are its glyph indices), whose /ToUnicode reads
+    the hyphens as soft hyphens and the blanks as no-break spaces, as some writers map them."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    font = TTFont(CARLITO)
+    options = subset.Options()
+    options.name_IDs = []
+    options.notdef_outline = True
+    options.hinting = False
+    options.layout_features = []
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text="- Berlin")
+    subsetter.subset(font)
+    font.recalcTimestamp = False
+    font["head"].modified = font["head"].created
+    cmap, order = font.getBestCmap(), font.getGlyphOrder()
+    scale = 1000 / font["head"].unitsPerEm
+    unicode_of = {"-": 0x00AD, " ": 0x00A0}
+    cid_of = {char: order.index(cmap[ord(char)]) for char in "- Berlin"}
+    entries = sorted((cid, "%04X" % unicode_of.get(char, ord(char)), 2) for char, cid in cid_of.items())
+    widths = " ".join("%d [%d]" % (cid, round(font["hmtx"][order[cid]][0] * scale)) for cid, _, _ in entries)
+    data = io.BytesIO()
+    font.save(data)
+    codes = "".join("%04X" % cid_of[char] for char in "- Berlin -")
+    return "BT /F1 36 Tf 20 40 Td <%s> Tj ET" % codes, [
+        "<< /Type /Font /Subtype /Type0 /BaseFont /GGGGGG+Calibri /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GGGGGG+Calibri /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [%s] /CIDToGIDMap /Identity >>" % widths,
+        stream(tounicode(entries)),
+        descriptor("GGGGGG+Calibri", 32, "FontFile2", "9 0 R"),
+        stream(data.getvalue()),
+    ], ""
 
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -247,6 +312,8 @@ FIXTURES = {
     "truetype-codes": fixture_truetype_codes,
     "symbol-differences": fixture_symbol_differences,
     "type1-builtin": fixture_type1_builtin,
+    "type1-standard": fixture_type1_standard,
+    "soft-hyphen": fixture_soft_hyphen,
     "cid-hangul": fixture_cid_hangul,
     "annot-indic": fixture_annot_indic,
     "latin-coded": lambda: latin_coded(False),

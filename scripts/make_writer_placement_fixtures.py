@@ -11,6 +11,11 @@ faces.pdf       embedded TrueType subsets (of installed faces, renamed): a fixed
                 style word "Book", an italic serif face shown letter by letter between upright words and
                 as a word of letters set a little apart, and a serif face whose name tells nothing and whose
                 descriptor says only that it is not symbolic (its OS/2 table classes it serif)
+weights.pdf     bold and italic faces whose names and descriptors tell no weight or slant (no /FontWeight,
+                /StemV 0, /ItalicAngle 0), only their programs: a sans TrueType program without OS/2 table,
+                bold by its head table's style bits and its name table; a serif Type 1 program, bold by
+                FontInfo's /Weight, serif by its /FamilyName; a sans CFF program, bold and italic by its Top
+                DICT's Weight and ItalicAngle
 
 Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
 /usr/share/fonts. The cross-reference table is written with its offsets.
@@ -138,6 +143,186 @@ def faces():
     return page(fonts, content, [mono[1], mono[2], book[1], book[2], italic[1], italic[2], serif[1], serif[2]])
 
 
+def scaled_outlines(path, text):
+    """The glyphs of the face for the characters of text and the space, in thousandths of the em: name ->
+    (advance, recording of the outline), and the name of each character."""
+    from fontTools.pens.recordingPen import DecomposingRecordingPen
+    from fontTools.pens.transformPen import TransformPen
+    font = TTFont(path)
+    cmap, glyph_set = font.getBestCmap(), font.getGlyphSet()
+    scale = 1000 / font["head"].unitsPerEm
+    glyphs, names = {}, {}
+    for char in sorted(set(text + " ")):
+        name = cmap[ord(char)]
+        names[char] = name
+        recording = DecomposingRecordingPen(glyph_set)
+        glyph_set[name].draw(TransformPen(recording, (scale, 0, 0, scale, 0, 0)))
+        glyphs[name] = (round(glyph_set[name].width * scale), recording)
+    return glyphs, names
+
+
+class T1Pen:
+    """Type 1 charstring operators of an outline (quadratic curves raised to cubic), in whole units."""
+
+    def __init__(self, advance):
+        from fontTools.misc.psCharStrings import T1CharString  # noqa: F401
+        self.ops, self.at = [0, advance, "hsbw"], (0, 0)
+
+    def _rel(self, *points):
+        out = []
+        for x, y in points:
+            x, y = round(x), round(y)
+            out += [x - self.at[0], y - self.at[1]]
+            self.at = (x, y)
+        return out
+
+    def moveTo(self, p):
+        self.ops += self._rel(p) + ["rmoveto"]
+
+    def lineTo(self, p):
+        self.ops += self._rel(p) + ["rlineto"]
+
+    def curveTo(self, *points):
+        self.ops += self._rel(*points) + ["rrcurveto"]
+
+    def qCurveTo(self, *points):
+        from fontTools.pens.basePen import decomposeQuadraticSegment
+        for control, end in decomposeQuadraticSegment(points):
+            start = self.at
+            c1 = (start[0] + 2 / 3 * (control[0] - start[0]), start[1] + 2 / 3 * (control[1] - start[1]))
+            c2 = (end[0] + 2 / 3 * (control[0] - end[0]), end[1] + 2 / 3 * (control[1] - end[1]))
+            self.curveTo(c1, c2, end)
+
+    def closePath(self):
+        self.ops.append("closepath")
+
+    endPath = closePath
+
+    def bytes(self):
+        from fontTools.misc.psCharStrings import T1CharString
+        charstring = T1CharString(program=self.ops + ["endchar"])
+        charstring.compile()
+        return charstring.bytecode
+
+
+def type1_program(path, text, font_name, font_info):
+    """A Type 1 program of the face's glyphs for text, with a standard encoding and the FontInfo entries
+    given (name -> PostScript value)."""
+    from fontTools.misc import eexec
+    glyphs, names = scaled_outlines(path, text)
+    info = ["/%s %s def" % item for item in font_info.items()]
+    clear = ["%%!PS-AdobeFont-1.0: %s 001" % font_name, "12 dict begin",
+             "/FontInfo %d dict dup begin" % len(info)] + info + [
+             "end readonly def", "/FontName /%s def" % font_name, "/PaintType 0 def", "/FontType 1 def",
+             "/FontMatrix [0.001 0 0 0.001 0 0] readonly def", "/FontBBox {-200 -250 1200 950} readonly def",
+             "/Encoding StandardEncoding def", "currentdict end", "currentfile eexec", ""]
+    order = [".notdef"] + sorted(glyphs)
+    private = (b"dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+               b"/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/lenIV 4 def\n"
+               b"/BlueValues [] def\n/MinFeature{16 16} def\n/password 5839 def\n/Subrs 0 array\n")
+    private += b"2 index /CharStrings %d dict dup begin\n" % len(order)
+    for name in order:
+        pen = T1Pen(glyphs[name][0] if name in glyphs else 500)
+        if name in glyphs:
+            glyphs[name][1].replay(pen)
+        charstring = eexec.encrypt(b"\0\0\0\0" + pen.bytes(), 4330)[0]
+        private += b"/%s %d RD " % (name.encode(), len(charstring)) + charstring + b" ND\n"
+    private += (b"end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\n"
+                b"mark currentfile closefile\n")
+    cipher = eexec.encrypt(b"\0\0\0\0" + private, 55665)[0]
+    clear_bytes = "\n".join(clear).encode("latin-1") + b"\n"
+    trailer = (("0" * 64 + "\n") * 8 + "cleartomark\n").encode("latin-1")
+    return clear_bytes, cipher, trailer, glyphs, names
+
+
+def cff_program(path, text, font_name, top):
+    """A bare CFF program of the face's glyphs for text, with a standard encoding and the Top DICT entries
+    given."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    glyphs, names = scaled_outlines(path, text)
+    order = [".notdef"] + sorted(glyphs)
+    builder = FontBuilder(1000, isTTF=False)
+    builder.setupGlyphOrder(order)
+    builder.setupCharacterMap({})
+    charstrings = {}
+    for name in order:
+        pen = T2CharStringPen(glyphs[name][0] if name in glyphs else 500, None)
+        if name in glyphs:
+            glyphs[name][1].replay(pen)
+        charstrings[name] = pen.getCharString()
+    builder.setupCFF(font_name, dict(top), charstrings, {})
+    data = io.BytesIO()
+    builder.font["CFF "].cff.compile(data, builder.font)
+    return data.getvalue(), glyphs, names
+
+
+def simple_font(subtype, name, glyphs, names, descriptor_object):
+    widths = [glyphs[names[chr(c)]][0] if chr(c) in names else 0 for c in range(32, 127)]
+    return ("<< /Type /Font /Subtype /%s /BaseFont /%s /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 "
+            "/Widths [%s] /FontDescriptor %d 0 R >>" % (subtype, name, " ".join(map(str, widths)), descriptor_object))
+
+
+def silent_descriptor(name, flags, fontfile_key, fontfile_object):
+    """A descriptor that tells neither weight nor slant: no /FontWeight, /StemV 0, /ItalicAngle 0."""
+    return ("<< /Type /FontDescriptor /FontName /%s /Flags %d /ItalicAngle 0 /FontBBox [-200 -250 1200 950] "
+            "/Ascent 900 /Descent -250 /CapHeight 700 /StemV 0 /%s %d 0 R >>"
+            % (name, flags, fontfile_key, fontfile_object))
+
+
+BOLD_TRUETYPE = "Bold by the name table"
+BOLD_TYPE1 = "Bold serif by FontInfo"
+BOLD_CFF = "Bold italic by the Top DICT"
+
+
+def weights():
+    # A TrueType program without OS/2 table, bold by its head table's style bits and its name table only.
+    font = TTFont(os.path.join(FONTS, "LiberationSans-Bold.ttf"))
+    options = subset.Options()
+    options.name_IDs = []
+    options.notdef_outline = True
+    options.hinting = False
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=BOLD_TRUETYPE + " ")
+    subsetter.subset(font)
+    del font["OS/2"]
+    font["name"].names = []
+    font["name"].setName("Qwerty", 1, 3, 1, 0x409)
+    font["name"].setName("Bold", 2, 3, 1, 0x409)
+    font["name"].setName("Qwerty Bold", 4, 3, 1, 0x409)
+    font["head"].macStyle = 1
+    # Fixed dates keep the file the same from run to run.
+    font.recalcTimestamp = False
+    font["head"].modified = font["head"].created
+    cmap = font.getBestCmap()
+    scale = 1000 / font["head"].unitsPerEm
+    truetype_widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+    out = io.BytesIO()
+    font.save(out)
+    truetype = out.getvalue()
+    truetype_font = ("<< /Type /Font /Subtype /TrueType /BaseFont /Qwerty /Encoding /WinAnsiEncoding /FirstChar 32 "
+                     "/LastChar 126 /Widths [%s] /FontDescriptor 8 0 R >>" % " ".join(map(str, truetype_widths)))
+    clear, cipher, trailer, t1_glyphs, t1_names = type1_program(
+        os.path.join(FONTS, "LiberationSerif-Bold.ttf"), BOLD_TYPE1, "Asdf",
+        {"FamilyName": "(Asdf Roman)", "Weight": "(Bold)", "ItalicAngle": "0", "isFixedPitch": "false"})
+    cff, cff_glyphs, cff_names = cff_program(
+        os.path.join(FONTS, "LiberationSans-BoldItalic.ttf"), BOLD_CFF, "Zxcv",
+        {"FamilyName": "Zxcv Sans", "Weight": "Bold", "ItalicAngle": -12})
+    content = ("BT /F1 14 Tf 20 150 Td (%s) Tj ET BT /F2 14 Tf 20 110 Td (%s) Tj ET "
+               "BT /F3 14 Tf 20 70 Td (%s) Tj ET" % (BOLD_TRUETYPE, BOLD_TYPE1, BOLD_CFF))
+    fonts = [truetype_font, simple_font("Type1", "QRSTVB+Asdf", t1_glyphs, t1_names, 10),
+             simple_font("Type1", "QRSTVC+Zxcv", cff_glyphs, cff_names, 12)]
+    return page(fonts, content, [
+        silent_descriptor("Qwerty", 4, "FontFile2", 9),
+        stream("/Length1 %d /Filter /FlateDecode" % len(truetype), zlib.compress(truetype)),
+        silent_descriptor("QRSTVB+Asdf", 32, "FontFile", 11),
+        stream("/Length1 %d /Length2 %d /Length3 %d" % (len(clear), len(cipher), len(trailer)),
+               clear + cipher + trailer),
+        silent_descriptor("QRSTVC+Zxcv", 32, "FontFile3", 13),
+        stream("/Subtype /Type1C", cff),
+    ])
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out, exist_ok=True)
@@ -146,6 +331,7 @@ def main():
         "spacing.pdf": page([helvetica], SPACED),
         "narrow.pdf": page([narrow_font()[0]], SPACED, [narrow_font()[1]]),
         "faces.pdf": faces(),
+        "weights.pdf": weights(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -76,6 +76,55 @@ int ClampToInt(long value) noexcept {
       std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+// A weight or style name of a bold face: bold (semi-, demi-, extra-), black, heavy; a light one is not,
+// whatever else it says ("DemiLight").
+bool NamesBoldWeight(std::string_view name) {
+  if (ContainsNoCase(name, "light")) return false;
+  for (const std::string_view word : {"bold", "black", "heavy", "demi"})
+    if (ContainsNoCase(name, word)) return true;
+  return false;
+}
+
+bool NamesSlant(std::string_view name) { return ContainsNoCase(name, "italic") || ContainsNoCase(name, "oblique"); }
+
+// The kind of a face by its OS/2 family class, else by its PANOSE classification.
+TkwFontProcessor::TFaceKind ClassifiedKind(const TT_OS2& os2) {
+  using TFaceKind = TkwFontProcessor::TFaceKind;
+  // The family class: oldstyle, transitional, modern, Clarendon, slab and freeform serifs; sans; scripts.
+  switch (os2.sFamilyClass >> 8) {
+    case 1: case 2: case 3: case 4: case 5: case 7: return TFaceKind::Serif;
+    case 8: return TFaceKind::Sans;
+    case 10: return TFaceKind::Script;
+    default: break;
+  }
+  // PANOSE: a Latin text face by its proportion and serif style; a hand-written one.
+  const FT_Byte* panose = os2.panose;
+  if (panose[0] == 3) return TFaceKind::Script;
+  if (panose[0] != 2) return TFaceKind::Unknown;
+  if (panose[3] == 9) return TFaceKind::FixedPitch;
+  if (panose[1] >= 2 && panose[1] <= 10) return TFaceKind::Serif;
+  if (panose[1] >= 11 && panose[1] <= 15) return TFaceKind::Sans;
+  return TFaceKind::Unknown;
+}
+
+// The kind a family name tells by its words ("Nimbus Sans", "Courier", "Liberation Serif"); a sans serif
+// face's name may hold both "Sans" and "Serif".
+TkwFontProcessor::TFaceKind KindByName(std::string_view family) {
+  using TFaceKind = TkwFontProcessor::TFaceKind;
+  for (const std::string_view word : {"mono", "typewriter", "courier"})
+    if (ContainsNoCase(family, word)) return TFaceKind::FixedPitch;
+  if (ContainsNoCase(family, "sans")) return TFaceKind::Sans;
+  if (ContainsNoCase(family, "serif") || ContainsNoCase(family, "roman")) return TFaceKind::Serif;
+  if (ContainsNoCase(family, "script")) return TFaceKind::Script;
+  return TFaceKind::Unknown;
+}
+
 }  // namespace
 
 void TkwFreeTypeDeleter::operator()(FT_Library library) const noexcept { FT_Done_FreeType(library); }
@@ -332,28 +381,33 @@ int TkwFontProcessor::GetGlyphCount() {
   return face != nullptr ? static_cast<int>(face->num_glyphs) : 0;
 }
 
-TkwFontProcessor::TFaceKind TkwFontProcessor::GetFaceKind() {
+TkwFontProcessor::TFaceTraits TkwFontProcessor::GetFaceTraits() {
+  TFaceTraits traits;
   int error = 0;
   FT_Face face = OpenFace(error);
-  if (face == nullptr) return TFaceKind::Unknown;
-  if (FT_IS_FIXED_WIDTH(face)) return TFaceKind::FixedPitch;
+  if (face == nullptr) return traits;
+  // FreeType's style flags hold the OS/2 selection, else the head table's style bits, and a Type 1 or CFF
+  // weight of Bold or Black and a nonzero italic angle; the style name is the name table's subfamily or
+  // the PostScript weight.
+  traits.Bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  traits.Italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 == nullptr || os2->version == 0xFFFF) return TFaceKind::Unknown;
-  // The family class: oldstyle, transitional, modern, Clarendon, slab and freeform serifs; sans; scripts.
-  switch (os2->sFamilyClass >> 8) {
-    case 1: case 2: case 3: case 4: case 5: case 7: return TFaceKind::Serif;
-    case 8: return TFaceKind::Sans;
-    case 10: return TFaceKind::Script;
-    default: break;
+  if (os2 != nullptr && os2->version == 0xFFFF) os2 = nullptr;
+  if (os2 != nullptr && os2->usWeightClass >= 600 && os2->usWeightClass <= 1000) traits.Bold = true;
+  if (face->style_name != nullptr) {
+    traits.Bold = traits.Bold || NamesBoldWeight(face->style_name);
+    traits.Italic = traits.Italic || NamesSlant(face->style_name);
   }
-  // PANOSE: a Latin text face by its proportion and serif style; a hand-written one.
-  const FT_Byte* panose = os2->panose;
-  if (panose[0] == 3) return TFaceKind::Script;
-  if (panose[0] != 2) return TFaceKind::Unknown;
-  if (panose[3] == 9) return TFaceKind::FixedPitch;
-  if (panose[1] >= 2 && panose[1] <= 10) return TFaceKind::Serif;
-  if (panose[1] >= 11 && panose[1] <= 15) return TFaceKind::Sans;
-  return TFaceKind::Unknown;
+  PS_FontInfoRec info{};
+  if (FT_Get_PS_Font_Info(face, &info) == 0) {
+    if (info.weight != nullptr) traits.Bold = traits.Bold || NamesBoldWeight(info.weight);
+    traits.Italic = traits.Italic || info.italic_angle != 0;
+  }
+  traits.Kind = FT_IS_FIXED_WIDTH(face) ? TFaceKind::FixedPitch
+                : os2 != nullptr         ? ClassifiedKind(*os2)
+                                         : TFaceKind::Unknown;
+  if (traits.Kind == TFaceKind::Unknown && face->family_name != nullptr) traits.Kind = KindByName(face->family_name);
+  return traits;
 }
 
 std::vector<int> TkwFontProcessor::GetCIDToGlyphMap() {

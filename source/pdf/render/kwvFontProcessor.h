@@ -107,10 +107,19 @@ class TkwFontProcessor {
   unsigned GetNameGlyph(std::string_view name);
   // The number of glyphs of the program; 0 when it cannot be opened.
   int GetGlyphCount();
-  // The kind of face the program says it is: fixed pitch by its own flag, else by the OS/2 family class
-  // or PANOSE classification. Unknown where it says nothing or cannot be opened.
+  // The face the program says it is. Kind: fixed pitch by its own flag, else by the OS/2 family class or
+  // PANOSE classification, else by the words of its family name (a Type 1 or CFF program's /FamilyName, a
+  // TrueType program's name table); unknown where nothing tells. Bold by the style its OS/2 or head table
+  // or name table gives, an OS/2 weight class of 600 and up, or a Type 1 or CFF /Weight naming a bold one;
+  // italic by that style or a nonzero Type 1 or CFF /ItalicAngle. All unknown or false when the program
+  // cannot be opened.
   enum class TFaceKind { Unknown, FixedPitch, Serif, Sans, Script };
-  TFaceKind GetFaceKind();
+  struct TFaceTraits {
+    TFaceKind Kind = TFaceKind::Unknown;
+    bool Bold = false;
+    bool Italic = false;
+  };
+  TFaceTraits GetFaceTraits();
   // For a CID-keyed CFF program whose glyphs are addressed by index (one wrapped in OpenType): the glyph
   // index of each CID its charset lists. Empty for any other program, whose glyph indices are the CIDs.
   std::vector<int> GetCIDToGlyphMap();

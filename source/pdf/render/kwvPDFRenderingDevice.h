@@ -259,6 +259,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
     // The glyph index of each code: of each byte of a simple TrueType font, of each CID of a CFF program
     // wrapped in OpenType. Empty when the codes reach the program as they are.
     std::vector<int> GlyphOfCode;
+    // A simple font over a Type 1 or CFF program: the program's own encoding and the map FreeType makes from
+    // its glyph names, as indices into its character maps; -1 for none.
+    int ProgramEncodingMap = -1;
+    int GlyphNameMap = -1;
   };
   [[nodiscard]] std::unique_ptr<TTextFont> MakeTextFont(TkwPDFont& font);
   // Fills a glyph placed by place with brush and hands its characters along when they are known; a glyph
@@ -303,6 +307,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   std::unordered_map<const TTextFont*, bool> FLettersDrawnOtherwise;  // by glyph source, until ResetTextFonts
   // Whether installed faces with TrueType outlines have every character of text, blanks aside.
   bool InstalledFacesHave(std::u16string_view text);
+  // Whether text holds a format or default-ignorable character (soft hyphen, zero-width marks, joiners,
+  // direction marks, variation selectors), which a face shows as nothing or as its missing-glyph box.
+  static bool HasFormatCharacters(std::u16string_view text);
   // A target reads text under the name Symbol or ZapfDingbats as codes of that font's built-in encoding:
   // each character the encoding files under a code other than its own becomes that code (U+F000 and up).
   // False, with text left as it was, when the encoding has no code for one.

@@ -159,6 +159,19 @@ bool TkwPDImageDevice::InstalledFacesHave(std::u16string_view text) {
   return true;
 }
 
+bool TkwPDImageDevice::HasFormatCharacters(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x180E || (c >= 0x0600 && c <= 0x0605) || c == 0x06DD ||
+        c == 0x070F || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) ||
+        (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+        c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB))
+      return true;
+    // U+E0000 to U+E0FFF (tags, the supplement of variation selectors) start with these high surrogates.
+    if (c >= 0xDB40 && c <= 0xDB43) return true;
+  }
+  return false;
+}
+
 bool TkwPDImageDevice::SymbolCodedText(std::u16string_view fontName, UnicodeString& text) {
   const bool zapf = SameTextAscii(fontName, u"ZapfDingbats");
   if (!zapf && !SameTextAscii(fontName, u"Symbol")) return true;

@@ -197,6 +197,37 @@ std::vector<int> TrueTypeCodeGlyphs(TkwFontProcessor& processor, const TkwPD8bit
   return glyphs;
 }
 
+// The maps of a Type 1 or CFF program: its own encoding (FreeType's Adobe platform) and the Unicode map made
+// from its glyph names. A program of another kind under a Type 1 font has neither.
+void FindPostScriptMaps(TkwFontProcessor& processor, int& encodingMap, int& nameMap) {
+  constexpr int kAdobePlatform = 7;
+  const std::vector<std::pair<int, int>> ids = processor.GetCharMapIds();
+  for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
+    const auto [platform, encoding] = ids[static_cast<std::size_t>(i)];
+    if (platform == kAdobePlatform && encodingMap < 0) encodingMap = i;
+    else if (platform == 3 && encoding == 1 && nameMap < 0) nameMap = i;
+  }
+  if (encodingMap < 0) nameMap = -1;
+}
+
+// The glyph index of a byte of a simple font over a Type 1 or CFF program: by the name the font's encoding
+// gives the byte, by the character that name stands for among the program's names, else through the
+// program's own encoding. A byte none of them reach, or named ".notdef", is the missing glyph, whatever
+// the map made from the glyph names would read the byte as; tests/data/pdf/writer_glyphs/type1-standard.pdf.
+unsigned PostScriptByteGlyph(TkwFontProcessor& processor, int encodingMap, int nameMap, const AnsiString& charName,
+                             std::uint8_t byte) {
+  if (charName == ".notdef") return 0;
+  unsigned index = 0;
+  if (!charName.empty()) {
+    index = processor.GetNameGlyph(charName);
+    if (index == 0 && nameMap >= 0)
+      if (const std::uint16_t unicode = GlyphNameToUnicode(charName, false); unicode != 0)
+        index = processor.GetCharMapGlyph(nameMap, unicode);
+  }
+  if (index == 0) index = processor.GetCharMapGlyph(encodingMap, byte);
+  return index;
+}
+
 // Whether a simple font's widths are a fixed-pitch face's: it has a narrow letter and a wide one, and every
 // glyph it gives a width is as wide. Writers often leave the descriptor's fixed-pitch flag unset.
 bool HasFixedPitchWidths(const TkwPDFont& font) {
@@ -335,6 +366,9 @@ std::unique_ptr<TkwPDImageDevice::TTextFont> TkwPDImageDevice::MakeTextFont(TkwP
         else if (font.IsCIDFont() && font.GetFontType() != TkwPDFontType::CIDType2 &&
                  font.GetFontType() != TkwPDFontType::CIDType2OT)
           source->GlyphOfCode = processor->GetCIDToGlyphMap();
+        else if (simple != nullptr && (font.GetFontType() == TkwPDFontType::Type1 ||
+                                       font.GetFontType() == TkwPDFontType::Type1C))
+          FindPostScriptMaps(*processor, source->ProgramEncodingMap, source->GlyphNameMap);
         source->Processor = std::move(processor);
         return source;
       }
@@ -384,9 +418,10 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
   const bool byByte = !source.GlyphOfCode.empty() && !font.IsCIDFont();
   if (byByte) code = static_cast<std::uint16_t>(GetCharCode() & 0xFF);
   std::string key = byByte ? AnsiString() : charName;
-  // Stretched glyphs differ by the width of the byte shown.
+  // Stretched glyphs differ by the width of the byte shown; a PostScript program's by its encoding.
   const std::uint8_t byte = static_cast<std::uint8_t>(GetCharCode() & 0xFF);
-  if (source.StretchToWidths) key += static_cast<char>(byte);
+  const bool byProgramEncoding = source.ProgramEncodingMap >= 0 && !font.IsCIDFont();
+  if (source.StretchToWidths || byProgramEncoding) key += static_cast<char>(byte);
   key += '\0';
   key += static_cast<char>(code >> 8);
   key += static_cast<char>(code & 0xFF);
@@ -408,6 +443,10 @@ const Path* TkwPDImageDevice::TextGlyph(TTextFont& source, const TkwPDFont& font
       result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex,
                                                static_cast<std::uint32_t>(source.GlyphOfCode[code]), {}, kGlyphEm,
                                                glyph);
+    } else if (byProgramEncoding) {
+      const unsigned index =
+          PostScriptByteGlyph(processor, source.ProgramEncodingMap, source.GlyphNameMap, charName, byte);
+      if (index != 0) result = processor.DecomposeOutlineGlyph(TGlyphType::GlyphIndex, index, {}, kGlyphEm, glyph);
     } else {
       const auto byCode = [&](std::uint32_t value) {
         return processor.DecomposeOutlineGlyph(TGlyphType::CharCode, value, {}, kGlyphEm, glyph);
@@ -595,6 +634,13 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
     if (seen) FGraphics->FillGlyph(brush, glyph, place);
     return;
   }
+  // A byte that neither a simple Type 1 or CFF font nor its program defines is the missing glyph: it shows
+  // nothing and, unless /ToUnicode gives it characters, reads as nothing.
+  if (FTextFont->ProgramEncodingMap >= 0 && !font.IsCIDFont() && glyph.GetPointCount() == 0 &&
+      !ToUnicodeMapsShownCode(font) &&
+      PostScriptByteGlyph(*FTextFont->Processor, FTextFont->ProgramEncodingMap, FTextFont->GlyphNameMap, charName,
+                          static_cast<std::uint8_t>(GetCharCode() & 0xFF)) == 0)
+    return;
   UnicodeString text = TkwPDFContentExtractor::ProgramTextOf(font, GetCharCode(), GetCharCodeLength(), code,
                                                              charName, FTextPrograms);
   const bool programNamed = !text.empty();
@@ -617,12 +663,21 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
     if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
     FTextFontName = UTF8ToUnicode(name);
     FTextFontNameOf = &font;
-    // And what its descriptor tells of the face where the name may not: weight, slant, kind.
+    // And what its descriptor tells of the face where the name may not: weight, slant, kind. Where the
+    // descriptor tells no weight, or no slant (an angle of 0 is what writers put when they know none), the
+    // embedded program's own does.
+    using TFaceKind = TkwFontProcessor::TFaceKind;
+    const TkwFontProcessor::TFaceTraits program =
+        FTextFont->Processor ? FTextFont->Processor->GetFaceTraits() : TkwFontProcessor::TFaceTraits{};
     FTextFontBold = font.IsBold();
-    FTextFontItalic = font.IsItalic();
+    FTextFontItalic = font.IsItalic() || program.Italic;
     FTextFontPitchAndFamily = 0;
-    if (TkwPDDictionary* descriptor = DescriptorOf(font)) {
-      FTextFontBold = FTextFontBold || PDNumberValue(descriptor->LookUp("FontWeight")) >= 600;
+    TkwPDDictionary* descriptor = DescriptorOf(font);
+    if (TkwPDBaseObject* weight = descriptor != nullptr ? descriptor->LookUp("FontWeight") : nullptr)
+      FTextFontBold = FTextFontBold || PDNumberValue(weight) >= 600;
+    else
+      FTextFontBold = FTextFontBold || program.Bold;
+    if (descriptor != nullptr) {
       FTextFontItalic = FTextFontItalic || PDNumberValue(descriptor->LookUp("ItalicAngle")) != 0;
       const auto flags = static_cast<std::uint32_t>(PDNumberValue(descriptor->LookUp("Flags")));
       constexpr std::uint8_t kVariablePitch = 2;
@@ -632,14 +687,12 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
         FTextFontPitchAndFamily = kVariablePitch | FF_SCRIPT;
       else if (flags & kDescriptorSerif)
         FTextFontPitchAndFamily = kVariablePitch | FF_ROMAN;
-      else if (const auto kind = FTextFont->Processor ? FTextFont->Processor->GetFaceKind()
-                                                       : TkwFontProcessor::TFaceKind::Unknown;
-               kind != TkwFontProcessor::TFaceKind::Unknown)
-        // Where the flags tell no kind, the embedded program's own classification does.
-        FTextFontPitchAndFamily = kind == TkwFontProcessor::TFaceKind::FixedPitch ? TMPF_FIXED_PITCH | FF_MODERN
-                                  : kind == TkwFontProcessor::TFaceKind::Serif    ? kVariablePitch | FF_ROMAN
-                                  : kind == TkwFontProcessor::TFaceKind::Script   ? kVariablePitch | FF_SCRIPT
-                                                                                  : kVariablePitch | FF_SWISS;
+      else if (program.Kind != TFaceKind::Unknown)
+        // Where the flags tell no kind, the embedded program's own does.
+        FTextFontPitchAndFamily = program.Kind == TFaceKind::FixedPitch ? TMPF_FIXED_PITCH | FF_MODERN
+                                  : program.Kind == TFaceKind::Serif    ? kVariablePitch | FF_ROMAN
+                                  : program.Kind == TFaceKind::Script   ? kVariablePitch | FF_SCRIPT
+                                                                        : kVariablePitch | FF_SWISS;
       else if (flags & kDescriptorNonsymbolic)
         FTextFontPitchAndFamily = kVariablePitch | FF_SWISS;
     }
@@ -647,6 +700,9 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
   // A glyph whose characters are not certain, or that no installed face could show, keeps its outline; its
   // characters go along unseen.
   bool shape = !GlyphCharactersCertain(font, charName, programNamed) || !InstalledFacesHave(text);
+  // A glyph with ink that stands for a format character (a hyphen read as a soft hyphen) shows nothing, or a
+  // box, in any face it is written in: its outline is kept; tests/data/pdf/writer_glyphs/soft-hyphen.pdf.
+  if (glyph.GetPointCount() > 0 && HasFormatCharacters(text)) shape = true;
   // Characters that a symbol font's name would have read as other codes go under no name.
   std::u16string_view fontName = FTextFontName;
   if (!SymbolCodedText(fontName, text)) {

@@ -174,5 +174,31 @@ TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheSourcesKindOfFace) {
   }
 }
 
+// Faces whose names and descriptors tell no weight or slant take their programs' (weights.pdf): a TrueType
+// program bold by its head and name tables only, a Type 1 program bold by FontInfo's /Weight and serif by its
+// /FamilyName, and a CFF program bold and italic by its Top DICT. Each is written in a bold substitute of its
+// kind, at the source's places.
+TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheProgramsWeightAndSlant) {
+  const fs::path written = Write("weights.pdf");
+  if (written.empty()) return;
+  const std::vector<TWord> source = Words(Fixture("weights.pdf")), ours = Words(written);
+  ASSERT_EQ(ours.size(), source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    SCOPED_TRACE(source[i].Text);
+    EXPECT_EQ(ours[i].Text, source[i].Text);
+    EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
+    EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
+  }
+  const std::string fonts = FontList(written);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S*Bold )"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif\S*Bold )"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S*BoldItalic)"))) << fonts;
+  const Bitmap own = Render("own", Fixture("weights.pdf"));
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+  }
+}
+
 }  // namespace
 }  // namespace kw

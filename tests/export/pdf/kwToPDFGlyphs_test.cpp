@@ -3,11 +3,14 @@
 // the source draws them, and the text layer reads as the source's where its characters are certain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "CorpusTestUtil.h"
 #include "export/pdf/PDFContentCheck.h"
 
 namespace kw {
@@ -41,6 +44,33 @@ double DifferingShare(const std::string& a, const std::string& b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::abs(int(std::uint8_t(a[i])) - int(std::uint8_t(b[i]))) > 64) ++differing;
   return double(differing) / double(a.size());
+}
+
+// The first page in grey at 400 x 520 whatever its size, as scripts/pdf_rewrite_pixels.py measures it.
+std::string ScaledPixels(const fs::path& file) {
+  int status = 0;
+  const std::string pgm =
+      RunTool("pdftoppm -gray -scale-to-x 400 -scale-to-y 520 -f 1 -l 1 " + Quoted(file), status);
+  std::size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = pgm.find('\n', at == 0 ? 0 : at + 1);
+  if (status != 0 || at == std::string::npos) return {};
+  return pgm.substr(at + 1);
+}
+
+std::size_t DarkPixels(const std::string& pixels) {
+  return std::count_if(pixels.begin(), pixels.end(), [](char p) { return std::uint8_t(p) < 128; });
+}
+
+// Runs of blanks and line ends as one blank: the layout pdftotext gives may differ where the words do not.
+std::string Words(std::string text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\r' || c == '\t';
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 class KwToPDFGlyphsTest : public ::testing::Test {
@@ -85,6 +115,11 @@ TEST_F(KwToPDFGlyphsTest, WrittenPagesDrawTheSourcesGlyphs) {
       {"symbol-differences.pdf", 0.03, true},
       // A blank and a comb under names no glyph list knows: outlines, not the letters of their codes.
       {"type1-builtin.pdf", 0.01, false},
+      // Codes the program's own encoding leaves empty draw nothing, whatever a map made from its glyph names
+      // reads them as.
+      {"type1-standard.pdf", 0.01, true},
+      // Hyphens read as soft hyphens: the outlines, never a face's missing-glyph box.
+      {"soft-hyphen.pdf", 0.01, true},
       // Hangul and Indic letters that no installed face has (in the page and in an annotation).
       {"cid-hangul.pdf", 0.01, true},
       {"annot-indic.pdf", 0.01, true},
@@ -101,6 +136,41 @@ TEST_F(KwToPDFGlyphsTest, WrittenPagesDrawTheSourcesGlyphs) {
     if (written.empty()) continue;
     EXPECT_LT(DifferingShare(Pixels(Fixture(c.Name)), Pixels(written)), c.MaxShare);
     if (c.SameText) EXPECT_EQ(Text(written), Text(Fixture(c.Name)));
+  }
+}
+
+// Reported files written anew: a code a Type 1 program's own encoding leaves empty drawn as nothing (not as
+// "à"), hyphens read as soft hyphens drawn as hyphens (not as boxes), arrows drawn through an image's soft
+// mask of far more pixels than the image. Each written page is within 2% of its source's pixels, or of its
+// number of dark pixels, and reads as its source.
+TEST_F(KwToPDFGlyphsTest, ReportedPagesWrittenAsTheirSourcesShowThem) {
+  KW_SKIP_WITHOUT_CORPUS();
+  struct TCase {
+    const char* Name;
+    double MaxShare;
+  };
+  const TCase cases[] = {
+      {"issue6721_reduced.pdf", 0.02},
+      // Its letters are written in Carlito, whose digits and comma are drawn a little otherwise than the
+      // embedded Calibri's, on a page of 200 x 50 points measured stretched to 400 x 520 pixels.
+      {"issue7855.pdf", 0.026},
+      {"issue16263.pdf", 0.02},
+  };
+  for (const auto& [name, maxShare] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path source = test::CorpusFile(std::string("reported/") + name);
+    const fs::path out = FTemp.Path() / name;
+    int status = 0;
+    const std::string said =
+        RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out) + " 1", status);
+    ASSERT_EQ(status, 0) << said;
+    const std::string expected = ScaledPixels(source), written = ScaledPixels(out);
+    const double dark = double(DarkPixels(expected));
+    EXPECT_TRUE(DifferingShare(expected, written) <= maxShare ||
+                std::abs(double(DarkPixels(written)) - dark) <= 0.02 * dark)
+        << DifferingShare(expected, written) << " of the pixels differ; dark " << DarkPixels(written) << " for "
+        << dark;
+    EXPECT_EQ(Words(Text(out)), Words(Text(source)));
   }
 }
 

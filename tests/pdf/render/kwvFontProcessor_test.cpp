@@ -616,6 +616,41 @@ TEST(TkwFontProcessorTest, PostScriptInfoOfItalicPrograms) {
   }
 }
 
+// What a program, embedded as it is, says of its face: the kind by its fixed-pitch flag, OS/2 or PANOSE, else
+// by the words of its family name (Type 1 programs have no OS/2); bold and italic by its style, its OS/2 weight
+// class or its PostScript /Weight and /ItalicAngle.
+TEST(TkwFontProcessorTest, FaceTraitsOfPrograms) {
+  using TFaceKind = TkwFontProcessor::TFaceKind;
+  const std::string liberation = "/usr/share/fonts/truetype/liberation2/";
+  const std::string urw = "/usr/share/fonts/type1/urw-base35/";
+  struct TCase {
+    std::string File;
+    TFaceKind Kind;
+    bool Bold, Italic;
+  };
+  const TCase cases[] = {
+      {liberation + "LiberationSans-Bold.ttf", TFaceKind::Sans, true, false},
+      {liberation + "LiberationSerif-Italic.ttf", TFaceKind::Serif, false, true},
+      {liberation + "LiberationMono-Regular.ttf", TFaceKind::FixedPitch, false, false},
+      {kNimbusRomanT1, TFaceKind::Serif, false, false},
+      {kNimbusRomanItalicT1, TFaceKind::Serif, false, true},
+      {urw + "NimbusSans-Bold.t1", TFaceKind::Sans, true, false},
+      {urw + "NimbusMonoPS-BoldItalic.t1", TFaceKind::FixedPitch, true, true},
+      {kNimbusRomanItalicOtf, TFaceKind::Serif, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    if (!Exists(c.File)) continue;
+    const TkwFontProcessor::TFaceTraits traits = FromBytes(ReadFile(c.File))->GetFaceTraits();
+    EXPECT_EQ(traits.Kind, c.Kind);
+    EXPECT_EQ(traits.Bold, c.Bold);
+    EXPECT_EQ(traits.Italic, c.Italic);
+  }
+  const TkwFontProcessor::TFaceTraits unreadable = FromBytes({1, 2, 3, 4})->GetFaceTraits();
+  EXPECT_EQ(unreadable.Kind, TFaceKind::Unknown);
+  EXPECT_FALSE(unreadable.Bold || unreadable.Italic);
+}
+
 TEST(TkwFontProcessorTest, FileConstructorErrorsAndFirstMap) {
   std::uint8_t error = 0;
   TkwFontProcessor missing(kDataDir + "no_such_font.ttf", 12, 96, 96, error);

@@ -227,6 +227,21 @@ TEST(TkwPDImageDeviceText, TrueTypeGlyphsComeFromTheMapTheFontChooses) {
   }
 }
 
+// tests/data/pdf/writer_glyphs/type1-standard.pdf: a simple Type 1 font over a program that has a glyph
+// "agrave" but keeps the standard encoding, which files nothing under 0xE0. "gp", <E0E0>, "pg" at 60 points
+// from x = 20 draws four combs and nothing in the two advances (36 points each) of the undefined codes.
+TEST(TkwPDImageDeviceText, Type1CodesReachGlyphsOnlyThroughTheProgramsEncoding) {
+  constexpr int kHeight = 100;
+  const Bitmap page = DrawFixture("../writer_glyphs/type1-standard.pdf", 300, kHeight, 2);
+  int before = 0, between = 0, after = 0;
+  for (double x = 20; x < 236; x += 0.5)
+    for (double y = 28; y < 70; y += 0.5)
+      if (InkAt(page, kHeight, 2, x, y)) (x < 92 ? before : x < 164 ? between : after) += 1;
+  EXPECT_GT(before, 500);
+  EXPECT_EQ(between, 0);
+  EXPECT_GT(after, 500);
+}
+
 TEST(TkwPDImageDeviceText, OpenTypeWrappedCidProgramFindsItsGlyphsByCid) {
   const Bitmap page = DrawFixture("text-cff-opentype-cid.pdf", 240, 99, 2);
   EXPECT_GT(InkCount(page), 2000);
