@@ -165,7 +165,6 @@ class T1Pen:
     """Type 1 charstring operators of an outline (quadratic curves raised to cubic), in whole units."""
 
     def __init__(self, advance):
-        from fontTools.misc.psCharStrings import T1CharString  # noqa: F401
         self.ops, self.at = [0, advance, "hsbw"], (0, 0)
 
     def _rel(self, *points):
