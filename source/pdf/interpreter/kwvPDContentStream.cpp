@@ -456,7 +456,7 @@ void TkwPDContentStream::OpSetLineWidth(TArgs& args, int) {
 }
 
 // Only the two alphas and the blend mode of an ExtGState are applied; the device hears of the alphas either
-// way.
+// way. Inside an isolated group the group's own mode stands for the blend mode set.
 void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   TkwPDGState* gState = FPageResource != nullptr ? FPageResource->LookUpGState(NameOf(args[0].get())) : nullptr;
   if (gState == nullptr) return;
@@ -465,7 +465,7 @@ void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   if (const double alpha = gState->GetNonStrokeAlpha(); alpha != -1) FState->SetFillOpacity(alpha);
   FExportDev->UpdateFillOpacity(*FState);
   if (BlendMode mode = BlendMode::Normal; gState->GetBlendMode(mode)) {
-    FState->SetBlendMode(mode);
+    FState->SetBlendMode(FState->GetIsolatedGroupMode().value_or(mode));
     FExportDev->UpdateBlendMode(*FState);
   }
 }

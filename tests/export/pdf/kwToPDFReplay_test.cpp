@@ -1,6 +1,7 @@
 // PDF pages written anew by kw_to_pdf: soft masks, stencils, pictures drawn smaller than their pixels,
 // translucent shapes, exact page sizes and printable annotations come out as the library draws the source;
-// annotation appearances keep their fonts and blend modes, and pattern cells are written once.
+// annotation appearances keep their fonts and blend modes, blend modes inside isolated groups give way to the
+// group's, and pattern cells are written once.
 // Fixtures: tests/data/export/pdf/replay, made by scripts/make_writer_replay_fixtures.py.
 #include <gtest/gtest.h>
 
@@ -316,6 +317,41 @@ TEST_F(KwToPDFReplayTest, HighlightKeepsItsBlendMode) {
   int status = 0;
   const std::string objects = RunTool("qpdf --qdf --object-streams=disable " + Quoted(written) + " -", status);
   EXPECT_NE(objects.find("/BM /Multiply"), std::string::npos);
+}
+
+// Groups are not written: a blend mode set inside an isolated group, which blends with the group's own drawing
+// alone, is written as the mode the group is painted with (Normal, or Multiply set outside it), never blended
+// with the page beneath; inside a group that is not isolated the mode is kept, as it blends with the page.
+TEST_F(KwToPDFReplayTest, BlendModesInsideIsolatedGroups) {
+  const fs::path written = Write("isolated-blend.pdf");
+  const Argb black = MakeArgb(255, 0, 0, 0), yellow = MakeArgb(255, 255, 255, 0);
+  const struct {
+    int X, Y;
+    Argb Colour;
+  } probes[] = {
+      {107, 107, MakeArgb(255, 255, 179, 179)},  // SoftLight in an isolated group
+      {293, 120, black},                          // Multiply in a group that is not isolated, over the bar
+      {293, 60, yellow},                          // and beside it
+      {107, 293, MakeArgb(255, 179, 255, 179)},  // SoftLight in a group that is not isolated, in an isolated one
+      {293, 333, black},                          // Screen in an isolated group painted in Multiply, over the bar
+      {293, 250, yellow},                         // and beside it
+  };
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap source = Render(renderer, Fixture("isolated-blend.pdf"));
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    for (const auto& p : probes) {
+      SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+      EXPECT_LE(Distance(source.GetPixel(p.X, p.Y), p.Colour), 24);
+      EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+    }
+  }
+  int status = 0;
+  const std::string objects = RunTool("qpdf --qdf --object-streams=disable " + Quoted(written) + " -", status);
+  EXPECT_NE(objects.find("/BM /Multiply"), std::string::npos);
+  EXPECT_EQ(objects.find("/BM /SoftLight"), std::string::npos);
+  EXPECT_EQ(objects.find("/BM /Screen"), std::string::npos);
 }
 
 // A printable link's appearance (a red frame) prints like any other annotation; a link without the print flag
