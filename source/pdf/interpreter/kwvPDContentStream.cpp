@@ -879,6 +879,20 @@ void TkwPDContentStream::OpEndIgnoreUndef(TArgs&, int) {
 
 void TkwPDContentStream::OpNothing(TArgs&, int) {}
 
-void TkwPDContentStream::OpSetCacheDevice(TArgs&, int) { FUncolouredGlyph = FIsNestedCall; }
+// "d1" makes the glyph a shape in the text's colour: the colours it sets are ignored (Dispatch), and unless
+// the text is only stroked, its strokes take the colour the text is filled with (a fill pattern stays the
+// fill's).
+void TkwPDContentStream::OpSetCacheDevice(TArgs&, int) {
+  FUncolouredGlyph = FIsNestedCall;
+  const int mode = static_cast<int>(FState->GetRender());
+  const TkwPDColorSpace* fillSpace = FState->GetFillColorSpace();
+  if (!FUncolouredGlyph || mode == 1 || mode == 5 ||
+      (fillSpace != nullptr && fillSpace->GetMode() == TkwColorSpaceMode::csPattern))
+    return;
+  SetSideColorSpace(false, FState->GetFillColorSpaceRef(), FState->GetFillCSOwned());
+  SetSideColor(false, FState->GetFillColor());
+  FState->SetStrokeOpacity(FState->GetFillOpacity());
+  FExportDev->UpdateStrokeOpacity(*FState);
+}
 
 }  // namespace kw
