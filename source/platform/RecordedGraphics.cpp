@@ -196,8 +196,8 @@ class DeviceSink {
   }
   // Glyphs of one font, colour and direction that follow each other along a baseline gather into one run,
   // which a device that keeps text gets as text; gaps wider than 0.15 em, from the last glyph's advance or
-  // from the end of its ink where that lies further, become blanks. A glyph without outline (a blank drawn
-  // between words) adds its characters, however narrow.
+  // from the end of its ink where that lies more than 0.2 em further, become blanks. A glyph without outline
+  // (a blank drawn between words) adds its characters, however narrow.
   void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
                  std::size_t = 0);
   bool WantsOutlineHash() const noexcept { return false; }
@@ -283,9 +283,10 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   if (Continues(brush, place, text, at)) {
     const double gap = at.X - FRunPen;
     // A gap before or after a blank glyph widens it. Ink reaching far past its glyph's advance (widths that
-    // belong to other glyphs) leaves no word space before a glyph set close to it.
-    if (at.X - std::max(FRunPen, FLastInkEnd) > FRunEm * 0.15 && !blank && FRunText.back() != u' ' &&
-        FRunText.back() != 0xA0) {
+    // belong to other glyphs), not just overhanging it as italic letters do, leaves no word space before a
+    // glyph set close to it.
+    const double edge = FLastInkEnd - FRunPen > FRunEm * 0.2 ? FLastInkEnd : FRunPen;
+    if (at.X - edge > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
       FRunText += u' ';
       FRunAdvances.push_back(gap);
       FRunWidths.push_back(0);
