@@ -16,6 +16,9 @@ weights.pdf     bold and italic faces whose names and descriptors tell no weight
                 bold by its head table's style bits and its name table; a serif Type 1 program, bold by
                 FontInfo's /Weight, serif by its /FamilyName; a sans CFF program, bold and italic by its Top
                 DICT's Weight and ItalicAngle
+wrong-widths.pdf "THANN" in an embedded composite TrueType subset (Identity-H) whose /W widths belong to other
+                glyphs: T, H and A take the default of 1000, N 278, and TJ moves set each letter at its own
+                advance, so the first N's advance ends 0.44 em before the second N, where its ink about ends
 
 Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
 /usr/share/fonts. The cross-reference table is written with its offsets.
@@ -322,6 +325,48 @@ def weights():
     ])
 
 
+def wrong_widths():
+    """Liberation Sans's T, H, A and N as CIDs of their glyph indices, with widths keyed wrongly."""
+    font = TTFont(os.path.join(FONTS, "LiberationSans-Regular.ttf"))
+    options = subset.Options()
+    options.name_IDs = []
+    options.notdef_outline = True
+    options.hinting = False
+    options.retain_gids = False
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text="THAN")
+    subsetter.subset(font)
+    cmap = font.getBestCmap()
+    gid = {c: font.getGlyphID(cmap[ord(c)]) for c in "THAN"}
+    scale = 1000 / font["head"].unitsPerEm
+    advance = {c: round(font["hmtx"][cmap[ord(c)]][0] * scale) for c in "THAN"}
+    width = {"T": 1000, "H": 1000, "A": 1000, "N": 278}
+    out = io.BytesIO()
+    font.save(out)
+    program = out.getvalue()
+    shows = []
+    for i, c in enumerate("THANN"):
+        shows.append("<%04X>" % gid[c])
+        if i < 4:
+            shows.append("%d" % (width[c] - advance[c]))
+    to_unicode = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /WW-UCS def /CMapType 2 def "
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
+                  "CMapName currentdict /CMap defineresource pop end end"
+                  % (len(gid), " ".join("<%04X> <%04X>" % (g, ord(c)) for c, g in gid.items())))
+    type0 = ("<< /Type /Font /Subtype /Type0 /BaseFont /WWWWWW+ArialMT /Encoding /Identity-H /ToUnicode 9 0 R "
+             "/DescendantFonts [6 0 R] >>")
+    cid = ("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /WWWWWW+ArialMT /CIDSystemInfo << /Registry (Adobe) "
+           "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 /W [%d [278]] "
+           "/FontDescriptor 7 0 R >>" % gid["N"])
+    descriptor = ("<< /Type /FontDescriptor /FontName /WWWWWW+ArialMT /Flags 32 /ItalicAngle 0 "
+                  "/FontBBox [-665 -325 2000 1040] /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 "
+                  "/FontFile2 8 0 R >>")
+    content = "BT /F1 20 Tf 10 100 Td [%s] TJ ET" % " ".join(shows)
+    return page([type0], content, [cid, descriptor,
+                                   stream("/Length1 %d /Filter /FlateDecode" % len(program), zlib.compress(program)),
+                                   stream("", to_unicode.encode())])
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out, exist_ok=True)
@@ -331,6 +376,7 @@ def main():
         "narrow.pdf": page([narrow_font()[0]], SPACED, [narrow_font()[1]]),
         "faces.pdf": faces(),
         "weights.pdf": weights(),
+        "wrong-widths.pdf": wrong_widths(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -31,6 +31,14 @@ link-border.pdf a printable Link annotation whose appearance strokes a red frame
                 without the print flag whose appearance strokes a blue one (top right)
 need-appearances-empty.pdf a form asking viewers to make its appearances (/NeedAppearances true) with a text
                 field whose appearance stream is empty and a text field with no appearance (values "XXXX")
+isolated-blend.pdf blend modes inside transparency groups, on a white page with two black bars: an isolated group
+                filling a pink square in SoftLight (top left); a group that is not isolated filling yellow in
+                Multiply over a bar (top right); an isolated group holding a group that is not isolated, filling
+                a green square in SoftLight (bottom left); an isolated group painted in Multiply, filling yellow
+                in Screen over the other bar (bottom right)
+type3-strokes.pdf two glyphs of a Type 3 font at 120 points, shown in blue with red as the stroking colour: an
+                uncoloured glyph (d1) that strokes a square 50 units wide in dashes of 150 without setting a colour,
+                drawn in the text's blue (left), and a coloured one (d0) stroking a square in the red in force (right)
 pattern-many-cells.pdf a tiling pattern whose 20-point cells each draw the same 8 x 8 picture (red squares top
                 left and bottom right, blue ones beside them), over the page: 225 cells
 
@@ -225,6 +233,33 @@ def need_appearances_empty():
        "/DR << /Font << /Helv 8 0 R >> >> /DA (/Helv 0 Tf 0 g) >> ")
 
 
+def isolated_blend():
+    def group(isolated, content, extra=""):
+        return stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency /I %s /K false >> "
+                      "/Resources << /ExtGState << /SL << /BM [/SoftLight] >> /M << /BM /Multiply >> "
+                      "/S << /BM /Screen >> >> %s>>" % ("true" if isolated else "false", extra), content.encode())
+
+    return page("[0 0 300 300]", "0 0 0 rg 160 200 120 20 re f 160 40 120 20 re f "
+                "q /Fm0 Do Q q /Fm1 Do Q q /Fm2 Do Q q /M gs /Fm3 Do Q",
+                "/ExtGState << /M << /BM /Multiply >> >> /XObject << /Fm0 5 0 R /Fm1 6 0 R /Fm2 7 0 R /Fm3 8 0 R >>", [
+                    group(True, "/SL gs 1 0.7 0.7 rg 20 160 120 120 re f"),
+                    group(False, "/M gs 1 1 0 rg 160 160 120 120 re f"),
+                    group(True, "/Fm4 Do", "/XObject << /Fm4 9 0 R >> "),
+                    group(True, "/S gs 1 1 0 rg 160 20 120 120 re f"),
+                    group(False, "/SL gs 0.7 1 0.7 rg 20 20 120 120 re f"),
+                ])
+
+
+def type3_strokes():
+    return page("[0 0 300 300]", "0 0 1 rg 1 0 0 RG BT /F1 120 Tf 20 50 Td (ab) Tj ET", "/Font << /F1 5 0 R >>", [
+        b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+        b"/CharProcs << /square 6 0 R /coloured 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /square "
+        b"/coloured] >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] >>",
+        stream("", b"1000 0 0 0 750 750 d1 50 w [150 150] 0 d 30 30 720 720 re S"),
+        stream("", b"1000 0 d0 50 w 30 30 720 720 re S"),
+    ])
+
+
 def pattern_many_cells():
     pixels = bytes(v for y in range(8) for x in range(8) for v in ((255, 0, 0) if (x < 4) == (y < 4) else (0, 0, 255)))
     return page("[0 0 300 300]", "/Pattern cs /P0 scn 0 0 300 300 re f", "/Pattern << /P0 5 0 R >>", [
@@ -270,6 +305,7 @@ def main():
                        ("onebit-turned", onebit_turned), ("masked-edge", masked_edge),
                        ("check-dr-font", check_dr_font), ("highlight-multiply", highlight_multiply),
                        ("link-border", link_border), ("need-appearances-empty", need_appearances_empty),
+                       ("isolated-blend", isolated_blend), ("type3-strokes", type3_strokes),
                        ("pattern-many-cells", pattern_many_cells)]:
         with open(os.path.join(out_dir, name + ".pdf"), "wb") as f:
             f.write(make())

@@ -195,8 +195,9 @@ class DeviceSink {
     FDevice.FillGlyph(brush, outline, place);
   }
   // Glyphs of one font, colour and direction that follow each other along a baseline gather into one run,
-  // which a device that keeps text gets as text; gaps wider than 0.15 em become blanks. A glyph without
-  // outline (a blank drawn between words) adds its characters, however narrow.
+  // which a device that keeps text gets as text; gaps wider than 0.15 em, from the last glyph's advance or
+  // from the end of its ink where that lies more than 0.2 em further, become blanks. A glyph without outline
+  // (a blank drawn between words) adds its characters, however narrow.
   void TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
                  std::size_t = 0);
   bool WantsOutlineHash() const noexcept { return false; }
@@ -244,6 +245,8 @@ class DeviceSink {
   // The last glyph's start along x in the run's glyph space, and its characters.
   double FLastGlyphStart = 0;
   std::u16string FLastGlyphText;
+  // Where along x the last glyph's ink ends; its start when it has none.
+  double FLastInkEnd = 0;
 };
 
 bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
@@ -279,8 +282,11 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   TPointF at;
   if (Continues(brush, place, text, at)) {
     const double gap = at.X - FRunPen;
-    // A gap before or after a blank glyph widens it.
-    if (gap > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
+    // A gap before or after a blank glyph widens it. Ink reaching far past its glyph's advance (widths that
+    // belong to other glyphs), not just overhanging it as italic letters do, leaves no word space before a
+    // glyph set close to it.
+    const double edge = FLastInkEnd - FRunPen > FRunEm * 0.2 ? FLastInkEnd : FRunPen;
+    if (at.X - edge > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
       FRunText += u' ';
       FRunAdvances.push_back(gap);
       FRunWidths.push_back(0);
@@ -311,6 +317,11 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunWidths.push_back(widthShare);
   }
   FRunPen = at.X + text.Advance;
+  FLastInkEnd = at.X;
+  if (!blank) {
+    const TRectF ink = outline.GetBounds();
+    FLastInkEnd += FRunVertical ? ink.Bottom : ink.Right;
+  }
   FLastGlyphStart = at.X;
   FLastGlyphText = text.Text;
   FRunGlyphs.push_back({outline, place});

@@ -399,6 +399,42 @@ TEST(RecordedGraphicsTextTest, BlankGlyphsWithoutOutlineKeepTheWordBreak) {
   ExpectSamePixels(DevicePixels(Reloaded(with)), DevicePixels(without), 0);
 }
 
+// A gap reads as a word break only beyond the last glyph's ink as well as its advance where the ink reaches
+// far past the advance: glyphs whose advances belong to other glyphs (widths keyed wrongly, the next letter
+// moved into place) stay one word, far wider or far narrower than their ink; a gap beyond the ink still
+// breaks, and so does a narrow word gap after a letter whose ink only overhangs its advance (an italic f).
+TEST(RecordedGraphicsTextTest, GapsCountFromWhereTheInkEnds) {
+  RecordedGraphics recording(TRectF{0, 0, 120, 60});
+  {
+    GraphicsRecorder recorder(recording);
+    Path wide(FillMode::Winding);
+    wide.AddRectangle({50, -700, 650, 0});  // ink to 0.65 em
+    const struct {
+      char16_t Char;
+      double X, Advance;
+    } glyphs[] = {
+        {u'T', 10, 1000},     // an advance far past the ink
+        {u'H', 16.13, 1000},  // moved back into place
+        {u'A', 23.55, 1000},
+        {u'N', 30.32, 278},  // an advance far short of the ink, which ends at 36.82
+        {u'N', 37.74, 278},  // 0.46 em after the advance, 0.09 em after the ink
+        {u'S', 47.24, 530},  // 0.3 em after the ink: a word of its own; its ink overhangs 0.12 em
+        {u't', 54.74, 600},  // 0.22 em after the advance, 0.1 em after the ink
+    };
+    for (const auto& g : glyphs) {
+      const std::u16string text(1, g.Char);
+      recorder.FillGlyphText(Brush(kBlack), wide, Matrix(0.01, 0, 0, 0.01, g.X, 20),
+                             GlyphText{text, u"Liberation Sans", 1000, g.Advance});
+    }
+  }
+  Metafile metafile;
+  {
+    const auto canvas = CreateMetafileCanvas(metafile);
+    recording.Replay(*canvas, Matrix());
+  }
+  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"THANN S t"}));
+}
+
 // A letter printed again over itself (a face made bold by printing it a little apart) starts a run of its
 // own, so each print stays in place and reads once; kerned letters and ligature parts stay in their run.
 TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {

@@ -403,6 +403,14 @@ class TkwEOFItem : public TkwDocumentItem {
   bool FStatus = false;
 };
 
+// A geometric pen's width and dashes in page pixels as its record gives them, before the pen's width is
+// rounded to whole pixels; a width of -1 where the pen gives none (a cosmetic pen), no dashes where it is not
+// dashed by its own lengths.
+struct TkwPenGeometry {
+  double Width = -1;
+  std::vector<double> Dashes;
+};
+
 // One path operation; the shapes recorded between a begin-path and an end-path item form the path.
 class TkwPathItem : public TkwDocumentItem {
  public:
@@ -426,10 +434,14 @@ class TkwPathItem : public TkwDocumentItem {
   // How the fill or stroke combines with what lies beneath.
   BlendMode GetBlendMode() const noexcept { return FBlendMode; }
   void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
+  // The stroking pen's own width and dashes, beside the rounded pen.
+  const TkwPenGeometry& GetPenGeometry() const noexcept { return FPenGeometry; }
+  void SetPenGeometry(TkwPenGeometry value) { FPenGeometry = std::move(value); }
 
  private:
   std::optional<EngineBrush> FBrush;
   std::optional<CanvasPen> FPen;
+  TkwPenGeometry FPenGeometry;
   TkwPathOperation FPathOperation = TkwPathOperation::poBeginPath;
   std::uint32_t FMode = 0;
   bool FFillAlternate = false;

@@ -317,6 +317,7 @@ void TkwMetafileProcessor::SaveState() {
   state.FPen = FCurrentPen;
   state.FPenJoinStyle = FCurrentPenJoinStyle;
   state.FPenCapStyle = FCurrentPenCapStyle;
+  state.FPenGeometry = FCurrentPenGeometry;
   state.FBKMode = FBKMode;
   state.FMapMode = FMapMode;
   state.FXForm = FXForm;
@@ -348,6 +349,7 @@ void TkwMetafileProcessor::RestoreState(int index) {
   FCurrentPen = state.FPen;
   FCurrentPenJoinStyle = state.FPenJoinStyle;
   FCurrentPenCapStyle = state.FPenCapStyle;
+  FCurrentPenGeometry = state.FPenGeometry;
   FBKMode = state.FBKMode;
   FMapMode = state.FMapMode;
   FXForm = state.FXForm;
@@ -404,6 +406,7 @@ void TkwMetafileProcessor::SelectStockObject(std::uint32_t index) {
       if (index == 8) FCurrentPen.Style = CanvasPenStyle::Clear;
       FCurrentPenJoinStyle = TkwPenJoinStyle::pjsNone;
       FCurrentPenCapStyle = TkwPenCapStyle::pcsNone;
+      FCurrentPenGeometry = {};
       break;
     case 10: case 11: case 12: case 13: case 14: case 16: FCurrentFont = TkwFont{}; break;
     case 15: FCurrentPalette = TkwPalette{}; break;
@@ -427,6 +430,7 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
           FCurrentPen = object->FPen;
           FCurrentPenJoinStyle = object->FPenJoinStyle;
           FCurrentPenCapStyle = object->FPenCapStyle;
+          FCurrentPenGeometry = object->FPenGeometry;
           break;
         case TkwGDIOBJType::goBrush: FCurrentBrush = object->FBrush; break;
         case TkwGDIOBJType::goFont:
@@ -483,6 +487,13 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
       object->FPen.Style = PenStyleOf(style & 15);
       object->FPen.Color = ValidColor(v.U32(40));
       if ((style & 0xF0000) == emr::PS_GEOMETRIC) {
+        object->FPenGeometry.Width = ScaleLength(v.U32(32));
+        // Dashes of its own lengths: a count, then the lengths, in the units of the width.
+        if ((style & 15) == emr::PS_USERSTYLE && v.Has(48, 4)) {
+          const std::uint32_t count = std::min<std::uint32_t>(v.U32(48), 16);
+          if (count > 0 && v.Bytes(52, count, 4))
+            for (std::uint32_t i = 0; i < count; ++i) object->FPenGeometry.Dashes.push_back(ScaleLength(v.U32(52 + 4 * i)));
+        }
         switch (style & 0xF000) {
           case 0: object->FPenJoinStyle = TkwPenJoinStyle::pjsRound; break;
           case emr::PS_JOIN_BEVEL: object->FPenJoinStyle = TkwPenJoinStyle::pjsBevel; break;

@@ -59,6 +59,7 @@ struct TkwGDIOBJ {
   TkwPalette FPalette;
   TkwPenJoinStyle FPenJoinStyle = TkwPenJoinStyle::pjsNone;
   TkwPenCapStyle FPenCapStyle = TkwPenCapStyle::pcsNone;
+  TkwPenGeometry FPenGeometry;
 };
 
 // One saved device state.
@@ -68,6 +69,7 @@ struct TkwMetaState {
   CanvasPen FPen;
   TkwPenJoinStyle FPenJoinStyle = TkwPenJoinStyle::pjsNone;
   TkwPenCapStyle FPenCapStyle = TkwPenCapStyle::pcsNone;
+  TkwPenGeometry FPenGeometry;
   TColor FCurrentTextColor = 0;
   int FBKMode = 2;
   std::uint32_t FMapMode = 0;
@@ -238,6 +240,7 @@ class TkwMetafileProcessor {
   CanvasPen FCurrentPen;
   TkwPenJoinStyle FCurrentPenJoinStyle = TkwPenJoinStyle::pjsNone;
   TkwPenCapStyle FCurrentPenCapStyle = TkwPenCapStyle::pcsNone;
+  TkwPenGeometry FCurrentPenGeometry;
   TkwPalette FCurrentPalette;
   TkwEMFAlignment FTextAlignment{TkwEMFAlignments::TA_LEFT};
   TColor FTextColor = 0;

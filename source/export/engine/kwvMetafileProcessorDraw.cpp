@@ -190,6 +190,7 @@ bool TkwMetafileProcessor::DrawingRecord(std::uint32_t type, const EmfRecordView
                                                        : TkwPathOperation::poStrokeAndFillPath);
           item->SetFillAlternate(fillAlternate);
           item->SetPen(FCurrentPen);
+          item->SetPenGeometry(FCurrentPenGeometry);
           item->SetBrush(FCurrentBrush);
           item->SetOpacity(std::exchange(FNextOpacity, 100));
           item->SetBlendMode(std::exchange(FNextBlendMode, BlendMode::Normal));
@@ -197,6 +198,7 @@ bool TkwMetafileProcessor::DrawingRecord(std::uint32_t type, const EmfRecordView
         case emr::STROKEPATH:
           item->SetPathOperation(TkwPathOperation::poStrokePath);
           item->SetPen(FCurrentPen);
+          item->SetPenGeometry(FCurrentPenGeometry);
           item->SetBrush(FCurrentBrush);
           item->SetOpacity(std::exchange(FNextOpacity, 100));
           item->SetBlendMode(std::exchange(FNextBlendMode, BlendMode::Normal));

@@ -188,7 +188,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::string GetCSForFill(std::string_view rgb);
   std::string GetCSForStroke(std::string_view rgb);
   // Dash, join and cap set-up of a pen style and the join and cap of the shape being rendered.
-  std::string GetPenStyleStr(CanvasPenStyle style) const;
+  // Dash, join and cap; dashes (in pixels), when given, in place of the style's.
+  std::string GetPenStyleStr(CanvasPenStyle style, std::span<const double> dashes = {}) const;
   // The opacity state's tag followed by " gs"; one state object per opacity. Empty at PDF/A-1 (opaque).
   std::string AddOpacityGState(int opacity);
   // The "gs" of a state with the blend mode; empty for Normal and at PDF/A-1.
@@ -231,7 +232,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   enum class TPathStatus : std::uint8_t { psNoPath, psPathBegins, psPathEnds };
   bool InPath() const noexcept { return FPathStatus == TPathStatus::psPathBegins; }
   std::string PointStr(double x, double y) const;
-  std::string PenSetup(const CanvasPen& pen);
+  // Dash, width and colour of the pen; a geometry's width and dashes, when it has them, in place of the pen's.
+  std::string PenSetup(const CanvasPen& pen, const TkwPenGeometry* geometry = nullptr);
   std::string FillSetup(const EngineBrush& brush, bool& hatched);
   std::string OpacitySetup();
   void PathMoveTo(double x, double y);

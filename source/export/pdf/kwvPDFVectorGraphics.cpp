@@ -75,15 +75,22 @@ std::string TkwCustomPDFEngine::GetCSForStroke(std::string_view rgb) {
   return std::string(rgb) + " RG";
 }
 
-std::string TkwCustomPDFEngine::GetPenStyleStr(CanvasPenStyle style) const {
+std::string TkwCustomPDFEngine::GetPenStyleStr(CanvasPenStyle style, std::span<const double> dashes) const {
   std::string text;
-  switch (style) {
-    case CanvasPenStyle::Solid: text = "[]0"; break;
-    case CanvasPenStyle::Dash: text = "[16 8]0"; break;
-    case CanvasPenStyle::Dot: text = "[3 4]0"; break;
-    case CanvasPenStyle::DashDot: text = "[8 4 2 4]0"; break;
-    case CanvasPenStyle::DashDotDot: text = "[8 4 2 4 2 8]0"; break;
-    default: break;
+  if (!dashes.empty()) {
+    text = "[";
+    for (std::size_t i = 0; i < dashes.size(); ++i)
+      text += (i > 0 ? " " : "") + Num(dashes[i] * GetPixelToPointMultiplier());
+    text += "]0";
+  } else {
+    switch (style) {
+      case CanvasPenStyle::Solid: text = "[]0"; break;
+      case CanvasPenStyle::Dash: text = "[16 8]0"; break;
+      case CanvasPenStyle::Dot: text = "[3 4]0"; break;
+      case CanvasPenStyle::DashDot: text = "[8 4 2 4]0"; break;
+      case CanvasPenStyle::DashDotDot: text = "[8 4 2 4 2 8]0"; break;
+      default: break;
+    }
   }
   if (!text.empty()) text += " d ";
   switch (GetPenJoin()) {
@@ -159,9 +166,12 @@ std::string TkwCustomPDFEngine::PointStr(double x, double y) const {
   return Num(PixelToPointX(x)) + " " + Num(PixelToPointY(GetCurrentPage(), y));
 }
 
-std::string TkwCustomPDFEngine::PenSetup(const CanvasPen& pen) {
-  const double width = pen.Width != 0 ? pen.Width * GetPixelToPointMultiplier() : 0.001;
-  return GetPenStyleStr(pen.Style) + Num(width) + " w " + GetCSForStroke(ColorToPDFRGB(pen.Color)) + " ";
+std::string TkwCustomPDFEngine::PenSetup(const CanvasPen& pen, const TkwPenGeometry* geometry) {
+  double width = pen.Width != 0 ? pen.Width * GetPixelToPointMultiplier() : 0.001;
+  if (geometry != nullptr && geometry->Width > 0) width = geometry->Width * GetPixelToPointMultiplier();
+  const std::span<const double> dashes = geometry != nullptr ? std::span<const double>(geometry->Dashes)
+                                                             : std::span<const double>();
+  return GetPenStyleStr(pen.Style, dashes) + Num(width) + " w " + GetCSForStroke(ColorToPDFRGB(pen.Color)) + " ";
 }
 
 std::string TkwCustomPDFEngine::FillSetup(const EngineBrush& brush, bool& hatched) {
@@ -497,7 +507,7 @@ void TkwCustomPDFEngine::RenderPath(TkwPathItem& item) {
   bool hatched = false;
   const bool stroke = item.GetPathOperation() != TkwPathOperation::poFillPath && Strokes(pen);
   const bool fill = item.GetPathOperation() != TkwPathOperation::poStrokePath && Fills(brush);
-  if (stroke) setup += PenSetup(*pen);
+  if (stroke) setup += PenSetup(*pen, &item.GetPenGeometry());
   if (fill) setup += FillSetup(*brush, hatched);
   WriteContent(std::string(kCRLF) + "q" + kCRLF + setup + kCRLF + path + op + kCRLF + "Q");
 }

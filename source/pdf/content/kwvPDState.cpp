@@ -104,6 +104,7 @@ TkwPDState::TkwPDState(const TkwPDState& other)
       FLeading(other.FLeading),
       FStrokeOpacity(other.FStrokeOpacity),
       FBlendMode(other.FBlendMode),
+      FIsolatedGroupMode(other.FIsolatedGroupMode),
       FStrokeColorSpace(other.FStrokeColorSpace),
       FFillColorSpace(other.FFillColorSpace),
       FFillColor(other.FFillColor),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Bitmap.h"
@@ -125,6 +126,10 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   void SetStrokeOpacity(double value) noexcept { FStrokeOpacity = value; }
   BlendMode GetBlendMode() const noexcept { return FBlendMode; }
   void SetBlendMode(BlendMode value) noexcept { FBlendMode = value; }
+  // Inside an isolated transparency group, the blend mode the group is painted with: drawn without their group,
+  // shapes there take it in place of the modes set inside, which blend with the group's own drawing alone.
+  std::optional<BlendMode> GetIsolatedGroupMode() const noexcept { return FIsolatedGroupMode; }
+  void SetIsolatedGroupMode(std::optional<BlendMode> value) noexcept { FIsolatedGroupMode = value; }
   double GetFlatness() const noexcept { return FFlatness; }
   void SetFlatness(double value) noexcept { FFlatness = value; }
   double GethDPI() const noexcept { return FhDPI; }
@@ -230,6 +235,7 @@ class TkwPDState : public TkwObject, public std::enable_shared_from_this<TkwPDSt
   double FLeading = 0.0;
   double FStrokeOpacity = 1.0;
   BlendMode FBlendMode = BlendMode::Normal;
+  std::optional<BlendMode> FIsolatedGroupMode;
   std::shared_ptr<const TkwPDColorSpace> FStrokeColorSpace;
   std::shared_ptr<const TkwPDColorSpace> FFillColorSpace;
   TkwColorComp FFillColor;

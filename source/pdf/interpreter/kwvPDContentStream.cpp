@@ -456,7 +456,7 @@ void TkwPDContentStream::OpSetLineWidth(TArgs& args, int) {
 }
 
 // Only the two alphas and the blend mode of an ExtGState are applied; the device hears of the alphas either
-// way.
+// way. Inside an isolated group the group's own mode stands for the blend mode set.
 void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   TkwPDGState* gState = FPageResource != nullptr ? FPageResource->LookUpGState(NameOf(args[0].get())) : nullptr;
   if (gState == nullptr) return;
@@ -465,7 +465,7 @@ void TkwPDContentStream::OpSetExtGState(TArgs& args, int) {
   if (const double alpha = gState->GetNonStrokeAlpha(); alpha != -1) FState->SetFillOpacity(alpha);
   FExportDev->UpdateFillOpacity(*FState);
   if (BlendMode mode = BlendMode::Normal; gState->GetBlendMode(mode)) {
-    FState->SetBlendMode(mode);
+    FState->SetBlendMode(FState->GetIsolatedGroupMode().value_or(mode));
     FExportDev->UpdateBlendMode(*FState);
   }
 }
@@ -879,6 +879,20 @@ void TkwPDContentStream::OpEndIgnoreUndef(TArgs&, int) {
 
 void TkwPDContentStream::OpNothing(TArgs&, int) {}
 
-void TkwPDContentStream::OpSetCacheDevice(TArgs&, int) { FUncolouredGlyph = FIsNestedCall; }
+// "d1" makes the glyph a shape in the text's colour: the colours it sets are ignored (Dispatch), and unless
+// the text is only stroked, its strokes take the colour the text is filled with (a fill pattern stays the
+// fill's).
+void TkwPDContentStream::OpSetCacheDevice(TArgs&, int) {
+  FUncolouredGlyph = FIsNestedCall;
+  const int mode = static_cast<int>(FState->GetRender());
+  const TkwPDColorSpace* fillSpace = FState->GetFillColorSpace();
+  if (!FUncolouredGlyph || mode == 1 || mode == 5 ||
+      (fillSpace != nullptr && fillSpace->GetMode() == TkwColorSpaceMode::csPattern))
+    return;
+  SetSideColorSpace(false, FState->GetFillColorSpaceRef(), FState->GetFillCSOwned());
+  SetSideColor(false, FState->GetFillColor());
+  FState->SetStrokeOpacity(FState->GetFillOpacity());
+  FExportDev->UpdateStrokeOpacity(*FState);
+}
 
 }  // namespace kw

@@ -1,9 +1,11 @@
 #include "kwvPDForm.h"
 
 #include "kwvPDArray.h"
+#include "kwvPDBoolean.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDInteger.h"
 #include "kwvPDMatrix.h"
+#include "kwvPDName.h"
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
 
@@ -64,6 +66,14 @@ int TkwPDForm::GetFormType() {
     if (type != nullptr && type->IsInteger()) FFormType = static_cast<TkwPDInteger*>(type)->GetValue();
   }
   return FFormType;
+}
+
+bool TkwPDForm::IsIsolatedGroup() {
+  auto* group = dynamic_cast<TkwPDDictionary*>(StreamEntry(GetBaseObject(), "Group"));
+  if (group == nullptr) return false;
+  const auto* kind = dynamic_cast<const TkwPDName*>(group->LookUp("S"));
+  const auto* isolated = dynamic_cast<const TkwPDBoolean*>(group->LookUp("I"));
+  return kind != nullptr && kind->IsName("Transparency") && isolated != nullptr && isolated->GetValue();
 }
 
 }  // namespace kw

@@ -28,6 +28,9 @@ class TkwPDForm : public TkwPDXObject {
   void SetFontFallback(TkwPDResource* value) noexcept { FFontFallback = value; }
   // /FormType when an integer, else -1.
   int GetFormType();
+  // Whether /Group is a transparency group with /I true: what is drawn inside blends only with the group's own
+  // drawing, not with what lies beneath the form.
+  bool IsIsolatedGroup();
 
  private:
   int FFormType = -1;

@@ -577,6 +577,8 @@ void TkwPDImageDevice::DrawFormXObject(TkwPDState& state, TkwPDForm& form) {
   } const restore{*this, state, outer, token, FFormSpace, FInForm};
 
   std::shared_ptr<TkwPDState> inner = state.CopyWithoutSaves();
+  // The outermost isolated group's mode holds for groups inside it.
+  if (!inner->GetIsolatedGroupMode() && form.IsIsolatedGroup()) inner->SetIsolatedGroupMode(inner->GetBlendMode());
   if (const TkwPDMatrix* matrix = form.GetMatrix()) {
     inner->ConcatCTM(*matrix);
     UpdateCTM(*inner, *matrix);

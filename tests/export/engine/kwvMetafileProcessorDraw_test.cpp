@@ -238,6 +238,49 @@ TEST(TkwMetafileDrawing, BlendModesComeBackForTheirPathsOnly) {
   EXPECT_EQ(painted[2].find(" blend "), std::string::npos) << painted[2];
 }
 
+// A stroke keeps its pen's own width and dashes in pixels beside the pen rounded to whole pixels: a width of
+// less than a pixel, dashes given in widths, a plain pen and a cosmetic one (no width of its own), each under
+// a transform that doubles lengths.
+TEST(TkwMetafileDrawing, StrokesKeepTheirPensOwnWidthAndDashes) {
+  Metafile recording;
+  recording.SetWidth(100);
+  recording.SetHeight(100);
+  {
+    auto canvas = CreateMetafileCanvas(recording);
+    canvas->GetBackend()->WithDevice([](DrawingDevice& device) {
+      device.SetTransform(Matrix(2, 0, 0, 2, 0, 0));
+      Path path;
+      path.StartFigure();
+      path.AddLine(TPointF{0, 0}, TPointF{10, 0});
+      Pen dashed(0xFF0000FF, 0.3);
+      dashed.SetDashPattern(std::vector<double>{5, 3});
+      device.DrawPath(dashed, path);
+      device.DrawPath(Pen(0xFF0000FF, 1.2), path);
+      device.DrawPath(Pen(0xFF0000FF, 0), path);
+    });
+  }
+  TLoggingWriter engine;
+  engine.BeginDoc();
+  TkwMetafileProcessor processor(engine);
+  processor.Execute(recording, 0, 0);
+  std::vector<TkwPenGeometry> strokes;
+  for (const auto& item : *engine.GetCurrentDocumentItemList())
+    if (const auto* path = dynamic_cast<const TkwPathItem*>(item.get());
+        path != nullptr && path->GetPathOperation() == TkwPathOperation::poStrokePath)
+      strokes.push_back(path->GetPenGeometry());
+  ASSERT_EQ(strokes.size(), 3u);
+  // The recorder writes lengths in sixteenths of the unit the transform doubles: an eighth of a pixel.
+  constexpr double kStep = 0.125;
+  EXPECT_NEAR(strokes[0].Width, 0.6, kStep / 2);
+  ASSERT_EQ(strokes[0].Dashes.size(), 2u);
+  EXPECT_NEAR(strokes[0].Dashes[0], 3, kStep / 2);
+  EXPECT_NEAR(strokes[0].Dashes[1], 1.8, kStep / 2);
+  EXPECT_NEAR(strokes[1].Width, 2.4, kStep / 2);
+  EXPECT_TRUE(strokes[1].Dashes.empty());
+  EXPECT_EQ(strokes[2].Width, -1);
+  EXPECT_TRUE(strokes[2].Dashes.empty());
+}
+
 // Real metafiles of both kinds become items through the engine without fault.
 TEST(TkwMetafileDrawing, CorpusFilesBecomeItems) {
   const std::filesystem::path corpus(KW_CORPUS_DIR);

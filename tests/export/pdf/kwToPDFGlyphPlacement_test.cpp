@@ -1,5 +1,6 @@
 // kw_to_pdf on the PDFs of tests/data/pdf/writer_glyphs (scripts/make_writer_placement_fixtures.py): glyphs the
-// source sets apart start where the source's do, and substitutes are of the source's kind of face.
+// source sets apart start where the source's do, letters whose widths belong to other glyphs stay one word, and
+// substitutes are of the source's kind of face.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorpusTestUtil.h"
 #include "ImageCodecs.h"
 #include "export/pdf/PDFContentCheck.h"
 
@@ -197,6 +199,40 @@ TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheProgramsWeightAndSlant) {
   for (const std::string renderer : {"pdftoppm", "mutool"}) {
     SCOPED_TRACE(renderer);
     EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+  }
+}
+
+// Widths keyed to other glyphs (the default for T, H and A, 278 for N) with TJ moves that set each letter at
+// its own advance: the first N's advance ends far before the second N, whose ink about touches its own. The
+// letters stay one word, and each is drawn where the source draws it.
+TEST_F(KwToPDFGlyphPlacementTest, WidthsOfOtherGlyphsOpenNoWordGap) {
+  const fs::path written = Write("wrong-widths.pdf");
+  if (written.empty()) return;
+  const std::vector<TWord> ours = Words(written);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(ours[0].Text, "THANN");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    EXPECT_LT(StrayInk(Render(renderer, written), Render(renderer, Fixture("wrong-widths.pdf"))), 0.02);
+  }
+}
+
+// The reported page of such letters ("THANN" in a composite TrueType font whose /W is keyed wrongly) reads as
+// one word written anew, its letters in the source's places.
+TEST_F(KwToPDFGlyphPlacementTest, ReportedWronglyKeyedWidthsStayOneWord) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const fs::path source = test::CorpusFile("reported/issue3323.pdf");
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not in the corpus";
+  const fs::path out = FTemp.Path() / "issue3323.pdf";
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out), status);
+  ASSERT_EQ(status, 0) << said;
+  const std::vector<TWord> ours = Words(out);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(ours[0].Text, "THANN");
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    EXPECT_LT(StrayInk(Render(renderer, out), Render(renderer, source)), 0.02);
   }
 }
 

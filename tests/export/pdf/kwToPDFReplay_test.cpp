@@ -1,6 +1,7 @@
 // PDF pages written anew by kw_to_pdf: soft masks, stencils, pictures drawn smaller than their pixels,
 // translucent shapes, exact page sizes and printable annotations come out as the library draws the source;
-// annotation appearances keep their fonts and blend modes, and pattern cells are written once.
+// annotation appearances keep their fonts and blend modes, blend modes inside isolated groups give way to the
+// group's, Type 3 glyphs stroke in the text's colour, and pattern cells are written once.
 // Fixtures: tests/data/export/pdf/replay, made by scripts/make_writer_replay_fixtures.py.
 #include <gtest/gtest.h>
 
@@ -232,7 +233,8 @@ TEST_F(KwToPDFReplayTest, PrintableAnnotationsDrawn) {
     EXPECT_LE(Distance(page.GetPixel(100, 100), MakeArgb(255, 255, 0, 0)), 24);     // prints
     EXPECT_LE(Distance(page.GetPixel(300, 100), MakeArgb(255, 255, 255, 255)), 24);  // hidden
     EXPECT_LE(Distance(page.GetPixel(100, 300), MakeArgb(255, 255, 255, 255)), 24);  // not for print
-    EXPECT_LE(Distance(page.GetPixel(14, 200), MakeArgb(255, 0, 0, 0)), 64);         // the content's frame
+    // the content's frame, 2 points wide about x = 10 points (pixels 12 to 14.7)
+    EXPECT_LE(Distance(page.GetPixel(13, 200), MakeArgb(255, 0, 0, 0)), 64);
   }
 }
 
@@ -316,6 +318,73 @@ TEST_F(KwToPDFReplayTest, HighlightKeepsItsBlendMode) {
   int status = 0;
   const std::string objects = RunTool("qpdf --qdf --object-streams=disable " + Quoted(written) + " -", status);
   EXPECT_NE(objects.find("/BM /Multiply"), std::string::npos);
+}
+
+// Groups are not written: a blend mode set inside an isolated group, which blends with the group's own drawing
+// alone, is written as the mode the group is painted with (Normal, or Multiply set outside it), never blended
+// with the page beneath; inside a group that is not isolated the mode is kept, as it blends with the page.
+TEST_F(KwToPDFReplayTest, BlendModesInsideIsolatedGroups) {
+  const fs::path written = Write("isolated-blend.pdf");
+  const Argb black = MakeArgb(255, 0, 0, 0), yellow = MakeArgb(255, 255, 255, 0);
+  const struct {
+    int X, Y;
+    Argb Colour;
+  } probes[] = {
+      {107, 107, MakeArgb(255, 255, 179, 179)},  // SoftLight in an isolated group
+      {293, 120, black},                          // Multiply in a group that is not isolated, over the bar
+      {293, 60, yellow},                          // and beside it
+      {107, 293, MakeArgb(255, 179, 255, 179)},  // SoftLight in a group that is not isolated, in an isolated one
+      {293, 333, black},                          // Screen in an isolated group painted in Multiply, over the bar
+      {293, 250, yellow},                         // and beside it
+  };
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    const Bitmap source = Render(renderer, Fixture("isolated-blend.pdf"));
+    const Bitmap page = Render(renderer, written);
+    ASSERT_EQ(page.GetWidth(), kSide);
+    for (const auto& p : probes) {
+      SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+      EXPECT_LE(Distance(source.GetPixel(p.X, p.Y), p.Colour), 24);
+      EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+    }
+  }
+  int status = 0;
+  const std::string objects = RunTool("qpdf --qdf --object-streams=disable " + Quoted(written) + " -", status);
+  EXPECT_NE(objects.find("/BM /Multiply"), std::string::npos);
+  EXPECT_EQ(objects.find("/BM /SoftLight"), std::string::npos);
+  EXPECT_EQ(objects.find("/BM /Screen"), std::string::npos);
+}
+
+// An uncoloured Type 3 glyph (d1) that strokes without setting a colour strokes in the colour the text is
+// filled with, in its own width and dashes; a coloured one (d0) in the stroking colour in force. So the library
+// draws them, and so the written page shows them.
+TEST_F(KwToPDFReplayTest, Type3GlyphStrokesInTheTextsColour) {
+  const fs::path written = Write("type3-strokes.pdf");
+  const Argb blue = MakeArgb(255, 0, 0, 255), red = MakeArgb(255, 255, 0, 0), white = MakeArgb(255, 255, 255, 255);
+  const struct {
+    int X, Y;
+    Argb Colour;
+  } probes[] = {
+      {43, 328, blue},   // a dash of the uncoloured glyph's bottom edge
+      {67, 328, white},  // the gap after it
+      {245, 328, red},   // the coloured glyph's bottom edge
+  };
+  const auto check = [&](const Bitmap& page) {
+    ASSERT_EQ(page.GetWidth(), kSide);
+    for (const auto& p : probes) {
+      SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+      EXPECT_LE(Distance(page.GetPixel(p.X, p.Y), p.Colour), 24);
+    }
+  };
+  {
+    SCOPED_TRACE("own drawing");
+    check(OwnDrawing("type3-strokes.pdf"));
+  }
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    check(Render(renderer, Fixture("type3-strokes.pdf")));
+    check(Render(renderer, written));
+  }
 }
 
 // A printable link's appearance (a red frame) prints like any other annotation; a link without the print flag
