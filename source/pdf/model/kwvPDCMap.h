@@ -29,11 +29,18 @@ class TkwPDCMap {
   // name of a regular file there.
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> MakeCMap(const AnsiString& aCollection, const AnsiString& acMapName,
                                                            const AnsiString& acMapPath);
-  // A CMap from the decoded data of an embedded CMap stream (reset first).
+  // A CMap from the decoded data of an embedded CMap stream (reset first); a usecmap in it names a file of
+  // the folder cMapPath.
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> MakeCMapFromStream(TkwStream& aStream, const AnsiString& aCollection,
-                                                                     const AnsiString& acMapName);
+                                                                     const AnsiString& acMapName,
+                                                                     const AnsiString& acMapPath = DefaultCMapPath());
   // The folder of the predefined CMap files this build links.
   static AnsiString DefaultCMapPath();
+  // The programs of the folder's files that a usecmap of name leads to, nearest first: the file name names,
+  // the one that file uses, and so on; a name that is not a safe name of a file there, or that the chain met
+  // before, ends it. Parsed files are shared as for MakeCMap.
+  [[nodiscard]] static std::vector<std::shared_ptr<const TkwPDCMapParser>> LoadUseChain(const AnsiString& folder,
+                                                                                       AnsiString name);
 
   // Decodes the code at the 1-based position index of str (each position holding one byte of a PDF string)
   // and sets processed to the number of positions it took; answers the CID, or with no embedded program and
@@ -60,7 +67,8 @@ class TkwPDCMap {
                                                                  const AnsiString& cMapName);
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> CreateFromStream(std::vector<std::uint8_t> data,
                                                                    const AnsiString& cMapName,
-                                                                   const AnsiString& collection);
+                                                                   const AnsiString& collection,
+                                                                   const AnsiString& folder);
   void LoadUsedCMaps(const AnsiString& folder);
   int MapChain(std::uint32_t code) const;
 
