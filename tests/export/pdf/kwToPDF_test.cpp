@@ -171,7 +171,9 @@ TEST_F(KwToPDFTest, LinkToStandardOutput) {
         RunTool(std::string(c.Tool) + " " + Quoted(c.Source) + " " + Quoted(link) + " | cat", status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said.rfind(c.Head, 0), 0u) << said.substr(0, 200);
-    if (c.Name != nullptr) EXPECT_TRUE(fs::is_symlink(link));
+    if (c.Name != nullptr) {
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
   }
   EXPECT_FALSE(fs::exists(FDir.Path() / "out.pdf"));
 }
