@@ -15,10 +15,11 @@ class TkwStream;
 enum class TkwWritingMode : std::uint8_t { wmHorizontal, wmVertical };
 
 // The CMap of a composite font: an Identity CMap, a predefined CMap read from a file of a CMap folder (with
-// the CMaps it builds on through usecmap), or a CMap program embedded in the PDF file; a predefined or
-// Identity CMap may carry a companion CMap that maps CIDs to Unicode. Files are read whole and closed while
-// the CMap is made; the parsed programs of files are kept for the process and shared, read-only, by every CMap
-// made from the same file. Owned by its font; immutable once made. Never raises for missing or malformed files.
+// the CMaps it builds on through usecmap), or a CMap program embedded in the PDF file (with the files of the
+// folder its usecmap leads to); a predefined or Identity CMap may carry a companion CMap that maps CIDs to
+// Unicode. Files are read whole and closed while the CMap is made; the parsed programs of files are kept for
+// the process and shared, read-only, by every CMap made from the same file. Owned by its font; immutable once
+// made. Never raises for missing or malformed files.
 class TkwPDCMap {
  public:
   TkwPDCMap(const TkwPDCMap&) = delete;
