@@ -168,7 +168,8 @@ void TkwCustomDocumentEngine::SetFileName(std::string value) {
 
 std::string TkwCustomDocumentEngine::GetOutputFileName() const {
   const std::string suffix = "." + FFileExtension;
-  if (FFileExtension.empty() || EndsWithNoCase(FFileName, suffix)) return FFileName;
+  // A pipe or device (/dev/stdout, /proc/self/fd/1) is written as named, whatever its name.
+  if (FFileExtension.empty() || EndsWithNoCase(FFileName, suffix) || IsSpecialFile(FFileName)) return FFileName;
   return FFileName + suffix;
 }
 

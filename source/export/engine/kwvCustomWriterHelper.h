@@ -176,8 +176,9 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void SetCurrentOffsetY(double value) noexcept { FCurrentOffsetY = value; }
 
   // --- Output ---
-  // Names are UTF-8. A name that already ends in "." + FileExtension (any case) is the file written;
-  // any other gets that extension appended. Ignored while a document is started.
+  // Names are UTF-8. A name that already ends in "." + FileExtension (any case), or that names an existing
+  // pipe, device or socket, is the file written; any other gets that extension appended. Ignored while a
+  // document is started.
   const std::string& GetFileName() const noexcept { return FFileName; }
   void SetFileName(std::string value);
   std::string GetOutputFileName() const;

@@ -214,9 +214,13 @@ TkwPDDictionary* TkwPDBaseDoc::GetDocRoot() {
   if (root == nullptr) throw kiln::ExBadRootObj();
   if (root->IsIndirect()) FCatalogNum = root->GetObjNumber();
   if (root->LookupRefObj("Pages") == nullptr) throw kiln::ExNoPageTreeObj();
-  // A damaged file whose root node is lost gets a new one, which a save then writes with the pages found.
-  if (AsDict(root->LookUp("Pages")) == nullptr && IsRebuilt())
+  // A file whose root node is lost gets a new one, which a save then writes with the pages found; a catalog
+  // that names a node that is not there (a damaged reference, an object stream that does not read) makes the
+  // file a damaged one.
+  if (AsDict(root->LookUp("Pages")) == nullptr && FReader != nullptr && FReader->GetXRef() != nullptr) {
+    FReader->GetXRef()->SetDamaged();
     root->SetKeyValue("Pages", std::make_unique<TkwPDIndirectRef>(AddPageTree(), 0));
+  }
   FCatalog = root;
   return FCatalog;
 }

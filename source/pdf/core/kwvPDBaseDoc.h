@@ -100,7 +100,8 @@ class TkwPDBaseDoc : public TkwPDObjectStore {
   bool IsObjectWritten(std::uint32_t objectNumber);
 
   // A damaged file (rebuilt or completed from a scan) that has pages but no catalog gets a new catalog, and
-  // one whose root node is lost a new root node: empty, the page list fills it with the pages found.
+  // one whose root node is lost a new root node: empty, the page list fills it with the pages found. A
+  // catalog whose /Pages reaches no node marks the file damaged and gets a new root node so.
   TkwPDDictionary* GetDocRoot();
   // nullptr for a clear file.
   TkwPDDictionary* GetEncrypt();

@@ -314,6 +314,30 @@ bool TkwPDXRef::ObjectsFollow(std::int64_t offset) {
   return false;
 }
 
+bool TkwPDXRef::EndsWhole(const TScannedObject& found) {
+  try {
+    const std::unique_ptr<TkwPDParser> parser = MakeParser(found.Offset, true);
+    for (int i = 0; i < 3; ++i) (void)NextObject(*parser);  // "N G obj"
+    const std::unique_ptr<TkwPDBaseObject> object =
+        parser->GetObject("", FEncryptAlgorithm, FKeyLength, static_cast<int>(found.Number),
+                          static_cast<int>(found.Generation));
+    if (object == nullptr || object->IsError() || object->IsEOF()) return false;
+    return NextObject(*parser)->IsCommand("endobj");
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TkwPDXRef::DropCutRedefinition(TScan& scan, bool inTable) {
+  if (scan.Objects.empty()) return;
+  const TScannedObject& last = scan.Objects.back();
+  const std::uint64_t index = std::uint64_t{last.Number} + FStartObjectNumber;
+  bool earlier = inTable && index < FEntries.size() && !FEntries[index].IsUntouched() &&
+                 FEntries[index].GetEntryType() != TkwPDXRefEntrytype::xeFree;
+  for (std::size_t i = 0; !earlier && i + 1 < scan.Objects.size(); ++i) earlier = scan.Objects[i].Number == last.Number;
+  if (earlier && !EndsWhole(last)) scan.Objects.pop_back();
+}
+
 bool TkwPDXRef::IsInCutUpdate(std::uint32_t num) const noexcept {
   const std::uint64_t index = std::uint64_t{num} + FStartObjectNumber;
   if (index >= FEntries.size()) return false;
@@ -330,7 +354,8 @@ bool TkwPDXRef::IsInCutUpdate(std::uint32_t num) const noexcept {
 void TkwPDXRef::AddScannedObjects() {
   if (FStream == nullptr) return;
   std::vector<bool> added;
-  const TScan scan = ScanFile();
+  TScan scan = ScanFile();
+  DropCutRedefinition(scan, true);
   for (const TScannedObject& object : scan.Objects) {
     const std::uint64_t index = std::uint64_t{object.Number} + FStartObjectNumber;
     if (index >= static_cast<std::uint64_t>(UINT32_MAX)) continue;
@@ -505,6 +530,7 @@ bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
 bool TkwPDXRef::Reconstruct() {
   if (FStream == nullptr) return false;
   TScan scan = ScanFile();
+  DropCutRedefinition(scan, false);
   if (scan.Objects.empty()) return false;
 
   std::vector<TkwPDXRefEntry> entries = std::move(FEntries);
@@ -608,7 +634,9 @@ bool TkwPDXRef::Reconstruct() {
 const TkwPDXRefEntry* TkwPDXRef::FindScanned(std::uint32_t num) {
   if (FScanned == nullptr) {
     FScanned = std::make_unique<std::vector<TkwPDXRefEntry>>();
-    for (const TScannedObject& object : ScanFile().Objects) {
+    TScan scan = ScanFile();
+    DropCutRedefinition(scan, false);
+    for (const TScannedObject& object : scan.Objects) {
       if (object.Number >= FScanned->size()) FScanned->resize(std::size_t{object.Number} + 1);
       (*FScanned)[object.Number] =
           TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed);

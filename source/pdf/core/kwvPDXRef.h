@@ -59,8 +59,12 @@ class TkwPDXRef : public TkwObject {
   // /Root; when the scan finds neither, the table's error is raised. Objects defined after the last
   // "startxref" (an update cut before its own table) are newer than the table's (false then too).
   bool GenerateTable();
-  // Whether the table had to be rebuilt from a scan of the file or one of its sections could not be read.
+  // Whether the table had to be rebuilt from a scan of the file or one of its sections could not be read, or
+  // the file was marked damaged since.
   bool GetDamaged() const noexcept { return !FOk; }
+  // Marks the file damaged where the table reads but what it leads to does not (a catalog whose page tree
+  // cannot be reached).
+  void SetDamaged() noexcept { FOk = false; }
   // The numbers of the objects in use, in the order they stand in the file; objects of an object stream
   // stand where the stream does, in their order inside it.
   std::vector<std::uint32_t> GetObjectsInFileOrder() const;
@@ -139,6 +143,11 @@ class TkwPDXRef : public TkwObject {
   void AddScannedObjects();
   // Whether an object that reads is defined at or after offset.
   bool ObjectsFollow(std::int64_t offset);
+  // Whether the definition found reads as an object followed by "endobj".
+  bool EndsWhole(const TScannedObject& found);
+  // Drops the last definition of the scan when it defines anew a number defined before it (in the scan, or
+  // with inTable in the table) and the end of the file cuts it: a cut definition never replaces a whole one.
+  void DropCutRedefinition(TScan& scan, bool inTable);
   // The objects of the object streams of a cut update, and its newest trailer that names a catalog.
   void AddCutUpdateStreams(const TScan& scan);
   // Where the scan found object num, for table entries that point elsewhere; nullptr when nowhere.

@@ -171,14 +171,13 @@ TkwPDCIDFont::TkwPDCIDFont(TkwObject* parentDoc, TkwPDElement* parentElement, Tk
   }
 
   TkwPDBaseObject* encoding = dict->LookUp("Encoding");
+  const AnsiString cMapPath = GetCMapPath();
   if (auto* stream = dynamic_cast<TkwPDStream*>(encoding); stream != nullptr && stream->GetStream() != nullptr) {
     SetEncodingName("Custom");
-    FCMap = TkwPDCMap::MakeCMapFromStream(*stream->GetStream(), collection, "Custom");
+    FCMap = TkwPDCMap::MakeCMapFromStream(*stream->GetStream(), collection, "Custom", cMapPath);
   } else if (encoding != nullptr && encoding->IsName()) {
     SetEncodingName(AnsiString(NameValue(encoding)));
-    const auto* facade = dynamic_cast<TkwPDFDocumentHandler*>(parentDoc);
-    FCMap = TkwPDCMap::MakeCMap(collection, GetEncodingName(),
-                                facade != nullptr ? facade->GetCMapPath() : TkwPDCMap::DefaultCMapPath());
+    FCMap = TkwPDCMap::MakeCMap(collection, GetEncodingName(), cMapPath);
   }
   if (FCMap == nullptr) return;
 

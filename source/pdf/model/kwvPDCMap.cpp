@@ -148,18 +148,27 @@ std::unique_ptr<TkwPDCMap> TkwPDCMap::CreateFromFile(const AnsiString& folder, c
   return cMap;
 }
 
-void TkwPDCMap::LoadUsedCMaps(const AnsiString& folder) {
-  AnsiString name = FCMapParser->GetUseCMap();
-  while (!name.empty() && FUsedCMaps.size() < static_cast<std::size_t>(kMaxUseDepth)) {
+std::vector<std::shared_ptr<const TkwPDCMapParser>> TkwPDCMap::LoadUseChain(const AnsiString& folder,
+                                                                          AnsiString name) {
+  std::vector<std::shared_ptr<const TkwPDCMapParser>> chain;
+  std::vector<AnsiString> met;
+  while (!name.empty() && chain.size() < static_cast<std::size_t>(kMaxUseDepth) &&
+         std::find(met.begin(), met.end(), name) == met.end()) {
     std::shared_ptr<const TkwPDCMapParser> used = ParseFile(folder, name);
     if (!used) break;
+    met.push_back(std::move(name));
     name = used->GetUseCMap();
-    FUsedCMaps.push_back(std::move(used));
+    chain.push_back(std::move(used));
   }
+  return chain;
+}
+
+void TkwPDCMap::LoadUsedCMaps(const AnsiString& folder) {
+  FUsedCMaps = LoadUseChain(folder, FCMapParser->GetUseCMap());
 }
 
 std::unique_ptr<TkwPDCMap> TkwPDCMap::MakeCMapFromStream(TkwStream& aStream, const AnsiString& aCollection,
-                                                         const AnsiString& acMapName) {
+                                                         const AnsiString& acMapName, const AnsiString& acMapPath) {
   std::vector<std::uint8_t> data;
   try {
     aStream.Reset();
@@ -173,14 +182,15 @@ std::unique_ptr<TkwPDCMap> TkwPDCMap::MakeCMapFromStream(TkwStream& aStream, con
   } catch (const std::exception&) {
     // A stream whose decoding fails gives the bytes that came before the failure.
   }
-  return CreateFromStream(std::move(data), acMapName, aCollection);
+  return CreateFromStream(std::move(data), acMapName, aCollection, acMapPath);
 }
 
 std::unique_ptr<TkwPDCMap> TkwPDCMap::CreateFromStream(std::vector<std::uint8_t> data, const AnsiString& cMapName,
-                                                       const AnsiString& collection) {
+                                                       const AnsiString& collection, const AnsiString& folder) {
   std::unique_ptr<TkwPDCMap> cMap(new TkwPDCMap(cMapName, collection));
   cMap->FCMapParser = ParseBytes(std::move(data));
   cMap->FWMode = ModeOf(*cMap->FCMapParser);
+  cMap->LoadUsedCMaps(folder);
   return cMap;
 }
 

@@ -15,10 +15,11 @@ class TkwStream;
 enum class TkwWritingMode : std::uint8_t { wmHorizontal, wmVertical };
 
 // The CMap of a composite font: an Identity CMap, a predefined CMap read from a file of a CMap folder (with
-// the CMaps it builds on through usecmap), or a CMap program embedded in the PDF file; a predefined or
-// Identity CMap may carry a companion CMap that maps CIDs to Unicode. Files are read whole and closed while
-// the CMap is made; the parsed programs of files are kept for the process and shared, read-only, by every CMap
-// made from the same file. Owned by its font; immutable once made. Never raises for missing or malformed files.
+// the CMaps it builds on through usecmap), or a CMap program embedded in the PDF file (with the files of the
+// folder its usecmap leads to); a predefined or Identity CMap may carry a companion CMap that maps CIDs to
+// Unicode. Files are read whole and closed while the CMap is made; the parsed programs of files are kept for
+// the process and shared, read-only, by every CMap made from the same file. Owned by its font; immutable once
+// made. Never raises for missing or malformed files.
 class TkwPDCMap {
  public:
   TkwPDCMap(const TkwPDCMap&) = delete;
@@ -29,11 +30,18 @@ class TkwPDCMap {
   // name of a regular file there.
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> MakeCMap(const AnsiString& aCollection, const AnsiString& acMapName,
                                                            const AnsiString& acMapPath);
-  // A CMap from the decoded data of an embedded CMap stream (reset first).
+  // A CMap from the decoded data of an embedded CMap stream (reset first); a usecmap in it names a file of
+  // the folder cMapPath.
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> MakeCMapFromStream(TkwStream& aStream, const AnsiString& aCollection,
-                                                                     const AnsiString& acMapName);
+                                                                     const AnsiString& acMapName,
+                                                                     const AnsiString& acMapPath = DefaultCMapPath());
   // The folder of the predefined CMap files this build links.
   static AnsiString DefaultCMapPath();
+  // The programs of the folder's files that a usecmap of name leads to, nearest first: the file name names,
+  // the one that file uses, and so on; a name that is not a safe name of a file there, or that the chain met
+  // before, ends it. Parsed files are shared as for MakeCMap.
+  [[nodiscard]] static std::vector<std::shared_ptr<const TkwPDCMapParser>> LoadUseChain(const AnsiString& folder,
+                                                                                       AnsiString name);
 
   // Decodes the code at the 1-based position index of str (each position holding one byte of a PDF string)
   // and sets processed to the number of positions it took; answers the CID, or with no embedded program and
@@ -60,7 +68,8 @@ class TkwPDCMap {
                                                                  const AnsiString& cMapName);
   [[nodiscard]] static std::unique_ptr<TkwPDCMap> CreateFromStream(std::vector<std::uint8_t> data,
                                                                    const AnsiString& cMapName,
-                                                                   const AnsiString& collection);
+                                                                   const AnsiString& collection,
+                                                                   const AnsiString& folder);
   void LoadUsedCMaps(const AnsiString& folder);
   int MapChain(std::uint32_t code) const;
 

@@ -331,7 +331,19 @@ const TkwCIDRange* TkwPDCMapParser::FindRange(std::uint32_t code) const {
   return code <= it->End ? &FCIDList[it->Range] : nullptr;
 }
 
+const TkwPDCMapParser* TkwPDCMapParser::Holder(std::uint32_t code) const {
+  if (FindCode(code) != nullptr || FindRange(code) != nullptr) return this;
+  for (const auto& used : FUsedCMaps)
+    if (used->FindCode(code) != nullptr || used->FindRange(code) != nullptr) return used.get();
+  return nullptr;
+}
+
 int TkwPDCMapParser::MapCode(std::uint32_t code) const {
+  const TkwPDCMapParser* holder = Holder(code);
+  return holder != nullptr ? holder->MapOwnCode(code) : -1;
+}
+
+int TkwPDCMapParser::MapOwnCode(std::uint32_t code) const {
   if (const TkwCIDCode* entry = FindCode(code)) return static_cast<int>(entry->GetCode());
   return MapRange(code);
 }
@@ -343,6 +355,11 @@ int TkwPDCMapParser::MapRange(std::uint32_t code) const {
 }
 
 bool TkwPDCMapParser::MapText(std::uint32_t code, std::u16string& text) const {
+  const TkwPDCMapParser* holder = Holder(code);
+  return holder != nullptr && holder->MapOwnText(code, text);
+}
+
+bool TkwPDCMapParser::MapOwnText(std::uint32_t code, std::u16string& text) const {
   std::uint32_t value = 0;
   std::uint32_t index = kCMapNoText;
   std::uint32_t offset = 0;
@@ -376,6 +393,12 @@ bool TkwPDCMapParser::MapText(std::uint32_t code, std::u16string& text) const {
 }
 
 int TkwPDCMapParser::GetCodeLength(std::span<const std::uint8_t> bytes) const {
+  int length = GetOwnCodeLength(bytes);
+  for (std::size_t i = 0; length == 0 && i < FUsedCMaps.size(); ++i) length = FUsedCMaps[i]->GetOwnCodeLength(bytes);
+  return length;
+}
+
+int TkwPDCMapParser::GetOwnCodeLength(std::span<const std::uint8_t> bytes) const {
   if (FCodeSpace.empty() || bytes.empty()) return 0;
   const int available = static_cast<int>(std::min<std::size_t>(bytes.size(), 4));
   for (int length = 1; length <= available; ++length) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -86,25 +87,32 @@ struct TkwCodeSpaceRange {
 // A CMap program (a CID map or a ToUnicode map) read whole in the constructor: the mapping sections, the code
 // space ranges, the name given to usecmap and the keys Registry, Ordering, Supplement and WMode. A malformed
 // number ends the reading; what was read before it is kept. Entries are indexed for lookups in logarithmic
-// time; as in the program, a later entry wins over an earlier one that holds the same code. Immutable after
-// construction, so it may be read from several threads.
+// time; as in the program, a later entry wins over an earlier one that holds the same code. The programs that
+// usecmap names may be handed to it (SetUsedCMaps); lookups then fall through to them. Immutable once its
+// owner has handed those, so it may be read from several threads.
 class TkwPDCMapParser {
  public:
   // Reads the program from the stream's current position (the stream is not kept).
   explicit TkwPDCMapParser(Stream& stream);
 
-  // The single-code entries first, then the ranges; -1 when unmapped. A hexadecimal destination counts by
-  // its first four digits (one of more than eight in a range: unmapped).
+  // The programs the name given to usecmap leads to, nearest first: a code no entry of this program holds
+  // is looked up in them, and so is the code length when this program declares no code space range. Their
+  // own used programs are not followed: the list holds the whole chain.
+  void SetUsedCMaps(std::vector<std::shared_ptr<const TkwPDCMapParser>> used) { FUsedCMaps = std::move(used); }
+  std::size_t GetUsedCMapCount() const noexcept { return FUsedCMaps.size(); }
+
+  // The single-code entries first, then the ranges, then the used programs; -1 when unmapped. A hexadecimal
+  // destination counts by its first four digits (one of more than eight in a range: unmapped).
   int MapCode(std::uint32_t code) const;
-  // Over the range entries only; -1 when no range holds the code.
+  // Over this program's range entries only; -1 when no range holds the code.
   int MapRange(std::uint32_t code) const;
   // The whole destination string of a code, as a ToUnicode map gives it: the UTF-16 units of the
   // hexadecimal destination (a range steps its last unit by the code's offset), or the destination
   // number as one character (a pair of surrogates above U+FFFF). False when no entry holds the code.
   bool MapText(std::uint32_t code, std::u16string& text) const;
   // The length in bytes (1 to 4) of the code that starts bytes, by the code space ranges: the range that
-  // holds the code, else the shortest range whose first byte matches, else 1. 0 when the program declares no
-  // code space range. Never more than bytes holds (bytes must not be empty).
+  // holds the code, else the shortest range whose first byte matches, else 1. 0 when neither the program nor
+  // a used one declares a code space range. Never more than bytes holds (bytes must not be empty).
   int GetCodeLength(std::span<const std::uint8_t> bytes) const;
 
   const AnsiString& GetOrdering() const noexcept { return FOrdering; }
@@ -135,6 +143,11 @@ class TkwPDCMapParser {
   // The winning entries of a code; nullptr when none.
   const TkwCIDCode* FindCode(std::uint32_t code) const;
   const TkwCIDRange* FindRange(std::uint32_t code) const;
+  // The program, this one or a used one, whose entries hold code; nullptr when none does.
+  const TkwPDCMapParser* Holder(std::uint32_t code) const;
+  int MapOwnCode(std::uint32_t code) const;
+  bool MapOwnText(std::uint32_t code, std::u16string& text) const;
+  int GetOwnCodeLength(std::span<const std::uint8_t> bytes) const;
   bool ReadRanges(TkwPSTokenizer& tokenizer, const char* endToken);
   bool ReadCodes(TkwPSTokenizer& tokenizer, const char* endToken);
   bool ReadCodeSpace(TkwPSTokenizer& tokenizer);
@@ -151,6 +164,7 @@ class TkwPDCMapParser {
   std::vector<std::u16string> FTexts;
   std::vector<TkwCIDCode> FCodeIndex;  // by source code, one per code: the last entry
   std::vector<TRangeRun> FRangeIndex;  // disjoint, ascending
+  std::vector<std::shared_ptr<const TkwPDCMapParser>> FUsedCMaps;
 };
 
 }  // namespace kw

@@ -6,6 +6,7 @@
 #include "kwvPD8bitFont.h"
 #include "kwvPDCIDFont.h"
 #include "kwvPDArray.h"
+#include "kwvPDCMap.h"
 #include "kwvPDCMapParser.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocumentHandler.h"
@@ -152,6 +153,14 @@ void TkwPDFont::ReadToUnicode(TkwPDDictionary& fontDict) {
   if (stream == nullptr) return;
   MemoryStream data(ReadDecodedData(*stream, kMaxToUnicode));
   FToUnicode = std::make_unique<TkwPDCMapParser>(data);
+  // A map that builds on a collection's Unicode map (often all it holds) keeps its own entries first.
+  if (!FToUnicode->GetUseCMap().empty())
+    FToUnicode->SetUsedCMaps(TkwPDCMap::LoadUseChain(GetCMapPath(), FToUnicode->GetUseCMap()));
+}
+
+AnsiString TkwPDFont::GetCMapPath() const {
+  const auto* facade = dynamic_cast<const TkwPDFDocumentHandler*>(GetParentDoc());
+  return facade != nullptr ? facade->GetCMapPath() : TkwPDCMap::DefaultCMapPath();
 }
 
 Stream* TkwPDFont::GetEmbeddedFontStream() {

@@ -103,8 +103,10 @@ class TkwPDFont : public TkwPDElement {
  protected:
   // Subset prefix and descriptor values of a font dictionary.
   void ReadFontDescriptor(TkwPDBaseObject* fontDict);
-  // Parses /ToUnicode when it is a stream.
+  // Parses /ToUnicode when it is a stream; a usecmap in it names a file of the CMap folder.
   void ReadToUnicode(TkwPDDictionary& fontDict);
+  // The CMap folder of the document, or the default one outside a document.
+  AnsiString GetCMapPath() const;
   // The program reference recorded by ReadFontDescriptor, nullptr when none.
   const TkwPDBaseObject* GetEmbededFontIndRef() const noexcept { return FEmbededFontIndRef; }
 

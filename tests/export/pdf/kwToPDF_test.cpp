@@ -145,27 +145,37 @@ TEST_F(KwToPDFTest, EncryptedSourceWithoutPassword) {
 }
 
 // A link to the tool's own standard output, as /dev/stdout is, is written through: the output comes out of
-// the tool's pipe and the link stays.
+// the tool's pipe and the link stays. So is the standard output named without an extension, from a PDF
+// source too: no extension is added to a pipe's name.
 TEST_F(KwToPDFTest, LinkToStandardOutput) {
-  const std::string file = std::string(KW_TEST_DATA_DIR) + "/readers/drawings_textbox.rtf";
+  const std::string rtf = std::string(KW_TEST_DATA_DIR) + "/readers/drawings_textbox.rtf";
+  const std::string pdf = std::string(KW_TEST_DATA_DIR) + "/pdf/viewer/colour_pages.pdf";
   struct TCase {
     const char* Tool;
-    const char* Name;
+    const std::string& Source;
+    const char* Name;  // of a link to the standard output; nullptr: the standard output's own name
     const char* Head;
   };
-  const TCase cases[] = {{KW_TO_PDF_TOOL, "stdout.pdf", "%PDF-"},
-                         {KW_CONVERT_TOOL, "stdout.txt", "Page 1"},
-                         {KW_CONVERT_TOOL, "stdout.rtf", "{\\rtf1"}};
+  const TCase cases[] = {{KW_TO_PDF_TOOL, rtf, "stdout.pdf", "%PDF-"},
+                         {KW_CONVERT_TOOL, rtf, "stdout.txt", "Page 1"},
+                         {KW_CONVERT_TOOL, rtf, "stdout.rtf", "{\\rtf1"},
+                         {KW_TO_PDF_TOOL, rtf, "out", "%PDF-"},
+                         {KW_TO_PDF_TOOL, pdf, nullptr, "%PDF-"},
+                         {KW_CONVERT_TOOL, pdf, nullptr, "Page 1"}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const fs::path link = FDir.Path() / c.Name;
-    fs::create_symlink("/proc/self/fd/1", link);
+    SCOPED_TRACE(std::string(c.Tool) + " " + c.Source + " " + (c.Name != nullptr ? c.Name : "/proc/self/fd/1"));
+    const fs::path link = c.Name != nullptr ? FDir.Path() / c.Name : fs::path("/proc/self/fd/1");
+    if (c.Name != nullptr) fs::create_symlink("/proc/self/fd/1", link);
     int status = 0;
-    const std::string said = RunTool(std::string(c.Tool) + " " + Quoted(file) + " " + Quoted(link) + " | cat", status);
+    const std::string said =
+        RunTool(std::string(c.Tool) + " " + Quoted(c.Source) + " " + Quoted(link) + " | cat", status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said.rfind(c.Head, 0), 0u) << said.substr(0, 200);
-    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.Name != nullptr) {
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
   }
+  EXPECT_FALSE(fs::exists(FDir.Path() / "out.pdf"));
 }
 
 TEST_F(KwToPDFTest, CorpusDocuments) {

@@ -199,6 +199,34 @@ TEST(TkwPDCIDFontTest, ToUnicodeMapsTheCharacterCode) {
   EXPECT_EQ(Show(*CIDFont(identity), Code2(4)).Code, 65535);
 }
 
+TEST(TkwPDCIDFontTest, ToUnicodeBuildsOnTheCollectionsUnicodeMap) {
+  // A ToUnicode map that only names the collection's Unicode map, and one with an entry of its own that wins
+  // over the used one; a used name the CMap folder does not hold maps nothing.
+  const std::string korean = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Korea1) /Supplement 2 >>";
+  struct TCase {
+    const char* Map;
+    std::uint16_t Code;
+    std::uint16_t Expected;
+  };
+  const TCase cases[] = {
+      {"/Adobe-Korea1-UCS2 usecmap", 0x0A4B, 0xC778},
+      {"/Adobe-Korea1-UCS2 usecmap", 0x0C21, 0xD131},
+      {"/Adobe-Korea1-UCS2 usecmap 1 beginbfchar <0C20> <0041> endbfchar", 0x0C20, 0x41},
+      {"/Adobe-Korea1-UCS2 usecmap 1 beginbfchar <0C20> <0041> endbfchar", 0x0C21, 0xD131},
+      {"/Missing-UCS2 usecmap", 0x0A4B, 65535},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Map);
+    TFontDoc doc(Type0("/Identity-H", "/ToUnicode 6 0 R"),
+                 {Descendant("CIDFontType0", "", korean),
+                  StreamBody(std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap ") + c.Map +
+                             " endcmap")});
+    ASSERT_NE(CIDFont(doc), nullptr);
+    ASSERT_NE(CIDFont(doc)->GetToUnicode(), nullptr);
+    EXPECT_EQ(Show(*CIDFont(doc), Code2(c.Code)).Code, c.Expected);
+  }
+}
+
 TEST(TkwPDCIDFontTest, IncompleteCollectionKeepsTheCMap) {
   const char* infos[] = {
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >>",

@@ -13,6 +13,7 @@
 
 #include "Streams.h"
 #include "kwvMemoryStream.h"
+#include "kwvPDCMapParser.h"
 
 using namespace kw;
 namespace fs = std::filesystem;
@@ -202,4 +203,60 @@ TEST_F(TkwPDCMapTest, EmbeddedPrograms) {
   const auto bareCMap = TkwPDCMap::MakeCMapFromStream(*bareStream.get(), "", "Custom");
   EXPECT_EQ(DecodeAll(*bareCMap, std::string_view("\x00\x05\x07", 3), true),
             (std::vector<std::pair<int, int>>{{15, 2}, {17, 1}}));
+}
+
+// A ToUnicode map names the CMap it builds on through usecmap; it is read from the folder with the chain
+// behind it, and the map's own entries win over the used ones.
+TEST_F(TkwPDCMapTest, UsedProgramsOfAnEmbeddedMap) {
+  const auto parse = [](std::string_view text) {
+    MemoryStream data(std::vector<std::uint8_t>(text.begin(), text.end()));
+    return std::make_unique<TkwPDCMapParser>(data);
+  };
+  const auto map = parse("/Test-Coll-UCS2 usecmap\n1 beginbfchar <0003> <2603> endbfchar\n"
+                         "1 beginbfrange <0100> <0101> <0041> endbfrange endcmap");
+  map->SetUsedCMaps(TkwPDCMap::LoadUseChain(Folder(), map->GetUseCMap()));
+  EXPECT_EQ(map->GetUsedCMapCount(), 1u);
+  std::u16string text;
+  const std::pair<std::uint32_t, std::u16string> cases[] = {
+      {0x0003, u"\u2603"}, {0x0004, u"#"}, {0x0100, u"A"}, {0x0101, u"B"}, {0x0279, u"\u3042"}};
+  for (const auto& [code, expected] : cases) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(map->MapText(code, text));
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(map->MapCode(code), static_cast<int>(expected[0]));
+  }
+  EXPECT_FALSE(map->MapText(0x0300, text));
+  EXPECT_EQ(map->MapCode(0x0300), -1);
+  // The code space of the used program serves a map that declares none.
+  const std::uint8_t twoBytes[] = {0x81, 0x41};
+  const auto onBase = parse("/Base-H usecmap");
+  EXPECT_EQ(onBase->GetCodeLength(twoBytes), 0);
+  onBase->SetUsedCMaps(TkwPDCMap::LoadUseChain(Folder(), onBase->GetUseCMap()));
+  EXPECT_EQ(onBase->GetCodeLength(twoBytes), 2);
+
+  // Names of no file, names that leave the folder and cycles end the chain.
+  const std::pair<const char*, std::size_t> chains[] = {
+      {"Missing-UCS2", 0}, {"../Base-H", 0}, {"", 0}, {"Loop-A", 2}, {"Base-V", 2}, {"Escape-H", 1}};
+  for (const auto& [name, length] : chains) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TkwPDCMap::LoadUseChain(Folder(), name).size(), length);
+  }
+}
+
+// An embedded encoding CMap that builds on a predefined one takes the codes it does not map from it.
+TEST_F(TkwPDCMapTest, EmbeddedProgramsFollowUseCMap) {
+  const std::string program = "/Base-H usecmap\n1 begincidchar <41> 99 endcidchar endcmap";
+  auto memory = std::make_unique<MemoryStream>(std::vector<std::uint8_t>(program.begin(), program.end()));
+  TkwStreamRef stream(new TkwMemoryStream(std::move(memory), 0, 0, false));
+  const auto cMap = TkwPDCMap::MakeCMapFromStream(*stream.get(), "", "Custom", Folder());
+  ASSERT_NE(cMap, nullptr);
+  EXPECT_EQ(cMap->GetUsedCMapCount(), 1u);
+  EXPECT_EQ(DecodeAll(*cMap, "AB\x81\x41", true), (std::vector<std::pair<int, int>>{{99, 1}, {35, 1}, {634, 2}}));
+  // A usecmap of a name the folder does not hold leaves the program alone.
+  const std::string lone = "/Nowhere-H usecmap\n1 begincidchar <41> 99 endcidchar endcmap";
+  auto loneMemory = std::make_unique<MemoryStream>(std::vector<std::uint8_t>(lone.begin(), lone.end()));
+  TkwStreamRef loneStream(new TkwMemoryStream(std::move(loneMemory), 0, 0, false));
+  const auto loneCMap = TkwPDCMap::MakeCMapFromStream(*loneStream.get(), "", "Custom", Folder());
+  EXPECT_EQ(loneCMap->GetUsedCMapCount(), 0u);
+  EXPECT_EQ(DecodeAll(*loneCMap, "AB", true), (std::vector<std::pair<int, int>>{{65535, 2}}));
 }

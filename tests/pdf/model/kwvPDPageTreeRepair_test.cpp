@@ -120,6 +120,56 @@ TEST(TkwPDPageTreeRepairTest, RepairedCutFilesSaveWhole) {
   }
 }
 
+// Files of tests/data/pdf/model made by scripts/make_damaged_tree_fixtures.py whose page tree a changed byte
+// puts out of reach (pdfinfo counts their pages by the linearization dictionary): a catalog whose reference to
+// the root node reads "/Pages 1\xCC 0 R", and a root node in an object stream whose /First is a name. The
+// pages come from the /Page objects of the file, which is then a repaired one and saves whole.
+TEST(TkwPDPageTreeRepairTest, UnreachableTreesListThePagesOfTheFile) {
+  const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
+  for (const char* file : {"tree-pages-ref.pdf", "tree-objstm-first.pdf"}) {
+    SCOPED_TRACE(file);
+    TModelDoc damaged(ReadBytes(data + file));
+    ASSERT_TRUE(damaged.Doc.GetIsLoaded());
+    EXPECT_TRUE(damaged.Doc.GetIsRepaired());
+    EXPECT_EQ(Numbers(damaged.Doc), OneTo(3));
+    EXPECT_TRUE(PagesShowTheirNumbers(damaged.Doc));
+    TModelDoc saved(SaveToBytes(damaged.Doc));
+    ASSERT_TRUE(saved.Doc.GetIsLoaded());
+    EXPECT_FALSE(saved.Doc.GetIsRepaired());
+    EXPECT_EQ(Numbers(saved.Doc), OneTo(3));
+    EXPECT_TRUE(PagesShowTheirNumbers(saved.Doc));
+  }
+}
+
+// tree-update-cut.pdf: two pages, then an update that rewrites page 1 (object 3) to show content 8 instead
+// of the blank content 4. Cut anywhere inside the rewritten page, the file keeps the page of the revision
+// before; cut after its "endobj", the update's page.
+TEST(TkwPDPageTreeRepairTest, CutRedefinitionKeepsTheWholeOne) {
+  const std::string whole = ReadBytes(std::string(KW_TEST_DATA_DIR) + "/pdf/model/tree-update-cut.pdf");
+  const std::size_t start = whole.rfind("3 0 obj");
+  const std::size_t end = whole.find("endobj", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const auto contentsOfFirst = [](TkwPDFDocumentHandler& doc) {
+    const TkwPDBaseObject* contents = doc.GetPage(1)->GetDictionary()->LookupRefObj("Contents");
+    return contents != nullptr ? static_cast<int>(contents->GetObjNumber()) : 0;
+  };
+  for (std::size_t kept = start + 1; kept < end + 6; ++kept) {
+    SCOPED_TRACE(kept);
+    TModelDoc cut(std::string_view(whole).substr(0, kept));
+    ASSERT_TRUE(cut.Doc.GetIsLoaded());
+    ASSERT_EQ(Numbers(cut.Doc), OneTo(2));
+    EXPECT_EQ(contentsOfFirst(cut.Doc), 4);
+  }
+  for (const std::size_t kept : {end + 6, whole.size()}) {
+    SCOPED_TRACE(kept);
+    TModelDoc updated(std::string_view(whole).substr(0, kept));
+    ASSERT_EQ(Numbers(updated.Doc), OneTo(2));
+    EXPECT_EQ(contentsOfFirst(updated.Doc), 8);
+    EXPECT_TRUE(PagesShowTheirNumbers(updated.Doc));
+  }
+}
+
 // Pages p1..p4 (/Nr 1..4) in file order under a root whose /Kids list p3, p1 and a node that is gone (object
 // 9, the /Parent of p2 and p4); the table is cut off. The walk's pages keep its order, each page it missed follows the page
 // before it in the file. A page whose node survives without the root's link inherits that node's box.

@@ -3,6 +3,7 @@
 // peer tool's "-box" listing, for comparing the two.
 // kw_pdfinfo -outline FILE [PASSWORD]: the outline, one item a line: two spaces per level, the title, a
 // tab, the 1-based page of its destination (0 without one).
+// Exit code 1 when the file does not open or has no page (the reason on stderr), 2 for bad arguments.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   if (!password.empty()) doc.SetPassword(password);
   try {
     doc.LoadDocument(file);
+    if (doc.GetPageCount() == 0) {
+      std::fprintf(stderr, "kw_pdfinfo: %s has no page\n", file.c_str());
+      return 1;
+    }
     if (outline) {
       for (const std::string& line : kw::PdfOutlineLines(doc)) std::printf("%s\n", line.c_str());
       return 0;

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Writes PDFs whose page tree a cut or one changed byte puts out of reach, into tests/data/pdf/model/. Every
+page carries its number as /Nr and shows "Page <Nr>".
+
+  tree-update-cut.pdf     a two-page file whose first page is blank, then an incremental update that rewrites
+                          that page (object 3) with the text "Page 1"; the test cuts it inside the rewritten
+                          page, so the update's page is cut and the blank one of the revision before is whole
+  tree-pages-ref.pdf      three pages, linearized by qpdf; the last digit of the catalog's reference to the
+                          root node reads \\xCC ("/Pages 1\\xCC 0 R")
+  tree-objstm-first.pdf   three pages, linearized by qpdf with object streams: the page objects stand alone,
+                          the page tree in an object stream, whose "/First N" reads "/First/N"
+
+pdfinfo counts the pages of the damaged linearized files by their linearization dictionary.
+
+Prints pdfinfo's page count for each (the test for the cut file checks every cut inside the rewritten page).
+
+Run: scripts/make_damaged_tree_fixtures.py   (needs qpdf; pdfinfo optional)
+"""
+import os
+import re
+import subprocess
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DATA = os.path.join(ROOT, "tests", "data", "pdf", "model")
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def stream(data):
+    return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def text(nr):
+    return stream(b"BT /F1 36 Tf 40 80 Td (Page %d) Tj ET" % nr)
+
+
+def page(parent, nr, contents, font=None):
+    """A page whose font is object font, or without one a dictionary of its own."""
+    named = b"%d 0 R" % font if font is not None else FONT
+    return (b"<< /Type /Page /Parent %d 0 R /Nr %d /MediaBox [0 0 300 200] /Contents %d 0 R "
+            b"/Resources << /Font << /F1 %s >> >> >>" % (parent, nr, contents, named))
+
+
+def body(objects, out=None):
+    """Appends "n 0 obj" for each (number, body) to out; answers out and the offsets by number."""
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n") if out is None else out
+    offsets = {}
+    for number, data in objects:
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + data + b"\nendobj\n"
+    return out, offsets
+
+
+def classic_table(out, offsets, size, root, prev=None):
+    start = len(out)
+    out += b"xref\n"
+    numbers = sorted(offsets)
+    runs = []
+    for n in numbers:
+        if runs and runs[-1][-1] + 1 == n:
+            runs[-1].append(n)
+        else:
+            runs.append([n])
+    if prev is None:
+        out += b"0 1\n0000000000 65535 f \n"
+    for run in runs:
+        out += b"%d %d\n" % (run[0], len(run))
+        for n in run:
+            out += b"%010d 00000 n \n" % offsets[n]
+    out += b"trailer\n<< /Size %d /Root %d 0 R" % (size, root)
+    if prev is not None:
+        out += b" /Prev %d" % prev
+    out += b" >>\nstartxref\n%d\n%%%%EOF\n" % start
+    return out
+
+
+def update_cut():
+    """1 catalog, 2 root, 3 page 1 (blank content 4), 5 font, 6 page 2 with content 7; the update gives page 1
+    the content 8 and writes object 3 anew."""
+    first = [(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+             (2, b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"),
+             (3, page(2, 1, 4, 5)),
+             (4, stream(b"% a blank page")),
+             (5, FONT),
+             (6, page(2, 2, 7, 5)),
+             (7, text(2))]
+    out, offsets = body(first)
+    prev = len(out)
+    out = classic_table(out, offsets, 8, 1)
+    out, offsets = body([(8, text(1)), (3, page(2, 1, 8, 5) + b"\n% the rewritten page ends here")], out)
+    return bytes(classic_table(out, offsets, 9, 1, prev))
+
+
+def three_pages():
+    """1 catalog, page i at 3 + 2i with content 4 + 2i, the root node 13; the pages hold their fonts, so
+    that an object stream of the tree holds nothing else they need."""
+    objects = [(1, b"<< /Type /Catalog /Pages 13 0 R >>")]
+    for i in range(3):
+        objects += [(3 + 2 * i, page(13, i + 1, 4 + 2 * i)), (4 + 2 * i, text(i + 1))]
+    objects.append((13, b"<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"))
+    out, offsets = body(objects)
+    return bytes(classic_table(out, offsets, 14, 1))
+
+
+def qpdf(data, *options):
+    with tempfile.TemporaryDirectory() as folder:
+        source, target = os.path.join(folder, "in.pdf"), os.path.join(folder, "out.pdf")
+        with open(source, "wb") as f:
+            f.write(data)
+        subprocess.run(["qpdf", "--static-id", *options, source, target], check=True)
+        with open(target, "rb") as f:
+            return f.read()
+
+
+def damage(data, pattern, replacement):
+    """data with the one match of pattern (a regular expression) replaced."""
+    matches = list(re.finditer(pattern, data))
+    assert len(matches) == 1, (pattern, len(matches))
+    return data[:matches[0].start()] + replacement(matches[0]) + data[matches[0].end():]
+
+
+def pages_ref():
+    """Linearized; one byte of the catalog's reference to the root node changed."""
+    data = qpdf(three_pages(), "--linearize")
+    catalog = re.search(rb"<< /Pages (\d+) 0 R /Type /Catalog >>", data)
+    number = catalog.group(1)
+    return damage(data, rb"/Pages " + number + rb" 0 R", lambda m: b"/Pages " + number[:-1] + b"\xcc 0 R")
+
+
+def objstm_first():
+    """Linearized with object streams: the root node's stream has its /First damaged into a name."""
+    data = qpdf(three_pages(), "--linearize", "--object-streams=generate")
+    return damage(data, rb"/First (\d+) ", lambda m: b"/First/" + m.group(1) + b" ")
+
+
+def poppler_pages(data):
+    try:
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(data)
+            f.flush()
+            out = subprocess.run(["pdfinfo", f.name], capture_output=True, text=True)
+    except FileNotFoundError:
+        return "no pdfinfo"
+    found = re.search(r"^Pages:\s+(\d+)", out.stdout, re.M)
+    return found.group(1) if out.returncode == 0 and found else "-"
+
+
+def main():
+    files = {"tree-update-cut.pdf": update_cut(), "tree-pages-ref.pdf": pages_ref(),
+             "tree-objstm-first.pdf": objstm_first()}
+    for name, data in files.items():
+        with open(os.path.join(DATA, name), "wb") as f:
+            f.write(data)
+        print(name, "pdfinfo pages:", poppler_pages(data))
+    data = files["tree-update-cut.pdf"]
+    start = data.rindex(b"3 0 obj")
+    end = data.index(b"endobj", start)
+    for kept in range(start + 10, end, 17):
+        print("tree-update-cut.pdf cut at", kept, "pdfinfo pages:", poppler_pages(data[:kept]))
+
+
+if __name__ == "__main__":
+    main()
