@@ -24,6 +24,9 @@
                       background, a picture frame without a picture; the text-box story table begins with
                       two freed entries that still carry the boxes' shape ids, the boxes' stories are
                       entries 3 and 4 (text ids 0x30000 and 0x40000), and a last entry closes the story
+  shape_field_canvas.doc the canvas of canvas_text_boxes.doc between two paragraphs, anchored in the result of
+                      a SHAPE field as Word stores a canvas: the field's beginning, its instruction, the
+                      separator, the anchor, a picture character without a picture and the field's end
   right_to_left_jc80.doc three Hebrew right-to-left paragraphs (sprmPFBiDi) aligned by sprmPJc80 alone, the
                       side of the page: right, left, centred; their words runs of their own (sprmCFBiDi, 12
                       points) with plain blanks between; then a left-to-right paragraph set right
@@ -398,11 +401,12 @@ def grouped_text_boxes(path):
     ], text_boxes=[(japanese, b''), (english, b'')], drawing=(anchors, stories, art))
 
 
-def canvas_text_boxes(path):
-    """A drawing canvas as Word stores one: a group whose first member is its background, a picture frame
-    (type 75) without a picture, then two text boxes (type 202). The boxes' stories are the third and fourth
-    entries of the story table; the first two were freed, still carry the boxes' shape ids and are chained
-    on the free list (the next free entry and a count); a last entry closes the story."""
+def canvas_drawing(anchor_cp):
+    """A drawing canvas as Word stores one, anchored at `anchor_cp`: a group whose first member is its
+    background, a picture frame (type 75) without a picture, then two text boxes (type 202). The boxes'
+    stories are the third and fourth entries of the story table; the first two were freed, still carry the
+    boxes' shape ids and are chained on the free list (the next free entry and a count); a last entry closes
+    the story. Answers the text-box story's paragraphs and the drawing of doc_file."""
     def shape(spid, kind, flags, records):
         return art_record(0xF004, art_record(0xF00A, struct.pack('<II', spid, flags), instance=kind) + records,
                           container=True)
@@ -420,7 +424,7 @@ def canvas_text_boxes(path):
         canvas += shape(spid, 202, child_flags, options((128, txid), (385, 0xFFFFFF), (448, 0)) +
                         art_rect(0xF00F, *rect))
     art = one_drawing(canvas, (2052, 2, 5, 1), (5, 2051))
-    anchors = floating_anchor(len('Before the canvas\r' 'Canvas: '), 2048, 7200, 2160)
+    anchors = floating_anchor(anchor_cp, 2048, 7200, 2160)
     japanese = '\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\r'
     english = 'English text\r'
     texts = ['\r', '\r', japanese, english, '\r']
@@ -431,11 +435,32 @@ def canvas_text_boxes(path):
     entries = [(1, 2, 1, 2050), (-1, 1, 1, 2051), (1, 0, 0, 2050), (1, 0, 0, 2051), (1, 0, 0, 0)]
     for first, second, reusable, lid in entries:
         stories += struct.pack('<iiHiiI', first, second, reusable, -1, lid, 0)
+    return [(t, b'') for t in texts], (anchors, stories, art)
+
+
+def canvas_text_boxes(path):
+    """The canvas of canvas_drawing anchored in the second of three paragraphs."""
+    texts, drawing = canvas_drawing(len('Before the canvas\r' 'Canvas: '))
     doc_file(path, [
         ('Before the canvas\r', b''),
         ('Canvas: \x08\r', b'', struct.pack('<HB', 0x0855, 1)),
         ('After the canvas\r', b''),
-    ], text_boxes=[(t, b'') for t in texts], drawing=(anchors, stories, art))
+    ], text_boxes=texts, drawing=drawing)
+
+
+def shape_field_canvas(path):
+    """The canvas of canvas_drawing anchored in the result of a SHAPE field, as Word stores a canvas: the
+    field's beginning, separator, anchor, a picture character without a picture and end are special
+    characters, its instruction plain text."""
+    special = struct.pack('<HB', 0x0855, 1)
+    instruction = ' SHAPE  \\* MERGEFORMAT '
+    texts, drawing = canvas_drawing(len('Before the canvas\r' 'Canvas: \x13' + instruction + '\x14'))
+    doc_file(path, [
+        ('Before the canvas\r', b''),
+        ('Canvas: \x13' + instruction + '\x14\x08\x01\x15\r', b'',
+         [(len('Canvas: '), b''), (1, special), (len(instruction), b''), (0, special)]),
+        ('After the canvas\r', b''),
+    ], text_boxes=texts, drawing=drawing)
 
 
 def sprm_tabs(stops):
@@ -520,6 +545,7 @@ def main(out):
     zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
     grouped_text_boxes(os.path.join(out, "grouped_text_boxes.doc"))
     canvas_text_boxes(os.path.join(out, "canvas_text_boxes.doc"))
+    shape_field_canvas(os.path.join(out, "shape_field_canvas.doc"))
     right_to_left_jc80_doc(os.path.join(out, "right_to_left_jc80.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
 

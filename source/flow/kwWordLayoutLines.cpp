@@ -104,7 +104,7 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
       else LayoutFloatingDrawing(walk, *image);
     } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
       if (FRegionFull) MarkLeftOver(paragraph, i, 0);
-      else LayoutTextBox(walk, *box, i);
+      else LayoutTextBox(walk, *box, i, 0);
     }
     if (FRegionFull) break;
   }
@@ -215,6 +215,9 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
     } else if (auto* image = dynamic_cast<TkwWordImage*>(item)) {
       if (image->GetIsInLine()) LayoutImage(walk, *image, runIndex, j);
       else LayoutFloatingDrawing(walk, *image);
+    } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
+      // A paragraph takes the boxes out of its runs; a field's result runs keep theirs.
+      LayoutTextBox(walk, *box, runIndex, j);
     }
     if (FRegionFull) return;
   }
@@ -500,13 +503,13 @@ void TkwPageLayoutEngine::LayoutNumberField(TkwLineWalk& walk, TkwField& field, 
   }
 }
 
-void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex) {
+void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex, int runItemIndex) {
   // A floating box placed before in this region keeps its place and its content.
   if (!box.GetIsInLine() && FVisitedImagesMap.count(&box) != 0) return;
   const int oldX = box.GetX();
   const int oldY = box.GetY();
   LayoutTextBoxContent(box);
-  if (box.GetIsInLine()) LayoutImage(walk, box, itemIndex, 0);
+  if (box.GetIsInLine()) LayoutImage(walk, box, itemIndex, runItemIndex);
   else LayoutFloatingDrawing(walk, box);
   const int dx = box.GetX() - oldX;
   const int dy = box.GetY() - oldY;

@@ -268,7 +268,9 @@ class TkwPageLayoutEngine {
   void LayoutNumberField(TkwLineWalk& walk, TkwField& field, const UnicodeString& text);
   // An inline picture or text box, as an object on the line.
   void LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int itemIndex, int runItemIndex);
-  void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex);
+  // A text box that is item itemIndex of the paragraph, or item runItemIndex of the paragraph's run or field
+  // itemIndex.
+  void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex, int runItemIndex);
   void LayoutTextBoxContent(TkwTextBox& box);
   // A floating picture or text box: placed, and with a wrap an obstacle of the text.
   void LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& drawing);

@@ -38,4 +38,8 @@ std::unique_ptr<TkwField> TkwWordHelperFunctions::GetField(TkwBaseDocumentHandle
   return field;
 }
 
+bool TkwWordHelperFunctions::IsShapeField(const TkwFieldCode& fieldCode) {
+  return SameTextAscii(fieldCode.GetInstruction(), u"SHAPE");
+}
+
 }  // namespace kw

@@ -1,6 +1,7 @@
 #pragma once
 
-// The field factory of the readers: the field class for a field code's instruction.
+// The field factory of the readers: the field class for a field code's instruction, and the instructions
+// that make no field.
 
 #include <memory>
 
@@ -18,6 +19,9 @@ class TkwWordHelperFunctions {
   [[nodiscard]] static std::unique_ptr<TkwField> GetField(TkwBaseDocumentHandler* document,
                                                           std::unique_ptr<TkwFieldCode> fieldCode,
                                                           ObjectList<TkwRun> result, bool isFormField);
+  // Whether fieldCode's instruction is SHAPE: such a field only wraps the drawing of its result, which
+  // readers show as ordinary content, without a field.
+  [[nodiscard]] static bool IsShapeField(const TkwFieldCode& fieldCode);
 };
 
 }  // namespace kw

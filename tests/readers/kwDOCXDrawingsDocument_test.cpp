@@ -18,11 +18,13 @@
 #include "CorpusTestUtil.h"
 #include "PngCodec.h"
 #include "documents/DocumentTestUtil.h"
+#include "kwWordDOMFields.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvDOCXDocument.h"
+#include "kwvTextDocument.h"
 #include "readers/docx/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
@@ -212,6 +214,84 @@ TEST_F(DOCXPictureDocumentTest, PicturesWrittenByAnotherProgram) {
   // Pictures of their own paragraphs stack below each other.
   EXPECT_GE(pictures[2]->GetY(), pictures[1]->GetY() + 48);
   EXPECT_GE(pictures[3]->GetY(), pictures[2]->GetY() + 48);
+}
+
+// A text box with a blue outline anchored 2 inches right and 3 inches down from the page's corner, 192 x 96
+// pixels, reading "inside".
+std::string BlueTextBoxRun() {
+  return R"(<w:r><w:drawing><wp:anchor behindDoc="0" distL="0" distR="0">)"
+         R"(<wp:positionH relativeFrom="page"><wp:posOffset>1828800</wp:posOffset></wp:positionH>)"
+         R"(<wp:positionV relativeFrom="page"><wp:posOffset>2743200</wp:posOffset></wp:positionV>)"
+         R"(<wp:extent cx="1828800" cy="914400"/><wp:wrapNone/><a:graphic><a:graphicData><wps:wsp><wps:spPr>)"
+         R"(<a:ln w="38100"><a:solidFill><a:srgbClr val="0000FF"/></a:solidFill></a:ln></wps:spPr>)"
+         R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>inside</w:t></w:r></w:p></w:txbxContent></wps:txbx>)"
+         R"(<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+}
+
+std::string ComplexField(std::string_view instruction, const std::string& result) {
+  return R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">)" +
+         std::string(instruction) + R"(</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)" +
+         result + R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+}
+
+std::vector<std::uint8_t> OnePagePackage(const std::string& paragraphContent) {
+  const std::string body =
+      R"(<w:p><w:r><w:t>before</w:t></w:r></w:p><w:p>)" + paragraphContent +
+      R"(</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p><w:sectPr><w:pgSz w:w="12240" w:h="15840"/>)"
+      R"(<w:pgMar w:top="1440" w:bottom="1440" w:left="1440" w:right="1440"/></w:sectPr>)";
+  return test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) + Relationship("rId1", "officeDocument", "word/document.xml") +
+                           "</Relationships>"},
+       {"word/document.xml",
+        "<w:document " + std::string(kDrawingNs) + "><w:body>" + body + "</w:body></w:document>"}});
+}
+
+// A text box in a field's result is placed and drawn as one of the paragraph's, and its text follows its
+// paragraph in plain text: in a SHAPE field (complex or simple, as Word stores a drawing canvas, the result
+// then ordinary content), in a simple SHAPE field inside another field's result, and in the result of
+// another field.
+TEST_F(DOCXPictureDocumentTest, TextBoxesInFieldResults) {
+  const std::string box = BlueTextBoxRun();
+  const std::string simpleShape = R"(<w:fldSimple w:instr=" SHAPE  \* MERGEFORMAT ">)" + box + "</w:fldSimple>";
+  const struct {
+    const char* What;
+    std::string Content;
+    bool Field;  // whether the paragraph keeps a field
+  } cases[] = {
+      {"complex SHAPE field", ComplexField(R"( SHAPE  \* MERGEFORMAT )", box), false},
+      {"simple SHAPE field", simpleShape, false},
+      {"simple SHAPE field in a field's result", ComplexField(R"( HYPERLINK "http://x.test/" )", simpleShape), true},
+      {"hyperlink field", ComplexField(R"( HYPERLINK "http://x.test/" )", box), true},
+  };
+  for (const auto& c : cases) {
+    test::TempFile file(".docx");
+    const std::vector<std::uint8_t> bytes = OnePagePackage(c.Content);
+    std::ofstream(file.Path(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    TkwvDOCXDocument document;
+    document.LoadFromFile(file.UPath(), u"");
+    ASSERT_EQ(document.GetPageCount(), 1) << c.What;
+    const TkwDocItemList& elements = document.GetPage(1)->GetPageElements();
+    ASSERT_EQ(elements.GetCount(), 3) << c.What;
+    const auto* anchor = dynamic_cast<const TkwParagraph*>(elements.GetItem(1));
+    ASSERT_NE(anchor, nullptr) << c.What;
+    bool field = false;
+    for (const TkwDocItem* item : anchor->GetItems()) field = field || dynamic_cast<const TkwField*>(item) != nullptr;
+    EXPECT_EQ(field, c.Field) << c.What;
+
+    const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+    const TRect outline = ColourBox(page, 0, 0, 255);
+    EXPECT_NEAR(outline.Left, 192, 3) << c.What;
+    EXPECT_NEAR(outline.Top, 288, 3) << c.What;
+    EXPECT_NEAR(outline.Right, 192 + 192, 3) << c.What;
+    EXPECT_NEAR(outline.Bottom, 288 + 96, 3) << c.What;
+
+    TkwTextDocument text;
+    text.Assign(document, u"");
+    std::vector<std::string> lines;
+    for (int i = 0; i < text.GetLines()->Count(); ++i) lines.push_back(UnicodeToUTF8(text.GetLines()->Get(i)));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Page 1", "before", "", "inside", "after"})) << c.What;
+  }
 }
 
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.

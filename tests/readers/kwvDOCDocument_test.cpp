@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,7 +22,9 @@
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
+#include "kwvTextDocument.h"
 #include "readers/WordPageText.h"
 
 namespace kw {
@@ -406,6 +410,65 @@ TEST_F(DOCDocumentTest, RightToLeftParagraphsAlignedByTheSideOfThePage) {
   // Three words of about 30 pixels each with two blanks between them.
   EXPECT_GT(lines[0].second - lines[0].first, 3 * 25 + 2 * 2);
   EXPECT_EQ(lines[0].second - lines[0].first, lines[1].second - lines[1].first);
+}
+
+// The text boxes drawn on a page, in painting order: "TEXT@X,Y WxH" with the box's place and size and the
+// text of its laid-out lines.
+std::vector<std::string> DrawnTextBoxes(TkwvDOCDocument& document, int page) {
+  std::vector<std::string> boxes;
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(page));
+  if (docPage == nullptr) return boxes;
+  for (const TkwDocItem* item : docPage->GetDrawables()) {
+    const auto* box = dynamic_cast<const TkwTextBox*>(item);
+    if (box == nullptr) continue;
+    std::string text;
+    for (const std::string& line : test::DrawableLines(box->GetLayoutedDocItems())) text += line;
+    const TRect r = box->GetBoundingRect();
+    boxes.push_back(text + "@" + std::to_string(r.Left) + "," + std::to_string(r.Top) + " " +
+                    std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top));
+  }
+  return boxes;
+}
+
+std::vector<std::string> PlainText(TkwBaseDocument& document) {
+  TkwTextDocument text;
+  text.Assign(document, u"");
+  std::vector<std::string> lines;
+  for (int i = 0; i < text.GetLines()->Count(); ++i) lines.push_back(UnicodeToUTF8(text.GetLines()->Get(i)));
+  return lines;
+}
+
+// A canvas anchored in the result of a SHAPE field, as Word stores canvases, shows its two boxes where the
+// canvas anchored without the field shows them (24 pixels into the canvas, 96 from the page's corner), and
+// plain text reads the boxes after their paragraph.
+TEST_F(DOCDocumentTest, CanvasInAShapeField) {
+  for (const char* name : {"canvas_text_boxes.doc", "shape_field_canvas.doc"}) {
+    SCOPED_TRACE(name);
+    TkwvDOCDocument document;
+    document.LoadFromFile(UTF8ToUnicode(Mend(name)), u"");
+    ASSERT_EQ(document.GetPageCount(), 1);
+    EXPECT_EQ(DrawnTextBoxes(document, 1),
+              (std::vector<std::string>{"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0@120,120 204x96",
+                                        "English text@348,120 204x96"}));
+    EXPECT_EQ(PlainText(document),
+              (std::vector<std::string>{"Page 1", "Before the canvas", "Canvas: ", "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0",
+                                        "English text", "After the canvas"}));
+  }
+
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::string reported = test::CorpusFile("reported/Bug41898.doc");
+  if (!std::filesystem::exists(reported)) GTEST_SKIP() << "no " << reported;
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(reported), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const std::vector<std::string> boxes = DrawnTextBoxes(document, 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find('@')),
+            "\u3059\u308c\u306f\u30c6\u30ad\u30b9\u30c8\u884c\u3067\u3059\u3002");
+  EXPECT_EQ(boxes[1].substr(0, boxes[1].find('@')), "This is a line of text.");
+  const std::vector<std::string> lines = PlainText(document);
+  for (const char* line : {"This is a line of text.", "\u3059\u308c\u306f\u30c6\u30ad\u30b9\u30c8\u884c\u3067\u3059\u3002"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {

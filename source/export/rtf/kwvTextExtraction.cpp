@@ -19,6 +19,7 @@
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 
 namespace kw {
 
@@ -193,8 +194,14 @@ UnicodeString TkwLineAnalyzer::LineText(const TkwDocItemList& items, TkwSpaceWid
 
 namespace {
 
-void AppendRunText(const TkwRun& run, UnicodeString& line, TWideStrings& lines) {
+// boxes receives the run's text boxes (a field's result runs keep theirs).
+void AppendRunText(const TkwRun& run, UnicodeString& line, TWideStrings& lines,
+                   std::vector<const TkwTextBox*>& boxes) {
   for (const TkwDocItem* item : run.GetItems()) {
+    if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+      boxes.push_back(box);
+      continue;
+    }
     if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
       // Laid-out text carries its tabs as a mark on the piece after each.
       const auto* tag = dynamic_cast<const TkwTextItemTag*>(text->GetTag());
@@ -221,15 +228,21 @@ void AppendParagraphText(const TkwParagraph& paragraph, TWideStrings& lines) {
   // A list paragraph's label run comes first, set off from the text by the indent.
   const auto* tag = dynamic_cast<const TkwparagraphTag*>(paragraph.GetTag());
   const bool label = tag != nullptr && tag->GetIsNumParagraph();
+  std::vector<const TkwTextBox*> boxes;
   for (const TkwDocItem* item : paragraph.GetItems()) {
     if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
-      AppendRunText(*run, line, lines);
+      AppendRunText(*run, line, lines, boxes);
       if (label && item == paragraph.GetItem(0)) line += u'\t';
     } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
-      for (const auto& result : field->GetResult()) AppendRunText(*result, line, lines);
+      for (const auto& result : field->GetResult()) AppendRunText(*result, line, lines, boxes);
+    } else if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+      boxes.push_back(box);
     }
   }
   lines.Add(line);
+  // The paragraph's text boxes follow it, their paragraphs and tables as the body's.
+  for (const TkwTextBox* box : boxes)
+    for (const TkwDocItem* content : box->GetItems()) AppendFlowText(*content, lines);
 }
 
 void AppendTableText(const flow::TkwTable& table, TWideStrings& lines) {

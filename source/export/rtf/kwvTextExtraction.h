@@ -52,8 +52,9 @@ class TkwLineAnalyzer : public TObject {
 
 // The text of a body element of the flow model (a paragraph or a table) appended to lines: a paragraph
 // gives one line of the texts of its runs and field results, a tab break as a tab, a line, page or column
-// break starting a new line; a table gives its cells' paragraphs (and nested tables) row by row, cell by
-// cell. Other items give nothing. False when item is neither a paragraph nor a table.
+// break starting a new line, then the paragraphs and tables of its text boxes (those of its field results
+// too) as the body's; a table gives its cells' paragraphs (and nested tables) row by row, cell by cell.
+// Other items give nothing. False when item is neither a paragraph nor a table.
 bool AppendFlowText(const TkwDocItem& item, TWideStrings& lines);
 
 }  // namespace rtf

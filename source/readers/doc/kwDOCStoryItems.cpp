@@ -331,12 +331,14 @@ void TkwDOCMainDocumentParser::EndField(TkwParagraph& paragraph) {
     }
     return;
   }
-  if (frame.Spilled) {
+  auto code = std::make_unique<TkwFieldCode>();
+  code->SetCode(frame.Code);
+  // A SHAPE field's result is its drawing, shown as ordinary content: the paragraph takes the boxes out of
+  // the runs.
+  if (frame.Spilled || TkwWordHelperFunctions::IsShapeField(*code)) {
     while (!frame.Result.IsEmpty()) paragraph.Add(frame.Result.Extract(0).release());
     return;
   }
-  auto code = std::make_unique<TkwFieldCode>();
-  code->SetCode(frame.Code);
   std::unique_ptr<TkwField> field =
       TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(code), std::move(frame.Result), false);
   if (field == nullptr) return;

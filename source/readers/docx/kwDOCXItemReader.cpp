@@ -171,6 +171,12 @@ class TItemReader {
       for (std::unique_ptr<TkwRun>& run : ExtractAll(result)) paragraph.Add(run.release());
       return marker;
     }
+    // A SHAPE field's result is its drawing, shown as ordinary content: the paragraph takes the boxes out of
+    // the runs.
+    if (TkwWordHelperFunctions::IsShapeField(*code)) {
+      for (std::unique_ptr<TkwRun>& run : ExtractAll(result)) paragraph.Add(run.release());
+      return marker + 1;
+    }
     std::unique_ptr<TkwField> field =
         TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(code), std::move(result), false);
     field->SetParent(&paragraph);
@@ -180,7 +186,8 @@ class TItemReader {
     return marker + 1;
   }
 
-  // A field's result takes runs; a group gives up its runs; anything else is dropped.
+  // A field's result takes runs; a group gives up its runs and its text boxes (the group took them out of
+  // their runs), each box in a run of its own; anything else is dropped.
   void AddResult(std::unique_ptr<TkwDocItem> item, ObjectList<TkwRun>& result) {
     if (auto* run = dynamic_cast<TkwRun*>(item.get())) {
       item.release();
@@ -190,8 +197,15 @@ class TItemReader {
       const std::vector<TkwDocItem*> children(group->GetItems().begin(), group->GetItems().end());
       group->Clear();
       for (TkwDocItem* child : children) {
-        if (auto* childRun = dynamic_cast<TkwRun*>(child)) result.Add(std::unique_ptr<TkwRun>(childRun));
-        else delete child;
+        if (auto* childRun = dynamic_cast<TkwRun*>(child)) {
+          result.Add(std::unique_ptr<TkwRun>(childRun));
+        } else if (dynamic_cast<TkwTextBox*>(child) != nullptr) {
+          auto holder = std::make_unique<TkwRun>();
+          holder->Add(child);
+          result.Add(std::move(holder));
+        } else {
+          delete child;
+        }
       }
     } else if (auto* field = dynamic_cast<TkwField*>(item.get())) {
       Unregister(field);
@@ -220,11 +234,19 @@ class TItemReader {
     return run;
   }
 
-  std::unique_ptr<TkwField> ReadSimpleField(PXMLNode element) {
+  std::unique_ptr<TkwDocItem> ReadSimpleField(PXMLNode element) {
     auto code = std::make_unique<TkwFieldCode>();
     if (const auto instruction = element.FindAttribute("w:instr")) code->SetCode(*instruction);
     ObjectList<TkwRun> result;
     for (const PXMLNode child : TkwDOCXHelperFunctions::GetElements(element, "w:r")) AddResult(Read(child), result);
+    // A SHAPE field's result is its drawing, shown as ordinary content: a group of its runs, which takes the
+    // boxes out of them.
+    if (TkwWordHelperFunctions::IsShapeField(*code)) {
+      auto group = std::make_unique<TkwParagraph>();
+      group->SetTag(std::make_unique<TkwparagraphTag>(group.get()));
+      for (std::unique_ptr<TkwRun>& run : ExtractAll(result)) group->Add(run.release());
+      return group;
+    }
     // Made by the field factory, so that page numbers and dates are computed, not shown as stored.
     std::unique_ptr<TkwField> field =
         TkwWordHelperFunctions::GetField(FMediator.GetDocument(), std::move(code), std::move(result), false);

@@ -471,26 +471,31 @@ TEST(TkwDOCDrawingsTest, GroupedTextBoxes) {
 
 // A drawing canvas: its background, a picture frame without a picture, shows nothing; its two boxes show
 // the stories of the third and fourth ranges, past two freed ranges that still carry the boxes' shape ids,
-// at their places: the canvas is 480 x 144 pixels from the margins over 4800 x 1440 units.
+// at their places: the canvas is 480 x 144 pixels from the margins over 4800 x 1440 units. Anchored in the
+// result of a SHAPE field, as Word stores a canvas, it reads the same: the field's result is ordinary
+// content, its instruction and its picture character without a picture show nothing.
 TEST(TkwDOCDrawingsTest, CanvasTextBoxes) {
-  const auto path = std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / "canvas_text_boxes.doc";
-  auto doc = OpenDoc(path);
-  EXPECT_EQ(BodyDrawings(*doc, true),
-            "Before the canvas\n"
-            "Canvas: B(204x96){\u65e5\u672c\u8a9e\u306e\u6587\u7ae0}B(204x96){English text}\n"
-            "After the canvas\n");
-  doc = OpenDoc(path);
-  doc->Main().Sections();
-  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
-  std::vector<const TkwTextBox*> boxes;
-  for (const auto& item : items)
-    for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0]->GetPositionX(), 24);
-  EXPECT_EQ(boxes[1]->GetPositionX(), 252);
-  for (const TkwTextBox* box : boxes) {
-    EXPECT_EQ(box->GetPositionY(), 24);
-    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
+  for (const char* name : {"canvas_text_boxes.doc", "shape_field_canvas.doc"}) {
+    SCOPED_TRACE(name);
+    const auto path = std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / name;
+    auto doc = OpenDoc(path);
+    EXPECT_EQ(BodyDrawings(*doc, true),
+              "Before the canvas\n"
+              "Canvas: B(204x96){\u65e5\u672c\u8a9e\u306e\u6587\u7ae0}B(204x96){English text}\n"
+              "After the canvas\n");
+    doc = OpenDoc(path);
+    doc->Main().Sections();
+    ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+    std::vector<const TkwTextBox*> boxes;
+    for (const auto& item : items)
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]->GetPositionX(), 24);
+    EXPECT_EQ(boxes[1]->GetPositionX(), 252);
+    for (const TkwTextBox* box : boxes) {
+      EXPECT_EQ(box->GetPositionY(), 24);
+      EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
+    }
   }
 }
 
