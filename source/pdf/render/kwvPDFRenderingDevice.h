@@ -265,6 +265,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // whose characters nothing tells is an outline only.
   void FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place, double dx,
                      double dy, std::uint16_t code, const AnsiString& charName);
+  // Whether the glyph placed by place, stroked with stroke (of width 0 for a fill), reaches into the page.
+  bool ReachesPage(const Path& glyph, const Matrix& place, const Pen& stroke) const;
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.
