@@ -221,6 +221,8 @@ class DeviceSink {
   };
   // Where the glyph placed by place starts, in the run's glyph space; false when it does not continue the run.
   bool Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const;
+  // Whether the glyph starting at at (in the run's glyph space) is the last one drawn again over it.
+  bool Overprints(const GlyphText& text, TPointF at) const;
   // The index in FRunOutlines of a copy of outline, made when the run holds none yet.
   std::uint32_t RunOutline(const Path& outline);
   // The placement of a glyph of the run.
@@ -261,6 +263,7 @@ class DeviceSink {
   // The last glyph's start along x in the run's glyph space, and its characters.
   double FLastGlyphStart = 0;
   std::u16string FLastGlyphText;
+  bool FRunOverprinted = false;  // the run holds a glyph drawn again over the one before
 };
 
 bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
@@ -281,10 +284,16 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
   if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.Y) > em / 20 ||
       (at.X < FRunPen - em / 2 && at.X < FLastGlyphStart) || at.X > FRunPen + 3 * em)
     return false;
-  // The same glyph drawn again over the last one but off its baseline (a face made bold by printing it several
-  // times, a little apart) starts a run of its own, so each print stays where it was; on the baseline it goes
-  // on in the run, however much it overlaps, as its place along the run is kept.
-  return !(text.Text == FLastGlyphText && std::abs(at.X - FLastGlyphStart) < em / 10 && std::abs(at.Y) > em * 1e-6);
+  // On its baseline a glyph goes on in the run, however much it overlaps, as its place along the run is kept.
+  // Off it, the same glyph drawn again over the last one (a face made bold by printing it several times, a
+  // little apart) starts a run of its own, and so does any glyph after such prints on one baseline: each
+  // print stays where it was, and no run mixes the prints of two baselines.
+  if (std::abs(at.Y) <= em * 1e-6) return true;
+  return !FRunOverprinted && !Overprints(text, at);
+}
+
+bool DeviceSink::Overprints(const GlyphText& text, TPointF at) const {
+  return text.Text == FLastGlyphText && std::abs(at.X - FLastGlyphStart) < FRunEm / 10;
 }
 
 void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
@@ -297,6 +306,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   }
   TPointF at;
   if (Continues(brush, place, text, at)) {
+    FRunOverprinted = FRunOverprinted || Overprints(text, at);
     const double gap = at.X - FRunPen;
     // A gap before or after a blank glyph widens it.
     if (gap > FRunEm * 0.15 && !blank && FRunText.back() != u' ' && FRunText.back() != 0xA0) {
@@ -319,6 +329,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunPlace = place;
     FRunInverse = place;
     FRunInverse.Invert();
+    FRunOverprinted = false;
     at = {0, 0};
   }
   // The glyph's advance is shared by the characters it shows (a ligature shows several).

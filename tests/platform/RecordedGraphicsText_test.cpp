@@ -401,17 +401,23 @@ TEST(RecordedGraphicsTextTest, BlankGlyphsWithoutOutlineKeepTheWordBreak) {
 
 // A letter printed again over itself on its baseline goes on in the run, however much it overlaps, as do
 // thousands of glyphs each a hair right of the last: one run each. Printed again off the baseline (a face
-// made bold by printing it a little apart) it starts a run of its own, so each print stays in place.
+// made bold by printing it a little apart) it starts a run of its own, so each print stays in place; so
+// does a glyph a little off the baseline of a run that holds such prints, which otherwise stays in it.
 TEST(RecordedGraphicsTextTest, OverprintedGlyphsStayInTheirRunOnTheBaselineOnly) {
   const std::vector<TGlyph> scene = {{u'T', 10, 20}, {u'T', 10.2, 20}, {u'e', 16, 20}, {u'e', 16.2, 20.2},
                                      {u's', 21.9, 20}};
+  const std::vector<TGlyph> raised = {{u'T', 10, 20}, {u'T', 10.2, 20}, {u'e', 16, 20.3}};
+  const std::vector<TGlyph> jitter = {{u'T', 10, 20}, {u'e', 16, 20.3}};
   std::vector<TGlyph> hairs;
   for (int i = 0; i < 2000; ++i) hairs.push_back({u'a', 10 + i * 1e-4, 40});
   struct TCase {
     const std::vector<TGlyph>& Scene;
     std::vector<std::u16string> Texts;
   };
-  const TCase cases[] = {{scene, {u"TTe", u"es"}}, {hairs, {std::u16string(2000, u'a')}}};
+  const TCase cases[] = {{scene, {u"TTe", u"es"}},
+                         {raised, {u"TT", u"e"}},
+                         {jitter, {u"Te"}},
+                         {hairs, {std::u16string(2000, u'a')}}};
   for (const TCase& c : cases) {
     Metafile metafile;
     {

@@ -81,6 +81,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // True: the page is not painted white first.
   bool GetTransparantBackground() const noexcept { return FTransparantBackground; }
   void SetTransparantBackground(bool value) noexcept { FTransparantBackground = value; }
+  // True (the default): a glyph wholly outside the frame is not recorded, nor are its characters, as a page's
+  // glyphs off it show nothing and are not read. An annotation's appearance keeps them: text beyond its box
+  // is hidden, yet on the page.
+  void SetSkipGlyphsOffFrame(bool value) noexcept { FSkipGlyphsOffFrame = value; }
 
   bool CheckPageSlice(TkwObject* page, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                       double sliceX, double sliceY, double sliceW, double sliceH) override;
@@ -348,6 +352,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   double FPageHeight = 0;
   bool FUseDualEMFPLus;
   bool FTransparantBackground = false;
+  bool FSkipGlyphsOffFrame = true;
   // Images decoded on this page, by stream object and, for stencils, fill colour.
   std::map<std::pair<const void*, Argb>, std::shared_ptr<const Bitmap>> FPageImages;
 };

@@ -689,7 +689,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   if (!PlaceGlyph(state, x, y, code, charName, glyph, place, true)) return;
   // A glyph wholly off the page shows nothing and is not recorded, nor are its characters: a page of glyphs
   // run far off its edge costs what its visible part does. One that clips still adds to the clip.
-  const bool onPage = ReachesPage(*glyph, place, mode == 1 || mode == 2 ? FPen : Pen(0, 0));
+  const bool onPage = !FSkipGlyphsOffFrame || ReachesPage(*glyph, place, mode == 1 || mode == 2 ? FPen : Pen(0, 0));
   if (!onPage && !clips) return;
   // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
   // read. Where the glyph is not filled they go with no opacity.
