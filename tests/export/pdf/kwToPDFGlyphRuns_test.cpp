@@ -1,6 +1,7 @@
 // kw_to_pdf on pages of glyphs placed one by one (tests/data/pdf/writer_text, made by
 // scripts/make_writer_run_fixtures.py): glyphs over one another on a baseline go in one run, glyphs wholly
-// off the page are left out, and the written pages draw and read as their sources.
+// off the page are left out while those an annotation hides beyond its box stay, and the written pages draw
+// and read as their sources.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +137,16 @@ TEST_F(KwToPDFGlyphRunsTest, GlyphsWhollyOffThePageAreLeftOut) {
   EXPECT_LT(glyphs, 50);
   EXPECT_LT(StrayInk(Render(Fixture("off-page-glyphs.pdf"), "source"), Render(written, "written")), 0.02);
   EXPECT_EQ(Text(written), Text(Fixture("off-page-glyphs.pdf")));
+}
+
+// Text an annotation's appearance shows below its box is hidden there, yet on the page: it is written, and
+// reads as the source's.
+TEST_F(KwToPDFGlyphRunsTest, TextBeyondAnAnnotationsBoxStays) {
+  const fs::path written = Write("annotation-overflow.pdf");
+  if (written.empty()) return;
+  EXPECT_NE(Text(written).find("Hidden line"), std::string::npos);
+  EXPECT_EQ(Text(written), Text(Fixture("annotation-overflow.pdf")));
+  EXPECT_LT(StrayInk(Render(Fixture("annotation-overflow.pdf"), "source"), Render(written, "written")), 0.02);
 }
 
 }  // namespace
