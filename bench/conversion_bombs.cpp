@@ -1,11 +1,15 @@
-// kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf]: time and peak memory of converting hostile inputs, each
-// conversion in a child process of its own, beside the peer tool run in the same go:
+// kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer]: time and peak memory of converting hostile inputs,
+// each conversion in a child process of its own, beside the peer tool run in the same go:
 //   - an RTF file of one word repeated (50 MB at SCALE 1) to text, RTF and PDF, beside unrtf --text;
 //   - a DOCX file of the same text in one run (its document part as large as the RTF), to text, RTF and PDF;
 //     no peer reads DOCX here, so its figures stand alone (the RTF's peer is shown for scale);
 //   - PDF pages of text-showing operators (2 million at SCALE 1) to text and RTF, beside pdftotext: "(a) Tj",
-//     whose glyphs soon run off the page, and "(a) Tj 0 0 Td", whose glyphs all stay on it, one over another.
-// The third argument runs only the word-processing inputs (rtf: the RTF and the DOCX) or only the PDF inputs,
+//     whose glyphs soon run off the page, and "(a) Tj 0 0 Td", whose glyphs all stay on it, one over another;
+//   - PDF pages of text-showing operators at size 1 (600,000 at SCALE 1) written to PDF, beside mutool convert:
+//     "(a)Tj 0.0001 0 Td", each glyph a little right of the last and over it, and "(a)Tj 1 0 Td", whose
+//     glyphs but the first few hundred lie off the page.
+// The third argument runs only the word-processing inputs (rtf: the RTF and the DOCX), only the PDF inputs to
+// text and RTF, or only the PDF inputs written to PDF (writer),
 // or names a PDF file to convert to text and RTF beside pdftotext instead (a long book from
 // scripts/make_long_pdf.py, for memory that must not grow with the page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
@@ -191,8 +195,8 @@ void WriteRepeatedWordDocx(const std::string& path, std::size_t bytes) {
       << StoredZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", body}});
 }
 
-void WriteTextShowPdf(const std::string& path, long operators, const std::string& op) {
-  std::string content = "BT /F1 10 Tf 1 0 0 1 50 700 Tm ";
+void WriteTextShowPdf(const std::string& path, long operators, const std::string& op, int fontSize = 10) {
+  std::string content = "BT /F1 " + std::to_string(fontSize) + " Tf 1 0 0 1 50 700 Tm ";
   content.reserve(content.size() + std::size_t(operators) * op.size() + 2);
   for (long i = 0; i < operators; ++i) content += op;
   content += "ET";
@@ -240,8 +244,8 @@ int main(int argc, char** argv) {
   const int limit = argc > 2 ? std::atoi(argv[2]) : 180;
   const std::string only = argc > 3 ? argv[3] : "";
   const bool file = only.size() > 4 && only.substr(only.size() - 4) == ".pdf";
-  if (!(scale > 0) || limit <= 0 || !(only.empty() || only == "rtf" || only == "pdf" || file)) {
-    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|FILE.pdf]\n");
+  if (!(scale > 0) || limit <= 0 || !(only.empty() || only == "rtf" || only == "pdf" || only == "writer" || file)) {
+    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|FILE.pdf]\n");
     return 1;
   }
   const fs::path dir = fs::temp_directory_path() / ("kw_bench_bombs_" + std::to_string(::getpid()));
@@ -263,7 +267,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (only != "pdf") {
+  if (only.empty() || only == "rtf") {
     const std::string rtf = (dir / "word.rtf").string();
     WriteRepeatedWordRtf(rtf, std::size_t(50e6 * scale));
     std::printf("RTF of one word: %.1f MB; limit %d s\n", double(fs::file_size(rtf)) / 1e6, limit);
@@ -279,7 +283,7 @@ int main(int argc, char** argv) {
       Report(std::string("docx -> ") + output, InChild([&] { return Convert(docx, target); }, limit), &unrtf);
     }
   }
-  if (only != "rtf") {
+  if (only.empty() || only == "pdf") {
     std::printf("PDF pages of %ld text-showing operators; limit %d s\n", long(2e6 * scale), limit);
     const std::pair<const char*, const char*> kinds[] = {{"running off", "(a) Tj "}, {"one spot", "(a) Tj 0 0 Td "}};
     for (const auto& [kind, op] : kinds) {
@@ -291,6 +295,20 @@ int main(int argc, char** argv) {
         Report(std::string("pdf, ") + kind + " -> " + output, InChild([&] { return Convert(pdf, target); }, limit),
                &pdftotext);
       }
+    }
+  }
+  if (only.empty() || only == "writer") {
+    const long operators = long(6e5 * scale);
+    std::printf("PDF pages of %ld text-showing operators at size 1 written to PDF; limit %d s\n", operators, limit);
+    const std::pair<const char*, const char*> kinds[] = {{"overlapping", "(a)Tj 0.0001 0 Td "},
+                                                         {"off the page", "(a)Tj 1 0 Td "}};
+    for (const auto& [kind, op] : kinds) {
+      const std::string pdf = (dir / "glyphs.pdf").string();
+      WriteTextShowPdf(pdf, operators, op, 1);
+      const TRun mutool = Peer({"mutool", "convert", "-o", (dir / "peer.pdf").string(), pdf}, limit);
+      const std::string target = (dir / "out.pdf").string();
+      Report(std::string("pdf, ") + kind + " -> out.pdf", InChild([&] { return Convert(pdf, target); }, limit),
+             &mutool);
     }
   }
   return 0;

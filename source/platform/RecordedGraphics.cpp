@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "Canvas.h"
@@ -213,12 +214,25 @@ class DeviceSink {
   }
 
  private:
+  // A glyph of the run: its outline in FRunOutlines and where it is placed; it shares the rest of its
+  // placement with the run's first glyph (Continues lets no other in).
   struct RunGlyph {
-    Path Outline;
-    Matrix Place;
+    std::uint32_t Outline;
+    TPointF At;
   };
   // Where the glyph placed by place starts, in the run's glyph space; false when it does not continue the run.
   bool Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const;
+  // Whether the glyph starting at at (in the run's glyph space) is the last one drawn again over it.
+  bool Overprints(const GlyphText& text, TPointF at) const;
+  // The index in FRunOutlines of a copy of outline, made when the run holds none yet.
+  std::uint32_t RunOutline(const Path& outline);
+  // The placement of a glyph of the run.
+  Matrix GlyphPlace(const RunGlyph& g) const noexcept {
+    return Matrix(FRunPlace.M11(), FRunPlace.M12(), FRunPlace.M21(), FRunPlace.M22(), g.At.X, g.At.Y);
+  }
+  // The bounds of the run's outlines under m; box: a box sure to hold them, found from each outline's bounds.
+  TRectF RunBounds(const Matrix& m) const;
+  TRectF RunBox(const Matrix& m) const;
 
   DrawingDevice& FDevice;
   const Matrix FOuter;
@@ -237,6 +251,11 @@ class DeviceSink {
   std::vector<double> FRunAdvances;
   std::vector<double> FRunWidths;  // each character's share of its glyph's own width; 0 where not known
   std::vector<RunGlyph> FRunGlyphs;
+  // The outlines the run's glyphs show, each kept once however often drawn, with their bounds; and by the
+  // address a glyph's outline came from, the copy last made of it.
+  std::vector<Path> FRunOutlines;
+  std::vector<TRectF> FRunOutlineBounds;
+  std::unordered_map<const Path*, std::uint32_t> FRunOutlineOf;
   double FRunPen = 0;
   bool FRunBold = false;
   bool FRunItalic = false;
@@ -247,6 +266,7 @@ class DeviceSink {
   std::u16string FLastGlyphText;
   // Where along x the last glyph's ink ends; its start when it has none.
   double FLastInkEnd = 0;
+  bool FRunOverprinted = false;  // the run holds a glyph drawn again over the one before
 };
 
 bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphText& text, TPointF& at) const {
@@ -263,12 +283,20 @@ bool DeviceSink::Continues(const Brush& brush, const Matrix& place, const GlyphT
   // A vertical run goes down the outline's y: along it is the run's x.
   if (FRunVertical) at = {at.Y, -at.X};
   const double em = FRunEm;
-  if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.Y) > em / 20 || at.X < FRunPen - em / 2 ||
-      at.X > FRunPen + 3 * em)
+  // A glyph that starts no earlier than the last one goes on in the run however much it overlaps it.
+  if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.Y) > em / 20 ||
+      (at.X < FRunPen - em / 2 && at.X < FLastGlyphStart) || at.X > FRunPen + 3 * em)
     return false;
-  // The same glyph drawn again over the last one (a face made bold by printing it several times, a little
-  // apart) starts a run of its own, so each print stays where it was and is read once.
-  return !(text.Text == FLastGlyphText && std::abs(at.X - FLastGlyphStart) < em / 10);
+  // On its baseline a glyph goes on in the run, however much it overlaps, as its place along the run is kept.
+  // Off it, the same glyph drawn again over the last one (a face made bold by printing it several times, a
+  // little apart) starts a run of its own, and so does any glyph after such prints on one baseline: each
+  // print stays where it was, and no run mixes the prints of two baselines.
+  if (std::abs(at.Y) <= em * 1e-6) return true;
+  return !FRunOverprinted && !Overprints(text, at);
+}
+
+bool DeviceSink::Overprints(const GlyphText& text, TPointF at) const {
+  return text.Text == FLastGlyphText && std::abs(at.X - FLastGlyphStart) < FRunEm / 10;
 }
 
 void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text,
@@ -281,6 +309,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   }
   TPointF at;
   if (Continues(brush, place, text, at)) {
+    FRunOverprinted = FRunOverprinted || Overprints(text, at);
     const double gap = at.X - FRunPen;
     // A gap before or after a blank glyph widens it. Ink reaching far past its glyph's advance (widths that
     // belong to other glyphs), not just overhanging it as italic letters do, leaves no word space before a
@@ -306,6 +335,7 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
     FRunPlace = place;
     FRunInverse = place;
     FRunInverse.Invert();
+    FRunOverprinted = false;
     at = {0, 0};
   }
   // The glyph's advance is shared by the characters it shows (a ligature shows several).
@@ -324,7 +354,52 @@ void DeviceSink::TextGlyph(const Brush& brush, const Path& outline, const Matrix
   }
   FLastGlyphStart = at.X;
   FLastGlyphText = text.Text;
-  FRunGlyphs.push_back({outline, place});
+  FRunGlyphs.push_back({RunOutline(outline), {place.Dx(), place.Dy()}});
+}
+
+std::uint32_t DeviceSink::RunOutline(const Path& outline) {
+  const auto same = [&outline](const Path& kept) {
+    return kept.GetFillMode() == outline.GetFillMode() && std::ranges::equal(kept.GetPoints(), outline.GetPoints()) &&
+           std::ranges::equal(kept.GetTypes(), outline.GetTypes());
+  };
+  // An address seen before is the same outline while the copy made from it holds the same points.
+  const auto [it, added] = FRunOutlineOf.try_emplace(&outline, 0);
+  if (added || !same(FRunOutlines[it->second])) {
+    it->second = std::uint32_t(FRunOutlines.size());
+    FRunOutlines.push_back(outline);
+    FRunOutlineBounds.push_back(outline.GetBounds());
+  }
+  return it->second;
+}
+
+TRectF DeviceSink::RunBounds(const Matrix& m) const {
+  TRectF bounds;
+  bool any = false;
+  for (const RunGlyph& g : FRunGlyphs) {
+    const Path& outline = FRunOutlines[g.Outline];
+    if (outline.GetPointCount() == 0) continue;
+    const Matrix placed = GlyphPlace(g) * m;
+    const TRectF b = outline.GetBounds(&placed);
+    bounds = any ? TRectF{std::min(bounds.Left, b.Left), std::min(bounds.Top, b.Top), std::max(bounds.Right, b.Right),
+                          std::max(bounds.Bottom, b.Bottom)}
+                 : b;
+    any = true;
+  }
+  return bounds;
+}
+
+TRectF DeviceSink::RunBox(const Matrix& m) const {
+  TRectF box;
+  bool any = false;
+  for (const RunGlyph& g : FRunGlyphs) {
+    if (FRunOutlines[g.Outline].GetPointCount() == 0) continue;
+    const TRectF b = (GlyphPlace(g) * m).TransformBounds(FRunOutlineBounds[g.Outline]);
+    box = any ? TRectF{std::min(box.Left, b.Left), std::min(box.Top, b.Top), std::max(box.Right, b.Right),
+                       std::max(box.Bottom, b.Bottom)}
+              : b;
+    any = true;
+  }
+  return box;
 }
 
 // Whether the characters are all of right-to-left scripts (Hebrew, Arabic and their presentation forms),
@@ -349,12 +424,6 @@ void DeviceSink::Flush() {
     std::reverse(FRunAdvances.begin(), FRunAdvances.end());
     std::reverse(FRunWidths.begin(), FRunWidths.end());
   }
-  Path outlines;
-  for (const RunGlyph& g : FRunGlyphs) {
-    Path placed = g.Outline;
-    placed.Transform(g.Place);
-    outlines.AddPath(placed, false);
-  }
   Font font;
   // A vertical run is written along its column, in the face named with "@" that writes top to bottom.
   font.SetName(FRunVertical ? u"@" + FRunFont : FRunFont);
@@ -366,19 +435,34 @@ void DeviceSink::Flush() {
   font.SetPitchAndFamily(FRunPitchAndFamily);
   // The glyphs' own widths go along only where some are known.
   const bool widthsKnown = std::any_of(FRunWidths.begin(), FRunWidths.end(), [](double w) { return w > 0; });
-  const DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor,
-                       FRunVertical ? Matrix(0, 1, -1, 0, 0, 0) * FRunPlace : FRunPlace,
-                       outlines.GetPointCount() > 0 ? &outlines : nullptr, {}, {},
-                       widthsKnown ? std::span<const double>(FRunWidths) : std::span<const double>()};
+  // The glyphs' outlines are measured where the device asks for their bounds, never gathered into one path:
+  // a run may hold hundreds of thousands of glyphs.
+  const bool outlined = std::any_of(FRunOutlines.begin(), FRunOutlines.end(),
+                                    [](const Path& outline) { return outline.GetPointCount() > 0; });
+  DeviceText run{FRunText, font, {0, 0}, FRunAdvances, FRunColor,
+                 FRunVertical ? Matrix(0, 1, -1, 0, 0, 0) * FRunPlace : FRunPlace, nullptr, {}, {},
+                 widthsKnown ? std::span<const double>(FRunWidths) : std::span<const double>()};
+  if (outlined) {
+    run.OutlineBounds = [this](const Matrix& m) { return RunBounds(m); };
+    run.OutlineBox = [this](const Matrix& m, TRectF& box) {
+      box = RunBox(m);
+      return true;
+    };
+  }
   if (!FDevice.DrawText(run)) {
     const Brush brush(FRunColor);
-    for (const RunGlyph& g : FRunGlyphs)
-      if (g.Outline.GetPointCount() > 0) FDevice.FillGlyph(brush, g.Outline, g.Place);
+    for (const RunGlyph& g : FRunGlyphs) {
+      const Path& outline = FRunOutlines[g.Outline];
+      if (outline.GetPointCount() > 0) FDevice.FillGlyph(brush, outline, GlyphPlace(g));
+    }
   }
   FRunText.clear();
   FRunAdvances.clear();
   FRunWidths.clear();
   FRunGlyphs.clear();
+  FRunOutlines.clear();
+  FRunOutlineBounds.clear();
+  FRunOutlineOf.clear();
 }
 
 }  // namespace

@@ -435,17 +435,64 @@ TEST(RecordedGraphicsTextTest, GapsCountFromWhereTheInkEnds) {
   EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"THANN S t"}));
 }
 
-// A letter printed again over itself (a face made bold by printing it a little apart) starts a run of its
-// own, so each print stays in place and reads once; kerned letters and ligature parts stay in their run.
-TEST(RecordedGraphicsTextTest, OverprintedGlyphsStartRunsOfTheirOwn) {
+// A letter printed again over itself on its baseline goes on in the run, however much it overlaps, as do
+// thousands of glyphs each a hair right of the last: one run each. Printed again off the baseline (a face
+// made bold by printing it a little apart) it starts a run of its own, so each print stays in place; so
+// does a glyph a little off the baseline of a run that holds such prints, which otherwise stays in it.
+TEST(RecordedGraphicsTextTest, OverprintedGlyphsStayInTheirRunOnTheBaselineOnly) {
   const std::vector<TGlyph> scene = {{u'T', 10, 20}, {u'T', 10.2, 20}, {u'e', 16, 20}, {u'e', 16.2, 20.2},
                                      {u's', 21.9, 20}};
-  Metafile metafile;
-  {
-    const auto canvas = CreateMetafileCanvas(metafile);
-    Record(scene, true).Replay(*canvas, Matrix());
+  const std::vector<TGlyph> raised = {{u'T', 10, 20}, {u'T', 10.2, 20}, {u'e', 16, 20.3}};
+  const std::vector<TGlyph> jitter = {{u'T', 10, 20}, {u'e', 16, 20.3}};
+  std::vector<TGlyph> hairs;
+  for (int i = 0; i < 2000; ++i) hairs.push_back({u'a', 10 + i * 1e-4, 40});
+  struct TCase {
+    const std::vector<TGlyph>& Scene;
+    std::vector<std::u16string> Texts;
+  };
+  const TCase cases[] = {{scene, {u"TTe", u"es"}},
+                         {raised, {u"TT", u"e"}},
+                         {jitter, {u"Te"}},
+                         {hairs, {std::u16string(2000, u'a')}}};
+  for (const TCase& c : cases) {
+    Metafile metafile;
+    {
+      const auto canvas = CreateMetafileCanvas(metafile);
+      Record(c.Scene, true).Replay(*canvas, Matrix());
+    }
+    EXPECT_EQ(Texts(metafile), c.Texts);
   }
-  EXPECT_EQ(Texts(metafile), (std::vector<std::u16string>{u"T", u"Te", u"es"}));
+}
+
+// A run gathered from parts cleared after every glyph, as direct drawing hands them on, fills each glyph with
+// its own outline on a device that declines text, though a later part's outline may take the address of an
+// earlier one's.
+TEST(RecordedGraphicsTextTest, RunGatheredAcrossPartsKeepsEachGlyphsOutline) {
+  Path triangle(FillMode::Winding);
+  const TPointF corners[] = {{50, 0}, {300, -700}, {550, 0}};
+  triangle.AddLines(corners);
+  triangle.CloseFigure();
+  const Path square = Outline();
+  RecordedGraphics whole(TRectF{0, 0, 120, 60});
+  Bitmap parts(120, 60, PixelFormat::PArgb32);
+  {
+    Graphics g(parts);
+    g.Clear(kWhite);
+    GraphicsDevice device(g, &parts);
+    RecordedGraphicsPlayer player(device, Matrix(), TRectF{0, 0, 120, 60});
+    RecordedGraphics part(TRectF{0, 0, 120, 60});
+    TGlyphPartRecorder recorder(part, player);
+    GraphicsRecorder all(whole);
+    for (int i = 0; i < 12; ++i) {
+      const Path& outline = i % 3 == 0 ? triangle : square;
+      const Matrix place(0.01, 0, 0, 0.01, 10 + 6 * i, 20);
+      const GlyphText text{i % 3 == 0 ? u"v" : u"o", u"Liberation Sans", 1000, 600};
+      recorder.FillGlyphText(Brush(kBlack), outline, place, text);
+      all.FillGlyphText(Brush(kBlack), outline, place, text);
+    }
+    player.Finish();
+  }
+  ExpectSamePixels(parts, DevicePixels(whole), 0);
 }
 
 // Glyphs written top to bottom, each hanging from its place down a column at a step of 1.2 em, gather into

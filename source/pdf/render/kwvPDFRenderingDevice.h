@@ -81,6 +81,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // True: the page is not painted white first.
   bool GetTransparantBackground() const noexcept { return FTransparantBackground; }
   void SetTransparantBackground(bool value) noexcept { FTransparantBackground = value; }
+  // True (the default): a glyph wholly outside the frame is not recorded, nor are its characters, as a page's
+  // glyphs off it show nothing and are not read. An annotation's appearance keeps them: text beyond its box
+  // is hidden, yet on the page.
+  void SetSkipGlyphsOffFrame(bool value) noexcept { FSkipGlyphsOffFrame = value; }
 
   bool CheckPageSlice(TkwObject* page, double hDPI, double vDPI, int rotate, bool useMediaBox, bool crop,
                       double sliceX, double sliceY, double sliceW, double sliceH) override;
@@ -269,6 +273,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // whose characters nothing tells is an outline only.
   void FillTextGlyph(TkwPDState& state, const Brush& brush, const Path& glyph, const Matrix& place, double dx,
                      double dy, std::uint16_t code, const AnsiString& charName);
+  // Whether the glyph placed by place, stroked with stroke (of width 0 for a fill), reaches into the page.
+  bool ReachesPage(const Path& glyph, const Matrix& place, const Pen& stroke) const;
   // The glyph's outline at the source's em size, nullptr when the source has none for it.
   const Path* TextGlyph(TTextFont& source, const TkwPDFont& font, std::uint16_t code, const AnsiString& charName);
   // Drops the glyph sources and any gathered glyphs.
@@ -353,6 +359,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   double FPageHeight = 0;
   bool FUseDualEMFPLus;
   bool FTransparantBackground = false;
+  bool FSkipGlyphsOffFrame = true;
   // Images decoded on this page, by stream object and, for stencils, fill colour.
   std::map<std::pair<const void*, Argb>, std::shared_ptr<const Bitmap>> FPageImages;
 };

@@ -719,6 +719,18 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
                                      std::isfinite(width) && width > 0 ? width : 0});
 }
 
+bool TkwPDImageDevice::ReachesPage(const Path& glyph, const Matrix& place, const Pen& stroke) const {
+  // A blank is where its origin is.
+  TRectF box = glyph.GetPointCount() > 0 ? glyph.GetBounds() : TRectF{};
+  box = place.TransformBounds(box);
+  // A stroke reaches half its width out, or at a mitred corner up to its miter limit times that.
+  const double reach = stroke.GetWidth() / 2 * stroke.GetMiterLimit();
+  box = {box.Left - reach, box.Top - reach, box.Right + reach, box.Bottom + reach};
+  box = FGraphics->GetTransform().TransformBounds(box);
+  // A pixel more: edges are smoothed.
+  return box.Right >= -1 && box.Bottom >= -1 && box.Left <= FWidth + 1 && box.Top <= FPageHeight + 1;
+}
+
 void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx, double dy,
                                 std::uint16_t code, const AnsiString& charName) {
   if (FGraphics == nullptr || FOverBudget || state.GetFont() == nullptr) return;
@@ -731,10 +743,16 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
   Matrix place;
   // A glyph without outline (a blank between words) goes along for the characters it shows only.
   if (!PlaceGlyph(state, x, y, code, charName, glyph, place, true)) return;
+  // A glyph wholly off the page shows nothing and is not recorded, nor are its characters: a page of glyphs
+  // run far off its edge costs what its visible part does. One that clips still adds to the clip.
+  const bool onPage = !FSkipGlyphsOffFrame || ReachesPage(*glyph, place, mode == 1 || mode == 2 ? FPen : Pen(0, 0));
+  if (!onPage && !clips) return;
   // The characters go along whatever the mode: text only stroked, or not painted at all, is still text to
   // read. Where the glyph is not filled they go with no opacity.
   const bool fills = (mode == 0 || mode == 2) && !IsPatternFill(state);
-  FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, dy, code, charName);
+  if (onPage)
+    FillTextGlyph(state, fills ? FBrush : Brush(FBrush.GetColor() & 0x00FFFFFFu), *glyph, place, dx, dy, code,
+                  charName);
   if ((mode == 0 && !clips) || glyph->GetPointCount() == 0) return;
   Path path = *glyph;
   path.Transform(place);
@@ -744,7 +762,7 @@ void TkwPDImageDevice::DrawChar(TkwPDState& state, double x, double y, double dx
     outline.Transform(FGraphics->GetTransform());
     FTextClip.AddPath(outline, false);
   }
-  if (mode == 1 || mode == 2) {
+  if (onPage && (mode == 1 || mode == 2)) {
     // The pen keeps the state's line width, which is in user space as the path now is.
     ApplyLineDash(state);
     FGraphics->DrawPath(FPen, path);

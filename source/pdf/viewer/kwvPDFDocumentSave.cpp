@@ -151,6 +151,7 @@ void TkwvPDFPage::DrawPrintableAnnots(Canvas& canvas, double width, double heigh
       {
         TkwPDImageDevice device(&unused, true, false, true);
         device.SetTransparantBackground(true);
+        device.SetSkipGlyphsOffFrame(false);
         device.SetKeepRecording(true);
         annot.Display(device, kScreenDPI, kScreenDPI);
         recording = device.TakeRecording();

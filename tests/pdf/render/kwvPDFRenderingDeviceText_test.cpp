@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "DrawingDevice.h"
 #include "Graphics.h"
 #include "ModelTestUtil.h"
 #include "Streams.h"
@@ -112,6 +115,53 @@ void ExpectPairsAlike(const std::vector<Bitmap>& pages, const std::vector<std::s
     EXPECT_GT(InkCount(pages[2 * i]), 100);
     EXPECT_LE(DifferingPixels(pages[2 * i], pages[2 * i + 1]), 4);
   }
+}
+
+// Keeps the characters of the text runs a replay hands to a device that keeps text; draws nothing.
+class TTextRuns final : public DrawingDevice {
+ public:
+  void SetTransform(const Matrix&) override {}
+  void SetClip(std::span<const Path>) override {}
+  void FillPath(const Brush&, const Path&) override {}
+  void DrawPath(const Pen&, const Path&) override {}
+  void DrawImage(const Bitmap&, const TPointF (&)[3], const TRectF&, double) override {}
+  bool DrawText(const DeviceText& text) override {
+    Text += text.Text;
+    return true;
+  }
+  std::u16string Text;
+};
+
+// The characters of the text runs of page n's recording, in the order they are drawn.
+std::u16string RecordedText(const std::string& file, int n) {
+  TModelDoc doc(file);
+  TkwPDImageDevice device(nullptr, true, false, true);
+  device.SetKeepRecording(true);
+  doc.Doc.GetPage(n)->Display(device, 72, 72, 0, true, false, true, true);
+  const std::unique_ptr<RecordedGraphics> recording = device.TakeRecording();
+  TTextRuns runs;
+  if (recording != nullptr) recording->Replay(runs);
+  return runs.Text;
+}
+
+// A glyph wholly off the page is not recorded, nor are its characters: a line run off the right edge keeps
+// its visible glyphs only. A glyph partly on the page stays, by its outline (W over the left edge) or by its
+// stroke (S just beyond the right edge, stroked 8 wide); one that clips, though off the page, still clips.
+TEST(TkwPDImageDeviceText, GlyphsWhollyOffThePageAreNotRecorded) {
+  std::string runOff;
+  for (int i = 0; i < 2000; ++i) runOff += "(a) Tj ";
+  const std::string kept = "BT /F1 10 Tf 30 30 Td (in) Tj ET BT /F1 20 Tf -8 10 Td (W) Tj ET "
+                           "BT /F1 10 Tf 1 Tr 8 w 123 30 Td (S) Tj 0 Tr ET BT /F1 10 Tf 60 45 Td ";
+  const std::string file = TextFile({kept + runOff + "ET BT /F1 10 Tf 200 30 Td (X) Tj 0 -100 Td (Y) Tj ET",
+                                     kept + "(aaaaaaaaaaa) Tj ET",
+                                     "BT /F1 20 Tf 7 Tr 200 30 Td (X) Tj ET 0 0 1 rg 0 0 120 60 re f"},
+                                    {Type1("Helvetica")});
+  EXPECT_EQ(RecordedText(file, 1), u"inWSaaaaaaaaaaa");
+  EXPECT_EQ(RecordedText(file, 2), u"inWSaaaaaaaaaaa");
+  const std::vector<Bitmap> pages = DrawPages(file);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_LE(DifferingPixels(pages[0], pages[1]), 4);
+  EXPECT_EQ(InkCount(pages[2]), 0);
 }
 
 TEST(TkwPDImageDeviceText, AddGlyphOutlineBuildsClosedFiguresOfCubicCurves) {
