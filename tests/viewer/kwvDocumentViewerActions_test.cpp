@@ -293,6 +293,33 @@ TEST_F(DocumentViewerActionsTest, ZoomBoxShowsAndSetsThePercent) {
   EXPECT_EQ(FZoomEdit->text(), "200");
 }
 
+// Typed twice as a user does: Ctrl+A selects what the box holds, so that the next number replaces it; a zoom
+// beyond the zoom list (1 % to 3200 %) is refused and the box shows the zoom again.
+TEST_F(DocumentViewerActionsTest, ZoomBoxTypedTwiceReplacesItsTextAndRefusesZoomsBeyondTheList) {
+  Load(u"doc.plain");
+  FZoomEdit->setFocus();
+  FZoomEdit->clear();
+  QTest::keyClicks(FZoomEdit, "200");
+  QTest::keyClick(FZoomEdit, Qt::Key_Return);
+  EXPECT_EQ(FViewer->GetZoomPercent(), 200);
+  struct TCase {
+    const char* Typed;
+    int Zoom;  // after Return
+  };
+  const TCase cases[] = {{"100", 100}, {"120000", 100}, {"0", 100}, {"3200", 3200}, {"3201", 3200}, {"1", 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    QTest::keyClick(FZoomEdit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(FZoomEdit->selectedText(), FZoomEdit->text());
+    QTest::keyClicks(FZoomEdit, c.Typed);
+    EXPECT_EQ(FZoomEdit->text(), c.Typed);
+    QTest::keyClick(FZoomEdit, Qt::Key_Return);
+    EXPECT_EQ(FViewer->GetZoomPercent(), c.Zoom);
+    EXPECT_EQ(FZoomEdit->text(), QString::number(c.Zoom));
+  }
+  EXPECT_TRUE(FErrors.empty());
+}
+
 TEST_F(DocumentViewerActionsTest, RebindingChainsTheHostHandlerOnceAndGivesItBack) {
   int hostPageCalls = 0;
   int hostZoomCalls = 0;
