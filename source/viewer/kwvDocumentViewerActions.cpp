@@ -292,13 +292,17 @@ void TkwDocumentViewerZoomTo::EnterNumber(TkwDocumentViewer& viewer, int number)
     viewer.ZoomTo(number);
     return;
   }
-  // A zoom beyond the zoom list is refused: the box shows the zoom again, selected, and says why.
+  // A zoom beyond the zoom list (which ends where the pages would grow too large) is refused: the box shows
+  // the zoom again, selected, and says why.
   QLineEdit* edit = GetEditControl();
   if (edit == nullptr) return;
   edit->setText(QString::number(viewer.GetZoomPercent()));
   edit->selectAll();
   QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
-                     tr("The zoom can be from %1 % to %2 %.").arg(*least).arg(*most), edit);
+                     tr("The zoom can be from %1 % to %2 %.")
+                         .arg(int(std::ceil(*least)))
+                         .arg(int(std::floor(*most))),
+                     edit);
 }
 
 void TkwDocumentViewerZoomTo::TakeOverViewer(TkwDocumentViewer& viewer) {

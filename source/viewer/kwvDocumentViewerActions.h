@@ -178,8 +178,9 @@ class TkwDocumentViewerGoToPage : public TkwDocumentViewerEditAction {
   TkwPageChangedEvent FOldPageChanged;
 };
 
-// The zoom box: a number within the viewer's zoom list (its first to its last step) zooms to it; one beyond
-// it is refused, the box showing the zoom again.
+// The zoom box: a number within the viewer's zoom list (its first to its last step, which may stop short of
+// the table's last where the pages would grow too large) zooms to it; one beyond it is refused, the box
+// showing the zoom again.
 class TkwDocumentViewerZoomTo : public TkwDocumentViewerEditAction {
   Q_OBJECT
 
