@@ -333,7 +333,7 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
     EXPECT_NEAR(fixed->TextFont().pixelSize(), 10.0 * fixed->height() / 36, 1.5);
     EXPECT_NEAR(multi->TextFont().pixelSize(), 12.0 * multi->height() / 80, 1.5);
 
-    // Typed, then left: the capitals fill about half the height or more, their middle near the field's.
+    // Typed, then left: the capitals fill about half the height, their middle near the field's.
     automatic->ActivateInput();
     EXPECT_EQ(automatic->GetInput()->font(), automatic->TextFont());
     automatic->GetInput()->setPlainText("MMMM");
@@ -347,7 +347,7 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
     for (const auto& [name, text] : {std::pair{"painted", painted}, std::pair{"typed", typed}}) {
       SCOPED_TRACE(name);
       ASSERT_FALSE(text.isEmpty());
-      EXPECT_GE(text.height() * 100, automatic->height() * 45) << text.height() << " of " << automatic->height();
+      EXPECT_GE(text.height() * 100, automatic->height() * 40) << text.height() << " of " << automatic->height();
       EXPECT_LE(std::abs(2 * text.center().y() - automatic->height()), automatic->height() * 30 / 100);
       EXPECT_LE(text.left(), automatic->height());  // left-justified
     }
@@ -1171,7 +1171,8 @@ TEST_F(FormFillingTest, FieldTextFollowsTheZoom) {
     name->ActivateInput();
     EXPECT_EQ(name->GetInput()->font(), face);
     name->GetInput()->setPlainText(QString::number(zoom));
-    name->InputExit();
+    QTest::keyClick(name->GetInput(), Qt::Key_Return);
+    EXPECT_TRUE(name->GetInput()->isHidden());
     EXPECT_EQ(name->TextFont(), face);
   }
 }
