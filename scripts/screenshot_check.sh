@@ -39,9 +39,9 @@
 # With "statusboxes" (status-form.pdf, whose check box "c1_04" shows through four widgets with the "on"
 # names S, MJ, HoH and S) the second box is clicked: it alone must show a check mark; then the first is
 # clicked: it and the fourth (the same "on" name) must show one, the second and third none. With "fieldzoom"
-# (status-form.pdf) the text of the prefilled field "Name" (its appearance holds 11 pt in a 24 pt high field)
-# must be at least a quarter of the field's height, before and after Ctrl+minus twice, and keep its share of
-# the height within a quarter. With "formkeys" (status-form.pdf) "XYZW" is typed into "Name" and Escape
+# (status-form.pdf) the text of the prefilled field "Name" (11 pt in a 24 pt high field: "Lucía" stands
+# about a third of the field's height) must stand 25 to 45 % of the field's height, before and after
+# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW" is typed into "Name" and Escape
 # pressed: the field must show its background again with the ink it had before; then Tab and Space must tick
 # the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
 # (colour_pages.pdf) the zoom box is clicked and 50 typed with Return, then Ctrl+A, 25 and Return: the red
@@ -355,11 +355,11 @@ inside='
           +opaque black -fuzz 0 -fill black +opaque white -negate -format "%@" info:)
       [[ $text =~ ^([0-9]+)x([0-9]+)\+ ]] || { found="no text in the field ${fw}x${fh}"; return 1; }
       th=${BASH_REMATCH[2]}
-      found="$found; field ${fw}x${fh}, text ${text}"
+      found="field ${fw}x${fh}, text ${text}${first_h:+ (at first: field height $first_h, text height $first_t)}"
       if [[ $stage == start ]]; then stage=settled; return 1; fi
       if [[ $stage == settled ]]; then
         first_h=$fh first_t=$th
-        ((100 * th >= 25 * fh)) || return 2
+        ((100 * th >= 25 * fh && 100 * th <= 45 * fh)) || return 2
         xdotool key ctrl+minus
         sleep 0.5
         xdotool key ctrl+minus
@@ -369,10 +369,10 @@ inside='
       fi
       # The field must have shrunk; its text with it.
       ((100 * fh <= 85 * first_h)) || return 1
-      ((100 * th >= 25 * fh)) || return 2
+      ((100 * th >= 25 * fh && 100 * th <= 45 * fh)) || return 2
       local share=$((1000 * th / fh)) first_share=$((1000 * first_t / first_h))
       local diff=$((share - first_share))
-      ((4 * ${diff#-} <= first_share))
+      ((6 * ${diff#-} <= first_share))
     elif [[ $check == formkeys ]]; then
       if [[ $stage == start || $stage == settled ]]; then
         local parts
@@ -550,7 +550,7 @@ inside='
   regions=""
   before=()
   first_ink=0
-  first_h=0
+  first_h=""
   first_t=0
   half=0
   quarter=0

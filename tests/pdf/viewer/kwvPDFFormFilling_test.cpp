@@ -1146,34 +1146,37 @@ TEST_F(FormFillingTest, EscapePutsTheValueBackAndSpaceTicksTheFocusedBox) {
 }
 
 // A field's value shows at the page's scale in its /DA's face whether or not the form asks for appearances,
-// also after typing: status-form.pdf keeps the widgets' appearances, and "Name" (/DA size 0) shows in the
-// 11 points its appearance was made in, on its 24 point high field.
+// also after typing: status-form.pdf keeps the widgets' appearances; "Name" shows in the 11 points of its
+// /DA, and "City" (/DA size 0) in the 11 points its appearance was made in, each on a 24 point high field.
 TEST_F(FormFillingTest, FieldTextFollowsTheZoom) {
   OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/status-form.pdf"));
-  auto* name = dynamic_cast<TkwEditFormWidget*>(Widget("Name"));
-  ASSERT_NE(name, nullptr);
-  EXPECT_TRUE(name->GetUsesDA());
-  EXPECT_FALSE(name->GetIsAutoSized());
-  for (const int zoom : {100, 250, 150}) {
-    SCOPED_TRACE(zoom);
-    FViewer->ZoomTo(zoom);
-    QCoreApplication::processEvents();
-    const QFont face = name->TextFont();
-    EXPECT_FALSE(face.bold());
-    EXPECT_NEAR(face.pixelSize(), 11.0 * name->height() / 24, 1.5);
-    // The capitals and the accent of "Lucía" stand about 0.73 of the size high, near the field's middle.
-    name->repaint();
-    const QRect ink = DarkBounds(name->grab().toImage());
-    ASSERT_FALSE(ink.isEmpty());
-    EXPECT_NEAR(ink.height(), 0.73 * 11 * name->height() / 24, 0.1 * name->height() + 2);
-    EXPECT_LE(std::abs(2 * ink.center().y() - name->height()), name->height() * 30 / 100);
-    // Typed text keeps the size.
-    name->ActivateInput();
-    EXPECT_EQ(name->GetInput()->font(), face);
-    name->GetInput()->setPlainText(QString::number(zoom));
-    QTest::keyClick(name->GetInput(), Qt::Key_Return);
-    EXPECT_TRUE(name->GetInput()->isHidden());
-    EXPECT_EQ(name->TextFont(), face);
+  for (const char* field : {"Name", "City"}) {
+    SCOPED_TRACE(field);
+    auto* text = dynamic_cast<TkwEditFormWidget*>(Widget(field));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->GetUsesDA());
+    EXPECT_FALSE(text->GetIsAutoSized());
+    for (const int zoom : {100, 250, 150}) {
+      SCOPED_TRACE(zoom);
+      FViewer->ZoomTo(zoom);
+      QCoreApplication::processEvents();
+      const QFont face = text->TextFont();
+      EXPECT_FALSE(face.bold());
+      EXPECT_NEAR(face.pixelSize(), 11.0 * text->height() / 24, 1.5);
+      // The capitals of "Lucía" and "Paris" stand about 0.72 of the size high, near the field's middle.
+      text->repaint();
+      const QRect ink = DarkBounds(text->grab().toImage());
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_NEAR(ink.height(), 0.72 * 11 * text->height() / 24, 0.1 * text->height() + 2);
+      EXPECT_LE(std::abs(2 * ink.center().y() - text->height()), text->height() * 30 / 100);
+      // Typed text keeps the size.
+      text->ActivateInput();
+      EXPECT_EQ(text->GetInput()->font(), face);
+      text->GetInput()->setPlainText(QString::number(zoom));
+      QTest::keyClick(text->GetInput(), Qt::Key_Return);
+      EXPECT_TRUE(text->GetInput()->isHidden());
+      EXPECT_EQ(text->TextFont(), face);
+    }
   }
 }
 
