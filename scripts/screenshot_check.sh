@@ -36,17 +36,31 @@
 # widget on pages 1, 2 and 4) the three check boxes (squares of the field background) and the three text
 # fields (wide boxes of the widget or field colour) must show; the first box is clicked, "MMMM" typed into the
 # first text field and Tab pressed: then every box must show a check mark and every text field dark text.
+# With "statusboxes" (status-form.pdf, whose check box "c1_04" shows through four widgets with the "on"
+# names S, MJ, HoH and S) the second box is clicked: it alone must show a check mark; then the first is
+# clicked: it and the fourth (the same "on" name) must show one, the second and third none. With "fieldzoom"
+# (status-form.pdf) the text of the prefilled field "Name" (11 pt in a 24 pt high field: "Lucía" stands
+# about a third of the field's height) must stand 25 to 45 % of the field's height, before and after
+# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW" is typed into "Name" and Escape
+# pressed: the field must show its background again with the ink it had before; then Tab and Space must tick
+# the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
+# (colour_pages.pdf) the zoom box is clicked and 50 typed with Return, then Ctrl+A, 25 and Return: the red
+# page must be half as wide as at 50 %; then Ctrl+A, 99999 and Return must leave it so. With
+# "passwordcancel" (quadrants-password.pdf) the password dialog is cancelled with Escape: no message may show,
+# and the view must show dark text (it says that the document was not opened) within 5 seconds.
 # With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
 # loaded machine may take a minute to show its first page. ctest runs it (tests/app).
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
-#         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text]
+#         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
+#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
-# "multiwidget" and "treesilence"): scripts/packages/oracles.list.
+# "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox" and "passwordcancel"):
+# scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 viewer=${1:-$root/build/release/app/lector}
@@ -69,6 +83,18 @@ inside='
   }
   box_of() {  # the bounding box (WxH+X+Y) of the pixels within a few percent of colour $1
     convert "$shot" -alpha off -fuzz 6% -fill black +opaque "$1" -fill white -opaque "$1" -format "%@" info:
+  }
+  form_parts() {  # the regions (W H X Y) of the field and widget colours, 100 pixels or more, top to bottom
+    convert "$shot" -alpha off -fuzz 6% -fill "#D4C6FF" -opaque "#A6CAF0" -fill black +opaque "#D4C6FF" \
+        -fill white -opaque "#D4C6FF" -define connected-components:verbose=true \
+        -define connected-components:area-threshold=100 -connected-components 4 null: |
+        grep -E "^ *[0-9]+: " | grep -vE "(\(0,0,0\)|gray\(0\)|black)\$" |
+        sed -E "s/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*/\1 \2 \3 \4/" | sort -k4 -n
+  }
+  inks() {  # the near-black pixels of each region (W H X Y lines on stdin), on one line
+    local w h x y out=""
+    while read -r w h x y; do out="$out $(dark "${w}x${h}+${x}+${y}")"; done
+    echo $out
   }
   windows() {  # visible windows as "id x y width height" lines
     local id
@@ -287,6 +313,172 @@ inside='
       xdotool mousemove 1200 700
       stage=typed
       return 1
+    elif [[ $check == statusboxes ]]; then
+      if [[ $stage == start || $stage == settled ]]; then
+        # The four boxes, left to right.
+        regions=$(form_parts | awk '\''$1 < 60 && $2 < 60'\'' | sort -k3 -n)
+        found="check boxes: $(grep -c . <<<"$regions" || true)"
+        [[ $(grep -c . <<<"$regions") == 4 ]] || return 1
+        if [[ $stage == start ]]; then stage=settled; return 1; fi
+        before=($(inks <<<"$regions"))
+        local bw bh bx by
+        read -r bw bh bx by <<<"$(sed -n 2p <<<"$regions")"
+        xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+        xdotool mousemove 1200 700
+        stage=second
+        sleep 1
+        return 1
+      fi
+      local now ticks="" i
+      now=($(inks <<<"$regions"))
+      for i in 0 1 2 3; do
+        if ((now[i] >= before[i] + 20)); then ticks="${ticks}x"; elif ((now[i] <= before[i] + 10)); then ticks="${ticks}-"; else ticks="${ticks}?"; fi
+      done
+      found="ink before ${before[*]}, now ${now[*]}: $ticks"
+      if [[ $stage == second ]]; then
+        [[ $ticks == "-x--" ]] || return 2
+        local bw bh bx by
+        read -r bw bh bx by <<<"$(sed -n 1p <<<"$regions")"
+        xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+        xdotool mousemove 1200 700
+        stage=first
+        sleep 1
+        return 1
+      fi
+      [[ $ticks == "x--x" ]] || return 2
+    elif [[ $check == fieldzoom ]]; then
+      local part fw fh fx fy text th
+      part=$(form_parts | awk '\''$1 >= 100 && $1 >= 3 * $2'\'' | head -n 1)
+      read -r fw fh fx fy <<<"$part"
+      [[ -n $part ]] || { found="no text field"; return 1; }
+      text=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 40% -fill white \
+          +opaque black -fuzz 0 -fill black +opaque white -negate -format "%@" info:)
+      [[ $text =~ ^([0-9]+)x([0-9]+)\+ ]] || { found="no text in the field ${fw}x${fh}"; return 1; }
+      th=${BASH_REMATCH[2]}
+      found="field ${fw}x${fh}, text ${text}${first_h:+ (at first: field height $first_h, text height $first_t)}"
+      if [[ $stage == start ]]; then stage=settled; return 1; fi
+      if [[ $stage == settled ]]; then
+        first_h=$fh first_t=$th
+        ((100 * th >= 25 * fh && 100 * th <= 45 * fh)) || return 2
+        xdotool key ctrl+minus
+        sleep 0.5
+        xdotool key ctrl+minus
+        stage=zoomed
+        sleep 1
+        return 1
+      fi
+      # The field must have shrunk; its text with it.
+      ((100 * fh <= 85 * first_h)) || return 1
+      ((100 * th >= 25 * fh && 100 * th <= 45 * fh)) || return 2
+      local share=$((1000 * th / fh)) first_share=$((1000 * first_t / first_h))
+      local diff=$((share - first_share))
+      ((6 * ${diff#-} <= first_share))
+    elif [[ $check == formkeys ]]; then
+      if [[ $stage == start || $stage == settled ]]; then
+        local parts
+        parts=$(form_parts)
+        field=$(awk '\''$1 >= 100 && $1 >= 3 * $2'\'' <<<"$parts" | head -n 1)
+        regions=$(awk '\''$1 < 60 && $2 < 60'\'' <<<"$parts" | sort -k3 -n)
+        found="text field: ${field:-none}, check boxes: $(grep -c . <<<"$regions" || true)"
+        [[ -n $field && $(grep -c . <<<"$regions") == 4 ]] || return 1
+        if [[ $stage == start ]]; then stage=settled; return 1; fi
+        before=($(inks <<<"$regions"))
+        first_ink=$(inks <<<"$field")
+        local fw fh fx fy
+        read -r fw fh fx fy <<<"$field"
+        xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
+        sleep 1
+        xdotool type --delay 50 XYZW
+        xdotool key Escape
+        xdotool mousemove 1200 700
+        stage=escaped
+        sleep 1
+        return 1
+      fi
+      if [[ $stage == escaped ]]; then
+        local fw fh fx fy back ink
+        read -r fw fh fx fy <<<"$field"
+        back=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 6% -fill black \
+            +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" -format "%[fx:round(mean*w*h)]" info:)
+        ink=$(inks <<<"$field")
+        found="after Escape: field background pixels $back of $((fw * fh)), ink $ink (before $first_ink)"
+        ((2 * back >= fw * fh && 4 * ink >= 3 * first_ink && 4 * ink <= 5 * first_ink)) || return 2
+        xdotool key Tab
+        sleep 0.5
+        xdotool key space
+        stage=spaced
+        sleep 1
+        return 1
+      fi
+      local now ticks="" i
+      now=($(inks <<<"$regions"))
+      for i in 0 1 2 3; do
+        if ((now[i] >= before[i] + 20)); then ticks="${ticks}x"; elif ((now[i] <= before[i] + 10)); then ticks="${ticks}-"; else ticks="${ticks}?"; fi
+      done
+      found="after Tab and Space: box ink before ${before[*]}, now ${now[*]}: $ticks"
+      [[ $ticks == "x--x" ]] || return 2
+    elif [[ $check == zoombox ]]; then
+      local box width=0
+      box=$(box_of "#FF0000")
+      [[ $box =~ ^([0-9]+)x([0-9]+)\+ ]] && width=${BASH_REMATCH[1]}
+      found="$found; red page $box"
+      if [[ $stage == start ]]; then
+        ((width >= 200)) || return 1
+        # The zoom box: the edit box right of the first two buttons of the frame'\''s second tool bar.
+        xdotool mousemove 418 68 click 1
+        sleep 0.5
+        xdotool type 50
+        xdotool key Return
+        stage=half
+        sleep 1.5
+        return 1
+      fi
+      if [[ $stage == half ]]; then
+        half=$width
+        xdotool key ctrl+a
+        xdotool type 25
+        xdotool key Return
+        stage=quarter
+        sleep 1.5
+        return 1
+      fi
+      local diff=$((2 * width - half))
+      ((width > 0 && 100 * ${diff#-} <= 3 * half)) || return 2
+      if [[ $stage == quarter ]]; then
+        quarter=$width
+        xdotool key ctrl+a
+        xdotool type 99999
+        xdotool key Return
+        stage=refused
+        sleep 1.5
+        return 1
+      fi
+      ((width == quarter)) || return 2
+    elif [[ $check == passwordcancel ]]; then
+      local id x y w h messages=0
+      if [[ $stage == start ]]; then
+        id=$(xdotool search --onlyvisible --name "^Password" 2>/dev/null | head -n 1)
+        [[ -n $id ]] || { found="no password dialog"; return 1; }
+        xdotool windowfocus --sync "$id" key Escape 2>/dev/null || xdotool key Escape
+        stage=cancelled moved=$SECONDS
+        sleep 1
+        return 1
+      fi
+      if [[ -n $(xdotool search --onlyvisible --name "^Password" 2>/dev/null) ]]; then
+        found="the password dialog still shows"
+        ((SECONDS - moved <= 5)) && return 1
+        return 2
+      fi
+      while read -r id x y w h; do
+        if ((w < 1000 && w >= 100 && h >= 60)); then messages=$((messages + 1)); fi
+      done < <(windows)
+      ((messages == 0)) || { found="a message after the cancel"; return 2; }
+      local ink
+      ink=$(dark 840x640+310+110)
+      found="text pixels in the view after the cancel: $ink"
+      ((ink >= 100)) && return 0
+      ((SECONDS - moved <= 5)) && return 1
+      return 2
     elif [[ $check == dacolours ]]; then
       red=$(count "#FF0000")
       blue=$(count "#0000FF")
@@ -356,6 +548,12 @@ inside='
   other=""
   moved=0
   regions=""
+  before=()
+  first_ink=0
+  first_h=""
+  first_t=0
+  half=0
+  quarter=0
   if [[ $check == pagedown || $check == typedpage ]]; then
     # A script beside the document: the file the tree would select after it.
     folder=$(mktemp -d)

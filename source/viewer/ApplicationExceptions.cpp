@@ -25,6 +25,8 @@ const char16_t* ReasonText(TkwOpenFailure reason) {
     case TkwOpenFailure::ofNeedsPassword: return u"The document is protected by a password.";
     case TkwOpenFailure::ofEncrypted: return u"The file uses an encryption this version does not open.";
     case TkwOpenFailure::ofTooLarge: return u"Its pages are too large to show.";
+    case TkwOpenFailure::ofWordVersion:
+      return u"Documents of this Word version (Word 6 or Word 95) are not supported.";
   }
   return u"";
 }
@@ -83,7 +85,7 @@ TkwOpenFailure ClassifyOpenFailure(const std::exception& error) {
   if (dynamic_cast<const EImageTooLarge*>(&error) != nullptr) return TkwOpenFailure::ofTooLarge;
   if (dynamic_cast<const EDOCXExceptions*>(&error) != nullptr) {
     if (std::strcmp(error.what(), kMsgEncryptedDocument) == 0) return TkwOpenFailure::ofEncrypted;
-    if (std::strcmp(error.what(), kMsgUnsupportedWordVersion) == 0) return TkwOpenFailure::ofUnsupported;
+    if (std::strcmp(error.what(), kMsgUnsupportedWordVersion) == 0) return TkwOpenFailure::ofWordVersion;
   }
   return TkwOpenFailure::ofDamaged;
 }

@@ -26,6 +26,7 @@ enum class TkwOpenFailure : std::uint8_t {
   ofNeedsPassword,  // a password is needed and nobody could be asked for it
   ofEncrypted,      // encrypted in a way that cannot be read
   ofTooLarge,       // pages too large to lay out
+  ofWordVersion,    // a Word document of a version before Word 97
 };
 
 inline constexpr const char* kMsgDocumentNotOpened = "The document could not be opened";

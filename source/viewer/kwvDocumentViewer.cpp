@@ -1,6 +1,9 @@
 #include "kwvDocumentViewer.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <algorithm>
@@ -33,7 +36,8 @@ TkwDocumentViewer::TkwDocumentViewer(QWidget* owner, const TkwBrevoFramework& fr
       FOwnedZoom(std::make_unique<TkwZoom>(this)),
       FOwnedPreferences(std::make_unique<TkwViewerPreferences>()),
       FSpliter(new QSplitter(Qt::Horizontal, this)),
-      FNavigationPane(new TkwDocumentViewerNavigationPane(this, framework)) {
+      FNavigationPane(new TkwDocumentViewerNavigationPane(this, framework)),
+      FNotice(new QLabel(this)) {
   AttachZoom(FOwnedZoom.get());
   SetPreferences(FOwnedPreferences.get());
   SetFieldDataLinks(&FFieldDataLinkDict);
@@ -56,6 +60,24 @@ TkwDocumentViewer::TkwDocumentViewer(QWidget* owner, const TkwBrevoFramework& fr
   FSpliter->setStretchFactor(0, 0);
   FNavigationPane->resize(kPaneWidth, FNavigationPane->height());
   FNavigationPane->SetVisiblity(TkwNavPaneVisiblity::npvAuto);
+  FNotice->setAlignment(Qt::AlignCenter);
+  FNotice->setWordWrap(true);
+  FNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FNotice->hide();
+}
+
+QString TkwDocumentViewer::GetNotice() const { return FNotice->isHidden() ? QString() : FNotice->text(); }
+
+void TkwDocumentViewer::ShowNotice(const QString& text) {
+  FNotice->setText(text);
+  FNotice->setGeometry(rect());
+  FNotice->setVisible(!text.isEmpty());
+  FNotice->raise();
+}
+
+void TkwDocumentViewer::resizeEvent(QResizeEvent* event) {
+  TkwBaseDocumentViewer::resizeEvent(event);
+  FNotice->setGeometry(rect());
 }
 
 TkwDocumentViewer::~TkwDocumentViewer() {
@@ -119,6 +141,7 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
                              const std::function<void(TkwBaseDocumentViewer&)>& load) {
   FLoadingCanceled = false;
   FPasswordOutcome.reset();
+  ShowNotice({});
   const QScopedValueRollback<bool> loading(FLoading, true);
   // The open document stays until the new one has loaded: a file that does not open replaces nothing.
   std::unique_ptr<TkwBaseDocumentViewer> previous = std::move(FViewer);
@@ -140,8 +163,15 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
   }
   if (failure || FLoadingCanceled) {
     KeepPrevious(std::move(previous), previousLoaded);
-    // The user's own cancel needs no message.
-    if (FLoadingCanceled) return;
+    // The user's own cancel needs no message; a view left empty says why it is.
+    if (FLoadingCanceled) {
+      if (!FViewer) {
+        const QString name = QFileInfo(QString::fromStdU16String(fileName)).fileName();
+        ShowNotice(name.isEmpty() ? tr("The document needs a password and was not opened.")
+                                  : tr("\u201C%1\u201D needs a password and was not opened.").arg(name));
+      }
+      return;
+    }
     throw ExkwDocumentNotOpened(fileName, *failure, std::move(detail));
   }
   // Pages of the pane use the document they were made for: they go before it.
@@ -204,6 +234,7 @@ void TkwDocumentViewer::LoadFromStream(Stream* stream) {
 
 void TkwDocumentViewer::CloseDocument() {
   if (FLoading) return;
+  ShowNotice({});
   FIsLoaded = false;
   FFileName.clear();
   FNavigationPane->ClearPages();

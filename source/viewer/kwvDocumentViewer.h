@@ -18,6 +18,7 @@
 #include "DocumentViewerNavPane.h"
 #include "kwvBaseDocumentViewer.h"
 
+class QLabel;
 class QSplitter;
 
 namespace kw {
@@ -42,9 +43,9 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   // Raises OnDocumentLoading, loads through a new inner viewer and, once its document has loaded, closes what
   // was open, rebuilds the pane, gives the page view the focus and raises OnDocumentLoaded. A load that ends
   // without a loaded document frees the new inner viewer and keeps what was open, unchanged; unless the user
-  // cancelled a password request it raises ExkwDocumentNotOpened naming the file (no viewer or no document
-  // type for it, the document type's own error as detail, or a password that never came right). Ignored
-  // while a load is running.
+  // cancelled a password request (then a view left empty says so) it raises ExkwDocumentNotOpened naming the
+  // file (no viewer or no document type for it, the document type's own error as detail, or a password that
+  // never came right). Ignored while a load is running.
   void LoadFromFile(const UnicodeString& fileName) override;
   void LoadFromStream(Stream* stream) override;
   // Whether a viewer and a document type are registered for the file's name.
@@ -97,8 +98,16 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   // Replaces how passwords are asked for when the host has no OnNeedPassword handler; the default shows
   // the modal password dialog.
   void SetAskPassword(TkwAskPasswordFunc value) { FAskPassword = std::move(value); }
+  // What the view says in place of a document: that a file whose password request the user cancelled was
+  // not opened, while no document shows; empty otherwise.
+  QString GetNotice() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Shows text over the empty view; empty text hides it.
+  void ShowNotice(const QString& text);
   // previous: the open viewer, whose place in the splitter the new one takes.
   void CreateViewer(const TkwvViewerClass& viewerClass, TkwBaseDocumentViewer* previous);
   void Load(const TkwvViewerClass* viewerClass, const UnicodeString& fileName,
@@ -117,6 +126,7 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   TkwAskPasswordFunc FAskPassword = AskPasswordWithDialog;
   QSplitter* FSpliter;  // child widgets
   TkwDocumentViewerNavigationPane* FNavigationPane;
+  QLabel* FNotice;  // child widget
   std::unique_ptr<TkwBaseDocumentViewer> FViewer;
   bool FIsLoaded = false;
   UnicodeString FFileName;

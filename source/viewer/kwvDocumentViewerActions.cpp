@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -237,6 +239,11 @@ bool TkwDocumentViewerEditAction::KeyPress(QKeyEvent& event) {
     return true;
   }
   if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return false;
+  // The box's own shortcuts that type nothing into it: Ctrl+A selects its text, so that a new number
+  // replaces it.
+  for (const QKeySequence::StandardKey shortcut :
+       {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Undo, QKeySequence::Redo})
+    if (event.matches(shortcut)) return false;
   const QString text = event.text();
   if (text.isEmpty()) return false;  // cursor and function keys type nothing
   return !(text.size() == 1 && text[0] >= u'0' && text[0] <= u'9');
@@ -278,7 +285,25 @@ void TkwDocumentViewerGoToPage::GiveBackViewer(TkwDocumentViewer& viewer) {
 
 TkwDocumentViewerZoomTo::~TkwDocumentViewerZoomTo() { SetDocumentViewer(nullptr); }
 
-void TkwDocumentViewerZoomTo::EnterNumber(TkwDocumentViewer& viewer, int number) { viewer.ZoomTo(number); }
+void TkwDocumentViewerZoomTo::EnterNumber(TkwDocumentViewer& viewer, int number) {
+  const std::vector<double> steps = viewer.GetZoomSteps();
+  const auto [least, most] = std::minmax_element(steps.begin(), steps.end());
+  if (least == steps.end() || (number >= *least && number <= *most)) {
+    viewer.ZoomTo(number);
+    return;
+  }
+  // A zoom beyond the zoom list (which ends where the pages would grow too large) is refused: the box shows
+  // the zoom again, selected, and says why.
+  QLineEdit* edit = GetEditControl();
+  if (edit == nullptr) return;
+  edit->setText(QString::number(viewer.GetZoomPercent()));
+  edit->selectAll();
+  QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                     tr("The zoom can be from %1 % to %2 %.")
+                         .arg(int(std::ceil(*least)))
+                         .arg(int(std::floor(*most))),
+                     edit);
+}
 
 void TkwDocumentViewerZoomTo::TakeOverViewer(TkwDocumentViewer& viewer) {
   FOldZoomChanged = viewer.GetOnZoomChanged();

@@ -128,7 +128,8 @@ KW_ZOOM_ACTION(TkwDocumentViewerFitWidth, zmFitWidth);
 #undef KW_ZOOM_ACTION
 
 // Base of the two edit-box actions: keeps the edit box enabled with the action and lets only digits,
-// Enter and Backspace through; Enter hands the number to EnterNumber. The action takes over the viewer's
+// Enter, Backspace and the box's select-all, copy, undo and redo shortcuts through; Enter hands the number
+// to EnterNumber. The action takes over the viewer's
 // event that refreshes the box, calls the handler it replaced after its own, and gives that handler back
 // when it lets go of the viewer (another viewer, none, or the action's end).
 class TkwDocumentViewerEditAction : public TkwDocumentViewerBasicAction {
@@ -177,6 +178,9 @@ class TkwDocumentViewerGoToPage : public TkwDocumentViewerEditAction {
   TkwPageChangedEvent FOldPageChanged;
 };
 
+// The zoom box: a number within the viewer's zoom list (its first to its last step, which may stop short of
+// the table's last where the pages would grow too large) zooms to it; one beyond it is refused, the box
+// showing the zoom again.
 class TkwDocumentViewerZoomTo : public TkwDocumentViewerEditAction {
   Q_OBJECT
 

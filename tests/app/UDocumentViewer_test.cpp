@@ -18,6 +18,7 @@
 
 #include "Application.h"
 #include "ApplicationExceptions.h"
+#include "kwExceptions.h"
 #include "kwvBuiltins.h"
 #include "kwvFixedLayoutViewer.h"
 #include "kwvViewerBuiltins.h"
@@ -385,6 +386,17 @@ TEST_F(MainFormTest, PdfFilesOpenThroughThePasswordDialog) {
     EXPECT_EQ(DescribeOpenFailure(e).Reason, u"The file uses an encryption this version does not open.");
   }
   EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(PagesShown(form), 1);
+
+  // A Word 95 document is told as a Word version that is not supported, not as a kind of file.
+  try {
+    viewer.LoadFromFile(QStringLiteral(KW_TEST_DATA_DIR "/readers/word95.doc").toStdU16String());
+    ADD_FAILURE() << "no exception";
+  } catch (const ExkwDocumentNotOpened& e) {
+    EXPECT_EQ(e.GetReason(), TkwOpenFailure::ofWordVersion);
+    EXPECT_EQ(DescribeOpenFailure(e).Reason, u"Documents of this Word version (Word 6 or Word 95) are not supported.");
+    EXPECT_EQ(e.GetDetail(), kMsgUnsupportedWordVersion);
+  }
   EXPECT_EQ(PagesShown(form), 1);
 
   const QString damaged = FFolder.filePath("damaged.pdf");

@@ -293,6 +293,40 @@ TEST_F(DocumentViewerActionsTest, ZoomBoxShowsAndSetsThePercent) {
   EXPECT_EQ(FZoomEdit->text(), "200");
 }
 
+// Typed twice as a user does: Ctrl+A selects what the box holds, so that the next number replaces it; a zoom
+// beyond the zoom list (1 % to its last step, which stops where the page would grow too large) is refused and
+// the box shows the zoom again.
+TEST_F(DocumentViewerActionsTest, ZoomBoxTypedTwiceReplacesItsTextAndRefusesZoomsBeyondTheList) {
+  Load(u"doc.plain");
+  FZoomEdit->setFocus();
+  FZoomEdit->clear();
+  QTest::keyClicks(FZoomEdit, "200");
+  QTest::keyClick(FZoomEdit, Qt::Key_Return);
+  EXPECT_EQ(FViewer->GetZoomPercent(), 200);
+  const std::vector<double> steps = FViewer->GetZoomSteps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), 1);
+  const std::string last = std::to_string(int(steps.back()));
+  const std::string beyond = std::to_string(int(steps.back()) + 1);
+  struct TCase {
+    std::string Typed;
+    int Zoom;  // after Return
+  };
+  const TCase cases[] = {{"100", 100},   {"120000", 100},         {"0", 100}, {last, int(steps.back())},
+                         {beyond, int(steps.back())}, {"99999", int(steps.back())}, {"1", 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    QTest::keyClick(FZoomEdit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(FZoomEdit->selectedText(), FZoomEdit->text());
+    QTest::keyClicks(FZoomEdit, QString::fromStdString(c.Typed));
+    EXPECT_EQ(FZoomEdit->text().toStdString(), c.Typed);
+    QTest::keyClick(FZoomEdit, Qt::Key_Return);
+    EXPECT_EQ(FViewer->GetZoomPercent(), c.Zoom);
+    EXPECT_EQ(FZoomEdit->text(), QString::number(c.Zoom));
+  }
+  EXPECT_TRUE(FErrors.empty());
+}
+
 TEST_F(DocumentViewerActionsTest, RebindingChainsTheHostHandlerOnceAndGivesItBack) {
   int hostPageCalls = 0;
   int hostZoomCalls = 0;

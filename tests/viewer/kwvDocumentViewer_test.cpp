@@ -166,6 +166,32 @@ TEST_F(DocumentViewerTest, NoOneToAskEndsTheLoad) {
   EXPECT_EQ(FViewer->GetViewer(), nullptr);
 }
 
+// A cancelled password request tells no message, but a view left empty says why it is; a view that keeps
+// the open document says nothing, and the next load takes the notice away.
+TEST_F(DocumentViewerTest, ACancelledPasswordLeavesAViewThatSaysSo) {
+  const QString notice = QStringLiteral("\u201Creport.lock\u201D needs a password and was not opened.");
+  FAnswers = {kCancel};
+  FViewer->LoadFromFile(u"report.lock");
+  EXPECT_EQ(FViewer->GetViewer(), nullptr);
+  EXPECT_EQ(FViewer->GetNotice(), notice);
+  FAnswers = {u"guess", kCancel};
+  FViewer->LoadFromFile(u"report.lock");
+  EXPECT_EQ(FViewer->GetNotice(), notice);
+  FViewer->LoadFromFile(u"notes.plain");
+  EXPECT_TRUE(FViewer->GetIsLoaded());
+  EXPECT_EQ(FViewer->GetNotice(), QString());
+  FAnswers = {kCancel};
+  FViewer->LoadFromFile(u"report.lock");
+  EXPECT_TRUE(FViewer->GetIsLoaded());
+  EXPECT_EQ(FViewer->GetNotice(), QString());
+  FViewer->CloseDocument();
+  FAnswers = {kCancel};
+  FViewer->LoadFromFile(u"report.lock");
+  EXPECT_EQ(FViewer->GetNotice(), notice);
+  FViewer->CloseDocument();
+  EXPECT_EQ(FViewer->GetNotice(), QString());
+}
+
 TEST_F(DocumentViewerTest, CancelledLoadDoesNotStopTheNextOne) {
   FAnswers = {kCancel};
   FViewer->LoadFromFile(u"report.lock");

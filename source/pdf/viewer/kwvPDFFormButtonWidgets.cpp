@@ -1,5 +1,6 @@
 #include "kwvPDFFormButtonWidgets.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -99,7 +100,26 @@ void TkwRadioItemFormWidget::paintEvent(QPaintEvent*) {
                                       : palette().color(QPalette::Disabled, QPalette::Text));
 }
 
-void TkwRadioItemFormWidget::mousePressEvent(QMouseEvent*) {
+void TkwRadioItemFormWidget::mousePressEvent(QMouseEvent*) { Choose(); }
+
+void TkwRadioItemFormWidget::keyPressEvent(QKeyEvent* event) {
+  // Space selects an item the Tab order or a click focused, instead of scrolling the page.
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    if (!event->isAutoRepeat()) Choose();
+    return;
+  }
+  TkwViewerFormWidget::keyPressEvent(event);
+}
+
+void TkwRadioItemFormWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space)
+    event->accept();
+  else
+    TkwViewerFormWidget::keyReleaseEvent(event);
+}
+
+void TkwRadioItemFormWidget::Choose() {
   if (!FChecked) {
     FChecked = true;
     FParent->SetSelectedItemIndex(FIndex);

@@ -35,7 +35,7 @@ class TkwPushButtonFormWidget : public TkwViewerFormWidget {
   void mousePressEvent(QMouseEvent*) override {}
 };
 
-// One option of a radio group, on its own widget rectangle: a click selects it in the field.
+// One option of a radio group, on its own widget rectangle: a click or Space selects it in the field.
 class TkwRadioItemFormWidget : public TkwViewerFormWidget {
   Q_OBJECT
 
@@ -56,10 +56,15 @@ class TkwRadioItemFormWidget : public TkwViewerFormWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent*) override {}
   void leaveEvent(QEvent*) override {}
 
  private:
+  // A click or Space: selects the item in the field.
+  void Choose();
+
   bool FChecked = false;
   int FIndex;
   TkwPDFormRadioButton* FParent;

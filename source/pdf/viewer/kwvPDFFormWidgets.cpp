@@ -15,7 +15,10 @@
 #include "kwvPDDictionary.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFormField.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDName.h"
 #include "kwvPDRect.h"
+#include "kwvPDStream.h"
 
 namespace kw {
 
@@ -34,6 +37,8 @@ Qt::Alignment InputAlignment(TkwFieldJustification justification) {
 
 // Border and padding of a field, in pixels on each side, inside which an automatic size fits its line.
 constexpr int kAutoSizeInset = 2;
+// Points: the size a multi-line field of automatic size shows its value in.
+constexpr double kMultiLineAutoSize = 12;
 
 // The face a /DA's font names: the family of its base font, the standard resource names of forms read as the
 // faces they stand for.
@@ -194,6 +199,12 @@ void TkwEditInput::keyPressEvent(QKeyEvent* event) {
     FWidget.InputKeyDown(event->key(), event->modifiers());
     return;
   }
+  if (event->key() == Qt::Key_Escape) {
+    // Put back before the focus leaves: leaving writes what the input holds.
+    FWidget.InputCancel();
+    FWidget.setFocus(Qt::OtherFocusReason);
+    return;
+  }
   if (!FMultiLine && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
     FWidget.setFocus(Qt::OtherFocusReason);
     FWidget.InputExit();
@@ -251,18 +262,35 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
 
 void TkwEditFormWidget::ReadAppearance() {
   TkwPDFormField* field = GetPageElement();
-  try {
-    // The form asks viewers to make appearances: the widget's own, if any, is not used.
-    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
-    FUsesDA = dict != nullptr && field->GetNeedAppearances() && field->GetFont() != nullptr;
-  } catch (const std::exception&) {
-    FUsesDA = false;
-  }
-  if (!FUsesDA) return;
   const AnsiString& da = field->GetFieldRec().DAValue;
+  // The value shows as the page shows the field, at the page's scale: in the face, size and colour of a /DA
+  // that sets a font. A field without one keeps the widget font.
+  FUsesDA = field->GetFont() != nullptr && DAFontSize(da) >= 0;
+  if (!FUsesDA) return;
   FDAFace = DAFace(*field->GetFont());
   FDASize = std::max(0.0, DAFontSize(da));
   if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
+  // An automatic size in a form that keeps the widgets' own appearances: the size that appearance was made
+  // in, where it names one; else a multi-line field starts at the size whose lines made appearances start
+  // from.
+  if (FDASize > 0) return;
+  if (!FIsAutoSized) FDASize = kMultiLineAutoSize;
+  try {
+    if (field->GetNeedAppearances()) return;
+    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
+    auto* ap = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
+    auto* normal = ap != nullptr ? dynamic_cast<TkwPDStream*>(ap->LookUp("N")) : nullptr;
+    if (normal == nullptr) return;
+    constexpr std::size_t kMaxAppearanceBytes = 1 << 16;
+    const std::vector<std::uint8_t> data = ReadDecodedData(*normal, kMaxAppearanceBytes);
+    const double size = DAFontSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (size > 0) {
+      FDASize = size;
+      FIsAutoSized = false;
+    }
+  } catch (const std::exception&) {
+    // An appearance that cannot be read leaves the automatic size.
+  }
 }
 
 void TkwEditFormWidget::SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) {
@@ -314,6 +342,12 @@ QFont TkwEditFormWidget::TextFont() const {
   return bold;
 }
 
+bool TkwEditFormWidget::CentresOneLine() const {
+  if (FIsAutoSized) return true;
+  auto* text = dynamic_cast<TkwPDFormTextField*>(GetPageElement());
+  return FUsesDA && text != nullptr && !text->GetIsMultiLine();
+}
+
 int TkwEditFormWidget::CombCellWidth() const {
   auto* text = dynamic_cast<TkwPDFormTextField*>(GetPageElement());
   const int maxLength = text != nullptr ? text->GetMaxLength() : 0;
@@ -342,8 +376,8 @@ void TkwEditFormWidget::paintEvent(QPaintEvent*) {
     }
     return;
   }
-  if (FIsAutoSized) {
-    // One line, centred in the height: the text sits on the baseline of a line that fills the field.
+  if (CentresOneLine()) {
+    // One line, centred in the height, as a single-line field's appearance sets it.
     int flags = Qt::AlignVCenter | Qt::TextSingleLine;
     switch (GetPageElement()->GetJustification()) {
       case TkwFieldJustification::fjCentered: flags |= Qt::AlignHCenter; break;
@@ -390,7 +424,7 @@ void TkwEditFormWidget::ActivateInput() {
   FShown = value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue;
   FInput->setGeometry(geometry());
   FInput->setFont(TextFont());
-  if (FIsAutoSized) FInput->CentreOneLine(kAutoSizeInset);
+  if (CentresOneLine()) FInput->CentreOneLine(kAutoSizeInset);
   FInput->setPlainText(ToQString(FShown));
   FInput->moveCursor(QTextCursor::End);
   FInput->show();
@@ -417,6 +451,13 @@ void TkwEditFormWidget::InputExit() {
   // The field shows its background again at once, not only from the paint after next.
   FBrushColor = kFormFieldBackground;
   update();
+}
+
+void TkwEditFormWidget::InputCancel() {
+  if (FInput == nullptr || FInput->isHidden()) return;
+  // The text the input was given at its activation writes nothing when the input is left.
+  FInput->setPlainText(ToQString(FShown));
+  InputExit();
 }
 
 void TkwEditFormWidget::InputMouseDown() {
@@ -458,7 +499,7 @@ void TkwEditFormWidget::UpdateWidget() {
   if (FInput != nullptr) {
     FInput->setGeometry(geometry());
     FInput->setFont(TextFont());
-    if (FIsAutoSized) FInput->CentreOneLine(kAutoSizeInset);
+    if (CentresOneLine()) FInput->CentreOneLine(kAutoSizeInset);
     FInput->update();
   }
 }
@@ -473,7 +514,7 @@ TkwCheckBoxFormWidget::TkwCheckBoxFormWidget(TkwPDFormField* field, QWidget* pan
   setCursor(Qt::ArrowCursor);
   if (TkwPDFormCheckBox* box = CheckBox()) {
     FCheckSymbol = CheckBoxSymbol(box->GetSymbol());
-    FChecked = box->GetIsChecked();
+    FChecked = FieldShowsOn();
   } else {
     FCheckSymbol = CheckBoxSymbol(TkwSelectionSymbol::csCheck);
   }
@@ -482,6 +523,40 @@ TkwCheckBoxFormWidget::TkwCheckBoxFormWidget(TkwPDFormField* field, QWidget* pan
 }
 
 TkwPDFormCheckBox* TkwCheckBoxFormWidget::CheckBox() const { return dynamic_cast<TkwPDFormCheckBox*>(GetPageElement()); }
+
+void TkwCheckBoxFormWidget::SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) {
+  TkwViewerFormWidget::SetWidgetAnnot(std::move(widget));
+  if (CheckBox() != nullptr) FChecked = FieldShowsOn();
+}
+
+AnsiString TkwCheckBoxFormWidget::GetOnState() const {
+  try {
+    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
+    auto* ap = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
+    auto* normal = ap != nullptr ? dynamic_cast<TkwPDDictionary*>(ap->LookUp("N")) : nullptr;
+    for (int i = 0; normal != nullptr && i < normal->GetLength(); ++i)
+      if (normal->GetKey(i) != "Off") return normal->GetKey(i);
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+bool TkwCheckBoxFormWidget::FieldShowsOn() const {
+  TkwPDFormCheckBox* box = CheckBox();
+  if (box == nullptr) return FChecked;
+  const AnsiString on = GetOnState();
+  TkwPDDictionary* field = box->GetDictionary();
+  // A widget without states of its own, or an unbound field, follows the field's first "on" state.
+  if (on.empty() || field == nullptr) return box->GetIsChecked();
+  AnsiString value;
+  if (InheritedFieldEntry(field, "V") != nullptr) {
+    value = box->GetValue();
+  } else if (TkwPDDictionary* widget = GetWidgetAnnot().GetDictionary()) {
+    // Without a value the widget shows what its appearance state says.
+    if (const auto* as = dynamic_cast<const TkwPDName*>(widget->LookUp("AS"))) value = as->GetValue();
+  }
+  return value == on;
+}
 
 void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -510,16 +585,47 @@ void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
   DrawCentred(painter, ToQString(FCheckSymbol));
 }
 
-void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) {
+void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) { Toggle(); }
+
+void TkwCheckBoxFormWidget::keyPressEvent(QKeyEvent* event) {
+  // Space ticks or clears a box the Tab order or a click focused, instead of scrolling the page.
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    if (!event->isAutoRepeat()) Toggle();
+    return;
+  }
+  TkwViewerFormWidget::keyPressEvent(event);
+}
+
+void TkwCheckBoxFormWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space)
+    event->accept();
+  else
+    TkwViewerFormWidget::keyReleaseEvent(event);
+}
+
+void TkwCheckBoxFormWidget::Toggle() {
   FChecked = !FChecked;
-  if (TkwPDFormCheckBox* box = CheckBox()) box->SetIsChecked(FChecked);
+  WriteChecked();
   ValueChanged();
   ValueWritten();
   update();
 }
 
+void TkwCheckBoxFormWidget::WriteChecked() {
+  TkwPDFormCheckBox* box = CheckBox();
+  if (box == nullptr) return;
+  // The field takes this widget's "on" state, which ticks the widgets that share it and clears the others;
+  // clearing a ticked box clears the field.
+  const AnsiString on = GetOnState();
+  if (on.empty())
+    box->SetIsChecked(FChecked);
+  else
+    box->SetValue(FChecked ? on : AnsiString("Off"));
+}
+
 void TkwCheckBoxFormWidget::ShowFieldValue() {
-  if (TkwPDFormCheckBox* box = CheckBox()) FChecked = box->GetIsChecked();
+  if (CheckBox() != nullptr) FChecked = FieldShowsOn();
   update();
 }
 
@@ -561,10 +667,9 @@ void TkwCheckBoxFormWidget::DataChange(TkwFieldDataLink& link) {
     FChecked = stored == mapped;
   else
     FChecked = stored.toString().toLower() == QStringLiteral("true");
-  if (TkwPDFormCheckBox* box = CheckBox()) {
-    const bool was = box->GetIsChecked();
-    box->SetIsChecked(FChecked);
-    if (was != FChecked) ValueWritten();
+  if (CheckBox() != nullptr && FieldShowsOn() != FChecked) {
+    WriteChecked();
+    ValueWritten();
   }
   update();
 }

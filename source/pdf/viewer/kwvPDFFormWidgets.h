@@ -110,8 +110,9 @@ class TkwViewerFormWidget : public QWidget {
 class TkwEditFormWidget;
 
 // The memo of an edit widget: keeps at most MaxLength characters (0: no limit), hands Tab and Shift+Tab to
-// the widget instead of typing them, and tells the widget when it loses the focus. A single-line input takes
-// no line break: Return leaves it with its text written, and pasted lines are joined with spaces.
+// the widget instead of typing them, and tells the widget when it loses the focus. Escape leaves it with the
+// value it had when the edit began. A single-line input takes no line break: Return leaves it with its text
+// written, and pasted lines are joined with spaces.
 class TkwEditInput : public QPlainTextEdit {
   Q_OBJECT
 
@@ -157,11 +158,12 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   bool GetIsCombed() const noexcept { return FIsCombed; }
   // A single-line field whose default appearance asks for an automatic font size.
   bool GetIsAutoSized() const noexcept { return FIsAutoSized; }
-  // The font the value is painted and edited in: bold, or, where the viewer makes the field's appearance
-  // (the form asks for it and the field has none), the face and size of its /DA at the current zoom; for an
-  // automatic size the largest whose line fits the widget's height inside the field's border and padding.
+  // The font the value is painted and edited in: the face and size of the field's /DA at the page's scale
+  // (bold for a field whose /DA sets no font); for an automatic size the size the widget's own appearance
+  // was made in, where the form keeps the widgets' appearances and that names one, else the largest whose
+  // line fits the widget's height inside the field's border and padding.
   QFont TextFont() const;
-  // Where the viewer makes the field's appearance: the value takes the /DA's face, size and colour.
+  // Where the /DA sets a font: the value takes the /DA's face, size and colour.
   bool GetUsesDA() const noexcept { return FUsesDA; }
   // The colour the value is painted and edited in.
   QColor TextColor() const;
@@ -176,9 +178,11 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) override;
   void ShowFieldValue() override;
 
-  // Input handlers. InputCommit writes a changed text and keeps the input; InputExit also hides it.
+  // Input handlers. InputCommit writes a changed text and keeps the input; InputExit also hides it;
+  // InputCancel (Escape) hides it with the value it had at the activation, writing nothing.
   void InputCommit();
   void InputExit();
+  void InputCancel();
   void InputMouseDown();
 
  protected:
@@ -190,6 +194,9 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   void DataChange(TkwFieldDataLink& link);
   // Whether the value takes the /DA's face, size and colour, and those, from the field and the widget.
   void ReadAppearance();
+  // Whether the value shows on one line centred in the height: an automatic size, or a single-line field in
+  // its /DA's face.
+  bool CentresOneLine() const;
   // The comb cell width; 0 when the field has no maximum length.
   int CombCellWidth() const;
 
@@ -204,7 +211,9 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   QPointer<TkwEditInput> FInput;
 };
 
-// A check box: toggled by a click, drawn with its field's symbol when checked.
+// A check box: toggled by a click or Space, drawn with its field's symbol when checked. A field may show
+// through several widgets with different "on" states (a check box used as "check only one"): a widget is
+// ticked when the field's value is its own "on" state, and ticking it gives the field that value.
 class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
   Q_OBJECT
 
@@ -214,18 +223,29 @@ class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
   bool GetChecked() const noexcept { return FChecked; }
   const UnicodeString& GetCheckSymbol() const noexcept { return FCheckSymbol; }
   int GetPenWidth() const noexcept { return FPenWidth; }
+  // The first name of the widget's normal appearances other than Off; empty for a widget without them.
+  AnsiString GetOnState() const;
   void FocusWidget() override { FPenWidth = 2; update(); }
   void SetDataLink(TkwFieldDataLink* link) override;
+  void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) override;
   void ShowFieldValue() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   TkwPDFormCheckBox* CheckBox() const;
+  // Whether the field's value is the widget's "on" state (the field's first one for a widget without
+  // states; without a value, whether the widget's /AS is).
+  bool FieldShowsOn() const;
+  void Toggle();
+  // Writes FChecked into the field: the widget's "on" state, or Off.
+  void WriteChecked();
   void ValueChanged();
   void DataChange(TkwFieldDataLink& link);
 

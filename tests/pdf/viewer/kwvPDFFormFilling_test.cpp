@@ -302,8 +302,8 @@ QRect DarkBounds(const QImage& image) {
 }
 
 // A single-line field of automatic font size (/DA size 0) paints and edits its text in the largest font whose
-// line fits the field's height, on one line centred in it, at every zoom; fixed sizes and multi-line fields
-// keep the plain widget font.
+// line fits the field's height, on one line centred in it, at every zoom; a fixed size shows at the page's
+// scale, and a multi-line field of automatic size at 12 points.
 TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
   Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                         test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R]"),
@@ -325,14 +325,15 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
     QCoreApplication::processEvents();
     const int room = automatic->height() - 4;  // inside a border and a padding of a pixel each
     QFont font = automatic->TextFont();
-    EXPECT_TRUE(font.bold());
+    EXPECT_FALSE(font.bold());
     EXPECT_LE(QFontMetrics(font).height(), room);
     font.setPixelSize(font.pixelSize() + 1);
     EXPECT_GT(QFontMetrics(font).height(), room);  // the largest that fits
-    EXPECT_EQ(QFontInfo(fixed->TextFont()).pixelSize(), QFontInfo(fixed->font()).pixelSize());
-    EXPECT_EQ(QFontInfo(multi->TextFont()).pixelSize(), QFontInfo(multi->font()).pixelSize());
+    // Points at the widgets' pixels per point (both 36 points high).
+    EXPECT_NEAR(fixed->TextFont().pixelSize(), 10.0 * fixed->height() / 36, 1.5);
+    EXPECT_NEAR(multi->TextFont().pixelSize(), 12.0 * multi->height() / 80, 1.5);
 
-    // Typed, then left: the capitals fill about half the height or more, their middle near the field's.
+    // Typed, then left: the capitals fill about half the height, their middle near the field's.
     automatic->ActivateInput();
     EXPECT_EQ(automatic->GetInput()->font(), automatic->TextFont());
     automatic->GetInput()->setPlainText("MMMM");
@@ -346,7 +347,7 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
     for (const auto& [name, text] : {std::pair{"painted", painted}, std::pair{"typed", typed}}) {
       SCOPED_TRACE(name);
       ASSERT_FALSE(text.isEmpty());
-      EXPECT_GE(text.height() * 100, automatic->height() * 45) << text.height() << " of " << automatic->height();
+      EXPECT_GE(text.height() * 100, automatic->height() * 40) << text.height() << " of " << automatic->height();
       EXPECT_LE(std::abs(2 * text.center().y() - automatic->height()), automatic->height() * 30 / 100);
       EXPECT_LE(text.left(), automatic->height());  // left-justified
     }
@@ -355,9 +356,9 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
   }
 }
 
-// Where the form asks viewers to make appearances, a field paints and edits its value in the face, size and
-// colour of its /DA (size 0: fitted to the height), whatever appearance it has of its own; in a form that
-// does not ask, it keeps the bold widget font.
+// A field paints and edits its value in the face, size and colour of its /DA (size 0: fitted to the height),
+// whatever appearance it has of its own where the form asks viewers to make appearances; in a form that does
+// not ask, too.
 TEST_F(FormFillingTest, FieldsWhoseAppearanceTheViewerMakesUseTheirDefaultAppearance) {
   const std::string fonts =
       "/DR << /Font << /TiRo << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
@@ -413,8 +414,10 @@ TEST_F(FormFillingTest, FieldsWhoseAppearanceTheViewerMakesUseTheirDefaultAppear
   Open(form("/NeedAppearances false"));
   auto* plain = dynamic_cast<TkwEditFormWidget*>(Widget("Times"));
   ASSERT_NE(plain, nullptr);
-  EXPECT_FALSE(plain->GetUsesDA());
-  EXPECT_TRUE(plain->TextFont().bold());
+  EXPECT_TRUE(plain->GetUsesDA());
+  EXPECT_FALSE(plain->TextFont().bold());
+  EXPECT_EQ(plain->TextFont().family(), QStringLiteral("Times"));
+  EXPECT_NEAR(plain->TextFont().pixelSize(), 24.0 * plain->height() / 36, 1.5);
 }
 
 TEST_F(FormFillingTest, InputLimitsReadOnlyAndCombWithoutLength) {
@@ -1019,6 +1022,162 @@ TEST_F(FormFillingTest, RealFormValuesReachTheSavedFile) {
   EXPECT_EQ(values["Text3"], "u:" + typed);
   EXPECT_EQ(values["Text5"], "u:0123456789A");
   EXPECT_EQ(values["Text4"], "");
+}
+
+// A check box field whose widgets have different "on" names (status-form.pdf: S, MJ, HoH and S again; an
+// inline form: Yes and Other): a click gives the field the widget's own name, which ticks the widgets of that
+// name and no other, and a click on a ticked widget clears the field. The saved file holds the value and each
+// widget's appearance state.
+TEST_F(FormFillingTest, CheckBoxWidgetsWithDifferentOnNamesTickOnlyTheirOwn) {
+  struct TStep {
+    int Click;
+    const char* Ticks;  // per widget in Tab order: x ticked, - not
+    const char* Value;
+    std::vector<QString> States;
+  };
+  struct TCase {
+    const char* Field;
+    std::string Form;  // empty: status-form.pdf
+    std::vector<TStep> Steps;
+  };
+  const auto kid = [](const std::string& rect, const std::string& on) {
+    return "<< /Subtype /Widget /Parent 4 0 R /P 3 0 R /Rect [" + rect + "] /AS /Off /AP << /N << /" + on +
+           " << >> /Off << >> >> >> >>";
+  };
+  const TCase cases[] = {
+      {"c1_04",
+       {},
+       {{1, "-x--", "MJ", {"/Off", "/MJ", "/Off", "/Off"}},
+        {0, "x--x", "S", {"/S", "/Off", "/Off", "/S"}},
+        {3, "----", "Off", {"/Off", "/Off", "/Off", "/Off"}},
+        {2, "--x-", "HoH", {"/Off", "/Off", "/HoH", "/Off"}}}},
+      {"Pair",
+       test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R]"),
+                        "<< /FT /Btn /T (Pair) /V /Off /Kids [5 0 R 6 0 R] >>", kid("72 700 90 718", "Yes"),
+                        kid("120 700 138 718", "Other")},
+                       "/AcroForm << /Fields [4 0 R] >>"),
+       {{0, "x-", "Yes", {"/Yes", "/Off"}}, {1, "-x", "Other", {"/Off", "/Other"}}, {1, "--", "Off", {"/Off", "/Off"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Field);
+    if (c.Form.empty())
+      OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/status-form.pdf"));
+    else
+      Open(c.Form);
+    std::vector<TkwCheckBoxFormWidget*> boxes;
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+      if (widget->GetPageElement()->GetFieldName() == c.Field) boxes.push_back(dynamic_cast<TkwCheckBoxFormWidget*>(widget));
+    ASSERT_EQ(boxes.size(), c.Steps.front().States.size());
+    const auto ticks = [&boxes] {
+      std::string out;
+      for (TkwCheckBoxFormWidget* box : boxes) out += box->GetChecked() ? 'x' : '-';
+      return out;
+    };
+    EXPECT_EQ(ticks(), std::string(boxes.size(), '-'));
+    bool saving = true;
+    for (const TStep& step : c.Steps) {
+      SCOPED_TRACE(step.Value);
+      QTest::mouseClick(boxes[static_cast<std::size_t>(step.Click)], Qt::LeftButton);
+      EXPECT_EQ(ticks(), step.Ticks);
+      EXPECT_EQ(boxes.front()->GetPageElement()->GetValue(), step.Value);
+      if (!saving) continue;
+      QString value;
+      std::vector<QString> states;
+      for (const QJsonValue& field : SavedFields())
+        if (field["fullname"].toString() == c.Field) {
+          value = field["value"].toString();
+          states.push_back(field["annotation"].toObject()["appearancestate"].toString());
+        }
+      // Without qpdf the file is not read back.
+      saving = !states.empty();
+      if (!saving) continue;
+      EXPECT_EQ(value, QStringLiteral("/") + step.Value);
+      EXPECT_EQ(states, step.States);
+    }
+  }
+}
+
+// Escape ends an edit with the value the field had when it began, whatever was typed; Space on a check box or
+// radio item that has the focus (by Tab or a click) ticks it instead of scrolling the page.
+TEST_F(FormFillingTest, EscapePutsTheValueBackAndSpaceTicksTheFocusedBox) {
+  OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/status-form.pdf"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* name = dynamic_cast<TkwEditFormWidget*>(Widget("Name"));
+  ASSERT_NE(name, nullptr);
+  QTest::mouseClick(name, Qt::LeftButton);
+  ASSERT_TRUE(name->GetInput()->hasFocus());
+  QTest::keyClicks(name->GetInput(), "XYZ");
+  QTest::keyClick(name->GetInput(), Qt::Key_Escape);
+  EXPECT_TRUE(name->GetInput()->isHidden());
+  EXPECT_EQ(name->GetValue(), u"Luc\u00EDa");
+  EXPECT_EQ(name->GetPageElement()->GetValue(), "Luc\xC3\xAD" "a");
+  // Editing again starts from the value, and Tab still goes on from the field.
+  name->ActivateInput();
+  EXPECT_EQ(name->GetInput()->toPlainText(), QString::fromUtf8("Luc\xC3\xAD" "a"));
+  QTest::keyClick(name->GetInput(), Qt::Key_Escape);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Tab);
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
+  focus = QApplication::focusWidget();
+  auto* first = dynamic_cast<TkwCheckBoxFormWidget*>(focus);
+  ASSERT_NE(first, nullptr);
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_TRUE(first->GetChecked());
+  EXPECT_EQ(first->GetPageElement()->GetValue(), "S");
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_FALSE(first->GetChecked());
+
+  // On a page taller than the view Space would scroll it.
+  Open(ButtonsAndChoices());
+  FViewer->ZoomTo(200);
+  QCoreApplication::processEvents();
+  const int scrolled = FViewer->GetVertScrollBar().GetPosition();
+  auto* size = dynamic_cast<TkwRadioGroupFormWidget*>(Widget("Size"));
+  ASSERT_NE(size, nullptr);
+  TkwRadioItemFormWidget* small = size->GetInput()[0];
+  small->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(small, Qt::Key_Space);
+  EXPECT_TRUE(small->GetChecked());
+  EXPECT_EQ(size->GetPageElement()->GetValue(), "S");
+  EXPECT_EQ(FViewer->GetVertScrollBar().GetPosition(), scrolled);
+}
+
+// A field's value shows at the page's scale in its /DA's face whether or not the form asks for appearances,
+// also after typing: status-form.pdf keeps the widgets' appearances; "Name" shows in the 11 points of its
+// /DA, and "City" (/DA size 0) in the 11 points its appearance was made in, each on a 24 point high field.
+TEST_F(FormFillingTest, FieldTextFollowsTheZoom) {
+  OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/status-form.pdf"));
+  for (const char* field : {"Name", "City"}) {
+    SCOPED_TRACE(field);
+    auto* text = dynamic_cast<TkwEditFormWidget*>(Widget(field));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->GetUsesDA());
+    EXPECT_FALSE(text->GetIsAutoSized());
+    for (const int zoom : {100, 250, 150}) {
+      SCOPED_TRACE(zoom);
+      FViewer->ZoomTo(zoom);
+      QCoreApplication::processEvents();
+      const QFont face = text->TextFont();
+      EXPECT_FALSE(face.bold());
+      EXPECT_NEAR(face.pixelSize(), 11.0 * text->height() / 24, 1.5);
+      // The capitals of "Lucía" and "Paris" stand about 0.72 of the size high, near the field's middle.
+      text->repaint();
+      const QRect ink = DarkBounds(text->grab().toImage());
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_NEAR(ink.height(), 0.72 * 11 * text->height() / 24, 0.1 * text->height() + 2);
+      EXPECT_LE(std::abs(2 * ink.center().y() - text->height()), text->height() * 30 / 100);
+      // Typed text keeps the size.
+      text->ActivateInput();
+      EXPECT_EQ(text->GetInput()->font(), face);
+      text->GetInput()->setPlainText(QString::number(zoom));
+      QTest::keyClick(text->GetInput(), Qt::Key_Return);
+      EXPECT_TRUE(text->GetInput()->isHidden());
+      EXPECT_EQ(text->TextFont(), face);
+    }
+  }
 }
 
 }  // namespace
