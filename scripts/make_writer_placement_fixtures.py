@@ -19,6 +19,9 @@ weights.pdf     bold and italic faces whose names and descriptors tell no weight
 wrong-widths.pdf "THANN" in an embedded composite TrueType subset (Identity-H) whose /W widths belong to other
                 glyphs: T, H and A take the default of 1000, N 278, and TJ moves set each letter at its own
                 advance, so the first N's advance ends 0.44 em before the second N, where its ink about ends
+bold-uncovered.pdf Japanese in an embedded composite TrueType subset of Droid Sans Fallback made bold (each
+                glyph printed four times a little apart) and bold by its head and name tables only, as
+                writers embed a bold CJK face: no installed bold face has these characters
 
 Run with the system Python, which has fontTools (python3-fonttools); it reads the Liberation faces of
 /usr/share/fonts. The cross-reference table is written with its offsets.
@@ -31,6 +34,8 @@ import sys
 import zlib
 
 from fontTools import subset
+from fontTools.pens.transformPen import TransformPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "writer_glyphs")
@@ -367,6 +372,60 @@ def wrong_widths():
                                    stream("", to_unicode.encode())])
 
 
+def bold_uncovered():
+    """Droid Sans Fallback's glyphs for BOLD_CJK made bold, as CIDs of their glyph indices; the program is
+    bold by its head table's style bits and its name table only."""
+    font = TTFont("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")
+    options = subset.Options()
+    options.name_IDs = []
+    options.notdef_outline = True
+    options.hinting = False
+    options.retain_gids = False
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=BOLD_CJK)
+    subsetter.subset(font)
+    cmap = font.getBestCmap()
+    glyphs = font.getGlyphSet()
+    step = round(font["head"].unitsPerEm * 0.07)
+    bold = {}
+    for c in BOLD_CJK:
+        pen = TTGlyphPen(glyphs)
+        for dx, dy in ((0, 0), (step, 0), (0, step), (step, step)):
+            glyphs[cmap[ord(c)]].draw(TransformPen(pen, (1, 0, 0, 1, dx, dy)))
+        bold[cmap[ord(c)]] = pen.glyph()
+    for name, glyph in bold.items():
+        font["glyf"][name] = glyph
+    font["name"].names = []
+    font["name"].setName("Qwerty", 1, 3, 1, 0x409)
+    font["name"].setName("Bold", 2, 3, 1, 0x409)
+    font["name"].setName("Qwerty Bold", 4, 3, 1, 0x409)
+    font["head"].macStyle = 1
+    font.recalcTimestamp = False
+    font["head"].modified = font["head"].created
+    gid = {c: font.getGlyphID(cmap[ord(c)]) for c in BOLD_CJK}
+    out = io.BytesIO()
+    font.save(out)
+    program = out.getvalue()
+    to_unicode = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /BU-UCS def /CMapType 2 def "
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
+                  "CMapName currentdict /CMap defineresource pop end end"
+                  % (len(gid), " ".join("<%04X> <%04X>" % (g, ord(c)) for c, g in gid.items())))
+    type0 = ("<< /Type /Font /Subtype /Type0 /BaseFont /Qwerty /Encoding /Identity-H /ToUnicode 9 0 R "
+             "/DescendantFonts [6 0 R] >>")
+    cid = ("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Qwerty /CIDSystemInfo << /Registry (Adobe) "
+           "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW 1000 /FontDescriptor 7 0 R >>")
+    descriptor = ("<< /Type /FontDescriptor /FontName /Qwerty /Flags 4 /ItalicAngle 0 "
+                  "/FontBBox [0 -150 1000 900] /Ascent 900 /Descent -150 /CapHeight 700 /StemV 0 "
+                  "/FontFile2 8 0 R >>")
+    content = "BT /F1 30 Tf 20 100 Td <%s> Tj ET" % "".join("%04X" % gid[c] for c in BOLD_CJK)
+    return page([type0], content, [cid, descriptor,
+                                   stream("/Length1 %d /Filter /FlateDecode" % len(program), zlib.compress(program)),
+                                   stream("", to_unicode.encode())])
+
+
+BOLD_CJK = "日本語の太字"
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out, exist_ok=True)
@@ -377,6 +436,7 @@ def main():
         "faces.pdf": faces(),
         "weights.pdf": weights(),
         "wrong-widths.pdf": wrong_widths(),
+        "bold-uncovered.pdf": bold_uncovered(),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

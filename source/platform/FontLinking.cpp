@@ -48,7 +48,8 @@ class LinkConfig {
     FConfig = FcInitLoadConfigAndFonts();
   }
   ~LinkConfig() {
-    if (FCovered != nullptr) FcCharSetDestroy(FCovered);
+    for (FcCharSet* covered : FCovered)
+      if (covered != nullptr) FcCharSetDestroy(covered);
     if (FConfig != nullptr) FcConfigDestroy(FConfig);
   }
 
@@ -88,25 +89,29 @@ class LinkConfig {
     return found;
   }
 
-  bool Covers(char32_t ch) {
+  bool Covers(char32_t ch, bool bold) {
     const std::lock_guard lock(FMutex);
-    if (FCovered == nullptr) FCovered = TrueTypeCharacters();
-    return FCovered != nullptr && FcCharSetHasChar(FCovered, ch);
+    FcCharSet*& covered = FCovered[bold ? 1 : 0];
+    if (covered == nullptr) covered = TrueTypeCharacters(bold);
+    return covered != nullptr && FcCharSetHasChar(covered, ch);
   }
 
  private:
-  // The union of the characters of the installed faces with TrueType outlines.
-  FcCharSet* TrueTypeCharacters() {
+  // The union of the characters of the installed faces with TrueType outlines, of all weights or (bold)
+  // of the bold and heavier ones.
+  FcCharSet* TrueTypeCharacters(bool bold) {
     FcCharSet* all = FcCharSetCreate();
     if (FConfig == nullptr || all == nullptr) return all;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FONTFORMAT, FC_CHARSET, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FONTFORMAT, FC_CHARSET, FC_WEIGHT, nullptr);
     FcFontSet* set = FcFontList(FConfig, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      int weight = FC_WEIGHT_REGULAR;
+      FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
       FcCharSet* covered = nullptr;
-      if (StringOf(set->fonts[i], FC_FONTFORMAT) == "TrueType" &&
+      if (StringOf(set->fonts[i], FC_FONTFORMAT) == "TrueType" && (!bold || weight >= FC_WEIGHT_BOLD) &&
           FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch)
         FcCharSetMerge(all, covered, nullptr);
     }
@@ -116,13 +121,13 @@ class LinkConfig {
 
   std::mutex FMutex;
   FcConfig* FConfig = nullptr;
-  FcCharSet* FCovered = nullptr;
+  FcCharSet* FCovered[2] = {};  // all weights, bold
 };
 
 }  // namespace
 
 LinkedFont FindTrueTypeFaceFor(std::u16string_view text) { return LinkConfig::Get().Find(CodePoints(text)); }
 
-bool TrueTypeFacesHave(char32_t ch) { return LinkConfig::Get().Covers(ch); }
+bool TrueTypeFacesHave(char32_t ch, bool bold) { return LinkConfig::Get().Covers(ch, bold); }
 
 }  // namespace kw

@@ -22,8 +22,8 @@ struct LinkedFont {
 // empty family when the text asks for nothing or no such face has any of it. Thread-safe.
 LinkedFont FindTrueTypeFaceFor(std::u16string_view text);
 
-// Whether some installed face with TrueType outlines has the character. The faces' characters are gathered
-// on the first call. Thread-safe.
-bool TrueTypeFacesHave(char32_t ch);
+// Whether some installed face with TrueType outlines (of a bold or heavier weight, with bold) has the
+// character. The faces' characters are gathered on the first call. Thread-safe.
+bool TrueTypeFacesHave(char32_t ch, bool bold = false);
 
 }  // namespace kw

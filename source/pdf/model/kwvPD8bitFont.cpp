@@ -239,13 +239,18 @@ void TkwPD8bitFont::ReadBuiltInEncoding() {
     if (type == TkwPDFontType::Type1) {
       TkwType1pfbHandler reader;
       if (!reader.Check(*program)) return;
-      for (int code = 0; code < 256; ++code)
-        if (FEncoding[static_cast<std::size_t>(code)].empty()) FEncoding[static_cast<std::size_t>(code)] = reader.GetGlyphName(code);
+      for (int code = 0; code < 256; ++code) {
+        std::string name = reader.GetGlyphName(code);
+        if (name.empty()) continue;
+        FBuiltInEncodingKnown = true;
+        if (FEncoding[static_cast<std::size_t>(code)].empty()) FEncoding[static_cast<std::size_t>(code)] = std::move(name);
+      }
     } else {
       TkwType1CFFHandler reader;
       if (!reader.Check(*program) || reader.GetFonts().empty()) return;
       const TkwCFFDataLayout& font = *reader.GetFonts().front();
       if (font.GetCharset() == nullptr || font.GetEncoding() == nullptr) return;
+      FBuiltInEncodingKnown = true;
       for (int code = 0; code < 256; ++code) {
         if (!FEncoding[static_cast<std::size_t>(code)].empty()) continue;
         const std::string name = font.GetCharset()->GetName(font.GetEncoding()->GetSID(code));

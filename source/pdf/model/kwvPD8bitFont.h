@@ -42,6 +42,9 @@ class TkwPD8bitFont : public TkwPDFont {
   bool GetHasEncoding() const noexcept { return FHasEncoding; }
   bool GetHasDifferences() const noexcept { return FHasDifferences; }
   const TkwEncodingArray& GetEncoding() const noexcept { return FEncoding; }
+  // Whether the byte selects no glyph: an embedded Type 1 or CFF program's own encoding was read and,
+  // like the font's /Encoding, names the byte nothing.
+  bool NamesNoGlyph(std::uint8_t b) const noexcept { return FBuiltInEncodingKnown && FEncoding[b].empty(); }
   // The glyph names of /Differences in a symbolic TrueType font, whose glyphs are found through the
   // program's own character map and not by these names; nullptr for other fonts.
   const TkwEncodingArray* GetUnappliedDifferences() const noexcept { return FUnappliedDifferences.get(); }
@@ -81,6 +84,7 @@ class TkwPD8bitFont : public TkwPDFont {
   TkwEncodingArray FEncoding{};
   std::unique_ptr<TkwEncodingArray> FUnappliedDifferences;
   bool FBuiltInEncodingRead = false;
+  bool FBuiltInEncodingKnown = false;  // the program's encoding named some byte
   bool FHasEncoding = false;
   bool FHasDifferences = false;
   bool FUsesMacRomanEnc = false;

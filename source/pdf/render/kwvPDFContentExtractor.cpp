@@ -269,6 +269,8 @@ UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t show
       if (!name.empty()) text = nameText(name);
       if (!text.empty()) return text;
     }
+    // A byte that a Type 1 or CFF program's own encoding leaves undefined shows .notdef: nothing to read.
+    if (simple->NamesNoGlyph(static_cast<std::uint8_t>(shown & 0xFF))) return {};
   }
   AppendExpanded(text, static_cast<char16_t>(code));
   return text;

@@ -311,8 +311,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // two and a third reach above or below the baseline where the letter does not, once per glyph source.
   bool LettersDrawnOtherwise(TkwPDFont& font);
   std::unordered_map<const TTextFont*, bool> FLettersDrawnOtherwise;  // by glyph source, until ResetTextFonts
-  // Whether installed faces with TrueType outlines have every character of text, blanks aside.
-  bool InstalledFacesHave(std::u16string_view text);
+  // Whether installed faces with TrueType outlines (bold ones, with bold) have every character of text,
+  // blanks aside.
+  bool InstalledFacesHave(std::u16string_view text, bool bold = false);
   // Whether text holds a format or default-ignorable character (soft hyphen, zero-width marks, joiners,
   // direction marks, variation selectors), which a face shows as nothing or as its missing-glyph box.
   static bool HasFormatCharacters(std::u16string_view text);
@@ -320,7 +321,8 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // each character the encoding files under a code other than its own becomes that code (U+F000 and up).
   // False, with text left as it was, when the encoding has no code for one.
   static bool SymbolCodedText(std::u16string_view fontName, UnicodeString& text);
-  std::unordered_map<char32_t, bool> FInstalledCharacters;
+  std::unordered_map<char32_t, bool> FInstalledCharacters;  // by character, | kBoldKey for bold faces
+  static constexpr char32_t kBoldKey = 0x200000;
   // Whether a simple TrueType font's encoding leads to its glyphs by their names through a character map of
   // its program (rather than the codes reaching them as they are).
   static bool EncodingReachesGlyphs(const TkwPD8bitFont& font, TkwFontProcessor& program);

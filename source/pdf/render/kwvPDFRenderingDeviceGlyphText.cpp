@@ -145,15 +145,15 @@ bool TkwPDImageDevice::EncodingReachesGlyphs(const TkwPD8bitFont& font, TkwFontP
   return (font.IsMacRomanEnc() && macRoman) || (!font.IsSymbolic() && (unicode || macRoman));
 }
 
-bool TkwPDImageDevice::InstalledFacesHave(std::u16string_view text) {
+bool TkwPDImageDevice::InstalledFacesHave(std::u16string_view text, bool bold) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t ch = text[i];
     if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
       ch = 0x10000 + ((ch - 0xD800) << 10) + (text[++i] - 0xDC00);
     // Blanks, controls and format characters show nothing of their own.
     if (ch <= u' ' || (ch >= 0x7F && ch <= 0xA0) || (ch >= 0x200B && ch <= 0x200F) || ch == 0xFEFF) continue;
-    const auto [at, added] = FInstalledCharacters.try_emplace(ch, false);
-    if (added) at->second = TrueTypeFacesHave(ch);
+    const auto [at, added] = FInstalledCharacters.try_emplace(bold ? ch | kBoldKey : ch, false);
+    if (added) at->second = TrueTypeFacesHave(ch, bold);
     if (!at->second) return false;
   }
   return true;

@@ -697,9 +697,11 @@ void TkwPDImageDevice::FillTextGlyph(TkwPDState& state, const Brush& brush, cons
         FTextFontPitchAndFamily = kVariablePitch | FF_SWISS;
     }
   }
-  // A glyph whose characters are not certain, or that no installed face could show, keeps its outline; its
-  // characters go along unseen.
-  bool shape = !GlyphCharactersCertain(font, charName, programNamed) || !InstalledFacesHave(text);
+  // A glyph whose characters are not certain, or that no installed face could show in its weight, keeps its
+  // outline; its characters go along unseen. A face that is not bold would write a bold source regular;
+  // tests/data/pdf/writer_glyphs/bold-uncovered.pdf.
+  bool shape = !GlyphCharactersCertain(font, charName, programNamed) || !InstalledFacesHave(text) ||
+               (FTextFontBold && !InstalledFacesHave(text, true));
   // A glyph with ink that stands for a format character (a hyphen read as a soft hyphen) shows nothing, or a
   // box, in any face it is written in: its outline is kept; tests/data/pdf/writer_glyphs/soft-hyphen.pdf.
   if (glyph.GetPointCount() > 0 && HasFormatCharacters(text)) shape = true;

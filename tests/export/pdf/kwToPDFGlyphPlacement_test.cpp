@@ -202,6 +202,25 @@ TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheProgramsWeightAndSlant) {
   }
 }
 
+// Japanese in a face bold by its program only (bold-uncovered.pdf), where no installed bold face has the
+// characters: a regular face would write it regular, so the source's outlines are kept, and the text reads
+// as the source's.
+TEST_F(KwToPDFGlyphPlacementTest, BoldTextNoInstalledBoldFaceHasKeepsItsOutlines) {
+  int status = 0;
+  if (!RunTool("fc-list ':lang=ja:weight=200' family", status).empty())
+    GTEST_SKIP() << "a bold Japanese face is installed";
+  const fs::path written = Write("bold-uncovered.pdf");
+  if (written.empty()) return;
+  const std::vector<TWord> source = Words(Fixture("bold-uncovered.pdf")), ours = Words(written);
+  ASSERT_EQ(ours.size(), source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) EXPECT_EQ(ours[i].Text, source[i].Text);
+  const Bitmap own = Render("own", Fixture("bold-uncovered.pdf"));
+  for (const std::string renderer : {"pdftoppm", "mutool"}) {
+    SCOPED_TRACE(renderer);
+    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+  }
+}
+
 // Widths keyed to other glyphs (the default for T, H and A, 278 for N) with TJ moves that set each letter at
 // its own advance: the first N's advance ends far before the second N, whose ink about touches its own. The
 // letters stay one word, and each is drawn where the source draws it.

@@ -237,6 +237,9 @@ TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
       {"cid-program-cmap", u"Hello\uFFFD"},
       {"truetype-program-post", u"Hello"},
       {"cff-cid-charset", u"Hi."},
+      // Codes a Type 1 program's own encoding leaves undefined show .notdef and read as nothing: the
+      // operator that shows only them gives an empty element.
+      {"../../writer_glyphs/type1-standard", u"gp||pg"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
