@@ -141,7 +141,7 @@ TEST_F(KwToPDFGlyphsTest, WrittenPagesDrawTheSourcesGlyphs) {
 
 // Reported files written anew: a code a Type 1 program's own encoding leaves empty drawn as nothing (not as
 // "à"), hyphens read as soft hyphens drawn as hyphens (not as boxes), arrows drawn through an image's soft
-// mask of far more pixels than the image. Each written page is within 2% of its source's pixels, or of its
+// mask of far more pixels than the image, bold Japanese drawn bold. Each written page is within 2% of its source's pixels, or of its
 // number of dark pixels, and reads as its source.
 TEST_F(KwToPDFGlyphsTest, ReportedPagesWrittenAsTheirSourcesShowThem) {
   KW_SKIP_WITHOUT_CORPUS();
@@ -155,6 +155,8 @@ TEST_F(KwToPDFGlyphsTest, ReportedPagesWrittenAsTheirSourcesShowThem) {
       // embedded Calibri's, on a page of 200 x 50 points measured stretched to 400 x 520 pixels.
       {"issue7855.pdf", 0.026},
       {"issue16263.pdf", 0.02},
+      // Bold Japanese that no installed bold face has: the source's outlines.
+      {"issue8570.pdf", 0.02},
   };
   for (const auto& [name, maxShare] : cases) {
     SCOPED_TRACE(name);
