@@ -71,17 +71,33 @@ def page(fonts, content, extra=()):
     ] + list(fonts) + list(extra))
 
 
-def subset_program(path, text):
-    """The face's glyphs for the characters of text (and the space), as a TrueType program with its widths
-    per WinAnsi code 32..126 in thousandths of the em."""
+def subset_face(path, text):
+    """The face of the file at path with only the glyphs of text's characters (and .notdef, with its outline),
+    renumbered from 1, without names or hinting."""
     font = TTFont(path)
     options = subset.Options()
     options.name_IDs = []
     options.notdef_outline = True
     options.hinting = False
     subsetter = subset.Subsetter(options)
-    subsetter.populate(text=text + " ")
+    subsetter.populate(text=text)
     subsetter.subset(font)
+    return font
+
+
+def identity_to_unicode(name, gid):
+    """A /ToUnicode CMap named name for two-byte codes: each glyph index of gid (character: index) to its
+    character."""
+    return ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /%s def /CMapType 2 def "
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
+            "CMapName currentdict /CMap defineresource pop end end"
+            % (name, len(gid), " ".join("<%04X> <%04X>" % (g, ord(c)) for c, g in gid.items())))
+
+
+def subset_program(path, text):
+    """The face's glyphs for the characters of text (and the space), as a TrueType program with its widths
+    per WinAnsi code 32..126 in thousandths of the em."""
+    font = subset_face(path, text + " ")
     cmap = font.getBestCmap()
     scale = 1000 / font["head"].unitsPerEm
     widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
@@ -282,25 +298,23 @@ BOLD_TYPE1 = "Bold serif by FontInfo"
 BOLD_CFF = "Bold italic by the Top DICT"
 
 
-def weights():
-    # A TrueType program without OS/2 table, bold by its head table's style bits and its name table only.
-    font = TTFont(os.path.join(FONTS, "LiberationSans-Bold.ttf"))
-    options = subset.Options()
-    options.name_IDs = []
-    options.notdef_outline = True
-    options.hinting = False
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(text=BOLD_TRUETYPE + " ")
-    subsetter.subset(font)
-    del font["OS/2"]
+def bold_by_tables(font):
+    """Makes the program bold by its head table's style bits and its name table ("Qwerty Bold") only, with
+    fixed dates, which keep the file the same from run to run."""
     font["name"].names = []
     font["name"].setName("Qwerty", 1, 3, 1, 0x409)
     font["name"].setName("Bold", 2, 3, 1, 0x409)
     font["name"].setName("Qwerty Bold", 4, 3, 1, 0x409)
     font["head"].macStyle = 1
-    # Fixed dates keep the file the same from run to run.
     font.recalcTimestamp = False
     font["head"].modified = font["head"].created
+
+
+def weights():
+    # A TrueType program without OS/2 table, bold by its head table's style bits and its name table only.
+    font = subset_face(os.path.join(FONTS, "LiberationSans-Bold.ttf"), BOLD_TRUETYPE + " ")
+    del font["OS/2"]
+    bold_by_tables(font)
     cmap = font.getBestCmap()
     scale = 1000 / font["head"].unitsPerEm
     truetype_widths = [round(font["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
@@ -332,15 +346,7 @@ def weights():
 
 def wrong_widths():
     """Liberation Sans's T, H, A and N as CIDs of their glyph indices, with widths keyed wrongly."""
-    font = TTFont(os.path.join(FONTS, "LiberationSans-Regular.ttf"))
-    options = subset.Options()
-    options.name_IDs = []
-    options.notdef_outline = True
-    options.hinting = False
-    options.retain_gids = False
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(text="THAN")
-    subsetter.subset(font)
+    font = subset_face(os.path.join(FONTS, "LiberationSans-Regular.ttf"), "THAN")
     cmap = font.getBestCmap()
     gid = {c: font.getGlyphID(cmap[ord(c)]) for c in "THAN"}
     scale = 1000 / font["head"].unitsPerEm
@@ -354,10 +360,7 @@ def wrong_widths():
         shows.append("<%04X>" % gid[c])
         if i < 4:
             shows.append("%d" % (width[c] - advance[c]))
-    to_unicode = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /WW-UCS def /CMapType 2 def "
-                  "1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
-                  "CMapName currentdict /CMap defineresource pop end end"
-                  % (len(gid), " ".join("<%04X> <%04X>" % (g, ord(c)) for c, g in gid.items())))
+    to_unicode = identity_to_unicode("WW-UCS", gid)
     type0 = ("<< /Type /Font /Subtype /Type0 /BaseFont /WWWWWW+ArialMT /Encoding /Identity-H /ToUnicode 9 0 R "
              "/DescendantFonts [6 0 R] >>")
     cid = ("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /WWWWWW+ArialMT /CIDSystemInfo << /Registry (Adobe) "
@@ -375,15 +378,7 @@ def wrong_widths():
 def bold_uncovered():
     """Droid Sans Fallback's glyphs for BOLD_CJK made bold, as CIDs of their glyph indices; the program is
     bold by its head table's style bits and its name table only."""
-    font = TTFont("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")
-    options = subset.Options()
-    options.name_IDs = []
-    options.notdef_outline = True
-    options.hinting = False
-    options.retain_gids = False
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(text=BOLD_CJK)
-    subsetter.subset(font)
+    font = subset_face("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", BOLD_CJK)
     cmap = font.getBestCmap()
     glyphs = font.getGlyphSet()
     step = round(font["head"].unitsPerEm * 0.07)
@@ -395,21 +390,12 @@ def bold_uncovered():
         bold[cmap[ord(c)]] = pen.glyph()
     for name, glyph in bold.items():
         font["glyf"][name] = glyph
-    font["name"].names = []
-    font["name"].setName("Qwerty", 1, 3, 1, 0x409)
-    font["name"].setName("Bold", 2, 3, 1, 0x409)
-    font["name"].setName("Qwerty Bold", 4, 3, 1, 0x409)
-    font["head"].macStyle = 1
-    font.recalcTimestamp = False
-    font["head"].modified = font["head"].created
+    bold_by_tables(font)
     gid = {c: font.getGlyphID(cmap[ord(c)]) for c in BOLD_CJK}
     out = io.BytesIO()
     font.save(out)
     program = out.getvalue()
-    to_unicode = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /BU-UCS def /CMapType 2 def "
-                  "1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar %s endbfchar endcmap "
-                  "CMapName currentdict /CMap defineresource pop end end"
-                  % (len(gid), " ".join("<%04X> <%04X>" % (g, ord(c)) for c, g in gid.items())))
+    to_unicode = identity_to_unicode("BU-UCS", gid)
     type0 = ("<< /Type /Font /Subtype /Type0 /BaseFont /Qwerty /Encoding /Identity-H /ToUnicode 9 0 R "
              "/DescendantFonts [6 0 R] >>")
     cid = ("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Qwerty /CIDSystemInfo << /Registry (Adobe) "
