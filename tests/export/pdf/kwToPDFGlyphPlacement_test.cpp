@@ -15,24 +15,22 @@
 #include "CorpusTestUtil.h"
 #include "ImageCodecs.h"
 #include "export/pdf/PDFContentCheck.h"
+#include "export/pdf/WrittenPageCheck.h"
 
 namespace kw {
 namespace {
 
 using writer::pdftest::HaveTool;
+using writer::pdftest::Quoted;
+using writer::pdftest::ReadBytes;
 using writer::pdftest::RunTool;
+using writer::pdftest::StrayInk;
 using writer::pdftest::TTempDir;
+using writer::pdftest::WriteChecked;
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 fs::path Fixture(const std::string& name) { return fs::path(KW_TEST_DATA_DIR) / "pdf" / "writer_glyphs" / name; }
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 struct TWord {
   std::string Text;
@@ -51,33 +49,6 @@ std::vector<TWord> Words(const fs::path& file) {
   return found;
 }
 
-bool IsInk(Argb pixel) { return RedOf(pixel) + GreenOf(pixel) + BlueOf(pixel) < 3 * 160; }
-
-// Of the inked pixels of both pictures, the share with no ink in the other picture at or next to them:
-// glyphs of alike faces drawn in the same places leave next to none (their edges differ by a pixel at most),
-// a glyph drawn two pixels off or in a face of another kind leaves its edges.
-double StrayInk(const Bitmap& a, const Bitmap& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
-  const int w = a.GetWidth(), h = a.GetHeight();
-  const auto inkNear = [&](const Bitmap& m, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && IsInk(m.GetPixel(x + dx, y + dy))) return true;
-    return false;
-  };
-  long inked = 0, stray = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      for (const auto& [one, other] : {std::pair<const Bitmap*, const Bitmap*>{&a, &b}, {&b, &a}}) {
-        if (!IsInk(one->GetPixel(x, y))) continue;
-        ++inked;
-        stray += !inkNear(*other, x, y);
-      }
-    }
-  }
-  return inked > 0 ? double(stray) / double(inked) : 0;
-}
-
 class KwToPDFGlyphPlacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,14 +58,7 @@ class KwToPDFGlyphPlacementTest : public ::testing::Test {
 
   // The fixture written anew and checked by qpdf; empty (with a failure) when kw_to_pdf fails.
   fs::path Write(const std::string& name) {
-    const fs::path out = FTemp.Path() / ("written-" + name);
-    int status = 0;
-    std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(Fixture(name)) + " " + Quoted(out), status);
-    EXPECT_EQ(status, 0) << said;
-    if (status != 0) return {};
-    said = RunTool("qpdf --check " + Quoted(out), status);
-    EXPECT_EQ(status, 0) << said;
-    return out;
+    return WriteChecked(KW_TO_PDF_TOOL, Fixture(name), FTemp.Path() / ("written-" + name));
   }
 
   // Page 1 at 96 dpi, by a reference renderer or (renderer "own") by the library.
@@ -119,6 +83,26 @@ class KwToPDFGlyphPlacementTest : public ::testing::Test {
     return RunTool("pdffonts " + Quoted(file), status);
   }
 
+  // The written fixture's words read as the source's, each (with places) within three quarters of a point of
+  // the source's left and right (the page is written in whole pixels at 96 dpi), and its ink, drawn by both
+  // reference renderers, lies where the library draws the source's.
+  void ExpectDrawnAndReadAsSource(const std::string& name, const fs::path& written, bool places) {
+    const std::vector<TWord> source = Words(Fixture(name)), ours = Words(written);
+    ASSERT_EQ(ours.size(), source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      SCOPED_TRACE(source[i].Text);
+      EXPECT_EQ(ours[i].Text, source[i].Text);
+      if (!places) continue;
+      EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
+      EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
+    }
+    const Bitmap own = Render("own", Fixture(name));
+    for (const std::string renderer : {"pdftoppm", "mutool"}) {
+      SCOPED_TRACE(renderer);
+      EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
+    }
+  }
+
   TTempDir FTemp;
 };
 
@@ -131,20 +115,7 @@ TEST_F(KwToPDFGlyphPlacementTest, GlyphsSetApartStartWhereTheSourcesDo) {
     SCOPED_TRACE(name);
     const fs::path written = Write(name);
     if (written.empty()) continue;
-    const std::vector<TWord> source = Words(Fixture(name)), ours = Words(written);
-    ASSERT_EQ(ours.size(), source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-      SCOPED_TRACE(source[i].Text);
-      EXPECT_EQ(ours[i].Text, source[i].Text);
-      // The page is written in whole pixels at 96 dpi: three quarters of a point either way.
-      EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
-      EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
-    }
-    const Bitmap own = Render("own", Fixture(name));
-    for (const std::string renderer : {"pdftoppm", "mutool"}) {
-      SCOPED_TRACE(renderer);
-      EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
-    }
+    ExpectDrawnAndReadAsSource(name, written, true);
   }
 }
 
@@ -156,24 +127,12 @@ TEST_F(KwToPDFGlyphPlacementTest, GlyphsSetApartStartWhereTheSourcesDo) {
 TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheSourcesKindOfFace) {
   const fs::path written = Write("faces.pdf");
   if (written.empty()) return;
-  const std::vector<TWord> source = Words(Fixture("faces.pdf")), ours = Words(written);
-  ASSERT_EQ(ours.size(), source.size());
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    SCOPED_TRACE(source[i].Text);
-    EXPECT_EQ(ours[i].Text, source[i].Text);
-    EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
-    EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
-  }
+  ExpectDrawnAndReadAsSource("faces.pdf", written, true);
   const std::string fonts = FontList(written);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Mono\S* )"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S* )"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif\S*Italic)"))) << fonts;
   EXPECT_FALSE(std::regex_search(fonts, std::regex(R"(Bold)"))) << fonts;
-  const Bitmap own = Render("own", Fixture("faces.pdf"));
-  for (const std::string renderer : {"pdftoppm", "mutool"}) {
-    SCOPED_TRACE(renderer);
-    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
-  }
 }
 
 // Faces whose names and descriptors tell no weight or slant take their programs' (weights.pdf): a TrueType
@@ -183,23 +142,11 @@ TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheSourcesKindOfFace) {
 TEST_F(KwToPDFGlyphPlacementTest, SubstitutesTakeTheProgramsWeightAndSlant) {
   const fs::path written = Write("weights.pdf");
   if (written.empty()) return;
-  const std::vector<TWord> source = Words(Fixture("weights.pdf")), ours = Words(written);
-  ASSERT_EQ(ours.size(), source.size());
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    SCOPED_TRACE(source[i].Text);
-    EXPECT_EQ(ours[i].Text, source[i].Text);
-    EXPECT_NEAR(ours[i].Left, source[i].Left, 0.75);
-    EXPECT_NEAR(ours[i].Right, source[i].Right, 0.75);
-  }
+  ExpectDrawnAndReadAsSource("weights.pdf", written, true);
   const std::string fonts = FontList(written);
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S*Bold )"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Serif\S*Bold )"))) << fonts;
   EXPECT_TRUE(std::regex_search(fonts, std::regex(R"((Sans|Arial)\S*BoldItalic)"))) << fonts;
-  const Bitmap own = Render("own", Fixture("weights.pdf"));
-  for (const std::string renderer : {"pdftoppm", "mutool"}) {
-    SCOPED_TRACE(renderer);
-    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
-  }
 }
 
 // Japanese in a face bold by its program only (bold-uncovered.pdf), where no installed bold face has the
@@ -211,14 +158,7 @@ TEST_F(KwToPDFGlyphPlacementTest, BoldTextNoInstalledBoldFaceHasKeepsItsOutlines
     GTEST_SKIP() << "a bold Japanese face is installed";
   const fs::path written = Write("bold-uncovered.pdf");
   if (written.empty()) return;
-  const std::vector<TWord> source = Words(Fixture("bold-uncovered.pdf")), ours = Words(written);
-  ASSERT_EQ(ours.size(), source.size());
-  for (std::size_t i = 0; i < source.size(); ++i) EXPECT_EQ(ours[i].Text, source[i].Text);
-  const Bitmap own = Render("own", Fixture("bold-uncovered.pdf"));
-  for (const std::string renderer : {"pdftoppm", "mutool"}) {
-    SCOPED_TRACE(renderer);
-    EXPECT_LT(StrayInk(Render(renderer, written), own), 0.02);
-  }
+  ExpectDrawnAndReadAsSource("bold-uncovered.pdf", written, false);
 }
 
 // Widths keyed to other glyphs (the default for T, H and A, 278 for N) with TJ moves that set each letter at

@@ -14,49 +14,22 @@
 
 #include "ImageCodecs.h"
 #include "export/pdf/PDFContentCheck.h"
+#include "export/pdf/WrittenPageCheck.h"
 
 namespace kw {
 namespace {
 
 using writer::pdftest::HaveTool;
+using writer::pdftest::Quoted;
+using writer::pdftest::ReadBytes;
 using writer::pdftest::RunTool;
+using writer::pdftest::StrayInk;
 using writer::pdftest::TTempDir;
+using writer::pdftest::WriteChecked;
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 fs::path Fixture(const std::string& name) { return fs::path(KW_TEST_DATA_DIR) / "pdf" / "writer_text" / name; }
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool IsInk(Argb pixel) { return RedOf(pixel) + GreenOf(pixel) + BlueOf(pixel) < 3 * 160; }
-
-// Of the inked pixels of both pictures, the share with no ink in the other picture at or next to them.
-double StrayInk(const Bitmap& a, const Bitmap& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 1;
-  const int w = a.GetWidth(), h = a.GetHeight();
-  const auto inkNear = [&](const Bitmap& m, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && IsInk(m.GetPixel(x + dx, y + dy))) return true;
-    return false;
-  };
-  long inked = 0, stray = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      for (const auto& [one, other] : {std::pair<const Bitmap*, const Bitmap*>{&a, &b}, {&b, &a}}) {
-        if (!IsInk(one->GetPixel(x, y))) continue;
-        ++inked;
-        stray += !inkNear(*other, x, y);
-      }
-    }
-  }
-  return inked > 0 ? double(stray) / double(inked) : 0;
-}
 
 // The text-showing operators of a content stream.
 int ShowOperators(const std::string& content) {
@@ -73,14 +46,7 @@ class KwToPDFGlyphRunsTest : public ::testing::Test {
 
   // The fixture written anew and checked by qpdf; empty (with a failure) when kw_to_pdf fails.
   fs::path Write(const std::string& name) {
-    const fs::path out = FTemp.Path() / ("written-" + name);
-    int status = 0;
-    std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(Fixture(name)) + " " + Quoted(out), status);
-    EXPECT_EQ(status, 0) << said;
-    if (status != 0) return {};
-    said = RunTool("qpdf --check " + Quoted(out), status);
-    EXPECT_EQ(status, 0) << said;
-    return out;
+    return WriteChecked(KW_TO_PDF_TOOL, Fixture(name), FTemp.Path() / ("written-" + name));
   }
 
   // Page 1 drawn by pdftoppm at 96 dpi.
