@@ -41,10 +41,11 @@ std::shared_ptr<TkwPDInheritedProperty> ParentChain(TkwObject* doc, TkwPDDiction
 // Each page the walk missed joins the list after the page that stands before it in the file (at the start
 // when none does): the tree's order holds where the tree survives, the file's order elsewhere. A tree that
 // reaches every page it counts keeps its pages, and gains only those of an update cut before its own tree.
+// A tree that reaches no page at all (a damaged reference among its kids) is a damaged file's too.
 void TkwPDPageTree::AddPagesFoundInFile() {
   auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
   TkwPDXRef* xRef = doc != nullptr ? doc->GetXRef() : nullptr;
-  if (xRef == nullptr || !xRef->GetDamaged() || doc->GetBaseDoc() == nullptr) return;
+  if (xRef == nullptr || (!xRef->GetDamaged() && !FPageList.empty()) || doc->GetBaseDoc() == nullptr) return;
   auto* root = dynamic_cast<TkwPDDictionary*>(GetBaseObject());
   const auto* count = root != nullptr ? dynamic_cast<const TkwPDInteger*>(root->LookUp("Count")) : nullptr;
   const bool whole = count != nullptr && count->GetValue() <= static_cast<int>(FPageList.size());
@@ -75,6 +76,8 @@ void TkwPDPageTree::AddPagesFoundInFile() {
     any = true;
   }
   if (!any) return;
+  // The file is saved with the pages found.
+  xRef->SetDamaged();
 
   std::vector<std::unique_ptr<TkwPDPage>> pages = std::move(FPageList);
   std::vector<TPageRef> refs = std::move(FPageRefs);

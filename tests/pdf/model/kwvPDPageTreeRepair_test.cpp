@@ -141,6 +141,29 @@ TEST(TkwPDPageTreeRepairTest, UnreachableTreesListThePagesOfTheFile) {
   }
 }
 
+// Files whose table is whole but a changed byte sends the tree's only kid elsewhere (to the catalog, to a
+// field with kids of its own): the tree reaches no page, so the pages come from the /Page objects of the
+// file, which is then a repaired one and saves whole.
+TEST(TkwPDPageTreeRepairTest, TreesThatReachNoPageListThePagesOfTheFile) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"kid leads to the catalog", {"<< /Type /Pages /Kids [1 0 R] /Count 2 >>", Page(2, "/Nr 1"), Page(2, "/Nr 2")}},
+      {"kid leads to a field",
+       {"<< /Type /Pages /Kids [3 0 R] /Count 2 >>", "<< /FT /Tx /T (a) /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+        Page(2, "/Nr 1"), "<< /Subtype /Widget /Parent 3 0 R /Rect [0 0 10 10] >>", Page(2, "/Nr 2")}},
+  };
+  for (const auto& [name, bodies] : cases) {
+    SCOPED_TRACE(name);
+    TModelDoc file(BuildTree(bodies));
+    ASSERT_TRUE(file.Doc.GetIsLoaded());
+    EXPECT_EQ(Numbers(file.Doc), OneTo(2));
+    EXPECT_TRUE(file.Doc.GetIsRepaired());
+    TModelDoc saved(SaveToBytes(file.Doc));
+    ASSERT_TRUE(saved.Doc.GetIsLoaded());
+    EXPECT_FALSE(saved.Doc.GetIsRepaired());
+    EXPECT_EQ(Numbers(saved.Doc), OneTo(2));
+  }
+}
+
 // tree-update-cut.pdf: two pages, then an update that rewrites page 1 (object 3) to show content 8 instead
 // of the blank content 4. Cut anywhere inside the rewritten page, the file keeps the page of the revision
 // before; cut after its "endobj", the update's page.
