@@ -1,6 +1,9 @@
 #include "kwvCanvas.h"
 
+#include <cstdint>
+
 #include "Canvas.h"
+#include "DrawingDevice.h"
 #include "EmfPlayer.h"
 #include "EmfRecorder.h"
 #include "Metafile.h"
@@ -135,10 +138,21 @@ void TkwVCLCanvas::DrawLine(TPoint startPoint, TPoint endPoint) {
 void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
   if (GetBrush() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetBrush()->Color));
   if (isFill) FCanvas->FillRect(rect);
-  if (isStroke) {
-    if (GetPen() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetPen()->Color));
+  if (!isStroke) return;
+  if (GetPen() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetPen()->Color));
+  if (rect.Right - rect.Left < 2 || rect.Bottom - rect.Top < 2 || FCanvas->GetBackend() == nullptr ||
+      FCanvas->GetBrush().Style != CanvasBrushStyle::Solid) {
     FCanvas->FrameRect(rect);
+    return;
   }
+  // The frame's one-unit band along the inside of each edge, stroked rather than filled: drawn smaller
+  // than a unit a pixel, a stroke keeps one device pixel where four thin fills could miss every pixel
+  // centre of a side.
+  const TColor rgb = ColorToRGB(FCanvas->GetBrush().Color);
+  Pen pen(MakeArgb(255, std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16)), 1);
+  Path frame;
+  frame.AddRectangle({rect.Left + 0.5, rect.Top + 0.5, rect.Right - 0.5, rect.Bottom - 0.5});
+  FCanvas->GetBackend()->WithDevice([&](DrawingDevice& device) { device.DrawPath(pen, frame); });
 }
 
 void RegisterCanvasClass() noexcept { SetDefaultCanvasClass(CanvasClassOf<TkwVCLCanvas>()); }

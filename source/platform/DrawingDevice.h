@@ -73,6 +73,9 @@ class DrawingDevice {
   // Draws the text as text, answering true; a device that cannot answers false and the caller fills the
   // outline instead.
   virtual bool DrawText(const DeviceText& text) { return false; }
+  // What the device itself applies after the transform set on it, on the way to its pixels (a fitting or
+  // shifting device between, a transform the target had before); the identity when it applies none.
+  virtual Matrix GetPlacement() const { return Matrix(); }
 };
 
 // A DrawingDevice over a Graphics. Transforms given to it apply before the Graphics' own transform at
@@ -98,6 +101,7 @@ class GraphicsDevice : public DrawingDevice {
                        const Brush* pattern) override;
   void SetRenderingModes(SmoothingMode smoothing, InterpolationMode interpolation,
                          PixelOffsetMode pixelOffset) override;
+  Matrix GetPlacement() const override { return FInitial; }
 
  private:
   void ApplyRenderingModes();
@@ -138,6 +142,7 @@ class TransformedDevice : public DrawingDevice {
     FInner.SetRenderingModes(smoothing, interpolation, pixelOffset);
   }
   bool DrawText(const DeviceText& text) override { return FInner.DrawText(text); }
+  Matrix GetPlacement() const override { return FFixed * FInner.GetPlacement(); }
 
  private:
   DrawingDevice& FInner;

@@ -261,7 +261,8 @@ std::optional<Pen> Playback::MakePen() const {
   ColorRef color = p.Color;
   if (FState.Rop2 == 1) color = 0;                 // R2_BLACK
   if (FState.Rop2 == 16) color = 0xFFFFFF;         // R2_WHITE
-  const double outScale = std::sqrt(std::abs(FOutput.Determinant()));
+  // Against the pixels the device draws: a device may scale further after the output transform.
+  const double outScale = std::sqrt(std::abs((FOutput * FDevice.GetPlacement()).Determinant()));
   double width = p.Cosmetic ? 0 : p.Width * DeviceScale();
   if (width * outScale < 1) width = 0;
   Pen pen(ToArgb(color), width);

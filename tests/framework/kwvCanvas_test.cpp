@@ -5,9 +5,11 @@
 #include "Canvas.h"
 #include "EmfPlayer.h"
 #include "EmfReader.h"
+#include "EmfRecorder.h"
 #include "EmfRecords.h"
 #include "Graphics.h"
 #include "Metafile.h"
+#include "PageRotation.h"
 #include "Fonts.h"
 #include "RasterCanvas.h"
 #include "kwvBuiltins.h"
@@ -97,6 +99,55 @@ TEST_F(VCLCanvasTest, DrawRectFillsAndFramesInPenColour) {
   Items->DrawRect({4, 4, 12, 10}, false, false);
   EXPECT_EQ(Inked(), 0);
   EXPECT_EQ(Surface.GetBrush().Color, ColorToRGB(Brush.Color.ToColorRef()));
+}
+
+// A recorded frame keeps all four sides when its page is drawn at three quarters of a pixel a unit, for
+// rectangles on rows and columns of every remainder; drawn at one and three pixels a unit it is the one-unit
+// band along the inside of the rectangle's edges, as drawn straight onto pixels.
+TEST_F(VCLCanvasTest, RecordedFramesShowEverySideAtAnyScale) {
+  Metafile page;
+  page.SetWidth(96);
+  page.SetHeight(96);
+  {
+    const std::unique_ptr<Canvas> surface = CreateMetafileCanvas(page);
+    TkwVCLCanvas frames(surface.get());
+    Pen.Color = MakeRGBColor(255, 0, 0);
+    Brush.Color = MakeRGBColor(255, 255, 255);
+    frames.SetPen(&Pen);
+    frames.SetBrush(&Brush);
+    for (int k = 0; k < 4; ++k) frames.DrawRect({10 + 21 * k, 10 + 21 * k, 26 + 21 * k, 26 + 21 * k}, true, true);
+  }
+  for (const int size : {72, 96, 288}) {
+    SCOPED_TRACE(size);
+    const double s = size / 96.0;
+    Bitmap out(size, size, PixelFormat::PArgb32);
+    Canvas canvas(std::make_unique<RasterCanvasBackend>(out));
+    DrawRotatedAndFitted(canvas, size, size, 0, 96, 96,
+                         [&](DrawingDevice& device) { PlayMetafile(page, device, TRectF{0, 0, 96, 96}); });
+    for (int k = 0; k < 4; ++k) {
+      const int first = 10 + 21 * k, last = 25 + 21 * k, middle = int(s * (first + 8));
+      // The red pixels across the middle of the frame, down and along.
+      std::vector<int> down, along;
+      for (int p = 0; p < size; ++p) {
+        if (out.GetPixel(middle, p) == kRed) down.push_back(p);
+        if (out.GetPixel(p, middle) == kRed) along.push_back(p);
+      }
+      if (size == 72) {
+        // One pixel for each side, near its place.
+        for (const auto* found : {&down, &along}) {
+          ASSERT_EQ(found->size(), 2u) << k;
+          EXPECT_NEAR((*found)[0], s * (first + 0.5), 1) << k;
+          EXPECT_NEAR((*found)[1], s * (last + 0.5), 1) << k;
+        }
+        continue;
+      }
+      std::vector<int> band;
+      for (int p = int(s * first); p < int(s * (first + 1)); ++p) band.push_back(p);
+      for (int p = int(s * last); p < int(s * (last + 1)); ++p) band.push_back(p);
+      EXPECT_EQ(down, band) << k;
+      EXPECT_EQ(along, band) << k;
+    }
+  }
 }
 
 TEST_F(VCLCanvasTest, DrawLineAndImage) {

@@ -16,6 +16,7 @@
 #include "Graphics.h"
 #include "ImageTestUtil.h"
 #include "Metafile.h"
+#include "PageRotation.h"
 #include "RasterCanvas.h"
 #include "RectRegion.h"
 #include "Streams.h"
@@ -256,6 +257,52 @@ TEST(EmfPlayerTest, PathsFillAndClip) {
   const Bitmap clipped = Render(c.Bytes());
   EXPECT_EQ(clipped.GetPixel(50, 50), kBlue);
   EXPECT_EQ(clipped.GetPixel(3, 3), kWhite);
+}
+
+// A pen one unit wide drawn at three quarters of a pixel a unit is one pixel wide: each side of four
+// rectangle outlines, on rows and columns of every remainder, shows, whether the output rectangle or a
+// fitting device in between makes the picture smaller.
+TEST(EmfPlayerTest, PensThinnerThanAPixelStayOnePixelWide) {
+  Metafile m;
+  m.SetWidth(96);
+  m.SetHeight(96);
+  {
+    auto canvas = CreateMetafileCanvas(m);
+    canvas->GetBackend()->WithDevice([](DrawingDevice& device) {
+      for (int k = 0; k < 4; ++k) {
+        Path outline;
+        const double at = 10 + 21 * k;  // each edge's one-unit band along the inside
+        outline.AddRectangle({at + 0.5, at + 0.5, at + 15.5, at + 15.5});
+        device.DrawPath(Pen(kRed, 1), outline);
+      }
+    });
+  }
+  for (const bool fitted : {false, true}) {
+    SCOPED_TRACE(fitted ? "through a fitting device" : "into a smaller output rectangle");
+    Bitmap out(72, 72, PixelFormat::PArgb32);
+    Graphics(out).Clear(kWhite);
+    Canvas canvas(std::make_unique<RasterCanvasBackend>(out));
+    if (fitted)
+      DrawRotatedAndFitted(canvas, 72, 72, 0, 96, 96,
+                           [&](DrawingDevice& device) { PlayMetafile(m, device, TRectF{0, 0, 96, 96}); });
+    else
+      PlayMetafile(m, canvas, TRect{0, 0, 72, 72});
+    for (int k = 0; k < 4; ++k) {
+      // Red within a pixel of each side's band, at the side's middle.
+      const double near = 0.75 * (10 + 21 * k + 0.5), far = 0.75 * (10 + 21 * k + 15.5);
+      const int middle = int(0.75 * (10 + 21 * k + 8));
+      const auto redNear = [&](double at, bool across) {
+        int red = 0;
+        for (int p = int(at) - 1; p <= int(at) + 1; ++p)
+          red += (across ? out.GetPixel(middle, p) : out.GetPixel(p, middle)) == kRed;
+        return red;
+      };
+      EXPECT_GE(redNear(near, true), 1) << "top " << k;
+      EXPECT_GE(redNear(far, true), 1) << "bottom " << k;
+      EXPECT_GE(redNear(near, false), 1) << "left " << k;
+      EXPECT_GE(redNear(far, false), 1) << "right " << k;
+    }
+  }
 }
 
 TEST(EmfPlayerTest, PolyRecordsCheckTheirCounts) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -291,6 +292,75 @@ TEST_F(DOCXPictureDocumentTest, TextBoxesInFieldResults) {
     std::vector<std::string> lines;
     for (int i = 0; i < text.GetLines()->Count(); ++i) lines.push_back(UnicodeToUTF8(text.GetLines()->Get(i)));
     EXPECT_EQ(lines, (std::vector<std::string>{"Page 1", "before", "", "inside", "after"})) << c.What;
+  }
+}
+
+// Text boxes with a black outline of 0.75 pt (one pixel at 96 dpi), box k at (100 + k, 300 + 101 k) pixels
+// on the page, 200 x 60, so their edges fall on each place a pixel of the page can take at three quarters
+// of its size.
+std::vector<std::uint8_t> ThinOutlinePackage() {
+  std::string runs;
+  for (int k = 0; k < 4; ++k) {
+    const auto emu = [](int pixels) { return std::to_string(pixels * 9525); };
+    runs += R"(<w:r><w:drawing><wp:anchor behindDoc="0" distL="0" distR="0">)"
+            R"(<wp:positionH relativeFrom="page"><wp:posOffset>)" + emu(100 + k) + R"(</wp:posOffset></wp:positionH>)"
+            R"(<wp:positionV relativeFrom="page"><wp:posOffset>)" + emu(300 + 101 * k) +
+            R"(</wp:posOffset></wp:positionV><wp:extent cx=")" + emu(200) + R"(" cy=")" + emu(60) +
+            R"("/><wp:wrapNone/><a:graphic><a:graphicData><wps:wsp><wps:spPr>)"
+            R"(<a:ln w="9525"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln></wps:spPr>)"
+            R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></wps:txbx>)"
+            R"(<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+  }
+  return OnePagePackage(runs);
+}
+
+// Dark pixels within a pixel either side of a line across or down the page, from `from` to `to` along it.
+int DarkAlong(const Bitmap& page, bool across, double at, int from, int to) {
+  int dark = 0;
+  for (int along = from; along < to; ++along) {
+    bool found = false;
+    for (int off = int(std::floor(at)) - 1; off <= int(std::floor(at)) + 1 && !found; ++off) {
+      const Argb p = across ? page.GetPixel(along, off) : page.GetPixel(off, along);
+      found = RedOf(p) < 160 && GreenOf(p) < 160 && BlueOf(p) < 160;
+    }
+    dark += found;
+  }
+  return dark;
+}
+
+// A thin outline shows on all four sides of each box whatever the scale: where the page is drawn smaller
+// than a pixel a point, each side is still at least one pixel wide; at 96 dpi each side is the one pixel
+// along the inside of the box's edge.
+TEST_F(DOCXPictureDocumentTest, ThinTextBoxOutlinesShowOnEverySide) {
+  test::TempFile file(".docx");
+  const std::vector<std::uint8_t> bytes = ThinOutlinePackage();
+  std::ofstream(file.Path(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  for (const int width : {816, 612, 408, 1836}) {
+    const double s = width / 816.0;
+    const Bitmap page = test::DrawPage(document.GetPage(1), width, width * 1056 / 816, 0);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", box " + std::to_string(k));
+      const double left = 100 + k, top = 300 + 101 * k, right = left + 200, bottom = top + 60;
+      // Each side's middle part, clear of the corners.
+      const int x0 = int(s * (left + 10)), x1 = int(s * (right - 10));
+      const int y0 = int(s * (top + 10)), y1 = int(s * (bottom - 10));
+      EXPECT_EQ(DarkAlong(page, true, s * (top + 0.5), x0, x1), x1 - x0) << "top";
+      EXPECT_EQ(DarkAlong(page, true, s * (bottom - 0.5), x0, x1), x1 - x0) << "bottom";
+      EXPECT_EQ(DarkAlong(page, false, s * (left + 0.5), y0, y1), y1 - y0) << "left";
+      EXPECT_EQ(DarkAlong(page, false, s * (right - 0.5), y0, y1), y1 - y0) << "right";
+    }
+    if (width != 816) continue;
+    // At 96 dpi the frame is the box's own edge pixels: the first box's top-left and bottom-right corners.
+    EXPECT_EQ(page.GetPixel(100, 300), MakeArgb(255, 0, 0, 0));
+    EXPECT_EQ(page.GetPixel(299, 359), MakeArgb(255, 0, 0, 0));
+    EXPECT_EQ(page.GetPixel(99, 330), MakeArgb(255, 255, 255, 255));
+    EXPECT_EQ(page.GetPixel(101, 330), MakeArgb(255, 255, 255, 255));
+    EXPECT_EQ(page.GetPixel(300, 330), MakeArgb(255, 255, 255, 255));
+    EXPECT_EQ(page.GetPixel(298, 330), MakeArgb(255, 255, 255, 255));
   }
 }
 
