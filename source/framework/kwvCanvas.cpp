@@ -140,14 +140,13 @@ void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
   if (isFill) FCanvas->FillRect(rect);
   if (!isStroke) return;
   if (GetPen() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetPen()->Color));
+  FCanvas->FrameRect(rect);
   if (rect.Right - rect.Left < 2 || rect.Bottom - rect.Top < 2 || FCanvas->GetBackend() == nullptr ||
-      FCanvas->GetBrush().Style != CanvasBrushStyle::Solid) {
-    FCanvas->FrameRect(rect);
+      FCanvas->GetBrush().Style != CanvasBrushStyle::Solid)
     return;
-  }
-  // The frame's one-unit band along the inside of each edge, stroked rather than filled: drawn smaller
-  // than a unit a pixel, a stroke keeps one device pixel where four thin fills could miss every pixel
-  // centre of a side.
+  // And stroked along the same one-unit band: drawn smaller than a unit a pixel, the four fills can miss
+  // every pixel centre of a side, where a stroke keeps one device pixel. The fills stay for targets without
+  // pixels (a written PDF), where a pen that thin becomes a hairline.
   const TColor rgb = ColorToRGB(FCanvas->GetBrush().Color);
   Pen pen(MakeArgb(255, std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16)), 1);
   Path frame;

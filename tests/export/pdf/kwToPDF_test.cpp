@@ -2,6 +2,8 @@
 // source's page count and page sizes, and their content streams are sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/DocumentTestUtil.h"
 #include "export/pdf/PDFContentCheck.h"
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
@@ -197,6 +200,38 @@ TEST_F(KwToPDFTest, CorpusDocuments) {
     ASSERT_FALSE(sizes.empty()) << file;
     Check(file.string(), "", sizes);
   }
+}
+
+// A Word text box's frame, one unit (0.75 pt) wide, is written as wide as the page drawing shows it, never
+// as a hairline: the written first page of test-fields.doc drawn at 96 dpi has as many dark pixels as the
+// library's own drawing of the source, within 5%.
+TEST_F(KwToPDFTest, WordTextBoxFramesKeepTheirWidth) {
+  const fs::path source = fs::path(KW_CORPUS_DIR) / "doc" / "test-fields.doc";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is absent (the shared corpus)";
+  const fs::path out = FDir.Path() / "fields.pdf";
+  int status = 0;
+  const std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out) + " 1", status);
+  ASSERT_EQ(status, 0) << said;
+  const std::string pgm = RunTool("pdftoppm -r 96 -gray -singlefile -f 1 -l 1 " + Quoted(out), status);
+  ASSERT_EQ(status, 0);
+  // "P5\n<width> <height>\n255\n" and the pixels.
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d", &width, &height), 2);
+  std::size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = pgm.find('\n', at == 0 ? 0 : at + 1);
+  ASSERT_NE(at, std::string::npos);
+  const auto written = std::count_if(pgm.begin() + static_cast<std::ptrdiff_t>(at + 1), pgm.end(),
+                                     [](char p) { return std::uint8_t(p) < 128; });
+  const std::unique_ptr<TkwBaseDocument> document = test::OpenDocument(source.string());
+  ASSERT_NE(document, nullptr);
+  const Bitmap own = test::DrawPage(document->GetPage(1), width, height, 0);
+  long dark = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Argb p = own.GetPixel(x, y);
+      dark += RedOf(p) + GreenOf(p) + BlueOf(p) < 3 * 128;
+    }
+  EXPECT_NEAR(double(written), double(dark), 0.05 * double(dark));
 }
 
 }  // namespace

@@ -545,8 +545,9 @@ TEST(PDFTextOutputTest, RendersMatchTheRasterDrawingOfTheMetafile) {
     std::string source;  // empty: the recorded script lines
     double limit;        // share of differing pixels
   };
-  // The diagram's circles are drawn with thinner outlines in PDF: its limit leaves room for them.
-  const std::vector<Case> cases = {{"", 0.05}, {std::string(KW_CORPUS_DIR) + "/emf/vector_image.emf", 0.05}};
+  // The diagram's circles have outlines thinner than a pixel: the page drawing keeps them one pixel wide, the
+  // PDF as hairlines, which the renderers draw fainter. Its limit leaves room for them.
+  const std::vector<Case> cases = {{"", 0.05}, {std::string(KW_CORPUS_DIR) + "/emf/vector_image.emf", 0.06}};
   for (const Case& c : cases) {
     TTempDir dir;
     std::string source = c.source;
