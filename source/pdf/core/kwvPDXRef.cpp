@@ -299,32 +299,28 @@ bool TkwPDXRef::GenerateTable() {
 // A definition is an object that reads and ends with "endobj", or a dictionary that the file's end cuts.
 bool TkwPDXRef::ObjectsFollow(std::int64_t offset) {
   for (const TScannedObject& found : ScanFile(offset).Objects) {
-    try {
-      const std::unique_ptr<TkwPDParser> parser = MakeParser(found.Offset, true);
-      for (int i = 0; i < 3; ++i) (void)NextObject(*parser);  // "N G obj"
-      const std::unique_ptr<TkwPDBaseObject> object =
-          parser->GetObject("", FEncryptAlgorithm, FKeyLength, static_cast<int>(found.Number),
-                            static_cast<int>(found.Generation));
-      if (object == nullptr || object->IsError() || object->IsEOF()) continue;
-      const std::unique_ptr<TkwPDBaseObject> end = NextObject(*parser);
-      if (end->IsCommand("endobj") || (end->IsEOF() && (object->IsDict() || object->IsStream()))) return true;
-    } catch (const Exception&) {
-    }
+    bool container = false;
+    const TDefinitionEnd end = DefinitionEnd(found, &container);
+    if (end == TDefinitionEnd::kEnded || (end == TDefinitionEnd::kCut && container)) return true;
   }
   return false;
 }
 
-bool TkwPDXRef::EndsWhole(const TScannedObject& found) {
+TkwPDXRef::TDefinitionEnd TkwPDXRef::DefinitionEnd(const TScannedObject& found, bool* container) {
   try {
     const std::unique_ptr<TkwPDParser> parser = MakeParser(found.Offset, true);
     for (int i = 0; i < 3; ++i) (void)NextObject(*parser);  // "N G obj"
     const std::unique_ptr<TkwPDBaseObject> object =
         parser->GetObject("", FEncryptAlgorithm, FKeyLength, static_cast<int>(found.Number),
                           static_cast<int>(found.Generation));
-    if (object == nullptr || object->IsError() || object->IsEOF()) return false;
-    return NextObject(*parser)->IsCommand("endobj");
+    if (object == nullptr || object->IsError() || object->IsEOF()) return TDefinitionEnd::kUnread;
+    if (container != nullptr) *container = object->IsDict() || object->IsStream();
+    const std::unique_ptr<TkwPDBaseObject> end = NextObject(*parser);
+    return end->IsCommand("endobj") ? TDefinitionEnd::kEnded
+           : end->IsEOF()           ? TDefinitionEnd::kCut
+                                    : TDefinitionEnd::kUnread;
   } catch (const Exception&) {
-    return false;
+    return TDefinitionEnd::kUnread;
   }
 }
 

@@ -143,8 +143,12 @@ class TkwPDXRef : public TkwObject {
   void AddScannedObjects();
   // Whether an object that reads is defined at or after offset.
   bool ObjectsFollow(std::int64_t offset);
+  // How the definition found ends: kEnded when an object reads and "endobj" follows it, kCut when the file
+  // ends right after an object that reads, kUnread otherwise.
+  enum class TDefinitionEnd : std::uint8_t { kUnread, kCut, kEnded };
+  TDefinitionEnd DefinitionEnd(const TScannedObject& found, bool* container = nullptr);
   // Whether the definition found reads as an object followed by "endobj".
-  bool EndsWhole(const TScannedObject& found);
+  bool EndsWhole(const TScannedObject& found) { return DefinitionEnd(found) == TDefinitionEnd::kEnded; }
   // Drops the last definition of the scan when it defines anew a number defined before it (in the scan, or
   // with inTable in the table) and the end of the file cuts it: a cut definition never replaces a whole one.
   void DropCutRedefinition(TScan& scan, bool inTable);
