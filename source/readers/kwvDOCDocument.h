@@ -25,8 +25,8 @@ class TkwvDOCDocument : public TkwvWordDocument {
   static TkwEngineCapabilities GetEngineCapabilities() { return {TkwEngineCapability::ecOpen}; }
 
   // A missing or unreadable file, or one that is not a compound file, is declined without loading and
-  // without an error. A compound file that cannot be shown (encrypted, an older format) raises
-  // EDOCXExceptions; a damaged one raises what the reader raises.
+  // without an error. A compound file that cannot be shown (encrypted, an older format) and a file of a Word
+  // version that wrote no compound file raise EDOCXExceptions; a damaged one raises what the reader raises.
   void LoadFromFile(const UnicodeString& fileName, const UnicodeString& password) override;
   // As LoadFromFile for the stream's bytes. With freeStream the document takes the stream and frees it,
   // also when it is declined or loading fails.

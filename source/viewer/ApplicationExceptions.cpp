@@ -26,7 +26,7 @@ const char16_t* ReasonText(TkwOpenFailure reason) {
     case TkwOpenFailure::ofEncrypted: return u"The file uses an encryption this version does not open.";
     case TkwOpenFailure::ofTooLarge: return u"Its pages are too large to show.";
     case TkwOpenFailure::ofWordVersion:
-      return u"Documents of this Word version (Word 6 or Word 95) are not supported.";
+      return u"Documents of this Word version (Word 95 or earlier) are not supported.";
   }
   return u"";
 }

@@ -388,16 +388,26 @@ TEST_F(MainFormTest, PdfFilesOpenThroughThePasswordDialog) {
   EXPECT_EQ(dialogs, 0);
   EXPECT_EQ(PagesShown(form), 1);
 
-  // A Word 95 document is told as a Word version that is not supported, not as a kind of file.
-  try {
-    viewer.LoadFromFile(QStringLiteral(KW_TEST_DATA_DIR "/readers/word95.doc").toStdU16String());
-    ADD_FAILURE() << "no exception";
-  } catch (const ExkwDocumentNotOpened& e) {
-    EXPECT_EQ(e.GetReason(), TkwOpenFailure::ofWordVersion);
-    EXPECT_EQ(DescribeOpenFailure(e).Reason, u"Documents of this Word version (Word 6 or Word 95) are not supported.");
-    EXPECT_EQ(e.GetDetail(), kMsgUnsupportedWordVersion);
+  // Word 95 and Word 2 documents are told as a Word version that is not supported, not as a kind of file.
+  const QString word2 = FFolder.filePath("word2.doc");
+  {
+    QFile file(word2);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xDB\xA5\x2D\x00\x31\x40\x09\x04", 8) + QByteArray(1024, '\0'));
   }
-  EXPECT_EQ(PagesShown(form), 1);
+  for (const QString& path : {QStringLiteral(KW_TEST_DATA_DIR "/readers/word95.doc"), word2}) {
+    SCOPED_TRACE(path.toStdString());
+    try {
+      viewer.LoadFromFile(path.toStdU16String());
+      ADD_FAILURE() << "no exception";
+    } catch (const ExkwDocumentNotOpened& e) {
+      EXPECT_EQ(e.GetReason(), TkwOpenFailure::ofWordVersion);
+      EXPECT_EQ(DescribeOpenFailure(e).Reason,
+                u"Documents of this Word version (Word 95 or earlier) are not supported.");
+      EXPECT_EQ(e.GetDetail(), kMsgUnsupportedWordVersion);
+    }
+    EXPECT_EQ(PagesShown(form), 1);
+  }
 
   const QString damaged = FFolder.filePath("damaged.pdf");
   {

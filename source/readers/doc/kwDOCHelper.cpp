@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "Exceptions.h"
@@ -31,6 +33,17 @@ std::uint16_t ReadU16(TkwBinaryReader& reader, std::int64_t position) {
 
 }  // namespace
 
+bool IsEarlyWordFile(std::span<const std::uint8_t> head) {
+  const auto startsWith = [head](std::initializer_list<std::uint8_t> bytes) {
+    return head.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
+  };
+  return startsWith({0x9B, 0xA5}) ||                          // Word for Windows 1
+         startsWith({0xDB, 0xA5}) ||                          // Word for Windows 2
+         startsWith({0x31, 0xBE, 0x00, 0x00, 0x00, 0xAB}) ||  // Word for DOS
+         startsWith({0xFE, 0x37, 0x00, 0x1C}) ||              // Word 4 for the Macintosh
+         startsWith({0xFE, 0x37, 0x00, 0x23});                // Word 5 for the Macintosh
+}
+
 void TkwOLESSRoot::CopyStream(const TkwCompoundFile& file, const TkwDirectoryEntries& entry, TStreamSlot slot) {
   slot.StartSector = entry.GetStartSector();
   slot.Offset = file.StreamOffset(entry);
@@ -41,6 +54,7 @@ void TkwOLESSRoot::CopyStream(const TkwCompoundFile& file, const TkwDirectoryEnt
 std::int64_t TkwOLESSRoot::CreateDocumentpart(TkwBinaryReader& binaryReader) {
   FFat.clear();
   FMiniFat.clear();
+  if (IsEarlyWordFile(binaryReader.GetBuffer())) throw EDOCXExceptions(kMsgUnsupportedWordVersion);
   const TkwCompoundFile container(binaryReader);
   FFat = container.GetFat();
   FMiniFat = container.GetMiniFat();

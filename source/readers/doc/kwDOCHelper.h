@@ -16,6 +16,10 @@ class TkwTable;
 
 namespace kw::readers {
 
+// Word versions before Word 6 wrote no compound file: their files start with their own header, which `head`
+// (the first bytes of a file, six are enough) is checked for.
+bool IsEarlyWordFile(std::span<const std::uint8_t> head);
+
 // The streams of a Word 97-2003 compound file (512- or 4096-byte sectors), copied into memory: WordDocument,
 // the table stream that the FIB names, Data and the two property-set streams. Only the root storage's own
 // streams are taken, never those of embedded objects. Sector chains end at the end mark, at any other special

@@ -333,6 +333,31 @@ TEST(TkwOLESSRootTest, RefusesBytesThatAreNoCompoundFile) {
   EXPECT_THROW(TkwOLESSRoot().CreateDocumentpart(tooShort), EDOCXExceptions);
 }
 
+// Word versions before Word 6 wrote their header at the start of the file, with no compound file around it.
+TEST(TkwOLESSRootTest, TellsWordFilesOlderThanCompoundFilesAsAnUnsupportedVersion) {
+  struct TCase { const char* name; std::vector<std::uint8_t> head; const char* message; };
+  const TCase cases[] = {
+      {"Word for Windows 2", {0xDB, 0xA5, 0x2D, 0x00, 0x31, 0x40, 0x09, 0x04}, kMsgUnsupportedWordVersion},
+      {"Word for Windows 1", {0x9B, 0xA5, 0x21, 0x00}, kMsgUnsupportedWordVersion},
+      {"Word for DOS", {0x31, 0xBE, 0x00, 0x00, 0x00, 0xAB}, kMsgUnsupportedWordVersion},
+      {"Word 5 for the Macintosh", {0xFE, 0x37, 0x00, 0x23}, kMsgUnsupportedWordVersion},
+      {"only the first byte of Word 2's mark", {0xDB, 0x00}, kMsgNotAWordDocument},
+      {"Word 97's mark outside a compound file", {0xEC, 0xA5, 0xC1, 0x00}, kMsgNotAWordDocument},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = Pattern(0, 1024);
+    std::copy(c.head.begin(), c.head.end(), file.begin());
+    TkwBinaryReader reader(file);
+    try {
+      TkwOLESSRoot().CreateDocumentpart(reader);
+      ADD_FAILURE() << "opened";
+    } catch (const EDOCXExceptions& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 // A 7 MB WordDocument stream needs 113 FAT sectors, four of them listed in a DIFAT sector.
 TEST(TkwOLESSRootTest, ReadsFatSectorsListedBeyondTheHeader) {
   const auto dir = std::filesystem::temp_directory_path() / ("kw_cfb_big_" + std::to_string(::getpid()));
@@ -354,6 +379,7 @@ const std::map<std::string, const char*> kRefusedCorpusFiles = {
     {"PasswordProtected.doc", kMsgEncryptedDocument},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5074346559012864.doc", kMsgNotAWordDocument},
     {"../docx/bug53475-password-is-pass.docx", kMsgEncryptedDocument},
+    {"../reported/word2.doc", kMsgUnsupportedWordVersion},
 };
 
 std::vector<std::string> CorpusDocFiles() {
