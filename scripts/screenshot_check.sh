@@ -48,6 +48,12 @@
 # page must be half as wide as at 50 %; then Ctrl+A, 99999 and Return must leave it so. With
 # "passwordcancel" (quadrants-password.pdf) the password dialog is cancelled with Escape: no message may show,
 # and the view must show dark text (it says that the document was not opened) within 5 seconds.
+# With "choicezoom" (combo-form.pdf) the value of the combo box ("Spain" in 11 pt in a 24 pt high box) must
+# stand 30 to 55 % of the box's height, clear of its top and bottom, at the first zoom, at 150 % and at 72 %
+# (typed into the zoom box), its share of the height the same within a sixth. With "focusboxes"
+# (three-boxes.pdf) the second of three check boxes is clicked, Tab pressed: the third must show the focus
+# mark (more ink than the first, less than a tick); Space must tick the third and leave the first; after
+# Ctrl+plus twice Space must clear the third again, which still shows the mark.
 # With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
@@ -55,11 +61,12 @@
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
-#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel]
+#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
-# "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox" and "passwordcancel"):
+# "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox", "passwordcancel",
+# "choicezoom" and "focusboxes"):
 # scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -373,6 +380,107 @@ inside='
       local share=$((1000 * th / fh)) first_share=$((1000 * first_t / first_h))
       local diff=$((share - first_share))
       ((6 * ${diff#-} <= first_share))
+    elif [[ $check == choicezoom ]]; then
+      local part fw fh fx fy text th ty share diff
+      part=$(form_parts | awk '\''$1 >= 100 && $1 >= 3 * $2'\'' | head -n 1)
+      [[ -n $part ]] || { found="no combo box"; return 1; }
+      read -r fw fh fx fy <<<"$part"
+      # The value: near-black pixels in the left half of the box (the drop-down arrow stands at the right).
+      text=$(convert "$shot" -crop "$((fw / 2))x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 40% -fill white \
+          +opaque black -fuzz 0 -fill black +opaque white -negate -format "%@" info:)
+      [[ $text =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { found="no text in the box ${fw}x${fh}"; return 1; }
+      th=${BASH_REMATCH[2]} ty=${BASH_REMATCH[4]}
+      found="$found; box ${fw}x${fh}, text ${text}"
+      if [[ $stage == start ]]; then stage=settled; return 1; fi
+      share=$((1000 * th / fh))
+      # "Spain" in 11 pt stands about 10 pt high in the 24 pt box, clear of its top and bottom.
+      ((share >= 300 && share <= 550 && ty >= 1 && ty + th < fh)) || return 2
+      if [[ $stage == settled ]]; then
+        first_h=$fh first_t=$th
+        # The zoom box: the edit box right of the first two buttons of the frame'\''s second tool bar.
+        xdotool mousemove 418 68 click 1
+        sleep 0.5
+        xdotool key ctrl+a
+        xdotool type 150
+        xdotool key Return
+        xdotool mousemove 1200 700
+        stage=larger found="at first: box height $fh, text height $th"
+        sleep 1.5
+        return 1
+      fi
+      diff=$((share - 1000 * first_t / first_h))
+      ((6 * ${diff#-} <= share)) || return 2
+      if [[ $stage == larger ]]; then
+        ((2 * fh >= 3 * first_h - 6)) || return 1
+        xdotool mousemove 418 68 click 1
+        sleep 0.5
+        xdotool key ctrl+a
+        xdotool type 72
+        xdotool key Return
+        xdotool mousemove 1200 700
+        stage=smaller found="$found; at 150 %: box height $fh, text height $th"
+        sleep 1.5
+        return 1
+      fi
+      ((100 * fh <= 80 * first_h)) || return 1
+    elif [[ $check == focusboxes ]]; then
+      local parts now marks="" i
+      # The three boxes, left to right, and the ink of each.
+      parts=$(form_parts | awk '\''$1 < 80 && $2 < 80'\'' | sort -k3 -n)
+      [[ $(grep -c . <<<"$parts") == 3 ]] || { found="check boxes: $(grep -c . <<<"$parts" || true)"; return 1; }
+      now=($(inks <<<"$parts"))
+      local bw bh bx by
+      read -r bw bh bx by <<<"$(sed -n 1p <<<"$parts")"
+      # Each box against the first, which is neither ticked nor focused after the start: x ticked (a tenth
+      # of the box or more), o the focus mark alone (a dotted frame: a quarter of the side or more), - neither.
+      for i in 0 1 2; do
+        local more=$((now[i] - now[0]))
+        if ((i > 0 && 10 * more >= bw * bh)); then marks="${marks}x"; elif ((i > 0 && 4 * more >= bw)); then marks="${marks}o"; else marks="${marks}-"; fi
+      done
+      found="$history$stage: boxes ${bw}x${bh}, ink ${now[*]} ($marks)"
+      if [[ $stage == start ]]; then stage=settled; return 1; fi
+      history="$found; "
+      case $stage in
+        settled)
+          [[ $marks == "---" ]] || return 2
+          read -r bw bh bx by <<<"$(sed -n 2p <<<"$parts")"
+          xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+          xdotool mousemove 1200 700
+          stage=clicked
+          ;;
+        clicked)
+          [[ $marks == "-x-" ]] || return 2
+          xdotool key Tab
+          stage=tabbed
+          ;;
+        tabbed)
+          # The focus went on to the third box, which shows the mark.
+          [[ $marks == "-xo" ]] || return 2
+          xdotool key space
+          stage=spaced
+          ;;
+        spaced)
+          [[ $marks == "-xx" ]] || return 2
+          first_h=$(sed -n 1p <<<"$parts" | cut -d" " -f2)
+          xdotool key ctrl+plus
+          sleep 0.5
+          xdotool key ctrl+plus
+          stage=zoomed
+          ;;
+        zoomed)
+          # Larger, the third box keeps the focus: Space clears it, and the mark shows.
+          ((4 * bh >= 5 * first_h)) || { history=${history%"$found; "}; return 1; }
+          [[ $marks == "-xx" ]] || return 2
+          xdotool key space
+          stage=cleared
+          ;;
+        cleared)
+          [[ $marks == "-xo" ]]
+          return
+          ;;
+      esac
+      sleep 1
+      return 1
     elif [[ $check == formkeys ]]; then
       if [[ $stage == start || $stage == settled ]]; then
         local parts
@@ -548,6 +656,7 @@ inside='
   other=""
   moved=0
   regions=""
+  history=""
   before=()
   first_ink=0
   first_h=""
