@@ -41,9 +41,9 @@
 # clicked: it and the fourth (the same "on" name) must show one, the second and third none. With "fieldzoom"
 # (status-form.pdf) the text of the prefilled field "Name" (11 pt in a 24 pt high field: "Lucía" stands
 # about a third of the field's height) must stand 25 to 45 % of the field's height, before and after
-# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW" is typed into "Name" and Escape
-# pressed: the field must show its background again with the ink it had before; then Tab and Space must tick
-# the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
+# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW"
+# is typed into "Name" and Escape pressed: the field must show its background again with the ink it had before
+# (inside the focus mark along its edge); then Tab and Space must tick the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
 # (colour_pages.pdf) the zoom box is clicked and 50 typed with Return, then Ctrl+A, 25 and Return: the red
 # page must be half as wide as at 50 %; then Ctrl+A, 99999 and Return must leave it so. With
 # "passwordcancel" (quadrants-password.pdf) the password dialog is cancelled with Escape: no message may show,
@@ -102,6 +102,16 @@ inside='
     local w h x y out=""
     while read -r w h x y; do out="$out $(dark "${w}x${h}+${x}+${y}")"; done
     echo $out
+  }
+  zoom_to() {  # types zoom $1 (percent) into the zoom box, the edit box right of the first two buttons of
+    # the frame'\''s second tool bar, and moves the pointer off the page
+    xdotool mousemove 418 68 click 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type "$1"
+    xdotool key Return
+    xdotool mousemove 1200 700
+    sleep 1.5
   }
   windows() {  # visible windows as "id x y width height" lines
     local id
@@ -397,29 +407,16 @@ inside='
       ((share >= 300 && share <= 550 && ty >= 1 && ty + th < fh)) || return 2
       if [[ $stage == settled ]]; then
         first_h=$fh first_t=$th
-        # The zoom box: the edit box right of the first two buttons of the frame'\''s second tool bar.
-        xdotool mousemove 418 68 click 1
-        sleep 0.5
-        xdotool key ctrl+a
-        xdotool type 150
-        xdotool key Return
-        xdotool mousemove 1200 700
+        zoom_to 150
         stage=larger found="at first: box height $fh, text height $th"
-        sleep 1.5
         return 1
       fi
       diff=$((share - 1000 * first_t / first_h))
       ((6 * ${diff#-} <= share)) || return 2
       if [[ $stage == larger ]]; then
         ((2 * fh >= 3 * first_h - 6)) || return 1
-        xdotool mousemove 418 68 click 1
-        sleep 0.5
-        xdotool key ctrl+a
-        xdotool type 72
-        xdotool key Return
-        xdotool mousemove 1200 700
+        zoom_to 72
         stage=smaller found="$found; at 150 %: box height $fh, text height $th"
-        sleep 1.5
         return 1
       fi
       ((100 * fh <= 80 * first_h)) || return 1
@@ -491,9 +488,11 @@ inside='
         [[ -n $field && $(grep -c . <<<"$regions") == 4 ]] || return 1
         if [[ $stage == start ]]; then stage=settled; return 1; fi
         before=($(inks <<<"$regions"))
-        first_ink=$(inks <<<"$field")
         local fw fh fx fy
         read -r fw fh fx fy <<<"$field"
+        # The text inside the dotted mark a focused field shows along its edge.
+        inner="$((fw - 8)) $((fh - 8)) $((fx + 4)) $((fy + 4))"
+        first_ink=$(inks <<<"$inner")
         xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
         sleep 1
         xdotool type --delay 50 XYZW
@@ -508,7 +507,7 @@ inside='
         read -r fw fh fx fy <<<"$field"
         back=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 6% -fill black \
             +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" -format "%[fx:round(mean*w*h)]" info:)
-        ink=$(inks <<<"$field")
+        ink=$(inks <<<"$inner")
         found="after Escape: field background pixels $back of $((fw * fh)), ink $ink (before $first_ink)"
         ((2 * back >= fw * fh && 4 * ink >= 3 * first_ink && 4 * ink <= 5 * first_ink)) || return 2
         xdotool key Tab
@@ -657,6 +656,7 @@ inside='
   moved=0
   regions=""
   history=""
+  inner=""
   before=()
   first_ink=0
   first_h=""
