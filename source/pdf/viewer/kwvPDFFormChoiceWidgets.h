@@ -1,9 +1,9 @@
 #pragma once
 
 // The choice widgets of the form-filling plug-in: list boxes and combo boxes, each editing its field in a
-// real input control made with the widget and laid on it. The inputs are children of the page panel; the
-// value is written into the field when the input loses the focus, and only after the user chose something.
-// User-interface thread only.
+// real input control made with the widget and laid on it, in the field's font at the page's scale. The inputs
+// are children of the page panel; the value is written into the field when the input loses the focus, and
+// only after the user chose something. User-interface thread only.
 
 #include <QComboBox>
 #include <QListWidget>

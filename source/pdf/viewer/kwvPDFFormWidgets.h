@@ -1,7 +1,7 @@
 #pragma once
 
 // The controls the form-filling plug-in lays over the form fields of a page panel: a base that paints like a
-// filled, outlined shape and reports mouse entry and exit, the edit widget of text fields with its memo
+// filled, outlined shape, reports mouse entry and exit and marks the keyboard focus, the edit widget of text fields with its memo
 // input, and the check-box widget (the other kinds are in kwvPDFFormButtonWidgets and
 // kwvPDFFormChoiceWidgets). Widgets are children of their page panel, which frees them; the field
 // belongs to the document's catalog and outlives the panel. Values are the model's UTF-8 text, shown and
@@ -230,7 +230,8 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   QPointer<TkwEditInput> FInput;
 };
 
-// A check box: toggled by a click or Space, drawn with its field's symbol when checked. A field may show
+// A check box: toggled by a click or Space (a click also gives it the focus), drawn with its field's symbol
+// when checked. A field may show
 // through several widgets with different "on" states (a check box used as "check only one"): a widget is
 // ticked when the field's value is its own "on" state, and ticking it gives the field that value.
 class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
