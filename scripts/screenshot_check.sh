@@ -41,13 +41,19 @@
 # clicked: it and the fourth (the same "on" name) must show one, the second and third none. With "fieldzoom"
 # (status-form.pdf) the text of the prefilled field "Name" (11 pt in a 24 pt high field: "Lucía" stands
 # about a third of the field's height) must stand 25 to 45 % of the field's height, before and after
-# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW" is typed into "Name" and Escape
-# pressed: the field must show its background again with the ink it had before; then Tab and Space must tick
-# the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
+# Ctrl+minus twice, and keep its share of the height within a sixth. With "formkeys" (status-form.pdf) "XYZW"
+# is typed into "Name" and Escape pressed: the field must show its background again with the ink it had before
+# (inside the focus mark along its edge); then Tab and Space must tick the first box (and the fourth, which shares its "on" name) and leave the second as it was. With "zoombox"
 # (colour_pages.pdf) the zoom box is clicked and 50 typed with Return, then Ctrl+A, 25 and Return: the red
 # page must be half as wide as at 50 %; then Ctrl+A, 99999 and Return must leave it so. With
 # "passwordcancel" (quadrants-password.pdf) the password dialog is cancelled with Escape: no message may show,
 # and the view must show dark text (it says that the document was not opened) within 5 seconds.
+# With "choicezoom" (combo-form.pdf) the value of the combo box ("Spain" in 11 pt in a 24 pt high box) must
+# stand 30 to 55 % of the box's height, clear of its top and bottom, at the first zoom, at 150 % and at 72 %
+# (typed into the zoom box), its share of the height the same within a sixth. With "focusboxes"
+# (three-boxes.pdf) the second of three check boxes is clicked, Tab pressed: the third must show the focus
+# mark (more ink than the first, less than a tick); Space must tick the third and leave the first; after
+# Ctrl+plus twice Space must clear the third again, which still shows the mark.
 # With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
@@ -55,11 +61,12 @@
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
-#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel]
+#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
-# "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox" and "passwordcancel"):
+# "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox", "passwordcancel",
+# "choicezoom" and "focusboxes"):
 # scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,6 +102,16 @@ inside='
     local w h x y out=""
     while read -r w h x y; do out="$out $(dark "${w}x${h}+${x}+${y}")"; done
     echo $out
+  }
+  zoom_to() {  # types zoom $1 (percent) into the zoom box, the edit box right of the first two buttons of
+    # the frame'\''s second tool bar, and moves the pointer off the page
+    xdotool mousemove 418 68 click 1
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type "$1"
+    xdotool key Return
+    xdotool mousemove 1200 700
+    sleep 1.5
   }
   windows() {  # visible windows as "id x y width height" lines
     local id
@@ -373,6 +390,94 @@ inside='
       local share=$((1000 * th / fh)) first_share=$((1000 * first_t / first_h))
       local diff=$((share - first_share))
       ((6 * ${diff#-} <= first_share))
+    elif [[ $check == choicezoom ]]; then
+      local part fw fh fx fy text th ty share diff
+      part=$(form_parts | awk '\''$1 >= 100 && $1 >= 3 * $2'\'' | head -n 1)
+      [[ -n $part ]] || { found="no combo box"; return 1; }
+      read -r fw fh fx fy <<<"$part"
+      # The value: near-black pixels in the left half of the box (the drop-down arrow stands at the right).
+      text=$(convert "$shot" -crop "$((fw / 2))x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 40% -fill white \
+          +opaque black -fuzz 0 -fill black +opaque white -negate -format "%@" info:)
+      [[ $text =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { found="no text in the box ${fw}x${fh}"; return 1; }
+      th=${BASH_REMATCH[2]} ty=${BASH_REMATCH[4]}
+      found="$found; box ${fw}x${fh}, text ${text}"
+      if [[ $stage == start ]]; then stage=settled; return 1; fi
+      share=$((1000 * th / fh))
+      # "Spain" in 11 pt stands about 10 pt high in the 24 pt box, clear of its top and bottom.
+      ((share >= 300 && share <= 550 && ty >= 1 && ty + th < fh)) || return 2
+      if [[ $stage == settled ]]; then
+        first_h=$fh first_t=$th
+        zoom_to 150
+        stage=larger found="at first: box height $fh, text height $th"
+        return 1
+      fi
+      diff=$((share - 1000 * first_t / first_h))
+      ((6 * ${diff#-} <= share)) || return 2
+      if [[ $stage == larger ]]; then
+        ((2 * fh >= 3 * first_h - 6)) || return 1
+        zoom_to 72
+        stage=smaller found="$found; at 150 %: box height $fh, text height $th"
+        return 1
+      fi
+      ((100 * fh <= 80 * first_h)) || return 1
+    elif [[ $check == focusboxes ]]; then
+      local parts now marks="" i
+      # The three boxes, left to right, and the ink of each.
+      parts=$(form_parts | awk '\''$1 < 80 && $2 < 80'\'' | sort -k3 -n)
+      [[ $(grep -c . <<<"$parts") == 3 ]] || { found="check boxes: $(grep -c . <<<"$parts" || true)"; return 1; }
+      now=($(inks <<<"$parts"))
+      local bw bh bx by
+      read -r bw bh bx by <<<"$(sed -n 1p <<<"$parts")"
+      # Each box against the first, which is neither ticked nor focused after the start: x ticked (a tenth
+      # of the box or more), o the focus mark alone (a dotted frame: a quarter of the side or more), - neither.
+      for i in 0 1 2; do
+        local more=$((now[i] - now[0]))
+        if ((i > 0 && 10 * more >= bw * bh)); then marks="${marks}x"; elif ((i > 0 && 4 * more >= bw)); then marks="${marks}o"; else marks="${marks}-"; fi
+      done
+      found="$history$stage: boxes ${bw}x${bh}, ink ${now[*]} ($marks)"
+      if [[ $stage == start ]]; then stage=settled; return 1; fi
+      history="$found; "
+      case $stage in
+        settled)
+          [[ $marks == "---" ]] || return 2
+          read -r bw bh bx by <<<"$(sed -n 2p <<<"$parts")"
+          xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) click 1
+          xdotool mousemove 1200 700
+          stage=clicked
+          ;;
+        clicked)
+          [[ $marks == "-x-" ]] || return 2
+          xdotool key Tab
+          stage=tabbed
+          ;;
+        tabbed)
+          # The focus went on to the third box, which shows the mark.
+          [[ $marks == "-xo" ]] || return 2
+          xdotool key space
+          stage=spaced
+          ;;
+        spaced)
+          [[ $marks == "-xx" ]] || return 2
+          first_h=$(sed -n 1p <<<"$parts" | cut -d" " -f2)
+          xdotool key ctrl+plus
+          sleep 0.5
+          xdotool key ctrl+plus
+          stage=zoomed
+          ;;
+        zoomed)
+          # Larger, the third box keeps the focus: Space clears it, and the mark shows.
+          ((4 * bh >= 5 * first_h)) || { history=${history%"$found; "}; return 1; }
+          [[ $marks == "-xx" ]] || return 2
+          xdotool key space
+          stage=cleared
+          ;;
+        cleared)
+          [[ $marks == "-xo" ]]
+          return
+          ;;
+      esac
+      sleep 1
+      return 1
     elif [[ $check == formkeys ]]; then
       if [[ $stage == start || $stage == settled ]]; then
         local parts
@@ -383,9 +488,11 @@ inside='
         [[ -n $field && $(grep -c . <<<"$regions") == 4 ]] || return 1
         if [[ $stage == start ]]; then stage=settled; return 1; fi
         before=($(inks <<<"$regions"))
-        first_ink=$(inks <<<"$field")
         local fw fh fx fy
         read -r fw fh fx fy <<<"$field"
+        # The text inside the dotted mark a focused field shows along its edge.
+        inner="$((fw - 8)) $((fh - 8)) $((fx + 4)) $((fy + 4))"
+        first_ink=$(inks <<<"$inner")
         xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
         sleep 1
         xdotool type --delay 50 XYZW
@@ -400,7 +507,7 @@ inside='
         read -r fw fh fx fy <<<"$field"
         back=$(convert "$shot" -crop "${fw}x${fh}+${fx}+${fy}" +repage -alpha off -fuzz 6% -fill black \
             +opaque "#D4C6FF" -fill white -opaque "#D4C6FF" -format "%[fx:round(mean*w*h)]" info:)
-        ink=$(inks <<<"$field")
+        ink=$(inks <<<"$inner")
         found="after Escape: field background pixels $back of $((fw * fh)), ink $ink (before $first_ink)"
         ((2 * back >= fw * fh && 4 * ink >= 3 * first_ink && 4 * ink <= 5 * first_ink)) || return 2
         xdotool key Tab
@@ -548,6 +655,8 @@ inside='
   other=""
   moved=0
   regions=""
+  history=""
+  inner=""
   before=()
   first_ink=0
   first_h=""

@@ -38,6 +38,8 @@ QString TkwPushButtonFormWidget::GetCaption() const {
 void TkwPushButtonFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintShape(painter);
+  // Inside the thick outline.
+  PaintFocusMark(painter, rect().adjusted(2, 2, -2, -2));
   painter.setPen(palette().color(QPalette::WindowText));
   DrawCentred(painter, GetCaption());
 }
@@ -82,6 +84,7 @@ void TkwRadioItemFormWidget::paintEvent(QPaintEvent*) {
     painter.drawEllipse(rect());
   else
     painter.drawRect(rect());
+  PaintFocusMark(painter, rect());
   const QString symbol = QString::fromStdU16String(GetSymbolText());
   if (symbol.isEmpty()) return;
   QFont face(QStringLiteral("DejaVu Sans"));

@@ -1,5 +1,6 @@
 #include "kwvPDFFormChoiceWidgets.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Numbers.h"
 #include "kwvPDArray.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
@@ -81,8 +83,22 @@ class TkwComboItemDelegate : public QStyledItemDelegate {
   const TkwComboInput& FCombo;
 };
 
-// Flat in the widget colour, without bevels.
-QString ComboStyle() { return QStringLiteral("QComboBox { background: %1; border: none; }").arg(kFormWidgetColor.name()); }
+// Pixels above and below a combo box's line of automatic size.
+constexpr int kComboInset = 1;
+
+// Flat in the widget colour, without bevels; the keyboard focus shows as a dotted frame.
+QString ComboStyle() {
+  return QStringLiteral("QComboBox { background: %1; border: 1px solid %1; padding: 0px 2px; }"
+                        "QComboBox:focus { border: 1px dotted black; }")
+      .arg(kFormWidgetColor.name());
+}
+
+// The widget colour behind the options; the keyboard focus shows as a dotted frame.
+QString ListStyle() {
+  return QStringLiteral("QListWidget { background: %1; border: 1px solid black; }"
+                        "QListWidget:focus { border: 1px dotted black; }")
+      .arg(kFormWidgetColor.name());
+}
 
 }  // namespace
 
@@ -146,7 +162,42 @@ void TkwComboInput::focusOutEvent(QFocusEvent* event) {
 // TkwChoiceFormWidget
 
 TkwChoiceFormWidget::TkwChoiceFormWidget(TkwPDFormField* field, QWidget* panel, TkwBaseDocumentViewer* viewer)
-    : TkwViewerFormWidget(field, panel, viewer) {}
+    : TkwViewerFormWidget(field, panel, viewer) {
+  ReadAppearance();
+}
+
+void TkwChoiceFormWidget::ReadAppearance() {
+  ReadDA();
+  FAppearanceSize = FUsesDA && FDASize > 0 ? 0 : StoredAppearanceSize();
+}
+
+void TkwChoiceFormWidget::SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) {
+  TkwViewerFormWidget::SetWidgetAnnot(std::move(widget));
+  ReadAppearance();
+  ApplyItemFont();
+}
+
+QFont TkwChoiceFormWidget::ItemFont() const {
+  QFont face = FUsesDA ? FDAFace : font();
+  const double points = FUsesDA && FDASize > 0 ? FDASize : FAppearanceSize;
+  const double scale = PageScale();
+  if (points > 0) {
+    face.setPixelSize(std::max(1, RoundInt(points * scale)));
+  } else if (AutoSize() > 0) {
+    face.setPixelSize(std::max(1, RoundInt(AutoSize() * scale)));
+  } else {
+    face.setPixelSize(FittingPixelSize(face, height() - 2 * kComboInset));
+  }
+  return face;
+}
+
+void TkwChoiceFormWidget::ApplyItemFont() {
+  if (FInputControl == nullptr) return;
+  const QFont face = ItemFont();
+  FInputControl->setFont(face);
+  // The drop-down list of a combo (a window of its own) keeps its own font.
+  if (auto* combo = qobject_cast<QComboBox*>(FInputControl.data())) combo->view()->setFont(face);
+}
 
 TkwChoiceFormWidget::~TkwChoiceFormWidget() {
   QWidget* input = FInputControl.data();
@@ -186,6 +237,8 @@ void TkwListBoxFormWidget::ActivateInput() {
   QPalette palette = FInput->palette();
   palette.setColor(QPalette::Base, kFormWidgetColor);
   FInput->setPalette(palette);
+  FInput->setStyleSheet(ListStyle());
+  ApplyItemFont();
   FInput->setFocusPolicy(Qt::StrongFocus);
   FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::MultiSelection
                                                      : QAbstractItemView::SingleSelection);
@@ -235,7 +288,9 @@ void TkwListBoxFormWidget::ShowFieldValue() {
 }
 
 void TkwListBoxFormWidget::UpdateWidget() {
-  if (FInput != nullptr) FInput->setGeometry(geometry());
+  if (FInput == nullptr) return;
+  FInput->setGeometry(geometry());
+  ApplyItemFont();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -255,6 +310,7 @@ void TkwComboBoxFormWidget::ActivateInput() {
   FInput->SetItemHeight(height());
   FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
   FInput->setStyleSheet(ComboStyle());
+  ApplyItemFont();
   FInput->setFrame(false);
   FInput->setFocusPolicy(Qt::StrongFocus);
   const int index = FInput->findText(OptionText(field->GetValue()), Qt::MatchExactly);
@@ -287,6 +343,7 @@ void TkwComboBoxFormWidget::UpdateWidget() {
   FInput->setGeometry(geometry());
   FInput->SetItemHeight(height());
   FInput->setStyleSheet(ComboStyle());
+  ApplyItemFont();
 }
 
 }  // namespace kw

@@ -1,9 +1,9 @@
 #pragma once
 
 // The choice widgets of the form-filling plug-in: list boxes and combo boxes, each editing its field in a
-// real input control made with the widget and laid on it. The inputs are children of the page panel; the
-// value is written into the field when the input loses the focus, and only after the user chose something.
-// User-interface thread only.
+// real input control made with the widget and laid on it, in the field's font at the page's scale. The inputs
+// are children of the page panel; the value is written into the field when the input loses the focus, and
+// only after the user chose something. User-interface thread only.
 
 #include <QComboBox>
 #include <QListWidget>
@@ -68,14 +68,28 @@ class TkwChoiceFormWidget : public TkwViewerFormWidget {
   bool CanFocus() const;
   void SetFocus();
   void FocusWidget() override { SetFocus(); }
+  void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) override;
+  // The font the value and the options show in, as the page shows the field at the page's scale: the /DA's
+  // face (the widget font for a field whose /DA sets none) in the /DA's size; for an automatic size the size
+  // the widget's own appearance was made in, where the form keeps the widgets' appearances and that names
+  // one, else the largest whose line fits the widget's height (a combo box) or 12 points (a list box).
+  QFont ItemFont() const;
 
  protected:
   TkwPDFormChoiceBox* ChoiceBox() const;
   // Takes input (a child of the panel) as the widget's input control.
   void SetInputControl(QWidget* input) { FInputControl = input; }
+  // Gives the input control the item font.
+  void ApplyItemFont();
+  // Points for an automatic size; 0: the largest whose line fits the widget's height.
+  virtual double AutoSize() const { return 0; }
 
  private:
+  // Whether the field's size and face come from the /DA, and the size of the stored appearance.
+  void ReadAppearance();
+
   QPointer<QWidget> FInputControl;
+  double FAppearanceSize = 0;
 };
 
 // A list-box field: its options in a TkwListInput, several selectable when the field allows it.
@@ -92,6 +106,10 @@ class TkwListBoxFormWidget : public TkwChoiceFormWidget {
   void SetFormValue() override;
   void UpdateWidget() override;
   void ShowFieldValue() override;
+
+ protected:
+  // A list of automatic size shows its options in 12 points.
+  double AutoSize() const override { return 12; }
 
  private:
   // The row written: the current one when selected, else the first selected; -1 for none.

@@ -60,7 +60,18 @@ int TkwFormFillingViewerPlugin::GetCurrentTabIndex() const {
   return FCurrent != nullptr ? FCurrent->GetTabIndex() : 0;
 }
 
-void TkwFormFillingViewerPlugin::SetCurrentWidget(TkwViewerFormWidget* widget) { FCurrent = widget; }
+void TkwFormFillingViewerPlugin::SetCurrentWidget(TkwViewerFormWidget* widget) {
+  // A radio item stands in the Tab order for its group.
+  for (const TEntry& entry : FControls)
+    if (entry.Widget != nullptr) {
+      const std::vector<TkwViewerFormWidget*> parts = entry.Widget->GetSubWidgets();
+      if (std::find(parts.begin(), parts.end(), widget) != parts.end()) {
+        FCurrent = entry.Widget;
+        return;
+      }
+    }
+  FCurrent = widget;
+}
 
 void TkwFormFillingViewerPlugin::FieldValueWritten(TkwViewerFormWidget& widget) {
   for (const TEntry& entry : FControls)

@@ -32,7 +32,7 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
   std::vector<TkwViewerFormWidget*> GetControls() const;
   // Index (from 1) of the widget the Tab order stands on; 0 before the first step.
   int GetCurrentTabIndex() const;
-  // A widget took the focus by a click.
+  // A widget took the focus (a radio item: its group); Tab goes on from there.
   void SetCurrentWidget(TkwViewerFormWidget* widget);
   // widget wrote its field's value: the field's other widgets show it.
   void FieldValueWritten(TkwViewerFormWidget& widget);

@@ -55,6 +55,20 @@ QFont DAFace(const pdf::TkwFont& font) {
 
 }  // namespace
 
+int FittingPixelSize(QFont face, int room) {
+  // The line height grows about in proportion to the pixel size: one measurement at the room's size comes
+  // close, and steps of a pixel settle on the largest size whose line fits.
+  room = std::max(1, room);
+  const auto lineAt = [&face](int pixels) {
+    face.setPixelSize(pixels);
+    return QFontMetrics(face).height();
+  };
+  int pixels = std::max(1, room * room / std::max(1, lineAt(room)));
+  while (pixels > 1 && lineAt(pixels) > room) --pixels;
+  while (pixels < 2 * room && lineAt(pixels + 1) <= room) ++pixels;
+  return pixels;
+}
+
 bool IsTabKey(const QKeyEvent& event) noexcept {
   return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
 }
@@ -111,6 +125,70 @@ void TkwViewerFormWidget::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
+void TkwViewerFormWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (FWidgetManager != nullptr) FWidgetManager->SetCurrentWidget(this);
+  update();
+}
+
+void TkwViewerFormWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void TkwViewerFormWidget::PaintFocusMark(QPainter& painter, const QRect& rect) const {
+  if (!hasFocus() || rect.width() < 6 || rect.height() < 6) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPen pen(Qt::black, 1, Qt::DotLine);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // Inside the outline, clear of a two-pixel one.
+  painter.drawRect(rect.adjusted(2, 2, -3, -3));
+  painter.restore();
+}
+
+void TkwViewerFormWidget::ReadDA() {
+  TkwPDFormField* field = GetPageElement();
+  const AnsiString& da = field->GetFieldRec().DAValue;
+  // The value shows as the page shows the field, at the page's scale: in the face, size and colour of a /DA
+  // that sets a font. A field without one keeps the widget font.
+  FUsesDA = field->GetFont() != nullptr && DAFontSize(da) >= 0;
+  if (!FUsesDA) return;
+  FDAFace = DAFace(*field->GetFont());
+  FDASize = std::max(0.0, DAFontSize(da));
+  if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
+}
+
+double TkwViewerFormWidget::StoredAppearanceSize() const {
+  try {
+    if (GetPageElement()->GetNeedAppearances()) return 0;
+    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
+    auto* ap = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
+    auto* normal = ap != nullptr ? dynamic_cast<TkwPDStream*>(ap->LookUp("N")) : nullptr;
+    if (normal == nullptr) return 0;
+    constexpr std::size_t kMaxAppearanceBytes = 1 << 16;
+    const std::vector<std::uint8_t> data = ReadDecodedData(*normal, kMaxAppearanceBytes);
+    return std::max(0.0, DAFontSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
+  } catch (const std::exception&) {
+    // An appearance that cannot be read names no size.
+    return 0;
+  }
+}
+
+double TkwViewerFormWidget::PageScale() const {
+  TkwPDRect* rect = GetWidgetAnnot().GetRect();
+  const double points =
+      rect != nullptr ? std::abs((rect->GetRight() - rect->GetLeft()) * (rect->GetTop() - rect->GetBottom())) : 0;
+  return points > 0 ? std::sqrt(double(width()) * height() / points) : 96.0 / 72.0;
+}
+
+QFont TkwViewerFormWidget::DAFont(double points) const {
+  QFont face = FDAFace;
+  face.setPixelSize(std::max(1, RoundInt(points * PageScale())));
+  return face;
+}
+
 void TkwViewerFormWidget::SetRect(const TRect& value) {
   FRect = value;
   setGeometry(value.Left, value.Top, std::max(0, value.Right - value.Left), std::max(0, value.Bottom - value.Top));
@@ -153,6 +231,7 @@ void TkwViewerFormWidget::PaintShape(QPainter& painter) {
 void TkwViewerFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintShape(painter);
+  PaintFocusMark(painter, rect());
 }
 
 void TkwViewerFormWidget::enterEvent(QEnterEvent*) { RaiseActivity(TkwDocItemActivity::ffaMouseEnter); }
@@ -261,35 +340,15 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
 }
 
 void TkwEditFormWidget::ReadAppearance() {
-  TkwPDFormField* field = GetPageElement();
-  const AnsiString& da = field->GetFieldRec().DAValue;
-  // The value shows as the page shows the field, at the page's scale: in the face, size and colour of a /DA
-  // that sets a font. A field without one keeps the widget font.
-  FUsesDA = field->GetFont() != nullptr && DAFontSize(da) >= 0;
-  if (!FUsesDA) return;
-  FDAFace = DAFace(*field->GetFont());
-  FDASize = std::max(0.0, DAFontSize(da));
-  if (std::uint8_t r = 0, g = 0, b = 0; DAFillColor(da, r, g, b)) FDAColor = QColor(r, g, b);
   // An automatic size in a form that keeps the widgets' own appearances: the size that appearance was made
   // in, where it names one; else a multi-line field starts at the size whose lines made appearances start
   // from.
-  if (FDASize > 0) return;
+  ReadDA();
+  if (!FUsesDA || FDASize > 0) return;
   if (!FIsAutoSized) FDASize = kMultiLineAutoSize;
-  try {
-    if (field->GetNeedAppearances()) return;
-    TkwPDDictionary* dict = GetWidgetAnnot().GetDictionary();
-    auto* ap = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("AP")) : nullptr;
-    auto* normal = ap != nullptr ? dynamic_cast<TkwPDStream*>(ap->LookUp("N")) : nullptr;
-    if (normal == nullptr) return;
-    constexpr std::size_t kMaxAppearanceBytes = 1 << 16;
-    const std::vector<std::uint8_t> data = ReadDecodedData(*normal, kMaxAppearanceBytes);
-    const double size = DAFontSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    if (size > 0) {
-      FDASize = size;
-      FIsAutoSized = false;
-    }
-  } catch (const std::exception&) {
-    // An appearance that cannot be read leaves the automatic size.
+  if (const double size = StoredAppearanceSize(); size > 0) {
+    FDASize = size;
+    FIsAutoSized = false;
   }
 }
 
@@ -317,28 +376,9 @@ QColor TkwEditFormWidget::TextColor() const {
 QFont TkwEditFormWidget::TextFont() const {
   QFont bold = font();
   bold.setBold(true);
-  if (FUsesDA) {
-    bold = FDAFace;
-    // Points to the widget's pixels: the field's rectangle against the widget, whatever the page's turn.
-    TkwPDRect* rect = GetWidgetAnnot().GetRect();
-    const double points = rect != nullptr ? std::abs((rect->GetRight() - rect->GetLeft()) *
-                                                     (rect->GetTop() - rect->GetBottom()))
-                                          : 0;
-    const double scale = points > 0 ? std::sqrt(double(width()) * height() / points) : 96.0 / 72.0;
-    if (FDASize > 0 && !FIsAutoSized) bold.setPixelSize(std::max(1, RoundInt(FDASize * scale)));
-  }
+  if (FUsesDA) bold = FDASize > 0 && !FIsAutoSized ? DAFont(FDASize) : FDAFace;
   if (!FIsAutoSized) return bold;
-  // The line height grows about in proportion to the pixel size: one measurement at the room's size comes
-  // close, and steps of a pixel settle on the largest size whose line fits.
-  const int room = std::max(1, height() - 2 * kAutoSizeInset);
-  const auto lineAt = [&bold](int pixels) {
-    bold.setPixelSize(pixels);
-    return QFontMetrics(bold).height();
-  };
-  int pixels = std::max(1, room * room / std::max(1, lineAt(room)));
-  while (pixels > 1 && lineAt(pixels) > room) --pixels;
-  while (pixels < 2 * room && lineAt(pixels + 1) <= room) ++pixels;
-  bold.setPixelSize(pixels);
+  bold.setPixelSize(FittingPixelSize(bold, height() - 2 * kAutoSizeInset));
   return bold;
 }
 
@@ -357,6 +397,7 @@ int TkwEditFormWidget::CombCellWidth() const {
 void TkwEditFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintShape(painter);
+  PaintFocusMark(painter, rect());
   // The background chosen here fills the shape from the next paint on.
   FBrushColor = FInput != nullptr && FInput->hasFocus() ? QColor(Qt::white) : kFormFieldBackground;
   if (FBrushColor == QColor(Qt::white)) return;
@@ -571,6 +612,7 @@ void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   const int inset = FPenWidth / 2;
   painter.drawRect(QRect(0, 0, side, side).adjusted(inset, inset, -inset - (FPenWidth % 2), -inset - (FPenWidth % 2)));
+  PaintFocusMark(painter, QRect(0, 0, side, side));
   painter.resetTransform();
   painter.setClipping(false);
   if (!FChecked) return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The controls the form-filling plug-in lays over the form fields of a page panel: a base that paints like a
-// filled, outlined shape and reports mouse entry and exit, the edit widget of text fields with its memo
+// filled, outlined shape, reports mouse entry and exit and marks the keyboard focus, the edit widget of text fields with its memo
 // input, and the check-box widget (the other kinds are in kwvPDFFormButtonWidgets and
 // kwvPDFFormChoiceWidgets). Widgets are children of their page panel, which frees them; the field
 // belongs to the document's catalog and outlives the panel. Values are the model's UTF-8 text, shown and
@@ -29,6 +29,9 @@ enum class TkwSelectionSymbol : std::uint8_t;
 
 // Tab or Shift+Tab: the keys form inputs hand to the plug-in.
 bool IsTabKey(const QKeyEvent& event) noexcept;
+
+// The largest pixel size of face whose line fits room pixels.
+int FittingPixelSize(QFont face, int room);
 
 // Widget colour, and the background of edit fields without the focus and of check boxes.
 inline const QColor kFormWidgetColor{166, 202, 240};
@@ -76,8 +79,22 @@ class TkwViewerFormWidget : public QWidget {
   virtual bool GetShownOnPanel() const { return true; }
   // Tab and Shift+Tab in an input move the focus through the plug-in; other keys do nothing.
   void InputKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Where the /DA sets a font: the value takes the /DA's face, size and colour.
+  bool GetUsesDA() const noexcept { return FUsesDA; }
 
  protected:
+  // Reads whether the value takes the /DA's face, size and colour, and those, from the field; a /DA size of 0
+  // (automatic) stays 0.
+  void ReadDA();
+  // The font size (points) the widget's own normal appearance was made in, where the form keeps the widgets'
+  // appearances and that names one; else 0.
+  double StoredAppearanceSize() const;
+  // Widget pixels per point: the field's rectangle against the widget, whatever the page's turn.
+  double PageScale() const;
+  // The /DA's face at `points` on the page's scale.
+  QFont DAFont(double points) const;
+  // Draws a dotted frame inside rect while the widget has the keyboard focus.
+  void PaintFocusMark(QPainter& painter, const QRect& rect) const;
   void RaiseActivity(TkwDocItemActivity activity);
   // Tells the plug-in that this widget wrote the field's value, so that the field's other widgets show it.
   void ValueWritten();
@@ -92,10 +109,18 @@ class TkwViewerFormWidget : public QWidget {
   // the page (there it starts the Tab order anew); other keys go to the page.
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Taking the focus, by a click or the Tab order, makes the widget the plug-in's current one; the focus
+  // mark follows the focus.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
 
   QColor FBrushColor = kFormWidgetColor;
   int FPenWidth = 0;
+  bool FUsesDA = false;
+  QFont FDAFace;
+  double FDASize = 0;  // points; 0 for an automatic size
+  QColor FDAColor;     // invalid where the /DA sets none
 
  private:
   TkwFormFillingViewerPlugin* FWidgetManager = nullptr;
@@ -163,8 +188,6 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   // was made in, where the form keeps the widgets' appearances and that names one, else the largest whose
   // line fits the widget's height inside the field's border and padding.
   QFont TextFont() const;
-  // Where the /DA sets a font: the value takes the /DA's face, size and colour.
-  bool GetUsesDA() const noexcept { return FUsesDA; }
   // The colour the value is painted and edited in.
   QColor TextColor() const;
   // Null before the first activation.
@@ -204,14 +227,11 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   UnicodeString FShown;  // the text the input was given at its activation
   bool FIsCombed = false;
   bool FIsAutoSized = false;
-  bool FUsesDA = false;
-  QFont FDAFace;
-  double FDASize = 0;  // points; 0 for an automatic size
-  QColor FDAColor;     // invalid where the /DA sets none
   QPointer<TkwEditInput> FInput;
 };
 
-// A check box: toggled by a click or Space, drawn with its field's symbol when checked. A field may show
+// A check box: toggled by a click or Space (a click also gives it the focus), drawn with its field's symbol
+// when checked. A field may show
 // through several widgets with different "on" states (a check box used as "check only one"): a widget is
 // ticked when the field's value is its own "on" state, and ticking it gives the field that value.
 class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
@@ -225,7 +245,6 @@ class TkwCheckBoxFormWidget : public TkwViewerFormWidget {
   int GetPenWidth() const noexcept { return FPenWidth; }
   // The first name of the widget's normal appearances other than Off; empty for a widget without them.
   AnsiString GetOnState() const;
-  void FocusWidget() override { FPenWidth = 2; update(); }
   void SetDataLink(TkwFieldDataLink* link) override;
   void SetWidgetAnnot(std::unique_ptr<TkwPDAnnot> widget) override;
   void ShowFieldValue() override;

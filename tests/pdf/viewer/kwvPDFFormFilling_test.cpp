@@ -1163,7 +1163,9 @@ TEST_F(FormFillingTest, FieldTextFollowsTheZoom) {
       const QFont face = text->TextFont();
       EXPECT_FALSE(face.bold());
       EXPECT_NEAR(face.pixelSize(), 11.0 * text->height() / 24, 1.5);
-      // The capitals of "Lucía" and "Paris" stand about 0.72 of the size high, near the field's middle.
+      // The capitals of "Lucía" and "Paris" stand about 0.72 of the size high, near the field's middle (the
+      // field left by Return keeps the focus, whose mark is not measured).
+      FViewer->setFocus();
       text->repaint();
       const QRect ink = DarkBounds(text->grab().toImage());
       ASSERT_FALSE(ink.isEmpty());
@@ -1178,6 +1180,117 @@ TEST_F(FormFillingTest, FieldTextFollowsTheZoom) {
       EXPECT_EQ(text->TextFont(), face);
     }
   }
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// A choice field shows its value and options at the page's scale, in the input and in its drop-down list:
+// combo-form.pdf's "country" in the 11 points of its /DA; beside it, fields of automatic size: a combo whose
+// own appearance was made in 11 points, a combo without one (fitted to its height) and a list (12 points).
+TEST_F(FormFillingTest, ChoiceTextFollowsTheZoom) {
+  const std::string choice = "/Opt [(Austria) (Spain)] /V (Spain) /DA (/Helv 0 Tf 0 g)";
+  const std::string drawn = "BT /Helv 11 Tf 0 g 2 8 Td (Spain) Tj ET";
+  const std::string bodies[] = {
+      Field("Ch", "Drawn", "72 650 272 674", 3, "/Ff 131072 " + choice + " /AP << /N 7 0 R >>"),
+      Field("Ch", "Fitted", "72 600 272 624", 3, "/Ff 131072 " + choice),
+      Field("Ch", "List", "72 500 272 580", 3, choice),
+  };
+  const std::string form = test::BuildTree(
+      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R]"),
+       bodies[0], bodies[1], bodies[2],
+       "<< /Length " + std::to_string(drawn.size()) + " /Subtype /Form /BBox [0 0 200 24] >>\nstream\n" + drawn +
+           "\nendstream"},
+      "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Helvetica >> >> >> >>");
+  struct TCase {
+    const char* Name;
+    double Points;   // 0: fitted to the height
+    double Height;   // the field's height in points
+  };
+  for (const bool fixture : {true, false}) {
+    SCOPED_TRACE(fixture ? "combo-form.pdf" : "automatic sizes");
+    if (fixture)
+      OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/combo-form.pdf"));
+    else
+      Open(form);
+    const std::vector<TCase> cases = fixture ? std::vector<TCase>{{"country", 11, 24}}
+                                             : std::vector<TCase>{{"Drawn", 11, 24}, {"Fitted", 0, 24}, {"List", 12, 80}};
+    for (const int zoom : {100, 250, 72}) {
+      FViewer->ZoomTo(zoom);
+      QCoreApplication::processEvents();
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << " at " << zoom);
+        auto* widget = dynamic_cast<TkwChoiceFormWidget*>(Widget(c.Name));
+        ASSERT_NE(widget, nullptr);
+        const QFont face = widget->ItemFont();
+        if (c.Points > 0) {
+          EXPECT_NEAR(face.pixelSize(), c.Points * widget->height() / c.Height, 1.5);
+        } else {
+          EXPECT_LE(QFontMetrics(face).height(), widget->height());
+          EXPECT_GE(QFontMetrics(face).height(), widget->height() - 6);
+        }
+        if (auto* combo = dynamic_cast<TkwComboBoxFormWidget*>(widget)) {
+          EXPECT_EQ(combo->GetInput()->font(), face);
+          EXPECT_EQ(combo->GetInput()->view()->font(), face);
+          // The closed combo shows "Spain" whole: about 0.93 of the size from the cap to the descender.
+          combo->GetInput()->repaint();
+          const QRect ink = DarkBounds(combo->GetInput()->grab().toImage().copy(0, 0, combo->width() / 2, combo->height()));
+          ASSERT_FALSE(ink.isEmpty());
+          EXPECT_GT(ink.top(), 0);
+          EXPECT_LT(ink.bottom(), combo->height() - 1);
+          if (c.Points > 0) {
+            EXPECT_NEAR(ink.height(), 0.93 * face.pixelSize(), 0.15 * face.pixelSize() + 2);
+          }
+        } else if (auto* list = dynamic_cast<TkwListBoxFormWidget*>(widget)) {
+          EXPECT_EQ(list->GetInput()->font(), face);
+        }
+      }
+    }
+  }
+}
+
+// A click gives a widget the focus, a check box too: Tab goes on from there and Space ticks the box Tab
+// reached. The focused widget shows a mark an unfocused one does not; a radio item stands for its group.
+TEST_F(FormFillingTest, AClickFocusesAndTabGoesOnFromThere) {
+  OpenFile(QStringLiteral(KW_TEST_DATA_DIR "/pdf/viewer/three-boxes.pdf"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* first = dynamic_cast<TkwCheckBoxFormWidget*>(Widget("b1"));
+  auto* second = dynamic_cast<TkwCheckBoxFormWidget*>(Widget("b2"));
+  auto* third = dynamic_cast<TkwCheckBoxFormWidget*>(Widget("b3"));
+  ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+  const QImage plain = third->grab().toImage();
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_TRUE(second->GetChecked());
+  EXPECT_TRUE(second->hasFocus());
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
+  QTest::keyClick(second, Qt::Key_Tab);
+  ASSERT_TRUE(third->hasFocus());
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 3);
+  // The same box, unticked, with and without the focus; the focus mark stays after a zoom.
+  EXPECT_NE(third->grab().toImage(), plain);
+  FViewer->ZoomTo(200);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(third->hasFocus());
+  EXPECT_NE(third->grab().toImage(), first->grab().toImage());
+  QTest::keyClick(third, Qt::Key_Space);
+  EXPECT_TRUE(third->GetChecked());
+  EXPECT_FALSE(first->GetChecked());
+  EXPECT_EQ(third->GetPageElement()->GetValue(), "Yes");
+
+  Open(ButtonsAndChoices());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* size = dynamic_cast<TkwRadioGroupFormWidget*>(Widget("Size"));
+  ASSERT_NE(size, nullptr);
+  QTest::mouseClick(size->GetInput()[2], Qt::LeftButton);
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), size->GetTabIndex());
+  QTest::keyClick(size->GetInput()[2], Qt::Key_Tab);
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), size->GetTabIndex() + 1);
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Writes two small forms to tests/data/pdf/viewer/, each one low letter-wide page (612 x 200 points) in a
+form that keeps the widgets' own appearances (no /NeedAppearances):
+
+combo-form.pdf: the label "Country" in 11 pt Helvetica on the page and beside it combo box "country"
+(rectangle 160 120 360 144) with the options Austria, Spain and Sweden, /V (Spain), /DA (/Helv 11 Tf 0 g) and a
+normal appearance that draws "Spain" in 11 pt.
+
+three-boxes.pdf: check boxes "b1", "b2" and "b3" in a row (y 140 to 158, 18 points square, x 72, 120 and
+168), each /V /Off with /AS /Off and appearances for /Yes and /Off; the page lists them left to right, so that
+Tab goes from one to the next."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_render_fixtures import write_pdf  # noqa: E402
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pdf", "viewer")
+
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+
+
+def stream(data, extra=b""):
+    return b"<<%s /Length %d >>\nstream\n%s\nendstream" % (extra, len(data), data)
+
+
+def form(data, bbox, extra=b""):
+    return stream(data, b" /Type /XObject /Subtype /Form /BBox [%s]%s" % (bbox, extra))
+
+
+def combo_form():
+    # Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5 country, 6 font, 7 its appearance.
+    label = b"BT /F1 11 Tf 0 g 72 128 Td (Country) Tj ET"
+    value = b"/Tx BMC q BT /Helv 11 Tf 0 g 2 8 Td (Spain) Tj ET Q EMC"
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DR << /Font << /Helv 6 0 R >> >> "
+        b"/DA (/Helv 0 Tf 0 g) >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 200] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 6 0 R >> >> /Annots [5 0 R] >>",
+        stream(label),
+        b"<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (country) /Opt [(Austria) (Spain) (Sweden)] "
+        b"/V (Spain) /DA (/Helv 11 Tf 0 g) /P 3 0 R /F 4 /Rect [160 120 360 144] /AP << /N 7 0 R >> >>",
+        FONT,
+        form(value, b"0 0 200 24", b" /Resources << /Font << /Helv 6 0 R >> >>"),
+    ]
+    return write_pdf(bodies)
+
+
+def three_boxes():
+    # Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5-7 the boxes, 8-9 their on and off appearances.
+    boxes = [b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (b%d) /V /Off /AS /Off /P 3 0 R /F 4 "
+             b"/Rect [%d 140 %d 158] /MK << /CA (4) >> /AP << /N << /Yes 8 0 R /Off 9 0 R >> >> >>" % (i + 1, x, x + 18)
+             for i, x in enumerate((72, 120, 168))]
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 200] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R] >>",
+        stream(b""),
+    ] + boxes + [
+        form(b"0 0 0 rg 4 4 10 10 re f 0 0 0 RG 0.5 0.5 17 17 re S", b"0 0 18 18"),
+        form(b"0 0 0 RG 0.5 0.5 17 17 re S", b"0 0 18 18"),
+    ]
+    return write_pdf(bodies)
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
+    os.makedirs(out_dir, exist_ok=True)
+    for name, build in (("combo-form.pdf", combo_form), ("three-boxes.pdf", three_boxes)):
+        with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(build())
+
+
+if __name__ == "__main__":
+    main()
