@@ -10,6 +10,14 @@ page carries its number as /Nr and shows "Page <Nr>".
   tree-objstm-first.pdf   three pages, linearized by qpdf with object streams: the page objects stand alone,
                           the page tree in an object stream, whose "/First N" reads "/First/N"
 
+  tree-page-type.pdf      three pages whose "/Type /Page" read "/4ype /Page", "/Type /Pag\\x06" and
+                          "/Type\\xAB/Page": one changed byte each
+  tree-xrefstm-deflate.pdf  one page; a classic table that marks free the objects of an object stream (the
+                          page's font among them), then an empty table whose trailer names a cross-reference
+                          stream for them (/XRefStm) and the first table (/Prev); one byte of that stream's
+                          deflate data changed, so that it still inflates, into garbage: the catalog's entry
+                          leads nowhere and a later one has an unknown kind
+
 pdfinfo counts the pages of the damaged linearized files by their linearization dictionary.
 
 Prints pdfinfo's page count for each (the test for the cut file checks every cut inside the rewritten page).
@@ -20,6 +28,7 @@ import os
 import re
 import subprocess
 import tempfile
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "tests", "data", "pdf", "model")
@@ -133,6 +142,92 @@ def objstm_first():
     return damage(data, rb"/First (\d+) ", lambda m: b"/First/" + m.group(1) + b" ")
 
 
+def page_type():
+    """Three pages under one node, each /Type damaged by one byte in another way."""
+    damaged = [b"/4ype /Page", b"/Type /Pag\x06", b"/Type\xab/Page"]
+    objects = [(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+               (2, b"<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>")]
+    for i in range(3):
+        objects += [(3 + 2 * i, page(2, i + 1, 4 + 2 * i).replace(b"/Type /Page", damaged[i])),
+                    (4 + 2 * i, text(i + 1))]
+    out, offsets = body(objects)
+    return bytes(classic_table(out, offsets, 9, 1))
+
+
+def xref_row(kind, second, third):
+    return bytes([kind]) + second.to_bytes(4, "big") + third.to_bytes(2, "big")
+
+
+def inflate_raw(data):
+    """The output of a zlib stream's deflate data, whatever its check value says; None when it does not inflate."""
+    inflater = zlib.decompressobj(-15)
+    try:
+        out = inflater.decompress(data[2:-4])
+    except zlib.error:
+        return None
+    return out if inflater.eof else None
+
+
+def xrefstm_deflate():
+    """1 catalog, 2 root node, 3 page, 4 its content, 5 object stream of 6 (font) and 7 (info), 8 the
+    cross-reference stream, 9..19 free (a chain of free entries, as some writers leave); the first table
+    lists 1..5 and 8 in use, the others free."""
+    size = 20
+    objstm_objects = [FONT, b"<< /Producer (fixture) >>"]
+    heads, data = b"", b""
+    for number, obj in zip((6, 7), objstm_objects):
+        heads += b"%d %d " % (number, len(data))
+        data += obj + b" "
+    objstm = (b"<< /Type /ObjStm /N 2 /First %d /Length %d >>\nstream\n" % (len(heads), len(heads + data))
+              + heads + data + b"\nendstream")
+    objects = [(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+               (2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+               (3, page(2, 1, 4, 6)),
+               (4, text(1)),
+               (5, objstm)]
+    out, offsets = body(objects)
+    offsets[8] = len(out)
+    rows = [xref_row(0, 9, 65535)] + [xref_row(1, offsets[n], 0) for n in range(1, 6)]
+    rows += [xref_row(2, 5, 0), xref_row(2, 5, 1), xref_row(1, offsets[8], 0)]
+    rows += [xref_row(0, n + 1 if n + 1 < size else 0, 65535) for n in range(9, size)]
+    plain = b"".join(rows)
+    packed = zlib.compress(plain, 9)
+
+    def write(packed_data):
+        doc = bytearray(out)
+        doc += (b"8 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length %d >>\n"
+                b"stream\n" % (size, len(packed_data))) + packed_data + b"\nendstream\nendobj\n"
+        table = len(doc)
+        doc += b"xref\n0 %d\n0000000000 65535 f \n" % size
+        for n in range(1, size):
+            doc += b"%010d 00000 n \n" % offsets[n] if n in offsets else b"0000000000 65535 f \n"
+        doc += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, table)
+        last = len(doc)
+        doc += (b"xref\n0 0\ntrailer\n<< /Size %d /Root 1 0 R /Prev %d /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n"
+                % (size, table, offsets[8], last))
+        return bytes(doc)
+
+    def misleads(rows_out, n):
+        """Whether object n's row reads compressed, or at its place with another generation: an entry that
+        leads nowhere, where a free one would send the file to a scan."""
+        got, was = rows_out[7 * n:7 * n + 7], plain[7 * n:7 * n + 7]
+        return got[0] == 2 or (got[0] == 1 and got[1:5] == was[1:5] and got[5:] != was[5:])
+
+    # The first damage (byte, value) that inflates into as many bytes, where the catalog's row misleads and
+    # some row has a kind beyond 2.
+    for at in range(2, len(packed) - 4):
+        for value in range(256):
+            if value == packed[at]:
+                continue
+            damaged = packed[:at] + bytes([value]) + packed[at + 1:]
+            rows_out = inflate_raw(damaged)
+            if rows_out is None or len(rows_out) != len(plain):
+                continue
+            if misleads(rows_out, 1) and any(k > 2 for k in rows_out[0::7]):
+                return write(damaged)
+    raise SystemExit("no damage of the cross-reference stream found")
+
+
 def poppler_pages(data):
     try:
         with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
@@ -147,7 +242,8 @@ def poppler_pages(data):
 
 def main():
     files = {"tree-update-cut.pdf": update_cut(), "tree-pages-ref.pdf": pages_ref(),
-             "tree-objstm-first.pdf": objstm_first()}
+             "tree-objstm-first.pdf": objstm_first(), "tree-page-type.pdf": page_type(),
+             "tree-xrefstm-deflate.pdf": xrefstm_deflate()}
     for name, data in files.items():
         with open(os.path.join(DATA, name), "wb") as f:
             f.write(data)

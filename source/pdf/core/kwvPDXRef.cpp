@@ -282,7 +282,9 @@ bool TkwPDXRef::GenerateTable() {
     if (Reconstruct()) return false;
     throw;
   }
-  if (!NamesCatalog(FTrailerDict.get()) && Reconstruct()) return false;
+  // A cross-reference stream whose entries do not decode leaves the objects it places unknown, as a damaged
+  // table does: the file is rebuilt from a scan.
+  if ((FUndecodedStream || !NamesCatalog(FTrailerDict.get())) && Reconstruct()) return false;
   // An update cut before its own table leaves the last "startxref" to the revision before it; the objects
   // the update defines after that are newer than the table's. Other bytes after it change nothing.
   const std::int64_t revisionEnd = FStartXrefPosition + static_cast<std::int64_t>(kStartXref.size());
@@ -516,8 +518,11 @@ void TkwPDXRef::AddObjectStream(std::uint32_t streamNumber,
 bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
   auto* dict = dynamic_cast<TkwPDDictionary*>(trailer);
   const TkwPDBaseObject* root = dict != nullptr ? dict->LookupRefObj("Root") : nullptr;
-  if (root == nullptr || !root->IsIndirectRef()) return false;
-  const std::uint64_t index = std::uint64_t{root->GetObjNumber()} + FStartObjectNumber;
+  return root != nullptr && root->IsIndirectRef() && HoldsObject(root->GetObjNumber());
+}
+
+bool TkwPDXRef::HoldsObject(std::uint32_t num) const noexcept {
+  const std::uint64_t index = std::uint64_t{num} + FStartObjectNumber;
   if (index >= FEntries.size()) return false;
   const TkwPDXRefEntry& entry = FEntries[index];
   return !entry.IsUntouched() && entry.GetEntryType() != TkwPDXRefEntrytype::xeFree;
@@ -768,12 +773,16 @@ bool TkwPDXRef::ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffse
   auto& stream = static_cast<TkwPDStream&>(object);
   auto* dict = dynamic_cast<TkwPDDictionary*>(stream.GetDict());
   const TkwPDInteger* size = dict != nullptr ? AsInteger(dict->LookUp("Size")) : nullptr;
-  if (size == nullptr) {
-    FOk = false;
-    return false;
+  bool decoded = false;
+  try {
+    decoded = size != nullptr &&
+              ReadXRefStreamEntries(*dict, stream, static_cast<std::uint32_t>(std::max(size->GetValue(), 0)), hybridStream);
+  } catch (const Exception&) {
+    decoded = false;
   }
-  if (!ReadXRefStreamEntries(*dict, stream, static_cast<std::uint32_t>(std::max(size->GetValue(), 0)), hybridStream)) {
+  if (!decoded) {
     FOk = false;
+    FUndecodedStream = true;
     return false;
   }
   TakeTrailer(*dict);
@@ -814,20 +823,25 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
     sections.emplace_back(0, size);
   }
 
+  // Entries are kept only when every one decodes: a stream whose data is damaged gives garbage before the
+  // kind that shows it.
+  std::vector<std::pair<std::uint32_t, TkwPDXRefEntry>> entries;
   for (const auto& [first, count] : sections) {
     if (!GrowFor(first, count)) return false;
-    const auto firstNumber = static_cast<std::uint32_t>(first);
-    if (firstNumber < FStartObjectNumber) FStartObjectNumber = firstNumber;
-    if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));
     for (std::int64_t k = 0; k < count; ++k) {
       const std::uint64_t kind = width[0] == 0 ? 1 : ReadField(*data, width[0]);
       const auto second = static_cast<std::uint32_t>(ReadField(*data, width[1]));
       const auto third = static_cast<std::uint32_t>(ReadField(*data, width[2]));
       if (kind > 2) return false;
-      StoreEntry(static_cast<std::uint32_t>(first + k),
-                 TkwPDXRefEntry(second, third, static_cast<TkwPDXRefEntrytype>(kind)), hybridStream);
+      entries.emplace_back(static_cast<std::uint32_t>(first + k),
+                           TkwPDXRefEntry(second, third, static_cast<TkwPDXRefEntrytype>(kind)));
     }
   }
+  for (const auto& [first, count] : sections) {
+    FStartObjectNumber = std::min(FStartObjectNumber, static_cast<std::uint32_t>(first));
+    if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));
+  }
+  for (const auto& [index, entry] : entries) StoreEntry(index, entry, hybridStream);
   return true;
 }
 

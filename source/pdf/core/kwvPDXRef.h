@@ -54,8 +54,8 @@ class TkwPDXRef : public TkwObject {
   ~TkwPDXRef() override;
 
   // Reads all sections; false when a section after the newest one failed (what was read stays). A file whose
-  // table cannot be read, or whose trailer names no catalog the table holds, is rebuilt from its objects as a
-  // scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
+  // table cannot be read, whose trailer names no catalog the table holds, or with a cross-reference stream
+  // whose entries do not decode, is rebuilt from its objects as a scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
   // /Root; when the scan finds neither, the table's error is raised. Objects defined after the last
   // "startxref" (an update cut before its own table) are newer than the table's (false then too).
   bool GenerateTable();
@@ -78,6 +78,9 @@ class TkwPDXRef : public TkwObject {
   TkwPDBaseObject* GetTrailorDict() const noexcept { return FTrailerDict.get(); }
   // A new object owned by the caller, or a new TkwPDError when it cannot be read.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> Fetch(std::uint32_t num);
+
+  // Whether the table has an entry in use for object num (in the file or in an object stream).
+  bool HoldsObject(std::uint32_t num) const noexcept;
 
   std::uint32_t GetSize() const noexcept { return static_cast<std::uint32_t>(FEntries.size()); }
   // nullptr outside the table.
@@ -165,6 +168,8 @@ class TkwPDXRef : public TkwObject {
   TkwBaseStream* FStream;
   std::unique_ptr<TkwPDBaseObject> FTrailerDict;
   bool FOk = true;
+  // A cross-reference stream was found whose entries do not decode.
+  bool FUndecodedStream = false;
   std::unique_ptr<TkwObjectStream> FObjectStream;
   bool FChanged = false;
   TkwPDObjectStore* FParentDoc;

@@ -10,6 +10,7 @@
 #include "kwvPDInheritedProperty.h"
 #include "kwvPDInteger.h"
 #include "kwvPDModelUtils.h"
+#include "kwvPDName.h"
 #include "kwvPDNull.h"
 #include "kwvPDPage.h"
 #include "kwvPDXRef.h"
@@ -81,9 +82,15 @@ void TkwPDPageTree::BuildPageList() {
     AddPage(root, nullptr);
     return;
   }
-  TVisited visited(static_cast<TkwPDFDocumentHandler*>(GetParentDoc()));
+  auto* doc = static_cast<TkwPDFDocumentHandler*>(GetParentDoc());
+  TkwPDXRef* xRef = doc != nullptr ? doc->GetXRef() : nullptr;
+  TVisited visited(doc);
   (void)visited.Insert(root);
+  // A kid that leads back to the catalog above the tree is a loop, not a page.
+  if (const TkwPDBaseObject* catalog = GetParentElement() != nullptr ? GetParentElement()->GetBaseObject() : nullptr)
+    (void)visited.Insert(catalog);
   std::vector<TFrame> stack;
+  bool retyped = false;
   auto rootProp = std::make_shared<TkwPDInheritedProperty>(GetParentDoc(), nullptr, root);
   if (TkwPDArray* kids = KidsOf(*root)) stack.push_back({std::move(rootProp), kids, 0});
   while (!stack.empty()) {
@@ -92,18 +99,29 @@ void TkwPDPageTree::BuildPageList() {
       stack.pop_back();
       continue;
     }
+    // A reference to an object the file lacks can meet one made since under its number (a new /Info).
+    const TkwPDBaseObject* held = frame.Kids->GetRefObj(frame.Next);
+    if (held != nullptr && held->IsIndirectRef() && xRef != nullptr && !xRef->HoldsObject(held->GetObjNumber())) {
+      ++frame.Next;
+      continue;
+    }
     auto* kid = dynamic_cast<TkwPDDictionary*>(frame.Kids->Get(frame.Next++));
     if (kid == nullptr || !visited.Insert(kid)) continue;
-    if (kid->IsDict("Page")) {
-      AddPage(kid, frame.Prop);
-    } else if (kid->IsDict("Pages")) {
+    TkwPDArray* kids = KidsOf(*kid);
+    if (kid->IsDict("Pages")) {
       // A node without /Kids holds no pages; its siblings and the nodes after it still count.
-      if (TkwPDArray* kids = KidsOf(*kid)) {
+      if (kids != nullptr) {
         auto prop = std::make_shared<TkwPDInheritedProperty>(GetParentDoc(), frame.Prop, kid);
         stack.push_back({std::move(prop), kids, 0});
       }
+    } else if (kid->IsDict("Page") || kids == nullptr) {
+      // A kid without kids of its own is a page whatever its /Type says: one whose /Type lost a byte or its
+      // key makes the file a repaired one.
+      retyped = retyped || !kid->IsDict("Page");
+      AddPage(kid, frame.Prop);
     }
   }
+  if (retyped && xRef != nullptr) xRef->SetDamaged();
   AddPagesFoundInFile();
 }
 
@@ -154,6 +172,7 @@ void TkwPDPageTree::FlattenPage(TkwPDPage& page, TkwPDDictionary& root) {
         dict->SetKeyValue(kInheritedKeys[key], AssignCopy(*value));
     }
   }
+  if (!dict->IsDict("Page")) ReplaceEntry(*dict, "Type", std::make_unique<TkwPDName>("Page"));
   if (root.IsIndirect()) dict->SetKeyValue("Parent", std::make_unique<TkwPDIndirectRef>(root.GetObjNumber(), root.GetGenNumber()));
   dict->SetIsChanged(true);
 }

@@ -17,10 +17,11 @@ class TkwPDPage;
 
 // The /Pages tree as a flat list of pages in document order, built completely on the first request for
 // a page and kept (pages handed out stay valid for the life of the tree), and written back on save as a
-// one-level tree. The walk takes each node once, skips nodes without /Kids and does not recurse, so loops,
-// shared kids and trees of any depth are read safely. In a damaged file whose tree reaches fewer pages than
-// it counts, the /Page objects the walk missed join the list where they stand in the file. Owns the pages;
-// the dictionaries belong to the object store. Not thread-safe.
+// one-level tree. The walk takes each node once, skips /Pages nodes without /Kids and does not recurse, so
+// loops, shared kids and trees of any depth are read safely. A kid without /Kids of its own is a page whatever
+// its /Type; one whose /Type is not /Page makes the file a repaired one and is written back as a page. In a
+// damaged file whose tree reaches fewer pages than it counts, the /Page objects the walk missed join the list
+// where they stand in the file. Owns the pages; the dictionaries belong to the object store. Not thread-safe.
 class TkwPDPageTree : public TkwPDElement {
  public:
   TkwPDPageTree(TkwPDFDocumentHandler* parentDoc, TkwPDElement* parentElement, TkwPDBaseObject* baseObject);

@@ -164,6 +164,44 @@ TEST(TkwPDPageTreeRepairTest, TreesThatReachNoPageListThePagesOfTheFile) {
   }
 }
 
+// A kid without /Kids of its own is a page whatever its /Type, as other readers take it: a "/Type /Page" that
+// lost a byte (in its name, its key, the blank between them) costs no page. tree-page-type.pdf
+// (scripts/make_damaged_tree_fixtures.py) holds three such pages; the cases here one beside a whole one. The
+// file is a repaired one and saves with /Type /Page on every page. tree-xrefstm-deflate.pdf, whose
+// cross-reference stream does not decode, opens rebuilt with its page.
+TEST(TkwPDPageTreeRepairTest, KidsWhoseTypeIsDamagedArePages) {
+  const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
+  for (const char* file : {"tree-page-type.pdf", "tree-xrefstm-deflate.pdf"}) {
+    SCOPED_TRACE(file);
+    TModelDoc damaged(ReadBytes(data + file));
+    ASSERT_TRUE(damaged.Doc.GetIsLoaded());
+    const int pages = damaged.Doc.GetPageCount();
+    EXPECT_EQ(Numbers(damaged.Doc), OneTo(std::string(file) == "tree-page-type.pdf" ? 3 : 1));
+    EXPECT_TRUE(damaged.Doc.GetIsRepaired());
+    EXPECT_TRUE(PagesShowTheirNumbers(damaged.Doc));
+    TModelDoc saved(SaveToBytes(damaged.Doc));
+    ASSERT_TRUE(saved.Doc.GetIsLoaded());
+    EXPECT_FALSE(saved.Doc.GetIsRepaired());
+    EXPECT_EQ(Numbers(saved.Doc), OneTo(pages));
+    for (int i = 1; i <= saved.Doc.GetPageCount(); ++i) EXPECT_TRUE(saved.Doc.GetPage(i)->GetDictionary()->IsDict("Page"));
+  }
+  const std::pair<const char*, std::string> cases[] = {
+      {"name", "<< /Type /Pag\x06 /Parent 2 0 R /Nr 1 >>"},
+      {"key", "<< /4ype /Page /Parent 2 0 R /Nr 1 >>"},
+      {"blank", "<< /Type\xAB/Page /Parent 2 0 R /Nr 1 >>"},
+      // "/" ends the name and starts an empty one, which takes the next key as its value.
+      {"delimiter", "<< /Type/Pag/\n/Resources 9 0 R /Nr 1 /Parent 2 0 R >>"},
+      {"no type", "<< /Parent 2 0 R /Nr 1 >>"},
+  };
+  for (const auto& [name, page] : cases) {
+    SCOPED_TRACE(name);
+    TModelDoc file(BuildTree({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, Page(2, "/Nr 2")}));
+    ASSERT_TRUE(file.Doc.GetIsLoaded());
+    EXPECT_EQ(Numbers(file.Doc), OneTo(2));
+    EXPECT_TRUE(file.Doc.GetIsRepaired());
+  }
+}
+
 // tree-update-cut.pdf: two pages, then an update that rewrites page 1 (object 3) to show content 8 instead
 // of the blank content 4. Cut anywhere inside the rewritten page, the file keeps the page of the revision
 // before; cut after its "endobj", the update's page.

@@ -62,10 +62,13 @@ const TTreeCase kTrees[] = {
     {"count too small", {"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>", Page(2), Page(2)}, {3, 4}},
     {"count huge", {"<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", Page(2)}, {3}},
     {"no count", {"<< /Type /Pages /Kids [3 0 R] >>", Page(2)}, {3}},
+    // A dictionary without /Kids of its own is a page whatever its /Type; other objects are not.
     {"not pages",
      {"<< /Type /Pages /Kids [3 0 R 4 0 R 99 0 R 5 0 R 6 0 R null 7] >>", "<< /Parent 2 0 R >>",
       "<< /Type /Annot >>", "[1 2]", Page(2)},
-     {6}},
+     {3, 4, 6}},
+    // A kid that leads back to the catalog is a loop.
+    {"catalog as a kid", {"<< /Type /Pages /Kids [1 0 R 3 0 R] >>", Page(2)}, {3}},
     {"direct page", {"<< /Type /Pages /Kids [<< /Type /Page >> 3 0 R] >>", Page(2)}, {-1, 3}},
     // A damaged root holding /Kids and /Count twice: the first of each counts.
     {"kids and count twice",

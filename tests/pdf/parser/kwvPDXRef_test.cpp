@@ -272,6 +272,33 @@ TEST(TkwPDXRefTest, DamagedTablesAreRebuiltFromTheObjects) {
   }
 }
 
+// A cross-reference stream whose entries do not decode (a kind beyond 2 among them) is a damaged table: the
+// file is rebuilt from a scan, and no entry of the stream is kept. hybrid.pdf with its /XRefStm's first kind
+// changed loses the objects of its object stream otherwise; tree-xrefstm-deflate.pdf
+// (scripts/make_damaged_tree_fixtures.py), whose newest section is an empty table over such a stream with one
+// byte of its deflate data changed, its catalog.
+TEST(TkwPDXRefTest, CrossReferenceStreamsThatDoNotDecodeAreRebuilt) {
+  std::string hybrid = ParserFixture("hybrid.pdf");
+  const std::size_t data = hybrid.find("stream\n", hybrid.find("/Type /XRef")) + 7;
+  ASSERT_EQ(hybrid[data], '\x02');
+  hybrid[data] = '\x07';
+  ParserTestStore store(hybrid);
+  EXPECT_FALSE(store.Load());
+  EXPECT_EQ(TextOf(store.GetXRef(), 4), StringHex("four"));
+  EXPECT_EQ(TextOf(store.GetXRef(), 5), "<</46697665 5>>");
+  EXPECT_TRUE(store.GetXRef().Fetch(1)->IsDict("Catalog"));
+
+  ParserTestStore deflate(ReadFileBytes(std::string(KW_TEST_DATA_DIR) + "/pdf/model/tree-xrefstm-deflate.pdf"));
+  EXPECT_FALSE(deflate.Load());
+  ASSERT_NE(deflate.GetTrailer(), nullptr);
+  const TkwPDBaseObject* root = deflate.GetTrailer()->LookupRefObj("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetObjNumber(), 1u);
+  EXPECT_TRUE(deflate.GetXRef().Fetch(1)->IsDict("Catalog"));
+  EXPECT_TRUE(deflate.GetXRef().Fetch(3)->IsDict("Page"));
+  EXPECT_TRUE(deflate.GetXRef().Fetch(6)->IsDict("Font"));
+}
+
 // Appended objects are newer; objects of object streams are found when the cross-reference stream is not.
 TEST(TkwPDXRefTest, RebuiltTablesKeepTheNewestObjectsAndObjectStreams) {
   const std::string base = ParserFixture("base.pdf");

@@ -4,7 +4,7 @@
 //   element X Y SIZE NAME          (first glyph origin on the baseline, points from the top left)
 //   char HEX X Y W H               (UTF-16 code unit in hex, its box)
 // A page whose run fails prints "error MESSAGE" and the tool goes on. Exit code 1 for bad arguments, 2 when
-// the file cannot be read.
+// the file cannot be read or lacks the page asked for (or, without PAGE, has no page).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,11 +20,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int only = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (argc == 3 && only < 1) {
+    std::fprintf(stderr, "kw_pdftext: PAGE must be positive\n");
+    return 1;
+  }
   kw::TkwPDFDocumentHandler doc;
+  int count = 0;
   try {
     doc.LoadDocument(kw::AnsiString(argv[1]));
+    count = doc.GetPageCount();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_pdftext: %s\n", e.what());
+    return 2;
+  }
+  if (only > count || count == 0) {
+    if (only > 0)
+      std::fprintf(stderr, "kw_pdftext: %s has no page %d\n", argv[1], only);
+    else
+      std::fprintf(stderr, "kw_pdftext: %s has no page\n", argv[1]);
     return 2;
   }
   for (int n = only > 0 ? only : 1; only == 0 || n == only; ++n) {
