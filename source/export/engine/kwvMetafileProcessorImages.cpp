@@ -123,7 +123,7 @@ std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem() const {
 }
 
 int TkwMetafileProcessor::AddResource(Bitmap bitmap, std::optional<MD5Digest> digest) {
-  FEngine.FImageResourceList.push_back({std::make_unique<TkwGraphic>(std::move(bitmap)), false});
+  FEngine.FImageResourceList.push_back({std::make_unique<TkwGraphic>(std::move(bitmap)), false, true});
   FEngine.FImageResourceHashList.push_back(digest);
   return int(FEngine.FImageResourceList.size()) - 1;
 }
@@ -169,21 +169,24 @@ void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, Bitm
                                                  plainCopy ? std::span<const std::uint8_t>() : way};
   std::optional<MD5Digest> digest;
   const int found = FEngine.FindImageResource(parts, digest.emplace());
+  const auto stored = [&] {
+    if (alpha)
+      return bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
+    // Copied over black: the picture itself.
+    if ((rop & 0xFFFFFF) == kSrcCopy)
+      return bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
+    Bitmap combined = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
+    Combine(combined, bitmap, rop);
+    return combined;
+  };
   if (found >= 0) {
+    // A picture an earlier page brought has let its pixels go: this page brings them again.
+    auto& resource = FEngine.FImageResourceList[std::size_t(found)];
+    if (!resource.Graphic && !resource.IsStream) resource.Graphic = std::make_unique<TkwGraphic>(stored());
     item->SetIndexNo(found);
   } else {
     if (!FEngine.ReusesImages()) digest.reset();
-    Bitmap stored;
-    if (alpha) {
-      stored = bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
-    } else if ((rop & 0xFFFFFF) == kSrcCopy) {
-      // Copied over black: the picture itself.
-      stored = bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
-    } else {
-      stored = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
-      Combine(stored, bitmap, rop);
-    }
-    item->SetIndexNo(AddResource(std::move(stored), digest));
+    item->SetIndexNo(AddResource(stored(), digest));
   }
   AddDocumentItem(std::move(item));
 }

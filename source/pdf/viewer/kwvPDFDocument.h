@@ -42,7 +42,7 @@ class TkwPDFEngine;
 // resolution of its first. A page made from a metafile (by taking
 // pages from another document) draws that metafile. The model page and the facade belong to the document's
 // facade and outlive the page. Not thread-safe.
-class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
+class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public IkwReleasableDrawing {
  public:
   // An empty page.
   TkwvPDFPage();
@@ -96,6 +96,8 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
   std::size_t GetRecordingSize() const noexcept { return FRecordingSize; }
   // Frees the recording; the next Draw records the page again.
   void DropRecording() noexcept;
+  // The same: a conversion that has drawn the page lets go of its recording (and the pictures it holds).
+  void ReleaseDrawing() noexcept override { DropRecording(); }
 
  private:
   friend class TkwvPDFDocument;

@@ -284,6 +284,8 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
     if (metafile == nullptr) {
       drawn = DrawIntoMetafile(*page, width, height, exact.Width, exact.Height);
       metafile = drawn.get();
+      // Written once: the recording made for it would stay until the budget drops it.
+      page->DropRecording();
     }
     engine->PlayMetafile(*metafile);
   }
