@@ -76,6 +76,41 @@ bool IsOpaque(const Bitmap& image, const TRect& area) {
   return true;
 }
 
+// The pixels of row y from left to right as blue, green and red bytes at out.
+void RowBgr(const Bitmap& image, int y, int left, int right, std::uint8_t* out) {
+  const auto line = image.ScanLine(y);
+  switch (image.GetFormat()) {
+    case PixelFormat::Rgb24:
+      std::copy_n(line.data() + std::size_t(left) * 3, std::size_t(right - left) * 3, out);
+      break;
+    case PixelFormat::Argb32:
+    case PixelFormat::PArgb32:  // opaque here: premultiplying changes nothing
+      for (const std::uint8_t* p = line.data() + std::size_t(left) * 4; left < right; ++left, p += 4, out += 3)
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+      break;
+    default:
+      for (int x = left; x < right; ++x, out += 3) {
+        const Argb c = image.GetPixel(x, y);
+        out[0] = BlueOf(c), out[1] = GreenOf(c), out[2] = RedOf(c);
+      }
+  }
+}
+
+// The bits a pixel the area's opaque pixels need without loss: 1 when each is black or white, 8 when each is
+// grey, else 24. row: room for one row of the area as RowBgr makes it.
+int DibDepth(const Bitmap& image, const TRect& area, std::vector<std::uint8_t>& row) {
+  int depth = 1;
+  for (int y = area.Top; y < area.Bottom && depth < 24; ++y) {
+    RowBgr(image, y, area.Left, area.Right, row.data());
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+      const std::uint8_t b = row[i];
+      if (row[i + 1] != b || row[i + 2] != b) return 24;
+      if (b != 0 && b != 255) depth = 8;
+    }
+  }
+  return depth;
+}
+
 bool Fits16(std::span<const TPoint> points) noexcept {
   return std::all_of(points.begin(), points.end(), [](TPoint p) {
     return p.X >= -32768 && p.X <= 32767 && p.Y >= -32768 && p.Y <= 32767;
@@ -552,7 +587,13 @@ void EmfRecorder::WriteAlphaBlend(const Bitmap& image, const TRect& src, const T
 void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
   if (alpha < 1 || !IsOpaque(image, src)) return WriteAlphaBlend(image, src, dest, alpha);
   const int w = src.Width(), h = src.Height();
-  const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> row(std::size_t(w) * 3);
+  // A scan of black and white or grey pixels is kept at one or eight bits a pixel, not 24: a page's
+  // metafile holds its pictures until the page is written.
+  const int depth = DibDepth(image, src, row);
+  const std::uint32_t colours = depth == 24 ? 0 : 1u << depth;
+  const std::size_t stride = (std::size_t(w) * std::size_t(depth) + 31) / 32 * 4;
+  const std::uint32_t bmiSize = 40 + 4 * colours;
   Begin(emr::STRETCHDIBITS);
   for (int i = 0; i < 4; ++i) Put32(FBytes, 0);  // bounds: unused by readers of this recorder
   Put32(FBytes, std::uint32_t(ToInt(dest.Left)));
@@ -562,8 +603,8 @@ void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& 
   Put32(FBytes, std::uint32_t(w));
   Put32(FBytes, std::uint32_t(h));
   Put32(FBytes, 80);
-  Put32(FBytes, 40);
-  Put32(FBytes, 120);
+  Put32(FBytes, bmiSize);
+  Put32(FBytes, 80 + bmiSize);
   Put32(FBytes, std::uint32_t(stride * std::size_t(h)));
   Put32(FBytes, emr::kDibRgbColors);
   Put32(FBytes, 0x00CC0020);  // SRCCOPY
@@ -573,31 +614,28 @@ void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& 
   Put32(FBytes, std::uint32_t(w));
   Put32(FBytes, std::uint32_t(h));
   Put16(FBytes, 1);
-  Put16(FBytes, 24);
-  for (int i = 0; i < 6; ++i) Put32(FBytes, 0);
-  // Blue, green and red, bottom-up, rows padded to four bytes.
+  Put16(FBytes, std::uint16_t(depth));
+  for (int i = 0; i < 4; ++i) Put32(FBytes, 0);
+  Put32(FBytes, colours);
+  Put32(FBytes, 0);
+  for (std::uint32_t i = 0; i < colours; ++i) {
+    const std::uint32_t grey = depth == 1 ? i * 255 : i;
+    Put32(FBytes, grey | grey << 8 | grey << 16);
+  }
+  // Bottom-up, rows padded to four bytes; 24-bit pixels as blue, green and red.
   const std::size_t bitsAt = FBytes.size();
   Reserve(FBytes, stride * std::size_t(h) + 4);
   FBytes.resize(bitsAt + stride * std::size_t(h), 0);
   std::uint8_t* out = FBytes.data() + bitsAt;
   for (int y = src.Bottom - 1; y >= src.Top; --y, out += stride) {
-    const auto line = image.ScanLine(y);
-    std::uint8_t* at = out;
-    switch (image.GetFormat()) {
-      case PixelFormat::Rgb24:
-        std::copy_n(line.data() + std::size_t(src.Left) * 3, std::size_t(w) * 3, at);
-        break;
-      case PixelFormat::Argb32:
-      case PixelFormat::PArgb32:  // opaque here: premultiplying changes nothing
-        for (const std::uint8_t* p = line.data() + std::size_t(src.Left) * 4; at < out + std::size_t(w) * 3;
-             p += 4, at += 3)
-          at[0] = p[0], at[1] = p[1], at[2] = p[2];
-        break;
-      default:
-        for (int x = src.Left; x < src.Right; ++x, at += 3) {
-          const Argb c = image.GetPixel(x, y);
-          at[0] = BlueOf(c), at[1] = GreenOf(c), at[2] = RedOf(c);
-        }
+    RowBgr(image, y, src.Left, src.Right, row.data());
+    if (depth == 24) {
+      std::copy_n(row.data(), row.size(), out);
+    } else if (depth == 8) {
+      for (int x = 0; x < w; ++x) out[x] = row[3 * std::size_t(x)];
+    } else {
+      for (int x = 0; x < w; ++x)
+        if (row[3 * std::size_t(x)] != 0) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
     }
   }
   End();

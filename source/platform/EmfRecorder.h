@@ -18,7 +18,8 @@ class Metafile;
 // A canvas backend and drawing device that writes EMF records in MM_TEXT at 96 dpi: pens, brushes and
 // fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
 // POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, opaque pictures as STRETCHDIBITS with
-// 24-bit pixels and the others as ALPHABLEND with premultiplied 32-bit pixels, paths, and clips inside
+// 24-bit pixels (1-bit for black and white ones, 8-bit for grey ones) and the others as ALPHABLEND with
+// premultiplied 32-bit pixels, paths, and clips inside
 // SAVEDC/RESTOREDC. A translucent fill, stroke or text is preceded by the opacity comment (emr::kOpacityComment), a
 // fill or stroke in a blend mode by the blend comment (emr::kBlendComment). Device drawing goes out as paths (and its text as
 // EXTTEXTOUTW) under a world transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
