@@ -83,7 +83,7 @@ TkwPageSize TkwvPDFPage::GetPageSize() {
   return {PointsToUnit(unit, height), PointsToUnit(unit, width)};
 }
 
-void TkwvPDFPage::Record(int xDPI, int yDPI) {
+void TkwvPDFPage::Record(int xDPI, int yDPI, bool forWriting) {
   MemoryStream stream;
   const double hDPI = xDPI > 0 ? xDPI : kDefaultRecordingDPI;
   const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
@@ -96,6 +96,7 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
     device->SetRecordingBudget(FDocument != nullptr ? FDocument->GetPageRecordingBudget()
                                                     : TkwvPDFDocument::kDefaultPageRecordingBudget);
     device->SetKeepRecording(true);
+    device->SetRecordJpegData(forWriting);
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
     overBudget = device->IsOverBudget();
     frame = device->GetPageFrame();

@@ -67,7 +67,8 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public
   void DrawPrintableAnnots(Canvas& canvas, double width, double height);
   // As Draw at rotation 0, but fitted to width x height pixels that need not be whole, so that a page written
   // anew at the page's exact size keeps its drawing's scale. A page drawn directly (beyond its budget) and a
-  // page from a metafile are drawn at whole pixels.
+  // page from a metafile are drawn at whole pixels. A recording made here keeps JPEG pictures drawn whole as
+  // their data, which a metafile canvas writes as it is.
   void DrawExactly(Canvas& canvas, double width, double height, int dpi);
 
   TkwPDPage* GetPDFPage() const noexcept { return FPDFPage; }
@@ -102,7 +103,8 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public
  private:
   friend class TkwvPDFDocument;
 
-  void Record(int xDPI, int yDPI);
+  // forWriting: the recording is made for a writer, which keeps JPEG pictures drawn whole as their data.
+  void Record(int xDPI, int yDPI, bool forWriting = false);
   void DrawDirectly(Canvas& canvas, int width, int height, int rotation);
   void DrawMetafile(Canvas& canvas, int width, int height, int rotation);
 

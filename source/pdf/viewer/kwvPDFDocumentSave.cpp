@@ -108,7 +108,7 @@ std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBas
 void TkwvPDFPage::DrawExactly(Canvas& canvas, double width, double height, int dpi) {
   const int w = PixelExtent(width), h = PixelExtent(height);
   if (FPDFPage != nullptr && FPageEMF == nullptr && !FDrawsDirectly) {
-    Record(dpi, dpi);
+    Record(dpi, dpi, true);
     if (FDocument != nullptr) FDocument->FRecordedBytes += FRecordingSize;
   }
   const TRectF bounds = FPageEMF != nullptr ? FPageEMF->GetBounds() : TRectF{};
