@@ -630,7 +630,8 @@ void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& 
   const int depth = DibDepth(image, src, row);
   const std::uint32_t colours = depth == 24 ? 0 : 1u << depth;
   const std::size_t stride = (std::size_t(w) * std::size_t(depth) + 31) / 32 * 4;
-  std::uint8_t* out = FBytes.data() + BeginStretchDib(w, h, dest, depth, 0, colours, stride * std::size_t(h));
+  const std::size_t at = BeginStretchDib(w, h, dest, depth, 0, colours, stride * std::size_t(h));
+  std::uint8_t* out = FBytes.data() + at;
   for (std::uint32_t i = 0; i < colours; ++i, out += 4)
     out[0] = out[1] = out[2] = std::uint8_t(depth == 1 ? i * 255 : i);
   // Bottom-up, rows padded to four bytes; 24-bit pixels as blue, green and red.
