@@ -124,8 +124,10 @@ std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem(bool stream) co
 }
 
 std::optional<std::span<const std::uint8_t>> TkwMetafileProcessor::WholeJpeg(const EmfRecordView& v) const {
-  if (FEngine.GetImageSettings().GetOutputImageFormat() != TkwOutputImageFormat::ifJPEG || !v.Has(8, 72) ||
-      (v.U32(68) & 0xFFFFFF) != kSrcCopy)
+  // Pictures the settings ask to have fewer colours are made anew.
+  const TkwImageSettings& settings = FEngine.GetImageSettings();
+  if (settings.GetOutputImageFormat() != TkwOutputImageFormat::ifJPEG || IsIndexed(settings.GetImagePixelFormat()) ||
+      !v.Has(8, 72) || (v.U32(68) & 0xFFFFFF) != kSrcCopy)
     return std::nullopt;
   const auto bmi = v.Bytes(v.U32(48), v.U32(52));
   const auto bits = v.Bytes(v.U32(56), v.U32(60));
