@@ -5,7 +5,8 @@ Default: PAGES (default 200) letter pages, each showing one 8-bit grey image of 
 over the whole page, Flate-compressed.
 --jpeg: PAGES A4 pages, each showing one RGB JPEG of 2480 x 3508 pixels (300 dpi) over the whole page
 (/DCTDecode, made by cjpeg), as a scanner writes them.
-Each page's picture differs (a band pattern shifted by the page number)."""
+Each page's picture differs (a band pattern shifted by the page number; with --jpeg no two of the first
+6984 pages are alike)."""
 import os
 import subprocess
 import sys
@@ -45,7 +46,7 @@ def jpeg_picture(n, rows, workdir):
     lines = []
     for y in range(A4_HEIGHT):
         band = (y + 11 * n) % 72
-        inside = 300 <= y < A4_HEIGHT - 300 and band < 34
+        inside = 300 + n % 97 <= y < A4_HEIGHT - 300 and band < 34
         lines.append(inked[(y // 72 + n) % 3] if inside else paper)
     ppm = os.path.join(workdir, "page.ppm")
     with open(ppm, "wb") as f:
