@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "kwvBuiltins.h"
@@ -68,6 +69,25 @@ inline TRun InChild(const std::function<int()>& work, int limit) {
   run.PeakMB = double(usage.ru_maxrss) / 1024;
   return run;
 }
+
+// A folder of its own in the temporary folder, removed with what it holds when this goes.
+class TTempFolder {
+ public:
+  explicit TTempFolder(const std::string& prefix)
+      : FPath(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(FPath);
+  }
+  ~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::filesystem::path& Path() const noexcept { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
 
 // A peer program run as a child, its standard output dropped (and its standard error when quiet).
 inline TRun Peer(const std::vector<std::string>& argv, int limit, bool quiet = false) {

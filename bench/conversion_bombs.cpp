@@ -14,8 +14,6 @@
 // scripts/make_long_pdf.py, for memory that must not grow with the page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
 // the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,15 +148,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|FILE.pdf]\n");
     return 1;
   }
-  const fs::path dir = fs::temp_directory_path() / ("kw_bench_bombs_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  struct TCleanup {
-    fs::path Dir;
-    ~TCleanup() {
-      std::error_code ignored;
-      fs::remove_all(Dir, ignored);
-    }
-  } const cleanup{dir};
+  const TTempFolder folder("kw_bench_bombs_");
+  const fs::path& dir = folder.Path();
 
   if (file) {
     std::printf("%s; limit %d s\n", only.c_str(), limit);

@@ -9,8 +9,6 @@
 // Without items: scanned books of 100 and 400 pages, then the corpus's issue12963.pdf (eight pages of one
 // 2480 x 3506 scan each) when ../shared/corpus is present. A child still running after LIMIT seconds (600 by
 // default) is killed and reported as such. The inputs are made in the temporary folder and removed at exit.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,15 +71,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kw_bench_pdf_writer_scans [LIMIT] [N|book:N|FILE.pdf]...\n");
     return 1;
   }
-  const fs::path dir = fs::temp_directory_path() / ("kw_bench_scans_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  struct TCleanup {
-    fs::path Dir;
-    ~TCleanup() {
-      std::error_code ignored;
-      fs::remove_all(Dir, ignored);
-    }
-  } const cleanup{dir};
+  const TTempFolder folder("kw_bench_scans_");
+  const fs::path& dir = folder.Path();
   const std::string scripts = KW_SCRIPTS_DIR;
   std::printf("ours beside gs -sDEVICE=pdfwrite; limit %d s\n", limit);
   for (const std::string& item : items) {
