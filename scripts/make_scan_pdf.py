@@ -5,8 +5,8 @@ Default: PAGES (default 200) letter pages, each showing one 8-bit grey image of 
 over the whole page, Flate-compressed.
 --jpeg: PAGES A4 pages, each showing one RGB JPEG of 2480 x 3508 pixels (300 dpi) over the whole page
 (/DCTDecode, made by cjpeg), as a scanner writes them.
-Each page's picture differs (a band pattern shifted by the page number; with --jpeg no two of the first
-6984 pages are alike)."""
+Each page's picture differs (a band pattern shifted by the page number; with --jpeg also a row of blocks
+that mark its number, so that no two of the first 65536 pages are alike)."""
 import os
 import subprocess
 import sys
@@ -41,13 +41,23 @@ def scan_rows():
     return paper, inked
 
 
+def number_row(n):
+    """A row marking the page number: sixteen blocks, dark for the bits of n that are set."""
+    paper, dark = bytes((246, 241, 228)), bytes((40, 40, 60))
+    row = paper * 240
+    for bit in range(16):
+        row += (dark if n >> bit & 1 else paper) * 100
+    return row + paper * (A4_WIDTH - 240 - 1600)
+
+
 def jpeg_picture(n, rows, workdir):
     paper, inked = rows
+    mark = number_row(n)
     lines = []
     for y in range(A4_HEIGHT):
         band = (y + 11 * n) % 72
-        inside = 300 + n % 97 <= y < A4_HEIGHT - 300 and band < 34
-        lines.append(inked[(y // 72 + n) % 3] if inside else paper)
+        inside = 300 <= y < A4_HEIGHT - 300 and band < 34
+        lines.append(mark if 120 <= y < 160 else inked[(y // 72 + n) % 3] if inside else paper)
     ppm = os.path.join(workdir, "page.ppm")
     with open(ppm, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (A4_WIDTH, A4_HEIGHT))
