@@ -80,9 +80,13 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public
   void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
   TkwvPDFDocument* GetDocument() const noexcept { return FDocument; }
   void SetDocument(TkwvPDFDocument* value) noexcept { FDocument = value; }
-  // The metafile the page was made from; owned by the page, null for a model page.
-  Metafile* GetMetafile() const noexcept { return FPageMetafile.get(); }
+  // The metafile the page was made from; owned by the page, null for a model page. A packed one is inflated
+  // by this call; the pointer holds until the next Draw or PackMetafile.
+  Metafile* GetMetafile();
   void SetMetafile(std::unique_ptr<Metafile> value);
+  // Deflates the metafile's bytes and frees them where that saves a quarter or more (text pages do, JPEG
+  // data does not), as a document holds the metafile of every page it took until it writes them.
+  void PackMetafile();
 
   // The page's text elements in drawing order, made on the first call and kept until ReleasePageElements;
   // owned by the page (callers may change them in place). A page from a metafile has none. A failing run
@@ -119,6 +123,11 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public
   TRectF FDirectFrame;  // the page's frame in device pixels at FDirectDPI
   std::uint64_t FLastDrawn = 0;  // the owner's draw tick of the latest Draw
   std::unique_ptr<Metafile> FPageMetafile;
+  // The packed metafile: its deflated bytes (empty when not packed), their inflated size and the size it was
+  // set to (0 x 0 when its header tells).
+  std::vector<std::uint8_t> FPackedMetafile;
+  std::size_t FPackedBytes = 0;
+  int FPackedWidth = 0, FPackedHeight = 0;
   std::unique_ptr<TkwPDFPageText> FPageText;
 };
 
