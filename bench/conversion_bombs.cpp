@@ -14,113 +14,23 @@
 // scripts/make_long_pdf.py, for memory that must not grow with the page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
 // the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <zlib.h>
 
-#include "kwvBuiltins.h"
-#include "kwvDocumentFramework.h"
-#include "kwvPDFDocument.h"
-#include "kwvRTFDocument.h"
-#include "kwvTextDocument.h"
+#include "ChildRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  double Seconds = 0;
-  double PeakMB = 0;
-  bool Finished = false;
-  int Status = 0;
-};
-
-// Runs work in a child process; kills it after limit seconds.
-TRun InChild(const std::function<int()>& work, int limit) {
-  std::fflush(nullptr);  // nothing buffered is written twice
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int code = 1;
-    try {
-      code = work();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "  failed: %s\n", e.what());
-    }
-    std::fflush(nullptr);
-    ::_exit(code);
-  }
-  TRun run;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
-    if (done == child) {
-      run.Finished = WIFEXITED(status);
-      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
-      ::kill(child, SIGKILL);
-      ::wait4(child, &status, 0, &usage);
-      break;
-    }
-    ::usleep(20000);
-  }
-  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.PeakMB = double(usage.ru_maxrss) / 1024;
-  return run;
-}
-
-TRun Peer(const std::vector<std::string>& argv, int limit) {
-  return InChild(
-      [&] {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) static_cast<void>(null);
-        ::execvp(args[0], args.data());
-        return 127;
-      },
-      limit);
-}
-
-// The conversion kw_convert and kw_to_pdf make: every page of input into a document of the output's type.
-int Convert(const std::string& input, const std::string& output) {
-  kw::RegisterBuiltins();
-  const kw::TkwDocumentClass* type = kw::BrevoFramework().LookupDocument(kw::UTF8ToUnicode(input));
-  if (type == nullptr) return 2;
-  const std::unique_ptr<kw::TkwBaseDocument> source = type->Create();
-  source->LoadFromFile(kw::UTF8ToUnicode(input), u"");
-  std::unique_ptr<kw::TkwBaseDocument> target;
-  const std::string extension = fs::path(output).extension().string();
-  if (extension == ".rtf")
-    target = std::make_unique<kw::TkwRTFDocument>();
-  else if (extension == ".pdf")
-    target = std::make_unique<kw::TkwvPDFDocument>();
-  else
-    target = std::make_unique<kw::TkwTextDocument>();
-  target->SetOnNeedOutputFileName(
-      [&](kw::TObject&, kw::TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(kw::UTF8ToUnicode(output)); });
-  target->Assign(*source, u"");
-  target->Save();
-  return 0;
-}
+using namespace kw::bench;
 
 void WriteRepeatedWordRtf(const std::string& path, std::size_t bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -227,16 +137,6 @@ void WriteTextShowPdf(const std::string& path, long operators, const std::string
   std::ofstream(path, std::ios::binary) << pdf;
 }
 
-void Report(const std::string& name, const TRun& ours, const TRun* peer) {
-  std::printf("%-28s %8.2f s %8.1f MB %s", name.c_str(), ours.Seconds, ours.PeakMB,
-              ours.Finished ? (ours.Status == 0 ? "done   " : "failed ") : "killed ");
-  if (peer != nullptr && peer->Finished)
-    std::printf("  peer %7.2f s %7.1f MB  time x%.1f  memory x%.1f", peer->Seconds, peer->PeakMB,
-                ours.Seconds / peer->Seconds, ours.PeakMB / peer->PeakMB);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,15 +148,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|FILE.pdf]\n");
     return 1;
   }
-  const fs::path dir = fs::temp_directory_path() / ("kw_bench_bombs_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  struct TCleanup {
-    fs::path Dir;
-    ~TCleanup() {
-      std::error_code ignored;
-      fs::remove_all(Dir, ignored);
-    }
-  } const cleanup{dir};
+  const TTempFolder folder("kw_bench_bombs_");
+  const fs::path& dir = folder.Path();
 
   if (file) {
     std::printf("%s; limit %d s\n", only.c_str(), limit);

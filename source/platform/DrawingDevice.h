@@ -19,6 +19,7 @@
 namespace kw {
 
 class Graphics;
+struct JpegPicture;
 
 // A run of text offered to a device that keeps text as text. Glyph space is in pixels of a face of the font's
 // height, y down; Placement maps it into the current transform's space. Origin is where the baseline of the
@@ -58,6 +59,11 @@ class DrawingDevice {
   virtual void DrawPath(const Pen& pen, const Path& path) = 0;
   // dest: where src's upper-left, upper-right and lower-left corners land; alpha scales the opacity.
   virtual void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) = 0;
+  // The same for a picture kept as JPEG data (src in its pixels): a device that keeps such data as it is
+  // takes it and answers true; the others answer false, and the caller draws the decoded pixels.
+  virtual bool DrawJpeg(const JpegPicture& picture, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+    return false;
+  }
   // A glyph: its outline placed into the current transform's space by place, as GraphicsTarget::FillGlyph;
   // a device that keeps no glyphs fills the placed outline.
   virtual void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place);
@@ -129,6 +135,9 @@ class TransformedDevice : public DrawingDevice {
   void DrawPath(const Pen& pen, const Path& path) override { FInner.DrawPath(pen, path); }
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
     FInner.DrawImage(image, dest, src, alpha);
+  }
+  bool DrawJpeg(const JpegPicture& picture, const TPointF (&dest)[3], const TRectF& src, double alpha) override {
+    return FInner.DrawJpeg(picture, dest, src, alpha);
   }
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override {
     FInner.FillGlyph(brush, outline, place);

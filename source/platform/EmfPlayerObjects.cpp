@@ -8,6 +8,8 @@
 #include "BmpCodec.h"
 #include "EmfPlayback.h"
 #include "Exceptions.h"
+#include "JpegCodec.h"
+#include "PngCodec.h"
 
 namespace kw::emfplay {
 
@@ -79,6 +81,17 @@ std::optional<Bitmap> ReadRecordDib(const EmfRecordView& v, std::size_t offBmiFi
   }
   const std::uint64_t pixels = std::uint64_t(std::abs(width)) * std::uint64_t(std::abs(height));
   if (pixels == 0 || pixels > kMaxDibPixels) return std::nullopt;
+  if (compression == emr::BI_JPEG || compression == emr::BI_PNG) {
+    // The bits are a whole picture file, rows top-down whatever the height's sign; the header's size must
+    // be the file's.
+    try {
+      Bitmap out = compression == emr::BI_JPEG ? DecodeJpeg(*bits) : DecodePng(*bits);
+      if (out.GetWidth() != std::abs(width) || out.GetHeight() != std::abs(height)) return std::nullopt;
+      return out;
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+  }
   if ((compression == 1 || compression == 2) && pixels / 1024 > cbBits) return std::nullopt;
   // A band of scan lines: the header's height describes the whole image, the bits only the band.
   const bool band = scanLines > 0 && scanLines < std::abs(height) && headerSize >= 40;

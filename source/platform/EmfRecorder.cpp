@@ -6,6 +6,7 @@
 
 #include "EmfRecords.h"
 #include "Fonts.h"
+#include "JpegCodec.h"
 #include "Metafile.h"
 
 namespace kw {
@@ -74,6 +75,41 @@ bool IsOpaque(const Bitmap& image, const TRect& area) {
       if (line[std::size_t(x) * 4 + 3] != 255) return false;
   }
   return true;
+}
+
+// The pixels of row y from left to right as blue, green and red bytes at out.
+void RowBgr(const Bitmap& image, int y, int left, int right, std::uint8_t* out) {
+  const auto line = image.ScanLine(y);
+  switch (image.GetFormat()) {
+    case PixelFormat::Rgb24:
+      std::copy_n(line.data() + std::size_t(left) * 3, std::size_t(right - left) * 3, out);
+      break;
+    case PixelFormat::Argb32:
+    case PixelFormat::PArgb32:  // opaque here: premultiplying changes nothing
+      for (const std::uint8_t* p = line.data() + std::size_t(left) * 4; left < right; ++left, p += 4, out += 3)
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+      break;
+    default:
+      for (int x = left; x < right; ++x, out += 3) {
+        const Argb c = image.GetPixel(x, y);
+        out[0] = BlueOf(c), out[1] = GreenOf(c), out[2] = RedOf(c);
+      }
+  }
+}
+
+// The bits a pixel the area's opaque pixels need without loss: 1 when each is black or white, 8 when each is
+// grey, else 24. row: room for one row of the area as RowBgr makes it.
+int DibDepth(const Bitmap& image, const TRect& area, std::vector<std::uint8_t>& row) {
+  int depth = 1;
+  for (int y = area.Top; y < area.Bottom && depth < 24; ++y) {
+    RowBgr(image, y, area.Left, area.Right, row.data());
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+      const std::uint8_t b = row[i];
+      if (row[i + 1] != b || row[i + 2] != b) return 24;
+      if (b != 0 && b != 255) depth = 8;
+    }
+  }
+  return depth;
 }
 
 bool Fits16(std::span<const TPoint> points) noexcept {
@@ -549,55 +585,65 @@ void EmfRecorder::WriteAlphaBlend(const Bitmap& image, const TRect& src, const T
   End();
 }
 
-void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
-  if (alpha < 1 || !IsOpaque(image, src)) return WriteAlphaBlend(image, src, dest, alpha);
-  const int w = src.Width(), h = src.Height();
-  const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
+std::size_t EmfRecorder::BeginStretchDib(int width, int height, const TRectF& dest, int depth,
+                                         std::uint32_t compression, std::uint32_t colours, std::size_t bits) {
+  const std::uint32_t bmiSize = 40 + 4 * colours;
   Begin(emr::STRETCHDIBITS);
   for (int i = 0; i < 4; ++i) Put32(FBytes, 0);  // bounds: unused by readers of this recorder
   Put32(FBytes, std::uint32_t(ToInt(dest.Left)));
   Put32(FBytes, std::uint32_t(ToInt(dest.Top)));
   Put32(FBytes, 0);
   Put32(FBytes, 0);
-  Put32(FBytes, std::uint32_t(w));
-  Put32(FBytes, std::uint32_t(h));
+  Put32(FBytes, std::uint32_t(width));
+  Put32(FBytes, std::uint32_t(height));
   Put32(FBytes, 80);
-  Put32(FBytes, 40);
-  Put32(FBytes, 120);
-  Put32(FBytes, std::uint32_t(stride * std::size_t(h)));
+  Put32(FBytes, bmiSize);
+  Put32(FBytes, 80 + bmiSize);
+  Put32(FBytes, std::uint32_t(bits));
   Put32(FBytes, emr::kDibRgbColors);
   Put32(FBytes, 0x00CC0020);  // SRCCOPY
   Put32(FBytes, std::uint32_t(ToInt(dest.Width())));
   Put32(FBytes, std::uint32_t(ToInt(dest.Height())));
   Put32(FBytes, 40);
-  Put32(FBytes, std::uint32_t(w));
-  Put32(FBytes, std::uint32_t(h));
+  Put32(FBytes, std::uint32_t(width));
+  Put32(FBytes, std::uint32_t(height));
   Put16(FBytes, 1);
-  Put16(FBytes, 24);
-  for (int i = 0; i < 6; ++i) Put32(FBytes, 0);
-  // Blue, green and red, bottom-up, rows padded to four bytes.
-  const std::size_t bitsAt = FBytes.size();
-  Reserve(FBytes, stride * std::size_t(h) + 4);
-  FBytes.resize(bitsAt + stride * std::size_t(h), 0);
-  std::uint8_t* out = FBytes.data() + bitsAt;
+  Put16(FBytes, std::uint16_t(depth));
+  Put32(FBytes, compression);
+  Put32(FBytes, compression != 0 ? std::uint32_t(bits) : 0);
+  Put32(FBytes, 0);
+  Put32(FBytes, 0);
+  Put32(FBytes, colours);
+  Put32(FBytes, 0);
+  const std::size_t at = FBytes.size();
+  Reserve(FBytes, 4 * std::size_t(colours) + bits + 4);
+  FBytes.resize(at + 4 * std::size_t(colours) + bits, 0);
+  return at;
+}
+
+void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
+  if (alpha < 1 || !IsOpaque(image, src)) return WriteAlphaBlend(image, src, dest, alpha);
+  const int w = src.Width(), h = src.Height();
+  std::vector<std::uint8_t> row(std::size_t(w) * 3);
+  // A scan of black and white or grey pixels is kept at one or eight bits a pixel, not 24: a page's
+  // metafile holds its pictures until the page is written.
+  const int depth = DibDepth(image, src, row);
+  const std::uint32_t colours = depth == 24 ? 0 : 1u << depth;
+  const std::size_t stride = (std::size_t(w) * std::size_t(depth) + 31) / 32 * 4;
+  const std::size_t at = BeginStretchDib(w, h, dest, depth, 0, colours, stride * std::size_t(h));
+  std::uint8_t* out = FBytes.data() + at;
+  for (std::uint32_t i = 0; i < colours; ++i, out += 4)
+    out[0] = out[1] = out[2] = std::uint8_t(depth == 1 ? i * 255 : i);
+  // Bottom-up, rows padded to four bytes; 24-bit pixels as blue, green and red.
   for (int y = src.Bottom - 1; y >= src.Top; --y, out += stride) {
-    const auto line = image.ScanLine(y);
-    std::uint8_t* at = out;
-    switch (image.GetFormat()) {
-      case PixelFormat::Rgb24:
-        std::copy_n(line.data() + std::size_t(src.Left) * 3, std::size_t(w) * 3, at);
-        break;
-      case PixelFormat::Argb32:
-      case PixelFormat::PArgb32:  // opaque here: premultiplying changes nothing
-        for (const std::uint8_t* p = line.data() + std::size_t(src.Left) * 4; at < out + std::size_t(w) * 3;
-             p += 4, at += 3)
-          at[0] = p[0], at[1] = p[1], at[2] = p[2];
-        break;
-      default:
-        for (int x = src.Left; x < src.Right; ++x, at += 3) {
-          const Argb c = image.GetPixel(x, y);
-          at[0] = BlueOf(c), at[1] = GreenOf(c), at[2] = RedOf(c);
-        }
+    RowBgr(image, y, src.Left, src.Right, row.data());
+    if (depth == 24) {
+      std::copy_n(row.data(), row.size(), out);
+    } else if (depth == 8) {
+      for (int x = 0; x < w; ++x) out[x] = row[3 * std::size_t(x)];
+    } else {
+      for (int x = 0; x < w; ++x)
+        if (row[3 * std::size_t(x)] != 0) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
     }
   }
   End();
@@ -752,6 +798,15 @@ void EmfRecorder::DrawPath(const Pen& pen, const Path& path) {
   Extend(TRectF{b.Left - grow, b.Top - grow, b.Right + grow, b.Bottom + grow});
 }
 
+bool EmfRecorder::PlaceSource(double width, double height, const TPointF (&dest)[3], Matrix& world) {
+  const Matrix place((dest[1].X - dest[0].X) / width, (dest[1].Y - dest[0].Y) / width,
+                     (dest[2].X - dest[0].X) / height, (dest[2].Y - dest[0].Y) / height, dest[0].X, dest[0].Y);
+  world = place * FDeviceTransform;
+  if (!world.IsInvertible()) return false;
+  EnsureWorld(world);
+  return true;
+}
+
 void EmfRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
   if (FClosed || image.IsEmpty()) return;
   // Clamped before converting: a source rectangle far outside the image does not fit an int.
@@ -760,14 +815,24 @@ void EmfRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], const
                 edge(std::ceil(src.Right), image.GetWidth()), edge(std::ceil(src.Bottom), image.GetHeight())};
   if (s.Width() <= 0 || s.Height() <= 0) return;
   const double w = s.Width(), h = s.Height();
-  // Maps the cropped pixels' rectangle onto the parallelogram, then through the device transform.
-  const Matrix place((dest[1].X - dest[0].X) / w, (dest[1].Y - dest[0].Y) / w, (dest[2].X - dest[0].X) / h,
-                     (dest[2].Y - dest[0].Y) / h, dest[0].X, dest[0].Y);
-  const Matrix world = place * FDeviceTransform;
-  if (!world.IsInvertible()) return;
-  EnsureWorld(world);
+  // The cropped pixels' rectangle onto the parallelogram, then through the device transform.
+  Matrix world;
+  if (!PlaceSource(w, h, dest, world)) return;
   WriteDib(image, s, {0, 0, w, h}, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
   Extend(world.TransformBounds({0, 0, w, h}));
+}
+
+bool EmfRecorder::DrawJpeg(const JpegPicture& picture, const TPointF (&dest)[3], const TRectF& src, double alpha) {
+  const int w = picture.Info.Width, h = picture.Info.Height;
+  const bool whole = src.Left == 0 && src.Top == 0 && src.Right == w && src.Bottom == h;
+  if (FClosed || !whole || !(alpha >= 1) || w <= 0 || h <= 0 || picture.Data.size() > 0x7FFFFFFF) return false;
+  Matrix world;
+  if (!PlaceSource(w, h, dest, world)) return true;  // nothing would show
+  const std::size_t at = BeginStretchDib(w, h, {0, 0, double(w), double(h)}, 0, emr::BI_JPEG, 0, picture.Data.size());
+  std::copy(picture.Data.begin(), picture.Data.end(), FBytes.begin() + std::ptrdiff_t(at));
+  End();
+  Extend(world.TransformBounds({0, 0, double(w), double(h)}));
+  return true;
 }
 
 void EmfRecorder::Close() {

@@ -18,7 +18,8 @@ class Metafile;
 // A canvas backend and drawing device that writes EMF records in MM_TEXT at 96 dpi: pens, brushes and
 // fonts as objects (each distinct one created once and kept to the end), lines and shapes, POLYGON16 and
 // POLYLINE16, EXTTEXTOUTW with the advances of the canvas's face, opaque pictures as STRETCHDIBITS with
-// 24-bit pixels and the others as ALPHABLEND with premultiplied 32-bit pixels, paths, and clips inside
+// 24-bit pixels (1-bit for black and white ones, 8-bit for grey ones) and the others as ALPHABLEND with
+// premultiplied 32-bit pixels, paths, and clips inside
 // SAVEDC/RESTOREDC. A translucent fill, stroke or text is preceded by the opacity comment (emr::kOpacityComment), a
 // fill or stroke in a blend mode by the blend comment (emr::kBlendComment). Device drawing goes out as paths (and its text as
 // EXTTEXTOUTW) under a world transform, with coordinates in sixteenths so fractions survive. Close (or destruction) writes the header
@@ -54,6 +55,8 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
+  // A JPEG drawn whole at full opacity goes as its own data, a STRETCHDIBITS of BI_JPEG; false for others.
+  bool DrawJpeg(const JpegPicture& picture, const TPointF (&dest)[3], const TRectF& src, double alpha) override;
   // EXTTEXTOUTW under a world transform that places the glyph space, in sixteenths like paths.
   bool DrawText(const DeviceText& text) override;
 
@@ -77,6 +80,15 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   // STRETCHDIBITS for an opaque picture drawn at full opacity, ALPHABLEND for any other.
   void WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha = 1);
   void WriteAlphaBlend(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha);
+  // Begins a STRETCHDIBITS record copying a width x height source onto dest: its fields and bitmap header,
+  // then room (zeroed) for the colour table of colours entries and bits bytes of bits, whose offset in
+  // FBytes it answers. End finishes the record.
+  std::size_t BeginStretchDib(int width, int height, const TRectF& dest, int depth, std::uint32_t compression,
+                              std::uint32_t colours, std::size_t bits);
+  // Sets the world transform that maps a width x height source rectangle at the origin onto the
+  // parallelogram dest (upper-left, upper-right, lower-left) through the device transform; false when it
+  // cannot be inverted.
+  bool PlaceSource(double width, double height, const TPointF (&dest)[3], Matrix& world);
   // The opacity comment for the next fill or stroke, when color is not opaque.
   void WriteOpacity(Argb color);
   void WriteBlendMode(BlendMode mode);

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT
 inline constexpr std::uint32_t BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5,
                                BS_DIBPATTERNPT = 6;
 inline constexpr std::uint32_t kDibRgbColors = 0, kDibPalColors = 1;
+// Bitmap header compressions whose bits are a whole JPEG or PNG file.
+inline constexpr std::uint32_t BI_JPEG = 4, BI_PNG = 5;
 // Blend function of ALPHABLEND: source alpha in the fourth byte.
 inline constexpr std::uint32_t AC_SRC_ALPHA = 1;
 // Data of this library's own GDICOMMENT that the recorder writes just before a FILLPATH, STROKEPATH or

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -192,6 +193,54 @@ void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
   } const owned{err.Buffer};
   if (!ok) throw EImageError(kMsgImageEncode);
   stream.WriteBuffer(err.Buffer, err.BufferSize);
+}
+
+std::optional<JpegInfo> ReadJpegInfo(std::span<const std::uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+  JpegInfo info;
+  std::size_t pos = 2;
+  while (pos + 2 <= data.size()) {
+    if (data[pos] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = data[pos + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    pos += 2;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a segment
+    if (marker == 0xD9 || marker == 0xDA || pos + 2 > data.size()) return std::nullopt;
+    const std::size_t length = std::size_t(data[pos]) << 8 | data[pos + 1];
+    if (length < 2 || length > data.size() - pos) return std::nullopt;
+    if (marker == 0xEE && length >= 7 && std::memcmp(&data[pos + 2], "Adobe", 5) == 0) info.Adobe = true;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 8) return std::nullopt;
+      info.Frame = marker;
+      info.Precision = data[pos + 2];
+      info.Height = data[pos + 3] << 8 | data[pos + 4];
+      info.Width = data[pos + 5] << 8 | data[pos + 6];
+      info.Components = data[pos + 7];
+      // The Adobe marker comes before the frame in the files that carry it; look a little further anyway.
+      for (std::size_t p = pos + length; p + 11 <= data.size() && !info.Adobe;
+           p += 2 + (std::size_t(data[p + 2]) << 8 | data[p + 3])) {
+        if (data[p] != 0xFF || data[p + 1] == 0xDA) break;
+        if (data[p + 1] == 0xEE && std::memcmp(&data[p + 4], "Adobe", 5) == 0) info.Adobe = true;
+      }
+      const bool usable = info.Width > 0 && info.Height > 0 &&
+                          (info.Components == 1 || info.Components == 3 || info.Components == 4);
+      return usable ? std::optional(info) : std::nullopt;
+    }
+    pos += length;
+  }
+  return std::nullopt;
+}
+
+Bitmap JpegPixels(const JpegPicture& picture) {
+  try {
+    return DecodeJpeg(picture.Data).ConvertTo(PixelFormat::PArgb32);
+  } catch (const Exception&) {
+    return Bitmap();
+  }
 }
 
 }  // namespace kw

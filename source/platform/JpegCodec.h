@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "Bitmap.h"
 
@@ -20,5 +22,30 @@ class Stream;
                                       int& height);
 // quality: 1..100. Alpha is dropped.
 void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
+
+// What a JPEG's markers tell before its data: the frame's size, components, sample precision and coding
+// (the start-of-frame marker, 0xC0 to 0xCF), and whether an Adobe marker (inverted CMYK) comes first.
+struct JpegInfo {
+  int Width = 0;
+  int Height = 0;
+  int Components = 0;
+  int Precision = 0;
+  std::uint8_t Frame = 0;
+  bool Adobe = false;
+};
+// nullopt for data that does not start as a JPEG, or whose frame has no size or 2 or more than 4 components.
+[[nodiscard]] std::optional<JpegInfo> ReadJpegInfo(std::span<const std::uint8_t> data);
+// Huffman-coded 8-bit baseline, extended or progressive data: what DecodeJpeg reads.
+[[nodiscard]] inline bool IsHuffman8Bit(const JpegInfo& info) noexcept {
+  return info.Precision == 8 && info.Frame >= 0xC0 && info.Frame <= 0xC2;
+}
+
+// A picture kept as its JPEG data, with what its markers tell. A value type.
+struct JpegPicture {
+  std::vector<std::uint8_t> Data;
+  JpegInfo Info;
+};
+// The picture decoded, as PArgb32; empty when its data does not decode.
+[[nodiscard]] Bitmap JpegPixels(const JpegPicture& picture);
 
 }  // namespace kw

@@ -9,6 +9,7 @@
 #include "Canvas.h"
 #include "DrawingDevice.h"
 #include "Graphics.h"
+#include "JpegCodec.h"
 
 namespace kw {
 namespace {
@@ -127,6 +128,12 @@ class GraphicsSink {
     if (FFitImages) FitToPixels(fitted, FTarget.GetTransform());
     FTarget.DrawImage(image, fitted, src, alpha);
   }
+  void Jpeg(const std::shared_ptr<const JpegPicture>& picture, const TPointF (&dest)[3], const TRectF& src,
+            double alpha) {
+    if (auto* recorder = dynamic_cast<GraphicsRecorder*>(&FTarget)) return recorder->DrawJpeg(picture, dest, src, alpha);
+    const Bitmap image = JpegPixels(*picture);
+    if (!image.IsEmpty()) Image(image, dest, src, alpha);
+  }
 
  private:
   GraphicsTarget& FTarget;
@@ -211,6 +218,13 @@ class DeviceSink {
   void Image(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha) {
     Flush();
     FDevice.DrawImage(image, dest, src, alpha);
+  }
+  void Jpeg(const std::shared_ptr<const JpegPicture>& picture, const TPointF (&dest)[3], const TRectF& src,
+            double alpha) {
+    Flush();
+    if (FDevice.DrawJpeg(*picture, dest, src, alpha)) return;
+    const Bitmap image = JpegPixels(*picture);
+    if (!image.IsEmpty()) FDevice.DrawImage(image, dest, src, alpha);
   }
 
  private:
@@ -488,6 +502,7 @@ std::size_t RecordedGraphics::GetMemorySize() const noexcept {
          FPaths.capacity() * sizeof(PathRun) + FPoints.capacity() * sizeof(TPointF) + FTypes.capacity() +
          FImageDraws.capacity() * sizeof(ImageDraw) + FGlyphDraws.capacity() * sizeof(GlyphDraw) + FPens.capacity() * sizeof(Pen) +
          FBrushes.capacity() * sizeof(Brush) + FImages.capacity() * sizeof(FImages[0]) +
+         FJpegs.capacity() * sizeof(FJpegs[0]) +
          FTextGlyphs.capacity() * sizeof(TextGlyph) + FTextUnits.capacity() * sizeof(char16_t) +
          FFontNames.capacity() * sizeof(FFontNames[0]) + FFontTraits.capacity() * sizeof(std::uint16_t) + FHeldBytes;
 }
@@ -517,6 +532,7 @@ void RecordedGraphics::Clear() noexcept {
   Release(FPens);
   Release(FBrushes);
   Release(FImages);
+  Release(FJpegs);
   Release(FImageDraws);
   Release(FGlyphDraws);
   Release(FTextGlyphs);
@@ -600,7 +616,10 @@ void RecordedGraphics::Play(Sink& sink, PlayState& play) const {
       case Op::DrawPath: sink.Draw(FPens[c.Resource], PathAt(c.Arg)); break;
       case Op::DrawImage: {
         const ImageDraw& d = FImageDraws[c.Arg];
-        sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        if (FImages[d.Image] != nullptr)
+          sink.Image(*FImages[d.Image], d.Dest, d.Src, d.Alpha);
+        else
+          sink.Jpeg(FJpegs[d.Image], d.Dest, d.Src, d.Alpha);
         break;
       }
       case Op::FillGlyph: {
@@ -851,6 +870,19 @@ void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPoi
     FTarget.FHeldBytes += ImageBytes(*images.back());
   }
   FTarget.FImageDraws.push_back({index, {dest[0], dest[1], dest[2]}, src, alpha});
+  Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
+}
+
+void GraphicsRecorder::DrawJpeg(std::shared_ptr<const JpegPicture> picture, const TPointF (&dest)[3],
+                                const TRectF& src, double alpha) {
+  if (picture == nullptr || picture->Info.Width <= 0 || picture->Info.Height <= 0) return;
+  auto& images = FTarget.FImages;
+  auto& jpegs = FTarget.FJpegs;
+  FTarget.FHeldBytes += picture->Data.size();
+  images.push_back(nullptr);
+  jpegs.resize(images.size());
+  jpegs.back() = std::move(picture);
+  FTarget.FImageDraws.push_back({std::uint32_t(images.size() - 1), {dest[0], dest[1], dest[2]}, src, alpha});
   Add(RecordedGraphics::Op::DrawImage, std::uint32_t(FTarget.FImageDraws.size() - 1));
 }
 

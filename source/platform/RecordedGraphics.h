@@ -18,6 +18,7 @@ namespace kw {
 class Canvas;
 class DrawingDevice;
 class Stream;
+struct JpegPicture;
 
 inline constexpr const char* kMsgInvalidRecordedGraphics = "Invalid recorded graphics";
 inline constexpr const char* kMsgRecordedGraphicsTruncated = "Recorded graphics truncated";
@@ -35,7 +36,8 @@ class ERecordedGraphicsError : public Exception {
 
 // The calls made on a GraphicsRecorder, with the page frame they were drawn for. Bitmaps are copied in, or
 // shared when drawn through the shared overload (copies of a recording share them too, as they never
-// change); pens and brushes are kept by value, paths as runs of one pool of points, so that a call costs
+// change); a JPEG drawn through DrawJpeg is kept as its data, handed as such to the targets that keep it
+// (a recorder, a device whose DrawJpeg takes it) and decoded for the others at each replay; pens and brushes are kept by value, paths as runs of one pool of points, so that a call costs
 // about what its points take. Replaying at m maps a recorded world point p to
 // target(p * T * m), where T is the transform recorded for the call and target() the target's own mapping;
 // the recorded clips intersect with the target's clip of that moment, and the target's state comes back
@@ -140,6 +142,9 @@ class RecordedGraphics {
   std::vector<Pen> FPens;
   std::vector<Brush> FBrushes;
   std::vector<std::shared_ptr<const Bitmap>> FImages;  // PArgb32, stored once however often drawn
+  // Per image, the JPEG it is kept as (its entry in FImages then null); shorter than FImages where none
+  // follows. Serialised as the decoded pixels.
+  std::vector<std::shared_ptr<const JpegPicture>> FJpegs;
   std::vector<ImageDraw> FImageDraws;
   std::vector<GlyphDraw> FGlyphDraws;
   std::vector<TextGlyph> FTextGlyphs;
@@ -214,6 +219,9 @@ class GraphicsRecorder : public GraphicsTarget {
   void DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1);
   // Keeps each outline once while the same one is drawn again, so that a glyph costs about its placement.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;
+  // Keeps the JPEG as its data, not decoded; src is in the picture's pixels (its frame's size).
+  void DrawJpeg(std::shared_ptr<const JpegPicture> picture, const TPointF (&dest)[3], const TRectF& src,
+                double alpha = 1);
   // Keeps the glyph with its text; a replay hands runs of such glyphs to devices that keep text.
   void FillGlyphText(const Brush& brush, const Path& outline, const Matrix& place, const GlyphText& text) override;
 

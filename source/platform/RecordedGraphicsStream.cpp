@@ -33,6 +33,7 @@
 #include <cstring>
 #include <limits>
 
+#include "JpegCodec.h"
 #include "Streams.h"
 
 namespace kw {
@@ -291,7 +292,12 @@ std::size_t RecordedGraphics::WrittenSize() const noexcept {
     if (b.GetKind() == BrushKind::Pattern && b.GetPattern() != nullptr)
       size += 56 + std::size_t(b.GetPattern()->GetWidth()) * std::size_t(b.GetPattern()->GetHeight()) * 4;
   }
-  for (const auto& b : FImages) size += 8 + std::size_t(b->GetWidth()) * std::size_t(b->GetHeight()) * 4;
+  for (std::size_t i = 0; i < FImages.size(); ++i) {
+    const auto& b = FImages[i];
+    const std::size_t pixels = b != nullptr ? std::size_t(b->GetWidth()) * std::size_t(b->GetHeight())
+                                            : std::size_t(FJpegs[i]->Info.Width) * std::size_t(FJpegs[i]->Info.Height);
+    size += 8 + pixels * 4;
+  }
   return size;
 }
 
@@ -311,7 +317,16 @@ void RecordedGraphics::Write(std::vector<std::uint8_t>& out) const {
   for (const Brush& b : FBrushes) PutBrush(out, b);
   for (const Brush& b : FBrushes) PutU8(out, std::uint8_t(b.GetBlendMode()));
   PutCount(out, FImages.size());
-  for (const auto& b : FImages) PutBitmap(out, *b);
+  // A JPEG kept as its data goes as its pixels (a 1 x 1 clear one for data that does not decode).
+  for (std::size_t i = 0; i < FImages.size(); ++i) {
+    if (FImages[i] != nullptr) {
+      PutBitmap(out, *FImages[i]);
+      continue;
+    }
+    Bitmap pixels = JpegPixels(*FJpegs[i]);
+    if (pixels.IsEmpty()) pixels = Bitmap(1, 1, PixelFormat::PArgb32);
+    PutBitmap(out, pixels);
+  }
   PutCount(out, FImageDraws.size());
   for (const ImageDraw& d : FImageDraws) {
     PutU32(out, d.Image);

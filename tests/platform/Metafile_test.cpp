@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <initializer_list>
 #include <vector>
 
@@ -14,10 +19,12 @@
 #include "EmfRecorder.h"
 #include "EmfRecords.h"
 #include "Graphics.h"
+#include "JpegCodec.h"
 #include "ImageTestUtil.h"
 #include "Metafile.h"
 #include "PageRotation.h"
 #include "RasterCanvas.h"
+#include "RecordedGraphics.h"
 #include "RectRegion.h"
 #include "Streams.h"
 
@@ -27,6 +34,7 @@ namespace {
 constexpr Argb kWhite = 0xFFFFFFFF;
 constexpr Argb kRed = 0xFFFF0000;
 constexpr Argb kBlue = 0xFF0000FF;
+constexpr Argb kBlack = 0xFF000000;
 constexpr std::uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000;
 
 std::uint32_t F(float f) {
@@ -699,6 +707,117 @@ TEST(EmfRecorderTest, RecordedTextPlaysShapedAndSmoothed) {
     EXPECT_GT(inked, 50);
     EXPECT_GT(grey, inked / 5) << "glyph edges are not smoothed";
     EXPECT_LT(differing, inked / 10);
+  }
+}
+
+// The STRETCHDIBITS records of a metafile, in file order.
+std::vector<std::vector<std::uint8_t>> StretchDibRecords(const Metafile& m) {
+  std::vector<std::vector<std::uint8_t>> out;
+  EmfReader reader(m.GetBytes());
+  EmfRecord record;
+  while (reader.Next(record))
+    if (record.Type == emr::STRETCHDIBITS) out.emplace_back(record.Data.begin(), record.Data.end());
+  return out;
+}
+
+// Opaque pictures keep the fewest bits a pixel that hold them, and play back pixel for pixel.
+TEST(EmfRecorderTest, PicturesTakeTheFewestBitsThatKeepThem) {
+  struct Case {
+    const char* Name;
+    std::function<Argb(int, int)> Pixel;
+    int Depth;
+  };
+  const Case cases[] = {
+      {"black and white", [](int x, int y) { return (x * 7 + y * 3) % 5 < 2 ? kBlack : kWhite; }, 1},
+      {"grey", [](int x, int y) { const auto g = std::uint8_t(x * 13 + y * 29); return MakeArgb(255, g, g, g); }, 8},
+      {"colour", [](int x, int y) { return (x + y) % 3 == 0 ? kRed : kWhite; }, 24},
+  };
+  constexpr int kWidth = 37, kHeight = 5;  // rows of every depth need padding
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bitmap image(kWidth, kHeight, PixelFormat::Rgb24);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) image.SetPixel(x, y, c.Pixel(x, y));
+    Metafile m;
+    m.SetWidth(kWidth);
+    m.SetHeight(kHeight);
+    {
+      auto canvas = CreateMetafileCanvas(m);
+      canvas->StretchDraw({0, 0, kWidth, kHeight}, image);
+    }
+    const auto records = StretchDibRecords(m);
+    ASSERT_EQ(records.size(), 1u);
+    const EmfRecordView v(records[0]);
+    EXPECT_EQ(v.U16(v.U32(48) + 14), c.Depth);
+    Bitmap played(kWidth, kHeight, PixelFormat::PArgb32);
+    Graphics(played).Clear(kBlue);
+    Canvas target(std::make_unique<RasterCanvasBackend>(played));
+    PlayMetafile(m, target, {0, 0, kWidth, kHeight});
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) ASSERT_EQ(played.GetPixel(x, y), c.Pixel(x, y)) << x << "," << y;
+  }
+}
+
+// A JPEG kept as its data in a recording reaches a metafile as its own bytes (BI_JPEG) when drawn whole and
+// opaque, plays back as its pixels, and is decoded and written as a bitmap otherwise.
+TEST(EmfRecorderTest, AJpegDrawnWholeKeepsItsBytes) {
+  auto picture = std::make_shared<JpegPicture>();
+  {
+    std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/platform/quad16.jpg", std::ios::binary);
+    picture->Data.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto info = ReadJpegInfo(picture->Data);
+  ASSERT_TRUE(info);
+  picture->Info = *info;
+  const Bitmap decoded = DecodeJpeg(picture->Data);
+  struct Case {
+    const char* Name;
+    TRectF Src;
+    double Alpha;
+    bool Kept;
+  };
+  const Case cases[] = {{"whole", {0, 0, 16, 16}, 1, true},
+                        {"a part", {0, 0, 8, 16}, 1, false},
+                        {"translucent", {0, 0, 16, 16}, 0.5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RecordedGraphics recording(TRectF{0, 0, 32, 32});
+    {
+      GraphicsRecorder recorder(recording);
+      const TPointF dest[3] = {{0, 0}, {32, 0}, {0, 32}};
+      recorder.DrawJpeg(picture, dest, c.Src, c.Alpha);
+    }
+    Metafile m;
+    m.SetWidth(32);
+    m.SetHeight(32);
+    {
+      auto canvas = CreateMetafileCanvas(m);
+      recording.Replay(*canvas, Matrix());
+    }
+    const auto records = StretchDibRecords(m);
+    const auto jpeg = std::find_if(records.begin(), records.end(), [](const std::vector<std::uint8_t>& r) {
+      const EmfRecordView v(r);
+      return v.U32(v.U32(48) + 16) == emr::BI_JPEG;
+    });
+    const Bitmap played = Render(m.GetBytes(), 32);
+    if (!c.Kept) {
+      EXPECT_EQ(jpeg, records.end());
+      EXPECT_GT(Inked(played), 32 * 32 / 2) << "the decoded pixels are drawn instead";
+      continue;
+    }
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_NE(jpeg, records.end());
+    const EmfRecordView v(*jpeg);
+    const auto bits = v.Bytes(v.U32(56), v.U32(60));
+    ASSERT_TRUE(bits);
+    EXPECT_TRUE(std::equal(bits->begin(), bits->end(), picture->Data.begin(), picture->Data.end()));
+    for (const auto [x, y] : {std::pair{3, 3}, std::pair{12, 3}, std::pair{3, 12}, std::pair{12, 12}}) {
+      const Argb a = played.GetPixel(2 * x, 2 * y), b = decoded.GetPixel(x, y);
+      EXPECT_LE(std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                          std::abs(BlueOf(a) - BlueOf(b))}),
+                8)
+          << x << "," << y;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "BmpCodec.h"
 #include "ImageCodecs.h"
@@ -393,10 +394,21 @@ int TkwCustomDocumentEngine::AddStreamResource(Stream& stream) {
   return static_cast<int>(FImageResourceList.size()) - 1;
 }
 
-void TkwCustomDocumentEngine::ReleaseStreamResources() {
-  for (std::size_t i = 0; i < FImageResourceList.size(); ++i) {
-    if (FImageResourceList[i].IsStream) FImageResourceHashList[i].reset();  // never matches again
+void TkwCustomDocumentEngine::ReleasePagePixels() {
+  std::unordered_set<int> repeated;
+  for (const TkwBandItem* band : {FHeaderItem.get(), FFooterItem.get(), FWatermarkItem.get(), FStampItem.get()}) {
+    if (band == nullptr) continue;
+    for (const auto& item : band->GetDocumentItems())
+      if (const auto* image = dynamic_cast<const TkwImageItem*>(item.get())) repeated.insert(image->GetIndexNo());
   }
+  for (std::size_t i = 0; i < FImageResourceList.size(); ++i) {
+    TImageResource& resource = FImageResourceList[i];
+    if (resource.PagePixels && resource.Graphic && !repeated.contains(int(i))) resource.Graphic.reset();
+  }
+}
+
+void TkwCustomDocumentEngine::KeepImagePixels(int index) noexcept {
+  if (index >= 0 && index < int(FImageResourceList.size())) FImageResourceList[std::size_t(index)].PagePixels = false;
 }
 
 void TkwCustomDocumentEngine::FreeImageResources() noexcept {

@@ -559,7 +559,7 @@ void TkwCustomDocumentEngine::RenderPage() {
     FCurrentTextItemList = nullptr;
   }
   FPages[std::size_t(FCurrentPage - 1)].reset();
-  ReleaseStreamResources();
+  if (processEach) ReleasePagePixels();
 }
 
 bool TkwCustomDocumentEngine::IsPageToRender(int pageNo) const {

@@ -517,7 +517,12 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   int FindImageResource(Stream& stream, MD5Digest& digest);
   // The same for the bytes of the parts one after another, without joining them.
   int FindImageResource(std::span<const std::span<const std::uint8_t>> parts, MD5Digest& digest);
-  void ReleaseStreamResources();
+  // After a page is rendered with ProcessAfterEachPage: frees the pixels of the pictures its metafile
+  // brought, but for those the repeated bands (header, footer, watermark, stamp) place. Their digests stay,
+  // so a later page drawing the same picture shares its resource (and the writer's object) again.
+  void ReleasePagePixels();
+  // The resource's pixels stay to the end of the document (a thumbnail written last).
+  void KeepImagePixels(int index) noexcept;
   void FreeImageResources() noexcept;
 
   // Replaces the preferences by CreatePreferences of the constructing class; derived engines with their own
@@ -587,11 +592,14 @@ class TkwCustomDocumentEngine : public TkwBaseComponent {
   void StoreState(TkwEngineState& state);
   void LoadState(TkwEngineState& state);
 
-  // One slot per image resource: the engine's picture (nullptr for a stream or once released) and the
-  // digest (empty when there is none or once released).
+  // One slot per image resource: the engine's picture (nullptr for a stream, or while its pixels are let
+  // go) and the digest (empty when there is none). Streams keep their digest from page to page: the writer
+  // wrote their data once and places that object again.
   struct TImageResource {
     std::unique_ptr<TkwGraphic> Graphic;
     bool IsStream = false;
+    // Brought by a page's metafile: let go by ReleasePagePixels, brought again by the next page drawing it.
+    bool PagePixels = false;
   };
   std::vector<TImageResource> FImageResourceList;
   std::vector<std::optional<MD5Digest>> FImageResourceHashList;

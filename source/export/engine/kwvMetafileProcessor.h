@@ -187,7 +187,14 @@ class TkwMetafileProcessor {
   // The image item last on the document list when it lies at exactly this rectangle; nullptr otherwise.
   TkwImageItem* FindImageAtRect(const TkwRect& rect) const;
   void AppendImageStrip(const Bitmap& strip);
-  std::shared_ptr<TkwImageItem> NewImageItem() const;
+  // A TkwImageStream when stream is set.
+  std::shared_ptr<TkwImageItem> NewImageItem(bool stream = false) const;
+  // The JPEG file a STRETCHDIBITS record copies whole (SRCCOPY, BI_JPEG, the source rectangle all of it),
+  // when the engine writes pictures as JPEG without fewer colours: the writer keeps it as it is. nullopt for
+  // any other record.
+  std::optional<std::span<const std::uint8_t>> WholeJpeg(const EmfRecordView& v) const;
+  // A TkwImageStream item of the JPEG file, its data a stream resource.
+  void AddJpegImage(std::shared_ptr<TkwImageItem> item, std::span<const std::uint8_t> jpeg);
   int AddResource(Bitmap bitmap, std::optional<MD5Digest> digest);
 
   // Mapping.

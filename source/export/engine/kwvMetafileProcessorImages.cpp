@@ -8,6 +8,7 @@
 
 #include "EmfPlayback.h"
 #include "EmfRecords.h"
+#include "JpegCodec.h"
 #include "Numbers.h"
 #include "RasterOps.h"
 #include "Streams.h"
@@ -114,16 +115,48 @@ bool TkwMetafileProcessor::PlaceTurnedImage(TkwImageItem& item, double xDest, do
   return true;
 }
 
-std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem() const {
-  auto item = std::make_shared<TkwImageItem>();
+std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem(bool stream) const {
+  auto item = stream ? std::make_shared<TkwImageStream>() : std::make_shared<TkwImageItem>();
   item->SetSettings(FEngine.GetImageSettings());
   if (!item->GetSettings().GetAutoSize()) item->GetSettings().SetStretch(true);
   item->SetIndexNo(-1);
   return item;
 }
 
+std::optional<std::span<const std::uint8_t>> TkwMetafileProcessor::WholeJpeg(const EmfRecordView& v) const {
+  // Pictures the settings ask to have fewer colours are made anew.
+  const TkwImageSettings& settings = FEngine.GetImageSettings();
+  if (settings.GetOutputImageFormat() != TkwOutputImageFormat::ifJPEG || IsIndexed(settings.GetImagePixelFormat()) ||
+      !v.Has(8, 72) || (v.U32(68) & 0xFFFFFF) != kSrcCopy)
+    return std::nullopt;
+  const auto bmi = v.Bytes(v.U32(48), v.U32(52));
+  const auto bits = v.Bytes(v.U32(56), v.U32(60));
+  if (!bmi || !bits || bmi->size() < 40) return std::nullopt;
+  const EmfRecordView header(*bmi);
+  if (header.U32(0) < 40 || header.U32(16) != emr::BI_JPEG) return std::nullopt;
+  const std::optional<JpegInfo> info = ReadJpegInfo(*bits);
+  const std::int64_t width = header.I32(4), height = std::abs(std::int64_t(header.I32(8)));
+  if (!info || info->Width != width || info->Height != height) return std::nullopt;
+  if (v.I32(32) != 0 || v.I32(36) != 0 || v.I32(40) != width || v.I32(44) != height) return std::nullopt;
+  return *bits;
+}
+
+void TkwMetafileProcessor::AddJpegImage(std::shared_ptr<TkwImageItem> item, std::span<const std::uint8_t> jpeg) {
+  auto& stream = static_cast<TkwImageStream&>(*item);
+  MemoryStream& data = stream.GetStream();
+  data.Write(jpeg.data(), jpeg.size());
+  data.SetPosition(0);
+  if (const std::optional<JpegInfo> info = ReadJpegInfo(jpeg)) {
+    stream.SetImageWidth(info->Width);
+    stream.SetImageHeight(info->Height);
+  }
+  stream.SetIndexNo(FEngine.AddStreamResource(data));
+  data.SetPosition(0);
+  AddDocumentItem(std::move(item));
+}
+
 int TkwMetafileProcessor::AddResource(Bitmap bitmap, std::optional<MD5Digest> digest) {
-  FEngine.FImageResourceList.push_back({std::make_unique<TkwGraphic>(std::move(bitmap)), false});
+  FEngine.FImageResourceList.push_back({std::make_unique<TkwGraphic>(std::move(bitmap)), false, true});
   FEngine.FImageResourceHashList.push_back(digest);
   return int(FEngine.FImageResourceList.size()) - 1;
 }
@@ -169,21 +202,24 @@ void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, Bitm
                                                  plainCopy ? std::span<const std::uint8_t>() : way};
   std::optional<MD5Digest> digest;
   const int found = FEngine.FindImageResource(parts, digest.emplace());
+  const auto stored = [&] {
+    if (alpha)
+      return bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
+    // Copied over black: the picture itself.
+    if ((rop & 0xFFFFFF) == kSrcCopy)
+      return bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
+    Bitmap combined = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
+    Combine(combined, bitmap, rop);
+    return combined;
+  };
   if (found >= 0) {
+    // A picture an earlier page brought has let its pixels go: this page brings them again.
+    auto& resource = FEngine.FImageResourceList[std::size_t(found)];
+    if (!resource.Graphic && !resource.IsStream) resource.Graphic = std::make_unique<TkwGraphic>(stored());
     item->SetIndexNo(found);
   } else {
     if (!FEngine.ReusesImages()) digest.reset();
-    Bitmap stored;
-    if (alpha) {
-      stored = bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
-    } else if ((rop & 0xFFFFFF) == kSrcCopy) {
-      // Copied over black: the picture itself.
-      stored = bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
-    } else {
-      stored = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
-      Combine(stored, bitmap, rop);
-    }
-    item->SetIndexNo(AddResource(std::move(stored), digest));
+    item->SetIndexNo(AddResource(stored(), digest));
   }
   AddDocumentItem(std::move(item));
 }
@@ -403,10 +439,11 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
   }
   if (!FProcessImage) return true;
   const bool keepAlpha = blend && ((field >> 24) & kAlphaFromSource);
-  auto dib = ReadDib(v, offBmiField, keepAlpha);
-  if (!dib) return true;
+  const auto jpeg = dibits ? WholeJpeg(v) : std::nullopt;
+  std::optional<TRecordDib> dib;
+  if (!jpeg && !(dib = ReadDib(v, offBmiField, keepAlpha))) return true;
 
-  auto item = NewImageItem();
+  auto item = NewImageItem(jpeg.has_value());
   const TkwPoint dest = LogicalToPage(xDest, yDest);
   const TRect rclBounds = v.Rect(8);
   const TkwRect bounds = RectToPage(rclBounds);
@@ -463,7 +500,10 @@ bool TkwMetafileProcessor::BitmapRecord(std::uint32_t type, const EmfRecordView&
   item->SetHeight(height);
   item->SetDisplayRect({x, y, x + std::abs(width), y + std::abs(height)});
   if (type != emr::MASKBLT && !PlaceTurnedImage(*item, xDest, yDest, cxDest, cyDest)) return true;
-  AddBlitImage(std::move(item), std::move(dib->Image), dib->Bmi, dib->Bits, rop);
+  if (jpeg)
+    AddJpegImage(std::move(item), *jpeg);
+  else
+    AddBlitImage(std::move(item), std::move(dib->Image), dib->Bmi, dib->Bits, rop);
   FIsClipRect = false;
   return true;
 }

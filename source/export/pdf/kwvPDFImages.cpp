@@ -109,51 +109,6 @@ std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
   return out;
 }
 
-// What a JPEG's frame header and markers tell: size, components and an Adobe marker (inverted CMYK).
-struct TJpegInfo {
-  int Width = 0;
-  int Height = 0;
-  int Components = 0;
-  bool Adobe = false;
-};
-
-std::optional<TJpegInfo> ReadJpegInfo(std::span<const std::uint8_t> data) {
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
-  TJpegInfo info;
-  std::size_t pos = 2;
-  while (pos + 2 <= data.size()) {
-    if (data[pos] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = data[pos + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    pos += 2;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a segment
-    if (marker == 0xD9 || marker == 0xDA || pos + 2 > data.size()) return std::nullopt;
-    const std::size_t length = std::size_t(data[pos]) << 8 | data[pos + 1];
-    if (length < 2 || pos + length > data.size()) return std::nullopt;
-    if (marker == 0xEE && length >= 7 && std::memcmp(&data[pos + 2], "Adobe", 5) == 0) info.Adobe = true;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (length < 8) return std::nullopt;
-      info.Height = data[pos + 3] << 8 | data[pos + 4];
-      info.Width = data[pos + 5] << 8 | data[pos + 6];
-      info.Components = data[pos + 7];
-      // The Adobe marker comes before the frame in the files that carry it; look a little further anyway.
-      for (std::size_t p = pos + length; p + 11 <= data.size() && !info.Adobe; p += 2 + (std::size_t(data[p + 2]) << 8 | data[p + 3])) {
-        if (data[p] != 0xFF || data[p + 1] == 0xDA) break;
-        if (data[p + 1] == 0xEE && std::memcmp(&data[p + 4], "Adobe", 5) == 0) info.Adobe = true;
-      }
-      const bool usable = info.Width > 0 && info.Height > 0 &&
-                          (info.Components == 1 || info.Components == 3 || info.Components == 4);
-      return usable ? std::optional(info) : std::nullopt;
-    }
-    pos += length;
-  }
-  return std::nullopt;
-}
-
 // The colour of a pixel as 8-bit RGB: transparent parts laid over white, or their own colour.
 void PixelRGB(Argb c, bool keepColour, std::uint8_t* out) noexcept {
   const unsigned a = AlphaOf(c);

@@ -120,6 +120,7 @@ void TkwCustomPDFEngine::AddThumbnailImage(int index, int pageNo) {
   item->SetImagePixelFormat(GetImageSettings().GetImagePixelFormat());
   item->SetJPEGQuality(GetImageSettings().GetJPEGQuality());
   item->SetIndexNo(index);
+  KeepImagePixels(index);
   slot = std::move(item);
 }
 

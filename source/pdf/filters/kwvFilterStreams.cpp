@@ -129,7 +129,7 @@ TkwCCITTStream::TkwCCITTStream(TkwStream* stream, int encoding, bool endOfLine, 
 }
 
 TkwDCTStream::TkwDCTStream(TkwStream* stream, bool streamOwned, int colorXForm)
-    : TkwFilterStream(stream, streamOwned) {
+    : TkwFilterStream(stream, streamOwned), FColorTransform(colorXForm) {
   SetCoders(std::make_unique<TkwDCTDecode>(stream, colorXForm), std::make_unique<TkwDCTEncode>());
 }
 

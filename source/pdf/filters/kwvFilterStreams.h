@@ -118,6 +118,11 @@ class TkwDCTStream : public TkwFilterStream {
   std::int64_t GetSize() override { return 0; }
   TkwStreamType GetType() override { return TkwStreamType::stDCT; }
   TkwStream* GetStream() const noexcept { return GetNextStream(); }
+  // The /ColorTransform parameter; -1 when the data's markers decide.
+  int GetColorTransform() const noexcept { return FColorTransform; }
+
+ private:
+  int FColorTransform;
 };
 
 // JPEG 2000 data is recognised but not decoded: reads report the end of the data at once.

@@ -127,6 +127,10 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   void SetImageScale(double value) noexcept {
     if (std::isfinite(value) && value > 0) FImageScale = value;
   }
+  // Keeps a JPEG image drawn as it is coded (8-bit gray or RGB data of the image's size, the default
+  // decoding, no mask and no colour transform of its own) as its JPEG data in the recording, not decoded:
+  // for a recording replayed once onto a writer that keeps such data as it is. Off by default.
+  void SetRecordJpegData(bool value) noexcept { FRecordJpegData = value; }
   // Draws the image into the unit square of user space, its first row at the top, at the fill opacity. An
   // image larger than it is drawn is decoded and recorded smaller (see kImageReplayScale). An image
   // XObject is decoded once per page; later draws share that bitmap in the recording.
@@ -355,6 +359,7 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   class TRecorder;
   std::size_t FRecordingBudget = kNoRecordingBudget;
   double FImageScale = kImageReplayScale;
+  bool FRecordJpegData = false;
   bool FOverBudget = false;
   TDirectOutput FDirectOutput;
   double FWidth = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -292,6 +293,35 @@ std::vector<std::uint8_t> JpegData(TkwPDImage& image) {
   return data;
 }
 
+// The JPEG data of an image that a writer may keep as it is: 8-bit Huffman-coded data of the image's size
+// in its gray or RGB space, with the default decoding and no colour transform of its own, and no mask.
+// nullptr for any other image.
+std::shared_ptr<const JpegPicture> KeepableJpeg(TkwPDImage& image) {
+  if (image.GetImageType() != TkwStreamType::stDCT || image.GetIsInlineImage() || image.GetImageMask() ||
+      image.GetBitsPerComponent() != 8 || image.GetSoftMask() != nullptr || image.GetMask() != nullptr ||
+      image.GetHasColorKeyMask())
+    return nullptr;
+  const TkwPDColorSpace* space = image.GetColorSpace();
+  if (space == nullptr) return nullptr;
+  const TkwColorSpaceMode mode = space->GetMode();
+  if (mode != TkwColorSpaceMode::csDeviceGray && mode != TkwColorSpaceMode::csDeviceRGB) return nullptr;
+  const int components = mode == TkwColorSpaceMode::csDeviceGray ? 1 : 3;
+  const TkwPDImageColorMap* map = image.GetColorMap();
+  if (map == nullptr || !map->IsOk()) return nullptr;
+  for (int i = 0; i < components; ++i)
+    if (map->GetDecodeLow(i) != 0 || map->GetDecodeHigh(i) != 1) return nullptr;
+  const auto* dct = dynamic_cast<const TkwDCTStream*>(image.GetImageStream());
+  if (dct == nullptr || dct->GetColorTransform() != -1) return nullptr;
+  auto picture = std::make_shared<JpegPicture>();
+  picture->Data = JpegData(image);
+  const std::optional<JpegInfo> info = ReadJpegInfo(picture->Data);
+  if (!info || !IsHuffman8Bit(*info) || info->Components != components || info->Width != image.GetWidth() ||
+      info->Height != image.GetHeight())
+    return nullptr;
+  picture->Info = *info;
+  return picture;
+}
+
 // Whether a DCT-coded image's data holds a JPEG start-of-image marker near its beginning. Data without one
 // is no JPEG at all, and nothing is drawn for it. Data that cannot be looked at counts as JPEG.
 bool HasJpegStart(TkwPDImage& image) {
@@ -479,6 +509,22 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
   const int wantWidth = std::min(size.Width, std::max(image.GetWidth(), 1));
   const int wantHeight = std::min(size.Height, std::max(image.GetHeight(), 1));
   image.SetState(&state);
+  if (FRecordJpegData) {
+    std::shared_ptr<const JpegPicture> picture;
+    try {
+      picture = KeepableJpeg(image);
+    } catch (const std::exception&) {
+      // Data that cannot be read goes the way of other images below.
+    }
+    ResetData(image);
+    if (picture != nullptr) {
+      const TPointF dest[3] = {{0, -1}, {1, -1}, {0, 0}};
+      const TRectF src{0, 0, double(picture->Info.Width), double(picture->Info.Height)};
+      FGraphics->DrawJpeg(std::move(picture), dest, src, std::clamp(FFillOpacity / 255, 0.0, 1.0));
+      RecordingGrew();
+      return;
+    }
+  }
   const bool stencil = image.GetImageMask();
   TkwRGB fill;
   if (stencil) state.GetFillRGB(fill);

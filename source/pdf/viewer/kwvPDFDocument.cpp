@@ -66,7 +66,11 @@ TkwvPDFPage::TkwvPDFPage(std::unique_ptr<Metafile> pageEMF, const TkwPageSize& p
 
 TkwvPDFPage::~TkwvPDFPage() = default;
 
-void TkwvPDFPage::SetMetafile(std::unique_ptr<Metafile> value) { FPageMetafile = std::move(value); }
+void TkwvPDFPage::SetMetafile(std::unique_ptr<Metafile> value) {
+  FPageMetafile = std::move(value);
+  FPackedMetafile.clear();
+  FPackedMetafile.shrink_to_fit();
+}
 
 TkwPageSize TkwvPDFPage::GetPageSize() {
   if (FPDFPage == nullptr) {
@@ -83,7 +87,7 @@ TkwPageSize TkwvPDFPage::GetPageSize() {
   return {PointsToUnit(unit, height), PointsToUnit(unit, width)};
 }
 
-void TkwvPDFPage::Record(int xDPI, int yDPI) {
+void TkwvPDFPage::Record(int xDPI, int yDPI, bool forWriting) {
   MemoryStream stream;
   const double hDPI = xDPI > 0 ? xDPI : kDefaultRecordingDPI;
   const double vDPI = yDPI > 0 ? yDPI : kDefaultRecordingDPI;
@@ -96,6 +100,7 @@ void TkwvPDFPage::Record(int xDPI, int yDPI) {
     device->SetRecordingBudget(FDocument != nullptr ? FDocument->GetPageRecordingBudget()
                                                     : TkwvPDFDocument::kDefaultPageRecordingBudget);
     device->SetKeepRecording(true);
+    device->SetRecordJpegData(forWriting);
     FPDFPage->Display(*device, hDPI, vDPI, 0, true, false, true, true);
     overBudget = device->IsOverBudget();
     frame = device->GetPageFrame();
@@ -189,11 +194,14 @@ void TkwvPDFPage::Draw(Canvas& canvas, int width, int height, int xDPI, int yDPI
 // Played as the metafile document type plays its pages, so that the metafile's frame fills the page; an empty
 // page stays white.
 void TkwvPDFPage::DrawMetafile(Canvas& canvas, int width, int height, int rotation) {
-  const double w = FPageMetafile != nullptr ? FPageMetafile->GetWidth() : 0;
-  const double h = FPageMetafile != nullptr ? FPageMetafile->GetHeight() : 0;
+  const Metafile* metafile = GetMetafile();
+  const double w = metafile != nullptr ? metafile->GetWidth() : 0;
+  const double h = metafile != nullptr ? metafile->GetHeight() : 0;
   DrawRotatedAndFitted(canvas, width, height, rotation, w, h, [&](DrawingDevice& device) {
-    PlayMetafile(*FPageMetafile, device, TRectF{0, 0, w, h});
+    if (metafile != nullptr) PlayMetafile(*metafile, device, TRectF{0, 0, w, h});
   });
+  // A packed page stays packed.
+  if (!FPackedMetafile.empty()) FPageMetafile.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------------

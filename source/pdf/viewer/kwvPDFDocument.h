@@ -42,7 +42,7 @@ class TkwPDFEngine;
 // resolution of its first. A page made from a metafile (by taking
 // pages from another document) draws that metafile. The model page and the facade belong to the document's
 // facade and outlive the page. Not thread-safe.
-class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
+class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public IkwReleasableDrawing {
  public:
   // An empty page.
   TkwvPDFPage();
@@ -67,7 +67,8 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
   void DrawPrintableAnnots(Canvas& canvas, double width, double height);
   // As Draw at rotation 0, but fitted to width x height pixels that need not be whole, so that a page written
   // anew at the page's exact size keeps its drawing's scale. A page drawn directly (beyond its budget) and a
-  // page from a metafile are drawn at whole pixels.
+  // page from a metafile are drawn at whole pixels. A recording made here keeps JPEG pictures drawn whole as
+  // their data, which a metafile canvas writes as it is.
   void DrawExactly(Canvas& canvas, double width, double height, int dpi);
 
   TkwPDPage* GetPDFPage() const noexcept { return FPDFPage; }
@@ -79,9 +80,13 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
   void InsertAnnotation(TkwPDAnnot& annot, TkwPDAnnot* inReplyTo);
   TkwvPDFDocument* GetDocument() const noexcept { return FDocument; }
   void SetDocument(TkwvPDFDocument* value) noexcept { FDocument = value; }
-  // The metafile the page was made from; owned by the page, null for a model page.
-  Metafile* GetMetafile() const noexcept { return FPageMetafile.get(); }
+  // The metafile the page was made from; owned by the page, null for a model page. A packed one is inflated
+  // by this call; the pointer holds until the next Draw or PackMetafile.
+  Metafile* GetMetafile();
   void SetMetafile(std::unique_ptr<Metafile> value);
+  // Deflates the metafile's bytes and frees them where that saves a quarter or more (text pages do, JPEG
+  // data does not), as a document holds the metafile of every page it took until it writes them.
+  void PackMetafile();
 
   // The page's text elements in drawing order, made on the first call and kept until ReleasePageElements;
   // owned by the page (callers may change them in place). A page from a metafile has none. A failing run
@@ -96,11 +101,14 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
   std::size_t GetRecordingSize() const noexcept { return FRecordingSize; }
   // Frees the recording; the next Draw records the page again.
   void DropRecording() noexcept;
+  // The same: a conversion that has drawn the page lets go of its recording (and the pictures it holds).
+  void ReleaseDrawing() noexcept override { DropRecording(); }
 
  private:
   friend class TkwvPDFDocument;
 
-  void Record(int xDPI, int yDPI);
+  // forWriting: the recording is made for a writer, which keeps JPEG pictures drawn whole as their data.
+  void Record(int xDPI, int yDPI, bool forWriting = false);
   void DrawDirectly(Canvas& canvas, int width, int height, int rotation);
   void DrawMetafile(Canvas& canvas, int width, int height, int rotation);
 
@@ -115,6 +123,11 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements {
   TRectF FDirectFrame;  // the page's frame in device pixels at FDirectDPI
   std::uint64_t FLastDrawn = 0;  // the owner's draw tick of the latest Draw
   std::unique_ptr<Metafile> FPageMetafile;
+  // The packed metafile: its deflated bytes (empty when not packed), their inflated size and the size it was
+  // set to (0 x 0 when its header tells).
+  std::vector<std::uint8_t> FPackedMetafile;
+  std::size_t FPackedBytes = 0;
+  int FPackedWidth = 0, FPackedHeight = 0;
   std::unique_ptr<TkwPDFPageText> FPageText;
 };
 

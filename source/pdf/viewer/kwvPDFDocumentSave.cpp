@@ -4,8 +4,11 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
+
+#include <zlib.h>
 
 #include "EmfRecorder.h"
 #include "Metafile.h"
@@ -89,6 +92,42 @@ Matrix UserSpaceToPage(double left, double bottom, double right, double top, int
 
 }  // namespace
 
+Metafile* TkwvPDFPage::GetMetafile() {
+  if (FPageMetafile != nullptr || FPackedMetafile.empty()) return FPageMetafile.get();
+  std::vector<std::uint8_t> bytes(FPackedBytes);
+  uLongf size = uLongf(bytes.size());
+  if (uncompress(bytes.data(), &size, FPackedMetafile.data(), uLong(FPackedMetafile.size())) != Z_OK ||
+      size != bytes.size())
+    return nullptr;
+  auto metafile = std::make_unique<Metafile>();
+  metafile->SetBytes(std::move(bytes));
+  metafile->SetWidth(FPackedWidth);
+  metafile->SetHeight(FPackedHeight);
+  FPageMetafile = std::move(metafile);
+  return FPageMetafile.get();
+}
+
+void TkwvPDFPage::PackMetafile() {
+  if (!FPackedMetafile.empty()) {
+    FPageMetafile.reset();
+    return;
+  }
+  if (FPageMetafile == nullptr) return;
+  const std::span<const std::uint8_t> bytes = FPageMetafile->GetBytes();
+  std::vector<std::uint8_t> packed(compressBound(uLong(bytes.size())));
+  uLongf size = uLongf(packed.size());
+  if (bytes.empty() || compress2(packed.data(), &size, bytes.data(), uLong(bytes.size()), Z_BEST_SPEED) != Z_OK ||
+      size > bytes.size() / 4 * 3)
+    return;
+  packed.resize(size);
+  packed.shrink_to_fit();
+  FPackedMetafile = std::move(packed);
+  FPackedBytes = bytes.size();
+  FPackedWidth = FPageMetafile->HasSetSize() ? FPageMetafile->GetWidth() : 0;
+  FPackedHeight = FPageMetafile->HasSetSize() ? FPageMetafile->GetHeight() : 0;
+  FPageMetafile.reset();
+}
+
 std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBaseObject*>& onPage,
                                                TkwPDFDocumentHandler& document, TkwPDFormField& field) {
   std::vector<TkwPDDictionary*> out;
@@ -108,7 +147,7 @@ std::vector<TkwPDDictionary*> ListedWidgetKids(std::unordered_set<const TkwPDBas
 void TkwvPDFPage::DrawExactly(Canvas& canvas, double width, double height, int dpi) {
   const int w = PixelExtent(width), h = PixelExtent(height);
   if (FPDFPage != nullptr && FPageEMF == nullptr && !FDrawsDirectly) {
-    Record(dpi, dpi);
+    Record(dpi, dpi, true);
     if (FDocument != nullptr) FDocument->FRecordedBytes += FRecordingSize;
   }
   const TRectF bounds = FPageEMF != nullptr ? FPageEMF->GetBounds() : TRectF{};
@@ -203,6 +242,7 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
                                               exact);
     // The page's own recording, if it keeps one, is not needed beside the one just made.
     ReleaseDrawing(*source);
+    page->PackMetafile();
     page->SetDocument(this);
     // After the loaded file's pages and those assigned before, so no cached file page is replaced.
     const int key = GetFilePageCount() + FAssignedPageCount + 1;
@@ -284,8 +324,11 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
     if (metafile == nullptr) {
       drawn = DrawIntoMetafile(*page, width, height, exact.Width, exact.Height);
       metafile = drawn.get();
+      // Written once: the recording made for it would stay until the budget drops it.
+      page->DropRecording();
     }
     engine->PlayMetafile(*metafile);
+    page->PackMetafile();
   }
   engine->EndDoc();
 }

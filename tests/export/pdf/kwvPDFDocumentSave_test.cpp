@@ -17,6 +17,7 @@
 #include "Exceptions.h"
 #include "Metafile.h"
 #include "export/pdf/PDFContentCheck.h"
+#include "pdf/store/StoreTestUtil.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwWordDOMClasses.h"
@@ -385,6 +386,133 @@ TEST(TkwvPDFDocumentSaveTest, AssignedPagesFollowTheLoadedFilesPages) {
   // A new load drops the assigned pages with the file's.
   target.LoadFromFile(UTF8ToUnicode(DataFile("pdf/viewer/colour_pages.pdf")), u"");
   EXPECT_EQ(target.GetPageCount(), 4);
+}
+
+// --- Pictures ---
+
+// A PDF file of one page per entry of pages, each page's content drawing from the resources that entry's
+// objects give: objects 3.. in order, each page's first object its content stream's text, the rest its
+// image XObjects (/Im0, /Im1, ...) and, after an empty string, any object they refer to by number.
+struct TPicturePage {
+  std::string Content;
+  std::vector<std::string> Images;
+  std::string GState;  // the /GS0 graphics state's entries, when not empty
+};
+
+std::string Stream(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string PicturesPDF(const std::vector<TPicturePage>& pages, const std::vector<std::string>& shared = {}) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  // Shared objects first, from 3 on, so that images can refer to them by fixed numbers.
+  for (const std::string& object : shared) objects.push_back(object);
+  for (const TPicturePage& page : pages) {
+    const int first = int(objects.size()) + 1;
+    std::string xobjects;
+    for (std::size_t i = 0; i < page.Images.size(); ++i)
+      xobjects += "/Im" + std::to_string(i) + " " + std::to_string(first + 2 + int(i)) + " 0 R ";
+    const std::string gstate = page.GState.empty() ? "" : "/ExtGState << /GS0 << " + page.GState + " >> >> ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " + std::to_string(first + 1) +
+                      " 0 R /Resources << " + gstate + "/XObject << " + xobjects + ">> >> >>");
+    objects.push_back(Stream("", page.Content));
+    for (const std::string& image : page.Images) objects.push_back(image);
+    kids += std::to_string(first) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  return test::BuildPdf(objects, "/Root 1 0 R");
+}
+
+std::string JpegImage(const std::string& data, const std::string& space, const std::string& extra = "") {
+  return Stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace " + space +
+                    " /Filter /DCTDecode " + extra,
+                data);
+}
+
+// The file the PDF document writes of every page of source, a PDF file's bytes.
+std::string Rewritten(const std::string& source) {
+  MemoryStream in;  // outlives the document reading it
+  TkwvPDFDocument input;
+  in.Write(source.data(), source.size());
+  in.SetPosition(0);
+  input.LoadFromStream(&in, u"", false);
+  TTestPDFDocument target;
+  target.Assign(input, u"");
+  MemoryStream out;
+  target.ToStream(out);
+  target.Save();
+  return Bytes(out);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A JPEG drawn whole and as it is coded is written with its own bytes; one that needs its pixels changed
+// (a mask, a decode array, a colour conversion, a part of it shown, translucency) is written anew.
+TEST(TkwvPDFDocumentSaveTest, AJpegDrawnWholeKeepsItsBytes) {
+  const std::string rgb = ReadFile(DataFile("platform/quad16.jpg")), gray = ReadFile(DataFile("platform/quad16_gray.jpg"));
+  const std::string cmyk = ReadFile(DataFile("platform/quad16_cmyk.jpg"));
+  const std::string whole = "q 200 0 0 100 0 0 cm /Im0 Do Q";
+  const std::string mask = Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray",
+                                  std::string(1, '\x80'));
+  struct Case {
+    const char* Name;
+    std::string Data;
+    TPicturePage Page;
+    bool Kept;
+  };
+  const Case cases[] = {
+      {"RGB", rgb, {whole, {JpegImage(rgb, "/DeviceRGB")}}, true},
+      {"gray", gray, {whole, {JpegImage(gray, "/DeviceGray")}}, true},
+      {"clipped, drawn whole", rgb, {"0 0 100 100 re W n " + whole, {JpegImage(rgb, "/DeviceRGB")}}, true},
+      {"turned", rgb, {"q 0 100 -200 0 200 0 cm /Im0 Do Q", {JpegImage(rgb, "/DeviceRGB")}}, true},
+      {"decode array", rgb, {whole, {JpegImage(rgb, "/DeviceRGB", "/Decode [1 0 1 0 1 0]")}}, false},
+      {"soft mask", rgb, {whole, {JpegImage(rgb, "/DeviceRGB", "/SMask 3 0 R")}}, false},
+      {"CMYK", cmyk, {whole, {JpegImage(cmyk, "/DeviceCMYK")}}, false},
+      {"space of another count", rgb, {whole, {JpegImage(rgb, "/DeviceGray")}}, false},
+      {"colour transform", rgb, {whole, {JpegImage(rgb, "/DeviceRGB", "/DecodeParms << /ColorTransform 0 >>")}}, false},
+      {"translucent", rgb, {"/GS0 gs " + whole, {JpegImage(rgb, "/DeviceRGB")}, "/ca 0.5"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string written = Rewritten(PicturesPDF({c.Page}, {mask}));
+    const TWrittenPDF pdf(written);
+    ASSERT_EQ(pdf.Pages().size(), 1u);
+    EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+    EXPECT_EQ(Count(written, c.Data), c.Kept ? 1u : 0u);
+    EXPECT_EQ(Count(written, "/Filter/DCTDecode"), 1u);  // written anew as JPEG all the same
+  }
+}
+
+// A picture on several pages is written once however its pages are written: the pixels of a written page
+// go, the picture's digest and object stay.
+TEST(TkwvPDFDocumentSaveTest, APictureRepeatedOnPagesIsWrittenOnce) {
+  const std::string rgb = ReadFile(DataFile("platform/quad16.jpg"));
+  std::string pixels;
+  for (int i = 0; i < 16 * 16; ++i) pixels += {char(i), char(255 - i), char(i * 7)};
+  // A JPEG kept as it is, a bitmap written anew, and one whose page also draws another picture.
+  const std::string bitmap =
+      Stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB", pixels);
+  const std::string whole = "q 200 0 0 100 0 0 cm /Im0 Do Q";
+  const std::string written =
+      Rewritten(PicturesPDF({{whole, {JpegImage(rgb, "/DeviceRGB")}},
+                             {whole, {bitmap}},
+                             {whole + " q 50 0 0 50 0 0 cm /Im1 Do Q", {JpegImage(rgb, "/DeviceRGB"), bitmap}},
+                             {whole, {bitmap}},
+                             {whole, {JpegImage(rgb, "/DeviceRGB")}}}));
+  const TWrittenPDF pdf(written);
+  ASSERT_EQ(pdf.Pages().size(), 5u);
+  EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+  EXPECT_EQ(Count(written, rgb), 1u);
+  EXPECT_EQ(Count(written, "/Subtype/Image"), 2u);
+  // Every page still places its pictures, the later ones from the objects written before.
+  const std::size_t placed[] = {1, 1, 2, 1, 1};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Count(pdf.PageContent(pdf.Pages()[i]), " Do"), placed[i]) << i + 1;
 }
 
 // --- Text stays text ---
