@@ -62,6 +62,47 @@ while data[pos] == 0xFF and data[pos + 1] != 0xDA:
 open(sys.argv[2], "wb").write(out + data[pos:])
 PY
 
+# Damaged copies of restart.jpg (61 x 45, 4:4:4, 8 x 6 MCUs, restart markers every 4 MCUs) and of the first
+# scan of progressive_restart.jpg (a DC scan, 4 x 3 MCUs of 16 x 16, every 2 MCUs). Interval k is the data in
+# front of restart marker k. The tests know which MCUs each damage must leave blank.
+python3 - "$out" <<'PY'
+import sys
+out = sys.argv[1]
+def markers(data):
+    pos = 2
+    while data[pos + 1] != 0xDA:
+        pos += 2 + (data[pos + 2] << 8 | data[pos + 3])
+    found = []
+    for i in range(pos, len(data) - 1):
+        if data[i] == 0xFF and 0xD0 <= data[i + 1] <= 0xD7:
+            found.append(i)
+        if data[i] == 0xFF and data[i + 1] == 0xDA and i > pos:
+            break                                        # the next scan
+    return found
+seq = open(out + "/restart.jpg", "rb").read()
+m = markers(seq)
+assert len(m) == 11 and m[2] - m[1] > 6
+def save(name, data):
+    open("%s/damaged_%s.jpg" % (out, name), "wb").write(bytes(data))
+# Bytes of interval 2 that no Huffman code starts with: MCUs 8..11 are blank.
+d = bytearray(seq); d[m[1] + 2:m[1] + 6] = b"\xff\x00\xff\x00"; save("bad_code", d)
+# RST2 missing: interval 3 is lost, MCUs 12..15 blank.
+save("missing_rst", seq[:m[2]] + seq[m[2] + 2:])
+# RST1 and RST2 swapped: interval 2 stays blank, the data behind RST1 lands in interval 3, that of interval 3
+# is passed over.
+d = bytearray(seq); d[m[1] + 1], d[m[2] + 1] = 0xD2, 0xD1; save("swapped_rst", d)
+# RST5 where RST2 belongs: too far off to place, taken as RST2; nothing is lost.
+d = bytearray(seq); d[m[2] + 1] = 0xD5; save("far_rst", d)
+# Stray bytes, a stuffed 0xFF and a fill byte in front of RST2; nothing is lost.
+save("garbage", seq[:m[2]] + b"\x12\x34\xff\x00\x56\xff" + seq[m[2]:])
+# Cut in front of RST4: MCUs 20..23 blank, and the image ends after the third MCU row.
+save("cut", seq[:m[4]])
+prog = open(out + "/progressive_restart.jpg", "rb").read()
+m = markers(prog)
+# The first scan's interval 2 (MCUs 4 and 5) replaced by bytes no code starts with.
+save("progressive", prog[:m[1] + 2] + b"\xff\x00\xff\x00" + prog[m[2]:])
+PY
+
 strip_pnm() { python3 -c '
 import sys
 d = open(sys.argv[1], "rb").read()

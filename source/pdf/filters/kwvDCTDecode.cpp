@@ -234,6 +234,7 @@ void TkwDCTDecode::ResetRestartState() {
   for (auto& comp : FCompInfo) comp.PrevDC = 0;
   FEobRun = 0;
   FRestartMarker = kRST0;
+  FUnitsLost = FScanDataEnded = false;
 }
 
 // Keeps at least 57 bits buffered. After the entropy data ends (a marker or the end of the source) zero
@@ -294,26 +295,58 @@ inline int TkwDCTDecode::DecodeHuff(const DCTHuffTable& table) {
   return DecodeFrom(table, FInputBuf, FInputBits);
 }
 
-// Called before each MCU; false when a restart was due and its marker is not the expected one.
-bool TkwDCTDecode::ProcessRestart() {
-  if (FRestartInterval == 0) return true;
-  if (FRestartCtr == 0) {
-    FInputBits = 0;
-    FPadBits = 0;
-    FDataEnded = false;
-    const int marker = ReadMarker();
-    if (marker != FRestartMarker) {
-      // Put the marker back: in whole-frame mode it may start the next segment.
-      if (marker >= 0) FInPos -= 2;
-      return false;
-    }
-    FRestartMarker = FRestartMarker == kRST7 ? kRST0 : FRestartMarker + 1;
-    FRestartCtr = FRestartInterval;
-    for (auto& comp : FCompInfo) comp.PrevDC = 0;
-    FEobRun = 0;
-  }
+// Called before each MCU: at the end of a restart interval, moves on to the next one.
+void TkwDCTDecode::ProcessRestart() {
+  if (FRestartInterval == 0) return;
+  if (FRestartCtr == 0) NextInterval();
   --FRestartCtr;
-  return true;
+}
+
+// Finds the marker of the next restart interval past any stray bytes and realigns on it, as damaged data
+// needs: the marker of one of the next two intervals is left in place, so that the intervals up to it stay
+// blank; one of the two intervals before is passed over; any other restart marker is taken as the expected
+// one. Another marker or the end of the data leaves the rest of the scan blank.
+void TkwDCTDecode::NextInterval() {
+  FInputBuf = 0;
+  FInputBits = 0;
+  FPadBits = 0;
+  FDataEnded = false;
+  FRestartCtr = FRestartInterval;
+  for (auto& comp : FCompInfo) comp.PrevDC = 0;
+  FEobRun = 0;
+  const int expected = FRestartMarker;
+  FRestartMarker = expected == kRST7 ? kRST0 : expected + 1;
+  FUnitsLost = true;
+  if (FScanDataEnded) return;
+  for (;;) {
+    const int marker = ReadMarker();
+    if (marker < 0) {
+      FScanDataEnded = true;
+      return;
+    }
+    if (marker < kRST0 || marker > kRST7) {
+      // Bytes that are no marker at all are passed over; a segment is left to the headers.
+      if (marker < kSOF0) continue;
+      FInPos -= 2;
+      FScanDataEnded = true;
+      return;
+    }
+    const int ahead = (marker - expected) & 7;
+    if (ahead == 1 || ahead == 2) {
+      FInPos -= 2;
+      return;
+    }
+    if (ahead == 6 || ahead == 7) continue;
+    FUnitsLost = false;
+    return;
+  }
+}
+
+// Bad entropy data: the units up to the next restart marker are blank, or, with no restart markers, the
+// rest of the scan.
+void TkwDCTDecode::LoseUnits() {
+  FUnitsLost = true;
+  if (FRestartInterval == 0) FScanDataEnded = true;
 }
 
 // One sequential data unit into block (natural order), multiplied by quant. The bit buffer lives in locals
@@ -376,10 +409,13 @@ bool TkwDCTDecode::ReadDataUnit(std::int32_t* block, TkwDCTCompInfo& comp, const
   return !Overrun();
 }
 
+// Decodes MCU row FMCURow into the row buffers; false when the row holds no decoded unit because the
+// scan's data ended before it.
 bool TkwDCTDecode::ReadMCURow() {
+  if (FScanDataEnded) return false;
   alignas(16) std::int32_t block[64];
   for (int mx = 0; mx < FMCUsX; ++mx) {
-    if (!ProcessRestart()) return false;
+    ProcessRestart();
     for (int c = 0; c < FNumComps; ++c) {
       if (!FScanInfo.Comp[c]) continue;
       TkwDCTCompInfo& comp = FCompInfo[c];
@@ -389,7 +425,11 @@ bool TkwDCTDecode::ReadMCURow() {
       for (int by = 0; by < comp.V; ++by) {
         for (int bx = 0; bx < comp.H; ++bx) {
           bool acPresent = false;
-          if (!ReadDataUnit(block, comp, dc, ac, quant, acPresent)) return false;
+          if (!FUnitsLost && !ReadDataUnit(block, comp, dc, ac, quant, acPresent)) LoseUnits();
+          if (FUnitsLost) {
+            std::fill_n(block, 64, 0);
+            acPresent = false;
+          }
           PutBlock(c, mx * comp.H + bx, by, block, acPresent);
         }
       }
@@ -409,7 +449,8 @@ bool TkwDCTDecode::ScanParamsValid() const {
   return s.FirstCoeff <= s.LastCoeff && s.LastCoeff <= 63 && s.NumComps == 1;
 }
 
-// Decodes the current scan into the coefficient buffers; bad data ends the scan, keeping what came before.
+// Decodes the current scan into the coefficient buffers. Units in bad data are left as the earlier scans
+// made them.
 void TkwDCTDecode::ReadFrameScan() {
   ResetRestartState();
   if (!ScanParamsValid() || !ScanTablesDefined()) return;
@@ -422,20 +463,25 @@ void TkwDCTDecode::ReadFrameScan() {
     const int width = (FWidth * comp.H + maxH - 1) / maxH;
     const int height = (FHeight * comp.V + maxV - 1) / maxV;
     const int blocksX = (width + 7) / 8, blocksY = (height + 7) / 8;
-    for (int by = 0; by < blocksY; ++by)
-      for (int bx = 0; bx < blocksX; ++bx)
-        if (!ProcessRestart() || !DecodeFrameUnit(c, bx, by)) return;
+    for (int by = 0; by < blocksY; ++by) {
+      for (int bx = 0; bx < blocksX; ++bx) {
+        ProcessRestart();
+        if (FScanDataEnded) return;
+        if (!FUnitsLost && !DecodeFrameUnit(c, bx, by)) LoseUnits();
+      }
+    }
     return;
   }
   for (int my = 0; my < FMCUsY; ++my) {
     for (int mx = 0; mx < FMCUsX; ++mx) {
-      if (!ProcessRestart()) return;
+      ProcessRestart();
+      if (FScanDataEnded) return;
       for (int c = 0; c < FNumComps; ++c) {
         if (!FScanInfo.Comp[c]) continue;
         const TkwDCTCompInfo& comp = FCompInfo[c];
         for (int by = 0; by < comp.V; ++by)
           for (int bx = 0; bx < comp.H; ++bx)
-            if (!DecodeFrameUnit(c, mx * comp.H + bx, my * comp.V + by)) return;
+            if (!FUnitsLost && !DecodeFrameUnit(c, mx * comp.H + bx, my * comp.V + by)) LoseUnits();
       }
     }
   }
@@ -709,6 +755,8 @@ bool TkwDCTDecode::NextRow() {
   if (FMode == TkwDCTMode::dmNone || FMCURow >= FMCUsY) return false;
   if (FMode == TkwDCTMode::dmFrame && FMCURow >= FFrameMCURows) return false;
   if (FMode == TkwDCTMode::dmStreaming) {
+    // With the scan's data ended, the image ends after the row where that happened; its blank rest is
+    // drawn as the rows that are missing.
     if (!ReadMCURow()) {
       FMode = TkwDCTMode::dmNone;
       return false;

@@ -16,8 +16,9 @@ namespace kw {
 // scan holds every component stream one MCU row at a time; all others are entropy-decoded whole during Reset
 // and transformed one MCU row at a time afterwards, the image ending after the last MCU row the scans reached.
 // The source is not owned and must outlive the decoder.
-// Corrupt data never raises: a bad header gives an empty image, bad entropy data ends the image (streaming)
-// or the scan (whole frame). A missing or failing source raises ExInvalidStream. Not thread-safe.
+// Corrupt data never raises: a bad header gives an empty image. Bad entropy data leaves its units blank up to
+// the next restart marker, where decoding resumes; with no marker to come, the rest of the scan is blank and a
+// streamed image ends after the MCU row where that happened. A missing or failing source raises ExInvalidStream. Not thread-safe.
 class TkwDCTDecode : public TkwDecode {
  public:
   TkwDCTDecode(TkwStream* stream, int colorXForm);
@@ -103,7 +104,9 @@ class TkwDCTDecode : public TkwDecode {
   static int DecodeFrom(const DCTHuffTable& table, std::uint64_t buf, int& bits);
   bool Overrun() const noexcept { return FInputBits < FPadBits; }
   void ResetRestartState();
-  bool ProcessRestart();
+  void ProcessRestart();
+  void NextInterval();
+  void LoseUnits();
   bool ReadDataUnit(std::int32_t* block, TkwDCTCompInfo& comp, const DCTHuffTable& dc, const DCTHuffTable& ac,
                     const std::uint16_t* quant, bool& acPresent);
   bool ReadMCURow();
@@ -158,6 +161,8 @@ class TkwDCTDecode : public TkwDecode {
   int FRestartCtr = 0;
   int FRestartMarker = 0xD0;
   int FEobRun = 0;
+  bool FUnitsLost = false;       // bad data: units are blank up to the next restart marker
+  bool FScanDataEnded = false;   // no more data for this scan: its remaining units are blank
   std::uint64_t FInputBuf = 0;
   int FInputBits = 0;
   int FPadBits = 0;     // zero bits appended to FInputBuf after the entropy data ended

@@ -106,8 +106,10 @@ TkwDCTDecode::TkwHeaderResult TkwDCTDecode::ReadHeaders() {
       case kSOS:
         return ReadScanHeader() ? TkwHeaderResult::hrScan : TkwHeaderResult::hrFail;
       default:
-        // EOI, the end of the data, RSTn outside a scan, and the frame types not decoded (lossless,
+        // Restart markers outside a scan (left by damaged data, or written after a scan's last interval)
+        // are passed over. EOI, the end of the data, and the frame types not decoded (lossless,
         // hierarchical, arithmetic-coded) all end the headers.
+        if (marker >= 0xD0 && marker <= 0xD7) break;
         if (marker < kAPP0) return TkwHeaderResult::hrFail;
         if (!ReadSegment(FSegment)) return TkwHeaderResult::hrFail;
         if (marker == kAPP0) ReadJFIFMarker();

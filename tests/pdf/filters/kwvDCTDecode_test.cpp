@@ -290,13 +290,82 @@ TEST(TkwDCTDecodeTest, RestartMarkers) {
     if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) markers.push_back(i);
   ASSERT_EQ(markers.size(), 11u);
   EXPECT_EQ(jpeg[markers[8] + 1], 0xD0);
-  // A wrong marker before MCU 12 (second MCU row of 8) ends the image after the first MCU row.
+  EXPECT_TRUE(CloseTo(Decode(jpeg), expected));
+  // A marker too far from the expected one to be placed is taken for it: decoding goes on.
   Bytes wrong = jpeg;
   wrong[markers[2] + 1] = 0xD5;
-  const std::size_t row = 61 * 3 * 8;
-  const Bytes decoded = Decode(wrong);
-  ASSERT_EQ(decoded.size(), row);
-  EXPECT_TRUE(CloseTo(decoded, Bytes(expected.begin(), expected.begin() + row)));
+  EXPECT_TRUE(CloseTo(Decode(wrong), expected));
+}
+
+// The pixels of restart.raw (61 x 45 x 3, MCUs of 8 x 8, 8 to a row) with some MCUs blank (zero coefficients:
+// mid grey) or holding another MCU's pixels, cut to rows MCU rows.
+struct TkwMCUMove {
+  int From, To;
+};
+Bytes EditedMCUs(const Bytes& reference, const std::vector<int>& blank, const std::vector<TkwMCUMove>& moves,
+                 int rows) {
+  constexpr int kWidth = 61, kHeight = 45;
+  Bytes out = reference;
+  const auto each = [&](int mcu, auto&& fn) {
+    for (int y = mcu / 8 * 8; y < std::min(kHeight, mcu / 8 * 8 + 8); ++y)
+      for (int x = mcu % 8 * 8; x < std::min(kWidth, mcu % 8 * 8 + 8); ++x)
+        for (int c = 0; c < 3; ++c) fn(static_cast<std::size_t>((y * kWidth + x) * 3 + c), y, x, c);
+  };
+  for (const TkwMCUMove& move : moves) {
+    each(move.To, [&](std::size_t i, int y, int x, int c) {
+      const int fy = y - move.To / 8 * 8 + move.From / 8 * 8, fx = x - move.To % 8 * 8 + move.From % 8 * 8;
+      out[i] = reference[static_cast<std::size_t>((fy * kWidth + fx) * 3 + c)];
+    });
+  }
+  for (const int mcu : blank) each(mcu, [&](std::size_t i, int, int, int) { out[i] = 128; });
+  out.resize(std::min(out.size(), static_cast<std::size_t>(rows) * 8 * kWidth * 3));
+  return out;
+}
+
+// Damaged entropy data costs the units up to the next restart marker, which decoding finds past stray bytes and
+// realigns on; the rest of the picture is as undamaged. With no marker to come, the rest of the scan is blank.
+TEST(TkwDCTDecodeTest, DamagedDataResumesAtTheNextRestartMarker) {
+  struct TkwCase {
+    const char* Name;
+    std::vector<int> Blank;
+    std::vector<TkwMCUMove> Moves;
+    int Rows;
+  };
+  const std::vector<TkwCase> cases = {
+      {"bad_code", {8, 9, 10, 11}, {}, 6},
+      {"missing_rst", {12, 13, 14, 15}, {}, 6},
+      {"swapped_rst", {8, 9, 10, 11}, {{8, 12}, {9, 13}, {10, 14}, {11, 15}}, 6},
+      {"far_rst", {}, {}, 6},
+      {"garbage", {}, {}, 6},
+      {"cut", {20, 21, 22, 23}, {}, 3},
+  };
+  const Bytes reference = Fixture("restart.raw");
+  for (const TkwCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes jpeg = Fixture(std::string("damaged_") + c.Name + ".jpg");
+    const Bytes expected = EditedMCUs(reference, c.Blank, c.Moves, c.Rows);
+    EXPECT_TRUE(CloseTo(Decode(jpeg), expected));
+    EXPECT_EQ(Decode(jpeg, -1, 0), Decode(jpeg));
+  }
+
+  // A progressive picture whose first scan (DC, MCUs of 16 x 16, 2 to an interval) lost interval 2: MCUs 4 and
+  // 5 miss their DC, every later scan still counts.
+  const Bytes progressive = Decode(Fixture("damaged_progressive.jpg"));
+  const Bytes whole = Fixture("progressive_restart.raw");
+  ASSERT_EQ(progressive.size(), whole.size());
+  Bytes outside = progressive, wholeOutside = whole;
+  int insideDiff = 0;
+  for (int y = 16; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t i = static_cast<std::size_t>((y * 61 + x) * 3 + c);
+        insideDiff = std::max(insideDiff, std::abs(progressive[i] - whole[i]));
+        outside[i] = wholeOutside[i] = 0;
+      }
+    }
+  }
+  EXPECT_TRUE(CloseTo(outside, wholeOutside));
+  EXPECT_GT(insideDiff, 40);
 }
 
 TEST(TkwDCTDecodeTest, TruncatedData) {
