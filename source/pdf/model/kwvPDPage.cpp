@@ -39,6 +39,8 @@ void TkwPDPage::FreeResources() {
   FCropBox.reset();
   FBleedBox.reset();
   FTrimBox.reset();
+  FLetterBox.reset();
+  FClippedCropBox.reset();
   FInheritedProp.reset();
 }
 
@@ -67,7 +69,7 @@ TkwPDRect* TkwPDPage::OwnBox(const char* key, std::unique_ptr<TkwPDRect>& cache,
   return cache.get();
 }
 
-TkwPDRect* TkwPDPage::GetMediabox() {
+TkwPDRect* TkwPDPage::StoredMediabox() {
   bool present = false;
   TkwPDRect* own = OwnBox("MediaBox", FMediaBox, present);
   if (present) return own;
@@ -76,13 +78,51 @@ TkwPDRect* TkwPDPage::GetMediabox() {
   return FInheritedProp->GetMediaBox();
 }
 
-TkwPDRect* TkwPDPage::GetCropbox() {
+TkwPDRect* TkwPDPage::StoredCropbox() {
   bool present = false;
   TkwPDRect* own = OwnBox("CropBox", FCropBox, present);
   if (present) return own;
   if (FInheritedProp == nullptr) return nullptr;
   FIsInheritedCropBox = true;
   return FInheritedProp->GetCropBox();
+}
+
+namespace {
+
+struct TkwBoxSides {
+  double Left, Bottom, Right, Top;
+  // Also false for sides that are not numbers.
+  bool HasArea() const noexcept { return Right - Left > 0 && Top - Bottom > 0; }
+};
+
+TkwBoxSides Normalised(const TkwPDRect& box) {
+  return {std::min(box.GetLeft(), box.GetRight()), std::min(box.GetTop(), box.GetBottom()),
+          std::max(box.GetLeft(), box.GetRight()), std::max(box.GetTop(), box.GetBottom())};
+}
+
+}  // namespace
+
+TkwPDRect* TkwPDPage::GetMediabox() {
+  TkwPDRect* media = StoredMediabox();
+  if (media != nullptr && Normalised(*media).HasArea()) return media;
+  if (FLetterBox == nullptr) FLetterBox = std::make_unique<TkwPDRect>(0, 0, 612, 792);
+  return FLetterBox.get();
+}
+
+TkwPDRect* TkwPDPage::GetCropbox() {
+  TkwPDRect* crop = StoredCropbox();
+  if (crop == nullptr) return nullptr;
+  TkwPDRect* media = GetMediabox();
+  if (crop == media) return crop;
+  const TkwBoxSides c = Normalised(*crop), m = Normalised(*media);
+  const TkwBoxSides within{std::max(c.Left, m.Left), std::max(c.Bottom, m.Bottom), std::min(c.Right, m.Right),
+                           std::min(c.Top, m.Top)};
+  if (!within.HasArea()) return media;
+  if (within.Left == c.Left && within.Bottom == c.Bottom && within.Right == c.Right && within.Top == c.Top)
+    return crop;
+  if (FClippedCropBox == nullptr) FClippedCropBox = std::make_unique<TkwPDRect>();
+  FClippedCropBox->SetValues(within.Left, within.Bottom, within.Right, within.Top);
+  return FClippedCropBox.get();
 }
 
 TkwPDRect* TkwPDPage::GetBleedbox() {
@@ -112,27 +152,9 @@ int TkwPDPage::GetRotate() {
 }
 
 bool TkwPDPage::GetVisibleBox(TkwPDRect& box) {
-  const TkwPDRect* media = GetMediabox();
   const TkwPDRect* crop = GetCropbox();
-  if (crop == nullptr) crop = media;
-  if (crop == nullptr) return false;
-  double left = std::min(crop->GetLeft(), crop->GetRight());
-  double right = std::max(crop->GetLeft(), crop->GetRight());
-  double bottom = std::min(crop->GetTop(), crop->GetBottom());
-  double top = std::max(crop->GetTop(), crop->GetBottom());
-  if (media != nullptr && media != crop) {
-    const double mediaLeft = std::max(left, std::min(media->GetLeft(), media->GetRight()));
-    const double mediaRight = std::min(right, std::max(media->GetLeft(), media->GetRight()));
-    const double mediaBottom = std::max(bottom, std::min(media->GetTop(), media->GetBottom()));
-    const double mediaTop = std::min(top, std::max(media->GetTop(), media->GetBottom()));
-    if (mediaRight > mediaLeft && mediaTop > mediaBottom) {
-      left = mediaLeft;
-      right = mediaRight;
-      bottom = mediaBottom;
-      top = mediaTop;
-    }
-  }
-  box.SetValues(left, bottom, right, top);
+  const TkwBoxSides sides = Normalised(crop != nullptr ? *crop : *GetMediabox());
+  box.SetValues(sides.Left, sides.Bottom, sides.Right, sides.Top);
   return true;
 }
 

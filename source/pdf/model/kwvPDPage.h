@@ -38,8 +38,10 @@ class TkwPDPage : public TkwPDElement {
   // sure that nothing still points into them.
   void ReleaseParsedContent() noexcept;
 
-  // The page's own box, else the inherited one (then IsInheritedMediaBox/CropBox is set); nullptr when
-  // neither exists. Owned by the page or its inherited property.
+  // The page's own box, else the inherited one (then IsInheritedMediaBox/CropBox is set). Owned by the page or
+  // its inherited property. A media box that is missing or empty reads as US Letter (0 0 612 792). A crop box
+  // reads as its part within the media box, or as the media box when it is empty or lies outside it; nullptr
+  // when there is none. Boxes that had to be replaced are linked to no array.
   TkwPDRect* GetMediabox();
   TkwPDRect* GetCropbox();
   // Not inherited: without an entry, a rectangle with all sides -1 that is not valid.
@@ -48,8 +50,7 @@ class TkwPDPage : public TkwPDElement {
   // As stored, not normalised: the own integer /Rotate, 0 for an own entry of another kind, else the
   // inherited value, else 0.
   int GetRotate();
-  // The box the page is shown in: its crop box within its media box (the crop box alone when the two do
-  // not overlap), or the media box without a crop box; false when the page has neither.
+  // The box the page is shown in, normalised: GetCropbox, or GetMediabox without a crop box. Always true.
   bool GetVisibleBox(TkwPDRect& box);
   // The size of GetVisibleBox in the parent document's measurement unit.
   TkwPageSize GetPageSize();
@@ -107,12 +108,17 @@ class TkwPDPage : public TkwPDElement {
 
  private:
   TkwPDRect* OwnBox(const char* key, std::unique_ptr<TkwPDRect>& cache, bool& present);
+  TkwPDRect* StoredMediabox();
+  TkwPDRect* StoredCropbox();
   TkwPDResource* ResourceForAdding();
 
   std::unique_ptr<TkwPDRect> FMediaBox;
   std::unique_ptr<TkwPDRect> FCropBox;
   std::unique_ptr<TkwPDRect> FBleedBox;
   std::unique_ptr<TkwPDRect> FTrimBox;
+  // what GetMediabox and GetCropbox give for stored boxes that cannot serve as they are
+  std::unique_ptr<TkwPDRect> FLetterBox;
+  std::unique_ptr<TkwPDRect> FClippedCropBox;
   TkwPDInteger* FRotate = nullptr;  // the store's
   int FPageNum = 0;
   bool FIsInheritedCropBox = false;

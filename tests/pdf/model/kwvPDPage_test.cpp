@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ModelTestUtil.h"
 #include "kwExceptions.h"
 #include "kwvPDRect.h"
@@ -97,33 +100,47 @@ TEST(TkwPDPageTest, ReversedBoxHasPositiveSize) {
   EXPECT_EQ(m.Doc.GetPage(1)->GetPageHeight(), 792);
 }
 
+// The crop box counts as its part within the media box; an empty crop box, or one outside the media box, as
+// the media box; a missing or empty media box as US Letter. Every reader of the boxes sees the same.
 TEST(TkwPDPageTest, VisibleBoxIsTheCropBoxWithinTheMediaBox) {
   struct Case {
     const char* Boxes;
-    bool Found;
     double Left, Bottom, Right, Top;
   } const cases[] = {
-      {"/MediaBox [0 0 200 150] /CropBox [-100 -60 400 300]", true, 0, 0, 200, 150},
-      {"/MediaBox [0 0 200 150] /CropBox [50 -10 300 100]", true, 50, 0, 200, 100},
-      {"/MediaBox [0 0 200 150] /CropBox [150 100 20 10]", true, 20, 10, 150, 100},
-      {"/MediaBox [0 0 200 150]", true, 0, 0, 200, 150},
-      // Boxes that do not overlap: the crop box as it is.
-      {"/MediaBox [0 0 200 150] /CropBox [300 300 400 400]", true, 300, 300, 400, 400},
-      {"/CropBox [10 10 50 50]", true, 10, 10, 50, 50},
-      {"", false, 0, 0, 0, 0},
+      {"/MediaBox [0 0 200 150] /CropBox [-100 -60 400 300]", 0, 0, 200, 150},
+      {"/MediaBox [0 0 200 150] /CropBox [50 -10 300 100]", 50, 0, 200, 100},
+      {"/MediaBox [0 0 200 150] /CropBox [150 100 20 10]", 20, 10, 150, 100},
+      {"/MediaBox [0 0 200 150]", 0, 0, 200, 150},
+      {"/MediaBox [0 0 200 150] /CropBox [300 300 400 400]", 0, 0, 200, 150},
+      {"/MediaBox [0 0 600 800] /CropBox [600 800 600 800]", 0, 0, 600, 800},
+      {"/MediaBox [0 0 800 600] /CropBox [0 0 0 0]", 0, 0, 800, 600},
+      {"/MediaBox [0 0 800 600] /CropBox [10 10 10 500]", 0, 0, 800, 600},
+      {"/CropBox [10 10 50 50]", 10, 10, 50, 50},
+      {"", 0, 0, 612, 792},
+      {"/MediaBox [0 0 0 0]", 0, 0, 612, 792},
+      {"/MediaBox [0 0 0 0] /CropBox [0 0 0 0]", 0, 0, 612, 792},
+      {"/MediaBox [5 5 5 900] /CropBox [100 100 300 900]", 100, 100, 300, 792},
   };
   for (const Case& c : cases) {
     TModelDoc m(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, c.Boxes)}));
     TkwPDPage* page = m.Doc.GetPage(1);
     TkwPDRect box;
-    ASSERT_EQ(page->GetVisibleBox(box), c.Found) << c.Boxes;
-    if (!c.Found) continue;
+    ASSERT_TRUE(page->GetVisibleBox(box)) << c.Boxes;
     EXPECT_EQ(box.GetLeft(), c.Left) << c.Boxes;
     EXPECT_EQ(box.GetTop(), c.Bottom) << c.Boxes;
     EXPECT_EQ(box.GetRight(), c.Right) << c.Boxes;
     EXPECT_EQ(box.GetBottom(), c.Top) << c.Boxes;
     EXPECT_DOUBLE_EQ(page->GetPageWidth(), c.Right - c.Left) << c.Boxes;
     EXPECT_DOUBLE_EQ(page->GetPageHeight(), c.Top - c.Bottom) << c.Boxes;
+    const TkwPDRect* media = page->GetMediabox();
+    ASSERT_NE(media, nullptr) << c.Boxes;
+    EXPECT_GT(std::abs(media->GetRight() - media->GetLeft()), 0) << c.Boxes;
+    EXPECT_GT(std::abs(media->GetBottom() - media->GetTop()), 0) << c.Boxes;
+    const TkwPDRect* crop = page->GetCropbox() != nullptr ? page->GetCropbox() : media;
+    EXPECT_EQ(std::min(crop->GetLeft(), crop->GetRight()), c.Left) << c.Boxes;
+    EXPECT_EQ(std::min(crop->GetTop(), crop->GetBottom()), c.Bottom) << c.Boxes;
+    EXPECT_EQ(std::max(crop->GetLeft(), crop->GetRight()), c.Right) << c.Boxes;
+    EXPECT_EQ(std::max(crop->GetTop(), crop->GetBottom()), c.Top) << c.Boxes;
   }
 }
 
