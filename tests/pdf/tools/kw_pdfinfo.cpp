@@ -3,7 +3,8 @@
 // peer tool's "-box" listing, for comparing the two.
 // kw_pdfinfo -outline FILE [PASSWORD]: the outline, one item a line: two spaces per level, the title, a
 // tab, the 1-based page of its destination (0 without one).
-// Exit code 1 when the file does not open or has no page (the reason on stderr), 2 for bad arguments.
+// Exit code 2 when the file does not open or has no page (the reason on stderr), 1 for bad arguments, as the
+// other tools.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   const int first = outline ? 2 : 1;
   if (argc <= first || argc > first + 2) {
     std::fprintf(stderr, "usage: kw_pdfinfo [-outline] FILE [PASSWORD]\n");
-    return 2;
+    return 1;
   }
   const std::string file = argv[first];
   const std::string password = argc > first + 1 ? argv[first + 1] : "";
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     doc.LoadDocument(file);
     if (doc.GetPageCount() == 0) {
       std::fprintf(stderr, "kw_pdfinfo: %s has no page\n", file.c_str());
-      return 1;
+      return 2;
     }
     if (outline) {
       for (const std::string& line : kw::PdfOutlineLines(doc)) std::printf("%s\n", line.c_str());
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_pdfinfo: %s\n", e.what());
-    return 1;
+    return 2;
   }
   return 0;
 }
