@@ -31,6 +31,7 @@ inline constexpr const char* kMsgCompressionError = "Compression error";
 inline constexpr const char* kMsgInvalidFileID = "Invalid File ID in Trailer";
 inline constexpr const char* kMsgInvalidKeyLen = "RC4: Invalid key length";
 inline constexpr const char* kMsgNoPageToWrite = "The document has no page to write";
+inline constexpr const char* kMsgNoTextToConvert = "The document has no text to convert";
 
 KW_DECLARE_EXCEPTION(ExFileNotFound, ExkwException, kMsgFileNotFound);
 KW_DECLARE_EXCEPTION(ExFileOpenError, ExkwException, kMsgFileOpenError);
@@ -49,6 +50,8 @@ KW_DECLARE_EXCEPTION(ExInvalidFileID, ExkwException, kMsgInvalidFileID);
 KW_DECLARE_EXCEPTION(ExInvalidKeyLen, ExkwException, kMsgInvalidKeyLen);
 // Save of a document that holds no page (nothing loaded, or only pages of a source that had none).
 KW_DECLARE_EXCEPTION(ExNoPageToWrite, ExkwException, kMsgNoPageToWrite);
+// Conversion to text of a document whose pages hold no text items (pictures, metafiles).
+KW_DECLARE_EXCEPTION(ExNoTextToConvert, ExkwException, kMsgNoTextToConvert);
 
 // Load errors of the word-processing readers: files they cannot show, refused with one of these messages.
 class EDOCXExceptions : public ExkwException {

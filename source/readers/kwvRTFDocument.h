@@ -93,7 +93,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // element that already came on an earlier page of the same call (a paragraph or table split over two pages)
   // is not written again. A range ParsePageRange rejects raises before anything changes; an error of the
   // source, of the reflow or of a converter propagates, the pages converted before kept (the failing page gives
-  // what the reflow made before the error, or nothing when a converter failed).
+  // what the reflow made before the error, or nothing when a converter failed). A page that holds no
+  // positioned items at all (a picture's, a metafile's) raises ExNoTextToConvert, counted as no page found.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
   // Asks the host for the output (DoNeedOutput) and writes the RTF of everything converted: to the stream
   // the stream event answers (left open), else to the file the file-name event names, replaced as a whole

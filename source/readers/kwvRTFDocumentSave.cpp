@@ -119,8 +119,15 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   for (const int number : pages) {
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
+    const TkwDocItemList* found = nullptr;
+    try {
+      found = &page->GetPageElements();
+    } catch (const EAbstractError&) {
+      // Pages of pictures and metafiles hold no positioned items.
+      throw ExNoTextToConvert();
+    }
     ++FAssignedPageCount;
-    const TkwDocItemList& elements = page->GetPageElements();
+    const TkwDocItemList& elements = *found;
     if (elements.IsEmpty()) continue;
     if (IsFlowBodyElement(elements.GetItem(0))) {
       try {

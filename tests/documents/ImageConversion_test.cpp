@@ -12,6 +12,7 @@
 #include "kwBMPHandler.h"
 #include "kwExceptions.h"
 #include "kwUtils.h"
+#include "kwvDocumentFramework.h"
 #include "kwJPEGHandler.h"
 #include "kwMetaFileHandler.h"
 #include "kwPNGHandler.h"
@@ -253,6 +254,30 @@ TEST(ImageSaveTest, FailuresAreReported) {
   EXPECT_THROW(fresh.Save(), ExNoPageToWrite);
   TkwImageHandler icon;
   EXPECT_FALSE(icon.Save());
+}
+
+// Pictures and metafiles hold no text: converting them to text or RTF says so instead of failing blind.
+TEST(ImageAssignTest, TextOfPicturesIsRefusedWithItsCause) {
+  const std::string sources[] = {DocumentFixture("quad24.png"), DocumentFixture("quad24.jpg"),
+                                 std::string(KW_TEST_DATA_DIR) + "/platform/brush_blits.wmf",
+                                 std::string(KW_TEST_DATA_DIR) + "/export/engine/metafile/state_stretch.emf"};
+  for (const std::string& path : sources) {
+    SCOPED_TRACE(path);
+    const std::unique_ptr<TkwBaseDocument> source = test::OpenDocument(path);
+    ASSERT_NE(source, nullptr);
+    ASSERT_GT(source->GetPageCount(), 0);
+    for (const char16_t* extension : {u"out.txt", u"out.rtf"}) {
+      const TkwDocumentClass* type = BrevoFramework().LookupDocument(extension);
+      ASSERT_NE(type, nullptr);
+      const std::unique_ptr<TkwBaseDocument> target = type->Create();
+      try {
+        target->Assign(*source, u"");
+        ADD_FAILURE() << "no error";
+      } catch (const ExNoTextToConvert& e) {
+        EXPECT_STREQ(e.what(), "The document has no text to convert");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ class TkwTextDocument : public TkwBaseDocument {
   // on another page of the same call (split over two pages) gives none again. Pages of other elements give
   // only their header line. A source without pages leaves the document without lines (Save then raises
   // ExNoPageToWrite). A range ParsePageRange rejects raises before anything changes; an error of the
-  // source while a page is read propagates, the lines written up to then kept.
+  // source while a page is read propagates, the lines written up to then kept. A page that holds no
+  // positioned items at all (a picture's, a metafile's) raises ExNoTextToConvert.
   void Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) override;
 
   // Null before a load or an assignment of lines.

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "Exceptions.h"
 #include "kwColumnAndTableAnalyzer.h"
+#include "kwExceptions.h"
 #include "kwGroupAnalyzer.h"
 #include "kwPageElements.h"
 #include "kwUtils.h"
@@ -296,7 +298,14 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     if (page == nullptr) continue;
     auto* releasable = dynamic_cast<IkwReleasablePageElements*>(page);
     if (releasable != nullptr && releasable == held) letGo();
-    TkwDocItemList& elements = page->GetPageElements();
+    TkwDocItemList* found = nullptr;
+    try {
+      found = &page->GetPageElements();
+    } catch (const EAbstractError&) {
+      // Pages of pictures and metafiles hold no positioned items.
+      throw ExNoTextToConvert();
+    }
+    TkwDocItemList& elements = *found;
     letGo();
     if (elements.IsEmpty()) continue;
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) {

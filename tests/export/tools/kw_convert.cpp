@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   } catch (const kw::ExNoPageToWrite&) {
     std::fprintf(stderr, "kw_convert: %s has no page to write\n", argv[1]);
     return 2;
+  } catch (const kw::ExNoTextToConvert&) {
+    std::fprintf(stderr, "kw_convert: %s has no text to convert\n", argv[1]);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kw_convert: %s\n", e.what());
     return 2;
