@@ -119,7 +119,7 @@ TEST(TkwPDAnnotTest, RectIsMeasuredDownFromTheUpperEdgeOfThePageBox) {
   const TCase cases[] = {
       {"/MediaBox [0 0 612 792]", TkwMeasurementUnit::muPoints, "100 592 300 392"},
       {"/MediaBox [0 0 612 792]", TkwMeasurementUnit::muPixels, "100 592 300 392"},
-      {"/MediaBox [0 0 612 792] /CropBox [0 100 612 892]", TkwMeasurementUnit::muPixels, "100 692 300 492"},
+      {"/MediaBox [0 0 612 992] /CropBox [0 100 612 892]", TkwMeasurementUnit::muPixels, "100 692 300 492"},
       {"/MediaBox [0 892 612 100]", TkwMeasurementUnit::muPoints, "100 692 300 492"},
   };
   for (const TCase& c : cases) {
@@ -143,7 +143,7 @@ TEST(TkwPDAnnotTest, SetRectWritesRectFromTopDownSides) {
   const TCase cases[] = {
       {"/MediaBox [0 0 612 792]", 110, 180, 130, 200, "110 592 130 612", "110 200 130 180"},
       {"/MediaBox [0 0 612 792]", 130, 200, 110, 180, "110 592 130 612", "110 200 130 180"},
-      {"/MediaBox [0 0 612 792] /CropBox [0 100 612 892]", 110, 180, 130, 200, "110 692 130 712",
+      {"/MediaBox [0 0 612 992] /CropBox [0 100 612 892]", 110, 180, 130, 200, "110 692 130 712",
        "110 200 130 180"},
   };
   for (const TCase& c : cases) {
