@@ -79,7 +79,12 @@ TForm1::TForm1(const QStringList& arguments, const TkwBrevoFramework& framework,
   kwFileBrowserTree1->scrollTo(home);
   connect(kwFileBrowserTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!FMarkingOpenFile) GuardEventHandler([&] { kwFileBrowserTree1Change(current); });
+            if (FMarkingOpenFile) return;
+            FOpenFailed = false;
+            GuardEventHandler([&] { kwFileBrowserTree1Change(current); });
+            // A click selects its row after telling the current one: the mark goes back to the document shown
+            // once the click is done.
+            if (FOpenFailed) QTimer::singleShot(0, this, [this] { MarkOpenFile(); });
           });
   connect(FFileSystemModel, &QFileSystemModel::directoryLoaded, this, &TForm1::FollowMarkedFile);
   connect(FFileSystemModel, &QFileSystemModel::rowsInserted, this, &TForm1::FollowMarkedFile);
@@ -146,6 +151,7 @@ void TForm1::OpenFile(const QString& fileName) {
     fraViewer1->GetDocumentViewer().LoadFromFile(fileName.toStdU16String());
   } catch (const std::exception&) {
     // The document that stays open is the one the tree marks, not the file that failed.
+    FOpenFailed = true;
     MarkOpenFile();
     throw;
   }

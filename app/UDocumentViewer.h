@@ -48,6 +48,7 @@ class TForm1 : public QMainWindow {
   TfraViewer* fraViewer1;
   TkwDocumentViewerLoadDocument* FLoadAction;
   bool FMarkingOpenFile = false;
+  bool FOpenFailed = false;  // the last file tried did not open
   QString FMarkedFile;
   QElapsedTimer FMarkedSince;
 };

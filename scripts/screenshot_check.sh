@@ -54,6 +54,14 @@
 # (three-boxes.pdf) the second of three check boxes is clicked, Tab pressed: the third must show the focus
 # mark (more ink than the first, less than a tick); Space must tick the third and leave the first; after
 # Ctrl+plus twice Space must clear the third again, which still shows the mark.
+# With "formwheel" (tall-form.pdf) the pointer stands on the drop-down "Job" for three wheel steps, then on
+# the multi-line field "Other" for three more: each step must move the field up at least 40 pixels, and the
+# drop-down must keep its ink (its value) within 15 %. With "formlines" (tall-form.pdf) the value of "Other",
+# whose lines end with carriage returns, must show on three rows. With "scrollback" (tall-form.pdf) the view
+# is zoomed to 200 % and, once settled, scrolled twelve steps down and back beside the fields: it must be
+# pixel-equal to what it showed before.
+# With "radiobuttons" (radio-no-parent.pdf, two radio buttons that are fields of their own) both buttons must
+# show in the widget colour, and a click on the empty left one must give it its dot (more ink).
 # With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
@@ -61,12 +69,13 @@
 # Usage: scripts/screenshot_check.sh [viewer] [document] [screenshot.png]
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
-#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes]
+#         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes|formwheel|formlines|
+#         scrollback|radiobuttons]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
 # "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox", "passwordcancel",
-# "choicezoom" and "focusboxes"):
+# "choicezoom", "focusboxes", "formwheel", "scrollback" and "radiobuttons"):
 # scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,6 +99,13 @@ inside='
   }
   box_of() {  # the bounding box (WxH+X+Y) of the pixels within a few percent of colour $1
     convert "$shot" -alpha off -fuzz 6% -fill black +opaque "$1" -fill white -opaque "$1" -format "%@" info:
+  }
+  parts_of() {  # the regions (W H X Y) of colour $1, 100 pixels or more
+    convert "$shot" -alpha off -fuzz 6% -fill black +opaque "$1" -fill white -opaque "$1" \
+        -define connected-components:verbose=true -define connected-components:area-threshold=100 \
+        -connected-components 4 null: |
+        grep -E "^ *[0-9]+: " | grep -vE "(\(0,0,0\)|gray\(0\)|black)\$" |
+        sed -E "s/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*/\1 \2 \3 \4/"
   }
   form_parts() {  # the regions (W H X Y) of the field and widget colours, 100 pixels or more, top to bottom
     convert "$shot" -alpha off -fuzz 6% -fill "#D4C6FF" -opaque "#A6CAF0" -fill black +opaque "#D4C6FF" \
@@ -624,6 +640,112 @@ inside='
       if [[ $stage == archive ]]; then stage=script; else stage=damaged; fi
       moved=$SECONDS found="on the $stage"
       return 1
+    elif [[ $check == formwheel ]]; then
+      # One wheel step at a time over the drop-down "Job" (the leftmost part in the widget colour), then
+      # over the multi-line field "Other" (the largest in the field colour).
+      wheel_part() {  # W H X Y of the drop-down ($1 = 1) or the field
+        if (($1)); then
+          parts_of "#A6CAF0" | sort -k3 -n | head -n 1
+        else
+          parts_of "#D4C6FF" | awk '\''{ print $0, $1 * $2 }'\'' | sort -k5 -nr | head -n 1
+        fi
+      }
+      local part ink
+      if ((typed > 0)); then
+        # The step before moved its part up; the drop-down kept what it shows.
+        part=$(wheel_part $((typed <= 3)))
+        [[ $part =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+) ]] || { found="step $typed: the part left the view"; return 2; }
+        ink=$(dark "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}")
+        found="step $typed: part at ${BASH_REMATCH[4]} after $first_t, ink $ink after $first_ink"
+        ((first_t - BASH_REMATCH[4] >= 40)) || return 2
+        if ((typed <= 3 && (100 * ink < 85 * first_ink || 100 * ink > 115 * first_ink))); then return 2; fi
+        ((typed == 6)) && return 0
+      fi
+      part=$(wheel_part $((typed < 3)))
+      [[ $part =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+) ]] || { found="no part to turn the wheel over"; return 1; }
+      local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+      if ((typed == 0)); then
+        # The page settles: the same part twice.
+        [[ $part == "$field" ]] || { field=$part found="the form settles"; return 1; }
+      fi
+      ((h >= 12)) || { found="the part left the view before step $((typed + 1))"; return 2; }
+      first_t=$y first_ink=$(dark "${w}x${h}+${x}+${y}") typed=$((typed + 1))
+      xdotool mousemove $((x + w / 2)) $((y + h / 2))
+      sleep 0.3
+      xdotool click 5
+      xdotool mousemove 1270 790
+      sleep 1.5
+      found="wheel step $typed at $x,$y"
+      return 1
+    elif [[ $check == formlines ]]; then
+      # The multi-line field "Other" (the largest part in the field colour): its value shows on three rows.
+      local part
+      part=$(parts_of "#D4C6FF" | awk '\''{ print $0, $1 * $2 }'\'' | sort -k5 -nr | head -n 1)
+      [[ $part =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+) ]] || { found="no field"; return 1; }
+      local rows
+      rows=$(convert "$shot" -crop "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}" +repage \
+          -alpha off -fuzz 40% -fill white +opaque black -fuzz 0 -fill black +opaque white -negate \
+          -scale "1x${BASH_REMATCH[2]}!" -depth 8 txt:- | tail -n +2 |
+          awk '\''{ dark = ($0 !~ /gray\(0\)|#000000/); if (dark && !last) runs++; last = dark } END { print runs + 0 }'\'')
+      found="field $part: rows of text $rows"
+      ((rows == 3))
+    elif [[ $check == scrollback ]]; then
+      # Scrolled far down and back beside the fields, the view is pixel-equal.
+      local view=860x660+300+100 now differ
+      now=${shot%.png}-view.png
+      convert "$shot" -crop $view +repage "$now"
+      if [[ $stage == start ]]; then
+        # At 200 %, once the first page shows, the view settles: the same twice, with the fields shown.
+        if ((typed == 0)); then
+          (($(count "#D4C6FF") >= 1000)) || { found="no fields"; return 1; }
+          zoom_to 200
+          typed=1
+        fi
+        if (($(count "#D4C6FF") < 5000)); then
+          # Down to the fields, the pointer in the left margin of the page.
+          xdotool mousemove 340 400 click 5 mousemove 1270 790
+          sleep 1
+          found="scrolling to the fields"
+          return 1
+        fi
+        differ=$( [[ -f $history ]] && compare -metric AE "$now" "$history" null: 2>&1 || true)
+        if [[ $differ != 0 || $(count "#D4C6FF") -lt 1000 ]]; then
+          history=${shot%.png}-before.png
+          cp "$now" "$history"
+          found="the view settles"
+          return 1
+        fi
+        xdotool mousemove 340 400
+        for _ in $(seq 12); do xdotool click 5; sleep 0.1; done
+        sleep 1
+        for _ in $(seq 12); do xdotool click 4; sleep 0.1; done
+        xdotool mousemove 1270 790
+        sleep 1.5
+        stage=back
+        return 1
+      fi
+      differ=$(compare -metric AE "$now" "$history" null: 2>&1 || true)
+      found="pixels that differ after scrolling back: $differ"
+      [[ $differ == 0 ]] || return 2
+    elif [[ $check == radiobuttons ]]; then
+      # Two radio buttons in the widget colour; a click on the empty left one gives it its dot.
+      local parts left right
+      parts=$(parts_of "#A6CAF0" | sort -k3 -n)
+      left=$(head -n 1 <<<"$parts")
+      right=$(sed -n 2p <<<"$parts")
+      found="buttons: $(echo $parts)"
+      [[ -n $right && $left =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || return 1
+      local ink
+      ink=$(dark "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}")
+      if [[ $stage == start ]]; then
+        first_ink=$ink stage=clicked
+        xdotool mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) click 1
+        xdotool mousemove 1270 790
+        sleep 1
+        return 1
+      fi
+      found="$found; ink of the clicked button $ink, $first_ink before"
+      ((ink >= first_ink + 20))
     elif [[ $check == message ]]; then
       name=$(basename "$document")
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)

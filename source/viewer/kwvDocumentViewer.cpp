@@ -149,7 +149,7 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
   DoDocumentLoading();
   if (viewerClass == nullptr || viewerClass->Create == nullptr) {
     KeepPrevious(std::move(previous), previousLoaded);
-    throw ExkwDocumentNotOpened(fileName, TkwOpenFailure::ofUnsupported);
+    Refuse(ExkwDocumentNotOpened(fileName, TkwOpenFailure::ofUnsupported));
   }
   std::optional<TkwOpenFailure> failure;
   std::string detail;
@@ -172,7 +172,7 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
       }
       return;
     }
-    throw ExkwDocumentNotOpened(fileName, *failure, std::move(detail));
+    Refuse(ExkwDocumentNotOpened(fileName, *failure, std::move(detail)));
   }
   // Pages of the pane use the document they were made for: they go before it.
   FNavigationPane->ClearPages();
@@ -190,6 +190,15 @@ void TkwDocumentViewer::Load(const TkwvViewerClass* viewerClass, const UnicodeSt
     QMetaObject::invokeMethod(
         this, [notice = ExkwDocumentRepaired(fileName)] { HandleApplicationException(notice); },
         Qt::QueuedConnection);
+}
+
+void TkwDocumentViewer::Refuse(ExkwDocumentNotOpened error) {
+  // The message goes to the user; a view left empty keeps saying why it is.
+  if (!FViewer) {
+    const TkwOpenFailureText text = DescribeOpenFailure(error);
+    ShowNotice(QString::fromStdU16String(text.Title) + u'\n' + QString::fromStdU16String(text.Reason));
+  }
+  throw std::move(error);
 }
 
 // Frees a viewer whose load failed and puts back the one that was open before it.

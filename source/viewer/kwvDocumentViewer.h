@@ -98,8 +98,8 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
   // Replaces how passwords are asked for when the host has no OnNeedPassword handler; the default shows
   // the modal password dialog.
   void SetAskPassword(TkwAskPasswordFunc value) { FAskPassword = std::move(value); }
-  // What the view says in place of a document: that a file whose password request the user cancelled was
-  // not opened, while no document shows; empty otherwise.
+  // What the view says in place of a document while none shows: that the file last tried was not opened,
+  // and why (its password request cancelled, or the failure its message told); empty otherwise.
   QString GetNotice() const;
 
  protected:
@@ -108,6 +108,8 @@ class TkwDocumentViewer : public TkwBaseDocumentViewer {
  private:
   // Shows text over the empty view; empty text hides it.
   void ShowNotice(const QString& text);
+  // Raises error, a view left empty saying what its message tells.
+  [[noreturn]] void Refuse(ExkwDocumentNotOpened error);
   // previous: the open viewer, whose place in the splitter the new one takes.
   void CreateViewer(const TkwvViewerClass& viewerClass, TkwBaseDocumentViewer* previous);
   void Load(const TkwvViewerClass* viewerClass, const UnicodeString& fileName,

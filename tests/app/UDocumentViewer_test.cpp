@@ -278,6 +278,37 @@ TEST_F(MainFormTest, TypedPageNumberAndZoomApply) {
   EXPECT_TRUE(FErrors.empty());
 }
 
+// A Word 95 file clicked in the tree is refused: the tree marks the document shown again once the click is
+// done, current and selected alike; with no document open the view keeps the refusal's reason.
+TEST_F(MainFormTest, ARefusedFileClickedInTheTreeLeavesTheMarkOnTheDocumentShown) {
+  const QString open = Copy(kThreePages, FFolder.filePath("a-three.tif"));
+  const QString refused = Copy(QStringLiteral(KW_TEST_DATA_DIR "/readers/word95.doc"), FFolder.filePath("b-old.doc"));
+  TForm1 form({"lector", open});
+  form.resize(1000, 700);
+  form.show();
+  QTreeView& tree = form.GetFileBrowserTree();
+  QFileSystemModel& model = form.GetFileSystemModel();
+  ASSERT_EQ(PagesShown(form), 3);
+  const QModelIndex target = model.index(refused);
+  ASSERT_TRUE(target.isValid());
+  tree.scrollTo(target);
+  for (int i = 0; i < 100 && tree.visualRect(target).isEmpty(); ++i) QTest::qWait(20);
+  ASSERT_FALSE(tree.visualRect(target).isEmpty());
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualRect(target).center());
+  QTest::qWait(50);
+  EXPECT_EQ(FFailedFiles, std::vector<QString>{refused});
+  EXPECT_EQ(PagesShown(form), 3);
+  EXPECT_EQ(model.filePath(tree.currentIndex()), open);
+  const QModelIndexList selected = tree.selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(model.filePath(selected.first()), open);
+
+  TForm1 empty({"lector", refused});
+  const QString notice = empty.GetViewerFrame().GetDocumentViewer().GetNotice();
+  EXPECT_TRUE(notice.contains(QStringLiteral("b-old.doc"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("Word 95 or earlier"))) << notice.toStdString();
+}
+
 TEST_F(MainFormTest, TreeSelectionOpensFilesAndIgnoresFolders) {
   TForm1 form({"lector"});
   QTreeView& tree = form.GetFileBrowserTree();

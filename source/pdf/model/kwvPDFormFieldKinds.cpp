@@ -264,15 +264,19 @@ void TkwPDFormRadioButton::BuildItems() {
   if (FItemsBuilt || !IsBound()) return;
   FItemsBuilt = true;
   TkwPDDictionary* dict = GetDictionary();
-  auto* kids = dynamic_cast<TkwPDArray*>(dict->LookUp("Kids"));
-  if (kids == nullptr) return;
-  for (int i = 0; i < kids->GetLength(); ++i) {
-    auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i));
-    if (kid == nullptr) continue;
-    FRadioItemList.push_back(std::make_unique<TkwPDRadioItem>(GetDocument(), this, kid));
-    for (AnsiString& name : AppearanceStates(kid))
+  const auto addItem = [this](TkwPDDictionary* widget) {
+    FRadioItemList.push_back(std::make_unique<TkwPDRadioItem>(GetDocument(), this, widget));
+    for (AnsiString& name : AppearanceStates(widget))
       if (name != "Off") FOptions.push_back(std::move(name));
+  };
+  auto* kids = dynamic_cast<TkwPDArray*>(dict->LookUp("Kids"));
+  if (kids == nullptr) {
+    // A button that is its own widget (one listed in a group's /Kids without /Parent, say) is its only item.
+    if (dict->LookUp("Rect") != nullptr) addItem(dict);
+    return;
   }
+  for (int i = 0; i < kids->GetLength(); ++i)
+    if (auto* kid = dynamic_cast<TkwPDDictionary*>(kids->Get(i))) addItem(kid);
 }
 
 int TkwPDFormRadioButton::GetItemCount() {
@@ -337,10 +341,7 @@ void TkwPDFormRadioButton::SetSelectedItemIndex(int value) {
 }
 
 TkwSelectionSymbol TkwPDFormRadioButton::GetSymbol() {
-  TkwPDDictionary* dict = GetDictionary();
-  auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("Kids")) : nullptr;
-  auto* first = kids != nullptr && kids->GetLength() > 0 ? dynamic_cast<TkwPDDictionary*>(kids->Get(0)) : nullptr;
-  if (!SymbolOf(first, FSymbol) && IsBound()) FSymbol = TkwSelectionSymbol::csCircle;
+  if (!SymbolOf(SymbolSource(GetDictionary()), FSymbol) && IsBound()) FSymbol = TkwSelectionSymbol::csCircle;
   return FSymbol;
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <algorithm>
 #include <vector>
 
@@ -86,18 +87,27 @@ class TkwComboItemDelegate : public QStyledItemDelegate {
 // Pixels above and below a combo box's line of automatic size.
 constexpr int kComboInset = 1;
 
-// Flat in the widget colour, without bevels; the keyboard focus shows as a dotted frame.
-QString ComboStyle() {
-  return QStringLiteral("QComboBox { background: %1; border: 1px solid %1; padding: 0px 2px; }"
-                        "QComboBox:focus { border: 1px dotted black; }")
-      .arg(kFormWidgetColor.name());
+// Flat in the widget colour, without bevels; the keyboard focus shows as a dashed frame `mark` pixels wide,
+// the text staying where it was.
+QString ComboStyle(int mark) {
+  return QStringLiteral("QComboBox { background: %1; border: %2px solid %1; padding: 0px 2px; }"
+                        "QComboBox:focus { border: %2px dashed black; }")
+      .arg(kFormWidgetColor.name())
+      .arg(mark);
 }
 
-// The widget colour behind the options; the keyboard focus shows as a dotted frame.
-QString ListStyle() {
-  return QStringLiteral("QListWidget { background: %1; border: 1px solid black; }"
-                        "QListWidget:focus { border: 1px dotted black; }")
-      .arg(kFormWidgetColor.name());
+// The widget colour behind the options in a black outline; the keyboard focus shows as a dashed frame
+// `mark` pixels wide, the rows staying where they were.
+QString ListStyle(int mark) {
+  return QStringLiteral("QListWidget { background: %1; border: 1px solid black; padding: %2px; }"
+                        "QListWidget:focus { border: %3px dashed black; padding: 0px; }")
+      .arg(kFormWidgetColor.name())
+      .arg(mark - 1)
+      .arg(mark);
+}
+
+void SetStyle(QWidget& input, const QString& style) {
+  if (input.styleSheet() != style) input.setStyleSheet(style);
 }
 
 }  // namespace
@@ -116,6 +126,15 @@ void TkwListInput::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
   else
     QListWidget::keyReleaseEvent(event);
+}
+
+void TkwListInput::wheelEvent(QWheelEvent* event) {
+  // Passing over the list the wheel scrolls the page; a focused list scrolls its rows, and the page once
+  // they end.
+  if (hasFocus())
+    QListWidget::wheelEvent(event);
+  else
+    event->ignore();
 }
 
 void TkwListInput::focusInEvent(QFocusEvent* event) {
@@ -146,6 +165,11 @@ void TkwComboInput::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
   else
     QComboBox::keyReleaseEvent(event);
+}
+
+void TkwComboInput::wheelEvent(QWheelEvent* event) {
+  // The wheel never changes the choice: it scrolls the page, and the open drop-down list scrolls itself.
+  event->ignore();
 }
 
 void TkwComboInput::focusInEvent(QFocusEvent* event) {
@@ -237,7 +261,7 @@ void TkwListBoxFormWidget::ActivateInput() {
   QPalette palette = FInput->palette();
   palette.setColor(QPalette::Base, kFormWidgetColor);
   FInput->setPalette(palette);
-  FInput->setStyleSheet(ListStyle());
+  SetStyle(*FInput, ListStyle(FocusMarkWidth()));
   ApplyItemFont();
   FInput->setFocusPolicy(Qt::StrongFocus);
   FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::MultiSelection
@@ -290,6 +314,7 @@ void TkwListBoxFormWidget::ShowFieldValue() {
 void TkwListBoxFormWidget::UpdateWidget() {
   if (FInput == nullptr) return;
   FInput->setGeometry(geometry());
+  SetStyle(*FInput, ListStyle(FocusMarkWidth()));
   ApplyItemFont();
 }
 
@@ -309,7 +334,7 @@ void TkwComboBoxFormWidget::ActivateInput() {
   FInput->setGeometry(geometry());
   FInput->SetItemHeight(height());
   FillOptions(*field, [this](const QString& text) { FInput->addItem(text); });
-  FInput->setStyleSheet(ComboStyle());
+  SetStyle(*FInput, ComboStyle(FocusMarkWidth()));
   ApplyItemFont();
   FInput->setFrame(false);
   FInput->setFocusPolicy(Qt::StrongFocus);
@@ -342,7 +367,7 @@ void TkwComboBoxFormWidget::UpdateWidget() {
   if (FInput == nullptr) return;
   FInput->setGeometry(geometry());
   FInput->SetItemHeight(height());
-  FInput->setStyleSheet(ComboStyle());
+  SetStyle(*FInput, ComboStyle(FocusMarkWidth()));
   ApplyItemFont();
 }
 

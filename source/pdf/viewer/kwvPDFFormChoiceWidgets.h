@@ -16,7 +16,7 @@ namespace kw {
 class TkwPDFormChoiceBox;
 
 // The list of a list-box widget: Tab and Shift+Tab go to the plug-in (their release stays here), leaving
-// writes the selection.
+// writes the selection. The wheel scrolls the page unless the list has the focus.
 class TkwListInput : public QListWidget {
   Q_OBJECT
 
@@ -26,6 +26,7 @@ class TkwListInput : public QListWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
@@ -35,7 +36,7 @@ class TkwListInput : public QListWidget {
 };
 
 // The drop-down list of a combo-box widget, without a frame; its rows are as high as the widget. Tab and
-// Shift+Tab go to the plug-in as in the list.
+// Shift+Tab go to the plug-in as in the list; the wheel over the closed box scrolls the page.
 class TkwComboInput : public QComboBox {
   Q_OBJECT
 
@@ -47,6 +48,7 @@ class TkwComboInput : public QComboBox {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTextOption>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -27,6 +28,14 @@ namespace {
 QString ToQString(const UnicodeString& text) { return QString::fromStdU16String(text); }
 UnicodeString ToUnicode(const QString& text) { return text.toStdU16String(); }
 
+// A field's value as shown and edited: CR LF, CR and LF each end a line, shown as one line feed.
+QString ShownLines(const UnicodeString& value) {
+  QString text = ToQString(value);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
 Qt::Alignment InputAlignment(TkwFieldJustification justification) {
   switch (justification) {
     case TkwFieldJustification::fjCentered: return Qt::AlignHCenter;
@@ -39,6 +48,8 @@ Qt::Alignment InputAlignment(TkwFieldJustification justification) {
 constexpr int kAutoSizeInset = 2;
 // Points: the size a multi-line field of automatic size shows its value in.
 constexpr double kMultiLineAutoSize = 12;
+// Points: the thickness of the focus mark at the page's scale.
+constexpr double kFocusMarkPoints = 1.5;
 
 // The face a /DA's font names: the family of its base font, the standard resource names of forms read as the
 // faces they stand for.
@@ -136,15 +147,22 @@ void TkwViewerFormWidget::focusOutEvent(QFocusEvent* event) {
   update();
 }
 
+int TkwViewerFormWidget::FocusMarkWidth() const { return std::max(2, RoundInt(kFocusMarkPoints * PageScale())); }
+
 void TkwViewerFormWidget::PaintFocusMark(QPainter& painter, const QRect& rect) const {
-  if (!hasFocus() || rect.width() < 6 || rect.height() < 6) return;
+  // A dashed line as thick as the page's scale makes 1.5 points, never thinner than 2 pixels: seen at a
+  // glance at every zoom.
+  const int width = FocusMarkWidth();
+  const int inset = 2 + width / 2;
+  if (!hasFocus() || rect.width() < 2 * (inset + width) || rect.height() < 2 * (inset + width)) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QPen pen(Qt::black, 1, Qt::DotLine);
+  QPen pen(Qt::black, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setDashPattern({2, 1});
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   // Inside the outline, clear of a two-pixel one.
-  painter.drawRect(rect.adjusted(2, 2, -3, -3));
+  painter.drawRect(rect.adjusted(inset, inset, -inset - (width % 2 == 0 ? 0 : 1), -inset - (width % 2 == 0 ? 0 : 1)));
   painter.restore();
 }
 
@@ -317,6 +335,13 @@ void TkwEditInput::focusOutEvent(QFocusEvent* event) {
   FWidget.InputExit();
 }
 
+void TkwEditInput::wheelEvent(QWheelEvent* event) {
+  if (hasFocus())
+    QPlainTextEdit::wheelEvent(event);
+  else
+    event->ignore();
+}
+
 void TkwEditInput::mousePressEvent(QMouseEvent* event) {
   FWidget.InputMouseDown();
   QPlainTextEdit::mousePressEvent(event);
@@ -329,6 +354,7 @@ TkwEditFormWidget::TkwEditFormWidget(TkwPDFormField* field, QWidget* panel, TkwB
     : TkwViewerFormWidget(field, panel, viewer) {
   QFont face(QStringLiteral("Arial"));
   setFont(face);
+  FBrushColor = kFormFieldBackground;
   FValue = UTF8ToUnicode(field->GetValue());
   const AnsiString& da = field->GetFieldRec().DAValue;
   if (auto* text = dynamic_cast<TkwPDFormTextField*>(field)) {
@@ -396,16 +422,19 @@ int TkwEditFormWidget::CombCellWidth() const {
 
 void TkwEditFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // One background whatever part is repainted; the input covers the widget while it edits the value.
+  const bool editing = FInput != nullptr && !FInput->isHidden();
+  if (editing) {
+    painter.fillRect(rect(), Qt::white);
+    return;
+  }
   PaintShape(painter);
   PaintFocusMark(painter, rect());
-  // The background chosen here fills the shape from the next paint on.
-  FBrushColor = FInput != nullptr && FInput->hasFocus() ? QColor(Qt::white) : kFormFieldBackground;
-  if (FBrushColor == QColor(Qt::white)) return;
   painter.setFont(TextFont());
   painter.setPen(TextColor());
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(FBrushColor);
-  const QString value = ToQString(FValue);
+  const QString value = ShownLines(FValue);
   const int cell = FIsCombed ? CombCellWidth() : 0;
   if (cell > 0) {
     const QList<uint> characters = value.toUcs4();
@@ -462,7 +491,7 @@ void TkwEditFormWidget::ActivateInput() {
     }
   }
   const AnsiString value = field->GetValue();
-  FShown = value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue;
+  FShown = ToUnicode(ShownLines(value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue));
   FInput->setGeometry(geometry());
   FInput->setFont(TextFont());
   if (CentresOneLine()) FInput->CentreOneLine(kAutoSizeInset);
@@ -489,8 +518,6 @@ void TkwEditFormWidget::InputExit() {
   if (FInput == nullptr || FInput->isHidden()) return;
   InputCommit();
   FInput->hide();
-  // The field shows its background again at once, not only from the paint after next.
-  FBrushColor = kFormFieldBackground;
   update();
 }
 
@@ -536,7 +563,6 @@ void TkwEditFormWidget::DataChange(TkwFieldDataLink& link) {
 }
 
 void TkwEditFormWidget::UpdateWidget() {
-  FBrushColor = kFormWidgetColor;
   if (FInput != nullptr) {
     FInput->setGeometry(geometry());
     FInput->setFont(TextFont());

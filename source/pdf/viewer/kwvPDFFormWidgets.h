@@ -93,7 +93,10 @@ class TkwViewerFormWidget : public QWidget {
   double PageScale() const;
   // The /DA's face at `points` on the page's scale.
   QFont DAFont(double points) const;
-  // Draws a dotted frame inside rect while the widget has the keyboard focus.
+  // Pixels: the thickness of the focus mark at the page's scale.
+  int FocusMarkWidth() const;
+  // Draws a dashed frame inside rect, its thickness following the page's scale, while the widget has the
+  // keyboard focus.
   void PaintFocusMark(QPainter& painter, const QRect& rect) const;
   void RaiseActivity(TkwDocItemActivity activity);
   // Tells the plug-in that this widget wrote the field's value, so that the field's other widgets show it.
@@ -156,6 +159,8 @@ class TkwEditInput : public QPlainTextEdit {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // The focused input scrolls its lines, and the page once they end; without the focus the page scrolls.
+  void wheelEvent(QWheelEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
   void insertFromMimeData(const QMimeData* source) override;
 

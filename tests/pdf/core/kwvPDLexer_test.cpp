@@ -186,6 +186,8 @@ TEST(TkwPDLexerTest, Strings) {
       {"(\\400\\7)", {"str:" + std::string(1, '\0') + "\x07"}},
       {"(\\8)", {"str:8"}},
       {"(a\nb)", {"str:a\nb"}},
+      // Unescaped line ends keep their bytes, as encrypted strings need: readers of text take each as a line end.
+      {"(a\rb\r\nc)", {"str:a\rb\r\nc"}},
       {"(unterminated (", {"str:unterminated ("}},
       {"(ends\\", {"str:ends"}},
       {"(" + longString + ")", {"str:" + longString}},

@@ -329,6 +329,48 @@ TEST(TkwPDFormFieldTest, RadioSelectionWritesTheGroupValueWhenTheKidAlreadyShows
   EXPECT_EQ(NameOf(Dict(file.Doc, 8), "V"), "/B");
 }
 
+// A group (5) whose /Kids are buttons with /T and /FT of their own and no /Parent (6 on, 7 off), both
+// listed on the page.
+std::string ButtonsWithoutParent() {
+  const auto button = [](const std::string& on, const std::string& value, const std::string& rect) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 49152 /T (Group1) /P 3 0 R /Rect [" + rect + "] /V /" + value +
+           " /AS /" + on + " /AP << /N << /" + on + " << >> /Off << >> >> >> >>";
+  };
+  return FormDoc("6 0 R 7 0 R", "<< /Fields [5 0 R] >>",
+                 {"<< /FT /Btn /Ff 49152 /T (Group1) /Kids [6 0 R 7 0 R] /V /Choice2 >>",
+                  button("Choice2", "Choice2", "130 530 150 550"), button("Choice1", "Off", "100 530 120 550")});
+}
+
+TEST(TkwPDFormFieldTest, RadioButtonsWithoutParentAreFieldsOfTheirOwnWithOneItem) {
+  TModelDoc file(ButtonsWithoutParent());
+  TkwPDPage& page = *file.Doc.GetPage(1);
+  struct TCase {
+    int Index;
+    std::uint32_t Object;
+    const char* Option;
+    const char* Value;
+  };
+  for (const TCase& c : {TCase{1, 6, "Choice2", "Choice2"}, TCase{2, 7, "Choice1", "Off"}}) {
+    SCOPED_TRACE(c.Option);
+    auto* radio = dynamic_cast<TkwPDFormRadioButton*>(page.GetFormField(c.Index));
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->GetDictionary(), Dict(file.Doc, c.Object));
+    ASSERT_EQ(radio->GetItemCount(), 1);
+    EXPECT_EQ(radio->GetRadioItem(0)->GetDictionary(), Dict(file.Doc, c.Object));
+    EXPECT_EQ(radio->GetItemOption(0), c.Option);
+    EXPECT_EQ(radio->GetValue(), c.Value);
+    EXPECT_EQ(radio->GetSymbol(), TkwSelectionSymbol::csCircle);
+  }
+  // Choosing the item gives the button its state and value.
+  auto* off = dynamic_cast<TkwPDFormRadioButton*>(page.GetFormField(2));
+  off->SetSelectedItemIndex(0);
+  EXPECT_EQ(NameOf(Dict(file.Doc, 7), "V") + NameOf(Dict(file.Doc, 7), "AS"), "/Choice1/Choice1");
+  // The group still has both buttons as items.
+  auto* group = dynamic_cast<TkwPDFormRadioButton*>(file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 5)));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetItemCount(), 2);
+}
+
 TEST(TkwPDFormFieldTest, SetValueAsksForAppearancesAndDropsXFA) {
   TModelDoc file(PersonAndRadio());
   TkwPDDictionary* acroForm = Dict(file.Doc, 4);

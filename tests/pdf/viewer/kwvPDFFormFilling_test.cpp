@@ -10,11 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1291,6 +1295,217 @@ TEST_F(FormFillingTest, AClickFocusesAndTabGoesOnFromThere) {
   EXPECT_EQ(Plugin()->GetCurrentTabIndex(), size->GetTabIndex());
   QTest::keyClick(size->GetInput()[2], Qt::Key_Tab);
   EXPECT_EQ(Plugin()->GetCurrentTabIndex(), size->GetTabIndex() + 1);
+}
+
+}  // namespace
+}  // namespace kw
+
+namespace kw {
+namespace {
+
+// A page 1600 points high, more than the view shows: combo "Job" (UX Designer), list "Langs" of more rows
+// than it shows, multi-line text "Other" (its lines ended by carriage returns), an empty text "Blank" and a
+// check box "Agree", all near the top.
+std::string TallForm() {
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      test::Page(2, "/MediaBox [0 0 612 1600] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]"),
+      Field("Ch", "Job", "72 1540 272 1560", 3,
+            "/Ff 131072 /V (UX Designer) /Opt [(UX Designer) (Backend developer) (Tester) (Writer)]"),
+      Field("Ch", "Langs", "300 1500 420 1560", 3, "/Opt [(C) (Go) (Rust) (Java) (Perl) (Lua) (Ada) (Lisp)] /V (C)"),
+      Field("Tx", "Other", "72 1380 272 1500", 3, "/Ff 4096 /V (Several\\r\\rOther\\rJobs)"),
+      Field("Tx", "Blank", "300 1440 500 1470", 3),
+      Field("Btn", "Agree", "300 1400 318 1418", 3, "/V /Off /AS /Off " + kBox),
+  };
+  return test::BuildTree(std::move(bodies), "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>");
+}
+
+// A wheel step over the middle of target, handed on to the parents while ignored, as the system's are.
+void Wheel(QWidget& target, int delta) {
+  const QPoint global = target.mapToGlobal(target.rect().center());
+  for (QWidget* widget = &target; widget != nullptr; widget = widget->parentWidget()) {
+    const QPoint at = widget->mapFromGlobal(global);
+    QWheelEvent wheel(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    if (wheel.isAccepted()) break;
+  }
+  QCoreApplication::processEvents();
+}
+
+// The runs of rows holding dark pixels, top to bottom.
+std::vector<std::pair<int, int>> DarkRowRuns(const QImage& image) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = 0; x < image.width() && !dark; ++x) dark = qGray(image.pixel(x, y)) < 96;
+    if (!dark) continue;
+    if (!runs.empty() && runs.back().second == y - 1)
+      runs.back().second = y;
+    else
+      runs.emplace_back(y, y);
+  }
+  return runs;
+}
+
+int DarkPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+  return count;
+}
+
+// Passing over fields, the wheel scrolls the page: a closed drop-down keeps its choice and a list without
+// the focus its rows; then neither writes anything on leaving.
+TEST_F(FormFillingTest, TheWheelOverFieldsScrollsThePageAndKeepsTheirValues) {
+  Open(TallForm());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* job = dynamic_cast<TkwComboBoxFormWidget*>(Widget("Job"));
+  auto* langs = dynamic_cast<TkwListBoxFormWidget*>(Widget("Langs"));
+  auto* other = dynamic_cast<TkwEditFormWidget*>(Widget("Other"));
+  ASSERT_NE(job, nullptr);
+  ASSERT_NE(langs, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_LT(langs->GetInput()->verticalScrollBar()->value(), langs->GetInput()->verticalScrollBar()->maximum());
+  const int rows = langs->GetInput()->verticalScrollBar()->value();
+  const std::pair<const char*, QWidget*> targets[] = {
+      {"combo", job->GetInput()}, {"list", langs->GetInput()}, {"text", other}, {"combo again", job->GetInput()}};
+  for (const auto& [name, target] : targets) {
+    SCOPED_TRACE(name);
+    FViewer->GetVertScrollBar().SetPosition(0);
+    QCoreApplication::processEvents();
+    for (int step = 1; step <= 3; ++step) {
+      const int before = FViewer->GetVScrollPos();
+      Wheel(*target, -120);
+      EXPECT_GT(FViewer->GetVScrollPos(), before) << step;
+    }
+  }
+  EXPECT_EQ(job->GetInput()->currentText(), "UX Designer");
+  EXPECT_EQ(langs->GetInput()->verticalScrollBar()->value(), rows);
+  job->SetFormValue();
+  langs->SetFormValue();
+  EXPECT_EQ(job->GetPageElement()->GetValue(), "UX Designer");
+  EXPECT_EQ(langs->GetPageElement()->GetValue(), "C");
+}
+
+// Every field keeps one look whatever was repainted: scrolled far away and back, and painted twice, the
+// widgets are pixel-equal; a text field shows the field background.
+TEST_F(FormFillingTest, FieldsLookTheSameAfterScrollingAwayAndBack) {
+  Open(TallForm());
+  std::vector<QWidget*> shown;
+  for (const char* name : {"Other", "Blank", "Agree"}) shown.push_back(Widget(name));
+  shown.push_back(dynamic_cast<TkwComboBoxFormWidget*>(Widget("Job"))->GetInput());
+  shown.push_back(dynamic_cast<TkwListBoxFormWidget*>(Widget("Langs"))->GetInput());
+  std::vector<QImage> before;
+  for (QWidget* widget : shown) before.push_back(widget->grab().toImage());
+  const QImage blank = before[1];
+  EXPECT_EQ(blank.pixelColor(blank.width() / 2, blank.height() / 2), kFormFieldBackground);
+  FViewer->GetVertScrollBar().SetPosition(1500);
+  QCoreApplication::processEvents();
+  FViewer->GetVertScrollBar().SetPosition(0);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage again = shown[i]->grab().toImage();
+    EXPECT_EQ(again, before[i]);
+    EXPECT_EQ(shown[i]->grab().toImage(), again);
+  }
+}
+
+// CR, LF and CR LF each end a line of a multi-line field's value, in the painted field and in its input;
+// leaving the input unchanged writes nothing.
+TEST_F(FormFillingTest, CarriageReturnsEndTheLinesOfAValue) {
+  struct TCase {
+    const char* Value;  // as the PDF string writes it
+    const char* Read;
+    int Rows;           // rows of text, an empty line left between the first two
+    const char* Edited;
+  };
+  const TCase cases[] = {
+      {"Several\\r\\rOther\\rJobs", "Several\r\rOther\rJobs", 3, "Several\n\nOther\nJobs"},
+      {"Several\\r\\n\\r\\nOther\\r\\nJobs", "Several\r\n\r\nOther\r\nJobs", 3, "Several\n\nOther\nJobs"},
+      {"Several\\n\\nOther\\nJobs", "Several\n\nOther\nJobs", 3, "Several\n\nOther\nJobs"},
+      {"Several\\n\\nOther Jobs", "Several\n\nOther Jobs", 2, "Several\n\nOther Jobs"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R]"),
+                          Field("Tx", "Other", "72 500 272 650", 3, std::string("/Ff 4096 /V (") + c.Value + ")")},
+                         "/AcroForm << /Fields [4 0 R] >>"));
+    auto* other = dynamic_cast<TkwEditFormWidget*>(Widget("Other"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->GetPageElement()->GetValue(), c.Read);
+    const std::vector<std::pair<int, int>> runs = DarkRowRuns(other->grab().toImage());
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(c.Rows));
+    // The empty line: the gap after the first row is wider than a row.
+    EXPECT_GT(runs[1].first - runs[0].second, runs[0].second - runs[0].first);
+    other->ActivateInput();
+    ASSERT_NE(other->GetInput(), nullptr);
+    EXPECT_EQ(other->GetInput()->toPlainText().toStdString(), c.Edited);
+    other->InputExit();
+    EXPECT_EQ(other->GetPageElement()->GetValue(), c.Read);
+  }
+}
+
+// Radio buttons listed in a group's /Kids with /T and /FT of their own and no /Parent show each as a field
+// of its own on its rectangle; a click selects one.
+TEST_F(FormFillingTest, RadioButtonsWithoutParentShowAndSelect) {
+  const auto button = [](const std::string& on, const std::string& value, const std::string& rect) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 49152 /T (Group1) /P 3 0 R /Rect [" + rect + "] /V /" +
+           value + " /AS /" + on + " /AP << /N << /" + on + " << >> /Off << >> >> >> >>";
+  };
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R]"),
+                        "<< /FT /Btn /Ff 49152 /T (Group1) /Kids [5 0 R 6 0 R] /V /Choice2 >>",
+                        button("Choice2", "Choice2", "137 538 155 556"), button("Choice1", "Off", "105 538 123 556")},
+                       "/AcroForm << /Fields [4 0 R] >>"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  std::vector<TkwRadioItemFormWidget*> items;
+  for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+    if (auto* group = dynamic_cast<TkwRadioGroupFormWidget*>(widget)) {
+      ASSERT_EQ(group->GetInput().size(), 1u);
+      items.push_back(group->GetInput().front());
+    }
+  ASSERT_EQ(items.size(), 2u);
+  Expect_EverythingOnFields();
+  EXPECT_TRUE(items[0]->GetChecked());
+  EXPECT_FALSE(items[1]->GetChecked());
+  for (TkwRadioItemFormWidget* item : items) {
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_GT(item->width(), 10);
+  }
+  QTest::mouseClick(items[1], Qt::LeftButton);
+  EXPECT_TRUE(items[1]->GetChecked());
+  EXPECT_EQ(items[1]->GetPageElement()->GetValue(), "Choice1");
+}
+
+// The focus mark is a frame some pixels thick, growing with the zoom; no mark without the focus.
+TEST_F(FormFillingTest, TheFocusMarkIsSeenAtEveryZoom) {
+  Open(TallForm());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  for (const int zoom : {100, 200}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    FViewer->GetVertScrollBar().SetPosition(0);
+    QCoreApplication::processEvents();
+    TkwViewerFormWidget* blank = Widget("Blank");
+    ASSERT_NE(blank, nullptr);
+    FViewer->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DarkPixels(blank->grab().toImage()), 0);
+    blank->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(blank->hasFocus());
+    // 1.5 points at the page's scale, in dashes two thirds of the way round.
+    const double scale = blank->height() / 30.0;
+    const int thickness = std::max(2, static_cast<int>(std::lround(1.5 * scale)));
+    const int around = 2 * (blank->width() + blank->height());
+    const int dark = DarkPixels(blank->grab().toImage());
+    EXPECT_GE(dark, around * thickness / 2);
+    EXPECT_LE(dark, around * thickness);
+  }
 }
 
 }  // namespace
