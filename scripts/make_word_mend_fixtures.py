@@ -32,6 +32,9 @@
                       points) with plain blanks between; then a left-to-right paragraph set right
   tab_stops.rtf       the lines of tab_stops.doc in RTF, under a header whose right stop at 9000 twips ends
                       "Page 1"
+  tracked_deletions.doc paragraphs with changes tracked (sprmCFRMarkDel): "When" with "ile" deleted inside the
+                      word, a paragraph deleted whole with its mark, "First half " whose mark alone is deleted
+                      before "second half.", then "End"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -531,6 +534,20 @@ def right_to_left_jc80_doc(path):
     ])
 
 
+def tracked_deletions_doc(path):
+    """Text deleted with changes tracked: characters inside a word, a whole paragraph with its mark, and a
+    paragraph mark alone, which joins its paragraph to the next."""
+    deleted = struct.pack('<HB', 0x0800, 1)
+    kept = struct.pack('<HB', 0x0800, 0)
+    doc_file(path, [
+        ('Whenile the framework\r', b'', [(4, b''), (3, deleted), (0, kept)]),
+        ('A sentence deleted whole.\r', b'', deleted),
+        ('First half \r', b'', [(11, b''), (0, deleted)]),
+        ('second half.\r', b''),
+        ('End\r', b''),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -548,6 +565,7 @@ def main(out):
     shape_field_canvas(os.path.join(out, "shape_field_canvas.doc"))
     right_to_left_jc80_doc(os.path.join(out, "right_to_left_jc80.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
+    tracked_deletions_doc(os.path.join(out, "tracked_deletions.doc"))
 
 
 if __name__ == "__main__":

@@ -292,6 +292,15 @@ TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
   EXPECT_EQ(PageText(document, 1), "Before the table|Parameters|Conditions|Value|First|Second|Other|After the table|");
 }
 
+// Text deleted with changes tracked is not shown: letters inside a word, a paragraph with its mark, and a
+// mark alone, whose paragraph then runs on into the next.
+TEST_F(DOCDocumentTest, TrackedDeletionsAreNotShown) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("tracked_deletions.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageText(document, 1), "When the framework|First half second half.|End|");
+}
+
 // A row whose cells store no width (boundaries at one place, or none at all) shares out the column: the title
 // stays a few lines long instead of one letter a line, and the two cells stand side by side.
 TEST_F(DOCDocumentTest, CellsWithoutAWidthShareTheColumn) {

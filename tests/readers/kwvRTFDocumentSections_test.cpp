@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,40 @@ TEST_F(RTFSectionsDocumentTest, HeadersCarryIntoTheNextSection) {
   ASSERT_EQ(document.GetPageCount(), 2);
   EXPECT_EQ(Lines(document, 1), (std::vector<std::string>{"Running head", "A"}));
   EXPECT_EQ(Lines(document, 2), (std::vector<std::string>{"Running head", "B"}));
+}
+
+// The header's first line stands where the section's header distance puts it: half an inch from the page's
+// top unless "\headery" says otherwise, and the footer's line as far above the bottom ("\footery").
+TEST_F(RTFSectionsDocumentTest, HeaderAndFooterDistancesFromThePageEdges) {
+  const struct {
+    const char* Words;
+    double Header;
+    double Footer;
+  } cases[] = {{"", 48, 48}, {"\\headery1440\\footery360", 96, 24}, {"\\sectd\\headery360\\footery1440", 24, 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Words);
+    TkwRTFDocument document;
+    document.LoadFromStream(StreamOf(std::string("{\\rtf1\\paperh15840") + c.Words +
+                                     "{\\header\\pard Head\\par}{\\footer\\pard Foot\\par}\\pard A\\par}"),
+                            u"", true);
+    ASSERT_EQ(document.GetPageCount(), 1);
+    auto* page = dynamic_cast<TkwRTFPage*>(document.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    std::vector<const TkwTextLine*> lines;
+    const std::function<void(const TkwDocItem*)> visit = [&](const TkwDocItem* item) {
+      if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+        lines.push_back(line);
+      } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+        for (const TkwDocItem* child : element->GetlayoutedElements()) visit(child);
+      } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+        for (const TkwDocItem* child : composite->GetItems()) visit(child);
+      }
+    };
+    for (const TkwDocItem* item : page->GetDrawables()) visit(item);
+    ASSERT_EQ(test::DrawableLines(page->GetDrawables()), (std::vector<std::string>{"Head", "A", "Foot"}));
+    EXPECT_NEAR(lines.front()->GetY(), c.Header, 1);
+    EXPECT_NEAR(1056 - lines.back()->GetY(), c.Footer, 1);
+  }
 }
 
 // Page geometry that leaves no room for text still shows the text.

@@ -2,6 +2,7 @@
 #include "kwDOCLists.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "kwExceptions.h"
@@ -252,8 +253,26 @@ UnicodeString TkwDOCListLabels::NumberLabel(const TkwLVL& lvl, int numId, int le
     const TkwLVL* record = k == level ? &lvl : FindLevel(numId, k);
     return record != nullptr ? record->IStartAt : lvl.IStartAt;
   };
-  std::map<int, std::int64_t>& counters = FListCounting[numId];
+  // An override's start value restarts its level the first time a paragraph of that override is numbered
+  // at that level or below it.
+  auto restartAt = [&](int k) -> std::optional<std::int64_t> {
+    if (static_cast<std::size_t>(numId - 1) >= FPlfLfo.RgLfoData.size() || !FRestarted.insert({numId, k}).second)
+      return std::nullopt;
+    for (const TkwLFOLVL& lfolvl : FPlfLfo.RgLfoData[static_cast<std::size_t>(numId - 1)].RgLfoLvl)
+      if (lfolvl.ILvl == k && lfolvl.FStartAt == 1)
+        return lfolvl.FFromatting == 1 && lfolvl.Lvl != nullptr ? lfolvl.Lvl->IStartAt : lfolvl.IStartAt;
+    return std::nullopt;
+  };
+  // The overrides of one list share its counters: numbering goes on from one override to the next.
+  std::size_t first = 0;
+  FindDefinition(numId, first);
+  std::map<int, std::int64_t>& counters = FListCounting[first];
   for (int k = 0; k <= level; ++k) {
+    if (const std::optional<std::int64_t> restart = restartAt(k)) {
+      counters.erase(counters.upper_bound(k), counters.end());
+      counters[k] = *restart;
+      continue;
+    }
     const auto found = counters.find(k);
     if (found == counters.end())
       counters[k] = startOf(k);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Strings.h"
@@ -148,7 +150,9 @@ class TkwDOCListLabels {
 
   TkwPlfLst FPlfLst;
   TkwPlfLfo FPlfLfo;
-  std::map<int, std::map<int, std::int64_t>> FListCounting;  // numId -> level -> current number
+  // The first level record's index of a list definition -> level -> current number.
+  std::map<std::size_t, std::map<int, std::int64_t>> FListCounting;
+  std::set<std::pair<int, int>> FRestarted;  // (numId, level) whose start-at override has been applied
 };
 
 }  // namespace kw::readers

@@ -404,6 +404,10 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
       if (operand.Byte() != 0) properties.SetHidden(true);
       break;
     case 60: properties.SetHidden(Toggle(operand.Byte(), properties.GetHidden())); break;
+    case 0:
+      // Text deleted with changes tracked: the document shows the text as it stands after the changes.
+      if (operand.Byte() != 0) properties.SetHidden(true);
+      break;
     case 3:
       if (record != nullptr) record->SetLocationOffset(operand.Long());
       break;

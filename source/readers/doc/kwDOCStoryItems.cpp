@@ -25,6 +25,7 @@ namespace {
 constexpr char16_t kCellMark = 7;
 constexpr char16_t kTab = 9;
 constexpr char16_t kLineBreak = 11;
+constexpr char16_t kParagraphMark = 13;
 constexpr char16_t kPageBreak = 12;
 constexpr char16_t kFieldBegin = 19;
 constexpr char16_t kFieldSeparator = 20;
@@ -174,6 +175,7 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     ~TRestore() { State = std::move(Saved); }
   } restore{FState, std::exchange(FState, TStoryState{})};
   const bool mainText = story == u"MainDocument";
+  TkwParagraph joined;  // the content carried to the next paragraph
 
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const TkwDocParagraph& source = paragraphs[i];
@@ -194,6 +196,22 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     }
     BuildParagraphRuns(*paragraph, story, next - 1, source.CP);
     SpillFieldResults(*paragraph);
+    // What a paragraph whose mark is hidden or deleted shows joins the next paragraph, as the office suite
+    // shows it: the mark that ends them both is the next one's.
+    for (int k = joined.GetCount() - 1; k >= 0; --k) {
+      TkwDocItem* item = joined.RemoveAt(k);
+      if (item->GetParent() == &joined) item->SetParent(paragraph.get());
+      paragraph->Insert(0, item);
+    }
+    if (FState.MarkHidden && !last && !paragraph->GetContainsSection() && !source.InsideRun &&
+        !RecordOf(paragraph->GetParagraphProperties()->GetAdditionalInfo())->GetIsParaInTable()) {
+      while (paragraph->GetCount() > 0) {
+        TkwDocItem* item = paragraph->RemoveAt(0);
+        if (item->GetParent() == paragraph.get()) item->SetParent(&joined);
+        joined.Add(item);
+      }
+      continue;
+    }
 
     TkwParagraphProperties& properties = *paragraph->GetParagraphProperties();
     if (paragraph->GetCount() > 0) {
@@ -352,6 +370,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
   const UnicodeString text = GetStoryText(story);
   const auto length = static_cast<std::int64_t>(text.size());
   end = std::min(end, length - 1);
+  FState.MarkHidden = false;
   if (characters.empty() || end < start) return;
   std::size_t i = std::min(FState.CharacterPointer, characters.size() - 1);
   if (characters[i].CP > start) i = 0;
@@ -375,6 +394,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
     const bool special = record.GetIsSpecial() && !record.GetIsSymbol();
     const bool mainText = story == u"MainDocument";
     const bool hidden = properties->GetHidden();
+    if (to == end + 1) FState.MarkHidden = hidden && text[static_cast<std::size_t>(end)] == kParagraphMark;
 
     // The run's text in pieces: each goes where the field state says when it is cut.
     std::unique_ptr<TkwRun> current;

@@ -281,6 +281,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
     std::vector<TTableInfo> Tables;                          // outermost first
     std::vector<std::unique_ptr<flow::TkwTable>> Waiting;  // closed inner tables, not yet in a cell
     std::vector<TFieldFrame> Fields;                         // outermost first
+    bool MarkHidden = false;  // the last paragraph built ends in a hidden or deleted paragraph mark
   };
 
   void PrepareParagraph(TkwParagraph& paragraph, const TkwDocParagraph& source);

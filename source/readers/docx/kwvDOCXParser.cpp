@@ -482,9 +482,12 @@ void TkwDOCXMainDocumentParser::ReadHeadersFooters(PXMLNode sectPr, TkwSection& 
       const std::string_view type = DOCXAttr(reference, "w:type").value_or(std::string_view());
       const std::size_t variant = type == "first" ? 0 : type == "even" ? 1 : 2;
       given[variant] = true;
-      for (PXMLNode child = root.GetFirstChild(); child; child = child.GetNextSibling()) {
-        if (!child.IsElement() || (child.GetNodeName() != "w:p" && child.GetNodeName() != "w:tbl")) continue;
-        if (auto item = ReadItem(child, part.get())) targets[variant]->Getelements().Add(std::move(item));
+      // Blocks are found as in the body: those inside content controls and custom XML included.
+      static constexpr std::string_view kBlocks[] = {"w:p", "w:tbl"};
+      std::vector<PXMLNode> blocks;
+      TkwDOCXHelperFunctions::GetNodes(root, kBlocks, blocks);
+      for (const PXMLNode block : blocks) {
+        if (auto item = ReadItem(block, part.get())) targets[variant]->Getelements().Add(std::move(item));
       }
     }
   } catch (const Exception&) {

@@ -186,7 +186,10 @@ void TkwRTFTagHandler::ReadPicture(TkwRTFTokenizer& tokenizer) {
   FScaleY = 100;
   FPictureWidth = FPictureHeight = 0;
   FPictureMetafile = false;
+  // The properties of a picture ("\picprop") describe it, not the shape around it.
+  const bool frame = FPictureFrame;
   ParseTokens(tokenizer);
+  FPictureFrame = frame;
   FPictureData = outerFlag;
   TkwRTFPictureData data = std::exchange(FImageStream, std::move(outerData));
   if (FWordImage == nullptr) return;
@@ -261,6 +264,7 @@ void TkwRTFTagHandler::ReadShape(TkwRTFTokenizer& tokenizer) {
   std::unique_ptr<TkwTextBox> outerBox = std::exchange(FTextBox, nullptr);
   const std::optional<int> outerX = std::exchange(FPercentPositionX, std::nullopt);
   const std::optional<int> outerY = std::exchange(FPercentPositionY, std::nullopt);
+  const bool outerFrame = std::exchange(FPictureFrame, false);
   FWrapText = TkwWrapText::wtBothSides;
   FAutoFit = TkwAutoFit::afNoAutoFit;
   ParseTokens(tokenizer);
@@ -269,8 +273,22 @@ void TkwRTFTagHandler::ReadShape(TkwRTFTokenizer& tokenizer) {
   std::unique_ptr<TkwTextBox> box = std::exchange(FTextBox, std::move(outerBox));
   FPercentPositionX = outerX;
   FPercentPositionY = outerY;
+  const bool holdsPicture = picture && HoldsPicture(*picture);
+  // A picture frame shows its picture only; text written into one is not drawn.
+  if (std::exchange(FPictureFrame, outerFrame) && holdsPicture) box.reset();
   if (box) CurrentParagraph().Add(box.release());
-  if (picture && HoldsPicture(*picture)) CurrentParagraph().Add(picture.release());
+  if (holdsPicture) CurrentParagraph().Add(picture.release());
+}
+
+void TkwRTFTagHandler::ReadShapeResult(TkwRTFTokenizer& tokenizer) {
+  // The result is what older readers show instead of the shape: it is read only where the shape itself
+  // gives nothing to draw, and takes the shape's place.
+  if (FWordImage != nullptr && FTextBox == nullptr && !HoldsPicture(*FWordImage)) {
+    ParseTokens(tokenizer);
+    return;
+  }
+  while (!tokenizer.Get().RTFString.empty()) {
+  }
 }
 
 void TkwRTFTagHandler::ReadShapeText(TkwRTFTokenizer& tokenizer) {
@@ -295,7 +313,9 @@ void TkwRTFTagHandler::ReadShapeText(TkwRTFTokenizer& tokenizer) {
   std::unique_ptr<TkwParagraphProperties> outerParaProperties = std::exchange(FParaProperties, nullptr);
   std::unique_ptr<TkwRunProperties> outerRunProperties = std::move(FRunProperties);
   FRunProperties = outerRunProperties ? outerRunProperties->Clone() : nullptr;
+  const bool frame = FPictureFrame;
   TkwRTFContent content = ParseApart(tokenizer);
+  FPictureFrame = frame;
   FWordImage = std::move(shape);
   FTextBox = std::move(outerBox);
   FParaProperties = std::move(outerParaProperties);
@@ -352,6 +372,8 @@ void TkwRTFTagHandler::ApplyShapeProperty(std::string_view value) {
     if (const auto percent = ArgumentToInt(value)) FPercentPositionX = *percent;
   } else if (name == "pctVertPos") {
     if (const auto percent = ArgumentToInt(value)) FPercentPositionY = *percent;
+  } else if (name == "shapeType") {
+    FPictureFrame = value == "75";
   } else if (name == "fFitShapeToText") {
     if (value == "1") FAutoFit = TkwAutoFit::afShapeAutoFit;
   } else if (name == "fFitTextToShape") {
@@ -400,6 +422,7 @@ void TkwRTFTagHandler::ApplyPercentPositions() {
 void TkwRTFTagHandler::AddShapeHandlers() {
   AddGroupTagHandler("\\shp", [this](TkwRTFTokenizer& tokenizer) { ReadShape(tokenizer); });
   AddGroupTagHandler("\\shptxt", [this](TkwRTFTokenizer& tokenizer) { ReadShapeText(tokenizer); });
+  AddGroupTagHandler("\\shprslt", [this](TkwRTFTokenizer& tokenizer) { ReadShapeResult(tokenizer); });
   // The shape's instructions are read in place, so that their properties, text box and pictures count.
   AddTagHandler("\\shpinst", [](std::string_view) {});
   AddGroupTagHandler("\\sp", [this](TkwRTFTokenizer& tokenizer) {

@@ -97,6 +97,22 @@ void TkwRTFTagHandler::AddSectionHandlers() {
     AddTagHandler(word, [this, setter = setter](std::string_view argument) {
       if (const auto value = ArgumentToInt(argument)) (CurrentSection().GetPageMargin().*setter)(TwipsToPixels(*value));
     });
+  // Distances of the header's top and the footer's bottom from the page's edges: the section's once one
+  // is open, the document's for the sections to come before any.
+  const std::pair<const char*, std::pair<int TkwRTFTagHandler::*, TkwMarginSetter>> distances[] = {
+      {"\\headery", {&TkwRTFTagHandler::FHeaderDistance, &TkwPageMargins::SetHeader}},
+      {"\\footery", {&TkwRTFTagHandler::FFooterDistance, &TkwPageMargins::SetFooter}}};
+  for (const auto& [word, targets] : distances)
+    AddTagHandler(word, [this, targets = targets](std::string_view argument) {
+      const auto value = ArgumentToInt(argument);
+      if (!value || FHeaderFooterDepth > 0) return;
+      const int pixels = std::max(TwipsToPixels(*value), 0);
+      if (FSection) {
+        (FSection->GetPageMargin().*targets.second)(pixels);
+      } else {
+        this->*targets.first = pixels;
+      }
+    });
   AddTagHandler("\\titlepg", [this](std::string_view) { CurrentSection().SetIsTitlePage(true); });
   const std::pair<const char*, TkwSectionType> breaks[] = {{"\\sbknone", TkwSectionType::stContinuous},
                                                            {"\\sbkcol", TkwSectionType::stColumnSection},

@@ -72,6 +72,29 @@ ObjectList<TkwDocItem>& TkwRTFTableInfo::GetCellContent(int index) {
   return FCells[wanted - 1];
 }
 
+std::unique_ptr<TkwRTFTableInfo> TkwRTFTableInfo::CloneDefinition() const {
+  auto copy = std::make_unique<TkwRTFTableInfo>();
+  if (FRow) copy->FRow = FRow->Clone();
+  copy->FPropertyIndex = FPropertyIndex;
+  copy->FCellBottomMargin = FCellBottomMargin;
+  copy->FCellTopMargin = FCellTopMargin;
+  copy->FCellLeftMargin = FCellLeftMargin;
+  copy->FCellRightMargin = FCellRightMargin;
+  copy->FDefinedCells.clear();
+  for (const auto& cell : FDefinedCells) copy->FDefinedCells.push_back(cell->Clone());
+  if (copy->FDefinedCells.empty()) copy->FDefinedCells.push_back(NewCell());
+  return copy;
+}
+
+void TkwRTFTableInfo::ResetDefinition() {
+  FRow = std::make_unique<TkwTableRow>();
+  FRow->SetTablePropertiesException(std::make_unique<TkwTableProperties>());
+  FPropertyIndex = 0;
+  FCellBottomMargin = FCellTopMargin = FCellLeftMargin = FCellRightMargin = 0;
+  FDefinedCells.clear();
+  FDefinedCells.push_back(NewCell());
+}
+
 TkwTableCell& TkwRTFTableInfo::GetDefinedCell() {
   const auto wanted = static_cast<std::size_t>(std::max(FPropertyIndex, 0)) + 1;
   while (FDefinedCells.size() < wanted) FDefinedCells.push_back(NewCell());
@@ -83,7 +106,12 @@ TkwTableCell& TkwRTFTableInfo::GetDefinedCell() {
 
 TkwRTFTableInfo& TkwRTFTagHandler::TableInfoAt(int level) {
   std::unique_ptr<TkwRTFTableInfo>& info = FTableInfoCollection[level];
-  if (!info) info = std::make_unique<TkwRTFTableInfo>();
+  if (!info) {
+    // A row keeps the definitions of the row before it at its level until "\trowd" starts new ones.
+    const auto previous = FRowDefinitions.find(level);
+    info = previous != FRowDefinitions.end() ? previous->second->CloneDefinition()
+                                             : std::make_unique<TkwRTFTableInfo>();
+  }
   return *info;
 }
 
@@ -163,6 +191,7 @@ void TkwRTFTagHandler::EndRow() {
     }
   }
   FTableLevel = 1;
+  FRowDefinitions[1] = TableInfoAt(1).CloneDefinition();
   std::unique_ptr<TkwTableRow> row = FinishRow(TableInfoAt(1));
   DropTableInfo(1);
   TableInfoAt(1);
@@ -184,6 +213,7 @@ void TkwRTFTagHandler::EndNestedRow() {
   }
   TkwRTFTableInfo& parent = TableInfoAt(level - 1);
   ObjectList<TkwDocItem>& parentCell = parent.GetCellContent(parent.GetCurrentCell());
+  FRowDefinitions[level] = TableInfoAt(level).CloneDefinition();
   std::unique_ptr<TkwTableRow> row = FinishRow(TableInfoAt(level));
   DropTableInfo(level);
   FTableLevel = level - 1;
@@ -237,7 +267,7 @@ void TkwRTFTagHandler::AddTableHandlers() {
 
   AddTagHandler("\\trowd", [this](std::string_view) {
     FBorder = nullptr;
-    TableInfo().SetPropertyIndex(0);
+    TableInfo().ResetDefinition();
   });
   // The row's place between the margins; the first row's is the table's.
   const std::pair<const char*, TkwHAlignment> rowAlignments[] = {

@@ -53,7 +53,7 @@ void TkwRTFTagHandler::BuildTables() {
   // The groups these words open hold nothing the reader shows; they are skipped. The duplicates are harmless.
   FGroupsToNegelect = {"\\generator", "\\xmlnstbl",    "\\wgrffmtfilter", "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\pnseclvl",      "\\stylesheet", "\\mmathPr",
-                       "\\nonshppict", "\\shprslt",    "\\blipuid",       "\\nonesttables", "\\listtable",
+                       "\\nonshppict", "\\blipuid",       "\\nonesttables", "\\listtable",
                        "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\userprops",  "\\template",  "\\pn",
                        "\\svb"};

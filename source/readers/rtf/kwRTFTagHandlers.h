@@ -85,6 +85,10 @@ class TkwRTFTableInfo {
   TkwTableCell& GetDefinedCell();
   // Hands the row over; the info is spent afterwards.
   std::unique_ptr<TkwTableRow> TakeRow() noexcept { return std::move(FRow); }
+  // A new info holding copies of this one's row and cell definitions, without content.
+  [[nodiscard]] std::unique_ptr<TkwRTFTableInfo> CloneDefinition() const;
+  // Drops the row and cell definitions, as "\trowd" does; the content stays.
+  void ResetDefinition();
   bool HasContent() const noexcept { return !FCells.empty(); }
 
  private:
@@ -260,6 +264,9 @@ class TkwRTFTagHandler {
   int FMarginTop = 96;
   int FMarginBottom = 96;
   int FGutter = 0;
+  // Header and footer distances from the page's edges: 720 twips unless the file says otherwise.
+  int FHeaderDistance = 48;
+  int FFooterDistance = 48;
   TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
   bool FSectionEnded = false;                // a "\sect" added a section
   int FHeaderFooterDepth = 0;                // nesting of header and footer groups being read
@@ -300,6 +307,7 @@ class TkwRTFTagHandler {
   void ReadListText(TkwRTFTokenizer& tokenizer);
   void ReadShape(TkwRTFTokenizer& tokenizer);
   void ReadShapeText(TkwRTFTokenizer& tokenizer);
+  void ReadShapeResult(TkwRTFTokenizer& tokenizer);
   void ReadShapeValue(TkwRTFTokenizer& tokenizer);
   void ApplyShapeProperty(std::string_view value);
   // Sets the positions given in tenths of a percent of the frame the relative positions name.
@@ -323,6 +331,7 @@ class TkwRTFTagHandler {
   TkwAutoFit FAutoFit = TkwAutoFit::afNoAutoFit;
   std::optional<int> FPercentPositionX;  // tenths of a percent, applied when the shape ends
   std::optional<int> FPercentPositionY;
+  bool FPictureFrame = false;  // the shape being read is a picture frame, which holds no text
   int FScaleX = 100;
   int FScaleY = 100;
   // "\picw" and "\pich" of the picture being read (0: not given), and whether it is a metafile, whose
@@ -356,6 +365,8 @@ class TkwRTFTagHandler {
   void DefineBorder();
   int FTableLevel = -1;  // nesting level of the row being read; -1: no table
   std::map<int, std::unique_ptr<TkwRTFTableInfo>> FTableInfoCollection;
+  // The definitions of the last row finished at each level: a row without its own takes them.
+  std::map<int, std::unique_ptr<TkwRTFTableInfo>> FRowDefinitions;
   flow::TkwTable* FTable = nullptr;  // the current top-level table, owned by FElements
   TkwBorderType FBorderType = TkwBorderType::Left;
   TkwBorderFor FBorderFor = TkwBorderFor::bfPara;

@@ -203,6 +203,8 @@ std::unique_ptr<TkwSection> TkwRTFTagHandler::NewSection() const {
   margin.SetTop(FMarginTop);
   margin.SetBottom(FMarginBottom);
   margin.SetGutter(FGutter);
+  margin.SetHeader(FHeaderDistance);
+  margin.SetFooter(FFooterDistance);
   section->SetIsEvenOddHeaders(FMediator.GetEvenOddHeaders());
   return section;
 }

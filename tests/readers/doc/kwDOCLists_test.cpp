@@ -262,7 +262,7 @@ class TkwDOCListLabelsTest : public ::testing::Test {
     TkwPlfLfo overrides;
     overrides.RgLfo.push_back(TkwLFO{1});
     overrides.RgLfo.push_back(TkwLFO{2});
-    overrides.RgLfo.push_back(TkwLFO{1});  // the same list again: numbered on its own
+    overrides.RgLfo.push_back(TkwLFO{1});  // the same list again: its numbering goes on
     overrides.RgLfoData.resize(3);
     return TkwDOCListLabels(std::move(lists), std::move(overrides));
   }
@@ -306,7 +306,35 @@ TEST_F(TkwDOCListLabelsTest, CountersAcrossLevelsAndLists) {
   const std::pair<int, int> walk[] = {{1, 0}, {1, 0}, {1, 1}, {1, 1}, {1, 2}, {1, 0}, {1, 1},
                                       {1, 3}, {2, 0}, {2, 4}, {3, 0}, {1, 0}, {1, 4}};
   const char* const expected[] = {"1.", "2.", "2.a", "2.b", "2.b.i", "3.", "3.a",
-                                  "3.i", "\u2022", "\u2022", "1.", "4.", "(3)"};
+                                  "3.i", "\u2022", "\u2022", "4.", "5.", "(3)"};
+  std::vector<std::string> got;
+  for (const auto& [numId, level] : walk) got.push_back(Label(labels, numId, level));
+  EXPECT_EQ(got, std::vector<std::string>(std::begin(expected), std::end(expected)));
+}
+
+// Headings numbered through several overrides of one list, as Word stores them: the overrides share the list's
+// counters, and a start-at override restarts its level the first time its override numbers at that level.
+TEST_F(TkwDOCListLabelsTest, OverridesShareTheirListsCounters) {
+  TkwPlfLst lists;
+  lists.RdLstf.push_back(TkwLSTF{7});
+  lists.TrailingLvl.push_back(MakeLevel(1, 0, u"\x00"s));
+  lists.TrailingLvl.push_back(MakeLevel(1, 0, u"\x00.\x01"s));
+  for (int k = 2; k < 9; ++k) lists.TrailingLvl.push_back(MakeLevel(1, 0, u"x"));
+  TkwPlfLfo overrides;
+  for (int i = 0; i < 3; ++i) overrides.RgLfo.push_back(TkwLFO{7});
+  overrides.RgLfoData.resize(3);
+  const auto startAt = [](int level, std::int64_t start) {
+    TkwLFOLVL lfolvl;
+    lfolvl.ILvl = level;
+    lfolvl.FStartAt = 1;
+    lfolvl.IStartAt = start;
+    return lfolvl;
+  };
+  overrides.RgLfoData[1].RgLfoLvl.push_back(startAt(1, 1));
+  overrides.RgLfoData[2].RgLfoLvl.push_back(startAt(0, 10));
+  TkwDOCListLabels labels(std::move(lists), std::move(overrides));
+  const std::pair<int, int> walk[] = {{1, 0}, {1, 0}, {2, 1}, {2, 1}, {1, 0}, {2, 1}, {3, 0}, {3, 1}, {1, 0}, {3, 0}};
+  const char* const expected[] = {"1", "2", "2.1", "2.2", "3", "3.1", "10", "10.1", "11", "12"};
   std::vector<std::string> got;
   for (const auto& [numId, level] : walk) got.push_back(Label(labels, numId, level));
   EXPECT_EQ(got, std::vector<std::string>(std::begin(expected), std::end(expected)));

@@ -710,8 +710,13 @@ TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
        [](const auto& p, const auto&) { EXPECT_TRUE(p.GetFontStyle().Contains(TkwFontStyle::fsUnderline)); }},
       {"field and special hiding", TGrpprl().Add(0x0802, {1}).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
-      {"0 does not reveal hidden text", TGrpprl().Add(0x083C, {1}).Add(0x0818, {0}).Add(0x2A90, {0}).GetBytes(),
+      {"0 does not reveal hidden text",
+       TGrpprl().Add(0x083C, {1}).Add(0x0818, {0}).Add(0x2A90, {0}).Add(0x0800, {0}).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
+      {"tracked deletion", TGrpprl().Add(0x0800, {1}).GetBytes(),
+       [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
+      {"tracked insertion stays", TGrpprl().Add(0x0801, {1}).Add(0x0800, {0}).GetBytes(),
+       [](const auto& p, const auto&) { EXPECT_FALSE(p.GetHidden()); }},
       {"colour index", TGrpprl().Add(0x2A42, {6}).GetBytes(),
        [](const auto& p, const auto&) {
          EXPECT_EQ(p.GetBrush().Color, (TkwRGBColor{255, 0, 0}));

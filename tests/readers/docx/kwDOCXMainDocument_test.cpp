@@ -222,14 +222,16 @@ TEST(DOCXMainDocumentTest, HeadersAndFootersAreReadAndInherited) {
              {{"hdr1.xml", Text("odd header") + "<w:sdt><w:sdtContent>" + Text("control") + "</w:sdtContent></w:sdt>"},
               {"hdr2.xml", Text("first header")},
               {"hdr3.xml", Text("third first")},
-              {"ftr1.xml", std::string(kPageFooter)}});
+              // Page-number footers are stored inside content controls, nested ones too.
+              {"ftr1.xml", "<w:sdt><w:sdtPr><w:docPartObj/></w:sdtPr><w:sdtContent><w:sdt><w:sdtContent>" +
+                               std::string(kPageFooter) + "</w:sdtContent></w:sdt></w:sdtContent></w:sdt>"}});
   const ObjectList<TkwSection> sections = docx.Sections();
   ASSERT_EQ(sections.GetCount(), 3);
   const TkwSection& first = *sections[0];
   const TkwSection& second = *sections[1];
   const TkwSection& third = *sections[2];
-  // A structured document tag directly in a header contributes nothing.
-  EXPECT_EQ(Texts(first.GetDefaultPageHeader()), "odd header");
+  // The paragraphs of a content control in a header are the header's, as in the body.
+  EXPECT_EQ(Texts(first.GetDefaultPageHeader()), "odd header|control");
   EXPECT_EQ(Texts(first.GetFirstPageHeader()), "first header");
   EXPECT_EQ(Texts(first.GetDefaultPageFooter()), "Page 1|1");
   const TkwDocItem* footerParagraph = first.GetDefaultPageFooter().Getelements()[0];
@@ -237,7 +239,7 @@ TEST(DOCXMainDocumentTest, HeadersAndFootersAreReadAndInherited) {
 
   // Without references the second section copies the first's odd header and footer; without its own title
   // page it takes no first-page header.
-  EXPECT_EQ(Texts(second.GetDefaultPageHeader()), "odd header");
+  EXPECT_EQ(Texts(second.GetDefaultPageHeader()), "odd header|control");
   EXPECT_NE(second.GetDefaultPageHeader().Getelements()[0], first.GetDefaultPageHeader().Getelements()[0]);
   EXPECT_EQ(second.GetDefaultPageHeader().GetHeight(), 96);
   EXPECT_EQ(Texts(second.GetDefaultPageFooter()), "Page 1|1");
@@ -250,7 +252,7 @@ TEST(DOCXMainDocumentTest, HeadersAndFootersAreReadAndInherited) {
 
   // The third has only a first-page header (and a reference without id): the odd header goes on.
   EXPECT_EQ(Texts(third.GetFirstPageHeader()), "third first");
-  EXPECT_EQ(Texts(third.GetDefaultPageHeader()), "odd header");
+  EXPECT_EQ(Texts(third.GetDefaultPageHeader()), "odd header|control");
   EXPECT_EQ(third.GetDefaultPageHeader().GetHeight(), 24);
   EXPECT_FALSE(third.GetIsTitlePage());
 }

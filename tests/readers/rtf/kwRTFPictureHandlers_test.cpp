@@ -210,6 +210,45 @@ TEST(TkwRTFPictureTest, ShapeWithAPicture) {
   EXPECT_TRUE(wrap->GetBehindDoc());
 }
 
+// A picture frame shows its picture: text written into the frame is not drawn over it. The result that a
+// shape carries for older readers stands in only for a shape that gives nothing to draw, at its place.
+TEST(TkwRTFPictureTest, ShapeResultsAndPictureFrames) {
+  const std::string shape = "\\pard A{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440";
+  const std::string pib = "{\\sp{\\sn pib}{\\sv {\\pict\\picwgoal150\\pichgoal150 0102}}}";
+  const std::string frame = "{\\sp{\\sn shapeType}{\\sv 75}}";
+  const std::string boxed = "{\\shptxt \\pard{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}}"
+                            "\\picwgoal150\\pichgoal150 0102}}\\par}";
+  const std::string result = "{\\shprslt{\\pict\\picwgoal150\\pichgoal150 0304}}";
+  const struct {
+    std::string Input;
+    std::vector<TBytes> Pictures;
+    std::size_t Boxes;
+  } cases[] = {
+      {shape + frame + pib + boxed + "}" + result + "}B\\par", {{1, 2}}, 0},
+      {shape + pib + frame + "}" + result + "}B\\par", {{1, 2}}, 0},
+      // A shape of another kind keeps its picture (a fill) and its text.
+      {shape + pib + boxed + "}" + result + "}B\\par", {{1, 2}}, 1},
+      // A picture frame without a picture keeps its text.
+      {shape + frame + boxed + "}" + result + "}B\\par", {}, 1},
+      {shape + "}" + result + "}B\\par", {{3, 4}}, 0},
+      {shape + "}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext x}}}}B\\par", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input);
+    TRTFParsed parsed(c.Input);
+    ASSERT_EQ(parsed.ParagraphCount(), 1);
+    EXPECT_EQ(parsed.Items<TkwTextBox>().size(), c.Boxes);
+    const std::vector<TkwWordImage*> pictures = parsed.Items<TkwWordImage>();
+    ASSERT_EQ(pictures.size(), c.Pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(BytesOf(*pictures[i]), c.Pictures[i]);
+      // In the shape's place, not in the line.
+      EXPECT_FALSE(pictures[i]->GetIsInLine());
+      EXPECT_EQ(pictures[i]->GetBoundingRect(), (TRect{0, 0, 10, 10}));
+    }
+  }
+}
+
 TEST(TkwRTFPictureTest, WrapWords) {
   const auto wrapOf = [](const std::string& words) {
     TRTFParsed parsed("\\pard {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440" + words +

@@ -198,6 +198,31 @@ TEST(TkwRTFSectionTest, EqualColumnsFillTheTextWidth) {
     }
 }
 
+// Header and footer distances: 720 twips by default, the document's before any section, then the section's
+// until "\sectd" starts a new one; words inside a header group do not count.
+TEST(TkwRTFSectionTest, HeaderAndFooterDistances) {
+  const struct {
+    const char* Input;
+    std::vector<std::pair<int, int>> Expected;
+  } cases[] = {
+      {"\\pard A\\par", {{48, 48}}},
+      {"\\headery1440\\footery360\\pard A\\par", {{96, 24}}},
+      {"\\sectd\\headery360 A\\sect B\\par", {{24, 48}, {24, 48}}},
+      {"\\sectd\\headery360 A\\sect\\sectd B\\par", {{24, 48}, {48, 48}}},
+      {"{\\header\\headery2000\\footery2000 H\\par}A\\par", {{48, 48}}},
+      {"\\headery-300\\footery A\\par", {{0, 48}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input);
+    TSectionsOf parsed(c.Input);
+    ASSERT_EQ(parsed.Count(), static_cast<int>(c.Expected.size()));
+    for (int i = 0; i < parsed.Count(); ++i) {
+      EXPECT_EQ(parsed.Section(i).GetPageMargin().GetHeader(), c.Expected[i].first) << i;
+      EXPECT_EQ(parsed.Section(i).GetPageMargin().GetFooter(), c.Expected[i].second) << i;
+    }
+  }
+}
+
 TEST(TkwRTFSectionTest, HeadersAndFooters) {
   using TSelect = TkwHeaderFooterElement& (*)(TkwSection&);
   const struct {

@@ -159,10 +159,53 @@ TEST(TkwRTFTableTest, CellWidthsMarginsAndCellWords) {
 }
 
 TEST(TkwRTFTableTest, CellsWithoutARightEdgeGetADefaultWidth) {
-  TParsed parsed("\\trowd\\cellx1500\\pard\\intbl A\\cell B\\cell\\row\\pard\\intbl C\\cell\\row");
-  ASSERT_EQ(parsed.Items(), (TItems{"[A;B/C]"}));
+  TParsed parsed("\\trowd\\cellx1500\\pard\\intbl A\\cell B\\cell\\row");
+  ASSERT_EQ(parsed.Items(), (TItems{"[A;B]"}));
   EXPECT_EQ(parsed.Cell(0, 0).GetWidth(), 100);
-  EXPECT_EQ(parsed.Cell(1, 0).GetWidth(), 96);
+  TParsed undefined("\\pard\\intbl C\\cell\\row");
+  ASSERT_EQ(undefined.Items(), (TItems{"[C]"}));
+  EXPECT_EQ(undefined.Cell(0, 0).GetWidth(), 96);
+}
+
+// A row without "\trowd" and "\cellx" of its own takes the definition of the row before it at its level;
+// "\trowd" starts a new one, without what the last row defined.
+TEST(TkwRTFTableTest, RowsWithoutADefinitionTakeThePreviousRows) {
+  const std::string twoCells = "\\trowd\\trqc\\trpaddl150\\clcbpat1\\clbrdrt\\brdrs\\cellx1500\\cellx3000";
+  const struct {
+    std::string Input;
+    TItems Expected;
+    std::vector<int> SecondRowWidths;
+    bool SecondRowShaded;
+  } cases[] = {
+      {twoCells + "\\pard\\intbl A\\cell B\\cell\\row\\pard\\intbl C\\cell D\\cell\\row"
+                  "\\pard\\intbl E\\cell F\\cell\\row",
+       {"[A|B/C|D/E|F]"}, {100, 100}, true},
+      // The definition goes on across a paragraph between tables.
+      {twoCells + "\\pard\\intbl A\\cell B\\cell\\row\\pard x\\par\\pard\\intbl C\\cell D\\cell\\row",
+       {"[A|B]", "x", "[C|D]"}, {100, 100}, true},
+      {twoCells + "\\pard\\intbl A\\cell B\\cell\\row\\trowd\\cellx4500\\pard\\intbl C\\cell\\row",
+       {"[A|B/C]"}, {300}, false},
+      // The definition written again after the content, as Word does, redefines the same row.
+      {twoCells + "\\pard\\intbl A\\cell B\\cell\\pard\\intbl{" + twoCells + "\\row}"
+                  "\\pard\\intbl C\\cell D\\cell\\pard\\intbl{\\trowd\\cellx750\\cellx3000\\row}",
+       {"[A|B/C|D]"}, {50, 150}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input);
+    TParsed parsed("{\\colortbl;\\red255\\green0\\blue0;}" + c.Input);
+    ASSERT_EQ(parsed.Items(), c.Expected);
+    const flow::TkwTable& table = parsed.Table(static_cast<int>(c.Expected.size()) - 1);
+    const TkwTableRow& row = *table.GetRows()[table.GetRows().GetCount() - 1];
+    ASSERT_EQ(row.GetCells().GetCount(), static_cast<int>(c.SecondRowWidths.size()));
+    for (int i = 0; i < row.GetCells().GetCount(); ++i) EXPECT_EQ(row.GetCells()[i]->GetWidth(), c.SecondRowWidths[i]);
+    const TkwTableCellProperties& first = *row.GetCells()[0]->GetTableCellProperties();
+    EXPECT_EQ(first.GetShadeApplied(), c.SecondRowShaded);
+    EXPECT_EQ(first.GetBorder(TkwBorderType::Top) != nullptr, c.SecondRowShaded);
+    ASSERT_NE(first.GetCellMargins(), nullptr);
+    EXPECT_EQ(first.GetCellMargins()->GetLeft(), c.SecondRowShaded ? 10 : 0);
+    EXPECT_EQ(row.GetTablePropertiesException()->GetTableAlignment(),
+              c.SecondRowShaded ? TkwHAlignment::haCenter : TkwHAlignment::haLeft);
+  }
 }
 
 // "\trqc" and "\trqr" place the table between the margins; the first row's word is the table's.
