@@ -286,7 +286,48 @@ class TkwLineAnalyzer::TMerger {
       return TMatch::Superscript;
     if (l.GetHeight() < p.GetHeight() && (horizontal || (l.GetX() >= p.GetX() && l.GetRight() <= p.GetRight())))
       return TMatch::Subscript;
-    return TMatch::None;
+    return Touching(*earlier.Line, *later.Line, w) ? TMatch::SameLine : TMatch::None;
+  }
+
+  // Whether two fragments of one line of text meet end to start on nearly the same baseline: slightly tilted
+  // text, or a glyph set a little lower or higher within a word. The baselines compared are those of the two
+  // elements that meet.
+  static bool Touching(const TkwFormatterLine& earlier, const TkwFormatterLine& later, double w) {
+    const TkWRectF& p = LineBox(earlier);
+    const TkWRectF& l = LineBox(later);
+    const TkwDocItemList& li = later.GetDocItems();
+    const double firstY = BoxOf(li.GetItem(0)).GetY();
+    const double lastY = BoxOf(li.GetItem(li.GetCount() - 1)).GetY();
+    // The element of `earlier` nearest to `later` beside it; one that overlaps it by more than a little of
+    // either's width (letters set one above the other) rules the pair out.
+    double gap = std::numeric_limits<double>::infinity();
+    double dy = 0;
+    for (const TkwDocItem* item : earlier.GetDocItems()) {
+      const TkWRectF& e = BoxOf(item);
+      const double overlap = std::min(w, 0.3 * std::min(e.GetWidth(), l.GetWidth()));
+      double d = 0;
+      double y = 0;
+      if (e.GetX() >= l.GetRight() - overlap) {
+        d = e.GetX() - l.GetRight();
+        y = lastY - e.GetY();
+      } else if (l.GetX() >= e.GetRight() - overlap) {
+        d = l.GetX() - e.GetRight();
+        y = firstY - e.GetY();
+      } else {
+        return false;
+      }
+      if (d < gap) {
+        gap = d;
+        dy = y;
+      }
+    }
+    if (!(gap < w + 2)) return false;
+    int sizeP = 0;
+    int sizeL = 0;
+    LargestFontElement(earlier, sizeP);
+    LargestFontElement(later, sizeL);
+    const double size = std::min({double(sizeP), double(sizeL), std::max(p.GetHeight(), l.GetHeight())});
+    return size > 0 && std::abs(dy) <= kTiltShare * size;
   }
 
   void Merge(TMatch match, TWorkLine& earlier, TWorkLine& later) {
