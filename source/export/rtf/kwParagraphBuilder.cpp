@@ -25,6 +25,7 @@ constexpr double kSpacingShare = 0.25;
 // A line is at least this share of its font size high, and the line spacing at most this many lines.
 constexpr double kMinLineHeightShare = 1;
 constexpr double kMaxLineRatio = 3;
+constexpr double kShortLineShare = 0.4;
 // The share of its widest line that a paragraph's width leaves over for a wider face.
 constexpr double kFaceRoom = 0.1;
 
@@ -164,12 +165,27 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   std::vector<const TLine*> current;
   // The baseline distance of the current paragraph; below 0 until it has two rows.
   double spacing = -1;
+  // A line shorter than this share of the widest line of its paragraph ends it (a paragraph's last line), and
+  // a first line shorter than that share of the next stands alone (a heading, a label), unless the next line
+  // goes on in its row. Paragraphs of short lines alike stay whole.
+  double widest = 0;
+  const auto closes = [&](const TLine& l, const TLine* n) {
+    if (n != nullptr && SameRow(l, *n)) return false;
+    widest = std::max(widest, l.Width);
+    if (l.Width < kShortLineShare * widest) return true;
+    return n != nullptr && &l == current.front() && l.Width < kShortLineShare * n->Width;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TLine& l = lines[i];
     const TLine* p = i > 0 ? &lines[i - 1] : nullptr;
     const TLine* n = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
     if (current.empty()) {
+      widest = 0;
       current.push_back(&l);
+      if (closes(l, n)) {
+        result.push_back(std::move(current));
+        current.clear();
+      }
       continue;
     }
     const bool sameRow = SameRow(*p, l);
@@ -191,10 +207,16 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
       result.push_back(std::move(current));
       current.clear();
       spacing = -1;
+      widest = 0;
     } else if (!sameRow && spacing < 0) {
       spacing = step;
     }
     current.push_back(&l);
+    if (closes(l, n)) {
+      result.push_back(std::move(current));
+      current.clear();
+      spacing = -1;
+    }
   }
   if (!current.empty()) result.push_back(std::move(current));
   return result;
