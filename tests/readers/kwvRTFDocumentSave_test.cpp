@@ -25,6 +25,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocument.h"
+#include "kwvTextDocument.h"
 #include "kwWordDOMParagraphs.h"
 
 namespace kw {
@@ -505,6 +506,42 @@ TEST(TkwRTFDocumentSaveTest, PagesWithoutPositionedTextAreSkipped) {
   EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 0) << rtf;
   std::string why;
   EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+}
+
+// The text of a word-processing document's text boxes follows the paragraph they are anchored in, read back
+// by the RTF document type in that order.
+TEST(TkwRTFDocumentSaveTest, TextBoxesFollowTheirAnchor) {
+  RegisterBuiltins();
+  struct TCase {
+    const char* File;
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      {"canvas_text_boxes.doc", {u"Before the canvas", u"Canvas: ", u"English text", u"After the canvas"}},
+      {"grouped_text_boxes.doc", {u"Before the boxes", u"Boxes: ", u"English text", u"After the boxes"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/mends/") + c.File);
+    const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+    ASSERT_NE(kind, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+    source->LoadFromFile(file, u"");
+    TkwRTFDocument document;
+    document.Assign(*source, u"");
+    const std::string rtf = SaveToStream(document);
+    TkwRTFDocument readBack;
+    readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+    TkwTextDocument text;
+    text.Assign(readBack, u"");
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < text.GetLines()->Count(); ++i)
+      if (const std::u16string line = text.GetLines()->Get(i); !line.empty() && !line.starts_with(u"Page "))
+        lines.push_back(line);
+    // The Japanese line of the boxes stands between the anchor and the English one.
+    std::erase_if(lines, [](const std::u16string& line) { return line.front() > 0x2000; });
+    EXPECT_EQ(lines, c.Lines) << rtf;
+  }
 }
 
 TEST(TkwRTFDocumentSaveTest, SaveFilterListsRTF) {
