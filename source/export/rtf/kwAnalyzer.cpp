@@ -278,7 +278,12 @@ class TkwLineAnalyzer::TMerger {
     if (std::abs(l.GetY() - p.GetY()) < 0.2 &&
         (std::abs(p.GetX() - l.GetRight()) < w + 2 || std::abs(l.GetX() - p.GetRight()) < w + 2))
       return TMatch::SameLine;
-    const bool vertical = l.GetY() - 0.75 * l.GetHeight() < p.GetY() && p.GetY() < l.GetY();
+    // Within three quarters of the later line's height above it, and of its font size: glyph boxes taller than
+    // the text would otherwise reach the line above.
+    int size = 0;
+    LargestFontElement(*later.Line, size);
+    const double reach = size > 0 ? std::min(l.GetHeight(), double(size)) : l.GetHeight();
+    const bool vertical = l.GetY() - 0.75 * reach < p.GetY() && p.GetY() < l.GetY();
     if (!vertical) return TMatch::None;
     const bool horizontal = (p.GetX() > l.GetX() && l.GetRight() > p.GetRight()) ||
                             std::abs(l.GetRight() - p.GetX()) < w || std::abs(p.GetRight() - l.GetX()) < w;

@@ -144,6 +144,18 @@ TEST(TkwLineAnalyzerTest, ScriptTooHighOrSameHeightStaysApart) {
   EXPECT_EQ(result.Texts, (std::vector<std::u16string>{u"2", u"cd", u"mc", u"ab"}));
 }
 
+// Glyph boxes twice as tall as the text: a small glyph of the line above (a raised letter of a logo) stays in
+// its own line, and lines do not fold into each other.
+TEST(TkwLineAnalyzerTest, TallGlyphBoxesReachNoLineAbove) {
+  TTestPage page;
+  page.Add(u"abcdefgh", 0, 100, 5, 20);
+  page.Add(u"A", 60, 99, 4, 7, 7);  // a small glyph of the line above, apart from its text
+  page.Add(u"mnopqrstuvwxyz", 0, 112, 5, 20);
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  EXPECT_EQ(result.Texts, (std::vector<std::u16string>{u"A", u"abcdefgh", u"mnopqrstuvwxyz"}));
+}
+
 TEST(TkwLineAnalyzerTest, Respacing) {
   struct TCase {
     const char* Name;
@@ -333,7 +345,10 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
         matched = true;
         break;
       }
-      const bool v = l.Y - 0.75 * l.H < p.Y && p.Y < l.Y;
+      int size = 0;
+      for (const TkwTextElement* e : l.Items) size = std::max(size, e->GetFont()->Size);
+      const double reach = size > 0 ? std::min(l.H, double(size)) : l.H;
+      const bool v = l.Y - 0.75 * reach < p.Y && p.Y < l.Y;
       const bool h = (p.X > l.X && l.Right() > p.Right()) || std::abs(l.Right() - p.X) < w ||
                      std::abs(p.Right() - l.X) < w;
       if (v && l.H > p.H && (h || (p.X >= l.X && p.Right() <= l.Right()))) {
