@@ -199,6 +199,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
   // Paragraphs and tables of a header or footer.
   void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);
+  // The paragraphs and tables of the text boxes anchored in `paragraph`, appended to target after it.
+  void ConvertTextBoxes(const TkwParagraph& paragraph, rtf::TkwRTFElements& target);
 
   // Saving state.
   rtf::TkwColumnSections FColumn;

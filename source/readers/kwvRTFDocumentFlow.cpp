@@ -21,6 +21,7 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 
 namespace kw {
 
@@ -141,10 +142,40 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumb
       }
       SaveFlowSection(section != nullptr ? *section : none, header, footer);
     }
-    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element))
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element)) {
       FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element))
+      ConvertTextBoxes(*paragraph, *FCurrentItemsList);
+    } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element)) {
       FCurrentItemsList->Add(ConvertTable(*table));
+    }
+  }
+}
+
+void TkwRTFDocument::ConvertTextBoxes(const TkwParagraph& paragraph, rtf::TkwRTFElements& target) {
+  std::vector<const TkwTextBox*> boxes;
+  const auto collect = [&](const TkwRun& run) {
+    for (const TkwDocItem* child : run.GetItems())
+      if (const auto* box = dynamic_cast<const TkwTextBox*>(child)) boxes.push_back(box);
+  };
+  for (const TkwDocItem* item : paragraph.GetItems()) {
+    if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
+      collect(*run);
+    } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+      for (const auto& result : field->GetResult()) collect(*result);
+    } else if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+      boxes.push_back(box);
+    }
+  }
+  // A box's text follows its anchor as paragraphs and tables of the body; boxes within boxes in turn.
+  for (const TkwTextBox* box : boxes) {
+    for (const TkwDocItem* content : box->GetItems()) {
+      if (const auto* inner = dynamic_cast<const TkwParagraph*>(content)) {
+        target.Add(ConvertParagraph(*inner, {rtf::TkwRTFParagraphDestination::pdPage}));
+        ConvertTextBoxes(*inner, target);
+      } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(content)) {
+        target.Add(ConvertTable(*table));
+      }
+    }
   }
 }
 
@@ -167,10 +198,12 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, const TkwHeaderF
 
 void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {
   for (const auto& item : content) {
-    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get()))
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get())) {
       target.Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-    else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item.get()))
+      ConvertTextBoxes(*paragraph, target);
+    } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item.get())) {
       target.Add(ConvertTable(*table));
+    }
   }
 }
 

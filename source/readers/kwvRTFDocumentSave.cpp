@@ -1,5 +1,6 @@
 // The saving half of the RTF document type: pages of positioned text reflowed and written as RTF.
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string_view>
 #include <unordered_set>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kMarginPoints = 72;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
+// The share of the page width a side margin gives up beyond the text's own edge.
+constexpr double kFaceRoomShare = 0.02;
 
 // The margin of a page side of this length: the usual one, but never more than a quarter of the length.
 double BoundedMargin(double length) noexcept {
@@ -158,13 +161,26 @@ void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
   TkwPageData data;
   data.SetPageHeight(size.Height * pointsPerUnit);
   data.SetPageWidth(size.Width * pointsPerUnit);
-  // The margins leave at least half the page in each direction to the text.
+  // The margins leave at least half the page in each direction to the text. A side margin the text reaches
+  // into on the page gives way to it, with some room for a wider face standing in for the source's.
   TkwPageMargins& margins = *data.GetPageMargin();
   const double across = BoundedMargin(data.GetPageWidth());
   const double down = BoundedMargin(data.GetPageHeight());
-  margins.SetLeft(across);
+  double left = across;
+  double right = across;
+  const double room = kFaceRoomShare * data.GetPageWidth();
+  for (const TkwDocItem* item : copies.Items) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    const TkWRectF* box = element != nullptr ? element->GetBoundingRect() : nullptr;
+    // Text off the page has no place to keep.
+    if (box == nullptr || !(box->GetLeft() >= 0) || !(box->GetRight() <= data.GetPageWidth())) continue;
+    if (box->GetLeft() < across - room) left = std::min(left, box->GetLeft() - room);
+    if (data.GetPageWidth() - box->GetRight() < across - room)
+      right = std::min(right, data.GetPageWidth() - box->GetRight() - room);
+  }
+  margins.SetLeft(std::max(left, 0.0));
   margins.SetTop(down);
-  margins.SetRight(across);
+  margins.SetRight(std::max(right, 0.0));
   margins.SetBottom(down);
   for (TkwDocItem* item : copies.Items) data.GetDocItems().Add(item);
   // A formatter per page: what it makes for the page goes with it.
@@ -241,7 +257,8 @@ void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
   if (section == nullptr) return;
   FPageWidth = section->GetPageWidth() * kPixelsPerPoint;
   FPageHeight = section->GetPageHeight() * kPixelsPerPoint;
-  FLeftMargin = FRightMargin = BoundedMargin(section->GetPageWidth());
+  FLeftMargin = section->GetPageMargin()->GetLeft();
+  FRightMargin = section->GetPageMargin()->GetRight();
   FTopMargin = FBottomMargin = BoundedMargin(section->GetPageHeight());
   FColumn.clear();
   FSectionType = SectionTypeOf(section->GetSectionType(), FSectionType);

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "kwvBuiltins.h"
 #include "kwvDocumentFramework.h"
 #include "kwvRTFDocument.h"
+#include "kwvTextDocument.h"
 #include "kwWordDOMParagraphs.h"
 
 namespace kw {
@@ -288,8 +291,9 @@ TEST(TkwRTFDocumentSaveTest, MarginsLeaveHalfOfThePage) {
   };
   const TCase cases[] = {
       {612, 792, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"},
-      {384, 111, "\\pgwsxn7680\\pghsxn2220\\marglsxn1440\\margrsxn1440\\margtsxn555\\margbsxn555"},
-      {200, 100, "\\pgwsxn4000\\pghsxn2000\\marglsxn1000\\margrsxn1000\\margtsxn500\\margbsxn500"},
+      // The text reaches past the right margin, and there the margin gives way to it.
+      {384, 111, "\\pgwsxn7680\\pghsxn2220\\marglsxn1440\\margrsxn0\\margtsxn555\\margbsxn555"},
+      {200, 100, "\\pgwsxn4000\\pghsxn2000\\marglsxn1000\\margrsxn0\\margtsxn500\\margbsxn500"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Section);
@@ -298,6 +302,80 @@ TEST(TkwRTFDocumentSaveTest, MarginsLeaveHalfOfThePage) {
     document.Assign(source.Document, u"2");
     EXPECT_EQ(Count(SaveToStream(document), c.Section), 1);
   }
+}
+
+// The paragraphs the RTF reader finds, those in sections included.
+template <typename TList>
+void CollectParagraphs(const TList& items, std::vector<const TkwParagraph*>& out) {
+  for (const auto& entry : items) {
+    const TkwDocItem* item = &*entry;
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item))
+      out.push_back(paragraph);
+    else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+      CollectParagraphs(composite->GetItems(), out);
+  }
+}
+
+// The numbers after each occurrence of a control word.
+std::vector<long> Values(const std::string& rtf, const std::string& word) {
+  std::vector<long> values;
+  for (std::size_t at = rtf.find(word); at != std::string::npos; at = rtf.find(word, at + 1)) {
+    const std::size_t start = at + word.size();
+    if (start < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[start])) || rtf[start] == '-'))
+      values.push_back(std::stol(rtf.substr(start, 12)));
+  }
+  return values;
+}
+
+// Two columns running from 36 to 576 points on glyph boxes 0.12 points high, under a tilted heading
+// (scripts/make_reflow_page_fit_fixtures.py), read back by the RTF reader: the columns and their gap fit the
+// section's text width, no paragraph is narrower than its 260-point lines, the line spacing is single, and the
+// heading's climbing words are one paragraph.
+TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
+  test::TPTextFileDocument source;
+  source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/wide-columns.ptext"), u"");
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  const std::size_t columns = rtf.find("\\cols2");
+  ASSERT_NE(columns, std::string::npos) << rtf;
+  const std::string section = rtf.substr(columns, rtf.find('\n', columns) - columns);
+  const std::vector<long> widths = Values(section, "\\colw");
+  const std::vector<long> gaps = Values(section, "\\colsr");
+  ASSERT_EQ(widths.size(), 2u);
+  ASSERT_EQ(gaps.size(), 2u);
+  const long left = Values(section, "\\marglsxn").at(0);
+  const long right = Values(section, "\\margrsxn").at(0);
+  EXPECT_LE(widths[0] + gaps[0] + widths[1] + gaps[1], 12240 - left - right) << section;
+  EXPECT_GE(std::min(widths[0], widths[1]), 260 * 20) << section;
+
+  TkwDocumentMediator mediator(nullptr);
+  readers::TkwRTFTagHandler handler(mediator);
+  readers::TkwRTFTokenizer tokenizer(rtf, false);
+  handler.StartParsing(tokenizer);
+  std::vector<const TkwParagraph*> paragraphs;
+  CollectParagraphs(handler.GetElements(), paragraphs);
+  int texts = 0;
+  bool heading = false;
+  for (const TkwParagraph* paragraph : paragraphs) {
+    std::u16string text;
+    for (TkwDocItem* run : paragraph->GetItems())
+      if (auto* r = dynamic_cast<TkwRun*>(run))
+        for (TkwDocItem* item : r->GetItems())
+          if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+    if (text.empty()) continue;
+    ++texts;
+    heading = heading || text.starts_with(u"A tilted heading");
+    const TkwParagraphProperties* p = paragraph->GetParagraphProperties();
+    ASSERT_NE(p, nullptr);
+    if (p->GetLineSpacingRule() == TkwSpacingRule::srAuto) EXPECT_LE(p->GetLineSpacing(), 300) << UnicodeToUTF8(text);
+    if (text.starts_with(u"A ")) continue;
+    EXPECT_LE(std::max(p->GetLeftIndent(), 0) + std::max(p->GetRightIndent(), 0),
+              std::min(widths[0], widths[1]) - 260 * 20)
+        << UnicodeToUTF8(text);
+  }
+  EXPECT_GE(texts, 3);
+  EXPECT_TRUE(heading) << rtf;
 }
 
 // Saving twice writes everything collected each time, the same way.
@@ -428,6 +506,42 @@ TEST(TkwRTFDocumentSaveTest, PagesWithoutPositionedTextAreSkipped) {
   EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 0) << rtf;
   std::string why;
   EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+}
+
+// The text of a word-processing document's text boxes follows the paragraph they are anchored in, read back
+// by the RTF document type in that order.
+TEST(TkwRTFDocumentSaveTest, TextBoxesFollowTheirAnchor) {
+  RegisterBuiltins();
+  struct TCase {
+    const char* File;
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      {"canvas_text_boxes.doc", {u"Before the canvas", u"Canvas: ", u"English text", u"After the canvas"}},
+      {"grouped_text_boxes.doc", {u"Before the boxes", u"Boxes: ", u"English text", u"After the boxes"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/mends/") + c.File);
+    const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+    ASSERT_NE(kind, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+    source->LoadFromFile(file, u"");
+    TkwRTFDocument document;
+    document.Assign(*source, u"");
+    const std::string rtf = SaveToStream(document);
+    TkwRTFDocument readBack;
+    readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+    TkwTextDocument text;
+    text.Assign(readBack, u"");
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < text.GetLines()->Count(); ++i)
+      if (const std::u16string line = text.GetLines()->Get(i); !line.empty() && !line.starts_with(u"Page "))
+        lines.push_back(line);
+    // The Japanese line of the boxes stands between the anchor and the English one.
+    std::erase_if(lines, [](const std::u16string& line) { return line.front() > 0x2000; });
+    EXPECT_EQ(lines, c.Lines) << rtf;
+  }
 }
 
 TEST(TkwRTFDocumentSaveTest, SaveFilterListsRTF) {

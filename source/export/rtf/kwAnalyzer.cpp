@@ -278,7 +278,12 @@ class TkwLineAnalyzer::TMerger {
     if (std::abs(l.GetY() - p.GetY()) < 0.2 &&
         (std::abs(p.GetX() - l.GetRight()) < w + 2 || std::abs(l.GetX() - p.GetRight()) < w + 2))
       return TMatch::SameLine;
-    const bool vertical = l.GetY() - 0.75 * l.GetHeight() < p.GetY() && p.GetY() < l.GetY();
+    // Within three quarters of the later line's height above it, and of its font size: glyph boxes taller than
+    // the text would otherwise reach the line above.
+    int size = 0;
+    LargestFontElement(*later.Line, size);
+    const double reach = size > 0 ? std::min(l.GetHeight(), double(size)) : l.GetHeight();
+    const bool vertical = l.GetY() - 0.75 * reach < p.GetY() && p.GetY() < l.GetY();
     if (!vertical) return TMatch::None;
     const bool horizontal = (p.GetX() > l.GetX() && l.GetRight() > p.GetRight()) ||
                             std::abs(l.GetRight() - p.GetX()) < w || std::abs(p.GetRight() - l.GetX()) < w;
@@ -286,7 +291,48 @@ class TkwLineAnalyzer::TMerger {
       return TMatch::Superscript;
     if (l.GetHeight() < p.GetHeight() && (horizontal || (l.GetX() >= p.GetX() && l.GetRight() <= p.GetRight())))
       return TMatch::Subscript;
-    return TMatch::None;
+    return Touching(*earlier.Line, *later.Line, w) ? TMatch::SameLine : TMatch::None;
+  }
+
+  // Whether two fragments of one line of text meet end to start on nearly the same baseline: slightly tilted
+  // text, or a glyph set a little lower or higher within a word. The baselines compared are those of the two
+  // elements that meet.
+  static bool Touching(const TkwFormatterLine& earlier, const TkwFormatterLine& later, double w) {
+    const TkWRectF& p = LineBox(earlier);
+    const TkWRectF& l = LineBox(later);
+    const TkwDocItemList& li = later.GetDocItems();
+    const double firstY = BoxOf(li.GetItem(0)).GetY();
+    const double lastY = BoxOf(li.GetItem(li.GetCount() - 1)).GetY();
+    // The element of `earlier` nearest to `later` beside it; one that overlaps it by more than a little of
+    // either's width (letters set one above the other) rules the pair out.
+    double gap = std::numeric_limits<double>::infinity();
+    double dy = 0;
+    for (const TkwDocItem* item : earlier.GetDocItems()) {
+      const TkWRectF& e = BoxOf(item);
+      const double overlap = std::min(w, 0.3 * std::min(e.GetWidth(), l.GetWidth()));
+      double d = 0;
+      double y = 0;
+      if (e.GetX() >= l.GetRight() - overlap) {
+        d = e.GetX() - l.GetRight();
+        y = lastY - e.GetY();
+      } else if (l.GetX() >= e.GetRight() - overlap) {
+        d = l.GetX() - e.GetRight();
+        y = firstY - e.GetY();
+      } else {
+        return false;
+      }
+      if (d < gap) {
+        gap = d;
+        dy = y;
+      }
+    }
+    if (!(gap < w + 2)) return false;
+    int sizeP = 0;
+    int sizeL = 0;
+    LargestFontElement(earlier, sizeP);
+    LargestFontElement(later, sizeL);
+    const double size = std::min({double(sizeP), double(sizeL), std::max(p.GetHeight(), l.GetHeight())});
+    return size > 0 && std::abs(dy) <= kTiltShare * size;
   }
 
   void Merge(TMatch match, TWorkLine& earlier, TWorkLine& later) {

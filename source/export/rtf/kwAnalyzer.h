@@ -91,6 +91,9 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   static constexpr double kWordGapFactor = 0.5;
   // Lines whose baselines differ by no more than this are taken as lying on one baseline when joined.
   static constexpr double kSameBaseline = 0.05;
+  // Fragments that meet end to start with baselines no further apart than this share of the font size are one
+  // line (tilted text, a glyph lowered or raised within a word).
+  static constexpr double kTiltShare = 0.25;
 
  private:
   struct TWorkLine;

@@ -124,8 +124,32 @@ TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore
   return paragraph;
 }
 
+void TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<double>& spaces, double textWidth,
+                                      double& scale) {
+  scale = 1;
+  double total = 0;
+  double columns = 0;
+  for (std::size_t j = 0; j < widths.size(); ++j) {
+    total += widths[j] + spaces[j];
+    columns += widths[j];
+  }
+  if (!(textWidth > 0) || !(total > 0)) return;
+  if (total > textWidth) {
+    scale = textWidth / total;
+    for (std::size_t j = 0; j < widths.size(); ++j) {
+      widths[j] *= scale;
+      spaces[j] *= scale;
+    }
+  } else if (columns > 0) {
+    // The text's width left over goes to the columns, as room for a wider face.
+    const double extra = textWidth - total;
+    for (double& width : widths) width += extra * width / columns;
+  }
+}
+
 void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
   const bool single = section.GetNumberOfColumns() == 1;
+  FScale = 1;
   const double marginLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double marginRight = FPageMargin != nullptr ? FPageMargin->GetRight() : 0;
 
@@ -139,10 +163,18 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
       }
     }
     const auto& columns = section.GetColumns();
+    std::vector<double> widths;
+    std::vector<double> spaces;
     for (int j = 0; j < columns.GetCount(); ++j) {
+      widths.push_back(std::max(0.0, columns[j]->GetMaxX() - columns[j]->GetMinX()));
+      spaces.push_back(j + 1 < columns.GetCount() ? std::max(0.0, columns[j + 1]->GetMinX() - columns[j]->GetMaxX())
+                                                  : 0.0);
+    }
+    FitColumns(widths, spaces, FPageWidth - marginLeft - marginRight, FScale);
+    for (std::size_t j = 0; j < widths.size(); ++j) {
       auto* word = Make<TkwFormatterWordColumns>();
-      word->SetWidth(columns[j]->GetMaxX() - columns[j]->GetMinX());
-      if (j + 1 < columns.GetCount()) word->SetSpace(columns[j + 1]->GetMinX() - columns[j]->GetMaxX());
+      word->SetWidth(widths[j]);
+      word->SetSpace(spaces[j]);
       section.GetWordColumns().Add(word);
     }
   }

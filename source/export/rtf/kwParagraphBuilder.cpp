@@ -22,6 +22,12 @@ constexpr double kNoRight = -99999999;
 // by more than this share are another paragraph's.
 constexpr double kSameRowShare = 0.3;
 constexpr double kSpacingShare = 0.25;
+// A line is at least this share of its font size high, and the line spacing at most this many lines.
+constexpr double kMinLineHeightShare = 1;
+constexpr double kMaxLineRatio = 3;
+constexpr double kShortLineShare = 0.4;
+// The share of its widest line that a paragraph's width leaves over for a wider face.
+constexpr double kFaceRoom = 0.1;
 
 bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
 
@@ -159,12 +165,27 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   std::vector<const TLine*> current;
   // The baseline distance of the current paragraph; below 0 until it has two rows.
   double spacing = -1;
+  // A line shorter than this share of the widest line of its paragraph ends it (a paragraph's last line), and
+  // a first line shorter than that share of the next stands alone (a heading, a label), unless the next line
+  // goes on in its row. Paragraphs of short lines alike stay whole.
+  double widest = 0;
+  const auto closes = [&](const TLine& l, const TLine* n) {
+    if (n != nullptr && SameRow(l, *n)) return false;
+    widest = std::max(widest, l.Width);
+    if (l.Width < kShortLineShare * widest) return true;
+    return n != nullptr && &l == current.front() && l.Width < kShortLineShare * n->Width;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TLine& l = lines[i];
     const TLine* p = i > 0 ? &lines[i - 1] : nullptr;
     const TLine* n = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
     if (current.empty()) {
+      widest = 0;
       current.push_back(&l);
+      if (closes(l, n)) {
+        result.push_back(std::move(current));
+        current.clear();
+      }
       continue;
     }
     const bool sameRow = SameRow(*p, l);
@@ -186,10 +207,16 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
       result.push_back(std::move(current));
       current.clear();
       spacing = -1;
+      widest = 0;
     } else if (!sameRow && spacing < 0) {
       spacing = step;
     }
     current.push_back(&l);
+    if (closes(l, n)) {
+      result.push_back(std::move(current));
+      current.clear();
+      spacing = -1;
+    }
   }
   if (!current.empty()) result.push_back(std::move(current));
   return result;
@@ -205,11 +232,16 @@ struct TFlags {
   bool Justify = false;
 };
 
-// Top-to-top distance over the height of the upper line; a line without height gives single spacing.
+// Top-to-top distance over the height of the upper line. A box lower than the font size (glyph boxes of a thin
+// height or none) counts as that high, and lines further apart
+// than a few lines (blocks that stand apart) count as that far.
 double Ratio(const TLine& upper, const TLine& lower) {
-  if (!(upper.Height > 0)) return 1;
-  const double ratio = (lower.Top() - upper.Top()) / upper.Height;
-  return std::isfinite(ratio) ? ratio : 1;
+  const double height = std::max(upper.Height, kMinLineHeightShare * upper.Size);
+  if (!(height > 0)) return 1;
+  const double top = upper.Y - height;
+  const double lowerTop = lower.Y - std::max(lower.Height, kMinLineHeightShare * lower.Size);
+  const double ratio = (lowerTop - top) / height;
+  return std::isfinite(ratio) ? std::min(ratio, kMaxLineRatio) : 1;
 }
 
 double LineSpacing(const std::vector<const TLine*>& lines) {
@@ -228,8 +260,25 @@ double LineSpacing(const std::vector<const TLine*>& lines) {
   return Round(f * 240);
 }
 
+// The side indents (pixels) made smaller, the right one first, until the widest line fits with room for a
+// wider face standing in for the source's; a centred paragraph needs none.
+void FitIndents(double& left, double& right, double widest, double available, TkwHAlignment alignment) noexcept {
+  left = std::max(left, 0.0);
+  right = std::max(right, 0.0);
+  if (alignment == TkwHAlignment::haCenter) {
+    left = right = 0;
+    return;
+  }
+  double missing = widest * (1 + kFaceRoom) - (available - left - right);
+  if (!(missing > 0)) return;
+  const double fromRight = std::min(right, missing);
+  right -= fromRight;
+  missing -= fromRight;
+  left = std::max(0.0, left - missing);
+}
+
 void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine*>& lines, const TBounds& bounds,
-                 double nextTop) {
+                 double nextTop, double scale) {
   const std::size_t n = lines.size();
   const TLine& first = *lines.front();
   const TLine& last = *lines.back();
@@ -294,14 +343,17 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
   if (n == 2) minX = lines[1]->X;
   double leftIndent = 0;
   if (n > 1 || alignment == TkwHAlignment::haJustify || alignment == TkwHAlignment::haLeft)
-    leftIndent = bounds.Left == kNoLeft || minX == kNoLeft ? 0 : ToPixels(minX - bounds.Left);
-  paragraph.SetLeftIndent(leftIndent);
+    leftIndent = bounds.Left == kNoLeft || minX == kNoLeft ? 0 : ToPixels((minX - bounds.Left) * scale);
   double rightIndent = 0;
   if (n > 1 || alignment == TkwHAlignment::haRight)
-    rightIndent = bounds.Right == kNoRight || maxR == kNoRight ? 0 : ToPixels(bounds.Right - maxR);
-  paragraph.SetRightIndent(rightIndent);
-  if (n > 1 && std::abs(first.X - minX) > 10)
-    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels(first.X - minX));
+    rightIndent = bounds.Right == kNoRight || maxR == kNoRight ? 0 : ToPixels((bounds.Right - maxR) * scale);
+  double widest = 0;
+  for (const TLine* line : lines) widest = std::max(widest, line->Width);
+  FitIndents(leftIndent, rightIndent, ToPixels(widest), ToPixels(bounds.Width * scale), alignment);
+  paragraph.SetLeftIndent(Round(leftIndent));
+  paragraph.SetRightIndent(Round(rightIndent));
+  if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
+    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels((first.X - minX) * scale));
 
   paragraph.SetLineSpacing(LineSpacing(lines));
   paragraph.SetSpaceBefore(0);
@@ -421,7 +473,7 @@ void TkwParagraphAnalyzer::SpaceLine(TkwFormatterParagraph& paragraph, const std
     if (tabs && TabApart(a, b, w)) {
       b.SetTextBreak(TkwBreakType::btTab);
       auto* tab = Make<TkwFormatterTab>();
-      tab->SetPosition(b.GetBoundingRect()->GetLeft() - tabOrigin);
+      tab->SetPosition((b.GetBoundingRect()->GetLeft() - tabOrigin) * FScale);
       paragraph.GetTabs().Add(tab);
     } else if (gap > WordGap(w)) {
       const UnicodeString& at = a.GetText();
@@ -459,7 +511,7 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
   for (std::size_t g = 0; g < groups.size(); ++g) {
     auto* paragraph = Make<TkwFormatterParagraph>();
     const double nextTop = g + 1 < groups.size() ? groups[g + 1].front()->Top() : 0;
-    SetGeometry(*paragraph, groups[g], bounds, nextTop);
+    SetGeometry(*paragraph, groups[g], bounds, nextTop, FScale);
     // Line by line: the line's tab stops, then its elements; the paragraph ends in a line break.
     const std::vector<const TLine*>& group = groups[g];
     for (std::size_t k = 0; k < group.size(); ++k) {

@@ -40,6 +40,10 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // edge of the first cells. Cell indexes without any block take the right edge of the index before.
   static void LayoutTable(TkwFormatterTable& table, double x0);
 
+  // Column widths and the gaps after them (points) made to fit textWidth: scaled down, scale set to the factor,
+  // when they are wider; else the columns share what is left over (scale 1).
+  static void FitColumns(std::vector<double>& widths, std::vector<double>& spaces, double textWidth, double& scale);
+
   // The line spacing of a spacing paragraph.
   static constexpr double kSpacingLineSpacing = 14;
 
@@ -72,6 +76,9 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
   TkwSpaceWidths* FSpaceWidths;
+  // What the source's horizontal distances are multiplied by in the section at hand: below 1 where its columns
+  // are wider than the page's text.
+  double FScale = 1;
   TkwPageMargins* FPageMargin = nullptr;
   double FPageWidth = 0;
   double FPageHeight = 0;

@@ -42,7 +42,13 @@ TEST(TkwLineAnalyzerTest, LinesFromPositions) {
       {"wide gap, like widths", {{u"ab", 0, 100}, {u"cd", 30, 100}}, {u"ab", u"cd"}},
       {"right to left input", {{u"cd", 30, 100}, {u"ab", 0, 100}, {u"ef", 10, 100}}, {u"ab/ef", u"cd"}},
       {"tiny dY, touching", {{u"ab", 0, 100}, {u"cd", 12, 100 + 1e-9}}, {u"ab/cd"}},
-      {"dY 0.3, touching", {{u"ab", 0, 100}, {u"cd", 12, 100.3}}, {u"ab", u"cd"}},
+      {"dY 0.3, touching: tilted or lowered a little", {{u"ab", 0, 100}, {u"cd", 12, 100.3}}, {u"ab/cd"}},
+      {"dY 2, touching: a glyph lowered within a word", {{u"ab", 0, 100}, {u"cd", 10, 102}, {u"ef", 20, 100}},
+       {u"ab/cd/ef"}},
+      {"dY 3, touching: apart", {{u"ab", 0, 100}, {u"cd", 12, 103}}, {u"ab", u"cd"}},
+      {"tilted: each word 2 higher than the one before", {{u"ab", 0, 100}, {u"cd", 12, 98}, {u"ef", 24, 96}},
+       {u"ab/cd/ef"}},
+      {"dY 2, letters one above the other", {{u"a", 0, 100}, {u"b", 0, 102}}, {u"a", u"b"}},
       {"dY 0.03, far, widths differ much", {{u"abcdefghijklmnopqrst", 0, 100}, {u"x", 125, 100.03}},
        {u"abcdefghijklmnopqrst/x"}},
       {"dY 0.03, far, like widths", {{u"abcd", 0, 100}, {u"wxyz", 45, 100.03}}, {u"abcd", u"wxyz"}},
@@ -136,6 +142,18 @@ TEST(TkwLineAnalyzerTest, ScriptTooHighOrSameHeightStaysApart) {
   TFixedSpaceWidths widths;
   const auto result = RunLines(page.Page, widths);
   EXPECT_EQ(result.Texts, (std::vector<std::u16string>{u"2", u"cd", u"mc", u"ab"}));
+}
+
+// Glyph boxes twice as tall as the text: a small glyph of the line above (a raised letter of a logo) stays in
+// its own line, and lines do not fold into each other.
+TEST(TkwLineAnalyzerTest, TallGlyphBoxesReachNoLineAbove) {
+  TTestPage page;
+  page.Add(u"abcdefgh", 0, 100, 5, 20);
+  page.Add(u"A", 60, 99, 4, 7, 7);  // a small glyph of the line above, apart from its text
+  page.Add(u"mnopqrstuvwxyz", 0, 112, 5, 20);
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  EXPECT_EQ(result.Texts, (std::vector<std::u16string>{u"A", u"abcdefgh", u"mnopqrstuvwxyz"}));
 }
 
 TEST(TkwLineAnalyzerTest, Respacing) {
@@ -267,6 +285,39 @@ void RefScript(std::vector<TkwTextElement*>& items, TkwTextAlignment alignment, 
   }
 }
 
+// Whether l meets an element of p end to start, on a baseline within a quarter of the smaller font size of
+// that element's; an element that overlaps l by more than a little rules the pair out.
+bool RefTouching(const TRefLine& p, const TRefLine& l, double w) {
+  double gap = INFINITY;
+  double dy = 0;
+  for (const TkwTextElement* e : p.Items) {
+    const TkWRectF& b = *e->GetBoundingRect();
+    const double overlap = std::min(w, 0.3 * std::min(b.GetWidth(), l.W));
+    double d = 0;
+    double y = 0;
+    if (b.GetX() >= l.Right() - overlap) {
+      d = b.GetX() - l.Right();
+      y = l.Items.back()->GetBoundingRect()->GetY() - b.GetY();
+    } else if (l.X >= b.GetRight() - overlap) {
+      d = l.X - b.GetRight();
+      y = l.Items.front()->GetBoundingRect()->GetY() - b.GetY();
+    } else {
+      return false;
+    }
+    if (d < gap) {
+      gap = d;
+      dy = y;
+    }
+  }
+  if (!(gap < w + 2)) return false;
+  int sp = 0;
+  int sl = 0;
+  for (const TkwTextElement* e : p.Items) sp = std::max(sp, e->GetFont()->Size);
+  for (const TkwTextElement* e : l.Items) sl = std::max(sl, e->GetFont()->Size);
+  const double size = std::min({double(sp), double(sl), std::max(p.H, l.H)});
+  return size > 0 && std::abs(dy) <= 0.25 * size;
+}
+
 std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) {
   std::vector<TkwTextElement*> elements;
   for (auto* item : page.GetDocItems()) elements.push_back(static_cast<TkwTextElement*>(item));
@@ -294,7 +345,10 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
         matched = true;
         break;
       }
-      const bool v = l.Y - 0.75 * l.H < p.Y && p.Y < l.Y;
+      int size = 0;
+      for (const TkwTextElement* e : l.Items) size = std::max(size, e->GetFont()->Size);
+      const double reach = size > 0 ? std::min(l.H, double(size)) : l.H;
+      const bool v = l.Y - 0.75 * reach < p.Y && p.Y < l.Y;
       const bool h = (p.X > l.X && l.Right() > p.Right()) || std::abs(l.Right() - p.X) < w ||
                      std::abs(p.Right() - l.X) < w;
       if (v && l.H > p.H && (h || (p.X >= l.X && p.Right() <= l.Right()))) {
@@ -307,6 +361,13 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
         matched = true;
       } else if (v && l.H < p.H && (h || (l.X >= p.X && l.Right() <= p.Right()))) {
         RefScript(l.Items, TkwTextAlignment::taSubscript, p);
+        p.Items.insert(p.Items.end(), l.Items.begin(), l.Items.end());
+        p.Sort();
+        p.Bounds();
+        lines.erase(lines.begin() + i);
+        i = k;
+        matched = true;
+      } else if (v && RefTouching(p, l, w)) {
         p.Items.insert(p.Items.end(), l.Items.begin(), l.Items.end());
         p.Sort();
         p.Bounds();

@@ -284,8 +284,9 @@ TEST(TkwFormatterTest, PagesGiveSectionsPerBand) {
     std::vector<int> Breaks;
   };
   const TCase cases[] = {
-      {"heading over two columns", HeadingOverColumns, {"page equal 30", "cols unequal 0 210/48 210/0"}, {0, 1}},
-      {"three columns", ThreeColumns, {"page unequal 0 140/36 140/36 140/0"}, {2}},
+      // Columns share the text width left over; columns wider than the text width are scaled down to it.
+      {"heading over two columns", HeadingOverColumns, {"page equal 30", "cols unequal 0 211/48 211/0"}, {0, 1}},
+      {"three columns", ThreeColumns, {"page unequal 0 134/34 134/34 134/0"}, {2}},
       {"article", Article, {"page equal 30"}, {0}},
   };
   for (const TCase& c : cases) {

@@ -197,6 +197,38 @@ TEST(TkwParagraphAnalyzerTest, WordColumnsOfSeveralColumns) {
   EXPECT_EQ(sections[1]->GetWordColumns().GetCount(), 0);
 }
 
+// Columns and gaps wider than the page's text are scaled down to it, indents with them; narrower columns
+// share what is left over.
+TEST(TkwParagraphAnalyzerTest, ColumnsFitTheTextWidth) {
+  struct TCase {
+    const char* Name;
+    std::vector<double> Widths;
+    std::vector<double> Spaces;
+    double TextWidth;
+    std::vector<double> FitWidths;
+    std::vector<double> FitSpaces;
+    double Scale;
+  };
+  const TCase cases[] = {
+      {"as wide as the text", {218, 230}, {20, 0}, 468, {218, 230}, {20, 0}, 1},
+      {"wider: scaled", {260, 260}, {20, 0}, 468, {225.33, 225.33}, {17.33, 0}, 0.8667},
+      {"narrower: the columns take the rest", {100, 100}, {20, 0}, 468, {224, 224}, {20, 0}, 1},
+      {"no text width: as they are", {100, 300}, {20, 0}, 0, {100, 300}, {20, 0}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<double> widths = c.Widths;
+    std::vector<double> spaces = c.Spaces;
+    double scale = 0;
+    TkwParagraphAnalyzer::FitColumns(widths, spaces, c.TextWidth, scale);
+    EXPECT_NEAR(scale, c.Scale, 0.001);
+    for (std::size_t j = 0; j < widths.size(); ++j) {
+      EXPECT_NEAR(widths[j], c.FitWidths[j], 0.01);
+      EXPECT_NEAR(spaces[j], c.FitSpaces[j], 0.01);
+    }
+  }
+}
+
 // Cell widths split the gaps between the cell indexes' edges over all rows; the grid is the first row's.
 TEST(TkwParagraphAnalyzerTest, TableLayout) {
   struct TCase {
