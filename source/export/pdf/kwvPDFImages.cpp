@@ -71,7 +71,17 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
 }
 
 // Whether every pixel is opaque black or opaque white: such a picture keeps one bit a pixel.
+// For a one-bit picture whose two colours are black and white: whether its index 1 is white.
+std::optional<bool> OneBitWhite(const Bitmap& bitmap) {
+  if (bitmap.GetFormat() != PixelFormat::Indexed1 || bitmap.GetPalette().size() < 2) return std::nullopt;
+  const Argb black = MakeArgb(255, 0, 0, 0), white = MakeArgb(255, 255, 255, 255);
+  const Argb zero = bitmap.GetPalette()[0] | 0xFF000000, one = bitmap.GetPalette()[1] | 0xFF000000;
+  if ((zero == black || zero == white) && (one == black || one == white) && zero != one) return one == white;
+  return std::nullopt;
+}
+
 bool IsBlackAndWhite(const Bitmap& bitmap) {
+  if (OneBitWhite(bitmap)) return true;
   if (bitmap.GetFormat() == PixelFormat::Rgb24) {
     for (int y = 0; y < bitmap.GetHeight(); ++y) {
       const auto row = bitmap.ScanLine(y).first(std::size_t(bitmap.GetWidth()) * 3);
@@ -95,6 +105,19 @@ template <typename Predicate>
 std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
   const std::size_t stride = (std::size_t(bitmap.GetWidth()) + 7) / 8;
   std::vector<std::uint8_t> out(stride * std::size_t(bitmap.GetHeight()), 0);
+  if (const std::optional<bool> white = OneBitWhite(bitmap)) {
+    // The rows as they are, or inverted, by what the predicate makes of index 1's colour.
+    const bool copy = set(*white ? MakeArgb(255, 255, 255, 255) : MakeArgb(255, 0, 0, 0));
+    const bool zero = set(*white ? MakeArgb(255, 0, 0, 0) : MakeArgb(255, 255, 255, 255));
+    if (copy != zero) {
+      for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        const std::uint8_t* in = bitmap.ScanLine(y).data();
+        std::uint8_t* row = out.data() + stride * std::size_t(y);
+        for (std::size_t i = 0; i < stride; ++i) row[i] = copy ? in[i] : std::uint8_t(~in[i]);
+      }
+      return out;
+    }
+  }
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     std::uint8_t* row = out.data() + stride * std::size_t(y);
     if (bitmap.GetFormat() == PixelFormat::Rgb24) {

@@ -515,6 +515,59 @@ TEST(TkwvPDFDocumentSaveTest, APictureRepeatedOnPagesIsWrittenOnce) {
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Count(pdf.PageContent(pdf.Pages()[i]), " Do"), placed[i]) << i + 1;
 }
 
+// A picture drawn over the whole page, just beyond it or with a bleed the page box crops is written with
+// its own pixels (the writer places it by its matrix): its size, and one bit a pixel for a black and white
+// one, whatever share of the page it covers.
+TEST(TkwvPDFDocumentSaveTest, APageCoveringPictureKeepsItsPixels) {
+  // An A4 page and a picture of more pixels than the page has at the screen's resolution.
+  constexpr int kWidth = 850, kHeight = 1200;
+  std::string gray, rgb, bits;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      gray += char((x * 7 + y * 3) % 251);
+      rgb += {char(x % 253), char(y % 241), char((x + y) % 239)};
+    }
+    for (int x = 0; x < (kWidth + 7) / 8; ++x) bits += char((x + y / 4) % 3 == 0 ? 0xF0 : 0x0F);
+  }
+  const auto image = [&](const std::string& space, int depth, const std::string& data) {
+    return Stream("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                      std::to_string(kHeight) + " /BitsPerComponent " + std::to_string(depth) + " /ColorSpace " +
+                      space,
+                  data);
+  };
+  struct Picture {
+    const char* Name;
+    std::string Object;
+    const char* Depth;  // as the written picture's dictionary gives it
+  } pictures[] = {{"gray", image("/DeviceGray", 8, gray), nullptr},
+                  {"RGB", image("/DeviceRGB", 8, rgb), nullptr},
+                  {"one bit", image("/DeviceGray", 1, bits), "/BitsPerComponent 1"}};
+  const struct {
+    const char* Name;
+    const char* Matrix;
+  } covers[] = {{"the page", "595.28 0 0 841.89 0 0"},
+                {"a thousandth beyond", "595.88 0 0 842.73 0 -0.84"},
+                {"with a bleed", "613.28 0 0 859.89 -9 -9"}};
+  for (const Picture& picture : pictures) {
+    for (const auto& cover : covers) {
+      SCOPED_TRACE(std::string(picture.Name) + ", " + cover.Name);
+      const std::string source = test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 4 0 R "
+           "/Resources << /XObject << /Im0 5 0 R >> >> >>",
+           Stream("", std::string("q ") + cover.Matrix + " cm /Im0 Do Q"), picture.Object},
+          "/Root 1 0 R");
+      const std::string written = Rewritten(source);
+      const TWrittenPDF pdf(written);
+      ASSERT_EQ(pdf.Pages().size(), 1u);
+      EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+      EXPECT_EQ(Count(written, "/Subtype/Image"), 1u);
+      EXPECT_EQ(Count(written, "/Width " + std::to_string(kWidth) + "/Height " + std::to_string(kHeight)), 1u);
+      if (picture.Depth) EXPECT_EQ(Count(written, picture.Depth), 1u);
+    }
+  }
+}
+
 // --- Text stays text ---
 
 // The texts of the EXTTEXTOUTW records, in file order.
