@@ -481,6 +481,16 @@ bool TkwPDImageDevice::ImageToOneBit(TkwPDImage& image, Bitmap& bitmap, TImageSi
   Bitmap out(shape.OutWidth, shape.OutHeight, PixelFormat::Indexed1);
   const std::uint8_t off = (*grays)[0], on = (*grays)[1];
   out.SetPalette({MakeArgb(255, off, off, off), MakeArgb(255, on, on, on)});
+  if (shape.OutWidth == shape.Width && shape.OutHeight == shape.Height && shape.Comps == 1) {
+    // At its own size the rows are the image's own bits.
+    const std::size_t bytes = (static_cast<std::size_t>(shape.Width) + 7) / 8;
+    for (int y = 0; y < shape.Height; ++y) {
+      const TBytes& line = samples.GetRawLine();
+      std::copy_n(line.begin(), std::min(bytes, line.size()), out.ScanLine(y).begin());
+    }
+    bitmap = std::move(out);
+    return true;
+  }
   std::uint8_t* row = nullptr;
   int rowY = -1;
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {

@@ -388,6 +388,48 @@ TEST(TkwvPDFDocumentSaveTest, AssignedPagesFollowTheLoadedFilesPages) {
   EXPECT_EQ(target.GetPageCount(), 4);
 }
 
+// Assigned pages wait for Save unpacked while they hold less than the budget: a document written soon
+// after pays for no packing. Beyond the budget those waiting are packed; either way the same pages are
+// written, and a page held unpacked stays so after Save.
+TEST(TkwvPDFDocumentSaveTest, AssignedPagesArePackedOnlyBeyondTheBudget) {
+  const std::vector<std::pair<double, double>> sizes(5, {816, 1056});
+  std::vector<std::string> contents[2];
+  const struct {
+    const char* Name;
+    std::size_t Budget;  // 0: the default, else a page and a half
+  } cases[] = {{"within the default", 0}, {"a page and a half", 1}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.Name);
+    TTestPDFDocument target;
+    std::size_t pageBytes = 0;
+    {
+      TFakeSource one({sizes[0]});
+      TTestPDFDocument probe;
+      probe.Assign(one, u"");
+      pageBytes = dynamic_cast<TkwvPDFPage*>(probe.GetPage(1))->GetMetafile()->GetBytes().size();
+    }
+    // Packed once two pages wait: the first two together, then the next two, the last alone is not.
+    if (c.Budget != 0) target.SetUnpackedBudget(pageBytes + pageBytes / 2);
+    TFakeSource source(sizes);
+    target.Assign(source, u"");
+    ASSERT_EQ(target.GetPageCount(), 5);
+    for (int i = 1; i <= 5; ++i) {
+      const bool packed = c.Budget != 0 && i <= 4;
+      EXPECT_EQ(dynamic_cast<TkwvPDFPage*>(target.GetPage(i))->IsPacked(), packed) << i;
+    }
+    MemoryStream out;
+    target.ToStream(out);
+    ASSERT_TRUE(target.Save());
+    const TWrittenPDF pdf(Bytes(out));
+    ASSERT_EQ(pdf.Pages().size(), 5u);
+    for (int page : pdf.Pages()) contents[k].push_back(pdf.PageContent(page));
+    EXPECT_FALSE(dynamic_cast<TkwvPDFPage*>(target.GetPage(5))->IsPacked());
+    EXPECT_NE(dynamic_cast<TkwvPDFPage*>(target.GetPage(5))->GetMetafile(), nullptr);
+  }
+  EXPECT_EQ(contents[0], contents[1]);
+}
+
 // --- Pictures ---
 
 // A PDF file of one page per entry of pages, each page's content drawing from the resources that entry's
