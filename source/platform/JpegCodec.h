@@ -40,6 +40,12 @@ struct JpegInfo {
   return info.Precision == 8 && info.Frame >= 0xC0 && info.Frame <= 0xC2;
 }
 
+// Data a writer may keep as it is coded (8-bit Huffman, gray, or three components without an Adobe marker,
+// whose colour transform PDF readers might take otherwise).
+[[nodiscard]] inline bool IsKeepableJpeg(const JpegInfo& info) noexcept {
+  return IsHuffman8Bit(info) && (info.Components == 1 || (info.Components == 3 && !info.Adobe));
+}
+
 // A picture kept as its JPEG data, with what its markers tell. A value type.
 struct JpegPicture {
   std::vector<std::uint8_t> Data;
