@@ -22,6 +22,11 @@ class Stream;
                                       int& height);
 // quality: 1..100. Alpha is dropped.
 void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
+// The same as one grey component: each pixel's green value (all three for a grey picture).
+void EncodeGrayJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
+// An 8-bit indexed bitmap whose palette holds opaque greys only: one grey byte a pixel, which
+// EncodeGrayJpeg keeps.
+[[nodiscard]] bool IsGrayIndexed8(const Bitmap& bitmap) noexcept;
 
 // What a JPEG's markers tell before its data: the frame's size, components, sample precision and coding
 // (the start-of-frame marker, 0xC0 to 0xCF), and whether an Adobe marker (inverted CMYK) comes first.

@@ -693,10 +693,12 @@ Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::o
   if (place == TPlace::Draw && at.X == 0 && at.Y == 0 && width == w && height == h && !settings.GetTransparent() &&
       (opaque || (picture.GetFormat() == PixelFormat::PArgb32 && item.GetBrush().Style == CanvasBrushStyle::Clear))) {
     // The picture covers the whole bitmap, over nothing or over a brush it hides: a copy does.
-    // A one-bit picture stays so where 24-bit colour or one bit is asked for: either holds its pixels.
-    const bool oneBit = picture.GetFormat() == PixelFormat::Indexed1 &&
-                        (wanted == PixelFormat::Rgb24 || wanted == PixelFormat::Indexed1);
-    const PixelFormat format = oneBit ? PixelFormat::Indexed1
+    // A one-bit or grey picture stays so where 24-bit colour is asked for, which holds no more of its
+    // pixels; a one-bit one also where one bit is.
+    const bool asItIs = (wanted == PixelFormat::Rgb24 &&
+                         (picture.GetFormat() == PixelFormat::Indexed1 || IsGrayIndexed8(picture))) ||
+                        (wanted == PixelFormat::Indexed1 && picture.GetFormat() == PixelFormat::Indexed1);
+    const PixelFormat format = asItIs ? picture.GetFormat()
                                : wanted == PixelFormat::Rgb24 || wanted == PixelFormat::Argb32 ? wanted
                                                                                                : PixelFormat::PArgb32;
     if (copyOnly) {

@@ -330,11 +330,27 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
     }
   }
   const int softMask = alpha ? WriteSoftMask(bitmap) : 0;
-  if (format == TkwOutputImageFormat::ifJPEG) {
+  // A grey picture is written grey: one component a pixel.
+  const bool gray = !IsCCITT(format) && softMask == 0 && IsGrayIndexed8(bitmap) && bitmap.GetHeight() > 1;
+  if (format == TkwOutputImageFormat::ifJPEG && gray) {
+    MemoryStream jpeg;
+    EncodeGrayJpeg(bitmap, jpeg, std::clamp(settings.GetJPEGQuality(), 1, 100));
+    data = jpeg.TakeData();
+  } else if (format == TkwOutputImageFormat::ifJPEG) {
     const auto jpeg = BitmapToStream(OverWhite(bitmap, softMask > 0), true, settings.GetJPEGQuality());
     data = jpeg->TakeData();
     // The encoder may have changed the size (a picture one pixel high is doubled).
     if (const auto info = ReadJpegInfo(data)) width = info->Width, height = info->Height;
+  } else if (format == TkwOutputImageFormat::ifBMP && gray) {
+    std::vector<std::uint8_t> rows(std::size_t(width) * std::size_t(height));
+    std::uint8_t value[256] = {};
+    for (std::size_t i = 0; i < 256 && i < bitmap.GetPalette().size(); ++i) value[i] = GreenOf(bitmap.GetPalette()[i]);
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* in = bitmap.ScanLine(y).data();
+      std::uint8_t* out = rows.data() + std::size_t(y) * std::size_t(width);
+      for (int x = 0; x < width; ++x) out[x] = value[in[x]];
+    }
+    data = Compressed(rows, *FCompression);
   } else if (format == TkwOutputImageFormat::ifBMP) {
     data = Compressed(BitmapToRGB(bitmap, softMask > 0)->GetBytes(), *FCompression);
   }
@@ -349,7 +365,7 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
                std::string(format == TkwOutputImageFormat::ifCCITT3 ? "0" : "-1") + " /Columns " +
                std::to_string(width) + " /Rows " + std::to_string(height) + " >>]";
   } else {
-    entries += "/ColorSpace/DeviceRGB";
+    entries += gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB";
   }
   if (softMask > 0) entries += "/SMask " + GetObjRef(softMask);
   WriteImageObject(objNo, entries, std::move(data));

@@ -558,8 +558,8 @@ TEST(TkwvPDFDocumentSaveTest, APictureRepeatedOnPagesIsWrittenOnce) {
 }
 
 // A picture drawn over the whole page, just beyond it or with a bleed the page box crops is written with
-// its own pixels (the writer places it by its matrix): its size, and one bit a pixel for a black and white
-// one, whatever share of the page it covers.
+// its own pixels (the writer places it by its matrix): its size, grey for a grey one and one bit a pixel
+// for a black and white one, whatever share of the page it covers.
 TEST(TkwvPDFDocumentSaveTest, APageCoveringPictureKeepsItsPixels) {
   // An A4 page and a picture of more pixels than the page has at the screen's resolution.
   constexpr int kWidth = 850, kHeight = 1200;
@@ -580,9 +580,9 @@ TEST(TkwvPDFDocumentSaveTest, APageCoveringPictureKeepsItsPixels) {
   struct Picture {
     const char* Name;
     std::string Object;
-    const char* Depth;  // as the written picture's dictionary gives it
-  } pictures[] = {{"gray", image("/DeviceGray", 8, gray), nullptr},
-                  {"RGB", image("/DeviceRGB", 8, rgb), nullptr},
+    const char* Kind;  // as the written picture's dictionary gives it
+  } pictures[] = {{"gray", image("/DeviceGray", 8, gray), "/ColorSpace/DeviceGray"},
+                  {"RGB", image("/DeviceRGB", 8, rgb), "/ColorSpace/DeviceRGB"},
                   {"one bit", image("/DeviceGray", 1, bits), "/BitsPerComponent 1"}};
   const struct {
     const char* Name;
@@ -605,7 +605,7 @@ TEST(TkwvPDFDocumentSaveTest, APageCoveringPictureKeepsItsPixels) {
       EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
       EXPECT_EQ(Count(written, "/Subtype/Image"), 1u);
       EXPECT_EQ(Count(written, "/Width " + std::to_string(kWidth) + "/Height " + std::to_string(kHeight)), 1u);
-      if (picture.Depth) EXPECT_EQ(Count(written, picture.Depth), 1u);
+      EXPECT_EQ(Count(written, picture.Kind), 1u);
     }
   }
 }
