@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
-"""make_scan_pdf.py OUT.pdf [PAGES] [--jpeg]: writes a scanned-book stand-in for memory measurements.
+"""make_scan_pdf.py OUT.pdf [PAGES] [--jpeg | --g4]: writes a scanned-book stand-in for memory measurements.
 
 Default: PAGES (default 200) letter pages, each showing one 8-bit grey image of 1275 x 1650 pixels (150 dpi)
 over the whole page, Flate-compressed.
 --jpeg: PAGES A4 pages, each showing one RGB JPEG of 2480 x 3508 pixels (300 dpi) over the whole page
 (/DCTDecode, made by cjpeg), as a scanner writes them.
+--g4: PAGES A4 pages, each showing one black and white picture of 2480 x 3508 pixels (300 dpi) over the whole
+page, CCITT group 4 coded (/CCITTFaxDecode, coded by libtiff's tiffcp), as a scanner writes text pages.
 Each page's picture differs (a band pattern shifted by the page number; with --jpeg also a row of blocks
-that mark its number, so that no two of the first 65536 pages are alike)."""
+that mark its number, so that no two of the first 65536 pages are alike; with --g4 the same in black and
+white)."""
 import os
 import subprocess
 import sys
 import tempfile
 import zlib
+from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_ccitt_fixtures import read_tiff, write_tiff  # noqa: E402
 
 WIDTH, HEIGHT = 1275, 1650
 A4_WIDTH, A4_HEIGHT = 2480, 3508
@@ -65,14 +72,41 @@ def jpeg_picture(n, rows, workdir):
     return subprocess.run(["cjpeg", "-quality", "80", ppm], check=True, capture_output=True).stdout
 
 
+def bilevel_rows():
+    """Paper and the three lines of words of scan_rows in black and white, packed, 1 = black."""
+    paper, inked = scan_rows()
+    def pack(row):
+        bits = bytearray((A4_WIDTH + 7) // 8)
+        for x in range(A4_WIDTH):
+            if row[3 * x] < 128:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        return bytes(bits)
+    return pack(paper), [pack(row) for row in inked], pack
+
+
+def g4_picture(n, rows, workdir):
+    paper, inked, pack = rows
+    mark = pack(number_row(n))
+    lines = []
+    for y in range(A4_HEIGHT):
+        band = (y + 11 * n) % 72
+        inside = 300 <= y < A4_HEIGHT - 300 and band < 34
+        lines.append(mark if 120 <= y < 160 else inked[(y // 72 + n) % 3] if inside else paper)
+    plain, coded = os.path.join(workdir, "page.tif"), os.path.join(workdir, "g4.tif")
+    write_tiff(plain, A4_WIDTH, A4_HEIGHT, b"".join(lines))
+    subprocess.run(["tiffcp", "-c", "g4", "-r", str(A4_HEIGHT), plain, coded], check=True, capture_output=True)
+    return read_tiff(Path(coded))[1]
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--jpeg"]
-    jpeg = "--jpeg" in sys.argv[1:]
+    args = [a for a in sys.argv[1:] if a not in ("--jpeg", "--g4")]
+    g4 = "--g4" in sys.argv[1:]
+    jpeg = "--jpeg" in sys.argv[1:] and not g4
     out = args[0]
     pages = int(args[1]) if len(args) > 1 else 200
-    width_pt, height_pt = (595.28, 841.89) if jpeg else (612, 792)
-    rows = scan_rows() if jpeg else None
-    workdir = tempfile.mkdtemp() if jpeg else None
+    width_pt, height_pt = (595.28, 841.89) if jpeg or g4 else (612, 792)
+    rows = scan_rows() if jpeg else bilevel_rows() if g4 else None
+    workdir = tempfile.mkdtemp() if jpeg or g4 else None
     objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
     kids = []
     for n in range(pages):
@@ -82,7 +116,12 @@ def main():
                          b"/Resources << /XObject << /Im0 %d 0 R >> >> >>" % (width_pt, height_pt, content, image))
         draw = b"q %g 0 0 %g 0 0 cm /Im0 Do Q" % (width_pt, height_pt)
         objects[content] = b"<< /Length %d >>\nstream\n" % len(draw) + draw + b"\nendstream"
-        if jpeg:
+        if g4:
+            data = g4_picture(n, rows, workdir)
+            header = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                      b"/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d "
+                      b">> /Length %d >>" % (A4_WIDTH, A4_HEIGHT, A4_WIDTH, A4_HEIGHT, len(data)))
+        elif jpeg:
             data = jpeg_picture(n, rows, workdir)
             header = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
                       b"/BitsPerComponent 8 /Filter /DCTDecode /Length %d >>" % (A4_WIDTH, A4_HEIGHT, len(data)))

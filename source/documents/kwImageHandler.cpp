@@ -9,6 +9,7 @@
 #include "Graphics.h"
 #include "GraphicsExceptions.h"
 #include "ImageCodecs.h"
+#include "JpegCodec.h"
 #include "Numbers.h"
 #include "PageRotation.h"
 #include "RasterCanvas.h"
@@ -68,7 +69,9 @@ const Bitmap& TkwImagePage::GetBitmap() {
 void TkwImagePage::DrawPicture(DrawingDevice& device) {
   const Bitmap& picture = GetBitmap();
   const TPointF dest[3] = {{0, 0}, {double(FWidth), 0}, {0, double(FHeight)}};
-  device.DrawImage(picture, dest, {0, 0, double(picture.GetWidth()), double(picture.GetHeight())}, 1);
+  const TRectF src{0, 0, double(picture.GetWidth()), double(picture.GetHeight())};
+  if (FJpeg != nullptr && device.DrawJpeg(*FJpeg, dest, src, 1)) return;
+  device.DrawImage(picture, dest, src, 1);
 }
 
 void TkwImagePage::Draw(Canvas& canvas, int width, int height, int, int, int rotation) {
@@ -160,6 +163,11 @@ void TkwImageHandler::LoadFromStream(Stream* stream, const UnicodeString&, bool 
     TPageMap pages;
     pages[1] = std::make_unique<TkwImagePage>(*this, std::make_unique<Bitmap>(DecodeImage(bytes)));
     pages[1]->SetPageNumber(1);
+    // A JPEG file keeps its data beside its pixels: written to PDF, the picture keeps its bytes.
+    if (const std::optional<JpegInfo> info = ReadJpegInfo(bytes);
+        info && IsKeepableJpeg(*info) && info->Width == pages[1]->GetPicture()->GetWidth() &&
+        info->Height == pages[1]->GetPicture()->GetHeight())
+      pages[1]->SetJpegData(std::make_shared<const JpegPicture>(JpegPicture{std::move(bytes), *info}));
     ReplaceContent(std::move(pages));
   }
   handedOver.release();

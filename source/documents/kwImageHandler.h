@@ -16,6 +16,7 @@
 namespace kw {
 
 class DrawingDevice;
+struct JpegPicture;
 class TkwImageHandler;
 struct TkwTIFFSource;
 
@@ -61,14 +62,18 @@ class TkwImagePage : public TkwBasePage {
   // The pixels a raster encoder writes: the picture, decoded first for a TIFF page. Raises the decoder's
   // error for a frame that cannot be decoded.
   virtual const Bitmap& GetBitmap();
-  // Draws the picture so that it fills (0, 0, width, height) of the device's space.
+  // Draws the picture so that it fills (0, 0, width, height) of the device's space; a picture loaded from
+  // JPEG data is offered first as that data, which a device that keeps it (a metafile) takes.
   virtual void DrawPicture(DrawingDevice& device);
+  // The JPEG data the picture was decoded from, kept for DrawPicture; nothing for other pictures.
+  void SetJpegData(std::shared_ptr<const JpegPicture> value) noexcept { FJpeg = std::move(value); }
 
  private:
   int FHeight = 0;
   int FWidth = 0;
   TkwImageHandler& FDocument;
   std::unique_ptr<Bitmap> FPicture;
+  std::shared_ptr<const JpegPicture> FJpeg;
 };
 
 // Document type of ICO, GIF and CUR files and base of the other image types. Loading keeps a copy of the

@@ -9,6 +9,7 @@
 #include "Metafile.h"
 #include "GraphicsExceptions.h"
 #include "ImageCodecs.h"
+#include "JpegCodec.h"
 
 namespace kw {
 
@@ -108,7 +109,21 @@ void TkwVCLCanvas::DrawString(const UnicodeString& text, int left, int top, bool
 void TkwVCLCanvas::DrawImage(Stream* stream, const TRect& rect) {
   if (stream == nullptr) return;
   stream->SetPosition(0);
-  const std::vector<std::uint8_t> data = stream->ReadRemaining();
+  std::vector<std::uint8_t> data = stream->ReadRemaining();
+  // A JPEG is offered whole as its data to a device that keeps it so (a metafile, for a writer that keeps
+  // its bytes); the others draw its pixels.
+  if (const std::optional<JpegInfo> info = ReadJpegInfo(data);
+      info && IsKeepableJpeg(*info) && FCanvas->GetBackend() != nullptr) {
+    JpegPicture picture{std::move(data), *info};
+    const TPointF dest[3] = {{double(rect.Left), double(rect.Top)},
+                             {double(rect.Right), double(rect.Top)},
+                             {double(rect.Left), double(rect.Bottom)}};
+    const TRectF src{0, 0, double(info->Width), double(info->Height)};
+    bool kept = false;
+    FCanvas->GetBackend()->WithDevice([&](DrawingDevice& device) { kept = device.DrawJpeg(picture, dest, src, 1); });
+    if (kept) return;
+    data = std::move(picture.Data);
+  }
   Bitmap image;
   try {
     image = DecodeImage(data);

@@ -624,6 +624,29 @@ std::size_t EmfRecorder::BeginStretchDib(int width, int height, const TRectF& de
 void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& dest, double alpha) {
   if (alpha < 1 || !IsOpaque(image, src)) return WriteAlphaBlend(image, src, dest, alpha);
   const int w = src.Width(), h = src.Height();
+  if (image.GetFormat() == PixelFormat::Indexed1 && image.GetPalette().size() >= 2) {
+    // One bit a pixel with its own two colours, copied a row at a time when the area starts on a byte.
+    const std::size_t stride = (std::size_t(w) + 31) / 32 * 4;
+    const std::size_t at = BeginStretchDib(w, h, dest, 1, 0, 2, stride * std::size_t(h));
+    std::uint8_t* out = FBytes.data() + at;
+    for (int i = 0; i < 2; ++i, out += 4) {
+      const Argb c = image.GetPalette()[std::size_t(i)];
+      out[0] = BlueOf(c), out[1] = GreenOf(c), out[2] = RedOf(c);
+    }
+    for (int y = src.Bottom - 1; y >= src.Top; --y, out += stride) {
+      const auto line = image.ScanLine(y);
+      if (src.Left % 8 == 0) {
+        std::copy_n(line.data() + src.Left / 8, (std::size_t(w) + 7) / 8, out);
+        // Bits past the area's right edge are cleared.
+        if (w % 8 != 0) out[w / 8] &= std::uint8_t(0xFF00 >> (w % 8));
+        continue;
+      }
+      for (int x = 0; x < w; ++x)
+        if (image.GetPixelIndex(src.Left + x, y) != 0) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+    End();
+    return;
+  }
   std::vector<std::uint8_t> row(std::size_t(w) * 3);
   // A scan of black and white or grey pixels is kept at one or eight bits a pixel, not 24: a page's
   // metafile holds its pictures until the page is written.

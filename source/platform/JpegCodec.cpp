@@ -133,7 +133,8 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
   return JpegStatus::Ok;
 }
 
-bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err) {
+// gray: src holds one byte a pixel (an Indexed8 bitmap's rows read as grey values).
+bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err, bool gray = false) {
   jpeg_compress_struct cinfo;
   InitErrors(err);
   cinfo.err = &err.Pub;
@@ -145,8 +146,8 @@ bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err) {
   jpeg_mem_dest(&cinfo, &err.Buffer, &err.BufferSize);
   cinfo.image_width = JDIMENSION(src.GetWidth());
   cinfo.image_height = JDIMENSION(src.GetHeight());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
+  cinfo.input_components = gray ? 1 : 3;
+  cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.density_unit = 1;
@@ -187,6 +188,42 @@ void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
   ErrorManager err;
   const bool ok = EncodeCore(rgb.IsEmpty() ? bitmap : rgb, std::clamp(quality, 1, 100), err);
   // The library allocates the output with malloc and keeps it even when compression fails.
+  struct FreeBuffer {
+    unsigned char* P;
+    ~FreeBuffer() { std::free(P); }
+  } const owned{err.Buffer};
+  if (!ok) throw EImageError(kMsgImageEncode);
+  stream.WriteBuffer(err.Buffer, err.BufferSize);
+}
+
+bool IsGrayIndexed8(const Bitmap& bitmap) noexcept {
+  if (bitmap.GetFormat() != PixelFormat::Indexed8 || bitmap.GetPalette().empty()) return false;
+  return std::all_of(bitmap.GetPalette().begin(), bitmap.GetPalette().end(), [](Argb c) {
+    return AlphaOf(c) == 255 && RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c);
+  });
+}
+
+void EncodeGrayJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
+  if (bitmap.IsEmpty()) throw EImageError(kMsgInvalidImageSize);
+  Bitmap gray(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat::Indexed8);
+  if (bitmap.GetFormat() == PixelFormat::Indexed8) {
+    // Through the palette, once per value.
+    std::uint8_t value[256] = {};
+    const std::vector<Argb>& palette = bitmap.GetPalette();
+    for (std::size_t i = 0; i < 256 && i < palette.size(); ++i) value[i] = GreenOf(palette[i]);
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+      const std::uint8_t* in = bitmap.ScanLine(y).data();
+      std::uint8_t* out = gray.ScanLine(y).data();
+      for (int x = 0; x < bitmap.GetWidth(); ++x) out[x] = value[in[x]];
+    }
+  } else {
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+      std::uint8_t* out = gray.ScanLine(y).data();
+      for (int x = 0; x < bitmap.GetWidth(); ++x) out[x] = GreenOf(bitmap.GetPixel(x, y));
+    }
+  }
+  ErrorManager err;
+  const bool ok = EncodeCore(gray, std::clamp(quality, 1, 100), err, true);
   struct FreeBuffer {
     unsigned char* P;
     ~FreeBuffer() { std::free(P); }

@@ -22,6 +22,11 @@ class Stream;
                                       int& height);
 // quality: 1..100. Alpha is dropped.
 void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
+// The same as one grey component: each pixel's green value (all three for a grey picture).
+void EncodeGrayJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
+// An 8-bit indexed bitmap whose palette holds opaque greys only: one grey byte a pixel, which
+// EncodeGrayJpeg keeps.
+[[nodiscard]] bool IsGrayIndexed8(const Bitmap& bitmap) noexcept;
 
 // What a JPEG's markers tell before its data: the frame's size, components, sample precision and coding
 // (the start-of-frame marker, 0xC0 to 0xCF), and whether an Adobe marker (inverted CMYK) comes first.
@@ -38,6 +43,12 @@ struct JpegInfo {
 // Huffman-coded 8-bit baseline, extended or progressive data: what DecodeJpeg reads.
 [[nodiscard]] inline bool IsHuffman8Bit(const JpegInfo& info) noexcept {
   return info.Precision == 8 && info.Frame >= 0xC0 && info.Frame <= 0xC2;
+}
+
+// Data a writer may keep as it is coded (8-bit Huffman, gray, or three components without an Adobe marker,
+// whose colour transform PDF readers might take otherwise).
+[[nodiscard]] inline bool IsKeepableJpeg(const JpegInfo& info) noexcept {
+  return IsHuffman8Bit(info) && (info.Components == 1 || (info.Components == 3 && !info.Adobe));
 }
 
 // A picture kept as its JPEG data, with what its markers tell. A value type.

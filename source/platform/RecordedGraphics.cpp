@@ -860,7 +860,10 @@ void GraphicsRecorder::DrawImage(const Bitmap& image, const TPointF (&dest)[3], 
 void GraphicsRecorder::DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src,
                                  double alpha) {
   if (image == nullptr || image->IsEmpty()) return;
-  if (image->GetFormat() != PixelFormat::PArgb32) return GraphicsRecorder::DrawImage(*image, dest, src, alpha);
+  // A one-bit picture stays one bit a pixel (a target that draws it converts it): a scanned page's picture
+  // takes a thirty-second of the memory.
+  if (image->GetFormat() != PixelFormat::PArgb32 && image->GetFormat() != PixelFormat::Indexed1)
+    return GraphicsRecorder::DrawImage(*image, dest, src, alpha);
   auto& images = FTarget.FImages;
   // An address seen before means the same image while the recording still holds it at that index.
   std::uint32_t& index = FSharedImages[image.get()];

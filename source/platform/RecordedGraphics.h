@@ -214,8 +214,8 @@ class GraphicsRecorder : public GraphicsTarget {
   void FillPath(const Brush& brush, const Path& path) override;
   void DrawPath(const Pen& pen, const Path& path) override;
   void DrawImage(const Bitmap& image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1) override;
-  // Keeps a reference to a PArgb32 image instead of a copy, and each image once however often this recorder
-  // draws it; other formats are converted and stored like the copying overload does.
+  // Keeps a reference to a PArgb32 or one-bit image instead of a copy, and each image once however often
+  // this recorder draws it; other formats are converted and stored like the copying overload does.
   void DrawImage(std::shared_ptr<const Bitmap> image, const TPointF (&dest)[3], const TRectF& src, double alpha = 1);
   // Keeps each outline once while the same one is drawn again, so that a glyph costs about its placement.
   void FillGlyph(const Brush& brush, const Path& outline, const Matrix& place) override;

@@ -69,7 +69,10 @@ void PutRect(std::vector<std::uint8_t>& out, const TRectF& r) {
 }
 void PutCount(std::vector<std::uint8_t>& out, std::size_t n) { PutU32(out, std::uint32_t(n)); }
 
-void PutBitmap(std::vector<std::uint8_t>& out, const Bitmap& b) {
+void PutBitmap(std::vector<std::uint8_t>& out, const Bitmap& image) {
+  // Pixels are written premultiplied, four bytes each, whatever the format held.
+  const Bitmap converted = image.GetFormat() == PixelFormat::PArgb32 ? Bitmap() : image.ConvertTo(PixelFormat::PArgb32);
+  const Bitmap& b = converted.IsEmpty() ? image : converted;
   PutU32(out, std::uint32_t(b.GetWidth()));
   PutU32(out, std::uint32_t(b.GetHeight()));
   for (int y = 0; y < b.GetHeight(); ++y) {

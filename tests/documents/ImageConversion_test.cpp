@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "EmfPlayer.h"
@@ -17,6 +19,7 @@
 #include "kwMetaFileHandler.h"
 #include "kwPNGHandler.h"
 #include "kwTIFFHandler.h"
+#include "kwvPDFDocument.h"
 #include "platform/ImageTestUtil.h"
 
 namespace kw {
@@ -242,6 +245,44 @@ TEST(ImageSaveTest, MetafilesSaveAsEnhancedMetafiles) {
   const auto& written = out.Streams.at(0)->GetBytes();
   EXPECT_TRUE(std::equal(written.begin(), written.end(), page->GetMetafile().GetBytes().begin(),
                          page->GetMetafile().GetBytes().end()));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A JPEG file written to PDF keeps its bytes (RGB and grey); one PDF readers might take in other colours
+// (CMYK) and a picture of another format are written as their pixels. The page still shows the picture.
+TEST(ImageAssignTest, AJpegFileWrittenToPdfKeepsItsBytes) {
+  const struct {
+    const char* File;
+    bool Kept;
+  } cases[] = {{"platform/quad16.jpg", true}, {"platform/quad16_gray.jpg", true},
+               {"platform/quad16_cmyk.jpg", false}, {"platform/quad16_progressive.jpg", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string path = std::string(KW_TEST_DATA_DIR) + "/" + c.File;
+    const std::string jpeg = ReadBytes(path);
+    ASSERT_FALSE(jpeg.empty());
+    TkwJPEGHandler source;
+    source.LoadFromFile(UTF8ToUnicode(path), u"");
+    test::TempFile pdf(".pdf");
+    {
+      TkwvPDFDocument target;
+      target.SetOnNeedOutputFileName(
+          [&](TObject&, TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(pdf.UPath()); });
+      target.Assign(source, u"");
+      target.Save();
+    }
+    const std::string written = ReadBytes(pdf.Path());
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.find(jpeg) != std::string::npos, c.Kept);
+    // The screen draws the decoded pixels as before: the top-left quarter is not white.
+    const Bitmap page = test::DrawPage(source.GetPage(1), 16, 16, 0);
+    const Argb corner = page.GetPixel(3, 3);
+    EXPECT_FALSE(RedOf(corner) > 240 && GreenOf(corner) > 240 && BlueOf(corner) > 240);
+  }
 }
 
 TEST(ImageSaveTest, FailuresAreReported) {

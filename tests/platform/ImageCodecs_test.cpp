@@ -336,6 +336,32 @@ TEST(ImageCodecsTest, JpegEncoderQuality) {
   ExpectQuad(DecodeImage(best), 12);
 }
 
+// A grey picture is coded as one grey component, through its palette whatever order the greys take in it;
+// a palette with a colour is not grey.
+TEST(ImageCodecsTest, GrayJpegEncoderKeepsOneComponent) {
+  Bitmap gray(24, 16, PixelFormat::Indexed8);
+  std::vector<Argb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = MakeArgb(255, std::uint8_t(255 - i), std::uint8_t(255 - i), std::uint8_t(255 - i));
+  gray.SetPalette(palette);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) gray.SetPixelIndex(x, y, x < 12 ? 0 : 200);  // white, then grey 55
+  ASSERT_TRUE(IsGrayIndexed8(gray));
+  MemoryStream stream;
+  EncodeGrayJpeg(gray, stream, 95);
+  const auto info = ReadJpegInfo(stream.GetBytes());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Components, 1);
+  EXPECT_EQ(info->Width, 24);
+  EXPECT_EQ(info->Height, 16);
+  const Bitmap decoded = DecodeJpeg(stream.GetBytes());
+  for (const auto [x, want] : {std::pair{3, 255}, std::pair{20, 55}})
+    EXPECT_NEAR(GreenOf(decoded.GetPixel(x, 8)), want, 4) << x;
+  palette[7] = MakeArgb(255, 10, 20, 30);
+  gray.SetPalette(palette);
+  EXPECT_FALSE(IsGrayIndexed8(gray));
+  EXPECT_FALSE(IsGrayIndexed8(Bitmap(4, 4, PixelFormat::Rgb24)));
+}
+
 TEST(ImageCodecsTest, MultiFrameTiffEncoder) {
   const std::vector<Bitmap> samples = SampleBitmaps();
   std::vector<const Bitmap*> frames;

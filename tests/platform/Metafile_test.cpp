@@ -758,6 +758,56 @@ TEST(EmfRecorderTest, PicturesTakeTheFewestBitsThatKeepThem) {
   }
 }
 
+// A one-bit picture stays one bit a pixel from a recording to a metafile, with its own two colours, whether
+// drawn whole or from a part that starts inside a byte; the recording keeps it, not a 32-bit copy.
+TEST(EmfRecorderTest, AOneBitPictureStaysOneBit) {
+  constexpr int kWidth = 37, kHeight = 5;
+  const auto inked = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };
+  const Argb grey = MakeArgb(255, 90, 90, 90);
+  struct Case {
+    const char* Name;
+    std::vector<Argb> Palette;  // index 0, index 1
+    TRectF Src;
+  };
+  const Case cases[] = {{"black on white, whole", {kWhite, kBlack}, {0, 0, kWidth, kHeight}},
+                        {"white on black, whole", {kBlack, kWhite}, {0, 0, kWidth, kHeight}},
+                        {"grey on white, a part off a byte", {kWhite, grey}, {3, 1, 30, kHeight}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto image = std::make_shared<Bitmap>(kWidth, kHeight, PixelFormat::Indexed1);
+    image->SetPalette(c.Palette);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) image->SetPixelIndex(x, y, inked(x, y) ? 1 : 0);
+    const int w = int(c.Src.Width()), h = int(c.Src.Height());
+    RecordedGraphics recording(TRectF{0, 0, double(w), double(h)});
+    {
+      GraphicsRecorder recorder(recording);
+      const TPointF dest[3] = {{0, 0}, {double(w), 0}, {0, double(h)}};
+      recorder.DrawImage(std::shared_ptr<const Bitmap>(image), dest, c.Src);
+    }
+    EXPECT_LT(recording.GetMemorySize(), std::size_t(kWidth) * kHeight * 4) << "kept as it is, not widened";
+    Metafile m;
+    m.SetWidth(w);
+    m.SetHeight(h);
+    {
+      auto canvas = CreateMetafileCanvas(m);
+      recording.Replay(*canvas, Matrix());
+    }
+    const auto records = StretchDibRecords(m);
+    ASSERT_EQ(records.size(), 1u);
+    const EmfRecordView v(records[0]);
+    EXPECT_EQ(v.U16(v.U32(48) + 14), 1);
+    Bitmap played(w, h, PixelFormat::PArgb32);
+    Graphics(played).Clear(kBlue);
+    Canvas target(std::make_unique<RasterCanvasBackend>(played));
+    PlayMetafile(m, target, {0, 0, w, h});
+    const int left = int(c.Src.Left), top = int(c.Src.Top);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(played.GetPixel(x, y), c.Palette[inked(x + left, y + top) ? 1 : 0]) << x << "," << y;
+  }
+}
+
 // A JPEG kept as its data in a recording reaches a metafile as its own bytes (BI_JPEG) when drawn whole and
 // opaque, plays back as its pixels, and is decoded and written as a bitmap otherwise.
 TEST(EmfRecorderTest, AJpegDrawnWholeKeepsItsBytes) {

@@ -25,6 +25,7 @@
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvDOCXDocument.h"
+#include "kwvPDFDocument.h"
 #include "kwvTextDocument.h"
 #include "readers/docx/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
@@ -175,6 +176,73 @@ TEST_F(DOCXPictureDocumentTest, PicturesLandWhereTheyArePlacedAndABadOneIsLeftOu
 }
 
 // Pictures as another program writes them (python-docx, scripts/make_docx_drawing_fixtures.py).
+std::string ReadTestFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A JPEG picture of a word page, drawn whole, is written to PDF with its own bytes (an RGB and a grey one);
+// one PDF readers might take in other colours (CMYK) is written anew. The page drawn on screen still shows
+// each picture's pixels.
+TEST_F(DOCXPictureDocumentTest, AJpegDrawnWholeKeepsItsBytesInAWrittenPDF) {
+  const std::string data = KW_TEST_DATA_DIR;
+  const std::string rgb = ReadTestFile(data + "/platform/quad16.jpg");
+  const std::string gray = ReadTestFile(data + "/platform/quad16_gray.jpg");
+  const std::string cmyk = ReadTestFile(data + "/platform/quad16_cmyk.jpg");
+  ASSERT_FALSE(rgb.empty() || gray.empty() || cmyk.empty());
+  std::string body;
+  for (const char* id : {"rId1", "rId2", "rId3"})
+    body += R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="914400" cy="914400"/>)" + Blip(id) +
+            "</wp:inline></w:drawing></w:r></w:p>";
+  body += R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:bottom="1440" w:left="1440")"
+          R"( w:right="1440"/></w:sectPr>)";
+  const std::vector<std::uint8_t> bytes = test::MakeFolderPackage(
+      {{"_rels/.rels", std::string(kRelsHead) + Relationship("rId1", "officeDocument", "word/document.xml") +
+                           "</Relationships>"},
+       {"word/document.xml", "<w:document " + std::string(kDrawingNs) + "><w:body>" + body + "</w:body></w:document>"},
+       {"word/_rels/document.xml.rels",
+        std::string(kRelsHead) + Relationship("rId1", "image", "media/rgb.jpeg") +
+            Relationship("rId2", "image", "media/gray.jpeg") + Relationship("rId3", "image", "media/cmyk.jpeg") +
+            "</Relationships>"},
+       {"word/media/rgb.jpeg", rgb},
+       {"word/media/gray.jpeg", gray},
+       {"word/media/cmyk.jpeg", cmyk}});
+  test::TempFile file(".docx"), pdf(".pdf");
+  std::ofstream(file.Path(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  {
+    TkwvPDFDocument target;
+    target.SetOnNeedOutputFileName([&](TObject&, TkwNeedOutputFileNameEventArgs& args) { args.SetFileName(pdf.UPath()); });
+    target.Assign(document, u"");
+    target.Save();
+  }
+  const std::string written = ReadTestFile(pdf.Path());
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(Occurrences(written, rgb), 1u);
+  EXPECT_EQ(Occurrences(written, gray), 1u);
+  EXPECT_EQ(Occurrences(written, cmyk), 0u);
+  EXPECT_EQ(Occurrences(written, "/Subtype/Image"), 3u);
+
+  // On screen: the three pictures, an inch square each, show their three quarters that are not white.
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  int inked = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) {
+      const Argb p = page.GetPixel(x, y);
+      if (!(RedOf(p) > 240 && GreenOf(p) > 240 && BlueOf(p) > 240)) ++inked;
+    }
+  EXPECT_GT(inked, 3 * 96 * 96 * 3 / 4 * 9 / 10);
+}
+
 TEST_F(DOCXPictureDocumentTest, PicturesWrittenByAnotherProgram) {
   test::TempFile file(".docx");
   const std::string command =

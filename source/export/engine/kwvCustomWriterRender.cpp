@@ -653,7 +653,7 @@ Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::o
   const bool frame = GetCapabilities().Contains(TkwCapabilityKind::ckImageFrame);
 
   int width = w, height = h;
-  enum class TPlace { Draw, Stretch, StretchToPage } place = TPlace::Draw;
+  enum class TPlace { Draw, Stretch } place = TPlace::Draw;
   TPoint at{0, 0};
   const int centreX = RoundInt((itemWidth - w) / 2), centreY = RoundInt((itemHeight - h) / 2);
   if (item.GetPlacement() && GetCapabilities().Contains(TkwCapabilityKind::ckImageStretch)) {
@@ -663,16 +663,8 @@ Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::o
     width = bigW, height = bigH;
     place = TPlace::Stretch;
   } else if (settings.GetStretch()) {
-    const double pageW = FPage.GetStoredWidth(), pageH = FPage.GetStoredHeight();
-    const bool fits = (pageW >= itemWidth && pageH >= itemHeight) ||
-                      (pageW >= double(Round(dr.Right)) && pageH >= double(Round(dr.Bottom)));
-    if (!fits) {
-      // The picture stretched onto the page's size fills a bitmap of that size, which the writer lays over
-      // the whole item; at its own size it would sit in the top-left corner.
-      place = TPlace::StretchToPage;
-      width = int(std::clamp<std::int64_t>(Pixel(pageW), 1, 1 << 20));
-      height = int(std::clamp<std::int64_t>(Pixel(pageH), 1, 1 << 20));
-    }
+    // The writer lays the picture over the item by its own matrix, whatever share of the page the item
+    // covers (a page-covering scan, a bleed the page box crops): the picture keeps its own pixels.
   } else if (settings.GetCenter() && frame) {
     if (drWidth > w && drHeight > h) {
       // drawn as it is
@@ -701,13 +693,19 @@ Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::o
   if (place == TPlace::Draw && at.X == 0 && at.Y == 0 && width == w && height == h && !settings.GetTransparent() &&
       (opaque || (picture.GetFormat() == PixelFormat::PArgb32 && item.GetBrush().Style == CanvasBrushStyle::Clear))) {
     // The picture covers the whole bitmap, over nothing or over a brush it hides: a copy does.
-    const PixelFormat format =
-        wanted == PixelFormat::Rgb24 || wanted == PixelFormat::Argb32 ? wanted : PixelFormat::PArgb32;
+    // A one-bit or grey picture stays so where 24-bit colour is asked for, which holds no more of its
+    // pixels; a one-bit one also where one bit is.
+    const bool asItIs = (wanted == PixelFormat::Rgb24 &&
+                         (picture.GetFormat() == PixelFormat::Indexed1 || IsGrayIndexed8(picture))) ||
+                        (wanted == PixelFormat::Indexed1 && picture.GetFormat() == PixelFormat::Indexed1);
+    const PixelFormat format = asItIs ? picture.GetFormat()
+                               : wanted == PixelFormat::Rgb24 || wanted == PixelFormat::Argb32 ? wanted
+                                                                                               : PixelFormat::PArgb32;
     if (copyOnly) {
       *copyOnly = format;
       return {};
     }
-    return picture.ConvertTo(format);
+    return format == picture.GetFormat() ? picture : picture.ConvertTo(format);
   }
   if (copyOnly) return {};
   Bitmap bitmap(width, height, PixelFormat::PArgb32);
@@ -718,7 +716,6 @@ Bitmap TkwCustomDocumentEngine::MakeImageBitmap(const TkwImageItem& item, std::o
     switch (place) {
       case TPlace::Draw: canvas.Draw(at.X, at.Y, picture); break;
       case TPlace::Stretch: canvas.StretchDraw({0, 0, width, height}, picture); break;
-      case TPlace::StretchToPage: canvas.StretchDraw({0, 0, width, height}, picture); break;
     }
   }
   if (settings.GetTransparent()) {

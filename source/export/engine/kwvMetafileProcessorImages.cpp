@@ -205,9 +205,12 @@ void TkwMetafileProcessor::AddBlitImage(std::shared_ptr<TkwImageItem> item, Bitm
   const auto stored = [&] {
     if (alpha)
       return bitmap.GetFormat() == PixelFormat::PArgb32 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::PArgb32);
-    // Copied over black: the picture itself.
+    // Copied over black: the picture itself; a one-bit or grey one keeps its bits a pixel.
     if ((rop & 0xFFFFFF) == kSrcCopy)
-      return bitmap.GetFormat() == PixelFormat::Rgb24 ? std::move(bitmap) : bitmap.ConvertTo(PixelFormat::Rgb24);
+      return bitmap.GetFormat() == PixelFormat::Rgb24 || bitmap.GetFormat() == PixelFormat::Indexed1 ||
+                     IsGrayIndexed8(bitmap)
+                 ? std::move(bitmap)
+                 : bitmap.ConvertTo(PixelFormat::Rgb24);
     Bitmap combined = BlackBitmap(bitmap.GetWidth(), bitmap.GetHeight());
     Combine(combined, bitmap, rop);
     return combined;

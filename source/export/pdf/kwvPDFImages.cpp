@@ -71,7 +71,17 @@ std::optional<Argb> StencilColour(const Bitmap& bitmap) {
 }
 
 // Whether every pixel is opaque black or opaque white: such a picture keeps one bit a pixel.
+// For a one-bit picture whose two colours are black and white: whether its index 1 is white.
+std::optional<bool> OneBitWhite(const Bitmap& bitmap) {
+  if (bitmap.GetFormat() != PixelFormat::Indexed1 || bitmap.GetPalette().size() < 2) return std::nullopt;
+  const Argb black = MakeArgb(255, 0, 0, 0), white = MakeArgb(255, 255, 255, 255);
+  const Argb zero = bitmap.GetPalette()[0] | 0xFF000000, one = bitmap.GetPalette()[1] | 0xFF000000;
+  if ((zero == black || zero == white) && (one == black || one == white) && zero != one) return one == white;
+  return std::nullopt;
+}
+
 bool IsBlackAndWhite(const Bitmap& bitmap) {
+  if (OneBitWhite(bitmap)) return true;
   if (bitmap.GetFormat() == PixelFormat::Rgb24) {
     for (int y = 0; y < bitmap.GetHeight(); ++y) {
       const auto row = bitmap.ScanLine(y).first(std::size_t(bitmap.GetWidth()) * 3);
@@ -95,6 +105,19 @@ template <typename Predicate>
 std::vector<std::uint8_t> PackedBits(const Bitmap& bitmap, Predicate set) {
   const std::size_t stride = (std::size_t(bitmap.GetWidth()) + 7) / 8;
   std::vector<std::uint8_t> out(stride * std::size_t(bitmap.GetHeight()), 0);
+  if (const std::optional<bool> white = OneBitWhite(bitmap)) {
+    // The rows as they are, or inverted, by what the predicate makes of index 1's colour.
+    const bool copy = set(*white ? MakeArgb(255, 255, 255, 255) : MakeArgb(255, 0, 0, 0));
+    const bool zero = set(*white ? MakeArgb(255, 0, 0, 0) : MakeArgb(255, 255, 255, 255));
+    if (copy != zero) {
+      for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        const std::uint8_t* in = bitmap.ScanLine(y).data();
+        std::uint8_t* row = out.data() + stride * std::size_t(y);
+        for (std::size_t i = 0; i < stride; ++i) row[i] = copy ? in[i] : std::uint8_t(~in[i]);
+      }
+      return out;
+    }
+  }
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     std::uint8_t* row = out.data() + stride * std::size_t(y);
     if (bitmap.GetFormat() == PixelFormat::Rgb24) {
@@ -307,11 +330,27 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
     }
   }
   const int softMask = alpha ? WriteSoftMask(bitmap) : 0;
-  if (format == TkwOutputImageFormat::ifJPEG) {
+  // A grey picture is written grey: one component a pixel.
+  const bool gray = !IsCCITT(format) && softMask == 0 && IsGrayIndexed8(bitmap) && bitmap.GetHeight() > 1;
+  if (format == TkwOutputImageFormat::ifJPEG && gray) {
+    MemoryStream jpeg;
+    EncodeGrayJpeg(bitmap, jpeg, std::clamp(settings.GetJPEGQuality(), 1, 100));
+    data = jpeg.TakeData();
+  } else if (format == TkwOutputImageFormat::ifJPEG) {
     const auto jpeg = BitmapToStream(OverWhite(bitmap, softMask > 0), true, settings.GetJPEGQuality());
     data = jpeg->TakeData();
     // The encoder may have changed the size (a picture one pixel high is doubled).
     if (const auto info = ReadJpegInfo(data)) width = info->Width, height = info->Height;
+  } else if (format == TkwOutputImageFormat::ifBMP && gray) {
+    std::vector<std::uint8_t> rows(std::size_t(width) * std::size_t(height));
+    std::uint8_t value[256] = {};
+    for (std::size_t i = 0; i < 256 && i < bitmap.GetPalette().size(); ++i) value[i] = GreenOf(bitmap.GetPalette()[i]);
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* in = bitmap.ScanLine(y).data();
+      std::uint8_t* out = rows.data() + std::size_t(y) * std::size_t(width);
+      for (int x = 0; x < width; ++x) out[x] = value[in[x]];
+    }
+    data = Compressed(rows, *FCompression);
   } else if (format == TkwOutputImageFormat::ifBMP) {
     data = Compressed(BitmapToRGB(bitmap, softMask > 0)->GetBytes(), *FCompression);
   }
@@ -326,7 +365,7 @@ void TkwCustomPDFEngine::RenderImage(TkwImageItem& item) {
                std::string(format == TkwOutputImageFormat::ifCCITT3 ? "0" : "-1") + " /Columns " +
                std::to_string(width) + " /Rows " + std::to_string(height) + " >>]";
   } else {
-    entries += "/ColorSpace/DeviceRGB";
+    entries += gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB";
   }
   if (softMask > 0) entries += "/SMask " + GetObjRef(softMask);
   WriteImageObject(objNo, entries, std::move(data));

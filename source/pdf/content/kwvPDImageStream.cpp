@@ -17,9 +17,9 @@ TkwPDImageStream::TkwPDImageStream(TkwStream* stream, int width, int noComp, int
   FImgIdx = FNoVals;
 }
 
-const TBytes& TkwPDImageStream::GetLine() {
-  if (FNoVals == 0 || FStream == nullptr) return FImageLine;
-  if (FEnded && FZeroRow) return FImageLine;  // past the end the data is not asked again
+const TBytes& TkwPDImageStream::GetRawLine() {
+  if (FNoVals == 0 || FStream == nullptr) return FRaw;
+  if (FEnded && FZeroRow) return FRaw;  // past the end the data is not asked again
   // Decoders hand out whole blocks; windows that cannot read in blocks answer 0 and go byte by byte.
   std::size_t got = FStream->Read(FRaw, FRaw.size());
   for (; got < FRaw.size(); ++got) {
@@ -31,6 +31,13 @@ const TBytes& TkwPDImageStream::GetLine() {
   FZeroRow = FEnded;
   FEnded = got < FRaw.size();
   std::fill(FRaw.begin() + static_cast<std::ptrdiff_t>(got), FRaw.end(), FEndValue);
+  return FRaw;
+}
+
+const TBytes& TkwPDImageStream::GetLine() {
+  if (FNoVals == 0 || FStream == nullptr) return FImageLine;
+  if (FEnded && FZeroRow) return FImageLine;  // past the end the data is not asked again
+  GetRawLine();
   const std::uint8_t* raw = FRaw.data();
   std::uint8_t* out = FImageLine.data();
   switch (FNoBits) {

@@ -21,6 +21,8 @@ class TkwPDImageStream : public TkwObject {
   // Reads the next row; a row cut off by the end of the data gets the values of the end value's bytes for
   // what was not read, and the rows after it are made of those without reading.
   const TBytes& GetLine();
+  // The same row as its packed bytes, read as GetLine reads it but not spread to a byte a value.
+  const TBytes& GetRawLine();
   // The byte that stands for the data past its end (default 0).
   void SetEndValue(std::uint8_t value) noexcept { FEndValue = value; }
   // Whether a row read since the last Reset ran into the end of the data.

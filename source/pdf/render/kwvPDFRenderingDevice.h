@@ -148,6 +148,9 @@ class TkwPDImageDevice : public TkwPDExportDevice {
   // With jpegAsJpeg, a JPEG-coded three-component image with the usual decoding is copied as JPEG data
   // (format 3); anything else is written as a 24-bit BMP (format 0). The stream is rewound at the end.
   static void ImageToStream(TkwPDImage& image, Stream& stream, bool jpegAsJpeg, int& format);
+  // A one-bit image of one gray component without masks as a one-bit bitmap (its palette the grays of its
+  // two sample values), at its own size or at most size; false, bitmap untouched, for any other image.
+  static bool ImageToOneBit(TkwPDImage& image, Bitmap& bitmap, TImageSize size = {});
   // The converters. Each sizes the bitmap as the image, or at most size, and fills it from the samples,
   // rewound by the caller.
   // 8-bit gray.

@@ -468,6 +468,39 @@ bool TkwPDImageDevice::ImageToBitmap(TkwPDImage& image, Bitmap& bitmap, TImageSi
   return true;
 }
 
+bool TkwPDImageDevice::ImageToOneBit(TkwPDImage& image, Bitmap& bitmap, TImageSize size) {
+  const TImageShape shape = ShapeOf(image, size);
+  if (!IsDrawable(shape) || image.GetImageStream() == nullptr || !IsOneBitGray(image, shape) ||
+      image.GetImageMask() || image.GetMask() != nullptr || image.GetHasColorKeyMask() ||
+      image.GetSoftMask() != nullptr)
+    return false;
+  const std::optional<std::array<std::uint8_t, 256>> grays = SampleGrays(*image.GetColorMap(), shape);
+  if (!grays) return false;
+  TkwPDImageStream samples(image.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
+  samples.Reset();
+  Bitmap out(shape.OutWidth, shape.OutHeight, PixelFormat::Indexed1);
+  const std::uint8_t off = (*grays)[0], on = (*grays)[1];
+  out.SetPalette({MakeArgb(255, off, off, off), MakeArgb(255, on, on, on)});
+  if (shape.OutWidth == shape.Width && shape.OutHeight == shape.Height && shape.Comps == 1) {
+    // At its own size the rows are the image's own bits.
+    const std::size_t bytes = (static_cast<std::size_t>(shape.Width) + 7) / 8;
+    for (int y = 0; y < shape.Height; ++y) {
+      const TBytes& line = samples.GetRawLine();
+      std::copy_n(line.begin(), std::min(bytes, line.size()), out.ScanLine(y).begin());
+    }
+    bitmap = std::move(out);
+    return true;
+  }
+  std::uint8_t* row = nullptr;
+  int rowY = -1;
+  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
+    if (y != rowY) row = out.ScanLine(rowY = y).data();
+    if (ValueAt(line, static_cast<std::size_t>(index)) != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  });
+  bitmap = std::move(out);
+  return true;
+}
+
 void TkwPDImageDevice::ImageToBitmapStream(TkwPDImage& image, Stream& stream) {
   Bitmap bitmap;
   ImageToBitmap(image, bitmap);
@@ -568,13 +601,16 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
         }
         if (bitmap.IsEmpty()) ResetData(image);
       }
-      if (bitmap.IsEmpty()) ImageToBitmap(image, bitmap, decodeSize, true);
+      // A recording for a writer keeps a one-bit scan at one bit a pixel: the writer stores it so.
+      if (bitmap.IsEmpty() && !(FRecordJpegData && ImageToOneBit(image, bitmap, decodeSize)))
+        ImageToBitmap(image, bitmap, decodeSize, true);
     } catch (const std::exception&) {
       // An image that cannot be decoded is left out; the rest of the page still draws.
       bitmap = Bitmap();
     }
     if (bitmap.IsEmpty()) return;
-    picture = std::make_shared<const Bitmap>(bitmap.GetFormat() == PixelFormat::PArgb32
+    picture = std::make_shared<const Bitmap>(bitmap.GetFormat() == PixelFormat::PArgb32 ||
+                                                     bitmap.GetFormat() == PixelFormat::Indexed1
                                                  ? std::move(bitmap)
                                                  : bitmap.ConvertTo(PixelFormat::PArgb32));
     if (cached) FPageImages.insert_or_assign(key, picture);

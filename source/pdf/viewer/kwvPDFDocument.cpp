@@ -330,6 +330,8 @@ void TkwvPDFDocument::ReleasePages() noexcept {
   FBookmarkRoot.reset();
   FPageCollection.clear();
   FAssignedPageCount = 0;
+  FUnpackedPages.clear();
+  FUnpackedBytes = 0;
   FRecordedBytes = 0;
 }
 

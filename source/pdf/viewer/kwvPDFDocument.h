@@ -85,8 +85,10 @@ class TkwvPDFPage : public TkwBasePage, public IkwReleasablePageElements, public
   Metafile* GetMetafile();
   void SetMetafile(std::unique_ptr<Metafile> value);
   // Deflates the metafile's bytes and frees them where that saves a quarter or more (text pages do, JPEG
-  // data does not), as a document holds the metafile of every page it took until it writes them.
+  // data does not), as a document holds the metafile of every page it took until it writes them. A page
+  // packed before lets its inflated copy go.
   void PackMetafile();
+  bool IsPacked() const noexcept { return !FPackedMetafile.empty(); }
 
   // The page's text elements in drawing order, made on the first call and kept until ReleasePageElements;
   // owned by the page (callers may change them in place). A page from a metafile has none. A failing run
@@ -143,6 +145,7 @@ class TkwvPDFDocument : public TkwBaseDocument {
   static constexpr std::size_t kDefaultRecordingBudget = std::size_t{256} << 20;
   static constexpr std::size_t kNoRecordingBudget = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t kDefaultPageRecordingBudget = kDefaultRecordingBudget / 4;
+  static constexpr std::size_t kDefaultUnpackedBudget = std::size_t{64} << 20;
 
   TkwvPDFDocument();
   ~TkwvPDFDocument() override;
@@ -185,6 +188,10 @@ class TkwvPDFDocument : public TkwBaseDocument {
   // Bytes one page's recording may take in memory while it is made; a page beyond is drawn directly.
   std::size_t GetPageRecordingBudget() const noexcept { return FPageRecordingBudget; }
   void SetPageRecordingBudget(std::size_t value) noexcept { FPageRecordingBudget = value; }
+  // The bytes of assigned pages' metafiles that may wait for Save unpacked; beyond it those waiting are
+  // packed (see TkwvPDFPage::PackMetafile).
+  std::size_t GetUnpackedBudget() const noexcept { return FUnpackedBudget; }
+  void SetUnpackedBudget(std::size_t value) noexcept { FUnpackedBudget = value; }
   // The bytes the pages' recordings take now.
   std::size_t GetRecordedBytes() const noexcept { return FRecordedBytes; }
 
@@ -220,6 +227,11 @@ class TkwvPDFDocument : public TkwBaseDocument {
   std::size_t FRecordedBytes = 0;
   std::uint64_t FDrawTick = 0;
   int FAssignedPageCount = 0;  // pages taken by Assign, numbered after the file's
+  // Assigned pages whose metafiles wait for Save unpacked, by number, and the bytes those hold: beyond
+  // FUnpackedBudget they are packed, so only a long run of waiting pages pays for the packing.
+  std::size_t FUnpackedBudget = kDefaultUnpackedBudget;
+  std::vector<int> FUnpackedPages;
+  std::size_t FUnpackedBytes = 0;
 };
 
 // The widget kids of field among onPage, the objects a page's /Annots lists, that the catalog answers with

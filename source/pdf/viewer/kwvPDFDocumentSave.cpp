@@ -242,13 +242,21 @@ void TkwvPDFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
                                               exact);
     // The page's own recording, if it keeps one, is not needed beside the one just made.
     ReleaseDrawing(*source);
-    page->PackMetafile();
     page->SetDocument(this);
     // After the loaded file's pages and those assigned before, so no cached file page is replaced.
     const int key = GetFilePageCount() + FAssignedPageCount + 1;
     page->SetPageNumber(key);
+    if (const Metafile* metafile = page->GetMetafile()) FUnpackedBytes += metafile->GetBytes().size();
+    FUnpackedPages.push_back(key);
     FPageCollection[key] = std::move(page);
     ++FAssignedPageCount;
+    // A page written soon after is not packed: pages are packed once those waiting hold more than the budget.
+    if (FUnpackedBytes > FUnpackedBudget) {
+      for (const int waiting : FUnpackedPages)
+        if (const auto it = FPageCollection.find(waiting); it != FPageCollection.end()) it->second->PackMetafile();
+      FUnpackedPages.clear();
+      FUnpackedBytes = 0;
+    }
     DoEndAssignPage(number, GetPageCount());
   }
 }
@@ -328,7 +336,8 @@ void TkwvPDFDocument::WritePages(Stream* stream, const UnicodeString& fileName) 
       page->DropRecording();
     }
     engine->PlayMetafile(*metafile);
-    page->PackMetafile();
+    // A packed page lets its inflated copy go; one held unpacked stays so, as Assign left it.
+    if (page->IsPacked()) page->PackMetafile();
   }
   engine->EndDoc();
 }

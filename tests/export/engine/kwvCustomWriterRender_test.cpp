@@ -905,29 +905,40 @@ TEST_F(TkwEngineRenderTest, PrepareImageBitmapCases) {
   }
 }
 
-// A picture stretched by the writer over an item larger than the page fills a bitmap of the page's size, not
-// its top-left corner.
-TEST_F(TkwEngineRenderTest, PrepareImageBitmapBeyondThePageFillsItsBitmap) {
+// A picture the writer stretches keeps its own pixels whatever share of the page its item covers: the
+// writer places it over the item by its matrix, so neither a page-sized bitmap nor a corner of one is made.
+TEST_F(TkwEngineRenderTest, PrepareImageBitmapOverThePageKeepsThePicture) {
   test::TLoggingWriter* base = &Engine;
   base->SetCapabilitiesForTest({TkwCapabilityKind::ckImage, TkwCapabilityKind::ckImageStretch});
-  Engine.BeginDoc();
-  const int index = Engine.AddImageAsResource(TkwGraphic(Marked(20, 10)));
-  ASSERT_GE(index, 0);
-  TkwImageItem item;
-  item.SetIndexNo(index);
-  const double width = Engine.GetPage().GetStoredWidth() * 2, height = Engine.GetPage().GetStoredHeight() * 2;
-  item.SetWidth(width);
-  item.SetHeight(height);
-  item.SetDisplayRect({0, 0, width, height});
-  item.SetBrush(EngineBrush{{clWhite, CanvasBrushStyle::Solid}, nullptr});
-  item.GetSettings().SetStretch(true);
-  const Bitmap bitmap = Engine.PrepareImageBitmap(item);
-  Engine.EndDoc();
-  ASSERT_GT(bitmap.GetWidth(), 20);
-  ASSERT_GT(bitmap.GetHeight(), 10);
-  EXPECT_EQ(bitmap.GetPixel(0, 0), MakeArgb(255, 255, 0, 0));
-  EXPECT_EQ(bitmap.GetPixel(bitmap.GetWidth() / 20 - 1, 0), MakeArgb(255, 255, 0, 0));
-  EXPECT_EQ(bitmap.GetPixel(bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), MakeArgb(255, 0, 255, 0));
+  const double pageW = Engine.GetPage().GetStoredWidth(), pageH = Engine.GetPage().GetStoredHeight();
+  const struct {
+    const char* Name;
+    TkwRect Display;
+  } cases[] = {{"the page", {0, 0, pageW, pageH}},
+               {"a thousandth beyond", {0, 0, pageW * 1.001, pageH * 1.001}},
+               {"with a bleed", {-12, -12, pageW + 12, pageH + 12}},
+               {"twice the page", {0, 0, pageW * 2, pageH * 2}}};
+  for (const auto& c : cases) {
+    Engine.BeginDoc();
+    const int index = Engine.AddImageAsResource(TkwGraphic(Marked(20, 10)));
+    ASSERT_GE(index, 0);
+    TkwImageItem item;
+    item.SetIndexNo(index);
+    item.SetX(c.Display.Left);
+    item.SetY(c.Display.Top);
+    item.SetWidth(c.Display.Right - c.Display.Left);
+    item.SetHeight(c.Display.Bottom - c.Display.Top);
+    item.SetDisplayRect(c.Display);
+    item.SetBrush(EngineBrush{{clWhite, CanvasBrushStyle::Solid}, nullptr});
+    item.GetSettings().SetStretch(true);
+    const Bitmap bitmap = Engine.PrepareImageBitmap(item);
+    Engine.EndDoc();
+    ASSERT_EQ(bitmap.GetWidth(), 20) << c.Name;
+    ASSERT_EQ(bitmap.GetHeight(), 10) << c.Name;
+    EXPECT_EQ(bitmap.GetPixel(0, 0), MakeArgb(255, 255, 0, 0)) << c.Name;
+    EXPECT_EQ(bitmap.GetPixel(1, 0), MakeArgb(255, 0, 255, 0)) << c.Name;
+    EXPECT_EQ(bitmap.GetPixel(19, 9), MakeArgb(255, 0, 255, 0)) << c.Name;
+  }
 }
 
 TEST_F(TkwEngineRenderTest, PrepareImageBitmapWithoutAPictureIsEmpty) {

@@ -388,6 +388,48 @@ TEST(TkwvPDFDocumentSaveTest, AssignedPagesFollowTheLoadedFilesPages) {
   EXPECT_EQ(target.GetPageCount(), 4);
 }
 
+// Assigned pages wait for Save unpacked while they hold less than the budget: a document written soon
+// after pays for no packing. Beyond the budget those waiting are packed; either way the same pages are
+// written, and a page held unpacked stays so after Save.
+TEST(TkwvPDFDocumentSaveTest, AssignedPagesArePackedOnlyBeyondTheBudget) {
+  const std::vector<std::pair<double, double>> sizes(5, {816, 1056});
+  std::vector<std::string> contents[2];
+  const struct {
+    const char* Name;
+    std::size_t Budget;  // 0: the default, else a page and a half
+  } cases[] = {{"within the default", 0}, {"a page and a half", 1}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.Name);
+    TTestPDFDocument target;
+    std::size_t pageBytes = 0;
+    {
+      TFakeSource one({sizes[0]});
+      TTestPDFDocument probe;
+      probe.Assign(one, u"");
+      pageBytes = dynamic_cast<TkwvPDFPage*>(probe.GetPage(1))->GetMetafile()->GetBytes().size();
+    }
+    // Packed once two pages wait: the first two together, then the next two, the last alone is not.
+    if (c.Budget != 0) target.SetUnpackedBudget(pageBytes + pageBytes / 2);
+    TFakeSource source(sizes);
+    target.Assign(source, u"");
+    ASSERT_EQ(target.GetPageCount(), 5);
+    for (int i = 1; i <= 5; ++i) {
+      const bool packed = c.Budget != 0 && i <= 4;
+      EXPECT_EQ(dynamic_cast<TkwvPDFPage*>(target.GetPage(i))->IsPacked(), packed) << i;
+    }
+    MemoryStream out;
+    target.ToStream(out);
+    ASSERT_TRUE(target.Save());
+    const TWrittenPDF pdf(Bytes(out));
+    ASSERT_EQ(pdf.Pages().size(), 5u);
+    for (int page : pdf.Pages()) contents[k].push_back(pdf.PageContent(page));
+    EXPECT_FALSE(dynamic_cast<TkwvPDFPage*>(target.GetPage(5))->IsPacked());
+    EXPECT_NE(dynamic_cast<TkwvPDFPage*>(target.GetPage(5))->GetMetafile(), nullptr);
+  }
+  EXPECT_EQ(contents[0], contents[1]);
+}
+
 // --- Pictures ---
 
 // A PDF file of one page per entry of pages, each page's content drawing from the resources that entry's
@@ -513,6 +555,59 @@ TEST(TkwvPDFDocumentSaveTest, APictureRepeatedOnPagesIsWrittenOnce) {
   // Every page still places its pictures, the later ones from the objects written before.
   const std::size_t placed[] = {1, 1, 2, 1, 1};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Count(pdf.PageContent(pdf.Pages()[i]), " Do"), placed[i]) << i + 1;
+}
+
+// A picture drawn over the whole page, just beyond it or with a bleed the page box crops is written with
+// its own pixels (the writer places it by its matrix): its size, grey for a grey one and one bit a pixel
+// for a black and white one, whatever share of the page it covers.
+TEST(TkwvPDFDocumentSaveTest, APageCoveringPictureKeepsItsPixels) {
+  // An A4 page and a picture of more pixels than the page has at the screen's resolution.
+  constexpr int kWidth = 850, kHeight = 1200;
+  std::string gray, rgb, bits;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      gray += char((x * 7 + y * 3) % 251);
+      rgb += {char(x % 253), char(y % 241), char((x + y) % 239)};
+    }
+    for (int x = 0; x < (kWidth + 7) / 8; ++x) bits += char((x + y / 4) % 3 == 0 ? 0xF0 : 0x0F);
+  }
+  const auto image = [&](const std::string& space, int depth, const std::string& data) {
+    return Stream("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                      std::to_string(kHeight) + " /BitsPerComponent " + std::to_string(depth) + " /ColorSpace " +
+                      space,
+                  data);
+  };
+  struct Picture {
+    const char* Name;
+    std::string Object;
+    const char* Kind;  // as the written picture's dictionary gives it
+  } pictures[] = {{"gray", image("/DeviceGray", 8, gray), "/ColorSpace/DeviceGray"},
+                  {"RGB", image("/DeviceRGB", 8, rgb), "/ColorSpace/DeviceRGB"},
+                  {"one bit", image("/DeviceGray", 1, bits), "/BitsPerComponent 1"}};
+  const struct {
+    const char* Name;
+    const char* Matrix;
+  } covers[] = {{"the page", "595.28 0 0 841.89 0 0"},
+                {"a thousandth beyond", "595.88 0 0 842.73 0 -0.84"},
+                {"with a bleed", "613.28 0 0 859.89 -9 -9"}};
+  for (const Picture& picture : pictures) {
+    for (const auto& cover : covers) {
+      SCOPED_TRACE(std::string(picture.Name) + ", " + cover.Name);
+      const std::string source = test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Contents 4 0 R "
+           "/Resources << /XObject << /Im0 5 0 R >> >> >>",
+           Stream("", std::string("q ") + cover.Matrix + " cm /Im0 Do Q"), picture.Object},
+          "/Root 1 0 R");
+      const std::string written = Rewritten(source);
+      const TWrittenPDF pdf(written);
+      ASSERT_EQ(pdf.Pages().size(), 1u);
+      EXPECT_TRUE(CheckPageContents(pdf).Ok()) << CheckPageContents(pdf).Text();
+      EXPECT_EQ(Count(written, "/Subtype/Image"), 1u);
+      EXPECT_EQ(Count(written, "/Width " + std::to_string(kWidth) + "/Height " + std::to_string(kHeight)), 1u);
+      EXPECT_EQ(Count(written, picture.Kind), 1u);
+    }
+  }
 }
 
 // --- Text stays text ---
