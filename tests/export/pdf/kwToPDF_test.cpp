@@ -234,5 +234,76 @@ TEST_F(KwToPDFTest, WordTextBoxFramesKeepTheirWidth) {
   EXPECT_NEAR(double(written), double(dark), 0.05 * double(dark));
 }
 
+// Dark pixels (below half grey) of a page: pdftoppm's drawing of page 1 of a written file at 96 dpi, or the
+// library's own drawing of the source's first page at the same size.
+struct TDarkPixels {
+  int Width = 0, Height = 0;
+  std::vector<bool> Dark;
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < Width && y < Height && Dark[std::size_t(y) * Width + x]; }
+};
+
+TDarkPixels WrittenDarkPixels(const fs::path& pdf) {
+  TDarkPixels result;
+  int status = 0;
+  const std::string pgm = RunTool("pdftoppm -r 96 -gray -singlefile -f 1 -l 1 " + Quoted(pdf), status);
+  if (status != 0 || std::sscanf(pgm.c_str(), "P5 %d %d", &result.Width, &result.Height) != 2) return {};
+  std::size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = pgm.find('\n', at == 0 ? 0 : at + 1);
+  if (at == std::string::npos || pgm.size() - at - 1 < std::size_t(result.Width) * result.Height) return {};
+  for (std::size_t i = 0; i < std::size_t(result.Width) * result.Height; ++i)
+    result.Dark.push_back(std::uint8_t(pgm[at + 1 + i]) < 128);
+  return result;
+}
+
+TDarkPixels DrawnDarkPixels(const fs::path& source, int width, int height) {
+  TDarkPixels result;
+  const std::unique_ptr<TkwBaseDocument> document = test::OpenDocument(source.string());
+  if (document == nullptr) return result;
+  const Bitmap own = test::DrawPage(document->GetPage(1), width, height, 0);
+  result.Width = width;
+  result.Height = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Argb p = own.GetPixel(x, y);
+      result.Dark.push_back(RedOf(p) + GreenOf(p) + BlueOf(p) < 3 * 128);
+    }
+  return result;
+}
+
+// The share of a's dark pixels that b has dark too, within a pixel each way.
+double SharedDarkness(const TDarkPixels& a, const TDarkPixels& b) {
+  long dark = 0, shared = 0;
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) {
+      if (!a.At(x, y)) continue;
+      ++dark;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = b.At(x + dx, y + dy);
+      shared += found;
+    }
+  return dark == 0 ? 1.0 : double(shared) / double(dark);
+}
+
+// The written page shows what the library draws: right-to-left words where the drawing has them, each in
+// its place and none over another, and shapes filled with hatches.
+TEST_F(KwToPDFTest, WrittenPagesLookLikeTheirDrawing) {
+  for (const char* name : {"word/mends/right_to_left.docx"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = fs::path(KW_TEST_DATA_DIR) / name;
+    const fs::path out = FDir.Path() / "page.pdf";
+    int status = 0;
+    const std::string said =
+        RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out) + " 1", status);
+    ASSERT_EQ(status, 0) << said;
+    const TDarkPixels written = WrittenDarkPixels(out);
+    ASSERT_GT(written.Width, 0);
+    const TDarkPixels drawn = DrawnDarkPixels(source, written.Width, written.Height);
+    ASSERT_EQ(drawn.Width, written.Width);
+    EXPECT_GE(SharedDarkness(drawn, written), 0.98);
+    EXPECT_GE(SharedDarkness(written, drawn), 0.98);
+  }
+}
+
 }  // namespace
 }  // namespace kw
