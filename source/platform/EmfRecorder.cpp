@@ -375,6 +375,15 @@ void EmfRecorder::Ellipse(const TRect& rect, const CanvasPen& pen, const CanvasB
 
 void EmfRecorder::TextOut(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                           const CanvasBrush& brush) {
+  // Shaped text: each cluster's advance on its first unit, so that any piece of the text measures as its
+  // glyphs do.
+  if (FontFace::IsShapedText(text)) {
+    const std::vector<int> shaped = face.GetShapedAdvances(text);
+    if (shaped.size() == text.size()) {
+      TextOutSpaced(at, text, font, face, brush, shaped);
+      return;
+    }
+  }
   // Advances per UTF-16 unit; the second half of a surrogate pair advances nothing.
   std::vector<int> dx(text.size(), 0);
   for (std::size_t i = 0; i < text.size(); ++i) {

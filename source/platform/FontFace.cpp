@@ -386,6 +386,17 @@ const FontFace& FontFace::ShapingFace(std::u16string_view text) const {
 
 bool FontFace::IsShapedText(std::u16string_view text) noexcept { return NeedsShaping(text); }
 
+bool FontFace::IsRightToLeftShapedText(std::u16string_view text) {
+  // The direction Shape gives the buffer.
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
+                      int(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  const bool rightToLeft = hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL;
+  hb_buffer_destroy(buffer);
+  return rightToLeft;
+}
+
 std::vector<unsigned> FontFace::GetShapedGlyphs(std::u16string_view text) const {
   const std::lock_guard lock(FMutex);
   if (const FontFace& face = ShapingFace(text); &face != this) return face.GetShapedGlyphs(text);
@@ -396,6 +407,23 @@ std::vector<unsigned> FontFace::GetShapedGlyphs(std::u16string_view text) const 
   glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i) glyphs.push_back(info[i].codepoint);
   return glyphs;
+}
+
+std::vector<int> FontFace::GetShapedAdvances(std::u16string_view text) const {
+  const std::lock_guard lock(FMutex);
+  if (const FontFace& face = ShapingFace(text); &face != this) return face.GetShapedAdvances(text);
+  std::vector<int> advances(text.size(), 0);
+  if (text.empty()) return advances;
+  Shape(text);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
+  // Rounded glyph by glyph, as ShapedWidth sums them.
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t unit = std::min<std::size_t>(info[i].cluster, text.size() - 1);
+    advances[unit] += (pos[i].x_advance + 32) >> 6;
+  }
+  return advances;
 }
 
 int FontFace::ShapedWidth(std::u16string_view text) const {

@@ -144,9 +144,14 @@ class FontFace {
   bool HasGlyph(char32_t ch) const;
   // Whether text is measured and drawn shaped as one run (complex scripts: Arabic, Hebrew, Indic, ...).
   static bool IsShapedText(std::u16string_view text) noexcept;
+  // Whether shaped text is laid out right to left as one run: the direction of its first letter's script.
+  static bool IsRightToLeftShapedText(std::u16string_view text);
   // The glyphs of shaped text in drawing order (left to right), as indices in the face that shapes it: this
   // face, or the fallback face that has the script when this one lacks it.
   std::vector<unsigned> GetShapedGlyphs(std::u16string_view text) const;
+  // The advances of shaped text per UTF-16 unit, in the text's order: the first unit of each cluster takes
+  // its glyphs' advances, the cluster's other units none; they add up to GetTextWidth.
+  std::vector<int> GetShapedAdvances(std::u16string_view text) const;
   // The outlines of the text's glyphs, placed from origin (on the baseline) by the same advances as the width.
   void DecomposeText(std::u16string_view text, TPointF origin, GlyphOutlineSink& sink) const;
   // A glyph named by its index in this face (never the fallback's), as text records with glyph indices give.

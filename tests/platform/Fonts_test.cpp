@@ -510,6 +510,35 @@ TEST(FontsTest, ShapedGlyphsMatchHbShape) {
   EXPECT_EQ(serif->GetTextWidth(arabic), face->GetTextWidth(arabic));
 }
 
+// Shaped text's advances go to the first unit of each cluster, so that a word and the blank after it
+// measure apart as they do alone, through a fallback face too; the run's direction is its script's.
+TEST(FontsTest, ShapedAdvancesPerCluster) {
+  struct TCase {
+    std::u16string_view Word, Rest;
+    bool RightToLeft;
+  };
+  const TCase cases[] = {
+      {u"\u0633\u0644\u0627\u0645", u" ", true},                  // Arabic, a lam-alef ligature inside
+      {u"\u05E9\u05DC\u05D5\u05DD", u" 12", true},                // Hebrew, then digits
+      {u"\u0928\u092E\u0938\u094D\u0924\u0947", u" ", false},  // Devanagari, a conjunct inside
+  };
+  for (const char16_t* family : {u"DejaVu Sans", u"Times New Roman"}) {
+    const auto face = Fonts::GetFace(family, {}, -32);
+    for (const TCase& c : cases) {
+      const std::u16string text = std::u16string(c.Word) + std::u16string(c.Rest);
+      SCOPED_TRACE(UnicodeToUTF8(std::u16string(family) + u": " + text));
+      const std::vector<int> advances = face->GetShapedAdvances(text);
+      ASSERT_EQ(advances.size(), text.size());
+      int word = 0, all = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) (i < c.Word.size() ? word : all) += advances[i];
+      all += word;
+      EXPECT_EQ(word, face->GetTextWidth(c.Word));
+      EXPECT_EQ(all, face->GetTextWidth(text));
+      EXPECT_EQ(FontFace::IsRightToLeftShapedText(text), c.RightToLeft);
+    }
+  }
+}
+
 TEST(FontsTest, CharsetsFromCodePageBits) {
   const auto sans = Fonts::GetFamilyCharsets(u"Arial");
   for (const std::uint8_t charset : {0, 161, 162, 163, 177, 186, 204, 238}) {

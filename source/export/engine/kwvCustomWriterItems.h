@@ -53,6 +53,8 @@ enum class TBiDiMode : std::uint8_t { bdLeftToRight, bdRightToLeft };
 // bitmap, which nobody changes once it is set.
 struct EngineBrush : CanvasBrush {
   std::shared_ptr<const Bitmap> Pattern;
+  // A hatch's background colour, where it is drawn with an opaque background.
+  std::optional<TColor> HatchBackground{};
   friend bool operator==(const EngineBrush&, const EngineBrush&) = default;
 };
 

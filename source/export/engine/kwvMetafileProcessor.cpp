@@ -217,6 +217,7 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
       return true;
     case emr::SETBKMODE:
       if (v.Has(8, 4)) FBKMode = v.U32(8) & 0xFF;
+      SyncHatchBackground();
       return true;
     case emr::SETPOLYFILLMODE:
       if (v.Has(8, 4)) FPolyFillMode = v.U32(8);
@@ -235,6 +236,7 @@ bool TkwMetafileProcessor::StateRecord(std::uint32_t type, const EmfRecordView& 
       return true;
     case emr::SETBKCOLOR:
       if (v.Has(8, 4)) FBKColor = ValidColor(v.U32(8));
+      SyncHatchBackground();
       return true;
     case emr::MOVETOEX:
       if (!v.Has(8, 8)) return true;
@@ -393,6 +395,14 @@ void TkwMetafileProcessor::SetFontSymbolFlag() {
   FSymbolCharsetFontIdx = charsets.size() == 1 && charsets[0] == int(kSymbolCharset) ? -1 : 1;
 }
 
+void TkwMetafileProcessor::SyncHatchBackground() {
+  const bool hatched = FCurrentBrush.Style != CanvasBrushStyle::Solid && FCurrentBrush.Style != CanvasBrushStyle::Clear;
+  if (hatched && FBKMode == emr::OPAQUE)
+    FCurrentBrush.HatchBackground = FBKColor;
+  else
+    FCurrentBrush.HatchBackground.reset();
+}
+
 void TkwMetafileProcessor::SelectStockObject(std::uint32_t index) {
   switch (index) {
     case 0: case 18: FCurrentBrush = EngineBrush{}; break;
@@ -432,7 +442,10 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
           FCurrentPenCapStyle = object->FPenCapStyle;
           FCurrentPenGeometry = object->FPenGeometry;
           break;
-        case TkwGDIOBJType::goBrush: FCurrentBrush = object->FBrush; break;
+        case TkwGDIOBJType::goBrush:
+          FCurrentBrush = object->FBrush;
+          SyncHatchBackground();
+          break;
         case TkwGDIOBJType::goFont:
           FCurrentFont = object->FFont;
           SetFontSymbolFlag();

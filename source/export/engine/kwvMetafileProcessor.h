@@ -224,6 +224,8 @@ class TkwMetafileProcessor {
   void RestoreState(int index);
   void SelectStockObject(std::uint32_t index);
   void SetFontSymbolFlag();
+  // A hatched brush takes the background colour while the background mode is opaque.
+  void SyncHatchBackground();
   // The table slot for a creation record's index; nullptr when the index is outside the table.
   std::unique_ptr<TkwGDIOBJ>* CreationSlot(std::uint32_t n) noexcept;
   TkwGDIOBJ* NewGDIObject(std::unique_ptr<TkwGDIOBJ>& slot, TkwGDIOBJType type);

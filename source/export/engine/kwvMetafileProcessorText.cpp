@@ -9,6 +9,7 @@
 
 #include "CodePages.h"
 #include "EmfRecords.h"
+#include "FontFace.h"
 #include "Fonts.h"
 #include "Numbers.h"
 #include "kwvMetafileProcessor.h"
@@ -374,7 +375,11 @@ bool TkwMetafileProcessor::TextRecord(std::uint32_t type, const EmfRecordView& v
     const double w = FEngine.GetWideTextExtent(text, font).cx;
     FUpdatePathX += FTextAlignment.Contains(A::TA_RIGHT) ? -w : w;
   }
-  if (FTextAlignment.Contains(A::TA_RTLREADING)) item->SetBiDiMode(TBiDiMode::bdRightToLeft);
+  // Complex-script text is drawn shaped as one run in the direction of its script: text shaped right to left
+  // reads so, its blanks and digits where the drawing puts them.
+  if (FTextAlignment.Contains(A::TA_RTLREADING) ||
+      (!glyphs && FontFace::IsShapedText(text) && FontFace::IsRightToLeftShapedText(text)))
+    item->SetBiDiMode(TBiDiMode::bdRightToLeft);
   AlignTextOrigin(text, font, at.X, at.Y, geometry.EmHeight > 0 ? geometry.Angle : item->GetRotationAngle(), width);
   if (!std::isfinite(at.X) || !std::isfinite(at.Y)) return true;
   item->SetX(at.X);

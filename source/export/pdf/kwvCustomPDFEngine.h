@@ -223,6 +223,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   // The name (without slash) of the tiling pattern of a hatch style, its object reserved on first use;
   // empty for the solid and clear styles.
   virtual std::string RegisterPattern(CanvasBrushStyle style);
+  // A coloured pattern of the brush's hatch over its background colour; empty for a brush without both.
+  std::string RegisterOpaqueHatch(const EngineBrush& brush);
   // Clears the path and clip state; called at every page start.
   void ResetVectorState() noexcept;
   // The "q" levels a clip can pop back to; empty while no clip is in force.

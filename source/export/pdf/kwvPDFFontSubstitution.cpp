@@ -14,6 +14,25 @@ namespace {
 
 constexpr std::size_t kMaxCachedTexts = 4096;
 
+// The glyph list files some of Symbol's glyphs under the private-use area, which no replacement face
+// draws: the characters they show instead (the sans and serif signs alike, the pieces of tall brackets, the
+// radical's extender as an overline, the arrows' extenders as the box-drawing lines the broad face has).
+struct TPrivateUseCharacter {
+  char16_t PrivateUse, Unicode;
+};
+constexpr TPrivateUseCharacter kSymbolPrivateUse[] = {
+    {0xF6D9, 0x00A9}, {0xF6DA, 0x00AE}, {0xF6DB, 0x2122}, {0xF8E5, 0x203E}, {0xF8E6, 0x2502}, {0xF8E7, 0x2500},
+    {0xF8E8, 0x00AE}, {0xF8E9, 0x00A9}, {0xF8EA, 0x2122}, {0xF8EB, 0x239B}, {0xF8EC, 0x239C}, {0xF8ED, 0x239D},
+    {0xF8EE, 0x23A1}, {0xF8EF, 0x23A2}, {0xF8F0, 0x23A3}, {0xF8F1, 0x23A7}, {0xF8F2, 0x23A8}, {0xF8F3, 0x23A9},
+    {0xF8F4, 0x23AA}, {0xF8F5, 0x23AE}, {0xF8F6, 0x239E}, {0xF8F7, 0x239F}, {0xF8F8, 0x23A0}, {0xF8F9, 0x23A4},
+    {0xF8FA, 0x23A5}, {0xF8FB, 0x23A6}, {0xF8FC, 0x23AB}, {0xF8FD, 0x23AC}, {0xF8FE, 0x23AD}};
+
+char16_t WithoutPrivateUse(char16_t c) noexcept {
+  for (const TPrivateUseCharacter& entry : kSymbolPrivateUse)
+    if (entry.PrivateUse == c) return entry.Unicode;
+  return c;
+}
+
 std::u16string_view WithoutAt(std::u16string_view name) noexcept {
   return !name.empty() && name.front() == u'@' ? name.substr(1) : name;
 }
@@ -348,7 +367,8 @@ std::optional<UnicodeString> TkwMapFont::SymbolTextToUnicode(std::u16string_view
     if (c > 0xFF && (c < 0xF020 || c > 0xF0FF)) continue;  // already Unicode
     const AnsiString& glyphName = encoding[c & 0xFF];
     if (glyphName.empty()) continue;
-    if (const std::uint16_t unicode = GlyphNameToUnicode(glyphName, zapfDingbats)) c = char16_t(unicode);
+    if (const std::uint16_t unicode = GlyphNameToUnicode(glyphName, zapfDingbats))
+      c = WithoutPrivateUse(char16_t(unicode));
   }
   return result;
 }

@@ -73,7 +73,8 @@ class TkwMapFont {
   [[nodiscard]] static std::unique_ptr<Font> NewDefaultFont();
 
   // Text in Symbol or ZapfDingbats (single-byte codes, or U+F020..U+F0FF for their low byte) as Unicode,
-  // through the font's built-in encoding and glyph list; nothing for a font of another name.
+  // through the font's built-in encoding and glyph list (whose private-use entries become the characters
+  // they show); nothing for a font of another name.
   [[nodiscard]] static std::optional<UnicodeString> SymbolTextToUnicode(std::u16string_view fontName,
                                                                         std::u16string_view text);
   // The face text is written with when its font's built-in encoding was mapped to Unicode.

@@ -1,6 +1,8 @@
 // Hatch and background tiling patterns, the page background, and poly-shape and poly-polygon items of the
 // PDF engine.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "kwvCustomPDFEngine.h"
 #include "kwvUtils.h"
@@ -53,7 +55,27 @@ std::string TkwCustomPDFEngine::RegisterPattern(CanvasBrushStyle style) {
   return hatch->Name;
 }
 
+std::string TkwCustomPDFEngine::RegisterOpaqueHatch(const EngineBrush& brush) {
+  if (!brush.HatchBackground) return {};
+  const std::string hatch = RegisterPattern(brush.Style);
+  if (hatch.empty()) return {};
+  // Named by the hatch and its two colours as RGB values: "PH_0000FF_FFFF00".
+  const auto hex = [](TColor color) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::uint32_t rgb = ColorToRGB(color) & 0xFFFFFF;
+    std::string text;
+    for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(rgb >> shift) & 0xF];
+    return text;
+  };
+  const std::string name = hatch + "_" + hex(brush.Color) + "_" + hex(*brush.HatchBackground);
+  auto& patterns = GetPatternList();
+  const bool known = std::any_of(patterns.begin(), patterns.end(), [&](const auto& p) { return p.first == name; });
+  if (!known) patterns.emplace_back(name, NextObjNo());
+  return name;
+}
+
 std::string TkwCustomPDFEngine::HatchFillText(const EngineBrush& brush) {
+  if (const std::string opaque = RegisterOpaqueHatch(brush); !opaque.empty()) return "/Pattern cs /" + opaque + " scn";
   const std::string name = RegisterPattern(brush.Style);
   if (name.empty()) return GetCSForFill(ColorToPDFRGB(brush.Color));
   return "/CSP cs " + ColorToPDFRGB(brush.Color) + " /" + name + " scn";
@@ -75,6 +97,15 @@ void TkwCustomPDFEngine::WritePatterns() {
                 "/PatternType 1" + kCRLF + "/PaintType 2" + kCRLF + "/TilingType 1" + kCRLF + "/BBox [0 0 5 5]" +
                 kCRLF + "/XStep 5" + kCRLF + "/YStep 5" + kCRLF;
       content = hatch->Content;
+    } else if (const THatch* opaque = FindHatch(std::string_view(name).substr(0, name.find('_')));
+               opaque != nullptr && name.size() == std::strlen(opaque->Name) + 14) {
+      // The background filled, then the lines in their colour.
+      const auto color = [&](std::size_t at) { return ColorToPDFRGB(TColor(std::stoul(name.substr(at, 6), nullptr, 16))); };
+      const std::size_t fore = std::strlen(opaque->Name) + 1, back = fore + 7;
+      entries = std::string("/Type /Pattern") + kCRLF + "/Resources << /ProcSet [/PDF ] >>" + kCRLF +
+                "/PatternType 1" + kCRLF + "/PaintType 1" + kCRLF + "/TilingType 1" + kCRLF + "/BBox [0 0 5 5]" +
+                kCRLF + "/XStep 5" + kCRLF + "/YStep 5" + kCRLF;
+      content = color(back) + " rg 0 0 5 5 re f " + color(fore) + " RG " + opaque->Content;
     } else if (name == kBackgroundPattern && FBGImageObj > 0) {
       const std::string w = Num(FBackgroundImageWidth), h = Num(FBackgroundImageHeight);
       entries = "/Type/Pattern/PatternType 1/PaintType 1/Resources << /ProcSet [/PDF /ImageC] /XObject << /Img0 " +

@@ -178,6 +178,10 @@ std::string TkwCustomPDFEngine::FillSetup(const EngineBrush& brush, bool& hatche
   hatched = false;
   if (brush.Style == CanvasBrushStyle::Clear) return {};
   if (brush.Style != CanvasBrushStyle::Solid) {
+    if (const std::string opaque = RegisterOpaqueHatch(brush); !opaque.empty()) {
+      hatched = true;
+      return "/Pattern cs /" + opaque + " scn ";
+    }
     if (const std::string name = RegisterPattern(brush.Style); !name.empty()) {
       hatched = true;
       return "/CSP cs " + ColorToPDFRGB(brush.Color) + " /" + name + " scn ";

@@ -234,5 +234,112 @@ TEST_F(KwToPDFTest, WordTextBoxFramesKeepTheirWidth) {
   EXPECT_NEAR(double(written), double(dark), 0.05 * double(dark));
 }
 
+// Marked pixels (some channel below 200 of 255: ink, and tints such as a pale yellow) of a page: pdftoppm's
+// drawing of page 1 of a written file at 96 dpi, or the library's own drawing of the source's first page at
+// the same size.
+struct TDarkPixels {
+  int Width = 0, Height = 0;
+  std::vector<bool> Dark;
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < Width && y < Height && Dark[std::size_t(y) * Width + x]; }
+};
+
+bool Marked(int r, int g, int b) { return std::min({r, g, b}) < 200; }
+
+TDarkPixels WrittenDarkPixels(const fs::path& pdf) {
+  TDarkPixels result;
+  int status = 0;
+  const std::string ppm = RunTool("pdftoppm -r 96 -singlefile -f 1 -l 1 " + Quoted(pdf), status);
+  if (status != 0 || std::sscanf(ppm.c_str(), "P6 %d %d", &result.Width, &result.Height) != 2) return {};
+  std::size_t at = 0;
+  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = ppm.find('\n', at == 0 ? 0 : at + 1);
+  const std::size_t count = std::size_t(result.Width) * result.Height;
+  if (at == std::string::npos || ppm.size() - at - 1 < 3 * count) return {};
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto channel = [&](int k) { return int(std::uint8_t(ppm[at + 1 + 3 * i + k])); };
+    result.Dark.push_back(Marked(channel(0), channel(1), channel(2)));
+  }
+  return result;
+}
+
+TDarkPixels DrawnDarkPixels(const fs::path& source, int width, int height) {
+  TDarkPixels result;
+  const std::unique_ptr<TkwBaseDocument> document = test::OpenDocument(source.string());
+  if (document == nullptr) return result;
+  const Bitmap own = test::DrawPage(document->GetPage(1), width, height, 0);
+  result.Width = width;
+  result.Height = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Argb p = own.GetPixel(x, y);
+      result.Dark.push_back(Marked(RedOf(p), GreenOf(p), BlueOf(p)));
+    }
+  return result;
+}
+
+// The share of a's marked pixels that b has marked too, within a pixel each way.
+double SharedDarkness(const TDarkPixels& a, const TDarkPixels& b) {
+  long dark = 0, shared = 0;
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) {
+      if (!a.At(x, y)) continue;
+      ++dark;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = b.At(x + dx, y + dy);
+      shared += found;
+    }
+  return dark == 0 ? 1.0 : double(shared) / double(dark);
+}
+
+// The share of blocks of 16 by 16 pixels, of those a or b marks at all, where the two mark shares that
+// differ by at most a third: fills in their places whatever the fineness of their hatch lines.
+double SharedBlocks(const TDarkPixels& a, const TDarkPixels& b) {
+  constexpr int kBlock = 16;
+  long blocks = 0, alike = 0;
+  for (int top = 0; top < a.Height; top += kBlock)
+    for (int left = 0; left < a.Width; left += kBlock) {
+      int inA = 0, inB = 0, all = 0;
+      for (int y = top; y < std::min(top + kBlock, a.Height); ++y)
+        for (int x = left; x < std::min(left + kBlock, a.Width); ++x) {
+          ++all;
+          inA += a.At(x, y);
+          inB += b.At(x, y);
+        }
+      if (inA == 0 && inB == 0) continue;
+      ++blocks;
+      alike += std::abs(inA - inB) * 3 <= all;
+    }
+  return blocks == 0 ? 1.0 : double(alike) / double(blocks);
+}
+
+// The written page shows what the library draws: right-to-left words where the drawing has them, each in
+// its place and none over another (pixel by pixel), and shapes filled with hatches, over their background
+// where it is opaque (block by block: the written hatch is finer).
+TEST_F(KwToPDFTest, WrittenPagesLookLikeTheirDrawing) {
+  struct TCase {
+    const char* Name;
+    bool ByPixel;
+  };
+  for (const TCase& c : {TCase{"word/mends/right_to_left.docx", true}, TCase{"word/hatched_picture.rtf", false}}) {
+    SCOPED_TRACE(c.Name);
+    const fs::path source = fs::path(KW_TEST_DATA_DIR) / c.Name;
+    const fs::path out = FDir.Path() / "page.pdf";
+    int status = 0;
+    const std::string said =
+        RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(source) + " " + Quoted(out) + " 1", status);
+    ASSERT_EQ(status, 0) << said;
+    const TDarkPixels written = WrittenDarkPixels(out);
+    ASSERT_GT(written.Width, 0);
+    const TDarkPixels drawn = DrawnDarkPixels(source, written.Width, written.Height);
+    ASSERT_EQ(drawn.Width, written.Width);
+    if (c.ByPixel) {
+      EXPECT_GE(SharedDarkness(drawn, written), 0.98);
+      EXPECT_GE(SharedDarkness(written, drawn), 0.98);
+    } else {
+      EXPECT_GE(SharedBlocks(drawn, written), 0.95);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kw

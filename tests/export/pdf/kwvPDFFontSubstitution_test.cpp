@@ -434,6 +434,10 @@ TEST(TkwStringAnalyzerTest, SymbolFontsWriteUnicodeWithOneFace) {
   const TCase cases[] = {{u"Symbol", u"abg", u"\u03B1\u03B2\u03B3", TkwMapFont::kSymbolSerifFace},
                          {u"Symbol", u"\uF061\uF0B7", u"\u03B1\u2022", TkwMapFont::kSymbolSerifFace},
                          {u"Symbol", u"\uF022\uF0C4", u"\u2200\u2297", TkwMapFont::kSymbolTextFace},
+                         // signs and pieces the glyph list files as private-use characters
+                         {u"Symbol", u"\uF0E2\uF0D3\uF0E4", u"\u00AE\u00A9\u2122", TkwMapFont::kSymbolSerifFace},
+                         {u"Symbol", u"\uF0E6\uF0E7\uF0E8\uF0BE\uF0BD", u"\u239B\u239C\u239D\u2500\u2502",
+                          TkwMapFont::kSymbolTextFace},
                          {u"ZapfDingbats", u"4", u"\u2714", TkwMapFont::kSymbolTextFace},
                          {u"@ZapfDingbats", u"\uF034", u"\u2714", TkwMapFont::kSymbolTextFace}};
   for (const TCase& c : cases) {

@@ -270,6 +270,7 @@ TEST(PDFTextOutputTest, SymbolCodesAndCharactersWithoutAFaceExtract) {
   };
   const std::vector<Case> cases = {
       {"Symbol", u"a\u00B7b", "\u03B1\u2022\u03B2"},
+      {"Symbol", u"\u00E2\u00D2\u00E6", "\u00AE\u00AE\u239B"},  // private-use entries of the glyph list
       {"DejaVu Sans", u"\u0F56\u0F7C\u0F51", "\u0F56\u0F7C\u0F51"},  // Tibetan: no face here has it
       // Right-to-left words around a ligature no face has: only its glyph carries its text, so the line is
       // read in its order and not reversed.
