@@ -52,10 +52,10 @@
 # stand 30 to 55 % of the box's height, clear of its top and bottom, at the first zoom, at 150 % and at 72 %
 # (typed into the zoom box), its share of the height the same within a sixth. With "focusboxes"
 # (three-boxes.pdf) the second of three check boxes is clicked, Tab pressed: the third must show the focus
-# mark (more ink than the first, less than a tick); Space must tick the third and leave the first; after
+# mark (more ink than the first along its edge, none in its middle, where a tick has some); Space must tick the third and leave the first; after
 # Ctrl+plus twice Space must clear the third again, which still shows the mark.
 # With "formwheel" (tall-form.pdf) the pointer stands on the drop-down "Job" for three wheel steps, then on
-# the multi-line field "Other" for three more: each step must move the field up at least 40 pixels, and the
+# the multi-line field "Other" for three more: each step must move the field's lower edge up at least 40 pixels, and the
 # drop-down must keep its ink (its value) within 15 %. With "formlines" (tall-form.pdf) the value of "Other",
 # whose lines end with carriage returns, must show on three rows. With "scrollback" (tall-form.pdf) the view
 # is zoomed to 200 % and, once settled, scrolled twelve steps down and back beside the fields: it must be
@@ -442,13 +442,16 @@ inside='
       parts=$(form_parts | awk '\''$1 < 80 && $2 < 80'\'' | sort -k3 -n)
       [[ $(grep -c . <<<"$parts") == 3 ]] || { found="check boxes: $(grep -c . <<<"$parts" || true)"; return 1; }
       now=($(inks <<<"$parts"))
+      # The ink of the middle quarter of each box: a tick has some, the focus mark along the edge none.
+      local middle=($(awk '\''{ print int($1 / 2), int($2 / 2), $3 + int($1 / 4), $4 + int($2 / 4) }'\'' <<<"$parts" | inks))
       local bw bh bx by
       read -r bw bh bx by <<<"$(sed -n 1p <<<"$parts")"
-      # Each box against the first, which is neither ticked nor focused after the start: x ticked (a tenth
-      # of the box or more), o the focus mark alone (a dotted frame: a quarter of the side or more), - neither.
+      # Each box against the first, which is neither ticked nor focused after the start: x ticked (ink in
+      # the middle, a fortieth of the box or more), o the focus mark alone (a dashed frame: a quarter of the
+      # side or more), - neither.
       for i in 0 1 2; do
         local more=$((now[i] - now[0]))
-        if ((i > 0 && 10 * more >= bw * bh)); then marks="${marks}x"; elif ((i > 0 && 4 * more >= bw)); then marks="${marks}o"; else marks="${marks}-"; fi
+        if ((i > 0 && 40 * (middle[i] - middle[0]) >= bw * bh)); then marks="${marks}x"; elif ((i > 0 && 4 * more >= bw)); then marks="${marks}o"; else marks="${marks}-"; fi
       done
       found="$history$stage: boxes ${bw}x${bh}, ink ${now[*]} ($marks)"
       if [[ $stage == start ]]; then stage=settled; return 1; fi
@@ -656,8 +659,10 @@ inside='
         part=$(wheel_part $((typed <= 3)))
         [[ $part =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+) ]] || { found="step $typed: the part left the view"; return 2; }
         ink=$(dark "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}")
-        found="step $typed: part at ${BASH_REMATCH[4]} after $first_t, ink $ink after $first_ink"
-        ((first_t - BASH_REMATCH[4] >= 40)) || return 2
+        # Its lower edge: the upper one stops at the top of the view.
+        local bottom=$((BASH_REMATCH[4] + BASH_REMATCH[2]))
+        found="step $typed: part ending at $bottom after $first_t, ink $ink after $first_ink"
+        ((first_t - bottom >= 40)) || return 2
         if ((typed <= 3 && (100 * ink < 85 * first_ink || 100 * ink > 115 * first_ink))); then return 2; fi
         ((typed == 6)) && return 0
       fi
@@ -669,7 +674,7 @@ inside='
         [[ $part == "$field" ]] || { field=$part found="the form settles"; return 1; }
       fi
       ((h >= 12)) || { found="the part left the view before step $((typed + 1))"; return 2; }
-      first_t=$y first_ink=$(dark "${w}x${h}+${x}+${y}") typed=$((typed + 1))
+      first_t=$((y + h)) first_ink=$(dark "${w}x${h}+${x}+${y}") typed=$((typed + 1))
       xdotool mousemove $((x + w / 2)) $((y + h / 2))
       sleep 0.3
       xdotool click 5
@@ -728,22 +733,25 @@ inside='
       found="pixels that differ after scrolling back: $differ"
       [[ $differ == 0 ]] || return 2
     elif [[ $check == radiobuttons ]]; then
-      # Two radio buttons in the widget colour; a click on the empty left one gives it its dot.
-      local parts left right
-      parts=$(parts_of "#A6CAF0" | sort -k3 -n)
-      left=$(head -n 1 <<<"$parts")
-      right=$(sed -n 2p <<<"$parts")
-      found="buttons: $(echo $parts)"
-      [[ -n $right && $left =~ ^([0-9]+)\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || return 1
-      local ink
-      ink=$(dark "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}")
+      # Two radio buttons in the widget colour; a click on the empty left one gives it its dot. A click on
+      # the empty page then takes the focus (and its mark) away.
+      local parts ink
       if [[ $stage == start ]]; then
-        first_ink=$ink stage=clicked
-        xdotool mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) click 1
-        xdotool mousemove 1270 790
+        # The outer ring of each (the circle of an empty button parts its middle from it).
+        parts=$(parts_of "#A6CAF0" | awk '\''$1 >= 20'\'' | sort -k3 -n)
+        found="buttons: $(echo $parts)"
+        [[ $(grep -c . <<<"$parts") == 2 ]] || return 1
+        field=$(head -n 1 <<<"$parts")
+        read -r w h x y <<<"$field"
+        first_ink=$(dark "${w}x${h}+${x}+${y}") stage=clicked
+        xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+        sleep 0.5
+        xdotool mousemove 1100 650 click 1 mousemove 1270 790
         sleep 1
         return 1
       fi
+      read -r w h x y <<<"$field"
+      ink=$(dark "${w}x${h}+${x}+${y}")
       found="$found; ink of the clicked button $ink, $first_ink before"
       ((ink >= first_ink + 20))
     elif [[ $check == message ]]; then

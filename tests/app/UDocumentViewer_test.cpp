@@ -299,7 +299,7 @@ TEST_F(MainFormTest, ARefusedFileClickedInTheTreeLeavesTheMarkOnTheDocumentShown
   EXPECT_EQ(FFailedFiles, std::vector<QString>{refused});
   EXPECT_EQ(PagesShown(form), 3);
   EXPECT_EQ(model.filePath(tree.currentIndex()), open);
-  const QModelIndexList selected = tree.selectionModel()->selectedRows();
+  const QModelIndexList selected = tree.selectionModel()->selectedIndexes();
   ASSERT_EQ(selected.size(), 1);
   EXPECT_EQ(model.filePath(selected.first()), open);
 

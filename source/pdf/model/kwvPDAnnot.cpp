@@ -376,6 +376,10 @@ TkwPDPage* TkwPDAnnot::GetPage() {
     if (const TkwPDBaseObject* pageRef = dict->LookupRefObj("P"); pageRef != nullptr && pageRef->IsIndirectRef())
       if (TkwPDFDocumentHandler* doc = GetDocument(); doc != nullptr && doc->GetCatalog() != nullptr)
         if (TkwPDPageTree* tree = doc->GetCatalog()->GetPageTree()) FPage = tree->GetPageByIndRef(pageRef);
+  // A button that is its own one item lies where its field does.
+  if (auto* field = dynamic_cast<TkwPDAnnot*>(GetParentElement());
+      FPage == nullptr && field != nullptr && field != this && field->GetBaseObject() == GetBaseObject())
+    FPage = field->GetPage();
   if (FPage == nullptr) FPage = dynamic_cast<TkwPDPage*>(GetParentElement());
   return FPage;
 }

@@ -1323,11 +1323,12 @@ std::string TallForm() {
 // A wheel step over the middle of target, handed on to the parents while ignored, as the system's are.
 void Wheel(QWidget& target, int delta) {
   const QPoint global = target.mapToGlobal(target.rect().center());
-  for (QWidget* widget = &target; widget != nullptr; widget = widget->parentWidget()) {
+  // The system's step goes to the innermost widget there: a list's viewport, say.
+  QWidget* inner = target.childAt(target.rect().center());
+  for (QWidget* widget = inner != nullptr ? inner : &target; widget != nullptr; widget = widget->parentWidget()) {
     const QPoint at = widget->mapFromGlobal(global);
     QWheelEvent wheel(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
-    if (wheel.isAccepted()) break;
+    if (QApplication::sendEvent(widget, &wheel) && wheel.isAccepted()) break;
   }
   QCoreApplication::processEvents();
 }
