@@ -57,8 +57,10 @@ std::string TkwCustomPDFEngine::RegisterPattern(CanvasBrushStyle style) {
 
 std::string TkwCustomPDFEngine::RegisterOpaqueHatch(const EngineBrush& brush) {
   if (!brush.HatchBackground) return {};
-  const std::string hatch = RegisterPattern(brush.Style);
-  if (hatch.empty()) return {};
+  const auto found = std::find_if(std::begin(kHatches), std::end(kHatches),
+                                  [&](const THatch& h) { return h.Style == brush.Style; });
+  if (found == std::end(kHatches)) return {};
+  const std::string hatch = found->Name;
   // Named by the hatch and its two colours as RGB values: "PH_0000FF_FFFF00".
   const auto hex = [](TColor color) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
