@@ -662,7 +662,8 @@ inside='
         # Its lower edge: the upper one stops at the top of the view.
         local bottom=$((BASH_REMATCH[4] + BASH_REMATCH[2]))
         found="step $typed: part ending at $bottom after $first_t, ink $ink after $first_ink"
-        ((first_t - bottom >= 40)) || return 2
+        # A slow build may take a while to draw the step.
+        if ((first_t - bottom < 40)); then ((SECONDS - moved <= 5)) && return 1; return 2; fi
         if ((typed <= 3 && (100 * ink < 85 * first_ink || 100 * ink > 115 * first_ink))); then return 2; fi
         ((typed == 6)) && return 0
       fi
@@ -674,7 +675,7 @@ inside='
         [[ $part == "$field" ]] || { field=$part found="the form settles"; return 1; }
       fi
       ((h >= 12)) || { found="the part left the view before step $((typed + 1))"; return 2; }
-      first_t=$((y + h)) first_ink=$(dark "${w}x${h}+${x}+${y}") typed=$((typed + 1))
+      first_t=$((y + h)) first_ink=$(dark "${w}x${h}+${x}+${y}") typed=$((typed + 1)) moved=$SECONDS
       xdotool mousemove $((x + w / 2)) $((y + h / 2))
       sleep 0.3
       xdotool click 5
