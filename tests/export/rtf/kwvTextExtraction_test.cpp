@@ -292,7 +292,7 @@ TEST(TextDocumentAssignTest, ASourceWithoutElementsFailsAfterTheFirstHeader) {
     SCOPED_TRACE(c.Name);
     const std::unique_ptr<TkwBaseDocument> source = c.Open();
     TkwTextDocument target;
-    EXPECT_THROW(target.Assign(*source, u""), EAbstractError);
+    EXPECT_THROW(target.Assign(*source, u""), ExNoTextToConvert);
     ASSERT_NE(target.GetLines(), nullptr);
     EXPECT_EQ(LinesOf(*target.GetLines()), std::vector<UnicodeString>{u"Page 1"});
   }
