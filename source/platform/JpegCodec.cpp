@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -163,6 +164,15 @@ bool EncodeCore(const Bitmap& src, int quality, ErrorManager& err, bool gray = f
   return true;
 }
 
+void EncodeToStream(const Bitmap& src, int quality, Stream& stream, bool gray = false) {
+  ErrorManager err;
+  const bool ok = EncodeCore(src, std::clamp(quality, 1, 100), err, gray);
+  // The library allocates the output with malloc and keeps it even when compression fails.
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owned(err.Buffer, &std::free);
+  if (!ok) throw EImageError(kMsgImageEncode);
+  stream.WriteBuffer(err.Buffer, err.BufferSize);
+}
+
 }  // namespace
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
@@ -185,15 +195,7 @@ Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int mi
 void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
   if (bitmap.IsEmpty()) throw EImageError(kMsgInvalidImageSize);
   const Bitmap rgb = bitmap.GetFormat() == PixelFormat::Rgb24 ? Bitmap() : bitmap.ConvertTo(PixelFormat::Rgb24);
-  ErrorManager err;
-  const bool ok = EncodeCore(rgb.IsEmpty() ? bitmap : rgb, std::clamp(quality, 1, 100), err);
-  // The library allocates the output with malloc and keeps it even when compression fails.
-  struct FreeBuffer {
-    unsigned char* P;
-    ~FreeBuffer() { std::free(P); }
-  } const owned{err.Buffer};
-  if (!ok) throw EImageError(kMsgImageEncode);
-  stream.WriteBuffer(err.Buffer, err.BufferSize);
+  EncodeToStream(rgb.IsEmpty() ? bitmap : rgb, quality, stream);
 }
 
 bool IsGrayIndexed8(const Bitmap& bitmap) noexcept {
@@ -222,14 +224,7 @@ void EncodeGrayJpeg(const Bitmap& bitmap, Stream& stream, int quality) {
       for (int x = 0; x < bitmap.GetWidth(); ++x) out[x] = GreenOf(bitmap.GetPixel(x, y));
     }
   }
-  ErrorManager err;
-  const bool ok = EncodeCore(gray, std::clamp(quality, 1, 100), err, true);
-  struct FreeBuffer {
-    unsigned char* P;
-    ~FreeBuffer() { std::free(P); }
-  } const owned{err.Buffer};
-  if (!ok) throw EImageError(kMsgImageEncode);
-  stream.WriteBuffer(err.Buffer, err.BufferSize);
+  EncodeToStream(gray, quality, stream, true);
 }
 
 std::optional<JpegInfo> ReadJpegInfo(std::span<const std::uint8_t> data) {
