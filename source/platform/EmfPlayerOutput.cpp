@@ -295,7 +295,7 @@ void Playback::TextRecord(const EmfRecordView& v, bool wide) {
     std::vector<double> advances(count);
     for (std::uint32_t i = 0; i < count; ++i) advances[i] = (at[i + 1].X - at[i].X) * k;
     DeviceText deviceText{text, font, {ax * k, ay}, advances, ToArgb(s.TextColor), toDevice, nullptr, glyphBounds,
-                          glyphBox};
+                          glyphBox, {}};
     SyncClip();
     if (FDevice.DrawText(deviceText)) return;
   }
