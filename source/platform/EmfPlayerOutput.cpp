@@ -378,37 +378,19 @@ void Playback::BltRecord(const EmfRecordView& v, std::uint32_t type) {
   DrawBitmap(*image, dest, src, rop & 0x00FFFFFF, alpha);
 }
 
-namespace {
-
-// The JPEG data of a STRETCHDIBITS record that copies the whole picture; nullopt for any other record.
-std::optional<JpegPicture> WholeJpegOf(const EmfRecordView& v) {
-  if (!v.Has(8, 72) || (v.U32(68) & 0xFFFFFF) != 0x00CC0020) return std::nullopt;
-  const auto bmi = v.Bytes(v.U32(48), v.U32(52));
-  const auto bits = v.Bytes(v.U32(56), v.U32(60));
-  if (!bmi || !bits || bmi->size() < 40) return std::nullopt;
-  const EmfRecordView header(*bmi);
-  if (header.U32(0) < 40 || header.U32(16) != emr::BI_JPEG) return std::nullopt;
-  const std::optional<JpegInfo> info = ReadJpegInfo(*bits);
-  const std::int64_t width = header.I32(4), height = std::abs(std::int64_t(header.I32(8)));
-  if (!info || !IsKeepableJpeg(*info) || info->Width != width || info->Height != height) return std::nullopt;
-  if (v.I32(32) != 0 || v.I32(36) != 0 || v.I32(40) != width || v.I32(44) != height) return std::nullopt;
-  return JpegPicture{std::vector<std::uint8_t>(bits->begin(), bits->end()), *info};
-}
-
-}  // namespace
-
 void Playback::StretchDibRecord(const EmfRecordView& v) {
   const TRectF dest{double(v.I32(24)), double(v.I32(28)), double(v.I32(24)) + v.I32(72),
                     double(v.I32(28)) + v.I32(76)};
   const std::uint32_t rop = v.U32(68);
-  if (const std::optional<JpegPicture> jpeg = WholeJpegOf(v)) {
+  if (const std::optional<EmfWholeJpeg> jpeg = ReadWholeJpeg(v); jpeg && IsKeepableJpeg(jpeg->Info)) {
     // Offered as its data first: a device that keeps it (a metafile) takes the picture's own bytes.
     SyncClip();
     const Matrix m = LogicalToDevice();
     const TPointF points[3] = {m.TransformPoint({dest.Left, dest.Top}), m.TransformPoint({dest.Right, dest.Top}),
                                m.TransformPoint({dest.Left, dest.Bottom})};
     const TRectF whole{0, 0, double(jpeg->Info.Width), double(jpeg->Info.Height)};
-    if (FDevice.DrawJpeg(*jpeg, points, whole, 1.0)) return;
+    const JpegPicture picture{std::vector<std::uint8_t>(jpeg->Data.begin(), jpeg->Data.end()), jpeg->Info};
+    if (FDevice.DrawJpeg(picture, points, whole, 1.0)) return;
   }
   auto image = ReadRecordDib(v, 48, 52, 56, 60);
   if (!image) return;

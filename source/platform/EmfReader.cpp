@@ -1,5 +1,6 @@
 #include "EmfReader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "EmfRecords.h"
@@ -62,6 +63,21 @@ std::optional<EmfHeader> ReadEmfHeader(std::span<const std::uint8_t> data) noexc
   header.Device = {view.I32(72), view.I32(76)};
   header.Millimeters = {view.I32(80), view.I32(84)};
   return header;
+}
+
+std::optional<EmfWholeJpeg> ReadWholeJpeg(const EmfRecordView& v) {
+  constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+  if (!v.Has(8, 72) || (v.U32(68) & 0xFFFFFF) != kSrcCopy) return std::nullopt;
+  const auto bmi = v.Bytes(v.U32(48), v.U32(52));
+  const auto bits = v.Bytes(v.U32(56), v.U32(60));
+  if (!bmi || !bits || bmi->size() < 40) return std::nullopt;
+  const EmfRecordView header(*bmi);
+  if (header.U32(0) < 40 || header.U32(16) != emr::BI_JPEG) return std::nullopt;
+  const std::optional<JpegInfo> info = ReadJpegInfo(*bits);
+  const std::int64_t width = header.I32(4), height = std::abs(std::int64_t(header.I32(8)));
+  if (!info || info->Width != width || info->Height != height) return std::nullopt;
+  if (v.I32(32) != 0 || v.I32(36) != 0 || v.I32(40) != width || v.I32(44) != height) return std::nullopt;
+  return EmfWholeJpeg{*bits, *info};
 }
 
 }  // namespace kw

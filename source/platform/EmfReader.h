@@ -8,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "Geometry.h"
+#include "JpegCodec.h"
 
 namespace kw {
 
@@ -80,5 +81,14 @@ struct EmfHeader {
 
 // The header of an EMF, or nullopt when the data does not start with a valid one.
 [[nodiscard]] std::optional<EmfHeader> ReadEmfHeader(std::span<const std::uint8_t> data) noexcept;
+
+// A JPEG that an EMR_STRETCHDIBITS record draws whole and unchanged; Data points into the record.
+struct EmfWholeJpeg {
+  std::span<const std::uint8_t> Data;
+  JpegInfo Info;
+};
+// For an EMR_STRETCHDIBITS record that copies (SRCCOPY) all of a BI_JPEG picture whose frame has the size
+// its bitmap header gives; nullopt for any other record.
+[[nodiscard]] std::optional<EmfWholeJpeg> ReadWholeJpeg(const EmfRecordView& v);
 
 }  // namespace kw

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "CorpusTestUtil.h"
@@ -338,6 +339,68 @@ std::vector<std::uint8_t> StretchDibBody(std::int32_t height) {
     body.insert(body.end(), {0, 0});
   }
   return body;
+}
+
+std::vector<std::uint8_t> TestJpeg(const char* name) {
+  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/platform/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A STRETCHDIBITS body of a 16x16 BI_JPEG picture drawn into 100x100; the words named change one field.
+struct JpegDib {
+  std::uint32_t XSrc = 0, CxSrc = 16, Rop = 0x00CC0020, Width = 16, Height = 16, HeaderSize = 40,
+                Compression = emr::BI_JPEG;
+  std::int64_t BitsCount = -1;  // the data's size unless set
+};
+std::vector<std::uint8_t> JpegDibBody(const std::vector<std::uint8_t>& jpeg, const JpegDib& d = {}) {
+  const std::uint32_t count = d.BitsCount < 0 ? std::uint32_t(jpeg.size()) : std::uint32_t(d.BitsCount);
+  const std::vector<std::uint32_t> w = {0, 0, 0, 0, 0, 0, d.XSrc, 0, d.CxSrc, 16, 80, 40, 120, count, 0, d.Rop, 100,
+                                        100, d.HeaderSize, d.Width, d.Height, 0x00000001, d.Compression,
+                                        std::uint32_t(jpeg.size()), 0, 0, 0, 0};
+  std::vector<std::uint8_t> body(w.size() * 4);
+  std::memcpy(body.data(), w.data(), body.size());
+  body.insert(body.end(), jpeg.begin(), jpeg.end());
+  body.resize((body.size() + 3) / 4 * 4);
+  return body;
+}
+
+// Only a plain copy of all of a JPEG whose frame has the header's size is taken as the JPEG itself; whether
+// a writer may keep its coding is left to the caller.
+TEST(EmfReaderTest, ReadWholeJpegTakesOnlyAWholeUnchangedPicture) {
+  const std::vector<std::uint8_t> jpeg = TestJpeg("quad16.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  struct Case {
+    const char* Name;
+    JpegDib Dib;
+    std::vector<std::uint8_t> Data;
+    bool Whole;
+  };
+  const Case cases[] = {
+      {"whole", {}, jpeg, true},
+      {"top-down header", {.Height = std::uint32_t(-16)}, jpeg, true},
+      {"CMYK", {}, TestJpeg("quad16_cmyk.jpg"), true},
+      {"another raster operation", {.Rop = 0x00660046}, jpeg, false},
+      {"part of the source", {.CxSrc = 8}, jpeg, false},
+      {"source moved", {.XSrc = 1}, jpeg, false},
+      {"header size other than the frame", {.Width = 8}, jpeg, false},
+      {"not BI_JPEG", {.Compression = emr::BI_PNG}, jpeg, false},
+      {"short header", {.HeaderSize = 12}, jpeg, false},
+      {"data past the record", {.BitsCount = std::int64_t(jpeg.size()) + 64}, jpeg, false},
+      {"not a JPEG", {}, std::vector<std::uint8_t>(jpeg.size(), 0xFF), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::uint8_t> record = {std::uint8_t(emr::STRETCHDIBITS), 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> body = JpegDibBody(c.Data, c.Dib);
+    record.insert(record.end(), body.begin(), body.end());
+    record[4] = std::uint8_t(record.size()), record[5] = std::uint8_t(record.size() >> 8);
+    const std::optional<EmfWholeJpeg> whole = ReadWholeJpeg(EmfRecordView(record));
+    ASSERT_EQ(whole.has_value(), c.Whole);
+    if (!whole) continue;
+    EXPECT_TRUE(std::equal(whole->Data.begin(), whole->Data.end(), c.Data.begin(), c.Data.end()));
+    EXPECT_EQ(whole->Info.Width, 16);
+    EXPECT_EQ(whole->Info.Height, 16);
+  }
 }
 
 TEST(EmfPlayerTest, StretchDibitsHonoursRowOrder) {
@@ -868,6 +931,31 @@ TEST(EmfRecorderTest, AJpegDrawnWholeKeepsItsBytes) {
                 8)
           << x << "," << y;
     }
+  }
+}
+
+// Played into a metafile, a whole JPEG keeps its bytes only where a writer may keep its coding.
+TEST(EmfPlayerTest, AWholeJpegPlayedIntoAMetafileKeepsItsBytesWhereKeepable) {
+  for (const auto& [name, kept] : {std::pair{"quad16.jpg", true}, std::pair{"quad16_cmyk.jpg", false}}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> jpeg = TestJpeg(name);
+    ASSERT_FALSE(jpeg.empty());
+    Metafile source;
+    source.LoadFromBytes(EmfBuilder().Raw(emr::STRETCHDIBITS, JpegDibBody(jpeg)).Bytes());
+    Metafile played;
+    played.SetWidth(100);
+    played.SetHeight(100);
+    {
+      auto canvas = CreateMetafileCanvas(played);
+      PlayMetafile(source, *canvas, {0, 0, 100, 100});
+    }
+    const auto records = StretchDibRecords(played);
+    ASSERT_EQ(records.size(), 1u);
+    const EmfRecordView v(records[0]);
+    const auto bits = v.Bytes(v.U32(56), v.U32(60));
+    ASSERT_TRUE(bits);
+    EXPECT_EQ(v.U32(v.U32(48) + 16) == emr::BI_JPEG, kept);
+    EXPECT_EQ(std::equal(bits->begin(), bits->end(), jpeg.begin(), jpeg.end()), kept);
   }
 }
 

@@ -126,19 +126,11 @@ std::shared_ptr<TkwImageItem> TkwMetafileProcessor::NewImageItem(bool stream) co
 std::optional<std::span<const std::uint8_t>> TkwMetafileProcessor::WholeJpeg(const EmfRecordView& v) const {
   // Pictures the settings ask to have fewer colours are made anew.
   const TkwImageSettings& settings = FEngine.GetImageSettings();
-  if (settings.GetOutputImageFormat() != TkwOutputImageFormat::ifJPEG || IsIndexed(settings.GetImagePixelFormat()) ||
-      !v.Has(8, 72) || (v.U32(68) & 0xFFFFFF) != kSrcCopy)
+  if (settings.GetOutputImageFormat() != TkwOutputImageFormat::ifJPEG || IsIndexed(settings.GetImagePixelFormat()))
     return std::nullopt;
-  const auto bmi = v.Bytes(v.U32(48), v.U32(52));
-  const auto bits = v.Bytes(v.U32(56), v.U32(60));
-  if (!bmi || !bits || bmi->size() < 40) return std::nullopt;
-  const EmfRecordView header(*bmi);
-  if (header.U32(0) < 40 || header.U32(16) != emr::BI_JPEG) return std::nullopt;
-  const std::optional<JpegInfo> info = ReadJpegInfo(*bits);
-  const std::int64_t width = header.I32(4), height = std::abs(std::int64_t(header.I32(8)));
-  if (!info || info->Width != width || info->Height != height) return std::nullopt;
-  if (v.I32(32) != 0 || v.I32(36) != 0 || v.I32(40) != width || v.I32(44) != height) return std::nullopt;
-  return *bits;
+  const std::optional<EmfWholeJpeg> jpeg = ReadWholeJpeg(v);
+  if (!jpeg) return std::nullopt;
+  return jpeg->Data;
 }
 
 void TkwMetafileProcessor::AddJpegImage(std::shared_ptr<TkwImageItem> item, std::span<const std::uint8_t> jpeg) {
