@@ -86,6 +86,15 @@ int Letters(const TkwFormatterLine& line) {
   return letters;
 }
 
+// The largest font size among the line's text elements; 0 for none.
+int LargestSize(const TkwFormatterLine& line) {
+  int size = 0;
+  for (const TkwDocItem* item : line.GetDocItems())
+    if (const auto* element = dynamic_cast<const TkwTextElement*>(item); element != nullptr && element->GetFont())
+      size = std::max(size, element->GetFont()->Size);
+  return size;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -382,6 +391,22 @@ std::optional<TkwColumnAndTableAnalyzer::TAlignedRows> TkwColumnAndTableAnalyzer
     previous = k;
   }
   rows.Table = Median(pitches) >= kMinRowPitch * height;
+  // A list's entries on one baseline are set in one size: a heading beside a line of text shares its baseline
+  // by chance, as lines of two text columns do.
+  if (!rows.Table) {
+    for (std::size_t k = first; k <= last; ++k) {
+      int smallest = std::numeric_limits<int>::max();
+      int largest = 0;
+      for (const TkwFormatterLine* line : baselines[k].ByColumn) {
+        if (line == nullptr) continue;
+        const int size = LargestSize(*line);
+        if (size <= 0) continue;
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+      }
+      if (largest > 0 && largest > kMaxListSizeRatio * smallest) return std::nullopt;
+    }
+  }
 
   // A table's row goes on while its lines follow at a text line's distance (cells of several lines); a list's
   // row while the lines are one column's.

@@ -76,8 +76,11 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   };
   static constexpr double kMinRowPitch = 1.8;
   static constexpr double kMaxRowChars = 24;
+  // The lines of a list's row differ in font size by no more than this ratio.
+  static constexpr double kMaxListSizeRatio = 1.25;
   // The rows of the band's columns; none when some column holds other items than blocks of lines, when a column
-  // has two lines on one baseline, when fewer than two baselines are shared, or when the lines are long.
+  // has two lines on one baseline, when fewer than two baselines are shared, when the lines are long, or when
+  // the lines of a list's row differ in size.
   static std::optional<TAlignedRows> FindAlignedRows(const TkwFormatterColumnsList& columns);
 
  protected:
