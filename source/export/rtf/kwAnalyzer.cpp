@@ -123,8 +123,6 @@ bool TkwGutterIndex::IsGutter(const TkwFormatterLine& line, double gapLeft, doub
 
 bool TkwGutterIndex::Ask(const TQuery& q) const {
   if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
-  // A label before its text (a list's number, a form's line number) or after it (a box's number) is no column.
-  if (q.GapLeft - q.TextLeft < kMinColumn * q.Height || q.TextRight - q.GapRight < kMinColumn * q.Height) return false;
   const double reach = kGutterReach * q.Height;
   const double level = std::max(0.5, 0.5 * q.Height);
   // The ink of the lines near, each line's boxes by X.
@@ -616,7 +614,7 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
       const double w = SpaceWidth(sizeA > sizeB ? fontA : fontB);
       const double gap = bb.GetX() - ab.GetRight();
       const double wider = ab.GetWidth() > bb.GetWidth() ? ab.GetWidth() : bb.GetWidth();
-      if (((3 * w > gap && dy <= 0.01) ||
+        if (((3 * w > gap && dy <= 0.01) ||
            (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) &&
           !gutters.IsGutter(a, b, RunEnd(lines, i + 1, w))) {
         AppendSortedByX(a.GetDocItems(), b.GetDocItems());

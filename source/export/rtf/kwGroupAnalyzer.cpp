@@ -256,7 +256,11 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
       const TkwFont* fontA = LargestFont(lineA, sizeA);
       const TkwFont* fontB = LargestFont(lineB, sizeB);
       const double w = FSpaceWidths->Measure(sizeA > sizeB ? fontA : fontB);
-      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() && !gutters.IsGutter(lineA, lineB)) {
+      // A block listed after one to its right joins it whatever the distance (a row of a form), but not across
+      // the gutter between two columns of text.
+      const bool reversed = Box(b).GetX() < Box(a).GetX();
+      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() &&
+          !gutters.IsGutter(reversed ? lineB : lineA, reversed ? lineA : lineB)) {
         // In reading order: the second block may lie left of the first.
         std::vector<TkwDocItem*> items(lineA.GetDocItems().begin(), lineA.GetDocItems().end());
         items.insert(items.end(), lineB.GetDocItems().begin(), lineB.GetDocItems().end());
