@@ -409,6 +409,7 @@ struct TAlignedCase {
   int Letters;
   const char* Expected;
   int FirstColumnSize = 10;  // font size of the first column's lines; the others' are 10
+  double Width = 30;         // of every line; columns start 150 apart
 };
 
 TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
@@ -426,6 +427,7 @@ TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
       {"list rows of a slightly larger size", {{{100, 114, 128}}, {{100, 114.4, 127.8}}}, 5,
        "list 100,100; 114,114.4; 128,127.8", 12},
       {"a heading beside a line", {{{100, 114}}, {{100, 114}}}, 5, "-", 14},
+      {"narrow columns of text apart at a gutter", {{{100, 114, 128, 142}}, {{100, 114, 128, 142}}}, 20, "-", 10, 130},
   };
   for (const TAlignedCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -443,10 +445,10 @@ TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
           auto font = std::make_unique<TkwFont>();
           font->Size = j == 0 ? c.FirstColumnSize : 10;
           element->SetFont(std::move(font));
-          element->SetBoundingRect(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          element->SetBoundingRect(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, c.Width, 11));
           auto line = std::make_unique<TkwFormatterLine>();
           line->GetDocItems().Add(element.get());
-          boxes.push_back(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          boxes.push_back(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, c.Width, 11));
           line->SetBoundingRect(boxes.back().get());
           group->GetDocItems().Add(line.get());
           baselineOf[line.get()] = baseline;
