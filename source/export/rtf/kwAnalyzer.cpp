@@ -100,6 +100,97 @@ const TkwTextElement* LargestFontElement(const TkwFormatterLine& line, int& size
 
 TkwAnalyzer::~TkwAnalyzer() = default;
 
+TkwGutterIndex::TkwGutterIndex(const std::vector<TkwFormatterLine*>& lines) {
+  FByBaseline.reserve(lines.size());
+  for (const TkwFormatterLine* line : lines)
+    if (line->GetBoundingRect() != nullptr && std::isfinite(LineBox(*line).GetY()))
+      FByBaseline.emplace_back(LineBox(*line).GetY(), line);
+  std::stable_sort(FByBaseline.begin(), FByBaseline.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool TkwGutterIndex::IsGutter(const TkwFormatterLine& left, const TkwFormatterLine& right, double rightEnd) const {
+  const TkWRectF& a = LineBox(left);
+  const TkWRectF& b = LineBox(right);
+  return Ask({a.GetY(), std::max(a.GetHeight(), b.GetHeight()), a.GetX(), a.GetRight(), b.GetX(),
+              std::max(rightEnd, b.GetRight()), &left, &right});
+}
+
+bool TkwGutterIndex::IsGutter(const TkwFormatterLine& line, double gapLeft, double gapRight) const {
+  const TkWRectF& box = LineBox(line);
+  return Ask({box.GetY(), box.GetHeight(), box.GetX(), gapLeft, gapRight, box.GetRight(), &line, nullptr});
+}
+
+bool TkwGutterIndex::Ask(const TQuery& q) const {
+  if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
+  const double reach = kGutterReach * q.Height;
+  const double level = std::max(0.5, 0.5 * q.Height);
+  // The ink of the lines near, each line's boxes by X.
+  std::vector<std::pair<double, std::vector<std::pair<double, double>>>> near;
+  auto it = std::lower_bound(FByBaseline.begin(), FByBaseline.end(), q.Y - reach,
+                             [](const auto& entry, double y) { return entry.first < y; });
+  for (; it != FByBaseline.end() && it->first <= q.Y + reach; ++it) {
+    const TkwFormatterLine* line = it->second;
+    if (line == q.Skip1 || line == q.Skip2 || std::abs(it->first - q.Y) <= level) continue;
+    std::vector<std::pair<double, double>> ink;
+    for (const TkwDocItem* item : line->GetDocItems()) {
+      const auto* element = dynamic_cast<const TkwTextElement*>(item);
+      if (element != nullptr && element->GetBoundingRect() != nullptr)
+        ink.emplace_back(element->GetBoundingRect()->GetX(), element->GetBoundingRect()->GetRight());
+    }
+    std::sort(ink.begin(), ink.end());
+    near.emplace_back(it->first, std::move(ink));
+  }
+  // The strip of the gap that no line near inks: the widest free piece where one divides it.
+  double stripLeft = q.GapLeft;
+  double stripRight = q.GapRight;
+  for (const auto& [y, ink] : near) {
+    double bestLeft = stripLeft;
+    double bestRight = stripLeft;
+    double from = stripLeft;
+    for (const auto& [x, right] : ink) {
+      if (right <= stripLeft || x >= stripRight) continue;
+      if (x - from > bestRight - bestLeft) bestLeft = from, bestRight = x;
+      from = std::max(from, right);
+    }
+    if (stripRight - from > bestRight - bestLeft) bestLeft = from, bestRight = stripRight;
+    stripLeft = bestLeft;
+    stripRight = bestRight;
+    if (stripRight - stripLeft < kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft)) return false;
+  }
+  // Baselines with a column's text beside the strip: a run of boxes closer to each other than the strip is
+  // wide, ending at the strip under the text before the gap, or starting at it under the text after the gap.
+  const double strip = stripRight - stripLeft;
+  const double column = kMinColumnRun * q.Height;
+  std::vector<double> left;
+  std::vector<double> right;
+  for (const auto& [y, ink] : near) {
+    double runLeft = 0;
+    double runRight = -std::numeric_limits<double>::infinity();
+    double runStart = std::numeric_limits<double>::infinity();
+    double runEnd = 0;
+    for (const auto& [x, r] : ink) {
+      if (r <= stripLeft) {
+        if (x - runRight >= strip) runLeft = x;
+        runRight = std::max(runRight, r);
+      } else if (x >= stripRight) {
+        if (!std::isfinite(runStart)) runStart = runEnd = x;
+        else if (x - runEnd >= strip) break;
+        runEnd = std::max(runEnd, r);
+      }
+    }
+    if (std::isfinite(runRight) && runRight - runLeft >= column && runRight > q.TextLeft) left.push_back(y);
+    if (std::isfinite(runStart) && runEnd - runStart >= column && runStart < q.TextRight) right.push_back(y);
+  }
+  // Left and right text on at least two baselines each.
+  const auto levels = [&](std::vector<double>& ys) {
+    ys.erase(std::unique(ys.begin(), ys.end(), [&](double a, double b) { return std::abs(a - b) <= level; }),
+             ys.end());
+    return ys.size();
+  };
+  return levels(left) >= 2 && levels(right) >= 2;
+}
+
 void TkwAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) { throw EAbstractError(); }
 
 std::vector<std::unique_ptr<TObject>> TkwAnalyzer::ReleaseMadeObjects() noexcept {
@@ -446,10 +537,68 @@ void TkwLineAnalyzer::OrderByBaseline(std::vector<TkwFormatterLine*>& lines) {
   }
 }
 
+// Cuts lines where a gap of at least a space is the gutter between two columns: text of two columns set on
+// one baseline lands in one bucket, and a narrow gutter is no wider than two spaces.
+void TkwLineAnalyzer::SplitAtGutters(std::vector<TkwFormatterLine*>& lines) {
+  // Every cut is found on the lines as they stand, then made.
+  const TkwGutterIndex gutters(lines);
+  std::vector<std::pair<std::size_t, std::vector<int>>> cuts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TkwDocItemList& items = lines[i]->GetDocItems();
+    std::vector<int> at;
+    for (int k = 1; k < items.GetCount(); ++k) {
+      const auto* previous = AsElement(items.GetItem(k - 1));
+      const auto* element = AsElement(items.GetItem(k));
+      if (previous == nullptr || element == nullptr) continue;
+      const TkWRectF& p = *previous->GetBoundingRect();
+      const TkWRectF& e = *element->GetBoundingRect();
+      const double space = kPointsPerPixel * SpaceWidth(p.GetHeight() <= e.GetHeight() ? previous : element);
+      if (e.GetX() - p.GetRight() >= kGutterSpaces * space && gutters.IsGutter(*lines[i], p.GetRight(), e.GetX())) at.push_back(k);
+    }
+    if (!at.empty()) cuts.emplace_back(i, std::move(at));
+  }
+  // From the last line back, so that the indexes of the lines still to cut stand.
+  for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+    TkwFormatterLine& line = *lines[cut->first];
+    std::vector<TkwDocItem*> items(line.GetDocItems().begin(), line.GetDocItems().end());
+    std::vector<TkwFormatterLine*> parts{&line};
+    line.GetDocItems().Clear();
+    std::size_t next = 0;
+    for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+      if (next < cut->second.size() && cut->second[next] == k) {
+        parts.push_back(Make<TkwFormatterLine>());
+        ++next;
+      }
+      parts.back()->GetDocItems().Add(items[static_cast<std::size_t>(k)]);
+    }
+    for (TkwFormatterLine* part : parts) SetBounds(*part);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(cut->first) + 1, parts.begin() + 1, parts.end());
+  }
+}
+
+namespace {
+
+// The right edge of the fragments from lines[first] on along its baseline, each nearer than three spaces of
+// `w` pixels to the one before: the text a gutter would have on its right.
+double RunEnd(const std::vector<TkwFormatterLine*>& lines, std::size_t first, double w) {
+  double right = LineBox(*lines[first]).GetRight();
+  for (std::size_t k = first + 1; k < lines.size(); ++k) {
+    const TkWRectF& box = LineBox(*lines[k]);
+    if (std::abs(box.GetY() - LineBox(*lines[first]).GetY()) > TkwLineAnalyzer::kSameBaseline ||
+        box.GetX() - right >= 3 * w)
+      break;
+    right = std::max(right, box.GetRight());
+  }
+  return right;
+}
+
+}  // namespace
+
 // Joins neighbouring lines on one baseline whose gap is small, or whose widths differ much and whose gap is
 // not too large.
 void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
   OrderByBaseline(lines);
+  const TkwGutterIndex gutters(lines);
   std::size_t i = 0;
   while (i + 1 < lines.size()) {
     TkwFormatterLine& a = *lines[i];
@@ -465,8 +614,9 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
       const double w = SpaceWidth(sizeA > sizeB ? fontA : fontB);
       const double gap = bb.GetX() - ab.GetRight();
       const double wider = ab.GetWidth() > bb.GetWidth() ? ab.GetWidth() : bb.GetWidth();
-      if ((3 * w > gap && dy <= 0.01) ||
-          (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) {
+        if (((3 * w > gap && dy <= 0.01) ||
+           (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) &&
+          !gutters.IsGutter(a, b, RunEnd(lines, i + 1, w))) {
         AppendSortedByX(a.GetDocItems(), b.GetDocItems());
         SetBounds(a);
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -484,6 +634,7 @@ void TkwLineAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) {
   if (page == nullptr) throw EInvalidCast();
   std::vector<TkwFormatterLine*> lines = BuildLines(SortedElements(*page));
   lines = TMerger(*this, lines).Run();
+  SplitAtGutters(lines);
   for (TkwFormatterLine* line : lines)
     for (int e = 0; e < line->GetDocItems().GetCount(); ++e)
       Respace(*static_cast<TkwTextElement*>(line->GetDocItems().GetItem(e)));

@@ -4,6 +4,7 @@
 // baseline, and the line analyser that turns the text elements of one page into visual lines.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Lists.h"
@@ -49,6 +50,49 @@ class TkwAnalyzer : public TObject {
   std::vector<std::unique_ptr<TObject>> FMadeObjects;
 };
 
+// The lines of one page by baseline, asked whether a horizontal gap on a line is the gutter between two
+// columns: a strip of the gap stays free of the ink of every line on the baselines near it (kGutterReach line
+// heights above or below), and those lines hold a column's text (a run of boxes closer than the strip is wide)
+// left of the strip under the text before the gap, on two baselines at least, and right of it under the text
+// after the gap, on two baselines at least. Lines of two columns that share a baseline are then kept apart
+// however narrow the gutter. The lines are the caller's and must outlive the index; it follows later changes
+// to their boxes and elements only. Points, Y down, a line's Y on its baseline.
+class TkwGutterIndex {
+ public:
+  static constexpr double kGutterReach = 3;
+  // The text on either side of a gutter is at least this many line heights wide on the line asked about, and
+  // a column's text on the lines near it at least kMinColumnRun.
+  static constexpr double kMinColumn = 3;
+  static constexpr double kMinColumnRun = 6;
+  // The strip of the gap free of every neighbour's ink is at least this share of the line height and of the
+  // gap's width.
+  static constexpr double kMinStrip = 0.3;
+
+  explicit TkwGutterIndex(const std::vector<TkwFormatterLine*>& lines);
+
+  // The gap between two lines on one baseline, left's right edge to right's left edge; the text after the gap
+  // reaches to rightEnd (right's right edge, or further where more fragments of its line follow).
+  bool IsGutter(const TkwFormatterLine& left, const TkwFormatterLine& right, double rightEnd = 0) const;
+  // The gap [gapLeft, gapRight] within `line`, between its text from `line`'s left edge and its text up to its
+  // right edge.
+  bool IsGutter(const TkwFormatterLine& line, double gapLeft, double gapRight) const;
+
+ private:
+  struct TQuery {
+    double Y;
+    double Height;
+    double TextLeft;
+    double GapLeft;
+    double GapRight;
+    double TextRight;
+    const TkwFormatterLine* Skip1;
+    const TkwFormatterLine* Skip2;
+  };
+  bool Ask(const TQuery& query) const;
+
+  std::vector<std::pair<double, const TkwFormatterLine*>> FByBaseline;
+};
+
 // Text elements that share one baseline Y exactly. The list does not own the elements.
 class TkwDictionary : public TObject {
  public:
@@ -91,6 +135,8 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   static constexpr double kWordGapFactor = 0.5;
   // Lines whose baselines differ by no more than this are taken as lying on one baseline when joined.
   static constexpr double kSameBaseline = 0.05;
+  // A line is cut at a gutter only where its gap is at least this many spaces wide (in the smaller font).
+  static constexpr double kGutterSpaces = 1;
   // Fragments that meet end to start with baselines no further apart than this share of the font size are one
   // line (tilted text, a glyph lowered or raised within a word).
   static constexpr double kTiltShare = 0.25;
@@ -103,6 +149,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   std::vector<TkwFormatterLine*> BuildLines(const std::vector<TkwTextElement*>& elements);
   void Respace(TkwTextElement& element);
   static void OrderByBaseline(std::vector<TkwFormatterLine*>& lines);
+  void SplitAtGutters(std::vector<TkwFormatterLine*>& lines);
   void JoinLines(std::vector<TkwFormatterLine*>& lines);
   void SetBounds(TkwFormatterLine& line);
   double SpaceWidth(const TkwTextElement* element);

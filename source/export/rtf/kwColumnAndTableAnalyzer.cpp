@@ -86,6 +86,15 @@ int Letters(const TkwFormatterLine& line) {
   return letters;
 }
 
+// The largest font size among the line's text elements; 0 for none.
+int LargestSize(const TkwFormatterLine& line) {
+  int size = 0;
+  for (const TkwDocItem* item : line.GetDocItems())
+    if (const auto* element = dynamic_cast<const TkwTextElement*>(item); element != nullptr && element->GetFont())
+      size = std::max(size, element->GetFont()->Size);
+  return size;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -208,7 +217,7 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
     }
     for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
     for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
-    if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns)) {
+    if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get())) {
       SplitAlignedRows(*rows, sections);
       continue;
     }
@@ -301,7 +310,7 @@ void TkwColumnAndTableAnalyzer::MakeTables(const TSections& sections) {
 }
 
 std::optional<TkwColumnAndTableAnalyzer::TAlignedRows> TkwColumnAndTableAnalyzer::FindAlignedRows(
-    const TkwFormatterColumnsList& columns) {
+    const TkwFormatterColumnsList& columns, const TkwGutterIndex* pageGutters) {
   const int n = columns.GetCount();
   if (n < 2) return std::nullopt;
   std::vector<TPlacedLine> lines;
@@ -382,6 +391,34 @@ std::optional<TkwColumnAndTableAnalyzer::TAlignedRows> TkwColumnAndTableAnalyzer
     previous = k;
   }
   rows.Table = Median(pitches) >= kMinRowPitch * height;
+  // A list's entries on one baseline are set in one size and stand in no text column: a heading beside a line
+  // of text, or lines of two columns of text, share their baselines by chance.
+  if (!rows.Table) {
+    std::vector<TkwFormatterLine*> all;
+    for (const TPlacedLine& line : lines) all.push_back(line.Line);
+    const TkwGutterIndex bandGutters(all);
+    const TkwGutterIndex& gutters = pageGutters != nullptr ? *pageGutters : bandGutters;
+    for (std::size_t k = first; k <= last; ++k) {
+      const TkwFormatterLine* before = nullptr;
+      for (const TkwFormatterLine* line : baselines[k].ByColumn) {
+        if (line == nullptr) continue;
+        if (before != nullptr && gutters.IsGutter(*before, *line)) return std::nullopt;
+        before = line;
+      }
+    }
+    for (std::size_t k = first; k <= last; ++k) {
+      int smallest = std::numeric_limits<int>::max();
+      int largest = 0;
+      for (const TkwFormatterLine* line : baselines[k].ByColumn) {
+        if (line == nullptr) continue;
+        const int size = LargestSize(*line);
+        if (size <= 0) continue;
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+      }
+      if (largest > 0 && largest > kMaxListSizeRatio * smallest) return std::nullopt;
+    }
+  }
 
   // A table's row goes on while its lines follow at a text line's distance (cells of several lines); a list's
   // row while the lines are one column's.
@@ -558,6 +595,12 @@ void TkwColumnAndTableAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageW
     if (group->GetBoundingRect() != nullptr && !group->GetDocItems().IsEmpty()) groups.push_back(group);
   }
   ApplyRuledAndShaded(groups, page);
+  std::vector<TkwFormatterLine*> lines;
+  for (const TkwFormatterGroup* group : groups)
+    for (TkwDocItem* item : group->GetDocItems())
+      if (auto* line = dynamic_cast<TkwFormatterLine*>(item); line != nullptr && line->GetBoundingRect() != nullptr)
+        lines.push_back(line);
+  FGutters = std::make_unique<TkwGutterIndex>(lines);
   Order(groups);
   TSections sections = BuildColumns(Bands(groups), true);
   AnalyzeColumns(sections);

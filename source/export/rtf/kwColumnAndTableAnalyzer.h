@@ -3,6 +3,7 @@
 // The third stage of the reflow of positioned text: the blocks of one page cut into horizontal bands, the bands
 // into side-by-side columns, and tables found where columns hold the same number of blocks.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,9 +77,14 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   };
   static constexpr double kMinRowPitch = 1.8;
   static constexpr double kMaxRowChars = 24;
+  // The lines of a list's row differ in font size by no more than this ratio.
+  static constexpr double kMaxListSizeRatio = 1.25;
   // The rows of the band's columns; none when some column holds other items than blocks of lines, when a column
-  // has two lines on one baseline, when fewer than two baselines are shared, or when the lines are long.
-  static std::optional<TAlignedRows> FindAlignedRows(const TkwFormatterColumnsList& columns);
+  // has two lines on one baseline, when fewer than two baselines are shared, when the lines are long, or when
+  // the lines of a list's row differ in size or stand apart at a gutter between columns of text (found among
+  // the page's lines, pageGutters, or without them among the band's).
+  static std::optional<TAlignedRows> FindAlignedRows(const TkwFormatterColumnsList& columns,
+                                                     const TkwGutterIndex* pageGutters = nullptr);
 
  protected:
   // Ruled lines and shaded boxes among the page's items (path elements) refine the blocks before the page is
@@ -99,6 +105,8 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void SplitAlignedRows(const TAlignedRows& rows, TSections& sections);
   TkwFormatterGroup* NewGroup(const std::vector<TkwFormatterLine*>& lines);
 
+  // The lines of the page, for gutters between columns.
+  std::unique_ptr<TkwGutterIndex> FGutters;
   TkwPageMargins* FPageMargin = nullptr;
   double FPageWidth = 0;
   double FPageHeight = 0;

@@ -239,6 +239,10 @@ TkwGroupAnalyzer::TGroups TkwGroupAnalyzer::PlaceLines(const std::vector<TkwForm
 
 // Neighbouring single-line blocks on one level whose gap is below kJoinSpaces spaces become one line.
 void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
+  std::vector<TkwFormatterLine*> lines;
+  for (const TkwFormatterGroup* group : groups)
+    for (TkwDocItem* item : group->GetDocItems()) lines.push_back(static_cast<TkwFormatterLine*>(item));
+  const TkwGutterIndex gutters(lines);
   std::size_t i = 0;
   while (i + 1 < groups.size()) {
     TkwFormatterGroup& a = *groups[i];
@@ -252,7 +256,11 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
       const TkwFont* fontA = LargestFont(lineA, sizeA);
       const TkwFont* fontB = LargestFont(lineB, sizeB);
       const double w = FSpaceWidths->Measure(sizeA > sizeB ? fontA : fontB);
-      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight()) {
+      // A block listed after one to its right joins it whatever the distance (a row of a form), but not across
+      // the gutter between two columns of text.
+      const bool reversed = Box(b).GetX() < Box(a).GetX();
+      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() &&
+          !gutters.IsGutter(reversed ? lineB : lineA, reversed ? lineA : lineB)) {
         // In reading order: the second block may lie left of the first.
         std::vector<TkwDocItem*> items(lineA.GetDocItems().begin(), lineA.GetDocItems().end());
         items.insert(items.end(), lineB.GetDocItems().begin(), lineB.GetDocItems().end());

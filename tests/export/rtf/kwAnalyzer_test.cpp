@@ -65,6 +65,51 @@ TEST(TkwLineAnalyzerTest, LinesFromPositions) {
   }
 }
 
+// Text of two columns on shared baselines stays apart at a gutter narrower than the gaps that join fragments
+// (space width 3 pixels: a bucket keeps 6, the join takes up to 9); a gap that lines above and below cross, or a
+// label before its text, is no gutter.
+TEST(TkwLineAnalyzerTest, ColumnGutters) {
+  struct TCase {
+    const char* Name;
+    double Gutter;
+    bool Crossed;
+    bool Labels;
+    std::vector<std::u16string> Lines;
+  };
+  const std::u16string a(16, u'a');
+  const std::u16string b(16, u'b');
+  const std::u16string c(40, u'c');
+  const TCase cases[] = {
+      {"gutter 8, fragments joined before", 8, false, false, {a, b, a, b, a, b, a, b}},
+      {"gutter 5, one bucket before", 5, false, false, {a, b, a, b, a, b, a, b}},
+      {"gap crossed by the lines above and below", 8, true, false, {c, a + u"/" + b, c}},
+      {"numbers before their items", 8, false, true, {u"1./" + a, a, u"2./" + a, a}},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    TTestPage page;
+    for (int k = 0; k < 4; ++k) {
+      const double y = 100 + 12.0 * k;
+      if (t.Crossed) {
+        if (k == 1) {
+          page.Add(a, 0, y, 5, 10);
+          page.Add(b, 80 + t.Gutter, y, 5, 10);
+        } else if (k != 3) {
+          page.Add(c, 0, y, 5, 10);
+        }
+      } else if (t.Labels) {
+        if (k % 2 == 0) page.Add(k == 0 ? u"1." : u"2.", 0, y, 5, 10);
+        page.Add(a, 10 + t.Gutter, y, 5, 10);
+      } else {
+        page.Add(a, 0, y, 5, 10);
+        page.Add(b, 80 + t.Gutter, y, 5, 10);
+      }
+    }
+    TFixedSpaceWidths widths;
+    EXPECT_EQ(RunLines(page.Page, widths).Texts, t.Lines);
+  }
+}
+
 TEST(TkwLineAnalyzerTest, ElementsWithoutBoxOrNotTextAreSkipped) {
   TTestPage page;
   page.Add(u"kept", 0, 100);

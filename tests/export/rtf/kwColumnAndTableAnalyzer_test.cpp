@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -242,41 +243,56 @@ const std::pair<const char*, TGranularity> kGranularities[] = {
     {"glyph", TGranularity::Glyph}, {"word", TGranularity::Word}, {"line", TGranularity::Line}};
 
 // A heading over two columns of paragraphs and a footer line: a two-column section whose columns hold the
-// page's columns, and no table.
+// page's columns, and no table. With a gutter narrower than two spaces the columns' lines share baselines
+// (and a heading of the right column one of the left column's): no line holds text of both columns.
 TEST(TkwColumnAndTableAnalyzerTest, TwoColumnArticle) {
   TkwSpaceWidths widths;
-  for (const auto& [granularityName, granularity] : kGranularities) {
-    for (const double jitter : {0.0, 0.005}) {
-      SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : ""));
-      TTruthPage page(granularity, jitter);
-      page.Builder.Line({u"Reflow", u"of", u"positioned", u"text"}, 200, 70, TBuildStyle{u"Arial", 16, true});
-      page.Mark(-1);
-      double bottom = 0;
-      for (int column = 0; column < 2; ++column) {
-        const double x = 72 + column * (210 + 36);
-        double y = page.Builder.Paragraph(kText, x, 110, 210, TBuildStyle{}, true);
-        page.Mark(column);
-        y = page.Builder.Paragraph(kText, x + 12, y + 4, 198, TBuildStyle{}, true);
-        page.Mark(column);
-        bottom = std::max(bottom, page.Builder.Paragraph(kText, x, y + 4, 210, TBuildStyle{}, false));
-        page.Mark(column);
-      }
-      page.Builder.Line({u"page", u"1"}, 280, bottom + 40, TBuildStyle{u"Arial", 9, false});
-      page.Mark(-1);
-      const TPipeline p = Reflow(page, widths);
-      test::ExpectSoundSections(p.Columns.Sections);
-      EXPECT_EQ(CountTables(p.Columns.Sections), 0);
-      int twoColumn = 0;
-      for (const TkwUnFormattedSection* section : p.Columns.Sections) {
-        if (section->GetNumberOfColumns() != 2) continue;
-        ++twoColumn;
-        for (int c = 0; c < 2; ++c) {
-          std::vector<const TkwDocItem*> elements;
-          ElementsOf(section->GetColumns()[c]->GetDocItems(), elements);
-          for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, c);
+  for (const double gutter : {36.0, 10.0}) {
+    for (const auto& [granularityName, granularity] : kGranularities) {
+      for (const double jitter : {0.0, 0.005}) {
+        SCOPED_TRACE(std::string(granularityName) + (jitter > 0 ? ", jittered" : "") + ", gutter " +
+                     std::to_string(gutter));
+        TTruthPage page(granularity, jitter);
+        page.Builder.Line({u"Reflow", u"of", u"positioned", u"text"}, 200, 70, TBuildStyle{u"Arial", 16, true});
+        page.Mark(-1);
+        double bottom = 0;
+        for (int column = 0; column < 2; ++column) {
+          const double x = 72 + column * (210 + gutter);
+          double y = page.Builder.Paragraph(kText, x, 110, 210, TBuildStyle{}, true);
+          page.Mark(column);
+          if (column == 1) {
+            // On the baseline of the second line of the left column's second paragraph.
+            page.Builder.Line({u"2", u"Structures"}, x, y + 16, TBuildStyle{u"Arial", 14, true});
+            page.Mark(column);
+            y += 24;
+          }
+          y = page.Builder.Paragraph(kText, x + 12, y + 4, 198, TBuildStyle{}, true);
+          page.Mark(column);
+          bottom = std::max(bottom, page.Builder.Paragraph(kText, x, y + 4, 210, TBuildStyle{}, false));
+          page.Mark(column);
         }
+        page.Builder.Line({u"page", u"1"}, 280, bottom + 40, TBuildStyle{u"Arial", 9, false});
+        page.Mark(-1);
+        const TPipeline p = Reflow(page, widths);
+        for (const TkwFormatterLine* line : p.Lines.Lines) {
+          std::set<int> columns;
+          for (const TkwDocItem* element : line->GetDocItems()) columns.insert(page.Truth.at(element).second);
+          EXPECT_EQ(columns.size(), 1u) << "a line across the gutter at " << line->GetBoundingRect()->GetY();
+        }
+        test::ExpectSoundSections(p.Columns.Sections);
+        EXPECT_EQ(CountTables(p.Columns.Sections), 0);
+        int twoColumn = 0;
+        for (const TkwUnFormattedSection* section : p.Columns.Sections) {
+          if (section->GetNumberOfColumns() != 2) continue;
+          ++twoColumn;
+          for (int c = 0; c < 2; ++c) {
+            std::vector<const TkwDocItem*> elements;
+            ElementsOf(section->GetColumns()[c]->GetDocItems(), elements);
+            for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, c);
+          }
+        }
+        EXPECT_EQ(twoColumn, 1);
       }
-      EXPECT_EQ(twoColumn, 1);
     }
   }
 }
@@ -392,6 +408,8 @@ struct TAlignedCase {
   std::vector<std::vector<std::vector<double>>> Columns;  // column -> block -> baselines
   int Letters;
   const char* Expected;
+  int FirstColumnSize = 10;  // font size of the first column's lines; the others' are 10
+  double Width = 30;         // of every line; columns start 150 apart
 };
 
 TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
@@ -406,6 +424,10 @@ TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
       {"two lines on one baseline", {{{100}, {100.5, 126}}, {{100, 126}}}, 5, "-"},
       {"lines above in two columns", {{{70, 100, 126}}, {{80, 100, 126}}}, 5, "-"},
       {"long lines of text columns", {{{100, 114, 128}}, {{100, 114, 128}}}, 40, "-"},
+      {"list rows of a slightly larger size", {{{100, 114, 128}}, {{100, 114.4, 127.8}}}, 5,
+       "list 100,100; 114,114.4; 128,127.8", 12},
+      {"a heading beside a line", {{{100, 114}}, {{100, 114}}}, 5, "-", 14},
+      {"narrow columns of text apart at a gutter", {{{100, 114, 128, 142}}, {{100, 114, 128, 142}}}, 20, "-", 10, 130},
   };
   for (const TAlignedCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -420,10 +442,13 @@ TEST(TkwColumnAndTableAnalyzerTest, FindAlignedRows) {
         for (const double baseline : block) {
           auto element = std::make_unique<TkwTextElement>();
           element->SetText(std::u16string(static_cast<std::size_t>(c.Letters), u'w'));
-          element->SetBoundingRect(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          auto font = std::make_unique<TkwFont>();
+          font->Size = j == 0 ? c.FirstColumnSize : 10;
+          element->SetFont(std::move(font));
+          element->SetBoundingRect(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, c.Width, 11));
           auto line = std::make_unique<TkwFormatterLine>();
           line->GetDocItems().Add(element.get());
-          boxes.push_back(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, 30, 11));
+          boxes.push_back(std::make_unique<TkWRectF>(72 + 150.0 * j, baseline, c.Width, 11));
           line->SetBoundingRect(boxes.back().get());
           group->GetDocItems().Add(line.get());
           baselineOf[line.get()] = baseline;
