@@ -94,6 +94,12 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   // Fragments that meet end to start with baselines no further apart than this share of the font size are one
   // line (tilted text, a glyph lowered or raised within a word).
   static constexpr double kTiltShare = 0.25;
+  // Single letters at one X, each this many glyph heights at most below the one before, read as one word set
+  // upright down the page (at least kStackMinimum of them); a step wider than kStackSpace times the narrowest
+  // one between them is a blank.
+  static constexpr double kStackPitch = 1.15;
+  static constexpr double kStackSpace = 1.5;
+  static constexpr std::size_t kStackMinimum = 3;
 
  private:
   struct TWorkLine;
@@ -104,6 +110,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   void Respace(TkwTextElement& element);
   static void OrderByBaseline(std::vector<TkwFormatterLine*>& lines);
   void JoinLines(std::vector<TkwFormatterLine*>& lines);
+  void JoinStacks(std::vector<TkwFormatterLine*>& lines);
   void SetBounds(TkwFormatterLine& line);
   double SpaceWidth(const TkwTextElement* element);
 

@@ -237,7 +237,8 @@ TkwGroupAnalyzer::TGroups TkwGroupAnalyzer::PlaceLines(const std::vector<TkwForm
   return groups;
 }
 
-// Neighbouring single-line blocks on one level whose gap is below kJoinSpaces spaces become one line.
+// Neighbouring single-line blocks on one level whose gap is below kJoinSpaces spaces become one line, unless
+// they lie over one another.
 void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
   std::size_t i = 0;
   while (i + 1 < groups.size()) {
@@ -252,7 +253,9 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
       const TkwFont* fontA = LargestFont(lineA, sizeA);
       const TkwFont* fontB = LargestFont(lineB, sizeB);
       const double w = FSpaceWidths->Measure(sizeA > sizeB ? fontA : fontB);
-      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight()) {
+      // Lines that cover each other by more than a space are not parts of one line.
+      const double overlap = std::min(Box(a).GetRight(), Box(b).GetRight()) - std::max(Box(a).GetX(), Box(b).GetX());
+      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() && !(overlap > w)) {
         // In reading order: the second block may lie left of the first.
         std::vector<TkwDocItem*> items(lineA.GetDocItems().begin(), lineA.GetDocItems().end());
         items.insert(items.end(), lineB.GetDocItems().begin(), lineB.GetDocItems().end());
