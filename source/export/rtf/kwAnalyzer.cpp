@@ -522,8 +522,9 @@ void TrimToLetter(TkwTextElement& element) {
 }  // namespace
 
 // Letters stacked down the page at one X, each below the one before by about a glyph's height, are one word:
-// they become one line at the top letter's baseline, laid out left to right in their order from the top, with a
-// space's width between letters where the step down is wider than the stack's pitch (a blank between words).
+// they become one line on the last letter's baseline (read after the text beside the stack, as a note in the
+// margin is), laid out left to right in their order from the top from the stack's X, with a space's width between
+// letters where the step down is wider than the stack's pitch (a blank between words).
 void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
   std::vector<TkwTextElement*> letters(lines.size(), nullptr);
   for (std::size_t i = 0; i < lines.size(); ++i) letters[i] = SingleLetter(*lines[i]);
@@ -573,7 +574,7 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
     for (std::size_t n : stack) baselines.push_back(letters[n]->GetBoundingRect()->GetY());
     TkwFormatterLine& line = *lines[start];
     double x = top.GetX();
-    const double y = top.GetY();
+    const double y = baselines.back();
     for (std::size_t n = 0; n < stack.size(); ++n) {
       TkwTextElement& element = *letters[stack[n]];
       TrimToLetter(element);
@@ -597,6 +598,11 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
       }
     }
     SetBounds(line);
+    // In the list by its new baseline: where the last letter's line stood.
+    lines[stack.back()] = &line;
+    letters[stack.back()] = nullptr;
+    removed[stack.back()] = false;
+    removed[start] = true;
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)

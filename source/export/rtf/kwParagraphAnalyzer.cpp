@@ -277,7 +277,7 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
       if (spans[d].Any()) written = std::max(written, spans[d].Bottom);
       if (d + 1 < items.size()) {
         const TSpan& below = spans[d + 1];
-        if (written != kNoRight && below.Any() && below.Top - written > 0)
+        if (spans[d].Any() && below.Any() && below.Top - written > 0)
           result.Add(SpacingParagraph(Round(below.Top - written), 0, kSpacingLineSpacing));
       }
     }
