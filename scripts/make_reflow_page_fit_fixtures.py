@@ -57,8 +57,8 @@ def form_labels(out_dir):
     # The rows of the form beside them, 10 points apart.
     for i in range(11):
         run(out, 150, 72 + 10 * i, f"Row {WORDS[i]} of the form with its field", 8)
-    # A line across the whole band ties labels and rows into one column.
-    run(out, 36, 190, "Campaign check here if you want three dollars to go to this fund " + " ".join(WORDS[:3]), 8)
+    # A line across the whole band, just below it, ties labels and rows into one column.
+    run(out, 36, 178, "Campaign check here if you want three dollars to go to this fund " + " ".join(WORDS[:3]), 8)
     # Upright letters between labels and rows: one glyph a line, 7.8 points apart, a double step between words.
     y = 70
     for word in ["PRINT", "CLEARLY"]:

@@ -422,7 +422,7 @@ TEST(TkwRTFDocumentSaveTest, FormLabelsAndStackedLettersKeepThePageShort) {
   const auto has = [&](const std::string& wanted) {
     return std::find(texts.begin(), texts.end(), wanted) != texts.end();
   };
-  EXPECT_TRUE(has("PRINT CLEARLY")) << rtf;
+  EXPECT_TRUE(has("PRINT CLEARLY")) << ::testing::PrintToString(texts);
   for (const char* label : {"Name", "Address", "Filing", "Status", "Exemptions"})
     EXPECT_TRUE(has(label)) << label << rtf;
   for (const std::string& text : texts) {

@@ -522,9 +522,11 @@ void TrimToLetter(TkwTextElement& element) {
 }  // namespace
 
 // Letters stacked down the page at one X, each below the one before by about a glyph's height, are one word:
-// they become one line on the last letter's baseline (read after the text beside the stack, as a note in the
-// margin is), laid out left to right in their order from the top from the stack's X, with a space's width between
-// letters where the step down is wider than the stack's pitch (a blank between words).
+// they become one line, laid out left to right in their order from the top from the stack's X, with a space's
+// width between letters where the step down is wider than the stack's pitch (a blank between words). The line
+// takes the lowest of the letters' baselines where it stays clear of other text (the last one when none is), so
+// that it is read after the text beside the stack, as a note in the margin is, and is not mistaken for a part
+// of another line.
 void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
   std::vector<TkwTextElement*> letters(lines.size(), nullptr);
   for (std::size_t i = 0; i < lines.size(); ++i) letters[i] = SingleLetter(*lines[i]);
@@ -572,9 +574,31 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
 
     std::vector<double> baselines;
     for (std::size_t n : stack) baselines.push_back(letters[n]->GetBoundingRect()->GetY());
+    // The word's width when laid out, and the baseline of the stack it takes: the lowest one where no other
+    // text on its level runs into it or comes so close that the two would be read as one line.
+    double wordWidth = 0;
+    for (std::size_t n = 0; n < stack.size(); ++n) {
+      const TkwTextElement& element = *letters[stack[n]];
+      wordWidth += element.GetBoundingRect()->GetWidth();
+      if (n > 0 && baselines[n] - baselines[n - 1] > pitch * kStackSpace) wordWidth += SpaceWidth(&element);
+    }
+    const auto inStack = [&](std::size_t k) { return std::find(stack.begin(), stack.end(), k) != stack.end(); };
+    const auto isFree = [&](double baseline) {
+      const double reach = kStackReach * SpaceWidth(letters[start]);
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (removed[k] || inStack(k)) continue;
+        const TkWRectF& other = LineBox(*lines[k]);
+        if (std::abs((other.GetY() - other.GetHeight()) - (baseline - height)) > kStackLevel) continue;
+        if (other.GetX() < top.GetX() + wordWidth + reach && top.GetX() - reach < other.GetRight()) return false;
+      }
+      return true;
+    };
+    std::size_t at = stack.size() - 1;
+    while (at > 0 && !isFree(baselines[at])) --at;
+    if (!isFree(baselines[at])) at = stack.size() - 1;
     TkwFormatterLine& line = *lines[start];
     double x = top.GetX();
-    const double y = baselines.back();
+    const double y = baselines[at];
     for (std::size_t n = 0; n < stack.size(); ++n) {
       TkwTextElement& element = *letters[stack[n]];
       TrimToLetter(element);
@@ -598,11 +622,11 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
       }
     }
     SetBounds(line);
-    // In the list by its new baseline: where the last letter's line stood.
-    lines[stack.back()] = &line;
-    letters[stack.back()] = nullptr;
-    removed[stack.back()] = false;
+    // In the list by its new baseline: where the line of the letter on that baseline stood.
     removed[start] = true;
+    lines[stack[at]] = &line;
+    letters[stack[at]] = nullptr;
+    removed[stack[at]] = false;
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -100,6 +100,10 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   static constexpr double kStackPitch = 1.15;
   static constexpr double kStackSpace = 1.5;
   static constexpr std::size_t kStackMinimum = 3;
+  // A stacked word laid out across the page keeps this many space widths clear of other text on its level:
+  // lines whose tops lie no more than kStackLevel points apart.
+  static constexpr double kStackReach = 5;
+  static constexpr double kStackLevel = 4;
 
  private:
   struct TWorkLine;

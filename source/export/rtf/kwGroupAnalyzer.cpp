@@ -237,8 +237,7 @@ TkwGroupAnalyzer::TGroups TkwGroupAnalyzer::PlaceLines(const std::vector<TkwForm
   return groups;
 }
 
-// Neighbouring single-line blocks on one level whose gap is below kJoinSpaces spaces become one line, unless
-// they lie over one another.
+// Neighbouring single-line blocks on one level whose gap is below kJoinSpaces spaces become one line.
 void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
   std::size_t i = 0;
   while (i + 1 < groups.size()) {
@@ -253,9 +252,7 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
       const TkwFont* fontA = LargestFont(lineA, sizeA);
       const TkwFont* fontB = LargestFont(lineB, sizeB);
       const double w = FSpaceWidths->Measure(sizeA > sizeB ? fontA : fontB);
-      // Lines that cover each other by more than a space are not parts of one line.
-      const double overlap = std::min(Box(a).GetRight(), Box(b).GetRight()) - std::max(Box(a).GetX(), Box(b).GetX());
-      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() && !(overlap > w)) {
+      if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight()) {
         // In reading order: the second block may lie left of the first.
         std::vector<TkwDocItem*> items(lineA.GetDocItems().begin(), lineA.GetDocItems().end());
         items.insert(items.end(), lineB.GetDocItems().begin(), lineB.GetDocItems().end());

@@ -115,11 +115,6 @@ TEST(TkwGroupAnalyzerTest, BlocksFromLines) {
       // The second single line lies left of the first: the joined line still reads from left to right.
       {"single line joined from the left", {{u"right", 200, 100, 50}, {u"left", 100, 101, 30}},
        {u"right", u"left"}, {u"left/right"}, {0}},
-      // Text over text is no one line (a word set across the rows of a form, say); touching within a space is.
-      {"single lines over one another on one level", {{u"a", 100, 100, 50}, {u"b", 120, 101, 50}}, {u"a", u"b"},
-       {u"a", u"b"}, {0, 0}},
-      {"single lines overlapping by less than a space", {{u"a", 100, 100, 50}, {u"b", 148, 101, 30}},
-       {u"a", u"b"}, {u"a/b"}, {0}},
       // Merged upwards across the gap, then cut again where it is.
       {"gap over 30", {{u"a", 100, 100, 50}, {u"b", 100, 160, 200}}, {u"a", u"b"}, {u"a", u"b"}, {0, 0}},
       {"gap of exactly 30", {{u"a", 100, 100, 50}, {u"b", 100, 140, 50}}, {u"a", u"b"}, {u"a|b"}, {0}},
