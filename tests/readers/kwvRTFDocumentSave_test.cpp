@@ -415,8 +415,11 @@ TEST(TkwRTFDocumentSaveTest, FormLabelsAndStackedLettersKeepThePageShort) {
     }
     texts.push_back(UnicodeToUTF8(text));
     // The labels' 25-point steps are filled by the rows beside them.
-    for (const char* label : {"Name", "Address", "Filing", "Status"})
-      if (texts.back() == label) EXPECT_LE(p->GetSpaceAfter(), 5 * 20) << texts.back();
+    for (const char* label : {"Name", "Address", "Filing", "Status"}) {
+      if (texts.back() == label) {
+        EXPECT_LE(p->GetSpaceAfter(), 5 * 20) << texts.back();
+      }
+    }
   }
   EXPECT_GE(spacers, 1) << rtf;
   const auto has = [&](const std::string& wanted) {
