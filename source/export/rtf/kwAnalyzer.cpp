@@ -571,6 +571,23 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
     }
     if (count < kStackMinimum) continue;
     stack.resize(count);
+    // Letters that mostly have text beside them on their own baselines begin lines (the marks of a lettered
+    // list, a column of codes in a table): they are no word.
+    std::size_t beside = 0;
+    for (std::size_t n : stack) {
+      const TkWRectF& box = *letters[n]->GetBoundingRect();
+      const double reach = kStackBeside * box.GetHeight();
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k == n || removed[k]) continue;
+        const TkWRectF& other = LineBox(*lines[k]);
+        if (std::abs(other.GetY() - box.GetY()) > kStackBaseline) continue;
+        if (other.GetX() < box.GetRight() + reach && box.GetX() - reach < other.GetRight()) {
+          ++beside;
+          break;
+        }
+      }
+    }
+    if (2 * beside >= stack.size()) continue;
 
     std::vector<double> baselines;
     for (std::size_t n : stack) baselines.push_back(letters[n]->GetBoundingRect()->GetY());

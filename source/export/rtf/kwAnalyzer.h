@@ -104,6 +104,10 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   // lines whose tops lie no more than kStackLevel points apart.
   static constexpr double kStackReach = 5;
   static constexpr double kStackLevel = 4;
+  // Letters of which half or more have other text on their baseline (within kStackBaseline points) no more than
+  // kStackBeside glyph heights away are the first letters of lines, not a stacked word.
+  static constexpr double kStackBeside = 3;
+  static constexpr double kStackBaseline = 0.5;
 
  private:
   struct TWorkLine;
