@@ -573,19 +573,22 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
     stack.resize(count);
     // Letters that mostly have text beside them on their own baselines begin lines (the marks of a lettered
     // list, a column of codes in a table): they are no word.
+    // The lines are in baseline order: those on a letter's baseline are its neighbours in the list.
     std::size_t beside = 0;
     for (std::size_t n : stack) {
       const TkWRectF& box = *letters[n]->GetBoundingRect();
       const double reach = kStackBeside * box.GetHeight();
-      for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k == n || removed[k]) continue;
+      const auto near = [&](std::size_t k) {
         const TkWRectF& other = LineBox(*lines[k]);
-        if (std::abs(other.GetY() - box.GetY()) > kStackBaseline) continue;
-        if (other.GetX() < box.GetRight() + reach && box.GetX() - reach < other.GetRight()) {
-          ++beside;
-          break;
-        }
-      }
+        return !removed[k] && other.GetX() < box.GetRight() + reach && box.GetX() - reach < other.GetRight();
+      };
+      const auto level = [&](std::size_t k) {
+        return std::abs(LineBox(*lines[k]).GetY() - box.GetY()) <= kStackBaseline;
+      };
+      bool found = false;
+      for (std::size_t k = n; !found && k-- > 0 && level(k);) found = near(k);
+      for (std::size_t k = n + 1; !found && k < lines.size() && level(k); ++k) found = near(k);
+      if (found) ++beside;
     }
     if (2 * beside >= stack.size()) continue;
 
@@ -599,11 +602,12 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
       wordWidth += element.GetBoundingRect()->GetWidth();
       if (n > 0 && baselines[n] - baselines[n - 1] > pitch * kStackSpace) wordWidth += SpaceWidth(&element);
     }
-    const auto inStack = [&](std::size_t k) { return std::find(stack.begin(), stack.end(), k) != stack.end(); };
+    std::vector<bool> inStack(lines.size(), false);
+    for (std::size_t n : stack) inStack[n] = true;
+    const double reach = kStackReach * SpaceWidth(letters[start]);
     const auto isFree = [&](double baseline) {
-      const double reach = kStackReach * SpaceWidth(letters[start]);
       for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (removed[k] || inStack(k)) continue;
+        if (removed[k] || inStack[k]) continue;
         const TkWRectF& other = LineBox(*lines[k]);
         if (std::abs((other.GetY() - other.GetHeight()) - (baseline - height)) > kStackLevel) continue;
         if (other.GetX() < top.GetX() + wordWidth + reach && top.GetX() - reach < other.GetRight()) return false;
