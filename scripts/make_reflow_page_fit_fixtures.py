@@ -3,6 +3,10 @@
 points, wider than the text area between 72-point margins, set on glyph boxes 0.12 points high (as some
 producers give them for 10-point text), with a heading whose words climb 2 points each (tilted text).
 
+Also writes tests/data/reflow/form-labels.ptext: a form's band where a block of labels down the left margin
+stands beside the rows of the form, a word set upright as letters stacked down the page between them, and
+below the form, single letters and digits at one X that are no stacked word (list marks too far apart, digits).
+
 usage: make_reflow_page_fit_fixtures.py [OUT_DIR]   (default: tests/data/reflow)
 """
 import os
@@ -38,6 +42,41 @@ def column(out, left, width, top, lines, seed):
             k += 1
 
 
+def form_labels(out_dir):
+    out = ["# Written by scripts/make_reflow_page_fit_fixtures.py: labels beside a form's rows, letters stacked",
+           "# down the page, and single letters and digits at one X that are no word.",
+           "page 1 612 792"]
+    # Labels at the left margin, one short line each, 25 points apart: one block, a paragraph each (headings
+    # and notes take turns in two sizes).
+    for i, label in enumerate(["Name", "Address", "Filing", "Status", "Exemptions"]):
+        size = 12 if i % 2 == 0 else 8
+        y = 70 + 25 * i
+        out.append(f"element 36 {y:g} {size} Arial")
+        for k, c in enumerate(label):
+            out.append(f"char {ord(c):04X} {36 + k * size / 2:g} {y - size * 0.8:g} {size / 2:g} {size * 0.8:g}")
+    # The rows of the form beside them, 10 points apart.
+    for i in range(11):
+        run(out, 150, 72 + 10 * i, f"Row {WORDS[i]} of the form with its field", 8)
+    # A line across the whole band, just below it, ties labels and rows into one column.
+    run(out, 36, 178, "Campaign check here if you want three dollars to go to this fund " + " ".join(WORDS[:3]), 8)
+    # Upright letters between labels and rows: one glyph a line, 7.8 points apart, a double step between words.
+    y = 70
+    for word in ["PRINT", "CLEARLY"]:
+        for c in word:
+            out.append(f"element 110 {y:g} 6 Arial")
+            out.append(f"char {ord(c):04X} 110 {y - 7.75:g} 5 7.75")
+            y += 7.8
+        y += 7.8
+    # Below: list marks 18 points apart and digits at the pitch of a stacked word stay apart.
+    for i, c in enumerate("xyz"):
+        run(out, 60, 300 + 18 * i, c, 7.75)
+    for i, c in enumerate("123"):
+        out.append(f"element 300 {300 + 7.8 * i:g} 6 Arial")
+        out.append(f"char {ord(c):04X} 300 {300 + 7.8 * i - 7.75:g} 5 7.75")
+    with open(os.path.join(out_dir, "form-labels.ptext"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data",
                                                                    "reflow")
@@ -52,6 +91,7 @@ def main():
     column(out, 316, 260, 120, 8, 5)
     with open(os.path.join(out_dir, "wide-columns.ptext"), "w") as f:
         f.write("\n".join(out) + "\n")
+    form_labels(out_dir)
 
 
 if __name__ == "__main__":

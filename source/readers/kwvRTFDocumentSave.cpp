@@ -395,6 +395,29 @@ void TkwRTFDocument::EndDoc() {
   if (!FIsOutputToStream && FOpenAfterCreate) ShellOpenFile(UnicodeToUTF8(FFileName));
 }
 
+namespace {
+
+// Line spacing of a paragraph in 240ths of a line, the single spacing.
+constexpr double kSingleSpacing = 240;
+// The height of a line of the default 12-point face, in twips.
+constexpr double kDefaultLineTwips = 288;
+// The exact line height (twips) below which a paragraph without text is not written.
+constexpr double kLeastSpacerHeight = 20;
+
+// Whether a paragraph carries no text: a spacing paragraph, or one holding only line and column breaks.
+bool IsSpacer(const TkwFormatterParagraph& paragraph) {
+  for (const TkwDocItem* item : paragraph.GetDocItems()) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    if (element == nullptr) return false;
+    if (!element->GetText().empty() || element->GetTextBreak() == TkwBreakType::btTab ||
+        element->GetTextBreak() == TkwBreakType::btColumn || element->GetTextBreak() == TkwBreakType::btPage)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
     const TkwFormatterParagraph& paragraph, rtf::TkwRTFParagraphDestinations dest) {
   auto result = std::make_unique<rtf::TkwRTFParagraph>(
@@ -407,6 +430,14 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
   settings.SetFirstLineIndent(paragraph.GetFirstLineIndent() * 15);
   settings.SetLineSpacing(paragraph.GetLineSpacing());
   settings.SetLineSpacingOption(paragraph.GetLineSpacingRule());
+  if (IsSpacer(paragraph) && paragraph.GetLineSpacingRule() == TkwLineSpacing::lsMultiple &&
+      paragraph.GetLineSpacing() < kSingleSpacing) {
+    // A paragraph without text keeps only its spacing: a word processor would still give its empty line the
+    // full height of the default font whatever share of a line is asked, so the share becomes an exact height.
+    settings.SetLineSpacingOption(TkwLineSpacing::lsExact);
+    settings.SetLineSpacing(std::max(kLeastSpacerHeight, std::round(paragraph.GetLineSpacing() *
+                                                                    kDefaultLineTwips / kSingleSpacing)));
+  }
   settings.SetAlignment(AlignmentOf(paragraph.GetHAlignment()));
   int tab = 0;
   for (const TkwDocItem* item : paragraph.GetDocItems()) {

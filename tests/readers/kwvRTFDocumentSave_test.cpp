@@ -378,6 +378,62 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
   EXPECT_TRUE(heading) << rtf;
 }
 
+// A form's band written from a positioned page (scripts/make_reflow_page_fit_fixtures.py), read back by the RTF
+// reader: the labels beside the form's rows come one after another without the gaps that the rows fill on the
+// page, paragraphs without text take no line of the default face, letters stacked down the page are one
+// paragraph "PRINT CLEARLY", and list marks or digits at one X stay apart.
+TEST(TkwRTFDocumentSaveTest, FormLabelsAndStackedLettersKeepThePageShort) {
+  test::TPTextFileDocument source;
+  source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/form-labels.ptext"), u"");
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+
+  TkwDocumentMediator mediator(nullptr);
+  readers::TkwRTFTagHandler handler(mediator);
+  readers::TkwRTFTokenizer tokenizer(rtf, false);
+  handler.StartParsing(tokenizer);
+  std::vector<const TkwParagraph*> paragraphs;
+  CollectParagraphs(handler.GetElements(), paragraphs);
+  std::vector<std::string> texts;
+  int spacers = 0;
+  for (const TkwParagraph* paragraph : paragraphs) {
+    std::u16string text;
+    for (TkwDocItem* run : paragraph->GetItems())
+      if (auto* r = dynamic_cast<TkwRun*>(run))
+        for (TkwDocItem* item : r->GetItems())
+          if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    const TkwParagraphProperties* p = paragraph->GetParagraphProperties();
+    ASSERT_NE(p, nullptr);
+    if (text.empty()) {
+      // At most a point of its own besides the spacing it carries.
+      ++spacers;
+      EXPECT_EQ(p->GetLineSpacingRule(), TkwSpacingRule::srExact) << rtf;
+      EXPECT_LE(p->GetLineSpacing(), 20) << rtf;
+      continue;
+    }
+    texts.push_back(UnicodeToUTF8(text));
+    // The labels' 25-point steps are filled by the rows beside them.
+    for (const char* label : {"Name", "Address", "Filing", "Status"}) {
+      if (texts.back() == label) {
+        EXPECT_LE(p->GetSpaceAfter(), 5 * 20) << texts.back();
+      }
+    }
+  }
+  EXPECT_GE(spacers, 1) << rtf;
+  const auto has = [&](const std::string& wanted) {
+    return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+  };
+  EXPECT_TRUE(has("PRINT CLEARLY")) << ::testing::PrintToString(texts);
+  for (const char* label : {"Name", "Address", "Filing", "Status", "Exemptions"})
+    EXPECT_TRUE(has(label)) << label << rtf;
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("xy"), std::string::npos) << text;
+    EXPECT_EQ(text.find("12"), std::string::npos) << text;
+  }
+}
+
 // Saving twice writes everything collected each time, the same way.
 TEST(TkwRTFDocumentSaveTest, SaveTwiceWritesTheSame) {
   TBuiltSource source;

@@ -627,6 +627,184 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
   }
 }
 
+namespace {
+
+// A letter as stacked words are made of: ASCII letters and the letters of other scripts, not digits, marks,
+// punctuation, symbols or the private use area of symbol fonts.
+bool IsStackLetter(char16_t c) noexcept {
+  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x2BFF) return false;
+  if (c >= 0xD800 && c <= 0xF8FF) return false;
+  return c < 0xFE00;
+}
+
+// The element of a line that holds one letter and nothing else but blanks; nullptr for any other line.
+TkwTextElement* SingleLetter(const TkwFormatterLine& line) {
+  if (line.GetDocItems().GetCount() != 1) return nullptr;
+  TkwTextElement* element = AsElement(line.GetDocItems().GetItem(0));
+  if (element == nullptr || !IsUsable(*element)) return nullptr;
+  int letters = 0;
+  for (char16_t c : element->GetText()) {
+    if (IsBlank(c)) continue;
+    if (!IsStackLetter(c) || ++letters > 1) return nullptr;
+  }
+  return letters == 1 ? element : nullptr;
+}
+
+// Drops the blanks around the one letter of a stacked element, and their glyph boxes where there is one box a
+// character.
+void TrimToLetter(TkwTextElement& element) {
+  const UnicodeString& text = element.GetText();
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t end = text.size();
+  while (end > first && IsBlank(text[end - 1])) --end;
+  if (first == 0 && end == text.size()) return;
+  TkWRectFList& glyphs = element.GetCharBoundingRect();
+  if (static_cast<std::size_t>(glyphs.GetCount()) == text.size()) {
+    for (std::size_t i = text.size(); i > end; --i) glyphs.Delete(static_cast<int>(i) - 1);
+    for (std::size_t i = 0; i < first; ++i) glyphs.Delete(0);
+  }
+  element.SetText(text.substr(first, end - first));
+}
+
+}  // namespace
+
+// Letters stacked down the page at one X, each below the one before by about a glyph's height, are one word:
+// they become one line, laid out left to right in their order from the top from the stack's X, with a space's
+// width between letters where the step down is wider than the stack's pitch (a blank between words). The line
+// takes the lowest of the letters' baselines where it stays clear of other text (the last one when none is), so
+// that it is read after the text beside the stack, as a note in the margin is, and is not mistaken for a part
+// of another line.
+void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
+  std::vector<TkwTextElement*> letters(lines.size(), nullptr);
+  for (std::size_t i = 0; i < lines.size(); ++i) letters[i] = SingleLetter(*lines[i]);
+  std::vector<bool> removed(lines.size(), false);
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    if (letters[start] == nullptr || removed[start]) continue;
+    const TkWRectF& top = *letters[start]->GetBoundingRect();
+    if (!(top.GetHeight() > 0) || !(top.GetWidth() > 0)) continue;
+    const double center = top.GetX() + top.GetWidth() / 2;
+    const double height = top.GetHeight();
+    std::vector<std::size_t> stack{start};
+    double pitch = 0;  // the narrowest step so far
+    for (std::size_t k = start + 1; k < lines.size(); ++k) {
+      const TkWRectF& last = *letters[stack.back()]->GetBoundingRect();
+      const double step = LineBox(*lines[k]).GetY() - last.GetY();
+      const double reach = (pitch > 0 ? pitch : kStackPitch * height) * (kStackSpace + 1);
+      if (step > reach) break;
+      if (letters[k] == nullptr || removed[k]) continue;
+      const TkWRectF& box = *letters[k]->GetBoundingRect();
+      const double width = std::max(box.GetWidth(), top.GetWidth());
+      if (std::abs(box.GetX() + box.GetWidth() / 2 - center) > width / 2) continue;
+      if (std::abs(box.GetHeight() - height) > 0.2 * height) continue;
+      if (step < 0.7 * height) continue;
+      // The first step sets the pitch: a letter's height or a little more.
+      if (pitch == 0) {
+        if (step > kStackPitch * height) break;
+        pitch = step;
+      } else if (step < pitch / kStackSpace) {
+        break;
+      }
+      pitch = std::min(pitch, step);
+      stack.push_back(k);
+    }
+    if (stack.size() < kStackMinimum) continue;
+    // Each step is a letter's pitch or a word gap; a step of neither kind ends the stack before it.
+    std::size_t count = 1;
+    while (count < stack.size()) {
+      const double step = letters[stack[count]]->GetBoundingRect()->GetY() -
+                          letters[stack[count - 1]]->GetBoundingRect()->GetY();
+      if (step > pitch * (kStackSpace + 1)) break;
+      ++count;
+    }
+    if (count < kStackMinimum) continue;
+    stack.resize(count);
+    // Letters that mostly have text beside them on their own baselines begin lines (the marks of a lettered
+    // list, a column of codes in a table): they are no word.
+    // The lines are in baseline order: those on a letter's baseline are its neighbours in the list.
+    std::size_t beside = 0;
+    for (std::size_t n : stack) {
+      const TkWRectF& box = *letters[n]->GetBoundingRect();
+      const double reach = kStackBeside * box.GetHeight();
+      const auto near = [&](std::size_t k) {
+        const TkWRectF& other = LineBox(*lines[k]);
+        return !removed[k] && other.GetX() < box.GetRight() + reach && box.GetX() - reach < other.GetRight();
+      };
+      const auto level = [&](std::size_t k) {
+        return std::abs(LineBox(*lines[k]).GetY() - box.GetY()) <= kStackBaseline;
+      };
+      bool found = false;
+      for (std::size_t k = n; !found && k-- > 0 && level(k);) found = near(k);
+      for (std::size_t k = n + 1; !found && k < lines.size() && level(k); ++k) found = near(k);
+      if (found) ++beside;
+    }
+    if (2 * beside >= stack.size()) continue;
+
+    std::vector<double> baselines;
+    for (std::size_t n : stack) baselines.push_back(letters[n]->GetBoundingRect()->GetY());
+    // The word's width when laid out, and the baseline of the stack it takes: the lowest one where no other
+    // text on its level runs into it or comes so close that the two would be read as one line.
+    double wordWidth = 0;
+    for (std::size_t n = 0; n < stack.size(); ++n) {
+      const TkwTextElement& element = *letters[stack[n]];
+      wordWidth += element.GetBoundingRect()->GetWidth();
+      if (n > 0 && baselines[n] - baselines[n - 1] > pitch * kStackSpace) wordWidth += SpaceWidth(&element);
+    }
+    std::vector<bool> inStack(lines.size(), false);
+    for (std::size_t n : stack) inStack[n] = true;
+    const double reach = kStackReach * SpaceWidth(letters[start]);
+    const auto isFree = [&](double baseline) {
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (removed[k] || inStack[k]) continue;
+        const TkWRectF& other = LineBox(*lines[k]);
+        if (std::abs((other.GetY() - other.GetHeight()) - (baseline - height)) > kStackLevel) continue;
+        if (other.GetX() < top.GetX() + wordWidth + reach && top.GetX() - reach < other.GetRight()) return false;
+      }
+      return true;
+    };
+    std::size_t at = stack.size() - 1;
+    while (at > 0 && !isFree(baselines[at])) --at;
+    if (!isFree(baselines[at])) at = stack.size() - 1;
+    TkwFormatterLine& line = *lines[start];
+    double x = top.GetX();
+    const double y = baselines[at];
+    for (std::size_t n = 0; n < stack.size(); ++n) {
+      TkwTextElement& element = *letters[stack[n]];
+      TrimToLetter(element);
+      TkWRectF& box = *element.GetBoundingRect();
+      if (n > 0) {
+        if (baselines[n] - baselines[n - 1] > pitch * kStackSpace) x += SpaceWidth(&element);
+      }
+      const double dx = x - box.GetX();
+      const double dy = y - box.GetY();
+      for (TkWRectF* glyph : element.GetCharBoundingRect()) {
+        if (glyph == nullptr) continue;
+        glyph->SetX(glyph->GetX() + dx);
+        glyph->SetY(glyph->GetY() + dy);
+      }
+      box.SetX(x);
+      box.SetY(y);
+      x += box.GetWidth();
+      if (n > 0) {
+        line.GetDocItems().Add(&element);
+        removed[stack[n]] = true;
+      }
+    }
+    SetBounds(line);
+    // In the list by its new baseline: where the line of the letter on that baseline stood.
+    removed[start] = true;
+    lines[stack[at]] = &line;
+    letters[stack[at]] = nullptr;
+    removed[stack[at]] = false;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!removed[i]) lines[kept++] = lines[i];
+  lines.resize(kept);
+}
+
 void TkwLineAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) {
   TkwDataCollection* input = GetUnformattedData();
   if (input == nullptr || input->GetCollection().IsEmpty()) return;
@@ -639,6 +817,7 @@ void TkwLineAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) {
     for (int e = 0; e < line->GetDocItems().GetCount(); ++e)
       Respace(*static_cast<TkwTextElement*>(line->GetDocItems().GetItem(e)));
   JoinLines(lines);
+  JoinStacks(lines);
   if (TkwDataCollection* output = GetFormattedData())
     for (TkwFormatterLine* line : lines) output->GetCollection().Add(line);
 }

@@ -140,6 +140,20 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   // Fragments that meet end to start with baselines no further apart than this share of the font size are one
   // line (tilted text, a glyph lowered or raised within a word).
   static constexpr double kTiltShare = 0.25;
+  // Single letters at one X, each this many glyph heights at most below the one before, read as one word set
+  // upright down the page (at least kStackMinimum of them); a step wider than kStackSpace times the narrowest
+  // one between them is a blank.
+  static constexpr double kStackPitch = 1.15;
+  static constexpr double kStackSpace = 1.5;
+  static constexpr std::size_t kStackMinimum = 3;
+  // A stacked word laid out across the page keeps this many space widths clear of other text on its level:
+  // lines whose tops lie no more than kStackLevel points apart.
+  static constexpr double kStackReach = 5;
+  static constexpr double kStackLevel = 4;
+  // Letters of which half or more have other text on their baseline (within kStackBaseline points) no more than
+  // kStackBeside glyph heights away are the first letters of lines, not a stacked word.
+  static constexpr double kStackBeside = 3;
+  static constexpr double kStackBaseline = 0.5;
 
  private:
   struct TWorkLine;
@@ -151,6 +165,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   static void OrderByBaseline(std::vector<TkwFormatterLine*>& lines);
   void SplitAtGutters(std::vector<TkwFormatterLine*>& lines);
   void JoinLines(std::vector<TkwFormatterLine*>& lines);
+  void JoinStacks(std::vector<TkwFormatterLine*>& lines);
   void SetBounds(TkwFormatterLine& line);
   double SpaceWidth(const TkwTextElement* element);
 

@@ -52,6 +52,33 @@ struct TSpan {
   }
 };
 
+// The vertical extents (top, baseline) of the lines of a block, or of the blocks in the cells of a table.
+void AddLineExtents(const TkwDocItem* item, std::vector<std::pair<double, double>>& extents) {
+  if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
+    for (const TkwDocItem* entry : group->GetDocItems())
+      if (const auto* line = dynamic_cast<const TkwFormatterLine*>(entry))
+        if (const TkWRectF* box = line->GetBoundingRect())
+          extents.emplace_back(box->GetY() - box->GetHeight(), box->GetY());
+  } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(item)) {
+    for (const TkwFormatterTableRow* row : table->GetRows())
+      for (const TkwFormatterTableCell* cell : row->GetCells())
+        for (const TkwDocItem* block : cell->GetDocItems()) AddLineExtents(block, extents);
+  }
+}
+
+// The lowest baseline and the largest font size among the text elements of a paragraph.
+bool ParagraphFoot(const TkwFormatterParagraph& paragraph, double& baseline, double& size) {
+  baseline = kNoRight;
+  size = 0;
+  for (const TkwDocItem* item : paragraph.GetDocItems()) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
+    baseline = std::max(baseline, element->GetBoundingRect()->GetY());
+    if (element->GetFont() != nullptr) size = std::max(size, static_cast<double>(element->GetFont()->Size));
+  }
+  return baseline != kNoRight;
+}
+
 TSpan SpanOf(const TkwDocItem* item) {
   TSpan span;
   span.AddItem(item);
@@ -190,6 +217,19 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
     // Taken before the cells of tables trade their blocks for paragraphs.
     std::vector<TSpan> spans;
     for (const TkwDocItem* item : items) spans.push_back(SpanOf(item));
+    std::vector<std::vector<std::pair<double, double>>> extents(items.size());
+    for (std::size_t d = 0; d < items.size(); ++d) AddLineExtents(items[d], extents[d]);
+    // Whether a line of another item of the column lies in the band from `from` to `to`.
+    const auto besideOthers = [&](std::size_t self, double from, double to) {
+      for (std::size_t d = 0; d < items.size(); ++d) {
+        if (d == self) continue;
+        for (const auto& [lineTop, lineBottom] : extents[d])
+          if (lineTop < to && lineBottom > from) return true;
+      }
+      return false;
+    };
+    // The lowest bottom of the items written so far.
+    double written = kNoRight;
     TkwDocItemList& result = column->GetDocItems();
     result.Clear();
     for (std::size_t d = 0; d < items.size(); ++d) {
@@ -220,15 +260,25 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
         }
         const bool bounded = box.GetWidth() != 0 && !single;
         for (TkwFormatterParagraph* paragraph : BuildParagraphs(*group, single, false, bounded ? box.GetLeft() : 0,
-                                                                bounded ? box.GetRight() : 0))
+                                                                bounded ? box.GetRight() : 0)) {
+          // The column is written item after item: a gap within this block that another item's text fills
+          // beside it on the page is not blank, and that text is written elsewhere.
+          double baseline = 0;
+          double size = 0;
+          if (paragraph->GetSpaceAfter() > 0 && ParagraphFoot(*paragraph, baseline, size) &&
+              besideOthers(d, baseline, baseline + paragraph->GetSpaceAfter()))
+            paragraph->SetSpaceAfter(std::min(paragraph->GetSpaceAfter(), Round(size / 2)));
           result.Add(paragraph);
+        }
       }
       // Between two items whose blocks are known: the distance from the bottom of one to the top of the next.
+      // An item that starts beside one written before it is not apart from it: the distance counts from the
+      // lowest bottom of all the items written so far.
+      if (spans[d].Any()) written = std::max(written, spans[d].Bottom);
       if (d + 1 < items.size()) {
-        const TSpan& above = spans[d];
         const TSpan& below = spans[d + 1];
-        if (above.Any() && below.Any() && below.Top - above.Bottom > 0)
-          result.Add(SpacingParagraph(Round(below.Top - above.Bottom), 0, kSpacingLineSpacing));
+        if (spans[d].Any() && below.Any() && below.Top - written > 0)
+          result.Add(SpacingParagraph(Round(below.Top - written), 0, kSpacingLineSpacing));
       }
     }
   }

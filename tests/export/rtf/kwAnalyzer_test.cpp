@@ -110,6 +110,75 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
   }
 }
 
+// Letters stacked down the page, one glyph a line (glyphs 10 high, 5 wide, space width 3).
+TEST(TkwLineAnalyzerTest, StackedLettersAreOneWord) {
+  struct TLetter {
+    std::u16string Text;
+    double X;
+    double Y;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TLetter> Letters;
+    std::vector<std::u16string> Lines;
+  };
+  const auto stack = [](const std::u16string& letters, double x, double y, double pitch, double drift = 0) {
+    std::vector<TLetter> out;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+      out.push_back({std::u16string(1, letters[i]), x + drift * static_cast<double>(i),
+                     y + pitch * static_cast<double>(i)});
+    return out;
+  };
+  const auto join = [](std::vector<TLetter> a, const std::vector<TLetter>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TCase cases[] = {
+      {"five letters a glyph apart", stack(u"PRINT", 50, 100, 10), {u"P/R/I/N/T"}},
+      {"two words, a double step between", join(stack(u"PRINT", 50, 100, 10), stack(u"CLEAR", 50, 160, 10)),
+       {u"P/R/I/N/T/C/L/E/A/R"}},
+      {"letters 1.1 glyphs apart", stack(u"abcd", 50, 100, 11), {u"a/b/c/d"}},
+      {"blanks around the letters are dropped", {{u" P ", 50, 100}, {u"R ", 50, 110}, {u"I", 50, 120}},
+       {u"P/R/I"}},
+      {"two letters are no word", stack(u"ab", 50, 100, 10), {u"a", u"b"}},
+      {"list marks 1.5 glyphs apart", stack(u"abc", 50, 100, 15), {u"a", u"b", u"c"}},
+      {"digits", stack(u"123", 50, 100, 10), {u"1", u"2", u"3"}},
+      {"punctuation", stack(u".:;", 50, 100, 10), {u".", u":", u";"}},
+      {"letters drifting right by a glyph", stack(u"abc", 50, 100, 10, 5), {u"a", u"b", u"c"}},
+      {"a step of four glyphs ends the word", join(stack(u"abc", 50, 100, 10), stack(u"def", 50, 160, 10)),
+       {u"a/b/c", u"d/e/f"}},
+      {"lettered list: each letter begins a line of text",
+       join(stack(u"abc", 50, 100, 10), {{u"item", 65, 100}, {u"item", 65, 110}, {u"item", 65, 120}}),
+       {u"a", u"item", u"b", u"item", u"c", u"item"}},
+      {"text beside the stack stays; the word comes on its last baseline",
+       join(stack(u"abc", 50, 100, 10), {{u"beside", 100, 100}, {u"beside", 100, 110}, {u"beside", 100, 120}}),
+       {u"beside", u"beside", u"a/b/c", u"beside"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPage page;
+    for (const TLetter& l : c.Letters) page.Add(l.Text, l.X, l.Y);
+    TFixedSpaceWidths widths;
+    const auto result = RunLines(page.Page, widths);
+    EXPECT_EQ(result.Texts, c.Lines);
+  }
+
+  // The word lies left to right on the last letter's baseline; a word gap is a space wide.
+  TTestPage page;
+  for (const TLetter& l : join(stack(u"AB", 50, 100, 10), stack(u"CD", 50, 130, 10))) page.Add(l.Text, l.X, l.Y);
+  TFixedSpaceWidths widths;
+  const auto result = RunLines(page.Page, widths);
+  ASSERT_EQ(result.Lines.size(), 1u);
+  std::vector<double> xs;
+  for (TkwDocItem* item : result.Lines[0]->GetDocItems()) {
+    const TkWRectF& box = *static_cast<TkwTextElement*>(item)->GetBoundingRect();
+    EXPECT_EQ(box.GetY(), 140);
+    xs.push_back(box.GetX());
+  }
+  EXPECT_EQ(xs, (std::vector<double>{50, 55, 63, 68}));
+  EXPECT_EQ(result.Lines[0]->GetBoundingRect()->GetWidth(), 23);
+}
+
 TEST(TkwLineAnalyzerTest, ElementsWithoutBoxOrNotTextAreSkipped) {
   TTestPage page;
   page.Add(u"kept", 0, 100);

@@ -157,6 +157,53 @@ TEST(TkwParagraphAnalyzerTest, SpacingBetweenBlocks) {
   }
 }
 
+// Items beside a taller one written before them (labels down the margin beside a form's rows): the distance to
+// the next item counts from the lowest bottom written so far, not from the item just before.
+TEST(TkwParagraphAnalyzerTest, SpacingCountsFromTheLowestItemAbove) {
+  TSections s;
+  s.Section({{s.Block(u"A", 72, 100, 120, 300), s.Block(u"B", 200, 110, 500, 130), s.Block(u"C", 200, 160, 500, 180),
+              s.Block(u"D", 72, 320, 500, 340)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{"A B C +20 D"});
+}
+
+// A block's two lines 25 points apart in two sizes are two paragraphs; the gap after the first is written
+// unless another item's line lies in it beside the block, when only a little space is kept.
+TEST(TkwParagraphAnalyzerTest, GapsFilledBesideABlockAreNotWritten) {
+  struct TCase {
+    const char* Name;
+    double BesideBaseline;  // 0: nothing beside
+    double After;
+  };
+  const TCase cases[] = {
+      {"nothing beside", 0, 15},
+      {"a line beside in the gap", 122, 5},
+      {"a line beside the first line only", 110, 15},
+      {"a line beside below the gap", 150, 15},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSections s;
+    auto* labels = s.New<TkwFormatterGroup>();
+    labels->GetDocItems().Add(s.Lines.Add(u"Name", 72, 110, 30));
+    labels->GetDocItems().Add(s.Lines.Add(u"Status", 72, 135, 40, 10, 14));
+    labels->SetBoundingRect(s.New<TkWRectF>(72, 100, 40, 35));
+    labels->SetLeft(72);
+    labels->SetRight(112);
+    labels->SetCenter(92);
+    std::vector<TkwDocItem*> items{labels};
+    if (c.BesideBaseline > 0) items.push_back(s.Block(u"Row", 200, c.BesideBaseline - 10, 500, c.BesideBaseline));
+    s.Section({items});
+    const auto sections = s.Run();
+    ASSERT_EQ(sections.size(), 1u);
+    const auto* first = dynamic_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[0]->GetDocItems()[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Text(*first), "Name");
+    EXPECT_EQ(first->GetSpaceAfter(), c.After);
+  }
+}
+
 // The first block of a column gets the distance from the top of the section's content; the spacing
 // paragraph keeps SpaceAfter's default.
 TEST(TkwParagraphAnalyzerTest, SpacingAboveTheFirstBlock) {
