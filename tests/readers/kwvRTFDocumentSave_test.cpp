@@ -316,6 +316,34 @@ void CollectParagraphs(const TList& items, std::vector<const TkwParagraph*>& out
   }
 }
 
+// A reflow fixture (tests/data/reflow) saved as RTF and read back by the RTF reader.
+struct TReadBack {
+  explicit TReadBack(const char16_t* fixture) {
+    test::TPTextFileDocument source;
+    source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/") + fixture, u"");
+    TkwRTFDocument document;
+    document.Assign(source, u"");
+    Rtf = SaveToStream(document);
+    readers::TkwRTFTokenizer tokenizer(Rtf, false);
+    Handler.StartParsing(tokenizer);
+    CollectParagraphs(Handler.GetElements(), Paragraphs);
+  }
+  std::string Rtf;
+  TkwDocumentMediator Mediator{nullptr};
+  readers::TkwRTFTagHandler Handler{Mediator};
+  std::vector<const TkwParagraph*> Paragraphs;
+};
+
+// The text of a paragraph's runs.
+std::u16string TextOf(const TkwParagraph& paragraph) {
+  std::u16string text;
+  for (TkwDocItem* run : paragraph.GetItems())
+    if (auto* r = dynamic_cast<TkwRun*>(run))
+      for (TkwDocItem* item : r->GetItems())
+        if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+  return text;
+}
+
 // The numbers after each occurrence of a control word.
 std::vector<long> Values(const std::string& rtf, const std::string& word) {
   std::vector<long> values;
@@ -332,11 +360,8 @@ std::vector<long> Values(const std::string& rtf, const std::string& word) {
 // section's text width, no paragraph is narrower than its 260-point lines, the line spacing is single, and the
 // heading's climbing words are one paragraph.
 TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
-  test::TPTextFileDocument source;
-  source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/wide-columns.ptext"), u"");
-  TkwRTFDocument document;
-  document.Assign(source, u"");
-  const std::string rtf = SaveToStream(document);
+  const TReadBack back(u"wide-columns.ptext");
+  const std::string& rtf = back.Rtf;
   const std::size_t columns = rtf.find("\\cols2");
   ASSERT_NE(columns, std::string::npos) << rtf;
   const std::string section = rtf.substr(columns, rtf.find('\n', columns) - columns);
@@ -349,20 +374,10 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
   EXPECT_LE(widths[0] + gaps[0] + widths[1] + gaps[1], 12240 - left - right) << section;
   EXPECT_GE(std::min(widths[0], widths[1]), 260 * 20) << section;
 
-  TkwDocumentMediator mediator(nullptr);
-  readers::TkwRTFTagHandler handler(mediator);
-  readers::TkwRTFTokenizer tokenizer(rtf, false);
-  handler.StartParsing(tokenizer);
-  std::vector<const TkwParagraph*> paragraphs;
-  CollectParagraphs(handler.GetElements(), paragraphs);
   int texts = 0;
   bool heading = false;
-  for (const TkwParagraph* paragraph : paragraphs) {
-    std::u16string text;
-    for (TkwDocItem* run : paragraph->GetItems())
-      if (auto* r = dynamic_cast<TkwRun*>(run))
-        for (TkwDocItem* item : r->GetItems())
-          if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+  for (const TkwParagraph* paragraph : back.Paragraphs) {
+    const std::u16string text = TextOf(*paragraph);
     if (text.empty()) continue;
     ++texts;
     heading = heading || text.starts_with(u"A tilted heading");
@@ -383,26 +398,12 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
 // page, paragraphs without text take no line of the default face, letters stacked down the page are one
 // paragraph "PRINT CLEARLY", and list marks or digits at one X stay apart.
 TEST(TkwRTFDocumentSaveTest, FormLabelsAndStackedLettersKeepThePageShort) {
-  test::TPTextFileDocument source;
-  source.LoadFromFile(UTF8ToUnicode(KW_TEST_DATA_DIR "/reflow/form-labels.ptext"), u"");
-  TkwRTFDocument document;
-  document.Assign(source, u"");
-  const std::string rtf = SaveToStream(document);
-
-  TkwDocumentMediator mediator(nullptr);
-  readers::TkwRTFTagHandler handler(mediator);
-  readers::TkwRTFTokenizer tokenizer(rtf, false);
-  handler.StartParsing(tokenizer);
-  std::vector<const TkwParagraph*> paragraphs;
-  CollectParagraphs(handler.GetElements(), paragraphs);
+  const TReadBack back(u"form-labels.ptext");
+  const std::string& rtf = back.Rtf;
   std::vector<std::string> texts;
   int spacers = 0;
-  for (const TkwParagraph* paragraph : paragraphs) {
-    std::u16string text;
-    for (TkwDocItem* run : paragraph->GetItems())
-      if (auto* r = dynamic_cast<TkwRun*>(run))
-        for (TkwDocItem* item : r->GetItems())
-          if (auto* t = dynamic_cast<TkwTextitem*>(item)) text += t->GetText();
+  for (const TkwParagraph* paragraph : back.Paragraphs) {
+    std::u16string text = TextOf(*paragraph);
     while (!text.empty() && text.back() == u' ') text.pop_back();
     const TkwParagraphProperties* p = paragraph->GetParagraphProperties();
     ASSERT_NE(p, nullptr);
