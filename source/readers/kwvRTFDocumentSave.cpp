@@ -401,7 +401,7 @@ namespace {
 constexpr double kSingleSpacing = 240;
 // The height of a line of the default 12-point face, in twips.
 constexpr double kDefaultLineTwips = 288;
-// The exact line height (twips) below which a paragraph without text is not written.
+// The least exact line height (twips) a paragraph without text is written with.
 constexpr double kLeastSpacerHeight = 20;
 
 // Whether a paragraph carries no text: a spacing paragraph, or one holding only line and column breaks.
