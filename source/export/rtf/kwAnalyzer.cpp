@@ -135,8 +135,9 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
     std::vector<std::pair<double, double>> ink;
     for (const TkwDocItem* item : line->GetDocItems()) {
       const auto* element = dynamic_cast<const TkwTextElement*>(item);
-      if (element != nullptr && element->GetBoundingRect() != nullptr)
-        ink.emplace_back(element->GetBoundingRect()->GetX(), element->GetBoundingRect()->GetRight());
+      if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
+      const TkWRectF& box = *element->GetBoundingRect();
+      if (std::isfinite(box.GetX()) && std::isfinite(box.GetRight())) ink.emplace_back(box.GetX(), box.GetRight());
     }
     std::sort(ink.begin(), ink.end());
     near.emplace_back(it->first, std::move(ink));
