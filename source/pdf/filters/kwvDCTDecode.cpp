@@ -225,7 +225,7 @@ std::int16_t* TkwDCTDecode::FrameBlock(int c, int blockX, int blockY) {
 
 // ---- entropy data ----
 
-void TkwDCTDecode::ResetRestartState() {
+void TkwDCTDecode::ResetIntervalState() {
   FInputBuf = 0;
   FInputBits = 0;
   FPadBits = 0;
@@ -233,6 +233,10 @@ void TkwDCTDecode::ResetRestartState() {
   FRestartCtr = FRestartInterval;
   for (auto& comp : FCompInfo) comp.PrevDC = 0;
   FEobRun = 0;
+}
+
+void TkwDCTDecode::ResetRestartState() {
+  ResetIntervalState();
   FRestartMarker = kRST0;
   FUnitsLost = FScanDataEnded = false;
 }
@@ -307,13 +311,7 @@ void TkwDCTDecode::ProcessRestart() {
 // blank; one of the two intervals before is passed over; any other restart marker is taken as the expected
 // one. Another marker or the end of the data leaves the rest of the scan blank.
 void TkwDCTDecode::NextInterval() {
-  FInputBuf = 0;
-  FInputBits = 0;
-  FPadBits = 0;
-  FDataEnded = false;
-  FRestartCtr = FRestartInterval;
-  for (auto& comp : FCompInfo) comp.PrevDC = 0;
-  FEobRun = 0;
+  ResetIntervalState();
   const int expected = FRestartMarker;
   FRestartMarker = expected == kRST7 ? kRST0 : expected + 1;
   FUnitsLost = true;

@@ -103,6 +103,8 @@ class TkwDCTDecode : public TkwDecode {
   int DecodeHuff(const DCTHuffTable& table);
   static int DecodeFrom(const DCTHuffTable& table, std::uint64_t buf, int& bits);
   bool Overrun() const noexcept { return FInputBits < FPadBits; }
+  // The bit buffer, the restart counter, the DC predictors and the EOB run, as an interval starts them.
+  void ResetIntervalState();
   void ResetRestartState();
   void ProcessRestart();
   void NextInterval();
