@@ -56,7 +56,10 @@ void TkwRTFTagHandler::BuildTables() {
                        "\\nonshppict", "\\blipuid",       "\\nonesttables", "\\listtable",
                        "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\userprops",  "\\template",  "\\pn",
-                       "\\svb"};
+                       "\\svb",
+                       // Table-of-contents and index entries: hidden field text, shown only in the
+                       // tables built from them.
+                       "\\tc",      "\\tcn",          "\\xe"};
   AddSectionHandlers();
   AddCharacterHandlers();
   AddParagraphHandlers();

@@ -225,6 +225,8 @@ class TkwRTFTagHandler {
   void ReadColorTable(TkwRTFTokenizer& tokenizer);
   TkwRunProperties& RunProperties();
   TkwParagraphProperties& ParaProperties();
+  // The name of the "\deff" font; empty when the font table has no such font.
+  UnicodeString DefaultFontName() const;
   std::unique_ptr<TkwParagraphProperties> NewParaProperties() const;
   bool IsNeglected(std::string_view word) const noexcept;
   // Answers false when the rest of the tokenizer's group is to be skipped.
@@ -248,6 +250,7 @@ class TkwRTFTagHandler {
   std::unique_ptr<TkwParagraphProperties> FParaProperties;
   std::unique_ptr<TkwParagraph> FParagraph;  // the paragraph being filled
   std::map<std::string, TkwRTFFont, std::less<>> FFontTable;
+  std::string FDefaultFont;  // "\deff": the font of text that names none
   std::vector<TkwRGBColor> FColorTable;
   // Text read but not yet made into a run: decoded characters, then bytes of FPendingCodePage.
   UnicodeString FPendingText;
@@ -270,6 +273,7 @@ class TkwRTFTagHandler {
   TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
   bool FSectionEnded = false;                // a "\sect" added a section
   int FHeaderFooterDepth = 0;                // nesting of header and footer groups being read
+  int FDefaultTab = 720;                     // "\deftab": the step of the default tab stops, in twips
   bool FPictureData = false;
   int FCodePage = kDefaultCodePage;
   int FDepth = 0;  // nesting of ParseTokens

@@ -90,6 +90,11 @@ std::unique_ptr<TkwParagraphProperties> TkwRTFTagHandler::NewParaProperties() co
   return properties;
 }
 
+UnicodeString TkwRTFTagHandler::DefaultFontName() const {
+  const auto font = FFontTable.find(FDefaultFont);
+  return font != FFontTable.end() ? font->second.Name : UnicodeString();
+}
+
 TkwParagraphProperties& TkwRTFTagHandler::ParaProperties() {
   if (!FParaProperties) FParaProperties = NewParaProperties();
   return *FParaProperties;
@@ -129,6 +134,7 @@ void TkwRTFTagHandler::FlushText() {
   UnicodeString text = std::exchange(FPendingText, {});
   TkwRunProperties& current = RunProperties();
   if (current.GetFontSize() == kUnset) current.SetFontSize(kDefaultFontSize);
+  if (current.GetFontName().empty()) current.SetFontName(DefaultFontName());
   auto font = std::make_unique<TkwFont>();
   font->Name = current.GetFontName().empty() ? UnicodeString(u"Arial") : current.GetFontName();
   font->Size = current.GetFontSize();
@@ -187,6 +193,7 @@ void TkwRTFTagHandler::EndParagraph() {
   // Each paragraph owns its own copy: words after this one change only the paragraphs still to come.
   std::unique_ptr<TkwParagraphProperties> own = master.Clone();
   own->SetAdditionalInfo(CopySpecific(master.GetAdditionalInfo()));
+  own->SetDefaultTabStop(TwipsToPixels(FDefaultTab));
   paragraph.SetParagraphProperties(std::move(own));
   paragraph.UseParagraphPropertiesAsFinal();
   if (TakeTableParagraph(FParagraph)) return;
@@ -335,6 +342,7 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
     if (codePage) FCodePage = font != FFontTable.end() && font->second.CodePage != 0 ? font->second.CodePage : FAnsiCodePage;
   };
   AddTagHandler("\\f", [setFont](std::string_view argument) { setFont(argument, true); });
+  AddTagHandler("\\deff", [this](std::string_view argument) { FDefaultFont = argument; });
   AddTagHandler("\\af", [setFont](std::string_view argument) { setFont(argument, false); });
   const auto setSize = [this](std::string_view argument) {
     if (const auto value = ArgumentToInt(argument)) RunProperties().SetFontSize(HalfPointsToPoints(*value));
@@ -380,7 +388,8 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
       properties->SetFontSize(FDefaultCharProperties->GetFontSize());
       properties->SetFontStyle(FDefaultCharProperties->GetFontStyle());
     } else {
-      properties->SetFontName(u"Arial");
+      const UnicodeString name = DefaultFontName();
+      properties->SetFontName(name.empty() ? UnicodeString(u"Arial") : name);
       properties->SetFontSize(kDefaultFontSize);
     }
     font->Name = properties->GetFontName();
@@ -498,6 +507,10 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
   AddTagHandler("\\line", [this](std::string_view) { AddBreakRun(TkwBreakType::btLine); });
   AddTagHandler("\\page", [this](std::string_view) { AddBreakRun(TkwBreakType::btPage); });
   AddTagHandler("\\tab", [this](std::string_view) { AddBreakRun(TkwBreakType::btTab); });
+  // Default tab stops every so many twips; a step that is no length keeps the default.
+  AddTagHandler("\\deftab", [this](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument); value && *value > 0) FDefaultTab = *value;
+  });
   AddTabStopHandlers();
 }
 

@@ -218,6 +218,56 @@ TEST(TkwRTFTextTest, TabStops) {
   EXPECT_EQ(parsed.Texts()[0], "Chapter 3\t12");
 }
 
+// Default tab stops step by "\deftab", 720 twips when the file gives none, so that a tab in a paragraph
+// without stops of its own moves the text.
+TEST(TkwRTFTextTest, DefaultTabStops) {
+  const struct {
+    const char* Input;
+    int Step;  // pixels
+  } cases[] = {{"A\\tab B\\par", 48}, {"\\deftab360 A\\tab B\\par", 24}, {"\\deftab1134 A\\tab B\\par", 76},
+               {"\\deftab0 A\\tab B\\par", 48},  {"\\deftab-5 A\\tab B\\par", 48}};
+  for (const auto& c : cases) {
+    TParsed parsed(c.Input);
+    ASSERT_EQ(parsed.Handler.GetElements().GetCount(), 1) << c.Input;
+    EXPECT_EQ(parsed.Paragraph(0).GetFinalParagraphProperties()->GetDefaultTabStop(), c.Step) << c.Input;
+  }
+}
+
+// Text that names no font is in the "\deff" font; "\plain" returns to it.
+TEST(TkwRTFTextTest, TheDefaultFontIsTheDeffFont) {
+  const char* const table = "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}";
+  const struct {
+    std::string Input;
+    std::vector<std::u16string> Fonts;
+  } cases[] = {
+      {std::string("\\deff1") + table + "a\\f0 b\\plain c\\par", {u"Times New Roman", u"Arial", u"Times New Roman"}},
+      {std::string("\\deff0") + table + "a\\f1 b\\par", {u"Arial", u"Times New Roman"}},
+      {std::string(table) + "\\deff1 a\\par", {u"Times New Roman"}},
+      // A default font the table does not hold leaves the name unset.
+      {std::string("\\deff7") + table + "a\\par", {u""}},
+  };
+  for (const auto& c : cases) {
+    TParsed parsed(c.Input);
+    std::vector<std::u16string> fonts;
+    for (const TkwRunProperties* run : parsed.Runs()) fonts.push_back(run->GetFontName());
+    EXPECT_EQ(fonts, c.Fonts) << c.Input;
+  }
+}
+
+// Table-of-contents and index entries are hidden field text: they are not body text.
+TEST(TkwRTFTextTest, ContentsAndIndexEntriesAreNotShown) {
+  const struct {
+    const char* Input;
+    TTexts Expected;
+  } cases[] = {
+      {"Heading{\\tc \\tcl1 Heading entry} text\\par", {"Heading text"}},
+      {"Word{\\tcn {\\v hidden} entry}\\par", {"Word"}},
+      {"Term{\\xe {\\v Term}}\\par", {"Term"}},
+      {"{\\pard Chapter{\\xe \\b {Chapter \\bxe}}\\par}", {"Chapter"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsed(c.Input).Texts(), c.Expected) << c.Input;
+}
+
 // A tab byte in the text is a tab, as "\tab" is.
 TEST(TkwRTFTextTest, TabByteIsATab) {
   EXPECT_EQ(TParsed("one\ttwo\\par three\\tab four\\par").Texts(), (std::vector<std::string>{"one\ttwo", "three\tfour"}));
