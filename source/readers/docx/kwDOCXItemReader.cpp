@@ -35,21 +35,72 @@ std::vector<std::unique_ptr<T>> ExtractAll(ObjectList<T>& list) {
 // must not exhaust the stack.
 constexpr int kMaxNesting = 48;
 
-std::vector<PXMLNode> ChildElements(PXMLNode element) {
-  std::vector<PXMLNode> children;
-  for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling())
-    if (child.IsElement()) children.push_back(child);
-  return children;
-}
-
 PXMLNode FirstChildElement(PXMLNode element) {
   for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling())
     if (child.IsElement()) return child;
   return {};
 }
 
-std::string_view FieldCharType(PXMLNode run) {
-  return DOCXAttr(run.FindChild("w:fldChar"), "w:fldCharType").value_or(std::string_view());
+// Tracked insertions around runs are followed this deep.
+constexpr int kMaxInsertionNesting = 16;
+
+// One piece of a paragraph's run contents: a whole child element of the paragraph, or, of a run that holds
+// field characters, one field character, one instruction text or the other children between them.
+struct TPiece {
+  PXMLNode Element;
+  PXMLNode First;  // null: the whole element
+  PXMLNode Stop;   // the child after the piece; null: to the run's end
+
+  bool IsRunPart() const noexcept { return static_cast<bool>(First); }
+  // The field character this piece is; null when it is none.
+  PXMLNode FieldChar() const noexcept {
+    return IsRunPart() && First.GetNodeName() == "w:fldChar" ? First : PXMLNode();
+  }
+  // Calls visit with each element child of the run this piece takes (none unless the element is a run).
+  template <typename Visit>
+  void ForEachRunChild(Visit&& visit) const {
+    if (Element.GetNodeName() != "w:r") return;
+    for (PXMLNode child = IsRunPart() ? First : Element.GetFirstChild(); child && child != Stop;
+         child = child.GetNextSibling())
+      if (child.IsElement()) visit(child);
+  }
+};
+
+std::string_view FieldCharType(const TPiece& piece) {
+  return DOCXAttr(piece.FieldChar(), "w:fldCharType").value_or(std::string_view());
+}
+
+// A run's children cut at its field characters and instruction texts, each of those a piece of its own.
+void SplitFieldRun(PXMLNode run, std::vector<TPiece>& pieces) {
+  PXMLNode sliceStart;
+  for (PXMLNode child = run.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement() || child.GetNodeName() == "w:rPr") continue;
+    const std::string_view name = child.GetNodeName();
+    if (name != "w:fldChar" && name != "w:instrText") {
+      if (!sliceStart) sliceStart = child;
+      continue;
+    }
+    if (sliceStart) pieces.push_back({run, sliceStart, child});
+    sliceStart = PXMLNode();
+    pieces.push_back({run, child, child.GetNextSibling()});
+  }
+  if (sliceStart) pieces.push_back({run, sliceStart, PXMLNode()});
+}
+
+// The paragraph's children as one stream: the runs of tracked insertions in line with the others, and runs
+// that hold field characters cut at them, so that a field reads the same whichever runs its parts sit in.
+void CollectPieces(PXMLNode parent, int depth, std::vector<TPiece>& pieces) {
+  for (PXMLNode child = parent.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    const std::string_view name = child.GetNodeName();
+    if ((name == "w:ins" || name == "w:moveTo") && depth < kMaxInsertionNesting) {
+      CollectPieces(child, depth + 1, pieces);
+    } else if (name == "w:r" && child.FindChild("w:fldChar")) {
+      SplitFieldRun(child, pieces);
+    } else {
+      pieces.push_back({child, PXMLNode(), PXMLNode()});
+    }
+  }
 }
 
 TkwBreakType BreakType(PXMLNode br) {
@@ -103,7 +154,9 @@ class TItemReader {
     // A paragraph that fails is freed by the caller: its fields must not stay listed in the context.
     const std::size_t registeredBefore = FRegistered.size();
     try {
-      ReadParagraphChildren(*paragraph, ChildElements(element));
+      std::vector<TPiece> pieces;
+      CollectPieces(element, 0, pieces);
+      ReadParagraphChildren(*paragraph, pieces);
       FMediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(*paragraph, FMediator, FTable, FRow,
                                                                              FCell);
     } catch (...) {
@@ -113,12 +166,18 @@ class TItemReader {
     return paragraph;
   }
 
-  void ReadParagraphChildren(TkwParagraph& paragraph, const std::vector<PXMLNode>& children) {
+  void ReadParagraphChildren(TkwParagraph& paragraph, const std::vector<TPiece>& children) {
     std::size_t index = 0;
     while (index < children.size()) {
-      const PXMLNode child = children[index];
+      const TPiece& piece = children[index];
+      const PXMLNode child = piece.Element;
       const std::string_view name = child.GetNodeName();
-      if (name == "w:pPr") {
+      if (piece.FieldChar()) {
+        index = ReadComplexField(paragraph, children, index);
+      } else if (piece.IsRunPart()) {
+        paragraph.Add(ReadPiece(piece).release());
+        ++index;
+      } else if (name == "w:pPr") {
         ++index;
       } else if (name != "w:r") {
         paragraph.Add(Read(child).release());
@@ -131,8 +190,6 @@ class TItemReader {
                                                                   : child.FindChild("w:object")) {
         paragraph.Add(Read(shape).release());
         ++index;
-      } else if (child.FindChild("w:fldChar")) {
-        index = ReadComplexField(paragraph, children, index);
       } else {
         paragraph.Add(Read(child).release());
         ++index;
@@ -140,20 +197,35 @@ class TItemReader {
     }
   }
 
+  // A piece as read on its own: a part of a run is a run of those children.
+  std::unique_ptr<TkwDocItem> ReadPiece(const TPiece& piece) {
+    if (!piece.IsRunPart()) return Read(piece.Element);
+    if (FDepth >= kMaxNesting) return nullptr;
+    ++FDepth;
+    struct TLeave {
+      int& Depth;
+      ~TLeave() { --Depth; }
+    } leave{FDepth};
+    return ReadRun(piece.Element, piece.First, piece.Stop);
+  }
+
   // Reads the field that begins at children[index]; answers the index reading goes on at.
-  std::size_t ReadComplexField(TkwParagraph& paragraph, const std::vector<PXMLNode>& children, std::size_t index) {
+  std::size_t ReadComplexField(TkwParagraph& paragraph, const std::vector<TPiece>& children, std::size_t index) {
     if (FieldCharType(children[index]) != "begin") return index + 1;
     auto code = std::make_unique<TkwFieldCode>();
     UnicodeString instruction;
     bool formatTaken = false;
     std::size_t marker = index + 1;
-    for (; marker < children.size() && !children[marker].FindChild("w:fldChar"); ++marker) {
-      const PXMLNode child = children[marker];
-      if (const PXMLNode rPr = child.FindChild("w:rPr"); rPr && !formatTaken) {
+    for (; marker < children.size() && !children[marker].FieldChar(); ++marker) {
+      const TPiece& child = children[marker];
+      if (child.Element.GetNodeName() != "w:r") continue;
+      if (const PXMLNode rPr = child.Element.FindChild("w:rPr"); rPr && !formatTaken) {
         code->SetCharFormatRunProperties(FHelper.GetRunProperties(rPr, FMediator));
         formatTaken = true;
       }
-      if (const PXMLNode instrText = child.FindChild("w:instrText")) instruction += instrText.GetNodeValue();
+      child.ForEachRunChild([&](PXMLNode runChild) {
+        if (runChild.GetNodeName() == "w:instrText") instruction += runChild.GetNodeValue();
+      });
     }
     if (marker == children.size()) return marker;
     // A table of contents shows its entries as ordinary runs.
@@ -162,8 +234,8 @@ class TItemReader {
 
     ObjectList<TkwRun> result;
     if (FieldCharType(children[marker]) == "separate") {
-      for (++marker; marker < children.size() && !children[marker].FindChild("w:fldChar"); ++marker)
-        AddResult(Read(children[marker]), result);
+      for (++marker; marker < children.size() && !children[marker].FieldChar(); ++marker)
+        AddResult(ReadPiece(children[marker]), result);
     }
     if (marker == children.size() || FieldCharType(children[marker]) != "end") {
       // No field without its end marker; the result read so far stays as text, and a nested field's
@@ -212,10 +284,13 @@ class TItemReader {
     }
   }
 
-  std::unique_ptr<TkwRun> ReadRun(PXMLNode element) {
+  // The run of element's children from first (null: the first) up to stop (null: the end).
+  std::unique_ptr<TkwRun> ReadRun(PXMLNode element, PXMLNode first = {}, PXMLNode stop = {}) {
     auto run = std::make_unique<TkwRun>();
     run->SetRunProperties(FHelper.GetRunProperties(element.FindChild("w:rPr"), FMediator));
-    for (const PXMLNode child : ChildElements(element)) {
+    for (PXMLNode child = first ? first : element.GetFirstChild(); child && child != stop;
+         child = child.GetNextSibling()) {
+      if (!child.IsElement()) continue;
       const std::string_view name = child.GetNodeName();
       if (name == "w:t") {
         auto text = std::make_unique<TkwTextitem>(child.GetNodeValue(), run->GetFinalRunProperties());

@@ -165,6 +165,38 @@ TEST_F(ItemReaderTest, ComplexFields) {
   for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;
 }
 
+// Field characters and instruction texts read as one stream, whichever runs they sit in: several in one
+// run, inside tracked insertions, or across an insertion's edge.
+TEST_F(ItemReaderTest, FieldPartsReadAsOneStreamOfRunContents) {
+  const std::string b(kBegin), s(kSeparate), e(kEnd);
+  const std::string whole = R"(<w:fldChar w:fldCharType="begin"/><w:instrText> PAGE </w:instrText>)"
+                            R"(<w:fldChar w:fldCharType="separate"/><w:t>1</w:t><w:fldChar w:fldCharType="end"/>)";
+  const struct {
+    std::string xml, items;
+  } cases[] = {
+      {Para("<w:r>" + whole + "</w:r>"), "P[F<PAGE>{R['1']}]"},
+      {Para("<w:r><w:rPr><w:i/></w:rPr><w:t>p </w:t>" + whole + "<w:t> q</w:t></w:r>"),
+       "P[R['p '] F<PAGE>{R['1']} R[' q']]"},
+      {Para(b + R"(<w:r><w:instrText> NUMPAGES </w:instrText><w:fldChar w:fldCharType="separate"/></w:r>)" +
+            R"(<w:r><w:t>9</w:t><w:fldChar w:fldCharType="end"/><w:t>!</w:t></w:r>)"),
+       "P[F<NUMPAGES>{R['9']} R['!']]"},
+      {Para("<w:ins>" + b + Instr(" PAGE ") + s + Text("1") + e + "</w:ins>"), "P[F<PAGE>{R['1']}]"},
+      {Para(Text("a") + b + "<w:ins>" + Instr(" PAGE ") + s + "</w:ins>" + Text("1") + e), "P[R['a'] F<PAGE>{R['1']}]"},
+      {Para("<w:moveTo><w:r>" + whole + "</w:r></w:moveTo>"), "P[F<PAGE>{R['1']}]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;
+
+  // The pieces of a cut run keep the run's formatting.
+  const std::unique_ptr<TkwDocItem> item = Read(Para("<w:r><w:rPr><w:i/></w:rPr><w:t>p</w:t>" + whole + "</w:r>"));
+  const auto& paragraph = dynamic_cast<TkwParagraph&>(*item);
+  ASSERT_EQ(paragraph.GetCount(), 2);
+  const auto& before = dynamic_cast<const TkwRun&>(*paragraph.GetItem(0));
+  EXPECT_TRUE(before.GetFinalRunProperties()->GetFontStyle().Contains(TkwFontStyle::fsItalic));
+  const auto& field = dynamic_cast<const TkwField&>(*paragraph.GetItem(1));
+  ASSERT_EQ(field.GetResult().GetCount(), 1);
+  EXPECT_TRUE(field.GetResult().GetItem(0)->GetFinalRunProperties()->GetFontStyle().Contains(TkwFontStyle::fsItalic));
+}
+
 TEST_F(ItemReaderTest, FieldsAreMadeByTheFieldFactoryAndListed) {
   const std::string b(kBegin), s(kSeparate), e(kEnd);
   const std::string simpleFields = R"(<w:fldSimple w:instr=" PAGE "><w:r><w:t>7</w:t></w:r></w:fldSimple>)"
