@@ -146,6 +146,7 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   dest.FStyleID = source.FStyleID;
   dest.FTab = source.FTab;
   dest.FTextAlignment = source.FTextAlignment;
+  dest.FTextAlignmentStated = source.FTextAlignmentStated;
   dest.FUnderlinePosition = source.FUnderlinePosition;
   dest.FUnderlineThickness = source.FUnderlineThickness;
   dest.FWordSpace = source.FWordSpace;

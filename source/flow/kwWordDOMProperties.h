@@ -198,8 +198,13 @@ class TkwRunProperties : public TObject {
   TkwStyle* GetStyle() const noexcept { return FStyle; }
   // A style also gives its id and name to StyleID and StyleName.
   void SetStyle(TkwStyle* value);
+  // Unstated until set, so that a style's setting shows through; baseline when never stated.
   TkwTextAlignment GetTextAlignment() const noexcept { return FTextAlignment; }
-  void SetTextAlignment(TkwTextAlignment value) noexcept { FTextAlignment = value; }
+  bool GetTextAlignmentStated() const noexcept { return FTextAlignmentStated; }
+  void SetTextAlignment(TkwTextAlignment value) noexcept {
+    FTextAlignment = value;
+    FTextAlignmentStated = true;
+  }
   TkwFont* GetGDIFont() const noexcept { return FGDIFont; }
   void SetGDIFont(TkwFont* value) noexcept { FGDIFont = value; }
   bool GetTab() const noexcept { return FTab; }
@@ -215,8 +220,10 @@ class TkwRunProperties : public TObject {
   void SetUnderlinePosition(int value) noexcept { FUnderlinePosition = value; }
   int GetUnderlineThickness() const noexcept { return FUnderlineThickness; }
   void SetUnderlineThickness(int value) noexcept { FUnderlineThickness = value; }
-  bool GetCaps() const noexcept { return FAllCaps; }
-  void SetCaps(bool value) noexcept { FAllCaps = value; }
+  // Unstated until set, so that a style's setting shows through; off when never stated.
+  bool GetCaps() const noexcept { return FAllCaps > 0; }
+  bool GetCapsStated() const noexcept { return FAllCaps >= 0; }
+  void SetCaps(bool value) noexcept { FAllCaps = value ? 1 : 0; }
   // Whole points; kUnset when not given.
   int GetFontSize() const noexcept { return FFontSize; }
   void SetFontSize(int value) noexcept { FFontSize = value; }
@@ -264,6 +271,7 @@ class TkwRunProperties : public TObject {
   UnicodeString FStyleID;
   TkwStyle* FStyle = nullptr;
   TkwTextAlignment FTextAlignment = TkwTextAlignment::taBaseline;
+  bool FTextAlignmentStated = false;
   TkwFont* FGDIFont = nullptr;
   bool FTab = false;
   TkwFontPool* FFontPool = nullptr;
@@ -271,7 +279,7 @@ class TkwRunProperties : public TObject {
   bool FIsHighLightColor = false;
   int FUnderlinePosition = 0;
   int FUnderlineThickness = 0;
-  bool FAllCaps = false;
+  std::int8_t FAllCaps = -1;  // -1 unstated
   int FFontSize = kUnset;
   UnicodeString FFontName;
   TkwFontStyles FFontStyles{};
@@ -339,10 +347,14 @@ class TkwParagraphProperties : public TObject {
   void SetStyle(TkwStyle* value);
   TkwParaBorder* GetParaBorder() const noexcept { return FParaBorder.get(); }
   void SetParaBorder(std::unique_ptr<TkwParaBorder> value) noexcept { FParaBorder = std::move(value); }
-  bool GetPageBreakBefore() const noexcept { return FPageBreakBefore; }
-  void SetPageBreakBefore(bool value) noexcept { FPageBreakBefore = value; }
-  bool GetKeepLinesTogetherInSamePage() const noexcept { return FKeepLines; }
-  void SetKeepLinesTogetherInSamePage(bool value) noexcept { FKeepLines = value; }
+  // The three switches below are unstated until set, so that a style's setting shows through; off when
+  // never stated.
+  bool GetPageBreakBefore() const noexcept { return FPageBreakBefore > 0; }
+  bool GetPageBreakBeforeStated() const noexcept { return FPageBreakBefore >= 0; }
+  void SetPageBreakBefore(bool value) noexcept { FPageBreakBefore = value ? 1 : 0; }
+  bool GetKeepLinesTogetherInSamePage() const noexcept { return FKeepLines > 0; }
+  bool GetKeepLinesTogetherInSamePageStated() const noexcept { return FKeepLines >= 0; }
+  void SetKeepLinesTogetherInSamePage(bool value) noexcept { FKeepLines = value ? 1 : 0; }
   // Widow and orphan control: a page never ends after the first line of the paragraph nor starts with its
   // last. Unstated until set, so a style's setting shows through; off when never stated.
   bool GetWidowControl() const noexcept { return FWidowControl > 0; }
@@ -350,8 +362,9 @@ class TkwParagraphProperties : public TObject {
   void SetWidowControl(bool value) noexcept { FWidowControl = value ? 1 : 0; }
   bool GetAfterAutoSpacing() const noexcept { return FAfterAutoSpacing; }
   void SetAfterAutoSpacing(bool value) noexcept { FAfterAutoSpacing = value; }
-  bool GetContextualSpace() const noexcept { return FcontextualSpace; }
-  void SetContextualSpace(bool value) noexcept { FcontextualSpace = value; }
+  bool GetContextualSpace() const noexcept { return FcontextualSpace > 0; }
+  bool GetContextualSpaceStated() const noexcept { return FcontextualSpace >= 0; }
+  void SetContextualSpace(bool value) noexcept { FcontextualSpace = value ? 1 : 0; }
   // A right-to-left paragraph: its lines run from the right, and left and right of its alignment and
   // indents count from that side. Unstated until set, so a style's setting shows through.
   bool GetRightToLeft() const noexcept { return FRightToLeft > 0; }
@@ -408,10 +421,10 @@ class TkwParagraphProperties : public TObject {
   UnicodeString FStyleName;
   TkwStyle* FStyle = nullptr;
   std::unique_ptr<TkwParaBorder> FParaBorder;
-  bool FPageBreakBefore = false;
-  bool FKeepLines = false;
+  std::int8_t FPageBreakBefore = -1;  // -1 unstated
+  std::int8_t FKeepLines = -1;        // -1 unstated
   bool FAfterAutoSpacing = false;
-  bool FcontextualSpace = false;
+  std::int8_t FcontextualSpace = -1;  // -1 unstated
   std::int8_t FRightToLeft = -1;  // -1 unstated
   std::int8_t FWidowControl = -1;  // -1 unstated
   TkwTabList FTabs;

@@ -196,9 +196,10 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
     a->SetNumberID(f->GetNumberID());
     MarkPara(*a, kExplicitParaNumId);
   }
-  if (f->GetContextualSpace()) a->SetContextualSpace(true);
-  if (f->GetPageBreakBefore()) a->SetPageBreakBefore(true);
-  if (f->GetKeepLinesTogetherInSamePage()) a->SetKeepLinesTogetherInSamePage(true);
+  if (f->GetContextualSpaceStated()) a->SetContextualSpace(f->GetContextualSpace());
+  if (f->GetPageBreakBeforeStated()) a->SetPageBreakBefore(f->GetPageBreakBefore());
+  if (f->GetKeepLinesTogetherInSamePageStated())
+    a->SetKeepLinesTogetherInSamePage(f->GetKeepLinesTogetherInSamePage());
   if (f->GetWidowControlStated()) a->SetWidowControl(f->GetWidowControl());
   if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
   OverlayTabs(f->GetTabs(), a->GetTabs());
@@ -206,7 +207,7 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
 
 void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunProperties* f) const {
   if (a == nullptr || f == nullptr) return;
-  if (f->GetTextAlignment() != TkwTextAlignment::taBaseline) a->SetTextAlignment(f->GetTextAlignment());
+  if (f->GetTextAlignmentStated()) a->SetTextAlignment(f->GetTextAlignment());
   if (Marked(f->GetExplicitlySetVal(), kExplicitColor)) {
     a->GetBrush().Color = f->GetBrush().Color;
     Mark(*a, kExplicitColor);
@@ -227,7 +228,7 @@ void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunPro
   CopyToggle(*f, *a, TkwFontStyle::fsStrikeOut, kExplicitStrikeOut);
   CopyToggle(*f, *a, TkwFontStyle::fsUnderline, kExplicitUnderline);
   if (f->GetWordSpace() != 0) a->SetWordSpace(f->GetWordSpace());
-  if (f->GetCaps()) a->SetCaps(true);
+  if (f->GetCapsStated()) a->SetCaps(f->GetCaps());
 }
 
 void TkwStylePropertyUpdater::UpdateTableProp(TkwTableProperties* a, const TkwTableProperties* f) const {

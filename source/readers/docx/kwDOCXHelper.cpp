@@ -75,24 +75,36 @@ void Guarded(F&& read) {
   }
 }
 
+// A length attribute in twips; nothing when absent or no length.
+std::optional<long double> TwipsOf(PXMLNode element, std::string_view name) noexcept {
+  const auto value = DOCXAttr(element, name);
+  return value ? DOCXMeasureTwips(*value) : std::nullopt;
+}
+
+// A number attribute; nothing when absent or no number.
+std::optional<long double> NumberOf(PXMLNode element, std::string_view name) noexcept {
+  const auto value = DOCXAttr(element, name);
+  return value ? DOCXNumber(*value) : std::nullopt;
+}
+
 void ReadIndents(PXMLNode ind, TkwParagraphProperties& properties) {
-  if (const auto v = DOCXAttr(ind, "w:start")) properties.SetLeftIndent(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(ind, "w:left")) properties.SetLeftIndent(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(ind, "w:end")) properties.SetRightIndent(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(ind, "w:right")) properties.SetRightIndent(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(ind, "w:hanging")) properties.SetHanging(DOCXTwipsToPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(ind, "w:firstLine")) properties.SetFirstLineIndent(DOCXTwipsToPixels(StrToInt(*v)));
+  if (const auto v = TwipsOf(ind, "w:start")) properties.SetLeftIndent(DOCXTwipsToPixels(*v));
+  if (const auto v = TwipsOf(ind, "w:left")) properties.SetLeftIndent(DOCXTwipsToPixels(*v));
+  if (const auto v = TwipsOf(ind, "w:end")) properties.SetRightIndent(DOCXTwipsToPixels(*v));
+  if (const auto v = TwipsOf(ind, "w:right")) properties.SetRightIndent(DOCXTwipsToPixels(*v));
+  if (const auto v = TwipsOf(ind, "w:hanging")) properties.SetHanging(DOCXTwipsToPixels(*v));
+  if (const auto v = TwipsOf(ind, "w:firstLine")) properties.SetFirstLineIndent(DOCXTwipsToPixels(*v));
 }
 
 void ReadSpacing(PXMLNode spacing, TkwParagraphProperties& properties) {
-  if (const auto v = DOCXAttr(spacing, "w:after")) properties.SetSpaceAfterExact(ExactPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(spacing, "w:afterLines"))
-    properties.SetSpaceAfterExact(ExactPixels(StrToInt(*v) / 100.0L * kTwipsPerLine));
-  if (const auto v = DOCXAttr(spacing, "w:before")) properties.SetSpaceBeforeExact(ExactPixels(StrToInt(*v)));
-  if (const auto v = DOCXAttr(spacing, "w:beforeLines"))
-    properties.SetSpaceBeforeExact(ExactPixels(StrToInt(*v) / 100.0L * kTwipsPerLine));
-  if (const auto v = DOCXAttr(spacing, "w:line")) {
-    properties.SetLineSpacing(static_cast<int>(std::clamp<long double>(StrToInt(*v), -kMaxTwips, kMaxTwips)));
+  if (const auto v = TwipsOf(spacing, "w:after")) properties.SetSpaceAfterExact(ExactPixels(*v));
+  if (const auto v = NumberOf(spacing, "w:afterLines"))
+    properties.SetSpaceAfterExact(ExactPixels(*v / 100.0L * kTwipsPerLine));
+  if (const auto v = TwipsOf(spacing, "w:before")) properties.SetSpaceBeforeExact(ExactPixels(*v));
+  if (const auto v = NumberOf(spacing, "w:beforeLines"))
+    properties.SetSpaceBeforeExact(ExactPixels(*v / 100.0L * kTwipsPerLine));
+  if (const auto v = NumberOf(spacing, "w:line")) {
+    properties.SetLineSpacing(RoundHalfEven(std::clamp(*v, -kMaxTwips, kMaxTwips)));
   }
   if (const auto v = DOCXAttr(spacing, "w:lineRule")) {
     if (*v == "auto") properties.SetLineSpacingRule(TkwSpacingRule::srAuto);
@@ -117,24 +129,23 @@ void ReadNumbering(PXMLNode numPr, TkwParagraphProperties& properties) {
 
 std::unique_ptr<TkwParaBorder> ReadParaBorder(PXMLNode pBdr) {
   auto border = std::make_unique<TkwParaBorder>();
-  border->SetTop(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:top")));
-  border->SetBottom(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:bottom")));
-  border->SetLeft(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:left")));
-  border->SetRight(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:right")));
-  border->SetBar(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:bar")));
-  border->SetBetween(TkwDOCXHelperFunctions::GetBorder(pBdr.FindChild("w:between")));
+  border->SetTop(DOCXBorderSide(pBdr.FindChild("w:top")));
+  border->SetBottom(DOCXBorderSide(pBdr.FindChild("w:bottom")));
+  border->SetLeft(DOCXBorderSide(pBdr.FindChild("w:left")));
+  border->SetRight(DOCXBorderSide(pBdr.FindChild("w:right")));
+  border->SetBar(DOCXBorderSide(pBdr.FindChild("w:bar")));
+  border->SetBetween(DOCXBorderSide(pBdr.FindChild("w:between")));
   return border;
 }
 
-bool IsOff(std::string_view value) noexcept { return value == "none" || value == "false" || value == "0"; }
-
 // "w:b", "w:u", "w:strike", "w:i": present and not switched off adds the style; either way it is marked.
+// An underline is off by its kind "none" as well.
 void ReadToggle(PXMLNode rPr, std::string_view name, TkwFontStyle style, std::uint8_t flag,
                 TkwRunProperties& properties) {
   const PXMLNode element = rPr.FindChild(name);
   if (!element) return;
   const auto value = DOCXAttr(element, "w:val");
-  if (!value || !IsOff(*value)) {
+  if (!value || DOCXOnOffValue(*value).value_or(*value != "none")) {
     TkwFontStyles styles = properties.GetFontStyle();
     styles.Include(style);
     properties.SetFontStyle(styles);
@@ -152,7 +163,7 @@ void MarkRun(TkwRunProperties& properties, std::uint8_t flag) {
 
 void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwDocumentMediator& mediator,
                   TkwRunProperties& properties) {
-  if (const PXMLNode bdr = rPr.FindChild("w:bdr")) properties.SetRunBorder(TkwDOCXHelperFunctions::GetBorder(bdr));
+  if (const PXMLNode bdr = rPr.FindChild("w:bdr")) properties.SetRunBorder(DOCXBorderSide(bdr));
   if (const auto v = DOCXChildVal(rPr, "w:vertAlign"); v && !v->empty()) {
     properties.SetTextAlignment(*v == "superscript" ? TkwTextAlignment::taSuperscript
                                 : *v == "subscript" ? TkwTextAlignment::taSubscript
@@ -160,10 +171,14 @@ void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwD
   }
   if (rPr.FindChild("w:tab")) properties.SetTab(true);
   if (const auto v = DOCXChildVal(rPr, "w:sz"); v && !v->empty()) {
-    properties.SetFontSize(DOCXHalfPointsToFontSize(StrToInt(*v)));
-    MarkRun(properties, kExplicitFontSize);
+    // Half-points, or a length with its unit.
+    const auto twips = DOCXNumber(*v) ? std::nullopt : DOCXMeasureTwips(*v);
+    if (const auto halfPoints = twips ? std::optional<long double>(*twips / 10) : DOCXNumber(*v)) {
+      properties.SetFontSize(DOCXHalfPointsToFontSize(*halfPoints));
+      MarkRun(properties, kExplicitFontSize);
+    }
   }
-  if (rPr.FindChild("w:caps")) properties.SetCaps(true);
+  if (const auto caps = DOCXOnOff(rPr.FindChild("w:caps"))) properties.SetCaps(*caps);
   ReadToggle(rPr, "w:b", TkwFontStyle::fsBold, kExplicitBold, properties);
   ReadToggle(rPr, "w:u", TkwFontStyle::fsUnderline, kExplicitUnderline, properties);
   ReadToggle(rPr, "w:strike", TkwFontStyle::fsStrikeOut, kExplicitStrikeOut, properties);
@@ -208,6 +223,36 @@ std::optional<std::pair<long double, std::string_view>> LeadingNumber(std::strin
 }
 
 }  // namespace
+
+std::optional<bool> DOCXOnOffValue(std::string_view value) noexcept {
+  const auto is = [value](std::string_view word) {
+    return std::equal(value.begin(), value.end(), word.begin(), word.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (is("1") || is("true") || is("on")) return true;
+  if (is("0") || is("false") || is("off")) return false;
+  return std::nullopt;
+}
+
+std::unique_ptr<TkwBorder> DOCXBorderSide(PXMLNode borderElement) {
+  if (!borderElement) return nullptr;
+  if (const auto v = DOCXAttr(borderElement, "w:val"); v && (*v == "nil" || *v == "none")) return nullptr;
+  const auto v = DOCXAttr(borderElement, "w:sz");
+  if (const auto eighths = v ? DOCXNumber(*v) : std::nullopt; eighths && *eighths <= 0) return nullptr;
+  return TkwDOCXHelperFunctions::GetBorder(borderElement);
+}
+
+std::optional<bool> DOCXOnOff(PXMLNode element) noexcept {
+  if (!element) return std::nullopt;
+  const auto value = DOCXAttr(element, "w:val");
+  return !value || DOCXOnOffValue(*value).value_or(true);
+}
+
+std::optional<long double> DOCXNumber(std::string_view text) noexcept {
+  const auto number = LeadingNumber(text);
+  if (!number || !number->second.empty()) return std::nullopt;
+  return number->first;
+}
 
 std::optional<long double> DOCXMeasureTwips(std::string_view text) noexcept {
   const auto number = LeadingNumber(text);
@@ -301,10 +346,7 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProp
   auto properties = std::make_unique<TkwParagraphProperties>();
   TkwParagraphProperties& p = *properties;
 
-  if (const PXMLNode element = paraElement.FindChild("w:pageBreakBefore")) {
-    const auto v = DOCXAttr(element, "w:val");
-    p.SetPageBreakBefore(!v || (*v != "false" && *v != "0"));
-  }
+  if (const auto on = DOCXOnOff(paraElement.FindChild("w:pageBreakBefore"))) p.SetPageBreakBefore(*on);
   Guarded([&] {
     if (const auto v = DOCXChildVal(paraElement, "w:pStyle")) p.SetStyleID(UTF8ToUnicode(*v));
   });
@@ -317,19 +359,13 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProp
     set.Include(kExplicitParaAlignment);
     p.SetExplicitlySetParaProperties(set);
   }
-  p.SetContextualSpace(static_cast<bool>(paraElement.FindChild("w:contextualSpacing")));
+  if (const auto on = DOCXOnOff(paraElement.FindChild("w:contextualSpacing"))) p.SetContextualSpace(*on);
   Guarded([&] {
     if (const PXMLNode spacing = paraElement.FindChild("w:spacing")) ReadSpacing(spacing, p);
   });
-  if (paraElement.FindChild("w:keepLines")) p.SetKeepLinesTogetherInSamePage(true);
-  if (const PXMLNode element = paraElement.FindChild("w:widowControl")) {
-    const auto v = DOCXAttr(element, "w:val");
-    p.SetWidowControl(!v || (*v != "false" && *v != "0" && *v != "off"));
-  }
-  if (const PXMLNode element = paraElement.FindChild("w:bidi")) {
-    const auto v = DOCXAttr(element, "w:val");
-    p.SetRightToLeft(!v || (*v != "false" && *v != "0" && *v != "off"));
-  }
+  if (const auto on = DOCXOnOff(paraElement.FindChild("w:keepLines"))) p.SetKeepLinesTogetherInSamePage(*on);
+  if (const auto on = DOCXOnOff(paraElement.FindChild("w:widowControl"))) p.SetWidowControl(*on);
+  if (const auto on = DOCXOnOff(paraElement.FindChild("w:bidi"))) p.SetRightToLeft(*on);
   Guarded([&] {
     if (const PXMLNode numPr = paraElement.FindChild("w:numPr")) ReadNumbering(numPr, p);
   });
@@ -391,17 +427,16 @@ std::unique_ptr<TkwBorder> TkwDOCXHelperFunctions::GetBorder(PXMLNode borderElem
         border->SetColor(*color);
       }
     }
-    if (const auto v = DOCXAttr(borderElement, "w:sz")) {
+    if (const auto v = NumberOf(borderElement, "w:sz")) {
       // Eighths of a point, up to whole points and then up to whole pixels.
-      const long double eighths = std::clamp<long double>(StrToInt(*v), 0, kMaxPoints * 8);
+      const long double eighths = std::clamp<long double>(*v, 0, kMaxPoints * 8);
       border->SetBorderWidth(static_cast<int>(std::ceil(std::ceil(eighths / 8) * 96 / 72)));
     }
-    if (const auto v = DOCXAttr(borderElement, "w:space")) border->Setspace(DOCXPointsToPixels(StrToInt(*v)));
+    if (const auto v = NumberOf(borderElement, "w:space")) border->Setspace(DOCXPointsToPixels(*v));
     if (const auto v = DOCXAttr(borderElement, "w:shadow")) {
-      if (*v == "true" || *v == "1" || *v == "TRUE") border->SetShadow(true);
-      if (*v == "false" || *v == "0" || *v == "False") border->SetShadow(false);
+      if (const auto on = DOCXOnOffValue(*v)) border->SetShadow(*on);
     }
-    if (const auto v = DOCXAttr(borderElement, "w:val"); v && *v == "none") border->SetBorderWidth(0);
+    if (const auto v = DOCXAttr(borderElement, "w:val"); v && (*v == "none" || *v == "nil")) border->SetBorderWidth(0);
   });
   return border;
 }
@@ -421,7 +456,7 @@ std::unique_ptr<TkwTab> TkwDOCXHelperFunctions::GetTab(PXMLNode tabElement) {
         if (*v == name) tab->SetTabStopValue(value);
       }
     }
-    if (const auto v = DOCXAttr(tabElement, "w:pos")) tab->SetPosition(DOCXTwipsToPixels(StrToInt(*v)));
+    if (const auto v = TwipsOf(tabElement, "w:pos")) tab->SetPosition(DOCXTwipsToPixels(*v));
     if (const auto v = DOCXAttr(tabElement, "w:leader")) {
       static constexpr std::pair<std::string_view, TkwTabStopChar> kLeaders[] = {
           {"dot", TkwTabStopChar::tscDot},         {"heavy", TkwTabStopChar::tscHeavy},
@@ -469,7 +504,7 @@ void TkwDOCXHelperFunctions::ReadConditionalFormat(PXMLNode cnfStyleElement, Tkw
   if (!cnfStyleElement) return;
   for (const auto& [name, region] : kRegions) {
     const auto v = DOCXAttr(cnfStyleElement, name);
-    if (v && (*v == "true" || *v == "1")) regions[region] = true;
+    if (v && DOCXOnOffValue(*v).value_or(false)) regions[region] = true;
   }
 }
 

@@ -110,7 +110,7 @@ class TkwDOCXHelperFunctions {
 
   // "w:tblCellMar" or "w:tcMar"; null for a nil element. Sides the element does not name take absentSide.
   static std::unique_ptr<TkwMargin> GetMargins(PXMLNode marginElement, int absentSide = 0);
-  // Sets the regions whose "w:cnfStyle" attribute is "true" or "1".
+  // Sets the regions whose "w:cnfStyle" attribute is on.
   static void ReadConditionalFormat(PXMLNode cnfStyleElement, TkwConditionalFormat& regions);
 
   const std::map<UnicodeString, TkwRGBColor>& GetHighLightColorMap() const noexcept { return FHighLightColorMap; }
@@ -132,6 +132,15 @@ std::optional<long double> DOCXMeasureTwips(std::string_view text) noexcept;
 // A percentage in fiftieths of a percent: "NN%" gives NN x 50, a plain number is fiftieths as written;
 // nothing for any other text.
 std::optional<long double> DOCXPercentFiftieths(std::string_view text) noexcept;
+// An on/off value: "1", "true" and "on" are on, "0", "false" and "off" off, in any case; nothing for other text.
+std::optional<bool> DOCXOnOffValue(std::string_view value) noexcept;
+// An on/off element: nothing when absent; on without "w:val" or with a value that is no on/off value.
+std::optional<bool> DOCXOnOff(PXMLNode element) noexcept;
+// A paragraph, run or page border side; null for an absent element and for one that draws nothing
+// ("nil", "none", a zero width).
+std::unique_ptr<TkwBorder> DOCXBorderSide(PXMLNode borderElement);
+// A plain decimal number ("4152.74", "-3", "+.5"); nothing for any other text.
+std::optional<long double> DOCXNumber(std::string_view text) noexcept;
 // The attribute's raw UTF-8 value; nothing when the element or the attribute is absent.
 std::optional<std::string_view> DOCXAttr(PXMLNode element, std::string_view name) noexcept;
 // The "w:val" of the child named name; nothing when the child or the attribute is absent.

@@ -26,11 +26,7 @@ constexpr long double kMaxFiftieths = 100000;
 constexpr long double kMaxTwips = 31680;
 
 // An on/off element: present and not switched off by its value.
-bool IsOn(PXMLNode element) {
-  if (!element) return false;
-  const auto value = DOCXAttr(element, "w:val");
-  return !value || (*value != "false" && *value != "0" && *value != "off");
-}
+bool IsOn(PXMLNode element) { return DOCXOnOff(element).value_or(false); }
 
 int Round(long double value) noexcept { return static_cast<int>(std::nearbyintl(value)); }
 
@@ -108,7 +104,7 @@ std::optional<int> TwipsAttrPixels(PXMLNode element, std::string_view name) {
 }
 
 void ReadLook(PXMLNode look, TkwTableLook& regions) {
-  const auto isTrue = [](std::string_view value) { return value == "true" || value == "1"; };
+  const auto isTrue = [](std::string_view value) { return DOCXOnOffValue(value).value_or(false); };
   static constexpr std::pair<std::string_view, TkwTableRegions> kFlags[] = {
       {"w:firstRow", TkwTableRegions::trFirstRow},
       {"w:firstColumn", TkwTableRegions::trFirstColumn},
@@ -396,10 +392,7 @@ std::unique_ptr<TkwTableCellProperties> TkwDOCXHelperFunctions::GetCellPropertie
         width, TkwWidthType::wtAuto, [&](int value) { p.SetWidth(value); },
         [&](TkwWidthType type) { p.SetWidthType(type); });
   }
-  if (const PXMLNode fit = cellPrElement.FindChild("w:tcFitText")) {
-    const auto v = DOCXAttr(fit, "w:val");
-    p.SetFitWidth(!v || *v == "true" || *v == "1");
-  }
+  if (const auto on = DOCXOnOff(cellPrElement.FindChild("w:tcFitText"))) p.SetFitWidth(*on);
   if (const auto v = DOCXChildVal(cellPrElement, "w:textDirection")) {
     static constexpr std::pair<std::string_view, TkwTextDirection> kDirections[] = {
         {"lr", TkwTextDirection::tdLeftToRight},         {"lrV", TkwTextDirection::tdLeftToRightRotated},

@@ -16,6 +16,8 @@ constexpr int kMaxStartValue = 32767;
 // Word's limit of text columns, and its gap between columns in twips.
 constexpr int kMaxColumns = 45;
 constexpr int kDefaultColumnGap = 720;
+// Default tab stops beyond Word's longest length are none.
+constexpr long double kMaxTabStopTwips = 31680;
 
 // The attribute as an integer; nothing when it is absent or not an integer.
 std::optional<int> IntAttr(PXMLNode element, std::string_view name) {
@@ -23,10 +25,11 @@ std::optional<int> IntAttr(PXMLNode element, std::string_view name) {
   return value ? TryStrToInt(*value) : std::nullopt;
 }
 
-// A length attribute in twips, in pixels.
+// A length attribute in twips, in pixels; nothing when absent or no length.
 std::optional<int> TwipsAttr(PXMLNode element, std::string_view name) {
-  const auto value = IntAttr(element, name);
-  return value ? std::optional<int>(DOCXTwipsToPixels(*value)) : std::nullopt;
+  const auto value = DOCXAttr(element, name);
+  const auto twips = value ? DOCXMeasureTwips(*value) : std::nullopt;
+  return twips ? std::optional<int>(DOCXTwipsToPixels(*twips)) : std::nullopt;
 }
 
 // Loads a part; false when the package has none. A failure to read the styles part ends the load with
@@ -313,11 +316,11 @@ TkwDOCXSettingsParser::TkwDOCXSettingsParser(const TkwDOCXPackage& package, TkwD
     if (const PXMLNode zoom = settings.FindChild("w:zoom"); zoom && DOCXAttr(zoom, "w:percent")) {
       SetZoom(DOCXIntAttr(zoom, "w:percent", 0));
     }
-    if (const auto v = DOCXChildVal(settings, "w:defaultTabStop")) SetDefaultTabStop(StrToInt(*v));
-    if (const PXMLNode evenOdd = settings.FindChild("w:evenAndOddHeaders")) {
-      const auto v = DOCXAttr(evenOdd, "w:val");
-      SetEvenOddHeaders(!v || *v == "true" || *v == "1");
+    if (const auto v = DOCXChildVal(settings, "w:defaultTabStop")) {
+      if (const auto twips = DOCXMeasureTwips(*v))
+        SetDefaultTabStop(static_cast<int>(std::nearbyintl(std::clamp<long double>(*twips, 0, kMaxTabStopTwips))));
     }
+    if (const auto on = DOCXOnOff(settings.FindChild("w:evenAndOddHeaders"))) SetEvenOddHeaders(*on);
   } catch (const Exception&) {
   }
 }
@@ -403,10 +406,10 @@ std::unique_ptr<TkwSection> TkwDOCXMainDocumentParser::ReadSection(PXMLNode sect
       if (*v == "back") border->SetZOrder(TkwPageBorderZOrder::pbzBack);
       if (*v == "front") border->SetZOrder(TkwPageBorderZOrder::pbzFront);
     }
-    border->SetTop(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:top")));
-    border->SetBottom(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:bottom")));
-    border->SetLeft(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:left")));
-    border->SetRight(TkwDOCXHelperFunctions::GetBorder(borders.FindChild("w:right")));
+    border->SetTop(DOCXBorderSide(borders.FindChild("w:top")));
+    border->SetBottom(DOCXBorderSide(borders.FindChild("w:bottom")));
+    border->SetLeft(DOCXBorderSide(borders.FindChild("w:left")));
+    border->SetRight(DOCXBorderSide(borders.FindChild("w:right")));
     section->SetPageBorder(std::move(border));
   }
 
@@ -438,10 +441,7 @@ std::unique_ptr<TkwSection> TkwDOCXMainDocumentParser::ReadSection(PXMLNode sect
     if (const auto v = TwipsAttr(margins, "w:gutter")) margin.SetGutter(*v);
   }
 
-  if (const PXMLNode titlePage = sectPr.FindChild("w:titlePg")) {
-    const auto v = DOCXAttr(titlePage, "w:val");
-    section->SetIsTitlePage(!v || *v == "true" || *v == "1");
-  }
+  if (const auto on = DOCXOnOff(sectPr.FindChild("w:titlePg"))) section->SetIsTitlePage(*on);
 
   // Equal columns are made from the fitted text width; columns given one by one are fitted to it after.
   section->FitPageGeometry();
@@ -511,29 +511,34 @@ void TkwDOCXMainDocumentParser::ReadColumns(PXMLNode cols, TkwSection& section) 
   if (const auto v = IntAttr(cols, "w:num")) section.SetColumnsCount(std::clamp(*v, 0, kMaxColumns));
   // Without a stated gap the columns keep Word's default one.
   section.SetSpaceBetweenColumns(TwipsAttr(cols, "w:space").value_or(DOCXTwipsToPixels(kDefaultColumnGap)));
-  if (const auto v = DOCXAttr(cols, "w:equalWidth")) {
-    section.SetEqualWidthColumns(!v->empty() && (v->front() == 't' || v->front() == '1'));
-  }
+  if (const auto v = DOCXAttr(cols, "w:equalWidth")) section.SetEqualWidthColumns(DOCXOnOffValue(*v).value_or(false));
   const std::vector<PXMLNode> columns = TkwDOCXHelperFunctions::GetElements(cols, "w:col");
   const int count = section.GetColumnsCount();
   const int space = section.GetSpaceBetweenColumns();
-  if (count > 0 && (section.GetEqualWidthColumns() || columns.empty())) {
-    const TkwPageMargins& margin = section.GetPageMargin();
-    const double width =
+  const TkwPageMargins& margin = section.GetPageMargin();
+  // The width of each of count equal columns.
+  const auto equalShare = [&](int count) {
+    return static_cast<int>(std::nearbyint(
         static_cast<double>(section.GetPageWidth() - margin.GetLeft() - margin.GetRight() - space * (count - 1)) /
-        count;
+        count));
+  };
+  if (count > 0 && (section.GetEqualWidthColumns() || columns.empty())) {
+    const int width = equalShare(count);
     for (int i = 0; i < count; ++i) {
       auto column = std::make_unique<TkwWordColumn>();
-      column->SetWidth(static_cast<int>(std::nearbyint(width)));
+      column->SetWidth(width);
       column->Setspace(i + 1 < count ? space : 0);
       section.GetColumns().Add(std::move(column));
     }
     section.SetEqualWidthColumns(true);
     return;
   }
+  // A column without a usable width takes its share of an equal split.
+  const int share = columns.empty() ? 0 : equalShare(static_cast<int>(columns.size()));
   for (const PXMLNode col : columns) {
     auto column = std::make_unique<TkwWordColumn>();
-    if (const auto v = TwipsAttr(col, "w:w")) column->SetWidth(*v);
+    const auto width = TwipsAttr(col, "w:w");
+    column->SetWidth(width && *width > 0 ? *width : share);
     if (const auto v = TwipsAttr(col, "w:space")) column->Setspace(*v);
     section.GetColumns().Add(std::move(column));
   }

@@ -44,16 +44,20 @@ TEST_F(kwDOCXHelperTest, FontSizeIsWholePointsWithinLimits) {
   const struct {
     std::string_view sz;
     int points;
-  } cases[] = {{"21", 10}, {"23", 12}, {"24", 12}, {"0", 1}, {"-8", 1}, {"2147483647", 1638}, {"3277", 1638}};
+  } cases[] = {{"21", 10},         {"23", 12},          {"24", 12},   {"0", 1},       {"-8", 1},
+               {"2147483647", 1638}, {"3277", 1638},      {"27.5", 14}, {"17.9", 9},    {"12pt", 12},
+               {"0.5in", 36}};
   for (const auto& c : cases) {
-    const auto run = Run(R"(<w:rPr><w:sz w:val=")" + std::string(c.sz) + R"("/></w:rPr>)");
+    const auto run = Run(R"(<w:rPr><w:sz w:val=")" + std::string(c.sz) + R"("/><w:b/></w:rPr>)");
     EXPECT_EQ(run->GetFontSize(), c.points) << c.sz;
     EXPECT_TRUE(run->GetExplicitlySetVal().Contains(kExplicitFontSize));
+    EXPECT_TRUE(run->GetFontStyle().Contains(TkwFontStyle::fsBold)) << c.sz;
   }
-  // A value that is no number ends the run reading; nothing after it is read.
-  const auto bad = Run(R"(<w:rPr><w:sz w:val="12pt"/><w:b/></w:rPr>)");
+  // A value that is no number leaves the size unset; the rest of the run's formatting is read.
+  const auto bad = Run(R"(<w:rPr><w:sz w:val="big"/><w:b/></w:rPr>)");
   EXPECT_EQ(bad->GetFontSize(), kUnset);
-  EXPECT_FALSE(bad->GetFontStyle().Contains(TkwFontStyle::fsBold));
+  EXPECT_FALSE(bad->GetExplicitlySetVal().Contains(kExplicitFontSize));
+  EXPECT_TRUE(bad->GetFontStyle().Contains(TkwFontStyle::fsBold));
 }
 
 TEST_F(kwDOCXHelperTest, TogglesMarkWhetherOnOrOff) {
@@ -67,6 +71,11 @@ TEST_F(kwDOCXHelperTest, TogglesMarkWhetherOnOrOff) {
       {R"(<w:b w:val="0"/>)", TkwFontStyle::fsBold, kExplicitBold, false},
       {R"(<w:b w:val="false"/>)", TkwFontStyle::fsBold, kExplicitBold, false},
       {R"(<w:b w:val="1"/>)", TkwFontStyle::fsBold, kExplicitBold, true},
+      {R"(<w:b w:val="off"/>)", TkwFontStyle::fsBold, kExplicitBold, false},
+      {R"(<w:b w:val="on"/>)", TkwFontStyle::fsBold, kExplicitBold, true},
+      {R"(<w:i w:val="off"/>)", TkwFontStyle::fsItalic, kExplicitItalic, false},
+      {R"(<w:strike w:val="off"/>)", TkwFontStyle::fsStrikeOut, kExplicitStrikeOut, false},
+      {R"(<w:u w:val="off"/>)", TkwFontStyle::fsUnderline, kExplicitUnderline, false},
       {R"(<w:i w:val="true"/>)", TkwFontStyle::fsItalic, kExplicitItalic, true},
       {R"(<w:u w:val="single"/>)", TkwFontStyle::fsUnderline, kExplicitUnderline, true},
       {R"(<w:u w:val="none"/>)", TkwFontStyle::fsUnderline, kExplicitUnderline, false},
@@ -105,7 +114,8 @@ TEST_F(kwDOCXHelperTest, RunItems) {
   const auto run = Run(R"(<w:rPr><w:rStyle w:val="Emph"/><w:caps w:val="0"/><w:vertAlign w:val="superscript"/>
       <w:highlight w:val="darkYellow"/><w:tab/><w:bdr w:val="single" w:sz="8" w:color="0000FF"/></w:rPr>)");
   EXPECT_EQ(run->GetStyleID(), u"Emph");
-  EXPECT_TRUE(run->GetCaps());
+  EXPECT_TRUE(run->GetCapsStated());
+  EXPECT_FALSE(run->GetCaps());
   EXPECT_EQ(run->GetTextAlignment(), TkwTextAlignment::taSuperscript);
   EXPECT_TRUE(run->GetIsHighLightColor());
   EXPECT_EQ(run->GetHighLightColor(), MakeRGBColor(128, 128, 0));
@@ -117,6 +127,9 @@ TEST_F(kwDOCXHelperTest, RunItems) {
   const auto none = Run(R"(<w:rPr><w:highlight w:val="none"/><w:vertAlign w:val="baseline"/></w:rPr>)");
   EXPECT_FALSE(none->GetIsHighLightColor());
   EXPECT_EQ(none->GetTextAlignment(), TkwTextAlignment::taBaseline);
+  EXPECT_TRUE(none->GetTextAlignmentStated());
+  EXPECT_FALSE(Run("<w:rPr/>")->GetTextAlignmentStated());
+  EXPECT_FALSE(Run("<w:rPr/>")->GetCapsStated());
   EXPECT_EQ(FHelper.GetRunProperties({}, FMediator), nullptr);
 }
 
@@ -185,11 +198,58 @@ TEST_F(kwDOCXHelperTest, ParagraphLengths) {
     EXPECT_NEAR(q->GetSpaceBeforeExact(), c.beforeExact, 1e-9) << c.spacing;
     EXPECT_NEAR(q->GetSpaceAfterExact(), c.afterExact, 1e-9) << c.spacing;
   }
-  // A value that is no integer ends that item only.
+  // A value that is no length is not read; the rest of its element is.
   const auto bad = Para(R"(<w:pPr><w:ind w:left="1440" w:right="x" w:hanging="360"/><w:keepLines/></w:pPr>)");
   EXPECT_EQ(bad->GetLeftIndent(), 96);
-  EXPECT_EQ(bad->GetHanging(), kUnset);
+  EXPECT_EQ(bad->GetRightIndent(), kUnset);
+  EXPECT_EQ(bad->GetHanging(), 24);
   EXPECT_TRUE(bad->GetKeepLinesTogetherInSamePage());
+
+  // Some writers store twips with decimals: read as the numbers they are.
+  const auto decimal = Para(R"(<w:pPr><w:ind w:left="1439.6" w:right="720.4" w:hanging="359.9"/>
+      <w:spacing w:before="150.0" w:after="299.7" w:line="276.2" w:afterLines="50.5"/>
+      <w:tabs><w:tab w:val="left" w:pos="1440.3"/></w:tabs></w:pPr>)");
+  EXPECT_EQ(decimal->GetLeftIndent(), 96);
+  EXPECT_EQ(decimal->GetRightIndent(), 48);
+  EXPECT_EQ(decimal->GetHanging(), 24);
+  EXPECT_NEAR(decimal->GetSpaceBeforeExact(), 10, 1e-9);
+  EXPECT_NEAR(decimal->GetSpaceAfterExact(), 0.505 * 16, 1e-9);  // the later attribute wins
+  EXPECT_EQ(decimal->GetLineSpacing(), 276);
+  ASSERT_EQ(decimal->GetTabs().size(), 1U);
+  EXPECT_EQ(decimal->GetTabs()[0].GetPosition(), 96);
+}
+
+// Every on/off element reads its value one way: none, "1", "true", "on" are on; "0", "false", "off" are off;
+// an element that is absent states nothing.
+TEST_F(kwDOCXHelperTest, OnOffElementsReadOneWay) {
+  const struct {
+    std::string_view val;  // "-": no value
+    bool on;
+  } values[] = {{"-", true},     {"1", true},   {"true", true},   {"on", true},   {"0", false},
+                {"false", false}, {"off", false}, {"Off", false}, {"TRUE", true}};
+  const auto element = [](std::string_view name, std::string_view val) {
+    return "<w:" + std::string(name) + (val == "-" ? "" : R"( w:val=")" + std::string(val) + R"(")") + "/>";
+  };
+  for (const auto& v : values) {
+    const auto run = Run("<w:rPr>" + element("caps", v.val) + "</w:rPr>");
+    EXPECT_TRUE(run->GetCapsStated()) << v.val;
+    EXPECT_EQ(run->GetCaps(), v.on) << v.val;
+    const auto p = Para("<w:pPr>" + element("pageBreakBefore", v.val) + element("keepLines", v.val) +
+                        element("contextualSpacing", v.val) + element("widowControl", v.val) +
+                        element("bidi", v.val) + "</w:pPr>");
+    EXPECT_TRUE(p->GetPageBreakBeforeStated() && p->GetKeepLinesTogetherInSamePageStated() &&
+                p->GetContextualSpaceStated() && p->GetWidowControlStated() && p->GetRightToLeftStated())
+        << v.val;
+    EXPECT_EQ(p->GetPageBreakBefore(), v.on) << v.val;
+    EXPECT_EQ(p->GetKeepLinesTogetherInSamePage(), v.on) << v.val;
+    EXPECT_EQ(p->GetContextualSpace(), v.on) << v.val;
+    EXPECT_EQ(p->GetWidowControl(), v.on) << v.val;
+    EXPECT_EQ(p->GetRightToLeft(), v.on) << v.val;
+  }
+  const auto p = Para("<w:pPr/>");
+  EXPECT_FALSE(p->GetPageBreakBeforeStated() || p->GetKeepLinesTogetherInSamePageStated() ||
+               p->GetContextualSpaceStated());
+  EXPECT_FALSE(p->GetPageBreakBefore() || p->GetKeepLinesTogetherInSamePage() || p->GetContextualSpace());
 }
 
 TEST_F(kwDOCXHelperTest, ParagraphFlags) {
@@ -235,7 +295,8 @@ TEST_F(kwDOCXHelperTest, ParagraphFlags) {
   const auto p = Para(R"(<w:pPr><w:pStyle w:val="Heading1"/><w:contextualSpacing w:val="0"/>
       <w:numPr><w:ilvl w:val="2"/><w:numId w:val="5"/></w:numPr><w:rPr><w:b/></w:rPr></w:pPr>)");
   EXPECT_EQ(p->GetStyleID(), u"Heading1");
-  EXPECT_TRUE(p->GetContextualSpace());
+  EXPECT_TRUE(p->GetContextualSpaceStated());
+  EXPECT_FALSE(p->GetContextualSpace());
   EXPECT_EQ(p->GetNumberLevel(), 2);
   EXPECT_EQ(p->GetNumberID(), 5);
   const TkwExplicitlySetParaProperties set = p->GetExplicitlySetParaProperties();
@@ -275,6 +336,8 @@ TEST_F(kwDOCXHelperTest, Borders) {
       {R"(w:val="single" w:sz="8" w:color="00FF00" w:shadow="TRUE")", 2, 0, MakeRGBColor(0, 255, 0), true},
       {R"(w:val="single" w:color="12345" w:shadow="yes")", 0, 0, {}, false},
       {R"(w:val="single" w:sz="2147483647")", 2112, 0, {}, false},
+      {R"(w:val="single" w:sz="12.5" w:space="4.2" w:shadow="on")", 3, 6, {}, true},  // 5.6 px
+      {R"(w:val="single" w:sz="x" w:space="4" w:color="00FF00")", 0, 5, MakeRGBColor(0, 255, 0), false},
   };
   for (const auto& c : cases) {
     const TElement element("<w:top " + std::string(c.attributes) + "/>");
@@ -291,6 +354,26 @@ TEST_F(kwDOCXHelperTest, Borders) {
   EXPECT_EQ(p->GetParaBorder()->GetTop()->GetBorderWidth(), 2);
   EXPECT_EQ(p->GetParaBorder()->GetBetween()->GetBorderWidth(), 3);
   EXPECT_EQ(p->GetParaBorder()->GetLeft(), nullptr);
+
+  // A side that draws nothing is no side of a paragraph or a run.
+  const struct {
+    std::string_view attributes;
+    bool side;
+  } sides[] = {{R"(w:val="nil")", false},
+               {R"(w:val="none" w:sz="4")", false},
+               {R"(w:val="single" w:sz="0")", false},
+               {R"(w:val="single" w:sz="0.0")", false},
+               {R"(w:val="single" w:sz="4")", true},
+               {R"(w:val="double" w:sz="0.5")", true},
+               {R"(w:val="single")", true}};
+  for (const auto& c : sides) {
+    const std::string side = "<w:left " + std::string(c.attributes) + "/>";
+    const auto q = Para("<w:pPr><w:pBdr>" + side + "</w:pBdr></w:pPr>");
+    ASSERT_NE(q->GetParaBorder(), nullptr);
+    EXPECT_EQ(q->GetParaBorder()->GetLeft() != nullptr, c.side) << c.attributes;
+    const auto run = Run("<w:rPr><w:bdr " + std::string(c.attributes) + "/></w:rPr>");
+    EXPECT_EQ(run->GetRunBorder() != nullptr, c.side) << c.attributes;
+  }
 }
 
 TEST_F(kwDOCXHelperTest, MarginsAndConditionalFormat) {
@@ -308,6 +391,7 @@ TEST_F(kwDOCXHelperTest, MarginsAndConditionalFormat) {
   TkwDOCXHelperFunctions::ReadConditionalFormat(cnf.Root(), regions);
   EXPECT_EQ(regions, (TkwConditionalFormat{{TkwTableRegions::trFirstRow, true},
                                            {TkwTableRegions::trBandedRows, true},
+                                           {TkwTableRegions::trEvenColumnBanding, true},
                                            {TkwTableRegions::trTopRight, true}}));
 }
 

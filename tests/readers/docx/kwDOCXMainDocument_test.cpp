@@ -155,6 +155,26 @@ TEST(DOCXMainDocumentTest, SectionsAndTheirPageSettings) {
   EXPECT_FALSE(dynamic_cast<TkwParagraph&>(*body[1]).GetContainsSection());
 }
 
+// Some writers store the page's twips with decimals: each is read as the number it is.
+TEST(DOCXMainDocumentTest, DecimalPageSizesAndMargins) {
+  TDocx docx(R"(<w:sectPr><w:pgSz w:w="11905.5" w:h="16837.8"/>
+      <w:pgMar w:top="1417.3" w:right="1133.9" w:bottom="1134" w:left="1700.8" w:header="708.7" w:footer="708.7"
+      w:gutter="0.0"/><w:cols w:num="2" w:space="425.2"/></w:sectPr>)");
+  const ObjectList<TkwSection> sections = docx.Sections();
+  const TkwSection& section = *sections[0];
+  EXPECT_EQ(section.GetPageWidth(), 794);  // A4, not the default Letter page
+  EXPECT_EQ(section.GetPageHeight(), 1123);
+  EXPECT_EQ(section.GetPageMargin().GetTop(), 94);
+  EXPECT_EQ(section.GetPageMargin().GetRight(), 76);
+  EXPECT_EQ(section.GetPageMargin().GetBottom(), 76);
+  EXPECT_EQ(section.GetPageMargin().GetLeft(), 113);
+  EXPECT_EQ(section.GetPageMargin().GetHeader(), 47);
+  EXPECT_EQ(section.GetPageMargin().GetFooter(), 47);
+  EXPECT_EQ(section.GetSpaceBetweenColumns(), 28);
+  ASSERT_EQ(section.GetColumns().GetCount(), 2);
+  EXPECT_EQ(section.GetColumns()[0]->GetWidth(), 288);  // (794 - 113 - 76 - 28) / 2, rounded
+}
+
 TEST(DOCXMainDocumentTest, Columns) {
   const std::string page = R"(<w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:left="1440" w:right="1440"/>)";
   const struct {
@@ -173,6 +193,18 @@ TEST(DOCXMainDocumentTest, Columns) {
       // A value that is no number leaves that attribute alone.
       {R"(<w:cols w:num="two" w:space="720"/>)", {}, true},
       {R"(<w:cols w:num="1000000" w:space="0"/>)", std::vector<std::pair<int, int>>(45, {14, 0}), true},
+      // Widths and gaps in twips with decimals.
+      {R"(<w:cols w:num="2" w:space="720.4" w:equalWidth="off"><w:col w:w="4152.74" w:space="708.5"/>)"
+       R"(<w:col w:w="4494.06"/></w:cols>)",
+       {{277, 47}, {300, 0}},
+       false},
+      // A column without a usable width takes its share of an equal split; what is left is fitted after.
+      {R"(<w:cols w:num="2" w:space="720" w:equalWidth="0"><w:col w:space="720"/><w:col w:w="x"/></w:cols>)",
+       {{288, 48}, {288, 0}},
+       false},
+      {R"(<w:cols w:num="3" w:space="0" w:equalWidth="0"><w:col w:w="2880"/><w:col w:w="0"/><w:col/></w:cols>)",
+       {{192, 0}, {208, 0}, {208, 0}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cols);
@@ -198,6 +230,8 @@ TEST(DOCXMainDocumentTest, TitlePageSwitch) {
                {R"(<w:titlePg w:val="true"/>)", true},
                {R"(<w:titlePg w:val="false"/>)", false},
                {R"(<w:titlePg w:val="0"/>)", false},
+               {R"(<w:titlePg w:val="on"/>)", true},
+               {R"(<w:titlePg w:val="off"/>)", false},
                {"", false}};
   for (const auto& c : cases) {
     TDocx docx("<w:sectPr>" + std::string(c.element) + "</w:sectPr>");

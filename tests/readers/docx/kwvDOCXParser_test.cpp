@@ -183,6 +183,74 @@ TEST(kwvDOCXParserTest, StylesResolveWithTheValuesTheReadersMark) {
   }
 }
 
+// A paragraph of the given pPr holding one run of the given rPr, resolved against loaded's styles.
+struct TResolved {
+  TResolved(TLoaded& loaded, std::string_view pPr, std::string_view rPr) {
+    TkwDOCXHelperFunctions helper;
+    Paragraph.SetParagraphProperties(helper.GetParagraphProperties(Read(pPr, PDoc), loaded.Mediator));
+    Run = new TkwRun();
+    if (auto runProperties = helper.GetRunProperties(Read(rPr, RDoc), loaded.Mediator))
+      Run->SetRunProperties(std::move(runProperties));
+    Paragraph.Add(Run);
+    loaded.Mediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(Paragraph, loaded.Mediator,
+                                                                                   nullptr, nullptr, nullptr);
+  }
+  static PXMLNode Read(std::string_view xml, TXMLDocument& document) {
+    if (xml.empty()) return PXMLNode();
+    document.LoadFromBytes(test::Bytes("<w:root " + std::string(kNs) + ">" + std::string(xml) + "</w:root>"));
+    return document.GetDocumentElement().GetFirstChild();
+  }
+  const TkwParagraphProperties& Para() const { return *Paragraph.GetFinalParagraphProperties(); }
+  const TkwRunProperties& RunFinal() const { return *Run->GetFinalRunProperties(); }
+
+  TXMLDocument PDoc, RDoc;
+  TkwParagraph Paragraph;
+  TkwRun* Run = nullptr;
+};
+
+// An explicit off value switches off what a style switches on, as an explicit on switches on what it does not.
+TEST(kwvDOCXParserTest, AnExplicitOffOverridesTheStyle) {
+  TLoaded loaded({{"styles.xml", Part("w:styles", R"(
+      <w:docDefaults><w:rPrDefault><w:rPr><w:caps w:val="0"/></w:rPr></w:rPrDefault></w:docDefaults>
+      <w:style w:type="paragraph" w:styleId="Loud"><w:pPr><w:keepLines/><w:pageBreakBefore/>
+        <w:contextualSpacing/></w:pPr><w:rPr><w:b/><w:i/><w:caps/><w:vertAlign w:val="superscript"/></w:rPr>
+      </w:style>
+      <w:style w:type="paragraph" w:styleId="Quiet"><w:basedOn w:val="Loud"/>
+        <w:pPr><w:keepLines w:val="off"/></w:pPr><w:rPr><w:caps w:val="false"/><w:b w:val="off"/></w:rPr></w:style>
+      <w:style w:type="character" w:styleId="Plain"><w:rPr><w:caps w:val="off"/></w:rPr></w:style>)")}});
+  const struct {
+    std::string_view pPr, rPr;
+    bool keepLines, pageBreak, contextual, bold, italic, caps;
+    TkwTextAlignment alignment;
+  } cases[] = {
+      {R"(<w:pPr><w:pStyle w:val="Loud"/></w:pPr>)", "", true, true, true, true, true, true,
+       TkwTextAlignment::taSuperscript},
+      {R"(<w:pPr><w:pStyle w:val="Loud"/><w:keepLines w:val="0"/><w:pageBreakBefore w:val="off"/>)"
+       R"(<w:contextualSpacing w:val="false"/></w:pPr>)",
+       R"(<w:rPr><w:b w:val="off"/><w:i w:val="0"/><w:caps w:val="off"/><w:vertAlign w:val="baseline"/></w:rPr>)",
+       false, false, false, false, false, false, TkwTextAlignment::taBaseline},
+      {R"(<w:pPr><w:pStyle w:val="Quiet"/></w:pPr>)", "", false, true, true, false, true, false,
+       TkwTextAlignment::taSuperscript},
+      {R"(<w:pPr><w:pStyle w:val="Quiet"/></w:pPr>)", R"(<w:rPr><w:caps/><w:b w:val="on"/></w:rPr>)", false, true,
+       true, true, true, true, TkwTextAlignment::taSuperscript},
+      {R"(<w:pPr><w:pStyle w:val="Loud"/></w:pPr>)", R"(<w:rPr><w:rStyle w:val="Plain"/></w:rPr>)", true, true,
+       true, true, true, false, TkwTextAlignment::taSuperscript},
+      // The document defaults' off value states nothing on.
+      {"", "", false, false, false, false, false, false, TkwTextAlignment::taBaseline},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pPr) + std::string(c.rPr));
+    const TResolved resolved(loaded, c.pPr, c.rPr);
+    EXPECT_EQ(resolved.Para().GetKeepLinesTogetherInSamePage(), c.keepLines);
+    EXPECT_EQ(resolved.Para().GetPageBreakBefore(), c.pageBreak);
+    EXPECT_EQ(resolved.Para().GetContextualSpace(), c.contextual);
+    EXPECT_EQ(resolved.RunFinal().GetFontStyle().Contains(TkwFontStyle::fsBold), c.bold);
+    EXPECT_EQ(resolved.RunFinal().GetFontStyle().Contains(TkwFontStyle::fsItalic), c.italic);
+    EXPECT_EQ(resolved.RunFinal().GetCaps(), c.caps);
+    EXPECT_EQ(resolved.RunFinal().GetTextAlignment(), c.alignment);
+  }
+}
+
 TEST(kwvDOCXParserTest, ThemeFontsKeepTheFirstOfAScript) {
   TLoaded loaded({{"theme/theme1.xml", Part("a:theme", R"(<a:themeElements><a:fontScheme name="Office">
       <a:majorFont><a:latin typeface="Calibri Light"/><a:ea typeface=""/><a:cs typeface=""/>
@@ -275,9 +343,11 @@ TEST(kwvDOCXParserTest, Settings) {
       {R"(<w:evenAndOddHeaders w:val="false"/>)", 0, false},
       {R"(<w:evenAndOddHeaders w:val="0"/>)", 0, false},
       {R"(<w:evenAndOddHeaders w:val="off"/>)", 0, false},
+      {R"(<w:evenAndOddHeaders w:val="on"/>)", 0, true},
       {R"(<w:defaultTabStop w:val="99999999"/>)", 2112, false},
-      // Reading stops at a bad value (zoom, tab stop, even/odd headers in this order).
-      {R"(<w:zoom w:percent="120"/><w:defaultTabStop w:val="x"/><w:evenAndOddHeaders/>)", 0, false},
+      {R"(<w:defaultTabStop w:val="708.65"/>)", 47, false},
+      // A tab stop that is no length is not read; the rest is.
+      {R"(<w:zoom w:percent="120"/><w:defaultTabStop w:val="x"/><w:evenAndOddHeaders/>)", 0, true},
   };
   for (const auto& c : cases) {
     TLoaded loaded({{"settings.xml", Part("w:settings", c.body)}});
