@@ -561,7 +561,9 @@ void TkwStylePropertyUpdater::ApplyStyleHierarchy(TkwParagraph& para, TkwDocumen
   }
   ResolveRuns(para, mediator, *resolved);
 
+  // The paragraph mark's own formatting formats the mark (and the list label) only, not the runs.
   TkwParagraphProperties* asRead = para.GetParagraphProperties();
+  if (asRead != nullptr) UpdateRunProp(resolved->GetRunProperties(), asRead->GetRunProperties());
   if (asRead != nullptr) resolved->SetStyleID(asRead->GetStyleID());
   resolved->SetDefaultTabStop(mediator.GetDefaultTabStop());
   ZeroUnset(*resolved);
@@ -600,7 +602,6 @@ void TkwStylePropertyUpdater::ApplyParagraphLayers(TkwParagraph& para, TkwDocume
   const std::unique_ptr<TkwParagraphProperties> numbering = ApplyNumbering(para, asRead, resolved, mediator);
   UpdateParaProp(&resolved, numbering.get());
   UpdateParaProp(&resolved, asRead);
-  if (asRead != nullptr) UpdateRunProp(resolved.GetRunProperties(), asRead->GetRunProperties());
 }
 
 void TkwStylePropertyUpdater::ApplyTableStyle(flow::TkwTable& tbl, TkwTableRow* currentRow, TkwTableCell* currentCell,

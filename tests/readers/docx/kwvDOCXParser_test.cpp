@@ -251,6 +251,36 @@ TEST(kwvDOCXParserTest, AnExplicitOffOverridesTheStyle) {
   }
 }
 
+// The run formatting of the paragraph mark formats the mark, not the paragraph's runs.
+TEST(kwvDOCXParserTest, TheMarkFormatsOnlyTheMark) {
+  TLoaded loaded({{"styles.xml", Part("w:styles", R"(
+      <w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>
+      <w:style w:type="paragraph" w:styleId="Blue"><w:rPr><w:sz w:val="26"/><w:color w:val="0000FF"/></w:rPr>
+      </w:style>)")}});
+  const TResolved resolved(loaded, R"(<w:pPr><w:pStyle w:val="Blue"/><w:rPr><w:b/><w:sz w:val="8"/>
+      <w:vertAlign w:val="subscript"/></w:rPr></w:pPr>)", "");
+  const TkwRunProperties& run = resolved.RunFinal();
+  EXPECT_EQ(run.GetFontSize(), 13);
+  EXPECT_FALSE(run.GetFontStyle().Contains(TkwFontStyle::fsBold));
+  EXPECT_EQ(run.GetTextAlignment(), TkwTextAlignment::taBaseline);
+  EXPECT_EQ(run.GetBrush().Color, MakeRGBColor(0, 0, 255));
+  const TkwRunProperties& mark = *resolved.Para().GetRunProperties();
+  EXPECT_EQ(mark.GetFontSize(), 4);
+  EXPECT_TRUE(mark.GetFontStyle().Contains(TkwFontStyle::fsBold));
+  EXPECT_EQ(mark.GetBrush().Color, MakeRGBColor(0, 0, 255));
+
+  // A paragraph without runs is as high as its mark.
+  TXMLDocument document;
+  TkwDOCXHelperFunctions helper;
+  TkwParagraph empty;
+  empty.SetParagraphProperties(helper.GetParagraphProperties(
+      TResolved::Read(R"(<w:pPr><w:pStyle w:val="Blue"/><w:rPr><w:sz w:val="8"/></w:rPr></w:pPr>)", document),
+      loaded.Mediator));
+  loaded.Mediator.GetWordStyles().GetStylePropertyUpdater().ApplyStyleHierarchy(empty, loaded.Mediator, nullptr,
+                                                                                 nullptr, nullptr);
+  EXPECT_EQ(empty.GetFinalParagraphProperties()->GetRunProperties()->GetFontSize(), 4);
+}
+
 TEST(kwvDOCXParserTest, ThemeFontsKeepTheFirstOfAScript) {
   TLoaded loaded({{"theme/theme1.xml", Part("a:theme", R"(<a:themeElements><a:fontScheme name="Office">
       <a:majorFont><a:latin typeface="Calibri Light"/><a:ea typeface=""/><a:cs typeface=""/>
