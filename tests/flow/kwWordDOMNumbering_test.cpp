@@ -338,10 +338,10 @@ TEST_F(ListNumbering, LabelRunFormattingAndLevelIndents) {
   const auto& item = dynamic_cast<const TkwTextitem&>(*label.GetItem(0));
   EXPECT_EQ(item.GetRunProperties(), labelProperties);
   EXPECT_NE(dynamic_cast<const TkwTextItemTag*>(item.GetTag()), nullptr);
-  // The paragraph's own run is resolved, not the label.
+  // The paragraph's own run is resolved, not the label; the mark's size formats the label, not the run.
   const auto& own = dynamic_cast<const TkwRun&>(*paragraph.GetItem(1));
   EXPECT_NE(own.GetFinalRunProperties(), own.GetRunProperties());
-  EXPECT_EQ(own.GetFinalRunProperties()->GetFontSize(), 14);
+  EXPECT_EQ(own.GetFinalRunProperties()->GetFontSize(), 10);
   EXPECT_EQ(level.GetLevelPlaceHolder(), u"%s.");
 }
 
