@@ -39,6 +39,8 @@
                       0x81 against "Normal", "Plain Subheading" is not bold by 0x81 against its bold base) and a
                       character style ("Emphasis", bold): text shown against its hidden style, text hidden by
                       it, text not bold, emphasis undone by the run, text deleted though shown against its style
+  marks_before_tables.doc a paragraph whose mark alone is hidden before a one-cell table, one whose mark alone
+                      is deleted before another; then "After"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -578,6 +580,20 @@ def toggle_styles_doc(path):
     ], styles=styles)
 
 
+def marks_before_tables_doc(path):
+    """A paragraph whose mark alone is hidden, then a table; a paragraph whose mark alone is deleted, then
+    another table: neither runs on into the cell."""
+    cell = SPRM_IN_TABLE
+    row_end = SPRM_IN_TABLE + SPRM_ROW_END + sprm_def_table([3000])
+    doc_file(path, [
+        ('Hidden heading\r', b'', [(14, b''), (0, struct.pack('<HB', 0x083C, 1))]),
+        ('First cell\x07', cell), ('\x07', row_end),
+        ('Deleted paragraph\r', b'', [(17, b''), (0, struct.pack('<HB', 0x0800, 1))]),
+        ('Second cell\x07', cell), ('\x07', row_end),
+        ('After\r', b''),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -597,6 +613,7 @@ def main(out):
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
     tracked_deletions_doc(os.path.join(out, "tracked_deletions.doc"))
     toggle_styles_doc(os.path.join(out, "toggle_styles.doc"))
+    marks_before_tables_doc(os.path.join(out, "marks_before_tables.doc"))
 
 
 if __name__ == "__main__":

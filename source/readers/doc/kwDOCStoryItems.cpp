@@ -218,11 +218,14 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     BuildParagraphRuns(*paragraph, story, next - 1, source.CP);
     SpillFieldResults(*paragraph);
     // What a paragraph whose mark is hidden or deleted shows joins the next paragraph, as the office suite
-    // shows it: the mark that ends them both is the next one's.
+    // shows it: the mark that ends them both is the next one's. It never runs on into a table's cell: it is
+    // not shown, as its mark is not.
+    const bool intoTable = RecordOf(paragraph->GetParagraphProperties()->GetAdditionalInfo())->GetIsParaInTable();
     for (int k = joined.GetCount() - 1; k >= 0; --k) {
-      TkwDocItem* item = joined.RemoveAt(k);
+      std::unique_ptr<TkwDocItem> item(joined.RemoveAt(k));
+      if (intoTable) continue;
       if (item->GetParent() == &joined) item->SetParent(paragraph.get());
-      paragraph->Insert(0, item);
+      paragraph->Insert(0, item.release());
     }
     if (FState.MarkHidden && !last && !paragraph->GetContainsSection() && !source.InsideRun &&
         !RecordOf(paragraph->GetParagraphProperties()->GetAdditionalInfo())->GetIsParaInTable()) {
