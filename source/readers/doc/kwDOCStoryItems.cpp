@@ -244,8 +244,17 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
                                                                           run->GetRunProperties());
     }
     if (FListLabels != nullptr) {
+      // A numbered paragraph's own formatting, read apart from its style's, goes over its list level's.
+      std::unique_ptr<TkwParagraphProperties> own;
+      if (properties.GetNumberID() != -1 && properties.GetNumberLevel() != -1) {
+        TkwParagraph scratch;
+        scratch.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+        FParser.GetPackage().GetFunctions().ParseParagraphProperties(scratch, source.PRL.get(), &FParser,
+                                                                     *FWordDocument);
+        own = scratch.GetParagraphProperties()->Clone();
+      }
       FListLabels->AddListLabel(*paragraph, FMediator.GetWordStyles().GetStylePropertyUpdater(),
-                                FParser.GetPackage().GetFunctions().GetDefaultFontName());
+                                FParser.GetPackage().GetFunctions().GetDefaultFontName(), own.get());
     }
     SettleParagraphValues(properties);
     properties.SetDefaultTabStop(FMediator.GetDefaultTabStop());
