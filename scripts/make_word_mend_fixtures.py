@@ -35,6 +35,12 @@
   tracked_deletions.doc paragraphs with changes tracked (sprmCFRMarkDel): "When" with "ile" deleted inside the
                       word, a paragraph deleted whole with its mark, "First half " whose mark alone is deleted
                       before "second half.", then "End"
+  toggle_styles.doc   on/off operands of value 0x81 against paragraph styles with a base ("Hidden Text" hides by
+                      0x81 against "Normal", "Plain Subheading" is not bold by 0x81 against its bold base) and a
+                      character style ("Emphasis", bold): text shown against its hidden style, text hidden by
+                      it, text not bold, emphasis undone by the run, text deleted though shown against its style
+  marks_before_tables.doc a paragraph whose mark alone is hidden before a one-cell table, one whose mark alone
+                      is deleted before another; then "After"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -221,16 +227,16 @@ def sprm_def_table(widths):
     return struct.pack('<HH', 0xD608, len(body) + 1) + body
 
 
-def papx_record(sprms):
-    """A PapxInFkp: istd 0 and the modifiers, sized in words."""
-    payload = struct.pack('<H', 0) + sprms
+def papx_record(sprms, istd=0):
+    """A PapxInFkp: the style and the modifiers, sized in words."""
+    payload = struct.pack('<H', istd) + sprms
     if len(payload) % 2:
         return bytes([(len(payload) + 1) // 2]) + payload
     return bytes([0, len(payload) // 2]) + payload
 
 
 def papx_pages(runs):
-    """Property pages of (fc_start, fc_end, sprms) runs; returns the pages and each page's first fc."""
+    """Property pages of (fc_start, fc_end, sprms, istd) runs; returns the pages and each page's first fc."""
     pages, firsts = [], []
     for i in range(0, len(runs), 30):
         chunk = runs[i:i + 30]
@@ -238,8 +244,8 @@ def papx_pages(runs):
         fcs = [r[0] for r in chunk] + [chunk[-1][1]]
         struct.pack_into('<%dI' % len(fcs), page, 0, *fcs)
         at = DOC_PAGE - 1
-        for j, (_, _, sprms) in enumerate(chunk):
-            record = papx_record(sprms)
+        for j, (_, _, sprms, istd) in enumerate(chunk):
+            record = papx_record(sprms, istd)
             at = (at - len(record)) & ~1
             page[at:at + len(record)] = record
             page[len(fcs) * 4 + j * 13] = at // 2
@@ -250,11 +256,11 @@ def papx_pages(runs):
     return pages, firsts
 
 
-def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None):
-    """paragraphs: (text ending with its mark, sprms); one property run each, unless `text` holds several
-    marks (the run then covers them all, as some writers store cells). text_boxes: paragraphs of the text-box
-    story, which follows the main text; drawing: (shape anchors, text-box story table, Office Art data) for
-    the table stream."""
+def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None, styles=()):
+    """paragraphs: (text ending with its mark, sprms[, character runs[, style]]); one property run each,
+    unless `text` holds several marks (the run then covers them all, as some writers store cells).
+    text_boxes: paragraphs of the text-box story, which follows the main text; drawing: (shape anchors,
+    text-box story table, Office Art data) for the table stream; styles: slots after "Normal" (istd 1 on)."""
     ccp = sum(len(p[0]) for p in paragraphs)
     ccp_txbx = sum(len(p[0]) for p in text_boxes)
     # Stories after the main text end with one more paragraph mark.
@@ -262,9 +268,9 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     text = ''.join(p[0] for p in paragraphs)
     data = text.encode('utf-16-le')
     runs, fc = [], DOC_TEXT_START
-    for body, sprms, *_ in paragraphs:
+    for body, sprms, *rest in paragraphs:
         end = fc + 2 * len(body)
-        runs.append((fc, end, sprms))
+        runs.append((fc, end, sprms, rest[1] if len(rest) > 1 else 0))
         fc = end
     pages, firsts = papx_pages(runs)
     first_fkp = (DOC_TEXT_START + len(data) + DOC_PAGE - 1) // DOC_PAGE
@@ -273,7 +279,7 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     # One character run per paragraph with the paragraph's character modifiers when it gives them, or the
     # runs it lists as (characters, modifiers), the last one taking the rest of the paragraph.
     characters = []
-    for (start, end, _), paragraph in zip(runs, paragraphs):
+    for (start, end, _, _), paragraph in zip(runs, paragraphs):
         given = paragraph[2] if len(paragraph) > 2 else b''
         if isinstance(given, list):
             for count, sprms in given[:-1]:
@@ -301,7 +307,8 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
         return (struct.pack('<%dI' % (len(first_list) + 1), *(first_list + [fc])) +
                 struct.pack('<%dI' % len(first_list), *range(first_page, first_page + len(first_list))))
 
-    sheet = stshi(18, 1, 10) + std(10, 1, NO_BASE, 0, 'Normal', upx(b'', istd=0) + upx(b''))
+    sheet = stshi(18, 1 + len(styles), 10) + std(10, 1, NO_BASE, 0, 'Normal', upx(b'', istd=0) + upx(b''))
+    sheet += b''.join(styles)
     pieces = struct.pack('<II', 0, len(text)) + struct.pack('<HIH', 0, DOC_TEXT_START, 0)
     places, table = {}, bytearray()
     for name, blob in [('Stshf', sheet), ('SttbfFfn', sttbf_ffn([ffn(font)])), ('Dop', bytes(84)),
@@ -548,6 +555,45 @@ def tracked_deletions_doc(path):
     ])
 
 
+def toggle_styles_doc(path):
+    """On/off operands taken against styles: 0x81 is the opposite of the style's value, which a style's own
+    0x81 takes against its base style's, and a run's character style comes before the run's own modifiers."""
+    def toggle(sprm, value):
+        return struct.pack('<HB', sprm, value)
+
+    hidden, bold, deleted = 0x083C, 0x0835, 0x0800
+    char_style = struct.pack('<HH', 0x4A30, 4)
+    styles = [
+        std(10, 1, 0, 1, 'Hidden Text', upx(b'', istd=1) + upx(toggle(hidden, 0x81))),
+        std(10, 1, 0, 2, 'Strong Heading', upx(b'', istd=2) + upx(toggle(bold, 0x81))),
+        std(10, 1, 2, 3, 'Plain Subheading', upx(b'', istd=3) + upx(toggle(bold, 0x81))),
+        std(10, 2, NO_BASE, 4, 'Emphasis', upx(toggle(bold, 1))),
+    ]
+    doc_file(path, [
+        ('Shown against its hidden style\r', b'', toggle(hidden, 0x81), 1),
+        ('Hidden by its style\r', b'', b'', 1),
+        ('Plain\r', b''),
+        ('Not bold under a bold base\r', b'', b'', 3),
+        ('Emphasis undone\r', b'', char_style + toggle(bold, 0x81)),
+        ('Deleted though shown against its style\r', b'', toggle(deleted, 0x81) + toggle(hidden, 0x81), 1),
+        ('End\r', b''),
+    ], styles=styles)
+
+
+def marks_before_tables_doc(path):
+    """A paragraph whose mark alone is hidden, then a table; a paragraph whose mark alone is deleted, then
+    another table: neither runs on into the cell."""
+    cell = SPRM_IN_TABLE
+    row_end = SPRM_IN_TABLE + SPRM_ROW_END + sprm_def_table([3000])
+    doc_file(path, [
+        ('Hidden heading\r', b'', [(14, b''), (0, struct.pack('<HB', 0x083C, 1))]),
+        ('First cell\x07', cell), ('\x07', row_end),
+        ('Deleted paragraph\r', b'', [(17, b''), (0, struct.pack('<HB', 0x0800, 1))]),
+        ('Second cell\x07', cell), ('\x07', row_end),
+        ('After\r', b''),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -566,6 +612,8 @@ def main(out):
     right_to_left_jc80_doc(os.path.join(out, "right_to_left_jc80.doc"))
     right_to_left_doc(os.path.join(out, "right_to_left.doc"))
     tracked_deletions_doc(os.path.join(out, "tracked_deletions.doc"))
+    toggle_styles_doc(os.path.join(out, "toggle_styles.doc"))
+    marks_before_tables_doc(os.path.join(out, "marks_before_tables.doc"))
 
 
 if __name__ == "__main__":

@@ -242,8 +242,10 @@ class TkwRunProperties : public TObject {
   void SetEastAsia(UnicodeString value) { FEastAsia = std::move(value); }
   TkwExplicitlySetValues GetExplicitlySetVal() const noexcept { return FExplicitlySetVal; }
   void SetExplicitlySetVal(TkwExplicitlySetValues value) noexcept { FExplicitlySetVal = value; }
-  bool GetHidden() const noexcept { return FHidden; }
-  void SetHidden(bool value) noexcept { FHidden = value; }
+  // Hidden text. Unstated until set, so that a style's setting shows through; shown when never stated.
+  bool GetHidden() const noexcept { return FHidden > 0; }
+  bool GetHiddenStated() const noexcept { return FHidden >= 0; }
+  void SetHidden(bool value) noexcept { FHidden = value ? 1 : 0; }
   const UnicodeString& GetStyleName() const noexcept { return FStyleName; }
   void SetStyleName(UnicodeString value) { FStyleName = std::move(value); }
   TkwBorder* GetRunBorder() const noexcept { return FRunBorder.get(); }
@@ -288,7 +290,7 @@ class TkwRunProperties : public TObject {
   UnicodeString FCS;
   UnicodeString FEastAsia;
   TkwExplicitlySetValues FExplicitlySetVal{};
-  bool FHidden = false;
+  std::int8_t FHidden = -1;  // -1 unstated
   UnicodeString FStyleName;
   std::unique_ptr<TkwBorder> FRunBorder;
   std::unique_ptr<TObject> FAdditionalInfo;

@@ -223,6 +223,7 @@ void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunPro
   }
   if (f->GetInterCharSpace() != 0) a->SetInterCharSpace(f->GetInterCharSpace());
   CopyToggle(*f, *a, TkwFontStyle::fsBold, kExplicitBold);
+  if (f->GetHiddenStated()) a->SetHidden(f->GetHidden());
   if (f->GetIsHighLightColor()) a->SetHighLightColor(f->GetHighLightColor());
   CopyToggle(*f, *a, TkwFontStyle::fsItalic, kExplicitItalic);
   CopyToggle(*f, *a, TkwFontStyle::fsStrikeOut, kExplicitStrikeOut);

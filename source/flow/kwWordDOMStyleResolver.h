@@ -8,7 +8,8 @@
 // Overlays copy a value from one layer onto another only where the layer states it: numbers that are not
 // kUnset (or not the type's neutral value), names that are not empty, and the alignment, the four toggles
 // (bold, italic, underline, strike-out), the colour and the font size only where they are marked explicitly
-// set. So a later layer that is silent on a value leaves what an earlier layer gave.
+// set, hidden text only where it is stated. So a later layer that is silent on a value leaves what an
+// earlier layer gave.
 //
 // Ownership: the style sheet owns its resolver and outlives it; resolved styles are cached on the registered
 // styles and live as long as the sheet. Overlays copy: no border, conditional style or tab stop is shared

@@ -116,7 +116,8 @@ TkwDocItemList TkwWordLayoutEngine::FillRegion(TkwPageLayoutEngine& engine, bool
   int runIndex = 0;
   int runItemIndex = 0;
   TkwDocItem* element = GetNextElement(mode, runIndex, runItemIndex);
-  engine.Restart();
+  // A section that goes on below the one before on the page starts below the top.
+  engine.Restart(!isFirstColumn || engine.GetdisplayRegion().Top <= FCurrentDisplayRegion.Top);
   bool firstColumn = isFirstColumn;
   bool paragraphLaidOut = false;
   bool full = false;
@@ -183,10 +184,12 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
   int pendingRun = 0;
   int pendingItem = 0;
   int x = LayoutLength(section.GetPageMargin().GetLeft());
+  bool firstColumn = true;
   for (const auto& column : section.GetColumns()) {
     const int width = LayoutLength(column->GetWidth());
     engine.SetdisplayRegion(TRect{x, y, AddLengths(x, width), AddLengths(y, height)});
-    engine.Restart();
+    engine.Restart(!firstColumn || y <= FCurrentDisplayRegion.Top);
+    firstColumn = false;
     bool full = false;
     while (!full && (pending != nullptr || pendingTable != nullptr || index < count)) {
       if (pendingTable != nullptr) {

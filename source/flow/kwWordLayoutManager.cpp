@@ -193,7 +193,7 @@ TkwPageLayoutEngine::TkwPageLayoutEngine(TkwSection* currentSection, const TRect
 
 TkwPageLayoutEngine::~TkwPageLayoutEngine() = default;
 
-void TkwPageLayoutEngine::Restart() {
+void TkwPageLayoutEngine::Restart(bool atTop) {
   FPrevParaAfterSpace = 0;
   FPrevParaAfterExact = 0;
   FPrevY = FY;
@@ -202,7 +202,7 @@ void TkwPageLayoutEngine::Restart() {
   FRegionFull = false;
   FPrevParaStyleID.clear();
   FPageElements.Clear();
-  FFreshPage = true;
+  FFreshPage = atTop;
   FRawSearchItems = std::make_unique<TkwRawPageTextItems>();
 }
 

@@ -70,8 +70,10 @@ class TkwPageLayoutEngine {
   TkwPageLayoutEngine(const TkwPageLayoutEngine&) = delete;
   TkwPageLayoutEngine& operator=(const TkwPageLayoutEngine&) = delete;
 
-  // A new region of the same kind: nothing laid out, no left-over paragraph, no pending space after.
-  void Restart();
+  // A new region of the same kind: nothing laid out, no left-over paragraph, no pending space after. The
+  // region is fresh (a paragraph breaking the page before it starts there) only at the top of a page or
+  // column, not where it goes on below text laid out before it.
+  void Restart(bool atTop = true);
 
   // Lays out paragraph from item startIndex (run item startRunItemIndex) up to item endIndex (-1: to the
   // end). Lines go to list when given, else to PageElements; PAGE fields are recorded in headerFooterTag when

@@ -196,6 +196,39 @@ TEST_F(WordLayoutEngineTest, BreaksAndSectionChanges) {
   }
 }
 
+// A paragraph that breaks the page before it stays only at the top of a page: a continuous section goes
+// on below text, even when its first paragraph is empty; a new page's section starts at the top.
+TEST_F(WordLayoutEngineTest, PageBreakBeforeInASectionBelowText) {
+  struct Case {
+    const char* Name;
+    TkwSectionType SecondSection;
+    bool EmptyFirst;  // the second section opens with an empty paragraph
+    std::vector<std::vector<std::u16string>> Pages;
+  };
+  const Case cases[] = {
+      {"continuous, empty paragraph first", TkwSectionType::stContinuous, true, {{u"a"}, {u"b"}}},
+      {"continuous", TkwSectionType::stContinuous, false, {{u"a"}, {u"b"}}},
+      {"next page", TkwSectionType::stNextPage, false, {{u"a"}, {u"b"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    builder.Section();
+    builder.Run(builder.Paragraph(), u"a");
+    builder.Section().SetSectionType(c.SecondSection);
+    if (c.EmptyFirst) builder.Paragraph();
+    TkwParagraph& heading = builder.Paragraph();
+    heading.GetFinalParagraphProperties()->SetPageBreakBefore(true);
+    builder.Run(heading, u"b");
+    FPages.clear();
+    Paginate(TestWordParser(mediator, builder));
+    std::vector<std::vector<std::u16string>> pages;
+    for (const auto& page : FPages) pages.push_back(PageTexts(*page));
+    EXPECT_EQ(pages, c.Pages);
+  }
+}
+
 TEST_F(WordLayoutEngineTest, SectionsWithoutASectionListGetADefaultSection) {
   // No section list with a plain body, and an empty list: one default section holds the body.
   for (bool emptyList : {false, true}) {

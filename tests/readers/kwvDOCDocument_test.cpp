@@ -301,6 +301,23 @@ TEST_F(DOCDocumentTest, TrackedDeletionsAreNotShown) {
   EXPECT_EQ(PageText(document, 1), "When the framework|First half second half.|End|");
 }
 
+// On/off operands of value 0x81 are the opposite of what the styles give: text shown against its hidden
+// style, text hidden by it, and deleted text stays hidden whatever its hidden property says.
+TEST_F(DOCDocumentTest, HiddenTextAgainstItsStyles) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("toggle_styles.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageText(document, 1), "Shown against its hidden style|Plain|Not bold under a bold base|Emphasis undone|End|");
+}
+
+// A paragraph whose mark alone is hidden or deleted does not run on into the table after it.
+TEST_F(DOCDocumentTest, HiddenMarksDoNotJoinATable) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("marks_before_tables.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(PageText(document, 1), "First cell|Second cell|After|");
+}
+
 // A row whose cells store no width (boundaries at one place, or none at all) shares out the column: the title
 // stays a few lines long instead of one letter a line, and the two cells stand side by side.
 TEST_F(DOCDocumentTest, CellsWithoutAWidthShareTheColumn) {

@@ -191,6 +191,7 @@ void TkwDocSpecificProperties::Assign(const TkwDocSpecificProperties& source,
   dest.FLastParaOfCell = source.FLastParaOfCell;
   dest.FLastParaOfRow = source.FLastParaOfRow;
   dest.FIsEmbeddedObject = source.FIsEmbeddedObject;
+  dest.FVanished = source.FVanished;
   dest.FSymbolFontIndex = source.FSymbolFontIndex;
   dest.FTableNestedLevel = source.FTableNestedLevel;
   dest.FSymbolChar = source.FSymbolChar;

@@ -244,6 +244,10 @@ class TkwDocSpecificProperties : public TObject {
   void SetLastParaOfRow(bool value) noexcept { FLastParaOfRow = value; }
   bool GetIsEmbeddedObject() const noexcept { return FIsEmbeddedObject; }
   void SetIsEmbeddedObject(bool value) noexcept { FIsEmbeddedObject = value; }
+  // Not shown whatever the run's hidden property says: deleted with changes tracked, or hidden as a part
+  // of a field or a special mark.
+  bool GetVanished() const noexcept { return FVanished; }
+  void SetVanished(bool value) noexcept { FVanished = value; }
   int GetSymbolFontIndex() const noexcept { return FSymbolFontIndex; }
   void SetSymbolFontIndex(int value) noexcept { FSymbolFontIndex = value; }
   // Table depth, 1 for a table in the body.
@@ -275,6 +279,7 @@ class TkwDocSpecificProperties : public TObject {
   bool FLastParaOfCell = false;
   bool FLastParaOfRow = false;
   bool FIsEmbeddedObject = false;
+  bool FVanished = false;
   int FSymbolFontIndex = 0;
   int FTableNestedLevel = 1;
   char16_t FSymbolChar = 0;

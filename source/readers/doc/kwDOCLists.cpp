@@ -57,6 +57,16 @@ void RefreshFont(TkwRunProperties& properties, const UnicodeString& defaultFontN
   properties.SetFont(std::move(font));
 }
 
+// The indents and spacing that from states.
+void TakeIndentsAndSpacing(const TkwParagraphProperties& from, TkwParagraphProperties& to) {
+  if (from.GetLeftIndent() != kUnset) to.SetLeftIndent(from.GetLeftIndent());
+  if (from.GetRightIndent() != kUnset) to.SetRightIndent(from.GetRightIndent());
+  if (from.GetFirstLineIndent() != kUnset) to.SetFirstLineIndent(from.GetFirstLineIndent());
+  if (from.GetHanging() != kUnset) to.SetHanging(from.GetHanging());
+  if (from.GetSpaceBefore() != kUnset) to.SetSpaceBeforeExact(from.GetSpaceBeforeExact());
+  if (from.GetSpaceAfter() != kUnset) to.SetSpaceAfterExact(from.GetSpaceAfterExact());
+}
+
 TkwHAlignment LabelAlignment(int jc) noexcept {
   switch (jc) {
     case 1: return TkwHAlignment::haCenter;
@@ -298,7 +308,7 @@ UnicodeString TkwDOCListLabels::NumberLabel(const TkwLVL& lvl, int numId, int le
 }
 
 void TkwDOCListLabels::AddListLabel(TkwParagraph& paragraph, TkwStylePropertyUpdater& updater,
-                                    const UnicodeString& defaultFontName) {
+                                    const UnicodeString& defaultFontName, const TkwParagraphProperties* own) {
   TkwParagraphProperties* properties = paragraph.GetParagraphProperties();
   if (properties == nullptr) return;
   const int numId = properties->GetNumberID();
@@ -309,8 +319,9 @@ void TkwDOCListLabels::AddListLabel(TkwParagraph& paragraph, TkwStylePropertyUpd
   // A simple list numbers every paragraph at its one level.
   if (IsSimpleList(numId)) level = 0;
 
-  // The level's indents and spacing go over the paragraph's own.
+  // The level's indents and spacing go over the style's, the paragraph's own over the level's.
   updater.UpdateParaProp(properties, lvl->ParagraphProperties.get());
+  if (own != nullptr) TakeIndentsAndSpacing(*own, *properties);
 
   auto runProperties = std::make_unique<TkwRunProperties>();
   MarkFontSize(properties->GetRunProperties());

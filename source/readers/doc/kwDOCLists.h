@@ -130,10 +130,12 @@ class TkwDOCListLabels {
       : FPlfLst(std::move(definitions)), FPlfLfo(std::move(overrides)) {}
 
   // Gives a paragraph whose properties name a list override and a level its label: a first run with the
-  // bullet or the formatted numbers, the level's formatting over the paragraph's, the label alignment and
-  // the paragraph tag marked as numbered. Paragraphs outside the lists are left as they are.
+  // bullet or the formatted numbers, the level's formatting over the paragraph's style's and under the
+  // indents and spacing the paragraph states itself (`own`, unset where it is silent; null: none), the label
+  // alignment and the paragraph tag marked as numbered. Paragraphs outside the lists are left as they are.
   // `defaultFontName` stands in for a font name that no layer sets.
-  void AddListLabel(TkwParagraph& paragraph, TkwStylePropertyUpdater& updater, const UnicodeString& defaultFontName);
+  void AddListLabel(TkwParagraph& paragraph, TkwStylePropertyUpdater& updater, const UnicodeString& defaultFontName,
+                    const TkwParagraphProperties* own = nullptr);
 
   // The level record for override `numId` (1-based) and `level`, or null; a simple list answers its one
   // level for every level.

@@ -397,17 +397,14 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
   TkwDocSpecificProperties* record = RecordOf(properties.GetAdditionalInfo());
   TOperand operand(binaryReader, prl);
   switch (prl.GetIspmd()) {
-    case 2:
+    case 0:    // deleted with changes tracked: the document shows the text as it stands after the changes
+    case 2:    // hidden as a part of a field
     case 24:
     case 144:
-      // These mark hidden text of their own kind; 0 leaves any other hiding alone.
-      if (operand.Byte() != 0) properties.SetHidden(true);
+      // Hiding of their own kind, which no style gives and the hidden property does not undo.
+      if (record != nullptr) record->SetVanished(Toggle(operand.Byte(), false));
       break;
     case 60: properties.SetHidden(Toggle(operand.Byte(), properties.GetHidden())); break;
-    case 0:
-      // Text deleted with changes tracked: the document shows the text as it stands after the changes.
-      if (operand.Byte() != 0) properties.SetHidden(true);
-      break;
     case 3:
       if (record != nullptr) record->SetLocationOffset(operand.Long());
       break;

@@ -2,11 +2,14 @@
 // texts and property runs the main-document parser has read.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kwDOCLists.h"
+#include "kwDOCOperands.h"
+#include "kwExceptions.h"
 #include "kwUtils.h"
 #include "kwWordDOMFields.h"
 #include "kwWordDOMLayoutTags.h"
@@ -74,6 +77,24 @@ void AddText(TkwRun& run, const UnicodeString& text) {
   run.Add(item.release());
 }
 
+// The character style that a run's modifiers name (sprmCIstd); the last one when several do.
+std::optional<int> CharacterStyleOf(const TkwPRLList* list, TkwBinaryReader& reader) {
+  constexpr int kGroupCharacter = 2;
+  constexpr int kIstd = 48;
+  std::optional<int> istd;
+  if (list == nullptr) return istd;
+  for (const TkwPRL& prl : *list) {
+    if (prl.GetSgc() != kGroupCharacter || prl.GetIspmd() != kIstd) continue;
+    try {
+      sprm::TOperand operand(reader, prl);
+      istd = operand.Word();
+    } catch (const ExInvalidBuffer&) {
+      // cut short: not a style
+    }
+  }
+  return istd;
+}
+
 std::unique_ptr<TkwRun> NewRun(const TkwRunProperties& properties) {
   auto run = std::make_unique<TkwRun>();
   run->SetRunProperties(properties.Clone());
@@ -139,17 +160,17 @@ std::unique_ptr<TkwRunProperties> TkwDOCMainDocumentParser::RunPropertiesFor(con
   auto properties = std::make_unique<TkwRunProperties>();
   properties->SetAdditionalInfo(std::make_unique<TkwDocSpecificProperties>());
   TkwStylePropertyUpdater& updater = FMediator.GetWordStyles().GetStylePropertyUpdater();
+  // The paragraph's style, then the run's character style, then the run's own formatting, whose on/off
+  // operands are taken against what the two styles give.
   updater.UpdateRunProp(properties.get(), paragraph.GetParagraphProperties()->GetRunProperties());
+  if (const std::optional<int> istd = CharacterStyleOf(source.PRL.get(), *FWordDocument)) {
+    if (TkwStyle* style = updater.ConstructStyles(Decimal(*istd), UnicodeString()); style != nullptr)
+      updater.UpdateRunProp(properties.get(), style->GetRunProperties());
+  }
   RefreshFont(*properties);
   run.SetRunProperties(std::move(properties));
   FParser.GetPackage().GetFunctions().ParseTextRunProperties(run, source.PRL.get(), &FParser, *FWordDocument);
   TkwRunProperties& own = *run.GetRunProperties();
-  if (!own.GetStyleID().empty()) {
-    if (TkwStyle* style = updater.ConstructStyles(own.GetStyleID(), UnicodeString());
-        style != nullptr && style->GetRunProperties() != nullptr) {
-      updater.UpdateRunProp(&own, style->GetRunProperties());
-    }
-  }
   RefreshFont(own);
   // The record is not copied by Clone: the caller needs it.
   auto result = own.Clone();
@@ -197,11 +218,14 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
     BuildParagraphRuns(*paragraph, story, next - 1, source.CP);
     SpillFieldResults(*paragraph);
     // What a paragraph whose mark is hidden or deleted shows joins the next paragraph, as the office suite
-    // shows it: the mark that ends them both is the next one's.
+    // shows it: the mark that ends them both is the next one's. It never runs on into a table's cell: it is
+    // not shown, as its mark is not.
+    const bool intoTable = RecordOf(paragraph->GetParagraphProperties()->GetAdditionalInfo())->GetIsParaInTable();
     for (int k = joined.GetCount() - 1; k >= 0; --k) {
-      TkwDocItem* item = joined.RemoveAt(k);
+      std::unique_ptr<TkwDocItem> item(joined.RemoveAt(k));
+      if (intoTable) continue;
       if (item->GetParent() == &joined) item->SetParent(paragraph.get());
-      paragraph->Insert(0, item);
+      paragraph->Insert(0, item.release());
     }
     if (FState.MarkHidden && !last && !paragraph->GetContainsSection() && !source.InsideRun &&
         !RecordOf(paragraph->GetParagraphProperties()->GetAdditionalInfo())->GetIsParaInTable()) {
@@ -220,8 +244,17 @@ ObjectList<TkwDocItem> TkwDOCMainDocumentParser::BuildStoryItems(const UnicodeSt
                                                                           run->GetRunProperties());
     }
     if (FListLabels != nullptr) {
+      // A numbered paragraph's own formatting, read apart from its style's, goes over its list level's.
+      std::unique_ptr<TkwParagraphProperties> own;
+      if (properties.GetNumberID() != -1 && properties.GetNumberLevel() != -1) {
+        TkwParagraph scratch;
+        scratch.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+        FParser.GetPackage().GetFunctions().ParseParagraphProperties(scratch, source.PRL.get(), &FParser,
+                                                                     *FWordDocument);
+        own = scratch.GetParagraphProperties()->Clone();
+      }
       FListLabels->AddListLabel(*paragraph, FMediator.GetWordStyles().GetStylePropertyUpdater(),
-                                FParser.GetPackage().GetFunctions().GetDefaultFontName());
+                                FParser.GetPackage().GetFunctions().GetDefaultFontName(), own.get());
     }
     SettleParagraphValues(properties);
     properties.SetDefaultTabStop(FMediator.GetDefaultTabStop());
@@ -393,7 +426,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
     }
     const bool special = record.GetIsSpecial() && !record.GetIsSymbol();
     const bool mainText = story == u"MainDocument";
-    const bool hidden = properties->GetHidden();
+    const bool hidden = properties->GetHidden() || record.GetVanished();
     if (to == end + 1) FState.MarkHidden = hidden && text[static_cast<std::size_t>(end)] == kParagraphMark;
 
     // The run's text in pieces: each goes where the field state says when it is cut.

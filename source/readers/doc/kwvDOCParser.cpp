@@ -7,8 +7,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Numbers.h"
@@ -176,6 +178,26 @@ std::int64_t ReadUpxLength(TkwBinaryReader& slot) {
   return std::min(slot.GetDecimalValue(2), Remaining(slot));
 }
 
+// The on/off values that base states, which a style's modifiers toggle against.
+void TakeToggles(const TkwRunProperties& base, TkwRunProperties& properties) {
+  TkwFontStyles styles = properties.GetFontStyle();
+  TkwExplicitlySetValues marks = properties.GetExplicitlySetVal();
+  for (const auto& [style, mark] : {std::pair{TkwFontStyle::fsBold, kExplicitBold},
+                                    std::pair{TkwFontStyle::fsItalic, kExplicitItalic},
+                                    std::pair{TkwFontStyle::fsStrikeOut, kExplicitStrikeOut}}) {
+    if (!base.GetExplicitlySetVal().Contains(mark)) continue;
+    if (base.GetFontStyle().Contains(style))
+      styles.Include(style);
+    else
+      styles.Exclude(style);
+    marks.Include(mark);
+  }
+  properties.SetFontStyle(styles);
+  properties.SetExplicitlySetVal(marks);
+  if (base.GetHiddenStated()) properties.SetHidden(base.GetHidden());
+  if (base.GetCaps()) properties.SetCaps(true);
+}
+
 // Moves past a UPX of `length` bytes that began at `start`, with its pad byte when the length is odd.
 void SkipUpx(TkwBinaryReader& slot, std::int64_t start, std::int64_t length) {
   const std::int64_t end = start + length + (length % 2);
@@ -205,27 +227,50 @@ ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
     FHelperFunctions.SetDefaultFontName(FHelperFunctions.GetFontName(static_cast<int>(ftc), FParser));
   }
   // Each slot: its 2-byte size, then that many bytes; the next slot follows at once.
+  std::vector<std::span<const std::uint8_t>> slots;
   std::int64_t position = 2 + cbStshi;
   for (std::int64_t istd = 0; istd < cstd; ++istd) {
     if (sheet->GetLength() - position < 2) break;
     sheet->Seek(position, TkwSeekOrigin::soBegin);
     const std::int64_t cbStd = sheet->GetDecimalValue(2);
     if (cbStd > sheet->GetLength() - position - 2) break;
-    if (cbStd != 0) {
-      TkwBinaryReader slot(
-          sheet->GetBuffer().subspan(static_cast<std::size_t>(position + 2), static_cast<std::size_t>(cbStd)));
+    slots.push_back(sheet->GetBuffer().subspan(static_cast<std::size_t>(position + 2), static_cast<std::size_t>(cbStd)));
+    position += 2 + cbStd;
+  }
+  // A style's on/off operands are taken against its base style, so the bases are read first.
+  std::vector<std::unique_ptr<TkwStyle>> read(slots.size());
+  std::vector<bool> visited(slots.size(), false);
+  auto baseOf = [&](std::size_t istd) -> std::optional<std::size_t> {
+    if (slots[istd].size() < 4) return std::nullopt;
+    const std::size_t base = (slots[istd][2] | slots[istd][3] << 8) >> 4;
+    return base < slots.size() ? std::optional<std::size_t>(base) : std::nullopt;
+  };
+  for (std::size_t first = 0; first < slots.size(); ++first) {
+    std::vector<std::size_t> chain;  // the style, then its bases not read yet; a loop ends it
+    for (std::optional<std::size_t> at = first; at && !visited[*at]; at = baseOf(*at)) {
+      visited[*at] = true;
+      chain.push_back(*at);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (slots[*it].empty()) continue;
+      const std::optional<std::size_t> base = baseOf(*it);
+      const TkwStyle* baseStyle = base ? read[*base].get() : nullptr;
+      TkwBinaryReader slot(slots[*it]);
       try {
-        if (auto style = ReadSlot(slot, static_cast<int>(istd), cbSTDBaseInFile)) styles.Add(std::move(style));
+        read[*it] = ReadSlot(slot, static_cast<int>(*it), cbSTDBaseInFile,
+                             baseStyle != nullptr ? baseStyle->GetRunProperties() : nullptr);
       } catch (const ExInvalidBuffer&) {
         // The slot is too short for its fixed part: no style.
       }
     }
-    position += 2 + cbStd;
   }
+  for (auto& style : read)
+    if (style) styles.Add(std::move(style));
   return styles;
 }
 
-std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile) {
+std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile,
+                                                      const TkwRunProperties* base) {
   slot.Seek(2, TkwSeekOrigin::soBegin);  // sti and flags
   const std::int64_t kindAndBase = slot.GetDecimalValue(2);
   const std::int64_t nextField = slot.GetDecimalValue(2);
@@ -258,7 +303,7 @@ std::unique_ptr<TkwStyle> TkwDOCStyleParser::ReadSlot(TkwBinaryReader& slot, int
   if (stk == kStkParagraph || stk == kStkCharacter) {
     const std::int64_t cbUpx = ReadUpxLength(slot);
     const std::int64_t start = slot.GetOffset();
-    style->SetRunProperties(GetStyleRunProperties(slot, cbUpx));
+    style->SetRunProperties(GetStyleRunProperties(slot, cbUpx, base));
     SkipUpx(slot, start, cbUpx);
     if (style->GetParagraphProperties() != nullptr)
       style->GetParagraphProperties()->SetRunProperties(style->GetRunProperties()->Clone());
@@ -290,9 +335,11 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCStyleParser::GetStyleParagraphProp
 }
 
 std::unique_ptr<TkwRunProperties> TkwDOCStyleParser::GetStyleRunProperties(TkwBinaryReader& reader,
-                                                                           std::int64_t length) {
+                                                                           std::int64_t length,
+                                                                           const TkwRunProperties* base) {
   TkwRun run;
   run.GetRunProperties()->SetAdditionalInfo(std::make_unique<TkwDocSpecificProperties>());
+  if (base != nullptr) TakeToggles(*base, *run.GetRunProperties());
   const TkwPRLList list = FHelperFunctions.GetPRLs(reader, length);
   FHelperFunctions.ParseTextRunProperties(run, &list, &FParser, reader);
   return run.GetRunProperties()->Clone();

@@ -378,12 +378,15 @@ class TkwDOCStyleParser : public TkwStyleParser {
   std::unique_ptr<TkwRunProperties> GetDocDefaultRunStyle() override { return nullptr; }
 
  private:
-  std::unique_ptr<TkwStyle> ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile);
+  // base: the run properties of the style's base style, whose on/off values its own are taken against.
+  std::unique_ptr<TkwStyle> ReadSlot(TkwBinaryReader& slot, int istd, std::int64_t cbSTDBaseInFile,
+                                     const TkwRunProperties* base);
   // The properties of the `length` bytes of modifiers at the reader's position. A style without base gets
   // 0 for the spacing and indents it does not set.
   std::unique_ptr<TkwParagraphProperties> GetStyleParagraphProperties(TkwBinaryReader& reader, bool noBase,
                                                                       std::int64_t length);
-  std::unique_ptr<TkwRunProperties> GetStyleRunProperties(TkwBinaryReader& reader, std::int64_t length);
+  std::unique_ptr<TkwRunProperties> GetStyleRunProperties(TkwBinaryReader& reader, std::int64_t length,
+                                                          const TkwRunProperties* base);
 
   TkwDOCParser& FParser;
   TkwDOCPackage& FPackage;

@@ -361,6 +361,59 @@ TEST_F(TkwDOCListLabelsTest, LevelFormattingAndAlignment) {
   EXPECT_EQ(label->GetRunProperties()->GetFontName(), u"Arial");
 }
 
+// The level's indents go over the style's and under those the paragraph states itself, negative ones too.
+TEST_F(TkwDOCListLabelsTest, ParagraphIndentsGoOverTheLevels) {
+  struct Case {
+    const char* Name;
+    int OwnLeft, OwnFirst;  // kUnset: the paragraph does not state it
+    int Left, First, Right;
+  };
+  const Case cases[] = {
+      {"level over style", kUnset, kUnset, 48, -24, 7},
+      {"own left", 96, kUnset, 96, -24, 7},
+      {"own left and first line", 30, -30, 30, -30, 7},
+      {"own negative left", -12, 0, -12, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwPlfLst lists;
+    lists.RdLstf.push_back(TkwLSTF{1});
+    for (int k = 0; k < 9; ++k) {
+      lists.TrailingLvl.push_back(MakeLevel(1, 0, u"\x00."s));
+      lists.TrailingLvl.back()->ParagraphProperties->SetLeftIndent(48);
+      lists.TrailingLvl.back()->ParagraphProperties->SetFirstLineIndent(-24);
+    }
+    TkwPlfLfo overrides;
+    overrides.RgLfo.push_back(TkwLFO{1});
+    overrides.RgLfoData.resize(1);
+    TkwDOCListLabels labels(std::move(lists), std::move(overrides));
+
+    TkwParagraph paragraph;
+    paragraph.SetTag(std::make_unique<TkwparagraphTag>(&paragraph));
+    auto properties = std::make_unique<TkwParagraphProperties>();
+    properties->SetNumberID(1);
+    properties->SetNumberLevel(0);
+    // As the style and then the paragraph's own formatting left them.
+    properties->SetLeftIndent(c.OwnLeft != kUnset ? c.OwnLeft : 10);
+    properties->SetFirstLineIndent(c.OwnFirst != kUnset ? c.OwnFirst : 5);
+    properties->SetRightIndent(7);
+    paragraph.SetParagraphProperties(std::move(properties));
+    auto run = std::make_unique<TkwRun>();
+    run->Add(new TkwTextitem(u"text", run->GetRunProperties()));
+    paragraph.Add(run.release());
+    TkwParagraphProperties own;
+    own.SetLeftIndent(c.OwnLeft);
+    own.SetFirstLineIndent(c.OwnFirst);
+    labels.AddListLabel(paragraph, FMediator.GetWordStyles().GetStylePropertyUpdater(), u"Arial", &own);
+
+    const TkwParagraphProperties& result = *paragraph.GetParagraphProperties();
+    EXPECT_EQ(result.GetLeftIndent(), c.Left);
+    EXPECT_EQ(result.GetFirstLineIndent(), c.First);
+    EXPECT_EQ(result.GetRightIndent(), c.Right);
+    EXPECT_EQ(paragraph.GetCount(), 2);
+  }
+}
+
 // Each paragraph of a file's body as "LABEL TEXT", or " TEXT" when it has no label.
 std::vector<std::string> Labels(const std::filesystem::path& path) {
   test::TOpenedDoc doc;

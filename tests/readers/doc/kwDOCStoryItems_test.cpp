@@ -157,6 +157,29 @@ TEST(TkwDOCStoryItemsTest, Tables) {
   EXPECT_EQ(open, "T{row(cell(P{R{\"A\"}})cell(P{R{\"B\"}})cell(P{R{\"C\"}}))}");
 }
 
+// Bold runs against their styles: a style's 0x81 is the opposite of its base style's value, a run's the
+// opposite of what its paragraph and character styles give. Bold text is shown between asterisks.
+TEST(TkwDOCStoryItemsTest, BoldAgainstItsStyles) {
+  auto doc = OpenPath(std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / "toggle_styles.doc");
+  doc->Main().Sections();
+  ObjectList<TkwDocItem> items = doc->Main().GetEnumerator();
+  std::string shown;
+  for (int i = 0; i < items.GetCount(); ++i) {
+    const auto* paragraph = dynamic_cast<const TkwParagraph*>(items[i]);
+    ASSERT_NE(paragraph, nullptr);
+    for (int k = 0; k < paragraph->GetCount(); ++k) {
+      const auto* run = dynamic_cast<const TkwRun*>(paragraph->GetItem(k));
+      if (run == nullptr) continue;
+      const bool bold = run->GetRunProperties()->GetFontStyle().Contains(TkwFontStyle::fsBold);
+      for (int j = 0; j < run->GetCount(); ++j)
+        if (const auto* text = dynamic_cast<const TkwTextitem*>(run->GetItem(j)))
+          shown += (bold ? "*" : "") + UnicodeToUTF8(text->GetText()) + (bold ? "*" : "");
+    }
+    shown += "|";
+  }
+  EXPECT_EQ(shown, "Shown against its hidden style|Plain|Not bold under a bold base|Emphasis undone|End|");
+}
+
 // Only the main text ends sections: reading another story first must not move the body's section end; the
 // last boundary of this file lies past the main text, whose last paragraph still ends the section. Ranges
 // past the story's end are cut to it.

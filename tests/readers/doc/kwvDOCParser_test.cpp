@@ -709,14 +709,25 @@ TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
       {"double underline", TGrpprl().Add(0x2A3E, {3}).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_TRUE(p.GetFontStyle().Contains(TkwFontStyle::fsUnderline)); }},
       {"field and special hiding", TGrpprl().Add(0x0802, {1}).GetBytes(),
-       [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
+       [](const auto&, const auto& r) { EXPECT_TRUE(r.GetVanished()); }},
       {"0 does not reveal hidden text",
        TGrpprl().Add(0x083C, {1}).Add(0x0818, {0}).Add(0x2A90, {0}).Add(0x0800, {0}).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
       {"tracked deletion", TGrpprl().Add(0x0800, {1}).GetBytes(),
-       [](const auto& p, const auto&) { EXPECT_TRUE(p.GetHidden()); }},
+       [](const auto&, const auto& r) { EXPECT_TRUE(r.GetVanished()); }},
+      // A deletion stays whatever the hidden property says, and the style gives no deletion to keep.
+      {"deletion under revealed text", TGrpprl().Add(0x0800, {0x81}).Add(0x083C, {0}).GetBytes(),
+       [](const auto& p, const auto& r) {
+         EXPECT_TRUE(r.GetVanished());
+         EXPECT_FALSE(p.GetHidden());
+       }},
+      {"deletion as the style has it", TGrpprl().Add(0x0800, {0x80}).GetBytes(),
+       [](const auto&, const auto& r) { EXPECT_FALSE(r.GetVanished()); }},
       {"tracked insertion stays", TGrpprl().Add(0x0801, {1}).Add(0x0800, {0}).GetBytes(),
-       [](const auto& p, const auto&) { EXPECT_FALSE(p.GetHidden()); }},
+       [](const auto& p, const auto& r) {
+         EXPECT_FALSE(p.GetHidden());
+         EXPECT_FALSE(r.GetVanished());
+       }},
       {"colour index", TGrpprl().Add(0x2A42, {6}).GetBytes(),
        [](const auto& p, const auto&) {
          EXPECT_EQ(p.GetBrush().Color, (TkwRGBColor{255, 0, 0}));
