@@ -461,7 +461,6 @@ TEST(FontsTest, SymbolFontCodesDrawTheSignsTheyShow) {
       {u"Wingdings", u"\uF0FC", u"\u2714"},
       {u"Wingdings 2", u"\uF098", u"\u25CF"},
       {u"Wingdings 3", u"\uF075", u"\u25B6"},
-      {u"Monotype Sorts", u"\uF034", u"\u2714"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(UnicodeToUTF8(std::u16string(c.Font) + u" " + std::u16string(c.Shown)));
@@ -477,6 +476,13 @@ TEST(FontsTest, SymbolFontCodesDrawTheSignsTheyShow) {
     EXPECT_EQ(face->GetTextWidth(c.Codes), face->GetTextWidth(c.Shown));
     EXPECT_EQ(face->GetLayoutTextWidth(c.Codes, 32), face->GetLayoutTextWidth(c.Shown, 32));
   }
+  // Monotype Sorts draws its codes as the dingbats face does, not as letters of a text face.
+  BoundsSink sorts, dingbats;
+  Fonts::GetFace(u"Monotype Sorts", {}, -32)->DecomposeText(u"\uF034", {10, 40}, sorts);
+  Fonts::GetFace(u"ZapfDingbats", {}, -32)->DecomposeText(u"\uF034", {10, 40}, dingbats);
+  EXPECT_GT(dingbats.Contours, 0);
+  EXPECT_EQ(sorts.Bounds, dingbats.Bounds);
+  EXPECT_TRUE(Fonts::GetFace(u"Monotype Sorts", {}, -32)->IsSymbolFont());
   // The byte and private-use forms of a code are one sign; other characters are no codes.
   const auto wingdings = Fonts::GetFace(u"Wingdings", {}, -32);
   EXPECT_EQ(wingdings->GetCharWidth(U'\u00D8'), wingdings->GetCharWidth(U'\uF0D8'));
