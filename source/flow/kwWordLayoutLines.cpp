@@ -497,6 +497,23 @@ void TkwPageLayoutEngine::LayoutNumberField(TkwLineWalk& walk, TkwField& field, 
   tag.Measure(FDisplayRegion, *properties, FCanvas);
   auto* shown = static_cast<TkwTextitem*>(FOwnedElements.Add(std::move(item)));
   static_cast<TkwLayoutNumberField&>(field).SetTextItem(shown);
+  // A tab before the field went to the result's first piece: the number stands in its place, and in the
+  // width of the text aligned at the stop.
+  for (const auto& run : field.GetResult()) {
+    const auto found = std::find_if(run->GetItems().begin(), run->GetItems().end(),
+                                    [](TkwDocItem* child) { return dynamic_cast<TkwTextitem*>(child) != nullptr; });
+    if (found == run->GetItems().end()) continue;
+    auto* first = static_cast<TkwTextitem*>(*found);
+    if (TextItemTagOf(*first).GetIsTabbed()) {
+      tag.SetIsTabbed(true);
+      for (auto& [piece, width] : walk.TabbedWidths)
+        if (piece == first) {
+          piece = shown;
+          width = AddLengths(width, LayoutLength(shown->GetWidth()) - LayoutLength(first->GetWidth()));
+        }
+    }
+    break;
+  }
   if (!FRegionFull && !PlaceTextItem(walk, *shown)) {
     FRegionFull = true;
     MarkLeftOver(*walk.Para, walk.Para->GetIndexOf(&field), 0);

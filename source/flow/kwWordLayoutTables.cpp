@@ -390,9 +390,10 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
                                                                      int available, int x, int width, int rowTop,
                                                                      bool forced) {
   TkwCellResult result;
+  // A nested table left over at its first row resumes too: RowIndex is -1 when no nested table is.
   const bool resuming = !cell.GetCompletelyRendered() &&
                         (cell.GetItemIndex() > 0 || cell.GetRunIndex() > 0 || cell.GetRunItemIndex() > 0 ||
-                         cell.GetRowIndex() > 0);
+                         cell.GetRowIndex() >= 0);
   if (cell.GetCompletelyRendered()) {
     // A header row laid out again starts from the beginning of its cells.
     cell.SetItemIndex(0);

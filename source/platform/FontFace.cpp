@@ -64,6 +64,17 @@ char32_t NextCodePoint(std::u16string_view text, std::size_t& i) noexcept {
   return c;
 }
 
+// The UTF-16 units of one character, written into units.
+std::u16string_view UnitsOf(char32_t ch, char16_t (&units)[2]) noexcept {
+  if (ch < 0x10000) {
+    units[0] = char16_t(ch);
+    return {units, 1};
+  }
+  units[0] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
+  units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+  return {units, 2};
+}
+
 int Scale(long value, int emHeight, int unitsPerEm) noexcept {
   return MulDiv(int(value), emHeight, unitsPerEm);
 }
@@ -289,17 +300,29 @@ unsigned FontFace::GlyphIndexOf(char32_t ch) const {
 }
 
 FontFace::Glyph FontFace::FindGlyph(char32_t ch) const {
+  // A code of the symbol font this face stands in for is the sign it shows, looked up as any character.
+  if (FKey.Codes != SymbolCodes::None)
+    if (const char32_t shown = SymbolCodeToUnicode(FKey.Codes, ch); shown != 0) {
+      if (FUnicodeMap != nullptr) {
+        FT_Set_Charmap(FFace, FUnicodeMap);
+        if (const unsigned index = FT_Get_Char_Index(FFace, shown)) return {this, index, shown};
+      }
+      if (FFallback != nullptr && FFallback->HasGlyph(shown)) return {FFallback.get(), 0, shown};
+      if (const FontFace* face = FallbackFaceFor(shown)) return {face, 0, shown};
+      return {this, 0, shown};
+    }
   const unsigned index = GlyphIndexOf(ch);
-  if (index != 0) return {this, index};
-  if (FFallback != nullptr && FFallback->HasGlyph(ch)) return {FFallback.get(), 0};
-  if (const FontFace* face = FallbackFaceFor(ch)) return {face, 0};
-  return {this, 0};
+  if (index != 0) return {this, index, ch};
+  if (FFallback != nullptr && FFallback->HasGlyph(ch)) return {FFallback.get(), 0, ch};
+  if (const FontFace* face = FallbackFaceFor(ch)) return {face, 0, ch};
+  return {this, 0, ch};
 }
 
 const FontFace* FontFace::FallbackFaceFor(char32_t ch) const {
   // Controls, surrogates and the byte codes of symbol text have no glyph of their own anywhere.
   if (!FFallbackLookup || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch <= 0xDFFF)) return nullptr;
-  if (IsSymbolFont() && (ch < 0x100 || (ch >= 0xF020 && ch <= 0xF0FF))) return nullptr;
+  if (IsSymbolFont() && FKey.Codes == SymbolCodes::None && (ch < 0x100 || (ch >= 0xF020 && ch <= 0xF0FF)))
+    return nullptr;
   if (const auto cached = FFallbackOf.find(ch); cached != FFallbackOf.end()) return cached->second;
   const FontFace* found = nullptr;
   for (const auto& face : FFallbackFaces) {
@@ -333,7 +356,7 @@ bool FontFace::HasGlyph(char32_t ch) const {
 
 int FontFace::LoadAdvance(char32_t ch) const {
   const Glyph glyph = FindGlyph(ch);
-  if (glyph.Face != this) return glyph.Face->GetCharWidth(ch);
+  if (glyph.Face != this) return glyph.Face->GetCharWidth(glyph.Char);
   // Hinted loads round the advance to whole pixels, as the screen measures text.
   if (FT_Load_Glyph(FFace, glyph.Index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
   int advance = int((FFace->glyph->advance.x + 32) >> 6);
@@ -465,14 +488,8 @@ double FontFace::LayoutAdvanceOf(char32_t ch) const {
   const Glyph glyph = FindGlyph(ch);
   double advance = 0;
   if (glyph.Face != this) {
-    char16_t units[2] = {char16_t(ch), 0};
-    std::size_t count = 1;
-    if (ch >= 0x10000) {
-      units[0] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
-      units[1] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
-      count = 2;
-    }
-    advance = glyph.Face->LayoutWidthInEms(std::u16string_view(units, count));
+    char16_t units[2];
+    advance = glyph.Face->LayoutWidthInEms(UnitsOf(glyph.Char, units));
   } else {
     FT_Fixed units = 0;
     const int upem = FFace->units_per_EM > 0 ? FFace->units_per_EM : 1000;
@@ -619,7 +636,9 @@ bool FontFace::AddTextOutlineBox(std::u16string_view text, TPointF origin, TRect
     const char32_t ch = NextCodePoint(text, i);
     const Glyph glyph = FindGlyph(ch);
     if (glyph.Face != this) {
-      if (!glyph.Face->AddTextOutlineBox(text.substr(start, i - start), {x, origin.Y}, box, any)) return false;
+      char16_t units[2];
+      const std::u16string_view drawn = glyph.Char == ch ? text.substr(start, i - start) : UnitsOf(glyph.Char, units);
+      if (!glyph.Face->AddTextOutlineBox(drawn, {x, origin.Y}, box, any)) return false;
     } else {
       AddGlyphBox(glyph.Index, {x, origin.Y}, box, any);
     }
@@ -674,8 +693,10 @@ void FontFace::DecomposeText(std::u16string_view text, TPointF origin, GlyphOutl
     const std::size_t start = i;
     const char32_t ch = NextCodePoint(text, i);
     const Glyph glyph = FindGlyph(ch);
+    char16_t units[2];
     if (glyph.Face != this)
-      glyph.Face->DecomposeText(text.substr(start, i - start), {x, origin.Y}, sink);
+      glyph.Face->DecomposeText(glyph.Char == ch ? text.substr(start, i - start) : UnitsOf(glyph.Char, units),
+                                {x, origin.Y}, sink);
     else
       DecomposeGlyph(glyph.Index, {x, origin.Y}, sink);
     x += AdvanceOf(ch);

@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "Geometry.h"
 #include "Strings.h"
+#include "SymbolFonts.h"
 
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct FT_CharMapRec_* FT_CharMap;
@@ -88,6 +89,9 @@ struct FontFaceKey {
   bool SyntheticItalic = false;
   // A symbol face: single-byte codes (and U+F020..U+F0FF) address its glyphs by the font's own encoding.
   bool Symbolic = false;
+  // The symbol font the face stands in for: its codes are drawn as the characters they show, from this face
+  // or another installed face that has them.
+  SymbolCodes Codes = SymbolCodes::None;
   friend bool operator==(const FontFaceKey&, const FontFaceKey&) = default;
 };
 
@@ -175,6 +179,7 @@ class FontFace {
   struct Glyph {
     const FontFace* Face;
     unsigned Index;
+    char32_t Char;  // the character Face draws: the one asked for, or the sign a symbol code shows
   };
   using AdvancePage = std::array<std::int32_t, 256>;
   using GlyphPage = std::array<std::uint32_t, 256>;

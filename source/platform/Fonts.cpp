@@ -18,12 +18,14 @@ void Font::SetSize(int points) noexcept { FHeight = -MulDiv(points, kScreenPixel
 namespace {
 
 // Names documents use, mapped to installed faces with the same advance widths. The broad Unicode family
-// takes a CJK face for the characters its main face lacks.
+// takes a CJK face for the characters its main face lacks. The symbol fonts whose codes mean other signs in
+// the stand-in face draw their codes as the characters they show.
 struct Alias {
   std::u16string_view Name;
   const char* Target;
   const char* Fallback;
   bool Symbolic;
+  SymbolCodes Codes = SymbolCodes::None;
 };
 constexpr Alias kAliases[] = {
     {u"Arial", "Liberation Sans", nullptr, false},
@@ -36,7 +38,10 @@ constexpr Alias kAliases[] = {
     {u"Cambria", "Caladea", nullptr, false},
     {u"Symbol", "Standard Symbols PS", nullptr, true},
     {u"ZapfDingbats", "D050000L", nullptr, true},
-    {u"Wingdings", "D050000L", nullptr, true},
+    {u"Monotype Sorts", "D050000L", nullptr, true},
+    {u"Wingdings", "D050000L", nullptr, true, SymbolCodes::Wingdings},
+    {u"Wingdings 2", "D050000L", nullptr, true, SymbolCodes::Wingdings2},
+    {u"Wingdings 3", "D050000L", nullptr, true, SymbolCodes::Wingdings3},
     {u"Tahoma", "DejaVu Sans", nullptr, false},
     {u"MS Sans Serif", "DejaVu Sans", nullptr, false},
     {u"Arial Unicode MS", "DejaVu Sans", "Droid Sans Fallback", false},
@@ -149,6 +154,7 @@ class FontSystem {
     const Alias* alias = FindAlias(name);
     FontMatch match = MatchFamily(alias != nullptr ? std::string(alias->Target) : UnicodeToUTF8(name), bold, italic);
     match.Symbolic = alias != nullptr && alias->Symbolic;
+    match.Codes = alias != nullptr ? alias->Codes : SymbolCodes::None;
     if (alias != nullptr && alias->Fallback != nullptr) {
       const FontMatch fallback = MatchFamily(alias->Fallback, false, false);
       if (HasFamilyName(fallback, alias->Fallback)) {
@@ -184,7 +190,8 @@ class FontSystem {
   }
 
   std::shared_ptr<const FontFace> Face(const FontMatch& match, int height) {
-    FontFaceKey key{match.FileName, match.Index, height, match.SyntheticBold, match.SyntheticItalic, match.Symbolic};
+    FontFaceKey key{match.FileName,       match.Index,    height, match.SyntheticBold,
+                    match.SyntheticItalic, match.Symbolic, match.Codes};
     const FontFallback lookup = [](char32_t ch, int emHeight, bool bold, bool italic) {
       return Get().FallbackFace(ch, emHeight, bold, italic);
     };
@@ -269,7 +276,8 @@ class FontSystem {
                                           const FontFallback& lookup = {}) {
     std::string id = key.FileName;
     id += '\n' + std::to_string(key.Index) + '\n' + std::to_string(key.Height) + (key.SyntheticBold ? "b" : "") +
-          (key.SyntheticItalic ? "i" : "") + (key.Symbolic ? "s" : "") + '\n' + tag;
+          (key.SyntheticItalic ? "i" : "") + (key.Symbolic ? "s" : "") + char('0' + int(key.Codes)) + '\n' +
+          tag;
     const std::lock_guard lock(FMutex);
     const auto cached = FFaces.find(id);
     if (cached != FFaces.end()) return cached->second;

@@ -62,6 +62,7 @@ struct FontMatch {
   bool SyntheticBold = false;
   bool SyntheticItalic = false;
   bool Symbolic = false;
+  SymbolCodes Codes = SymbolCodes::None;
   std::string FallbackFileName;  // empty: none
   int FallbackIndex = 0;
 };

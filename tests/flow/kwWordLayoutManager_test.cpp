@@ -201,6 +201,23 @@ TEST_F(PageLayoutEngineTest, TabStopsPlaceTheTextAfterTheTab) {
   }
 }
 
+// A page number after a tab stands at the stop like any text: a footer's date, tab, page number and a full
+// stop show the number at the right stop, not run on after the date.
+TEST_F(PageLayoutEngineTest, PageNumberAfterATabStandsAtTheStop) {
+  TkwParagraph& paragraph = Paragraph();
+  Props(paragraph).GetTabs().push_back(Stop(TkwTabStopValue::tsvEnd, 300));
+  FBuilder.Run(paragraph, u"15/12/26");
+  FBuilder.Break(paragraph, TkwBreakType::btTab);
+  auto& page = static_cast<TkwLayoutNumberField&>(FBuilder.Field(paragraph, u"PAGE", u"0"));
+  TkwRun& stop = FBuilder.Run(paragraph, u".");
+  Layout(TRect{4, 0, 1000, 1000});
+  ASSERT_EQ(Lines().size(), 1u);
+  ASSERT_NE(page.GetTextItem(), nullptr);
+  const int digits = int(page.GetTextItem()->GetText().size());
+  EXPECT_EQ(page.GetTextItem()->GetX(), 304 - (digits + 1) * kCharWidth);
+  EXPECT_EQ(stop.GetItem(0)->GetX(), 304 - kCharWidth);
+}
+
 // A stop at the right margin aligns its text to the line's edge instead of pushing the last word onto a line
 // of its own.
 TEST_F(PageLayoutEngineTest, StopsAtTheMarginKeepTheirTextOnTheLine) {

@@ -538,6 +538,31 @@ TEST_F(TableLayoutTest, NestedRowsThatMayNotSplitGoOnFromPageToPage) {
   EXPECT_EQ(AllTexts().back(), u"after");
 }
 
+// A cell whose first item is a nested table cut inside its first row goes on where the row was cut on the
+// next page: the lines laid out on the first page are neither laid out again nor moved off it.
+TEST_F(TableLayoutTest, NestedTableCutInItsFirstRowGoesOnWhereItWasCut) {
+  flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
+  TkwTableCell& cell = CellOf(outer, 0, 0);
+  cell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  cell.GetTableCellProperties()->SetCellVerticalAlignment(TkwVAlignment::vaCenter);
+  auto inner = std::make_unique<flow::TkwTable>(1, 1, 0);
+  inner->GetGridColumnWidths().assign(1, 300);
+  TkwTableCell& innerCell = CellOf(*inner, 0, 0);
+  innerCell.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  for (int i = 0; i < 120; ++i) FBuilder.Run(FBuilder.Paragraph(innerCell), Numbered(u"line", i));
+  while (!cell.GetDocItems().IsEmpty()) (void)cell.GetDocItems().Extract(0);
+  cell.InsertItem(std::move(inner));
+  FBuilder.Run(FBuilder.Paragraph(), u"after");
+  Paginate();
+  ASSERT_GE(FPages.size(), 2u);
+  std::vector<std::u16string> lines;
+  for (const auto& text : AllTexts())
+    if (text.starts_with(u"line")) lines.push_back(text);
+  ASSERT_EQ(lines.size(), 120u);
+  for (int i = 0; i < 120; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], Numbered(u"line", i));
+  EXPECT_EQ(AllTexts().back(), u"after");
+}
+
 TEST_F(TableLayoutTest, DeeplyNestedTablesAreLaidOutAsTheirParagraphs) {
   flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
   TkwTableCell* cell = &CellOf(outer, 0, 0);

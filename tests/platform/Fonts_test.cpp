@@ -444,6 +444,53 @@ TEST(FontsTest, SymbolFacesTakeByteCodes) {
   EXPECT_FALSE(Fonts::GetFace(u"Arial", {}, -32)->IsSymbolFont());
 }
 
+// A stand-in face's codes mean other signs: the codes of Wingdings (2, 3) are drawn and measured as the
+// characters they show, from the stand-in or whichever installed face has them; Monotype Sorts has the
+// stand-in's codes.
+TEST(FontsTest, SymbolFontCodesDrawTheSignsTheyShow) {
+  struct Case {
+    const char16_t* Font;
+    std::u16string_view Codes;
+    std::u16string_view Shown;
+  };
+  const Case cases[] = {
+      {u"Wingdings", u"\uF0D8", u"\u27A2"},  // arrowhead
+      {u"Wingdings", u"\u00A7", u"\u25AA"},  // small square, as a byte
+      {u"Wingdings", u"\uF0A8", u"\u25FB"},
+      {u"Wingdings", u"\uF06C", u"\u25CF"},
+      {u"Wingdings", u"\uF0FC", u"\u2714"},
+      {u"Wingdings 2", u"\uF098", u"\u25CF"},
+      {u"Wingdings 3", u"\uF075", u"\u25B6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(std::u16string(c.Font) + u" " + std::u16string(c.Shown)));
+    const auto face = Fonts::GetFace(c.Font, {}, -32);
+    BoundsSink drawn, expected, plain;
+    face->DecomposeText(c.Codes, {10, 40}, drawn);
+    face->DecomposeText(c.Shown, {10, 40}, expected);
+    Fonts::GetFace(u"DejaVu Sans", {}, -32)->DecomposeText(c.Shown, {10, 40}, plain);
+    ASSERT_GT(expected.Contours, 0);
+    EXPECT_GT(plain.Contours, 0);  // an installed face has the sign
+    EXPECT_EQ(drawn.Contours, expected.Contours);
+    EXPECT_EQ(drawn.Bounds, expected.Bounds);
+    EXPECT_EQ(face->GetTextWidth(c.Codes), face->GetTextWidth(c.Shown));
+    EXPECT_EQ(face->GetLayoutTextWidth(c.Codes, 32), face->GetLayoutTextWidth(c.Shown, 32));
+  }
+  // Monotype Sorts draws its codes as the dingbats face does, not as letters of a text face.
+  BoundsSink sorts, dingbats;
+  Fonts::GetFace(u"Monotype Sorts", {}, -32)->DecomposeText(u"\uF034", {10, 40}, sorts);
+  Fonts::GetFace(u"ZapfDingbats", {}, -32)->DecomposeText(u"\uF034", {10, 40}, dingbats);
+  EXPECT_GT(dingbats.Contours, 0);
+  EXPECT_EQ(sorts.Bounds, dingbats.Bounds);
+  EXPECT_TRUE(Fonts::GetFace(u"Monotype Sorts", {}, -32)->IsSymbolFont());
+  // The byte and private-use forms of a code are one sign; other characters are no codes.
+  const auto wingdings = Fonts::GetFace(u"Wingdings", {}, -32);
+  EXPECT_EQ(wingdings->GetCharWidth(U'\u00D8'), wingdings->GetCharWidth(U'\uF0D8'));
+  EXPECT_EQ(SymbolCodeToUnicode(SymbolCodes::Wingdings, U'\u27A2'), 0u);
+  EXPECT_EQ(SymbolCodesOf(u"@wingdings 3"), SymbolCodes::Wingdings3);
+  EXPECT_EQ(SymbolCodesOf(u"Webdings"), SymbolCodes::None);
+}
+
 TEST(FontsTest, ComplexScriptsAreShaped) {
   const auto face = Fonts::GetFace(u"DejaVu Sans", {}, -16);
   // Joined Arabic forms are narrower than the isolated letters side by side.

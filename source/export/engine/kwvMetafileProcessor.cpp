@@ -547,6 +547,11 @@ bool TkwMetafileProcessor::ObjectRecord(std::uint32_t type, const EmfRecordView&
       // decode make no brush.
       auto bitmap = emfplay::ReadRecordDib(v, 16, 20, 24, 28);
       if (!bitmap) return true;
+      if (type == emr::CREATEMONOBRUSH && IsIndexed(bitmap->GetFormat())) {
+        // A monochrome pattern takes the text colour for its 0 bits and the background colour for its 1 bits.
+        bitmap->SetPalette({emfplay::ToArgb(std::uint32_t(FTextColor) & 0xFFFFFF),
+                            emfplay::ToArgb(std::uint32_t(FBKColor) & 0xFFFFFF)});
+      }
       TkwGDIOBJ* object = NewGDIObject(*slot, TkwGDIOBJType::goBrush);
       object->FBrush.Pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
       return true;

@@ -282,6 +282,7 @@ void TkwCustomPDFEngine::ClearDocumentLists() noexcept {
   FXRefTable.clear();
   FPageList.clear();
   FPatternList.clear();
+  FBitmapPatterns.clear();
   FFontTable.clear();
   FPDFFonts.clear();
   FEmbedAlways.clear();

@@ -166,6 +166,8 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   std::vector<std::unique_ptr<TkwPDGState>>& GetPDGStateList() noexcept { return FPDGStateList; }
   // The background image XObject; -1 when there is none.
   int FBGImageObj = -1;
+  // The bitmaps of pattern brushes, by the pattern's resource name.
+  std::vector<std::pair<std::string, std::shared_ptr<const Bitmap>>> FBitmapPatterns;
   // The ICC colour space array offered as /CS0; 0 when there is none.
   int FColourSpaceObject = 0;
 
@@ -225,6 +227,9 @@ class TkwCustomPDFEngine : public TkwCustomPlainSheetEngine {
   virtual std::string RegisterPattern(CanvasBrushStyle style);
   // A coloured pattern of the brush's hatch over its background colour; empty for a brush without both.
   std::string RegisterOpaqueHatch(const EngineBrush& brush);
+  // A coloured pattern tiling the brush's bitmap, one bitmap pixel to one input pixel; empty for a brush
+  // without a bitmap.
+  std::string RegisterBitmapPattern(const EngineBrush& brush);
   // Clears the path and clip state; called at every page start.
   void ResetVectorState() noexcept;
   // The "q" levels a clip can pop back to; empty while no clip is in force.

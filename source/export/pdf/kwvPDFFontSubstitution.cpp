@@ -6,6 +6,7 @@
 
 #include "FontLinking.h"
 #include "Numbers.h"
+#include "SymbolFonts.h"
 #include "kwvPDAdobeGlyphList.h"
 #include "kwvPDEncoding.h"
 
@@ -359,7 +360,24 @@ std::unique_ptr<Font> TkwMapFont::NewDefaultFont() { return std::make_unique<Fon
 
 std::optional<UnicodeString> TkwMapFont::SymbolTextToUnicode(std::u16string_view fontName, std::u16string_view text) {
   const std::u16string_view name = WithoutAt(fontName);
-  const bool zapfDingbats = SameTextAscii(name, u"ZapfDingbats");
+  if (const SymbolCodes codes = SymbolCodesOf(name); codes != SymbolCodes::None) {
+    UnicodeString result;
+    result.reserve(text.size());
+    for (const char16_t c : text) {
+      const char32_t shown = SymbolCodeToUnicode(codes, c);
+      if (shown == 0) {
+        result += c;
+      } else if (shown < 0x10000) {
+        result += char16_t(shown);
+      } else {
+        result += char16_t(0xD800 + ((shown - 0x10000) >> 10));
+        result += char16_t(0xDC00 + ((shown - 0x10000) & 0x3FF));
+      }
+    }
+    return result;
+  }
+  // Monotype Sorts has the codes of ZapfDingbats.
+  const bool zapfDingbats = SameTextAscii(name, u"ZapfDingbats") || SameTextAscii(name, u"Monotype Sorts");
   if (!zapfDingbats && !SameTextAscii(name, u"Symbol")) return std::nullopt;
   const TkwEncodingArray& encoding = zapfDingbats ? ZapfDingbatsEncoding() : SymbolEncoding();
   UnicodeString result(text);

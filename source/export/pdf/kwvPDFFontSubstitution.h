@@ -72,16 +72,17 @@ class TkwMapFont {
   bool IsTrueTypeFamily(const Font& font);
   [[nodiscard]] static std::unique_ptr<Font> NewDefaultFont();
 
-  // Text in Symbol or ZapfDingbats (single-byte codes, or U+F020..U+F0FF for their low byte) as Unicode,
-  // through the font's built-in encoding and glyph list (whose private-use entries become the characters
-  // they show); nothing for a font of another name.
+  // Text in Symbol, ZapfDingbats or Monotype Sorts (single-byte codes, or U+F020..U+F0FF for their low
+  // byte) as Unicode, through the font's built-in encoding and glyph list (whose private-use entries become
+  // the characters they show), text in Wingdings (2, 3) through their code tables; nothing for a font of
+  // another name.
   [[nodiscard]] static std::optional<UnicodeString> SymbolTextToUnicode(std::u16string_view fontName,
                                                                         std::u16string_view text);
   // The face text is written with when its font's built-in encoding was mapped to Unicode.
   static constexpr std::u16string_view kSymbolTextFace = u"DejaVu Sans";
   // Symbol's letters and signs are of a serif design: the face they are written with where it has them all.
   static constexpr std::u16string_view kSymbolSerifFace = u"Liberation Serif";
-  // The face for text of a font named Symbol or ZapfDingbats, its characters mapped to Unicode already.
+  // The face for text of a symbol font, its characters mapped to Unicode already.
   std::u16string_view SymbolTextFace(std::u16string_view fontName, std::u16string_view text);
 
   // The face the font's name leads to (a leading "@" ignored), opened for shaping; null when it cannot be opened.

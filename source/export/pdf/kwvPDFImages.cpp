@@ -503,7 +503,7 @@ std::string TkwCustomPDFEngine::DrawImageFrame(const TkwImageItem& item) {
   } else if (IsPDFALevel(GetPDFPreferences().GetVersion())) {
     // Hatches fill solid there: the pattern colour space is not the ICC-based one.
     text += std::string(kCRLF) + "q" + kCRLF + "/CS0 cs " + colour + " scn" + kCRLF + path + kCRLF + "f" + kCRLF + "Q";
-  } else if (brush.Style == CanvasBrushStyle::Solid) {
+  } else if (brush.Style == CanvasBrushStyle::Solid && !brush.Pattern) {
     text += std::string(kCRLF) + "q" + kCRLF + GetCSForFill(colour) + kCRLF + path + kCRLF + "f" + kCRLF + "Q";
   } else {
     text += std::string(kCRLF) + "q" + kCRLF + HatchFillText(brush) + kCRLF + path + kCRLF + "h" + kCRLF + "f" + kCRLF +

@@ -1,6 +1,7 @@
 // Hatch and background tiling patterns, the page background, and poly-shape and poly-polygon items of the
 // PDF engine.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -76,7 +77,19 @@ std::string TkwCustomPDFEngine::RegisterOpaqueHatch(const EngineBrush& brush) {
   return name;
 }
 
+std::string TkwCustomPDFEngine::RegisterBitmapPattern(const EngineBrush& brush) {
+  if (!brush.Pattern || brush.Pattern->IsEmpty()) return {};
+  for (const auto& [name, bitmap] : FBitmapPatterns)
+    if (bitmap == brush.Pattern) return name;
+  std::string name = "PB" + std::to_string(FBitmapPatterns.size() + 1);
+  FBitmapPatterns.emplace_back(name, brush.Pattern);
+  GetPatternList().emplace_back(name, NextObjNo());
+  return name;
+}
+
 std::string TkwCustomPDFEngine::HatchFillText(const EngineBrush& brush) {
+  if (const std::string bitmap = RegisterBitmapPattern(brush); !bitmap.empty())
+    return "/Pattern cs /" + bitmap + " scn";
   if (const std::string opaque = RegisterOpaqueHatch(brush); !opaque.empty()) return "/Pattern cs /" + opaque + " scn";
   const std::string name = RegisterPattern(brush.Style);
   if (name.empty()) return GetCSForFill(ColorToPDFRGB(brush.Color));
@@ -116,6 +129,31 @@ void TkwCustomPDFEngine::WritePatterns() {
                 Num(FBackgroundImageTop * sy) + "]" + "/XStep " + w + "/YStep " + h;
       content = std::string(kCRLF) + "q" + kCRLF + w + " 0 0 " + h + " 0 0 " + "cm" + kCRLF + "/Img0" + " Do" + kCRLF +
                 "Q";
+    } else if (const auto bitmap = std::find_if(FBitmapPatterns.begin(), FBitmapPatterns.end(),
+                                                [&](const auto& entry) { return entry.first == name; });
+               bitmap != FBitmapPatterns.end()) {
+      // The tile as an inline image over one cell of its pixels, each pixel one input pixel of the page, the
+      // tiles laid from the page's top left corner as the drawing lays them.
+      const Bitmap& tile = *bitmap->second;
+      const int w = tile.GetWidth(), h = tile.GetHeight();
+      const double unit = PixelToPointX(1.0);
+      const double pageHeight = PixelToPointY(0, GetPage().GetStoredHeight()) * sy;
+      const double shift = std::fmod(pageHeight, h * unit * sy);
+      entries = "/Type/Pattern/PatternType 1/PaintType 1/TilingType 1/Resources << /ProcSet [/PDF /ImageC] >>" +
+                std::string("/BBox [0 0 ") + std::to_string(w) + " " + std::to_string(h) + "]/XStep " +
+                std::to_string(w) + "/YStep " + std::to_string(h) + "/Matrix [" + Num(unit * sx) + " 0 0 " +
+                Num(unit * sy) + " 0 " + Num(shift) + "]";
+      content = "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm BI /W " + std::to_string(w) +
+                " /H " + std::to_string(h) + " /CS /RGB /BPC 8 ID ";
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          // Over white where the tile is not opaque.
+          const Argb pixel = tile.GetPixel(x, y);
+          const unsigned alpha = pixel >> 24;
+          for (const int shiftBits : {16, 8, 0})
+            content += char((((pixel >> shiftBits) & 0xFF) * alpha + 255 * (255 - alpha)) / 255);
+        }
+      content += "\nEI Q";
     } else {
       continue;  // left to the missing-object pass
     }
@@ -204,8 +242,9 @@ void TkwCustomPDFEngine::RenderPolyShapeItem(TkwPolyShapeItem& item, bool closed
   if (!text.empty()) text += kCRLF;
   if (strokes) text += PenSetup(pen);
   if (fills) {
-    const std::string fill = brush->Style == CanvasBrushStyle::Solid ? GetCSForFill(ColorToPDFRGB(brush->Color))
-                                                                      : HatchFillText(*brush);
+    const std::string fill = brush->Style == CanvasBrushStyle::Solid && !brush->Pattern
+                                 ? GetCSForFill(ColorToPDFRGB(brush->Color))
+                                 : HatchFillText(*brush);
     text += fill + kCRLF + path + kCRLF + (item.GetFillAlternate() ? "f*" : "f") + kCRLF;
   }
   if (strokes) text += path + (closed ? "s" : "S");
@@ -249,8 +288,9 @@ void TkwCustomPDFEngine::RenderPolyPolygon(TkwPolyPolygonItem& item) {
   std::string text = AddOpacityGState(GetLineArtSettings().GetOpacity());
   if (!text.empty()) text += kCRLF;
   if (fills) {
-    const std::string fill = brush.Style == CanvasBrushStyle::Solid ? GetCSForFill(ColorToPDFRGB(brush.Color))
-                                                                     : HatchFillText(brush);
+    const std::string fill = brush.Style == CanvasBrushStyle::Solid && !brush.Pattern
+                                 ? GetCSForFill(ColorToPDFRGB(brush.Color))
+                                 : HatchFillText(brush);
     text += fill + kCRLF + path + (item.GetFillAlternate() ? "f*" : "f") + kCRLF;
   }
   if (strokes) text += PenSetup(pen) + path + "s";

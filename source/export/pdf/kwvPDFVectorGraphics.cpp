@@ -177,6 +177,10 @@ std::string TkwCustomPDFEngine::PenSetup(const CanvasPen& pen, const TkwPenGeome
 std::string TkwCustomPDFEngine::FillSetup(const EngineBrush& brush, bool& hatched) {
   hatched = false;
   if (brush.Style == CanvasBrushStyle::Clear) return {};
+  if (const std::string bitmap = RegisterBitmapPattern(brush); !bitmap.empty()) {
+    hatched = true;
+    return "/Pattern cs /" + bitmap + " scn ";
+  }
   if (brush.Style != CanvasBrushStyle::Solid) {
     if (const std::string opaque = RegisterOpaqueHatch(brush); !opaque.empty()) {
       hatched = true;

@@ -89,6 +89,30 @@ int TwipsToPixelsRounded(std::int64_t twips) noexcept {
 // are no picture records.
 bool IsMetafileType(int type) noexcept { return type >= 0xF01A && type <= 0xF01C; }
 
+constexpr int kBlipDIB = 0xF01F;
+
+// A DIB blip holds a bitmap without its file header; with the header it reads as any bitmap file. The bits
+// start after the info header, its colour masks and its palette.
+std::vector<std::uint8_t> WithBitmapFileHeader(std::span<const std::uint8_t> dib) {
+  const TBytes bytes{dib};
+  if (!bytes.Holds(0, 40)) return {dib.begin(), dib.end()};
+  const std::uint32_t headerSize = bytes.U32(0);
+  const std::uint32_t bitCount = bytes.U16(14);
+  const std::uint32_t compression = bytes.U32(16);
+  std::uint32_t colors = bytes.U32(32);
+  if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
+  const std::uint32_t masks = headerSize != 40 ? 0 : compression == 3 ? 12 : compression == 6 ? 16 : 0;
+  const std::uint64_t bitsAt =
+      14 + std::uint64_t(headerSize) + masks + std::uint64_t(std::min<std::uint32_t>(colors, 256)) * 4;
+  const std::uint64_t fileSize = 14 + dib.size();
+  if (headerSize < 12 || bitsAt > fileSize) return {dib.begin(), dib.end()};
+  std::vector<std::uint8_t> file{'B', 'M'};
+  for (const std::uint64_t value : {fileSize, std::uint64_t(0), bitsAt})
+    for (int shift = 0; shift < 32; shift += 8) file.push_back(std::uint8_t(value >> shift));
+  file.insert(file.end(), dib.begin(), dib.end());
+  return file;
+}
+
 std::int64_t IdentifierSize(int type, int instance) noexcept {
   if (IsMetafileType(type)) return instance == 0x3D4 || instance == 0x216 || instance == 0x542 ? 50 : 66;
   if ((type >= 0xF01D && type <= 0xF01F) || type == 0xF029 || type == 0xF02A)
@@ -310,6 +334,7 @@ std::vector<std::uint8_t> ReadDocBlip(std::span<const std::uint8_t> data, std::i
   const std::int64_t length = size - kRecordHeaderSize - identifiers;
   if (length <= 0 || !bytes.Holds(start, length)) return {};
   const auto picture = data.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+  if (type == kBlipDIB) return WithBitmapFileHeader(picture);
   if (!IsMetafileType(type)) return {picture.begin(), picture.end()};
   // The metafile header ends the identifiers: uncompressed size first, the compression byte 2 from the end
   // (0 deflate, 0xFE none).

@@ -173,5 +173,54 @@ TEST(KwToPDFMetafilesTest, RecordedShapesClipsAndPathsWithHoles) {
   }
 }
 
+// A fill with a bitmap pattern brush tiles the bitmap on the written page, as the page drawing does: here
+// stripes of 4 black and 4 white pixels, so about half of the filled rectangle is dark.
+TEST(KwToPDFMetafilesTest, PatternBrushFillsTileTheirBitmap) {
+  if (!HaveTools()) GTEST_SKIP() << "a reference tool is not installed; scripts/setup.sh installs them";
+  TTempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  Bitmap stripes(8, 8, PixelFormat::Rgb24);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) stripes.SetPixel(x, y, x < 4 ? MakeArgb(255, 0, 0, 0) : MakeArgb(255, 255, 255, 255));
+  Metafile metafile;
+  {
+    EmfRecorder recorder(metafile);
+    recorder.Rectangle(TRect{0, 0, 200, 100}, CanvasPen{clWhite, 1, CanvasPenStyle::Clear},
+                       CanvasBrush{clWhite, CanvasBrushStyle::Solid});
+    Path box;
+    box.AddRectangle(TRectF{20, 20, 180, 80});
+    recorder.FillPath(Brush::Pattern(stripes), box);
+    recorder.Close();
+  }
+  const fs::path file = dir.Path() / "pattern.emf";
+  metafile.SaveToFile(file.string());
+  const fs::path pdf = dir.Path() / "pattern.pdf";
+  int status = 0;
+  std::string said = RunTool(std::string(KW_TO_PDF_TOOL) + " " + Quoted(file) + " " + Quoted(pdf), status);
+  ASSERT_EQ(status, 0) << said;
+  said = RunTool("qpdf --check " + Quoted(pdf), status);
+  EXPECT_EQ(status, 0) << said;
+  said = RunTool("pdftoppm -gray -scale-to-x 200 -scale-to-y -1 -singlefile " + Quoted(pdf) + " " +
+                     Quoted(dir.Path() / "p"),
+                 status);
+  ASSERT_EQ(status, 0) << said;
+  std::ifstream image(dir.Path() / "p.pgm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  image >> magic >> width >> height >> maxValue;
+  image.get();
+  ASSERT_EQ(magic, "P5");
+  std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height));
+  image.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+  // Inside the rectangle, away from its edges, wherever it lies on the page.
+  int dark = 0, all = 0;
+  for (int y = height * 3 / 10; y < height * 7 / 10; ++y)
+    for (int x = width * 2 / 10; x < width * 8 / 10; ++x, ++all)
+      if (pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] < 128) ++dark;
+  ASSERT_GT(all, 0);
+  EXPECT_GT(dark * 10, all * 3);
+  EXPECT_LT(dark * 10, all * 7);
+}
+
 }  // namespace
 }  // namespace kw

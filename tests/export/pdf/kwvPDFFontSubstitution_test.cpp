@@ -439,7 +439,12 @@ TEST(TkwStringAnalyzerTest, SymbolFontsWriteUnicodeWithOneFace) {
                          {u"Symbol", u"\uF0E6\uF0E7\uF0E8\uF0BE\uF0BD", u"\u239B\u239C\u239D\u2500\u2502",
                           TkwMapFont::kSymbolTextFace},
                          {u"ZapfDingbats", u"4", u"\u2714", TkwMapFont::kSymbolTextFace},
-                         {u"@ZapfDingbats", u"\uF034", u"\u2714", TkwMapFont::kSymbolTextFace}};
+                         {u"@ZapfDingbats", u"\uF034", u"\u2714", TkwMapFont::kSymbolTextFace},
+                         {u"Monotype Sorts", u"\uF034n", u"\u2714\u25A0", TkwMapFont::kSymbolTextFace},
+                         // the signs of the Wingdings fonts, not the letters of their codes
+                         {u"Wingdings", u"\uF0D8\uF0A7\u00A8", u"\u27A2\u25AA\u25FB", TkwMapFont::kSymbolTextFace},
+                         {u"Wingdings 2", u"\uF098", u"\u25CF", TkwMapFont::kSymbolTextFace},
+                         {u"Wingdings 3", u"\uF075", u"\u25B6", TkwMapFont::kSymbolTextFace}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(UnicodeToUTF8(UnicodeString(c.Font) + u" " + UnicodeString(c.Expected)));
     const auto runs = Analyze(c.Text, c.Font);
@@ -452,7 +457,9 @@ TEST(TkwStringAnalyzerTest, SymbolFontsWriteUnicodeWithOneFace) {
     }
     EXPECT_EQ(text, c.Expected);
   }
-  EXPECT_FALSE(TkwMapFont::SymbolTextToUnicode(u"Wingdings", u"abc").has_value());
+  EXPECT_FALSE(TkwMapFont::SymbolTextToUnicode(u"Webdings", u"abc").has_value());
+  // A sign outside the basic plane takes two units.
+  EXPECT_EQ(TkwMapFont::SymbolTextToUnicode(u"Wingdings", u"a%"), u"\u264B\U0001F514");
 }
 
 TEST(TkwStringAnalyzerTest, RunNoFaceShowsIsKeptWithNotdef) {

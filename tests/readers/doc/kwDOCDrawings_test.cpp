@@ -314,6 +314,40 @@ TEST(TkwDOCDrawingsTest, InlinePictures) {
   const Bytes emf = InlinePicture(0, 1440, 1440, 1000, 1000, EmfBlip(metafile, true), false);
   EXPECT_EQ(ReadDocInlinePicture(emf, 0)->Data, metafile);
 
+  // A DIB blip is a bitmap without its file header: the picture gets one, its bits after the palette.
+  struct TDib {
+    std::uint16_t BitCount;
+    std::uint32_t ColorsUsed;
+    std::uint32_t BitsAt;
+  };
+  for (const TDib& d : {TDib{24, 0, 14 + 40}, TDib{8, 0, 14 + 40 + 256 * 4}, TDib{4, 3, 14 + 40 + 3 * 4}}) {
+    SCOPED_TRACE(d.BitCount);
+    Bytes dib;
+    Put32(dib, 40);
+    Put32(dib, 2);
+    Put32(dib, 2);
+    Put16(dib, 1);
+    Put16(dib, d.BitCount);
+    dib.resize(32, 0);
+    Put32(dib, d.ColorsUsed);
+    dib.resize(d.BitsAt - 14 + 16, 0x5A);
+    Bytes dibBlip(17, 0);
+    Append(dibBlip, dib);
+    const Bytes data = InlinePicture(0, 1440, 1440, 1000, 1000, Record(0xF01F, 0x7A8, dibBlip), false);
+    const auto picture = ReadDocInlinePicture(data, 0);
+    ASSERT_TRUE(picture.has_value());
+    ASSERT_EQ(picture->Data.size(), 14 + dib.size());
+    EXPECT_EQ(picture->Data[0], 'B');
+    EXPECT_EQ(picture->Data[1], 'M');
+    const auto u32 = [&](std::size_t at) {
+      return std::uint32_t(picture->Data[at] | picture->Data[at + 1] << 8 | picture->Data[at + 2] << 16 |
+                           picture->Data[at + 3] << 24);
+    };
+    EXPECT_EQ(u32(2), picture->Data.size());
+    EXPECT_EQ(u32(10), d.BitsAt);
+    EXPECT_TRUE(std::equal(dib.begin(), dib.end(), picture->Data.begin() + 14));
+  }
+
   // Sizes that pass the stream or fall below the data offset give no picture.
   Bytes damaged = InlinePicture(0, 1440, 720, 1000, 1000, jpegBlip, false);
   EXPECT_FALSE(ReadDocInlinePicture(damaged, 1).has_value());
