@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Writes two small forms to tests/data/pdf/viewer/, each one low letter-wide page (612 x 200 points) in a
+"""Writes three small forms to tests/data/pdf/viewer/, each one low letter-wide page (612 x 200 points) in a
 form that keeps the widgets' own appearances (no /NeedAppearances):
 
 combo-form.pdf: the label "Country" in 11 pt Helvetica on the page and beside it combo box "country"
 (rectangle 160 120 360 144) with the options Austria, Spain and Sweden, /V (Spain), /DA (/Helv 11 Tf 0 g) and a
 normal appearance that draws "Spain" in 11 pt.
+
+list-form.pdf: a list box "databases" allowing several selections (rectangle 72 40 200 136, its four 12 pt rows
+with room below them) whose options are [export display] pairs (oracle Oracle, sqlServer
+"SQL Server", db2 DB2, pg PostgreSQL) and whose /V names Oracle and DB2 by their export values, /I [0 2]; and an
+empty text field "name" (rectangle 72 160 272 184, above the list) in /DA (/Helv 11 Tf 0 g).
 
 three-boxes.pdf: check boxes "b1", "b2" and "b3" in a row (y 140 to 158, 18 points square, x 72, 120 and
 168), each /V /Off with /AS /Off and appearances for /Yes and /Off; the page lists them left to right, so that
@@ -47,6 +52,24 @@ def combo_form():
     return write_pdf(bodies)
 
 
+def list_form():
+    # Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5 databases, 6 name, 7 font.
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /DR << /Font << /Helv 7 0 R >> >> "
+        b"/DA (/Helv 0 Tf 0 g) >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 200] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>",
+        stream(b""),
+        b"<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (databases) /P 3 0 R /F 4 "
+        b"/Rect [72 40 200 136] /DA (/Helv 12 Tf 0 g) /Opt [[(oracle) (Oracle)] [(sqlServer) (SQL Server)] "
+        b"[(db2) (DB2)] [(pg) (PostgreSQL)]] /V [(oracle) (db2)] /I [0 2] >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /P 3 0 R /F 4 /Rect [72 160 272 184] "
+        b"/DA (/Helv 11 Tf 0 g) >>",
+        FONT,
+    ]
+    return write_pdf(bodies)
+
+
 def three_boxes():
     # Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5-7 the boxes, 8-9 their on and off appearances.
     boxes = [b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (b%d) /V /Off /AS /Off /P 3 0 R /F 4 "
@@ -67,7 +90,7 @@ def three_boxes():
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
-    for name, build in (("combo-form.pdf", combo_form), ("three-boxes.pdf", three_boxes)):
+    for name, build in (("combo-form.pdf", combo_form), ("list-form.pdf", list_form), ("three-boxes.pdf", three_boxes)):
         with open(os.path.join(out_dir, name), "wb") as f:
             f.write(build())
 

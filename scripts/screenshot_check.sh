@@ -61,7 +61,14 @@
 # is zoomed to 200 % and, once settled, scrolled twelve steps down and back beside the fields: it must be
 # pixel-equal to what it showed before.
 # With "radiobuttons" (radio-no-parent.pdf, two radio buttons that are fields of their own) both buttons must
-# show in the widget colour, and a click on the empty left one must give it its dot (more ink).
+# show in the widget colour, and a click on the empty left one must give it its dot (more ink) and take the
+# right one's away: the buttons are one group.
+# With "listrows" (list-form.pdf) the list of several selections must show its stored first and third rows
+# selected (not in the widget colour along a line in its right part); Ctrl+click on the fourth row must add it,
+# Ctrl+click on the first take it away, and a plain click on the second leave that one alone selected. With
+# "editframe" (list-form.pdf) the text field is clicked at 100, 50 and 200 % (typed into the zoom box): its
+# focused input must show dark pixels along its edge, within the focus mark's thickness (1.5 points, at
+# least 2 pixels), at least half of that band all round.
 # With the check "text" it checks that a page of dark text (tests/data/export/rtf/screen.txt) shows: near-black
 # pixels in the page area right of the folder tree and below the tool bars, which the window leaves blank.
 # Retries for up to KW_SCREENSHOT_SECONDS (default 120) seconds while the viewer starts: an ASan build on a
@@ -70,12 +77,12 @@
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
 #         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes|formwheel|formlines|
-#         scrollback|radiobuttons]
+#         scrollback|radiobuttons|listrows|editframe]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
 # "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox", "passwordcancel",
-# "choicezoom", "focusboxes", "formwheel", "scrollback" and "radiobuttons"):
+# "choicezoom", "focusboxes", "formwheel", "scrollback", "radiobuttons", "listrows" and "editframe"):
 # scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -743,6 +750,9 @@ inside='
         found="buttons: $(echo $parts)"
         [[ $(grep -c . <<<"$parts") == 2 ]] || return 1
         field=$(head -n 1 <<<"$parts")
+        other=$(sed -n 2p <<<"$parts")
+        read -r w h x y <<<"$other"
+        other_ink=$(dark "${w}x${h}+${x}+${y}")
         read -r w h x y <<<"$field"
         first_ink=$(dark "${w}x${h}+${x}+${y}") stage=clicked
         xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
@@ -753,8 +763,110 @@ inside='
       fi
       read -r w h x y <<<"$field"
       ink=$(dark "${w}x${h}+${x}+${y}")
-      found="$found; ink of the clicked button $ink, $first_ink before"
-      ((ink >= first_ink + 20))
+      read -r w h x y <<<"$other"
+      local other_now
+      other_now=$(dark "${w}x${h}+${x}+${y}")
+      found="$found; ink of the clicked button $ink, $first_ink before; of the other $other_now, $other_ink before"
+      ((ink >= first_ink + 20)) || return 1
+      # The buttons are one group: the other one lost its dot.
+      ((other_now + 20 <= other_ink)) || return 2
+    elif [[ $check == listrows ]]; then
+      # The list'\''s rows along a short line inside its right part, clear of the text: 1 where a row shows the
+      # selection (not the widget colour), 0 elsewhere.
+      local line i marks=""
+      if [[ $stage == start ]]; then
+        box=$(box_of "#A6CAF0")
+        found="list $box"
+        [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]} bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+        ((bw >= 60 && bh >= 60)) || return 1
+        stage=settled
+        return 1
+      fi
+      line=$(convert "$shot" -crop "1x${bh}+$((bx + bw * 3 / 4))+${by}" +repage -alpha off -fuzz 6% \
+          -fill white -opaque "#A6CAF0" -fill black +opaque white -depth 8 txt:- |
+          awk -F"[ ,:]+" '\''NR > 1 { printf "%d", ($0 ~ /#FFFFFF/) ? 0 : 1 }'\'')
+      if [[ $stage == settled ]]; then
+        # Oracle and DB2, the first and third rows, stored as chosen: two runs of one row height apart. The
+        # rows'\'' height and the first row'\''s top come from them.
+        local runs
+        runs=$(awk '\''{ n = split($0, c, ""); for (i = 1; i <= n; i++) { if (c[i] == 1 && (i == 1 || c[i-1] == 0)) s = i - 1;
+            if (c[i] == 1 && (i == n || c[i+1] == 0)) printf "%d %d\n", s, i - s } }'\'' <<<"$line")
+        found="list ${bw}x${bh}+${bx}+${by}, selected runs (top length): $(echo $runs)"
+        [[ $(grep -c . <<<"$runs") == 2 ]] || return 2
+        local top1 len1 top2 len2
+        read -r top1 len1 <<<"$(sed -n 1p <<<"$runs")"
+        read -r top2 len2 <<<"$(sed -n 2p <<<"$runs")"
+        ((len1 >= 8 && ${len1} - ${len2} <= 2 && ${len2} - ${len1} <= 2)) || return 2
+        local gap=$((top2 - top1 - 2 * len1))
+        ((${gap#-} <= 3)) || return 2
+        rowh=$len1 row0=$top1
+      fi
+      for i in 0 1 2 3; do marks="$marks${line:$((row0 + i * rowh + rowh / 2)):1}"; done
+      marks=${marks//1/x}
+      marks=${marks//0/-}
+      found="$history$stage: rows $marks"
+      history="$found; "
+      rowy() { echo $((by + row0 + $1 * rowh + rowh / 2)); }
+      case $stage in
+        settled)
+          [[ $marks == "x-x-" ]] || return 2
+          # Ctrl+click adds the fourth row.
+          xdotool mousemove $((bx + bw / 2)) "$(rowy 3)" keydown ctrl click 1 keyup ctrl
+          stage=added
+          ;;
+        added)
+          [[ $marks == "x-xx" ]] || return 2
+          # Ctrl+click takes the first one away.
+          xdotool mousemove $((bx + bw / 2)) "$(rowy 0)" keydown ctrl click 1 keyup ctrl
+          stage=removed
+          ;;
+        removed)
+          [[ $marks == "--xx" ]] || return 2
+          # A plain click selects its row alone.
+          xdotool mousemove $((bx + bw / 2)) "$(rowy 1)" click 1
+          stage=alone
+          ;;
+        alone)
+          [[ $marks == "-x--" ]] || return 2
+          return 0
+          ;;
+      esac
+      xdotool mousemove 1200 700
+      sleep 0.5
+      return 1
+    elif [[ $check == editframe ]]; then
+      # The text field (the field colour) is clicked at each zoom: its input, focused, must show a frame of
+      # dark dashes as thick as the focus mark (1.5 points, 2 pixels or more) most of the way round.
+      local parts mark ring
+      if [[ $stage == start || $stage == zoomed ]]; then
+        if [[ $stage == start ]]; then
+          zoom_to 100
+          zooms="50 200" stage=zoomed zoom=100
+          return 1
+        fi
+        parts=$(parts_of "#D4C6FF")
+        [[ $(grep -c . <<<"$parts") == 1 ]] || { found="$history$zoom %: fields $(echo $parts)"; return 1; }
+        read -r fw fh fx fy <<<"$parts"
+        xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
+        xdotool mousemove 1200 700
+        stage=clicked
+        sleep 0.5
+        return 1
+      fi
+      # 24 points high: the mark'\''s pixels at that scale.
+      mark=$(((15 * fh + 120) / 240))
+      ((mark >= 2)) || mark=2
+      ring=$(($(dark "${fw}x${fh}+${fx}+${fy}") - $(dark "$((fw - 2 * mark))x$((fh - 2 * mark))+$((fx + mark))+$((fy + mark))")))
+      found="$history$zoom %: field ${fw}x${fh}+${fx}+${fy}, dark pixels along its edge $ring (mark $mark)"
+      ((ring * 2 >= 2 * (fw + fh) * mark)) || return 2
+      history="$found; "
+      [[ -n $zooms ]] || return 0
+      zoom=${zooms%% *}
+      [[ $zooms == *" "* ]] && zooms=${zooms#* } || zooms=""
+      zoom_to "$zoom"
+      stage=zoomed
+      return 1
     elif [[ $check == message ]]; then
       name=$(basename "$document")
       named=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | wc -l)
@@ -790,6 +902,10 @@ inside='
   inner=""
   before=()
   first_ink=0
+  other_ink=0
+  box=""
+  bw=0 bh=0 bx=0 by=0 rowh=0 row0=0
+  fw=0 fh=0 fx=0 fy=0 zoom=0 zooms=""
   first_h=""
   first_t=0
   half=0

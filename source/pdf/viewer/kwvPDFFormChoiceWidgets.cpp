@@ -12,6 +12,7 @@
 #include "Numbers.h"
 #include "kwvPDArray.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDInteger.h"
 #include "kwvPDFFormFillingViewerPlugin.h"
 #include "kwvPDFormField.h"
 #include "kwvPDTextString.h"
@@ -34,18 +35,56 @@ std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
   return {field.GetValue()};
 }
 
-// Selects the rows of the field's values in list, every other row unselected; the first becomes current.
+// The export value of each option, in the field's option order: the first element of an [export display]
+// pair, the text itself for an option that is one text.
+std::vector<AnsiString> ExportValues(TkwPDFormChoiceBox& field) {
+  std::vector<AnsiString> out;
+  TkwPDDictionary* dict = field.GetDictionary();
+  auto* options = dict != nullptr ? dynamic_cast<TkwPDArray*>(InheritedFieldEntry(dict, "Opt")) : nullptr;
+  for (int i = 0; options != nullptr && i < options->GetLength(); ++i) {
+    TkwPDBaseObject* option = options->Get(i);
+    if (auto* pair = dynamic_cast<TkwPDArray*>(option))
+      out.push_back(PDFStringToUTF8(pair->Get(0)));
+    else if (option != nullptr && option->IsString())
+      out.push_back(PDFStringToUTF8(option));
+  }
+  return out;
+}
+
+// The rows of list the field's value selects, in the value's order: each value names the option whose
+// export value it is, else the one whose display text it is. A value that names no option falls back to the
+// /I indices. A list of one selection takes the first row only.
+std::vector<int> SelectedRows(TkwPDFormChoiceBox& field, const QListWidget& list, bool several) {
+  const std::vector<AnsiString> exports = ExportValues(field);
+  std::vector<int> rows;
+  const auto take = [&rows](int row) {
+    if (row >= 0 && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+  };
+  for (const AnsiString& value : SelectedValues(field)) {
+    int found = -1;
+    for (int row = 0; found < 0 && row < list.count(); ++row)
+      if (static_cast<std::size_t>(row) < exports.size() && exports[static_cast<std::size_t>(row)] == value) found = row;
+    for (int row = 0; found < 0 && row < list.count(); ++row)
+      if (FieldText(list.item(row)->text()) == value) found = row;
+    take(found);
+  }
+  TkwPDDictionary* dict = field.GetDictionary();
+  const auto* indices = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("I")) : nullptr;
+  if (rows.empty() && indices != nullptr)
+    for (int i = 0; i < indices->GetLength(); ++i)
+      if (const auto* index = dynamic_cast<const TkwPDInteger*>(indices->Get(i));
+          index != nullptr && index->GetValue() >= 0 && index->GetValue() < list.count())
+        take(static_cast<int>(index->GetValue()));
+  if (!several && rows.size() > 1) rows.resize(1);
+  return rows;
+}
+
+// Selects the rows of the field's value in list, every other row unselected; the first becomes current.
 void SelectValues(TkwPDFormChoiceBox& field, QListWidget& list) {
   list.clearSelection();
-  bool current = false;
-  for (const AnsiString& value : SelectedValues(field))
-    for (int row = 0; row < list.count(); ++row)
-      if (FieldText(list.item(row)->text()) == value) {
-        list.item(row)->setSelected(true);
-        if (!current) list.setCurrentRow(row, QItemSelectionModel::NoUpdate);
-        current = true;
-        break;
-      }
+  const std::vector<int> rows = SelectedRows(field, list, list.selectionMode() != QAbstractItemView::SingleSelection);
+  for (const int row : rows) list.item(row)->setSelected(true);
+  if (!rows.empty()) list.setCurrentRow(rows.front(), QItemSelectionModel::NoUpdate);
 }
 
 void FillOptions(TkwPDFormChoiceBox& field, const std::function<void(const QString&)>& add) {
@@ -264,7 +303,9 @@ void TkwListBoxFormWidget::ActivateInput() {
   SetStyle(*FInput, ListStyle(FocusMarkWidth()));
   ApplyItemFont();
   FInput->setFocusPolicy(Qt::StrongFocus);
-  FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::MultiSelection
+  // Several selections as list boxes take them: a click selects its row alone, Ctrl+click adds or removes
+  // one, Shift+click a run.
+  FInput->setSelectionMode(field->GetIsMultiSelect() ? QAbstractItemView::ExtendedSelection
                                                      : QAbstractItemView::SingleSelection);
   SelectValues(*field, *FInput);
   FInput->setEnabled(!field->GetIsReadOnly());

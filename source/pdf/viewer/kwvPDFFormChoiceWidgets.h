@@ -104,7 +104,8 @@ class TkwListBoxFormWidget : public TkwChoiceFormWidget {
   TkwListInput* GetInput() const noexcept { return FInput.data(); }
   // Makes the input (once).
   void ActivateInput();
-  // The field's value := the chosen option, when the user changed the selection.
+  // The field's value := the selected options (each one of a list of several selections), when the user
+  // changed the selection.
   void SetFormValue() override;
   void UpdateWidget() override;
   void ShowFieldValue() override;

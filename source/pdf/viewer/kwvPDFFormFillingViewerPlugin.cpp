@@ -5,6 +5,7 @@
 
 #include "kwvPDAnnot.h"
 #include "kwvPDArray.h"
+#include "kwvPDCatalog.h"
 #include "kwvPDDictionary.h"
 #include "kwvPDFDocument.h"
 #include "kwvPDFDocumentHandler.h"
@@ -12,6 +13,8 @@
 #include "kwvPDFFormChoiceWidgets.h"
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
+#include "kwvPDModelUtils.h"
+#include "kwvPDName.h"
 #include "kwvPDPage.h"
 
 namespace kw {
@@ -74,9 +77,47 @@ void TkwFormFillingViewerPlugin::SetCurrentWidget(TkwViewerFormWidget* widget) {
 }
 
 void TkwFormFillingViewerPlugin::FieldValueWritten(TkwViewerFormWidget& widget) {
+  TkwPDFormField* field = widget.GetPageElement();
+  std::vector<TkwPDFormField*> cleared;
+  if (auto* radio = dynamic_cast<TkwPDFormRadioButton*>(field)) cleared = ClearSameNamedRadios(*radio);
+  for (const TEntry& entry : FControls) {
+    if (entry.Widget == nullptr || entry.Widget == &widget) continue;
+    TkwPDFormField* shown = entry.Widget->GetPageElement();
+    if (shown == field || std::find(cleared.begin(), cleared.end(), shown) != cleared.end()) entry.Widget->ShowFieldValue();
+  }
+}
+
+std::vector<TkwPDFormField*> TkwFormFillingViewerPlugin::ClearSameNamedRadios(TkwPDFormRadioButton& chosen) {
+  const AnsiString& name = chosen.GetFullQualifiedName();
+  if (name.empty() || chosen.GetValue() == "Off") return {};
+  // The chosen field's own buttons keep their states, whichever field also lists them.
+  std::unordered_set<const TkwPDBaseObject*> kept{chosen.GetBaseObject()};
+  for (int i = 0; i < chosen.GetItemCount(); ++i)
+    if (TkwPDRadioItem* item = chosen.GetRadioItem(i)) kept.insert(item->GetBaseObject());
+  // The form's fields, and those its pages show outside the field tree.
+  std::vector<TkwPDFormField*> candidates;
+  auto* pdf = dynamic_cast<TkwvPDFDocument*>(FDocument);
+  TkwPDFDocumentHandler* handler = pdf != nullptr ? pdf->GetPDFDocumentHandler() : nullptr;
+  if (handler != nullptr && handler->GetCatalog() != nullptr) candidates = handler->GetCatalog()->GetFormFields();
   for (const TEntry& entry : FControls)
-    if (entry.Widget != nullptr && entry.Widget != &widget && entry.Widget->GetPageElement() == widget.GetPageElement())
-      entry.Widget->ShowFieldValue();
+    if (entry.Widget != nullptr) candidates.push_back(entry.Widget->GetPageElement());
+  std::vector<TkwPDFormField*> cleared;
+  for (TkwPDFormField* candidate : candidates) {
+    auto* other = dynamic_cast<TkwPDFormRadioButton*>(candidate);
+    if (other == nullptr || other->GetFullQualifiedName() != name || kept.contains(other->GetBaseObject()) ||
+        std::find(cleared.begin(), cleared.end(), other) != cleared.end())
+      continue;
+    cleared.push_back(other);
+    if (other->GetValue() != "Off") other->SetValue("Off");
+    for (int i = 0; i < other->GetItemCount(); ++i) {
+      TkwPDRadioItem* item = other->GetRadioItem(i);
+      TkwPDDictionary* kid = item != nullptr ? item->GetDictionary() : nullptr;
+      if (kid == nullptr || kept.contains(kid)) continue;
+      const auto* state = dynamic_cast<const TkwPDName*>(kid->LookUp("AS"));
+      if (state != nullptr && state->GetValue() != "Off") ReplaceEntry(*kid, "AS", std::make_unique<TkwPDName>("Off"));
+    }
+  }
+  return cleared;
 }
 
 bool TkwFormFillingViewerPlugin::FormFillingAllowed() const {

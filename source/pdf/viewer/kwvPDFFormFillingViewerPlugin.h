@@ -19,6 +19,7 @@ namespace kw {
 
 class TkwPDAnnot;
 class TkwPDFormField;
+class TkwPDFormRadioButton;
 class TkwViewerFormWidget;
 
 class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
@@ -34,7 +35,8 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
   int GetCurrentTabIndex() const;
   // A widget took the focus (a radio item: its group); Tab goes on from there.
   void SetCurrentWidget(TkwViewerFormWidget* widget);
-  // widget wrote its field's value: the field's other widgets show it.
+  // widget wrote its field's value: the field's other widgets show it. A radio button chosen clears the
+  // radio fields of the same full name, which are buttons of one group however the file nests them.
   void FieldValueWritten(TkwViewerFormWidget& widget);
   void FocusFirst();
   void FocusNext();
@@ -61,6 +63,9 @@ class TkwFormFillingViewerPlugin : public TkwvViewerPlugin {
   void Renumber();
   void PanelDestroyed(QObject* panel);
   void FocusAt(int index);
+  // Turns off every other radio field named as chosen (value and buttons Off) once chosen has a value;
+  // answers those fields.
+  std::vector<TkwPDFormField*> ClearSameNamedRadios(TkwPDFormRadioButton& chosen);
 
   std::vector<TEntry> FControls;
   std::vector<QObject*> FPanels;  // panels whose widgets are built; entries go with the panel

@@ -64,6 +64,14 @@ QFont DAFace(const pdf::TkwFont& font) {
   return face;
 }
 
+// White inside a frame `mark` pixels wide, dashed black while the input has the focus, white without it
+// (another window active), the text staying where it was.
+QString EditStyle(int mark) {
+  return QStringLiteral("QPlainTextEdit { background: white; border: %1px solid white; }"
+                        "QPlainTextEdit:focus { border: %1px dashed black; }")
+      .arg(mark);
+}
+
 }  // namespace
 
 int FittingPixelSize(QFont face, int room) {
@@ -284,9 +292,13 @@ void TkwEditInput::CentreOneLine(int padding) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   document()->setDocumentMargin(0);
+  // Inside the frame a style sheet may draw.
+  const int frame = frameWidth();
+  const int room = height() - 2 * frame;
   const int line = QFontMetrics(font()).height();
-  const int top = std::max(0, (height() - line) / 2);
-  setViewportMargins(padding, top, padding, std::max(0, height() - top - line));
+  const int top = std::max(0, (room - line) / 2);
+  const int side = std::max(0, padding - frame);
+  setViewportMargins(side, top, side, std::max(0, room - top - line));
 }
 
 void TkwEditInput::keyPressEvent(QKeyEvent* event) {
@@ -490,6 +502,7 @@ void TkwEditFormWidget::ActivateInput() {
       FInput->setPalette(colours);
     }
   }
+  ApplyInputStyle();
   const AnsiString value = field->GetValue();
   FShown = ToUnicode(ShownLines(value.empty() ? UTF8ToUnicode(field->GetDefaultValue()) : FValue));
   FInput->setGeometry(geometry());
@@ -562,8 +575,14 @@ void TkwEditFormWidget::DataChange(TkwFieldDataLink& link) {
   update();
 }
 
+void TkwEditFormWidget::ApplyInputStyle() {
+  const QString style = EditStyle(FocusMarkWidth());
+  if (FInput != nullptr && FInput->styleSheet() != style) FInput->setStyleSheet(style);
+}
+
 void TkwEditFormWidget::UpdateWidget() {
   if (FInput != nullptr) {
+    ApplyInputStyle();
     FInput->setGeometry(geometry());
     FInput->setFont(TextFont());
     if (CentresOneLine()) FInput->CentreOneLine(kAutoSizeInset);

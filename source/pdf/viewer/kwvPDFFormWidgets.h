@@ -151,7 +151,8 @@ class TkwEditInput : public QPlainTextEdit {
   bool GetMultiLine() const noexcept { return FMultiLine; }
   void SetMultiLine(bool value) noexcept { FMultiLine = value; }
   // One line without wrapping, frame or scroll bars, centred in the input's height with `padding` pixels
-  // left and right: the text of an automatically sized field sits where the widget paints it.
+  // left and right (less the width of a frame a style sheet draws): the text of an automatically sized
+  // field sits where the widget paints it.
   void CentreOneLine(int padding);
 
  protected:
@@ -227,6 +228,8 @@ class TkwEditFormWidget : public TkwViewerFormWidget {
   bool CentresOneLine() const;
   // The comb cell width; 0 when the field has no maximum length.
   int CombCellWidth() const;
+  // The input shows the keyboard focus as the other widgets do: a dashed frame as thick as the focus mark.
+  void ApplyInputStyle();
 
   UnicodeString FValue;
   UnicodeString FShown;  // the text the input was given at its activation

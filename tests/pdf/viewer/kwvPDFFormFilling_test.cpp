@@ -40,6 +40,7 @@
 #include "kwvPDFFormWidgets.h"
 #include "kwvPDFormField.h"
 #include "kwvPDInteger.h"
+#include "kwvPDName.h"
 #include "kwvPDTextString.h"
 #include "kwvPDPage.h"
 #include "kwvViewerBuiltins.h"
@@ -342,8 +343,9 @@ TEST_F(FormFillingTest, AutomaticFontSizeFillsTheFieldHeight) {
     EXPECT_EQ(automatic->GetInput()->font(), automatic->TextFont());
     automatic->GetInput()->setPlainText("MMMM");
     automatic->GetInput()->setCursorWidth(0);  // no caret in the picture
-    // The input shows the same line where the widget paints it.
-    const QRect typed = DarkBounds(automatic->GetInput()->grab().toImage());
+    // The input shows the same line where the widget paints it, inside its focus frame.
+    const QRect inside = automatic->GetInput()->contentsRect();
+    const QRect typed = DarkBounds(automatic->GetInput()->grab(inside).toImage()).translated(inside.topLeft());
     fixed->ActivateInput();  // as a click into the next field: the first one is left
     EXPECT_TRUE(automatic->GetInput()->isHidden());
     automatic->repaint();
@@ -724,7 +726,7 @@ TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
   ASSERT_EQ(city->GetInput()->count(), 2);
   EXPECT_EQ(city->GetInput()->currentText(), QString::fromUtf8("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"));
   EXPECT_EQ(fruit->GetInput()->selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_EQ(colours->GetInput()->selectionMode(), QAbstractItemView::MultiSelection);
+  EXPECT_EQ(colours->GetInput()->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(fruit->GetInput()->selectedItems().size(), 1);
   EXPECT_EQ(fruit->GetInput()->currentRow(), 1);
   EXPECT_EQ(colours->GetInput()->selectedItems().size(), 2);
@@ -784,6 +786,104 @@ TEST_F(FormFillingTest, MultiSelectionListWritesEverySelection) {
   EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "Green");
   ASSERT_EQ(indices->GetLength(), 3);
   EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(2))->GetValue(), 2);
+}
+
+// The selected rows of a list input.
+std::vector<int> SelectedRows(const QListWidget& list) {
+  std::vector<int> rows;
+  for (int row = 0; row < list.count(); ++row)
+    if (list.item(row)->isSelected()) rows.push_back(row);
+  return rows;
+}
+
+// A list's stored selections show however the file names them: by export value, by display text, or only by
+// /I; a list of one selection shows one row.
+TEST_F(FormFillingTest, AListShowsEveryStoredSelection) {
+  const std::string options = "/Opt [[(oracle) (Oracle)] [(sqlServer) (SQL Server)] [(db2) (DB2)] [(pg) (PostgreSQL)]]";
+  const struct {
+    const char* Name;
+    std::string Entries;
+    std::vector<int> Rows;
+  } cases[] = {
+      {"export values, /I short of them", "/Ff 2097152 /V [(oracle) (db2) (sqlServer)] /I [0 2]", {0, 1, 2}},
+      {"display texts", "/Ff 2097152 /V [(DB2) (PostgreSQL)]", {2, 3}},
+      {"one export value", "/Ff 2097152 /V (sqlServer)", {1}},
+      {"indices alone", "/Ff 2097152 /I [1 3]", {1, 3}},
+      {"a value no option has, with indices", "/Ff 2097152 /V [(mysql)] /I [2]", {2}},
+      {"one selection allowed", "/V [(db2) (pg)]", {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R]"),
+                          Field("Ch", "Db", "72 600 200 680", 3, options + " " + c.Entries)},
+                         "/AcroForm << /Fields [4 0 R] >>"));
+    auto* list = dynamic_cast<TkwListBoxFormWidget*>(Widget("Db"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetInput()->item(1)->text(), "SQL Server");
+    EXPECT_EQ(SelectedRows(*list->GetInput()), c.Rows);
+  }
+}
+
+// In a list of several selections Ctrl+click adds and removes rows and a plain click selects its row alone;
+// leaving the list writes every selected row. Passed through, the list keeps the stored value as it was.
+TEST_F(FormFillingTest, CtrlClickAddsAndRemovesRowsOfAListOfSeveralSelections) {
+  const std::string form = test::BuildTree(
+      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R]"),
+       Field("Ch", "Db", "72 600 200 680", 3,
+             "/Ff 2097152 /Opt [[(oracle) (Oracle)] [(sqlServer) (SQL Server)] [(db2) (DB2)] [(pg) (PostgreSQL)]] "
+             "/V [(oracle) (db2) (sqlServer)] /I [0 2]"),
+       Field("Tx", "Note", "72 700 272 720", 3)},
+      "/AcroForm << /Fields [4 0 R 5 0 R] >>");
+  Open(form);
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  auto* list = dynamic_cast<TkwListBoxFormWidget*>(Widget("Db"));
+  auto* note = dynamic_cast<TkwEditFormWidget*>(Widget("Note"));
+  ASSERT_TRUE(list != nullptr && note != nullptr);
+  TkwListInput& input = *list->GetInput();
+  list->SetFocus();
+  note->ActivateInput();
+  const auto* kept = dynamic_cast<const TkwPDArray*>(list->GetPageElement()->GetDictionary()->LookUp("V"));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(PDFStringToUTF8(kept->Get(0)), "oracle");
+
+  const auto click = [&input](int row, Qt::KeyboardModifiers keys) {
+    QTest::mouseClick(input.viewport(), Qt::LeftButton, keys, input.visualItemRect(input.item(row)).center());
+  };
+  const struct {
+    int Row;
+    Qt::KeyboardModifiers Keys;
+    std::vector<int> Rows;
+  } steps[] = {
+      {3, Qt::ControlModifier, {0, 1, 2, 3}},
+      {0, Qt::ControlModifier, {1, 2, 3}},
+      {1, Qt::NoModifier, {1}},
+      {3, Qt::ControlModifier, {1, 3}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Row);
+    click(step.Row, step.Keys);
+    EXPECT_EQ(SelectedRows(input), step.Rows);
+  }
+  note->ActivateInput();
+  TkwPDDictionary* dict = list->GetPageElement()->GetDictionary();
+  const auto* values = dynamic_cast<const TkwPDArray*>(dict->LookUp("V"));
+  const auto* indices = dynamic_cast<const TkwPDArray*>(dict->LookUp("I"));
+  ASSERT_TRUE(values != nullptr && indices != nullptr);
+  ASSERT_EQ(values->GetLength(), 2);
+  EXPECT_EQ(PDFStringToUTF8(values->Get(0)), "SQL Server");
+  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "PostgreSQL");
+  ASSERT_EQ(indices->GetLength(), 2);
+  EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(1))->GetValue(), 3);
+
+  // The saved file opens with the rows written.
+  const QString saved = FFolder.filePath(QString("rows%1.pdf").arg(getpid()));
+  ASSERT_TRUE(FViewer->SaveToFile(saved.toStdU16String()));
+  OpenFile(saved);
+  auto* reopened = dynamic_cast<TkwListBoxFormWidget*>(Widget("Db"));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(SelectedRows(*reopened->GetInput()), (std::vector<int>{1, 3}));
 }
 
 // multi-widget-form.pdf: fields "Name" (text) and "Agree" (check box) show through kids on pages 1, 2 and 4,
@@ -1479,6 +1579,99 @@ TEST_F(FormFillingTest, RadioButtonsWithoutParentShowAndSelect) {
   QTest::mouseClick(items[1], Qt::LeftButton);
   EXPECT_TRUE(items[1]->GetChecked());
   EXPECT_EQ(items[1]->GetPageElement()->GetValue(), "Choice1");
+}
+
+// Radio buttons that are fields of one full name are one group however the file nests them: choosing one
+// turns the others off, their values and appearance states written Off.
+TEST_F(FormFillingTest, RadioFieldsOfOneNameAreOneGroup) {
+  const auto button = [](const std::string& on, const std::string& value, const std::string& rect,
+                         const std::string& parent) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 49152 /T (Group1) /P 3 0 R /Rect [" + rect + "] /V /" +
+           value + " /AS /" + value + " " + parent + " /AP << /N << /" + on + " << >> /Off << >> >> >> >>";
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::string> Bodies;
+    std::string Fields;
+  } cases[] = {
+      {"kids of one field, each without /Parent",
+       {"<< /FT /Btn /Ff 49152 /T (Group1) /Kids [5 0 R 6 0 R] /V /Choice2 >>",
+        button("Choice2", "Choice2", "137 538 155 556", ""), button("Choice1", "Off", "105 538 123 556", "")},
+       "[4 0 R]"},
+      {"kids of two fields of one name",
+       {"<< /T (Form) /Kids [5 0 R] >>", button("Choice2", "Choice2", "137 538 155 556", "/Parent 4 0 R"),
+        button("Choice1", "Off", "105 538 123 556", "/Parent 7 0 R"), "<< /T (Form) /Kids [6 0 R] >>"},
+       "[4 0 R 7 0 R]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> bodies{"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    test::Page(2, "/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R]")};
+    bodies.insert(bodies.end(), c.Bodies.begin(), c.Bodies.end());
+    Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields " + c.Fields + " >>"));
+    std::vector<TkwRadioItemFormWidget*> items;
+    for (TkwViewerFormWidget* widget : Plugin()->GetControls())
+      if (auto* group = dynamic_cast<TkwRadioGroupFormWidget*>(widget)) {
+        ASSERT_EQ(group->GetInput().size(), 1u);
+        items.push_back(group->GetInput().front());
+      }
+    ASSERT_EQ(items.size(), 2u);
+    const auto state = [](TkwRadioItemFormWidget* item) {
+      const auto* as = dynamic_cast<const TkwPDName*>(item->GetPageElement()->GetDictionary()->LookUp("AS"));
+      return as != nullptr ? as->GetValue() : AnsiString("<none>");
+    };
+    for (int round = 0; round < 2; ++round) {
+      // The empty one is chosen: it alone is on, in the widgets and in the file.
+      TkwRadioItemFormWidget* chosen = items[1 - round];
+      TkwRadioItemFormWidget* other = items[round];
+      QTest::mouseClick(chosen, Qt::LeftButton);
+      EXPECT_TRUE(chosen->GetChecked());
+      EXPECT_FALSE(other->GetChecked());
+      EXPECT_EQ(other->GetPageElement()->GetValue(), "Off");
+      EXPECT_EQ(state(other), "Off");
+      EXPECT_NE(state(chosen), "Off");
+      EXPECT_EQ(chosen->GetPageElement()->GetValue(), state(chosen));
+    }
+  }
+}
+
+// A text field taking the focus shows a frame as thick as the focus mark round its input at every zoom; the
+// input's text stays inside it.
+TEST_F(FormFillingTest, AFocusedTextFieldShowsAFrameAtEveryZoom) {
+  Open(TallForm());
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  for (const int zoom : {50, 100, 200}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    FViewer->GetVertScrollBar().SetPosition(0);
+    QCoreApplication::processEvents();
+    auto* blank = dynamic_cast<TkwEditFormWidget*>(Widget("Blank"));
+    ASSERT_NE(blank, nullptr);
+    blank->FocusWidget();
+    QCoreApplication::processEvents();
+    TkwEditInput* input = blank->GetInput();
+    ASSERT_TRUE(input != nullptr && input->hasFocus());
+    EXPECT_EQ(input->geometry(), blank->geometry());
+    const QImage image = input->grab().toImage();
+    const double scale = blank->height() / 30.0;
+    const int thickness = std::max(2, static_cast<int>(std::lround(1.5 * scale)));
+    // Dark pixels in the band along the edge: dashes most of the way round.
+    int edge = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool band = x < thickness || y < thickness || x >= image.width() - thickness || y >= image.height() - thickness;
+        edge += band && qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+      }
+    const int around = 2 * (image.width() + image.height());
+    EXPECT_GE(edge, around * thickness / 2);
+    EXPECT_LE(edge, around * thickness);
+    // Typed text is drawn inside the frame.
+    QTest::keyClicks(input, "MMMM");
+    EXPECT_GE(input->viewport()->geometry().left(), thickness);
+    EXPECT_GE(input->viewport()->geometry().top(), thickness);
+    blank->InputCancel();
+  }
 }
 
 // The focus mark is a frame some pixels thick, growing with the zoom; no mark without the focus.
