@@ -352,8 +352,11 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
   FitIndents(leftIndent, rightIndent, ToPixels(widest), ToPixels(bounds.Width * scale), alignment);
   paragraph.SetLeftIndent(Round(leftIndent));
   paragraph.SetRightIndent(Round(rightIndent));
+  // A first line hanging out further than the left indent would start left of the column.
   if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
-    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels((first.X - minX) * scale));
+    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft
+                                     ? 0
+                                     : std::max(ToPixels((first.X - minX) * scale), -Round(leftIndent)));
 
   paragraph.SetLineSpacing(LineSpacing(lines));
   paragraph.SetSpaceBefore(0);
