@@ -13,6 +13,8 @@ namespace {
 
 const TkWRectF& Box(const TkwFloatBoundsItem& item) { return *item.GetBoundingRect(); }
 
+constexpr double kNoNeighbour = std::numeric_limits<double>::infinity();
+
 // Sort key of a coordinate: what is not finite goes last.
 double Key(double value) noexcept { return std::isfinite(value) ? value : std::numeric_limits<double>::infinity(); }
 
@@ -93,6 +95,35 @@ int LargestSize(const TkwFormatterLine& line) {
     if (const auto* element = dynamic_cast<const TkwTextElement*>(item); element != nullptr && element->GetFont())
       size = std::max(size, element->GetFont()->Size);
   return size;
+}
+
+// The least width (points) a word of the column's blocks takes: its letters at kLeastLetterWidth of their font
+// size each (elements without a font as if set in 10 points).
+double WidestWord(const TkwFormatterColumns& column) {
+  double widest = 0;
+  for (const TkwDocItem* item : column.GetDocItems()) {
+    const auto* group = dynamic_cast<const TkwFormatterGroup*>(item);
+    if (group == nullptr) continue;
+    for (const TkwDocItem* member : group->GetDocItems()) {
+      const auto* line = dynamic_cast<const TkwFormatterLine*>(member);
+      if (line == nullptr) continue;
+      for (const TkwDocItem* entry : line->GetDocItems()) {
+        const auto* element = dynamic_cast<const TkwTextElement*>(entry);
+        if (element == nullptr) continue;
+        const double size = element->GetFont() != nullptr && element->GetFont()->Size > 0 ? element->GetFont()->Size : 10;
+        int letters = 0;
+        for (const char16_t c : element->GetText() + u' ') {
+          if (c == u' ' || c == u'\t' || c == 0xA0) {
+            widest = std::max(widest, letters * TkwColumnAndTableAnalyzer::kLeastLetterWidth * size);
+            letters = 0;
+          } else {
+            ++letters;
+          }
+        }
+      }
+    }
+  }
+  return widest;
 }
 
 double Median(std::vector<double> values) {
@@ -215,6 +246,7 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
       columns.Clear();
       for (TkwFormatterColumns* column : sorted) columns.Add(column);
     }
+    JoinNarrowColumns(columns);
     for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
     for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
     if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get())) {
@@ -275,6 +307,26 @@ void TkwColumnAndTableAnalyzer::JoinSections(TSections& sections) {
     for (TkwFormatterColumns* column : s.GetColumns()) SetColumnBox(*column);
     SetSectionBox(s);
     sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+}
+
+void TkwColumnAndTableAnalyzer::JoinNarrowColumns(TkwFormatterColumnsList& columns) {
+  for (int k = 0; k < columns.GetCount() && columns.GetCount() > 1;) {
+    TkwFormatterColumns& narrow = *columns.GetItem(k);
+    if (!(narrow.GetMaxX() - narrow.GetMinX() < WidestWord(narrow))) {
+      ++k;
+      continue;
+    }
+    // Into the neighbour it lies closer to.
+    const double before = k > 0 ? narrow.GetMinX() - columns.GetItem(k - 1)->GetMaxX() : kNoNeighbour;
+    const double after = k + 1 < columns.GetCount() ? columns.GetItem(k + 1)->GetMinX() - narrow.GetMaxX() : kNoNeighbour;
+    TkwFormatterColumns& into = *columns.GetItem(before <= after ? k - 1 : k + 1);
+    for (TkwDocItem* item : narrow.GetDocItems()) into.GetDocItems().Add(item);
+    SortItems(into.GetDocItems());
+    into.SetMinX(std::min(into.GetMinX(), narrow.GetMinX()));
+    into.SetMaxX(std::max(into.GetMaxX(), narrow.GetMaxX()));
+    columns.Delete(k);
+    k = 0;
   }
 }
 

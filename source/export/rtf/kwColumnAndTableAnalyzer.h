@@ -62,6 +62,10 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void AnalyzeColumns(const TSections& sections);
   // Consecutive one-column sections become one.
   void JoinOneColumnSections(TSections& sections);
+  // A column narrower than the least width of its widest word (kLeastLetterWidth of the font size a letter) is
+  // no column: its blocks join the neighbour it lies closer to, until no such column is left or one column is.
+  static void JoinNarrowColumns(TkwFormatterColumnsList& columns);
+  static constexpr double kLeastLetterWidth = 0.4;
 
   // Side-by-side blocks whose lines share baselines hold rows, not whole columns: a table's rows when the rows lie
   // further apart than lines of text (kMinRowPitch line heights and more), else the lines of a tabbed list. Short lines only

@@ -174,7 +174,7 @@ void TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<d
   }
 }
 
-void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
+void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section, std::vector<TColumnGaps>& gaps) {
   const bool single = section.GetNumberOfColumns() == 1;
   FScale = 1;
   const double marginLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
@@ -210,6 +210,7 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
   for (const TkwFormatterColumns* column : section.GetColumns()) content.AddItems(column->GetDocItems());
 
   for (TkwFormatterColumns* column : section.GetColumns()) {
+    TColumnGaps& columnGaps = gaps.emplace_back();
     if (column->GetBoundingRect() == nullptr)
       column->SetBoundingRect(Make<TkWRectF>(marginLeft, 0, FPageWidth - marginLeft - marginRight, 0));
     const TkWRectF& box = *column->GetBoundingRect();
@@ -256,7 +257,11 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
       } else if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) {
         if (d == 0 && group->GetBoundingRect() != nullptr && content.Any()) {
           const double above = group->GetBoundingRect()->GetTop() - content.Top;
-          if (above > 0) result.Add(SpacingParagraph(Round(above), 8, kSpacingLineSpacing));
+          if (above > 0) {
+            columnGaps.Spacers.push_back(SpacingParagraph(Round(above), 8, kSpacingLineSpacing));
+            columnGaps.Gaps += columnGaps.Spacers.back()->GetSpaceBefore();
+            result.Add(columnGaps.Spacers.back());
+          }
         }
         const bool bounded = box.GetWidth() != 0 && !single;
         for (TkwFormatterParagraph* paragraph : BuildParagraphs(*group, single, false, bounded ? box.GetLeft() : 0,
@@ -277,11 +282,48 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section) {
       if (spans[d].Any()) written = std::max(written, spans[d].Bottom);
       if (d + 1 < items.size()) {
         const TSpan& below = spans[d + 1];
-        if (spans[d].Any() && below.Any() && below.Top - written > 0)
-          result.Add(SpacingParagraph(Round(below.Top - written), 0, kSpacingLineSpacing));
+        if (spans[d].Any() && below.Any() && below.Top - written > 0) {
+          columnGaps.Spacers.push_back(SpacingParagraph(Round(below.Top - written), 0, kSpacingLineSpacing));
+          columnGaps.Gaps += columnGaps.Spacers.back()->GetSpaceBefore();
+          result.Add(columnGaps.Spacers.back());
+        }
       }
     }
+    if (content.Any() && written != kNoRight) columnGaps.Height = std::max(0.0, written - content.Top);
+    columnGaps.Height = std::max(columnGaps.Height, columnGaps.Gaps);
   }
+}
+
+void TkwParagraphAnalyzer::FitGaps(const TPageGaps& page) const {
+  const double top = FPageMargin != nullptr ? FPageMargin->GetTop() : 0;
+  const double bottom = FPageMargin != nullptr ? FPageMargin->GetBottom() : 0;
+  const double area = FPageHeight - top - bottom;
+  if (!(area > 0) || !std::isfinite(area)) return;
+  // The sections follow one another down the page; a section is as high as its highest column.
+  double text = 0;
+  double gaps = 0;
+  double lines = 0;
+  for (const std::vector<TColumnGaps>& section : page) {
+    double sectionText = 0;
+    double sectionGaps = 0;
+    double sectionLines = 0;
+    for (const TColumnGaps& column : section) {
+      sectionText = std::max(sectionText, column.Height - column.Gaps);
+      sectionGaps = std::max(sectionGaps, column.Gaps);
+      double columnLines = 0;
+      for (const TkwFormatterParagraph* spacer : column.Spacers) columnLines += kSpacerLine + spacer->GetSpaceAfter();
+      sectionLines = std::max(sectionLines, columnLines);
+    }
+    text += sectionText;
+    gaps += sectionGaps;
+    lines += sectionLines;
+  }
+  if (!(gaps > 0) || text + gaps + lines <= area) return;
+  const double factor = std::clamp((area - kTextGrowth * text - lines) / gaps, 0.0, 1.0);
+  for (const std::vector<TColumnGaps>& section : page)
+    for (const TColumnGaps& column : section)
+      for (TkwFormatterParagraph* spacer : column.Spacers)
+        spacer->SetSpaceBefore(std::floor(spacer->GetSpaceBefore() * factor));
 }
 
 void TkwParagraphAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject*) {
@@ -289,12 +331,14 @@ void TkwParagraphAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageWidth,
   TkwDataCollection* input = GetUnformattedData();
   if (input == nullptr) return;
   const std::vector<TkwDocItem*> items(input->GetCollection().begin(), input->GetCollection().end());
+  TPageGaps gaps;
   for (TkwDocItem* item : items) {
     auto* section = dynamic_cast<TkwUnFormattedSection*>(item);
     if (section == nullptr) throw EInvalidCast();
-    AnalyzeSection(*section);
+    AnalyzeSection(*section, gaps.emplace_back());
     if (TkwDataCollection* output = GetFormattedData()) output->GetCollection().Add(section);
   }
+  FitGaps(gaps);
 }
 
 }  // namespace kw

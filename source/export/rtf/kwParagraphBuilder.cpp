@@ -156,12 +156,128 @@ bool FirstLineIndented(const TLine& p, const TLine& l, const TLine* n) noexcept 
          (n == nullptr || Near(n->X, p.X));
 }
 
+// The text of a line's elements, in order, a blank between two a word gap apart.
+std::u16string TextOf(const TLine& line) {
+  std::u16string text;
+  for (std::size_t i = 0; i < line.Elements.size(); ++i) {
+    const TkwTextElement& element = *line.Elements[i];
+    if (i > 0 && element.GetBoundingRect()->GetLeft() - line.Elements[i - 1]->GetBoundingRect()->GetRight() >
+                     WordGap(std::min(line.SpaceWidths[i - 1], line.SpaceWidths[i])))
+      text += u' ';
+    text += element.GetText();
+  }
+  return text;
+}
+
+bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+bool IsLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Whether the line opens with a list mark and a blank, a capital or the end of its first element: a bullet or dash, a
+// number of one or more parts ended or joined by a full stop ("1.", "2.4.1"), or a number or letter ended by ")"
+// or in parentheses.
+bool OpensWithMark(const TLine& line) {
+  if (line.Elements.empty()) return false;
+  const std::u16string text = TextOf(line);
+  const std::size_t firstEnd = line.Elements.front()->GetText().size();
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i >= text.size()) return false;
+  static constexpr char16_t kBullets[] = {u'\u2022', u'\u00B7', u'\u25AA', u'\u25CF', u'\u25E6', u'\u25A0', u'\u25BA',
+                                          u'\u2013', u'\u2014', u'\u2043', u'\u2219', u'-', u'*', u'\u27A2', u'\u2713'};
+  std::size_t end = i;
+  if (std::find(std::begin(kBullets), std::end(kBullets), text[i]) != std::end(kBullets)) {
+    end = i + 1;
+  } else {
+    const bool open = text[i] == u'(';
+    std::size_t j = open ? i + 1 : i;
+    const std::size_t start = j;
+    while (j < text.size() && IsDigit(text[j])) ++j;
+    const bool number = j > start && j - start <= 3;
+    if (!number) {
+      if (j < text.size() && IsLetter(text[j]) && j + 1 < text.size() && text[j + 1] == u')') j += 1;
+      else return false;
+    }
+    if (open || !number) {
+      if (j >= text.size() || text[j] != u')') return false;
+      end = j + 1;
+    } else if (j < text.size() && text[j] == u')') {
+      end = j + 1;
+    } else {
+      // Numbers joined by full stops, the last one ended by one or not ("1.", "2.4", "2.4.1").
+      bool dotted = false;
+      while (j < text.size() && text[j] == u'.') {
+        dotted = true;
+        ++j;
+        while (j < text.size() && IsDigit(text[j])) ++j;
+      }
+      if (!dotted) return false;
+      end = j;
+    }
+  }
+  // A mark set tight against its item's first word ("10.Link") still ends in a stop or a parenthesis; one that
+  // ends in a digit ("2.4") is followed by a capital, unlike a decimal in prose ("3.5 million").
+  const bool closed = text[end - 1] == u'.' || text[end - 1] == u')';
+  std::size_t next = end;
+  while (next < text.size() && IsBlank(text[next])) ++next;
+  const bool capital = next < text.size() && text[next] >= u'A' && text[next] <= u'Z';
+  if (!closed) return next > end && capital;
+  return end == firstEnd || (end < text.size() && (IsBlank(text[end]) || capital));
+}
+
+// Whether the text ends in a leader (three dots or more, or a rule of underscores) and a page number.
+bool EndsWithLeader(const std::u16string& text) {
+  std::size_t i = text.size();
+  while (i > 0 && IsBlank(text[i - 1])) --i;
+  const std::size_t numberEnd = i;
+  while (i > 0 && (IsDigit(text[i - 1]) || text[i - 1] == u'i' || text[i - 1] == u'v' || text[i - 1] == u'x')) --i;
+  if (i == numberEnd) return false;
+  int leaders = 0;
+  while (i > 0 && (IsBlank(text[i - 1]) || text[i - 1] == u'.' || text[i - 1] == u'_' || text[i - 1] == 0x2026 ||
+                   text[i - 1] == 0x00B7)) {
+    leaders += text[i - 1] == 0x2026 ? 3 : !IsBlank(text[i - 1]);
+    --i;
+  }
+  return leaders >= 3;
+}
+
+// Whether the first word of L would have fitted at the end of P before the block's right edge: P was broken
+// where it was, not where the column ended.
+bool FirstWordFits(const TLine& p, const TLine& l, double blockRight) {
+  if (l.Elements.empty() || p.SpaceWidths.empty()) return false;
+  // The word runs over the elements that follow one another closer than a word gap, to its first blank.
+  double left = kNoLeft;
+  double right = kNoRight;
+  for (std::size_t i = 0; i < l.Elements.size(); ++i) {
+    const TkwTextElement& element = *l.Elements[i];
+    const TkWRectF& box = *element.GetBoundingRect();
+    if (i > 0 && right != kNoRight &&
+        box.GetLeft() - right > WordGap(std::min(l.SpaceWidths[i - 1], l.SpaceWidths[i])))
+      break;
+    const std::u16string& text = element.GetText();
+    std::size_t start = 0;
+    if (right == kNoRight)
+      while (start < text.size() && IsBlank(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (end > start) {
+      const double share = box.GetWidth() / double(text.size());
+      left = std::min(left, box.GetLeft() + share * double(start));
+      right = std::max(right, box.GetLeft() + share * double(end));
+    }
+    if (end < text.size()) break;
+  }
+  if (right == kNoRight) return false;
+  return p.BoxRight() + p.SpaceWidths.back() * kPointsPerPixel + (right - left) < blockRight - TkwParagraphAnalyzer::kNear;
+}
+
 // The lines of each paragraph, in order. Lines of one paragraph share the block (its column), the font and
 // the distance between baselines, whatever their lengths; a paragraph also ends before a first-line indent,
 // before a line that comes back out to where a hanging paragraph's first line began, and around the rows of a
 // table.
 std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   std::vector<std::vector<const TLine*>> result;
+  double blockRight = kNoRight;
+  for (const TLine& line : lines) blockRight = std::max(blockRight, line.BoxRight());
   std::vector<const TLine*> current;
   // The baseline distance of the current paragraph; below 0 until it has two rows.
   double spacing = -1;
@@ -171,6 +287,9 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   double widest = 0;
   const auto closes = [&](const TLine& l, const TLine* n) {
     if (n != nullptr && SameRow(l, *n)) return false;
+    // An entry of a contents page; a line broken before a word that had room; a line before a list's item.
+    if (EndsWithLeader(TextOf(l))) return true;
+    if (n != nullptr && (FirstWordFits(l, *n, blockRight) || OpensWithMark(*n))) return true;
     widest = std::max(widest, l.Width);
     if (l.Width < kShortLineShare * widest) return true;
     return n != nullptr && &l == current.front() && l.Width < kShortLineShare * n->Width;
@@ -352,8 +471,11 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
   FitIndents(leftIndent, rightIndent, ToPixels(widest), ToPixels(bounds.Width * scale), alignment);
   paragraph.SetLeftIndent(Round(leftIndent));
   paragraph.SetRightIndent(Round(rightIndent));
+  // A first line hanging out further than the left indent would start left of the column.
   if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
-    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels((first.X - minX) * scale));
+    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft
+                                     ? 0
+                                     : std::max(ToPixels((first.X - minX) * scale), -Round(leftIndent)));
 
   paragraph.SetLineSpacing(LineSpacing(lines));
   paragraph.SetSpaceBefore(0);

@@ -46,6 +46,10 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
 
   // The line spacing of a spacing paragraph.
   static constexpr double kSpacingLineSpacing = 14;
+  // The height (points) a spacing paragraph's empty line is written with, and the share by which the text of a
+  // page is taken to grow when set again.
+  static constexpr double kSpacerLine = 1;
+  static constexpr double kTextGrowth = 1.1;
 
   // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
   // all 0).
@@ -72,7 +76,19 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
                  const std::vector<double>& spaceWidths, double tabOrigin);
   double SpaceWidth(const TkwTextElement* element);
   TkwFormatterParagraph* SpacingParagraph(double spaceBefore, double spaceAfter, double lineSpacing);
-  void AnalyzeSection(TkwUnFormattedSection& section);
+  // The spacing paragraphs of one column, with the column's height (points) from its section's top and their
+  // gaps' share of it.
+  struct TColumnGaps {
+    std::vector<TkwFormatterParagraph*> Spacers;
+    double Height = 0;
+    double Gaps = 0;
+  };
+  // The columns of each section of the page.
+  using TPageGaps = std::vector<std::vector<TColumnGaps>>;
+  void AnalyzeSection(TkwUnFormattedSection& section, std::vector<TColumnGaps>& gaps);
+  // Spacing paragraphs made smaller, all by one factor, where the page's text and gaps would not fit between
+  // its top and bottom margins, keeping room for text set taller than its source.
+  void FitGaps(const TPageGaps& page) const;
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;
   TkwSpaceWidths* FSpaceWidths;

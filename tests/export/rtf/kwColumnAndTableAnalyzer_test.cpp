@@ -191,6 +191,94 @@ TEST(TkwColumnAndTableAnalyzerTest, ColumnsOfABand) {
   EXPECT_EQ(column.GetBoundingRect()->GetBottom(), 170);
 }
 
+// A column narrower than its widest word (at 0.4 of the font size a letter) joins the neighbour it lies closer
+// to; wider ones stay, however narrow.
+TEST(TkwColumnAndTableAnalyzerTest, ColumnsNarrowerThanAWordJoinTheirNeighbour) {
+  struct TColumnSpec {
+    double MinX;
+    double MaxX;
+    std::u16string Text;  // one block of one line, 10 points
+    double Top = 100;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TColumnSpec> Columns;
+    std::vector<std::string> Expected;  // "MinX-MaxX:texts top to bottom"
+  };
+  const TCase cases[] = {
+      {"text turned up the margin",
+       {{20, 22.2, u"Reproduced from Journal", 50}, {40, 290, u"Abstract"}, {310, 560, u"Body"}},
+       {"20-290:Reproduced from Journal,Abstract", "310-560:Body"}},
+      {"closer to the right", {{40, 290, u"Left"}, {300, 302, u"a word"}, {304, 560, u"Right", 90}},
+       {"40-290:Left", "300-560:Right,a word"}},
+      {"two columns become one", {{40, 290, u"Left"}, {300, 303, u"word"}}, {"40-303:Left,word"}},
+      {"a column of one-digit numbers stays", {{20, 26, u"1"}, {40, 290, u"Text"}}, {"20-26:1", "40-290:Text"}},
+      {"a column without words stays", {{20, 21, u" "}, {40, 290, u"Text"}}, {"20-21: ", "40-290:Text"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TTestLines lines;
+    std::vector<std::unique_ptr<TObject>> owned;
+    TkwFormatterColumnsList columns;
+    for (const TColumnSpec& spec : c.Columns) {
+      auto group = std::make_unique<TkwFormatterGroup>();
+      group->GetDocItems().Add(lines.Add(spec.Text, spec.MinX, spec.Top + 10, spec.MaxX - spec.MinX));
+      auto box = std::make_unique<TkWRectF>(spec.MinX, spec.Top, spec.MaxX - spec.MinX, 12);
+      group->SetBoundingRect(box.get());
+      auto column = std::make_unique<TkwFormatterColumns>();
+      column->SetMinX(spec.MinX);
+      column->SetMaxX(spec.MaxX);
+      column->GetDocItems().Add(group.get());
+      columns.Add(column.get());
+      owned.push_back(std::move(group));
+      owned.push_back(std::move(box));
+      owned.push_back(std::move(column));
+    }
+    TkwColumnAndTableAnalyzer::JoinNarrowColumns(columns);
+    std::vector<std::string> found;
+    for (const TkwFormatterColumns* column : columns) {
+      std::ostringstream text;
+      text << column->GetMinX() << "-" << column->GetMaxX() << ":";
+      for (int i = 0; i < column->GetDocItems().GetCount(); ++i) {
+        const auto* group = static_cast<const TkwFormatterGroup*>(column->GetDocItems()[i]);
+        const auto* line = static_cast<const TkwFormatterLine*>(group->GetDocItems()[0]);
+        const std::u16string& t = static_cast<const TkwTextElement*>(line->GetDocItems()[0])->GetText();
+        text << (i > 0 ? "," : "") << std::string(t.begin(), t.end());
+      }
+      found.push_back(text.str());
+    }
+    EXPECT_EQ(found, c.Expected);
+    for (const auto& object : owned)
+      if (auto* group = dynamic_cast<TkwFormatterGroup*>(object.get())) group->GetDocItems().Clear();
+  }
+}
+
+// On a page: a line turned up the margin, its box 2.2 points wide, beside two columns of text is no column of
+// its own.
+TEST(TkwColumnAndTableAnalyzerTest, TextUpTheMarginIsNoColumn) {
+  test::TTestLines lines;
+  std::vector<std::unique_ptr<TObject>> owned;
+  std::vector<TkwFormatterGroup*> groups;
+  const auto block = [&](double x, double top, double width, int count, const std::u16string& text) {
+    auto group = std::make_unique<TkwFormatterGroup>();
+    for (int k = 0; k < count; ++k) group->GetDocItems().Add(lines.Add(text, x, top + 10 + 12 * k, width));
+    auto box = std::make_unique<TkWRectF>(x, top, width, 12 * count);
+    group->SetBoundingRect(box.get());
+    groups.push_back(group.get());
+    owned.push_back(std::move(group));
+    owned.push_back(std::move(box));
+  };
+  block(20, 90, 2.2, 1, u"Reproduced from the Journal of Environmental Quality");
+  block(40, 100, 250, 8, u"Lines of the left column");
+  block(310, 105, 250, 8, u"Lines of the right column");
+  const test::TColumnsResult result = test::RunColumns(groups);
+  ASSERT_EQ(result.Sections.size(), 1u);
+  ASSERT_EQ(result.Sections[0]->GetNumberOfColumns(), 2);
+  EXPECT_EQ(result.Sections[0]->GetColumns()[0]->GetDocItems().GetCount(), 2);
+  for (const auto& object : owned)
+    if (auto* group = dynamic_cast<TkwFormatterGroup*>(object.get())) group->GetDocItems().Clear();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Pages set by the layout builder, through the line and group analysers.
 

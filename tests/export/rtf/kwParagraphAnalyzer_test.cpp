@@ -81,14 +81,17 @@ struct TSections {
     return section;
   }
 
-  // The stage over the sections on a 612-point page with 72-point side margins.
-  std::vector<TkwUnFormattedSection*> Run() {
+  // The stage over the sections on a 612 by 792-point page with 72-point side margins and the given top and
+  // bottom ones.
+  std::vector<TkwUnFormattedSection*> Run(double top = 0, double bottom = 0) {
     TkwDataCollection input;
     TkwDataCollection output;
     for (TkwUnFormattedSection* section : List) input.GetCollection().Add(section);
     TkwPageMargins margins;
     margins.SetLeft(72);
     margins.SetRight(72);
+    margins.SetTop(top);
+    margins.SetBottom(bottom);
     test::TFixedSpaceWidths widths;
     TkwParagraphAnalyzer analyzer(&input, &output, &widths);
     analyzer.Analyze(&margins, 612, 792, nullptr);
@@ -155,6 +158,38 @@ TEST(TkwParagraphAnalyzerTest, SpacingBetweenBlocks) {
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{c.Expected});
   }
+}
+
+// A page's gaps shrink, all by one factor, only where its text and gaps would not fit between its top and
+// bottom margins (648 points here), keeping a tenth of the text's height to spare: a footer below the bottom
+// margin stays on its page instead of going to one of its own.
+TEST(TkwParagraphAnalyzerTest, GapsFitThePage) {
+  struct TCase {
+    const char* Name;
+    double FooterTop;
+    double BodyBottom;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"a footer within the margins", 700, 112, {"A +588 F"}},
+      {"a footer in the bottom margin", 770, 112, {"A +592 F"}},
+      {"a footer at the paper's edge", 780, 112, {"A +592 F"}},
+      {"a body filling the page", 770, 700, {"A +0 F"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSections s;
+    s.Section({{s.Block(u"A", 72, 72, 540, c.BodyBottom), s.Block(u"F", 300, c.FooterTop, 540, c.FooterTop + 10)}});
+    EXPECT_EQ(Describe(*s.Run(72, 72)[0]), c.Expected);
+  }
+  // Two sections, one under the other: their heights add up, and the gaps of both shrink.
+  TSections s;
+  s.Section({{s.Block(u"A", 72, 72, 540, 112), s.Block(u"B", 72, 412, 540, 422)}});
+  s.Section({{s.Block(u"C", 72, 430, 540, 440), s.Block(u"D", 300, 770, 540, 780)}});
+  const auto sections = s.Run(72, 72);
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{"A +270 B"});
+  EXPECT_EQ(Describe(*sections[1]), std::vector<std::string>{"C +298 D"});
 }
 
 // Items beside a taller one written before them (labels down the margin beside a form's rows): the distance to
