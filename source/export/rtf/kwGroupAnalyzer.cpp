@@ -542,13 +542,21 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
       const bool reversed = Box(b).GetX() < Box(a).GetX();
       if (kJoinSpaces * w > Box(b).GetX() - Box(a).GetRight() &&
           !gutters.IsGutter(reversed ? lineB : lineA, reversed ? lineA : lineB)) {
-        // In reading order: the second block may lie left of the first.
-        std::vector<TkwDocItem*> items(lineA.GetDocItems().begin(), lineA.GetDocItems().end());
-        items.insert(items.end(), lineB.GetDocItems().begin(), lineB.GetDocItems().end());
-        std::stable_sort(items.begin(), items.end(),
-                         [](const TkwDocItem* x, const TkwDocItem* y) { return ItemX(x) < ItemX(y); });
+        // In reading order: the second block may lie left of the first. Each line is mostly in order already:
+        // two ordered lines are merged, which gives what sorting the joined list would.
+        std::vector<std::pair<double, TkwDocItem*>> items;
+        items.reserve(static_cast<std::size_t>(lineA.GetDocItems().GetCount() + lineB.GetDocItems().GetCount()));
+        for (TkwDocItem* item : lineA.GetDocItems()) items.emplace_back(ItemX(item), item);
+        const auto first = static_cast<std::ptrdiff_t>(items.size());
+        for (TkwDocItem* item : lineB.GetDocItems()) items.emplace_back(ItemX(item), item);
+        const auto middle = items.begin() + first;
+        const auto byX = [](const auto& x, const auto& y) { return x.first < y.first; };
+        if (std::is_sorted(items.begin(), middle, byX) && std::is_sorted(middle, items.end(), byX))
+          std::inplace_merge(items.begin(), middle, items.end(), byX);
+        else
+          std::stable_sort(items.begin(), items.end(), byX);
         lineA.GetDocItems().Clear();
-        for (TkwDocItem* item : items) lineA.GetDocItems().Add(item);
+        for (const auto& item : items) lineA.GetDocItems().Add(item.second);
         SetLineBounds(lineA);
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         SetBounds(a);
