@@ -32,7 +32,8 @@ bool Above(const TkwDocItem* a, const TkwDocItem* b) {
 void SortItems(TkwDocItemList& items, int& inOrder) {
   const int count = items.GetCount();
   bool ordered = true;
-  for (int k = std::max(inOrder, 1); k < count && ordered; ++k) ordered = !Above(items.GetItem(k), items.GetItem(k - 1));
+  for (int k = std::max(inOrder, 1); k < count && ordered; ++k)
+    ordered = !Above(items.GetItem(k), items.GetItem(k - 1));
   inOrder = count;
   if (ordered) return;
   std::vector<TkwDocItem*> sorted(items.begin(), items.end());

@@ -82,7 +82,8 @@ TEST(UprightTextTest, OnlyGlyphsOfOneLineCount) {
     SCOPED_TRACE(c.Name);
     TTestPage page;
     TkwTextElement* element = page.Add(std::u16string(c.Boxes.size(), u'a'), 100, 100);
-    for (std::size_t n = 0; n < c.Boxes.size(); ++n) *element->GetCharBoundingRect().GetItem(static_cast<int>(n)) = c.Boxes[n];
+    for (std::size_t n = 0; n < c.Boxes.size(); ++n)
+      *element->GetCharBoundingRect().GetItem(static_cast<int>(n)) = c.Boxes[n];
     EXPECT_EQ(TextQuarterTurns(page.Page.GetDocItems()), 0);
   }
 }
@@ -126,11 +127,13 @@ TEST(UprightTextTest, TurnedRunsReadLeftToRight) {
   // No turn changes nothing.
   TTestPage page;
   AddRun(page, 2, 500, 700, 4);
-  const TkWRectF before = *static_cast<TkwTextElement*>(page.Page.GetDocItems().GetItem(0))->GetCharBoundingRect().GetItem(0);
+  const auto* element = static_cast<const TkwTextElement*>(page.Page.GetDocItems().GetItem(0));
+  const TkWRectF& first = *element->GetCharBoundingRect().GetItem(0);
+  const TkWRectF before = first;
   double width = 612;
   double height = 792;
   TurnText(page.Page.GetDocItems(), 0, width, height);
-  const TkWRectF& after = *static_cast<TkwTextElement*>(page.Page.GetDocItems().GetItem(0))->GetCharBoundingRect().GetItem(0);
+  const TkWRectF& after = first;
   EXPECT_EQ(after.GetX(), before.GetX());
   EXPECT_EQ(after.GetY(), before.GetY());
   EXPECT_EQ(width, 612);
