@@ -2,6 +2,7 @@
 // of every page through the content extractor, then the line building of the text document (Assign), beside
 // pdftotext on the same file (as a process). Each iteration opens the file afresh, since pages keep their
 // elements. Skipped without the corpus or qpdf.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,9 +74,42 @@ void BM_PdfToText98Pages(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 
+// One page of many small text boxes (the corpus's reported files: 32,000 scattered two-letter boxes, 64
+// stacks of 500 letters) to text, and pdftotext on the same file in the same iteration: the time is ours, the
+// counter ratio_to_pdftotext ours over the peer's (a process, its start included) over all iterations.
+// Skipped without the file.
+void BM_ManyBoxesToText(benchmark::State& state, const char* name) {
+  const std::string file = std::string(KW_CORPUS_DIR "/reported/") + name;
+  if (!std::filesystem::exists(file)) return state.SkipWithError("no corpus file");
+  const std::string command = "pdftotext '" + file + "' /dev/null > /dev/null 2>&1";
+  double ours = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      TkwvPDFDocument source;
+      source.LoadFromFile(UTF8ToUnicode(file), u"");
+      TkwTextDocument text;
+      text.Assign(source, u"");
+      benchmark::DoNotOptimize(text.GetLines()->Count());
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += elapsed;
+    state.SetIterationTime(elapsed);
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(std::system(command.c_str()));
+    peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["ratio_to_pdftotext"] = peer > 0 ? ours / peer : 0;
+}
+
 BENCHMARK(BM_ExtractElements98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ConvertToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PdfToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ManyBoxesToText, scatter_32000, "scatter-32000.pdf")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ManyBoxesToText, stacked_32000, "stacked-32000.pdf")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace kw

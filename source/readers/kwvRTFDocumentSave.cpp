@@ -13,6 +13,7 @@
 #include "kwRTFColumnBreak.h"
 #include "kwRTFHeader.h"
 #include "kwRTFTable.h"
+#include "kwUprightText.h"
 #include "kwUtils.h"
 #include "kwvConvUtils.h"
 #include "kwvRTFDocument.h"
@@ -159,8 +160,12 @@ void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
   // A page's text at a time: the source makes it again when asked.
   ReleasePageElements(page);
   TkwPageData data;
-  data.SetPageHeight(size.Height * pointsPerUnit);
-  data.SetPageWidth(size.Width * pointsPerUnit);
+  double width = size.Width * pointsPerUnit;
+  double height = size.Height * pointsPerUnit;
+  // Text that runs down, up or upside down on the page is written on the page turned to read it.
+  TurnText(copies.Items, TextQuarterTurns(copies.Items), width, height);
+  data.SetPageHeight(height);
+  data.SetPageWidth(width);
   // The margins leave at least half the page in each direction to the text. A side margin the text reaches
   // into on the page gives way to it, with some room for a wider face standing in for the source's.
   TkwPageMargins& margins = *data.GetPageMargin();

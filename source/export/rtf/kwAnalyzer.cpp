@@ -682,6 +682,21 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
   std::vector<TkwTextElement*> letters(lines.size(), nullptr);
   for (std::size_t i = 0; i < lines.size(); ++i) letters[i] = SingleLetter(*lines[i]);
   std::vector<bool> removed(lines.size(), false);
+  std::vector<bool> inStack(lines.size(), false);
+  // The lines by top (baseline less height), for the text on a stacked word's level; a line whose top is NaN
+  // is looked at always.
+  std::multimap<double, std::size_t> byTop;
+  std::vector<std::multimap<double, std::size_t>::iterator> byTopEntry(lines.size(), byTop.end());
+  std::vector<std::size_t> unordered;
+  const auto enter = [&](std::size_t k) {
+    const TkWRectF& box = LineBox(*lines[k]);
+    const double lineTop = box.GetY() - box.GetHeight();
+    if (std::isnan(lineTop))
+      unordered.push_back(k);
+    else
+      byTopEntry[k] = byTop.emplace(lineTop, k);
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) enter(k);
   for (std::size_t start = 0; start < lines.size(); ++start) {
     if (letters[start] == nullptr || removed[start]) continue;
     const TkWRectF& top = *letters[start]->GetBoundingRect();
@@ -753,21 +768,32 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
       wordWidth += element.GetBoundingRect()->GetWidth();
       if (n > 0 && baselines[n] - baselines[n - 1] > pitch * kStackSpace) wordWidth += SpaceWidth(&element);
     }
-    std::vector<bool> inStack(lines.size(), false);
     for (std::size_t n : stack) inStack[n] = true;
     const double reach = kStackReach * SpaceWidth(letters[start]);
     const auto isFree = [&](double baseline) {
-      for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (removed[k] || inStack[k]) continue;
+      const double level = baseline - height;
+      const auto runsInto = [&](std::size_t k) {
+        if (removed[k] || inStack[k]) return false;
         const TkWRectF& other = LineBox(*lines[k]);
-        if (std::abs((other.GetY() - other.GetHeight()) - (baseline - height)) > kStackLevel) continue;
-        if (other.GetX() < top.GetX() + wordWidth + reach && top.GetX() - reach < other.GetRight()) return false;
+        if (std::abs((other.GetY() - other.GetHeight()) - level) > kStackLevel) return false;
+        return other.GetX() < top.GetX() + wordWidth + reach && top.GetX() - reach < other.GetRight();
+      };
+      if (std::isnan(level)) {
+        for (std::size_t k = 0; k < lines.size(); ++k)
+          if (runsInto(k)) return false;
+        return true;
       }
+      for (const std::size_t k : unordered)
+        if (runsInto(k)) return false;
+      const double slack = kStackLevel + 1 + 1e-6 * std::abs(level);
+      for (auto it = byTop.lower_bound(level - slack); it != byTop.end() && it->first <= level + slack; ++it)
+        if (runsInto(it->second)) return false;
       return true;
     };
     std::size_t at = stack.size() - 1;
     while (at > 0 && !isFree(baselines[at])) --at;
     if (!isFree(baselines[at])) at = stack.size() - 1;
+    for (std::size_t n : stack) inStack[n] = false;
     TkwFormatterLine& line = *lines[start];
     double x = top.GetX();
     const double y = baselines[at];
@@ -799,6 +825,12 @@ void TkwLineAnalyzer::JoinStacks(std::vector<TkwFormatterLine*>& lines) {
     lines[stack[at]] = &line;
     letters[stack[at]] = nullptr;
     removed[stack[at]] = false;
+    for (std::size_t n : stack) {
+      if (byTopEntry[n] == byTop.end()) continue;
+      byTop.erase(byTopEntry[n]);
+      byTopEntry[n] = byTop.end();
+    }
+    enter(stack[at]);
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)

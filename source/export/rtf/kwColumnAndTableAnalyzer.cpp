@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "Exceptions.h"
 #include "kwRuledAndShadedInput.h"
@@ -27,8 +28,16 @@ bool Above(const TkwDocItem* a, const TkwDocItem* b) {
   return Key(ra.GetX()) < Key(rb.GetX());
 }
 
-// The column's blocks by Y, and by X among blocks of the same Y; stable.
-void SortItems(TkwDocItemList& items) {
+// The column's blocks by Y, and by X among blocks of the same Y; stable. The first `inOrder` items are in that
+// order already (as the call before left them, items added since follow them): the list is sorted anew only
+// when one after them is out of order. `inOrder` becomes the count of items.
+void SortItems(TkwDocItemList& items, int& inOrder) {
+  const int count = items.GetCount();
+  bool ordered = true;
+  for (int k = std::max(inOrder, 1); k < count && ordered; ++k)
+    ordered = !Above(items.GetItem(k), items.GetItem(k - 1));
+  inOrder = count;
+  if (ordered) return;
   std::vector<TkwDocItem*> sorted(items.begin(), items.end());
   std::stable_sort(sorted.begin(), sorted.end(), Above);
   items.Clear();
@@ -212,6 +221,7 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
     auto* section = Make<TkwUnFormattedSection>();
     sections.push_back(section);
     TkwFormatterColumnsList& columns = section->GetColumns();
+    std::unordered_map<const TkwFormatterColumns*, int> inOrder;
     for (TkwFormatterGroup* group : band.Groups) {
       const TkWRectF& r = Box(*group);
       // The first column the block starts in, or that starts within the block.
@@ -234,7 +244,7 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
           c.SetMaxX(std::max(c.GetMaxX(), next.GetMaxX()));
           columns.Delete(found + 1);
         }
-        SortItems(c.GetDocItems());
+        SortItems(c.GetDocItems(), inOrder[&c]);
         c.GetDocItems().Add(group);
         if (r.GetX() < c.GetMinX()) c.SetMinX(r.GetX());
         if (r.GetRight() > c.GetMaxX()) c.SetMaxX(r.GetRight());

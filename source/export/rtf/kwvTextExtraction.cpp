@@ -13,6 +13,7 @@
 #include "kwExceptions.h"
 #include "kwGroupAnalyzer.h"
 #include "kwPageElements.h"
+#include "kwUprightText.h"
 #include "kwUtils.h"
 #include "kwvSpaceWidth.h"
 #include "kwvTextDocument.h"
@@ -269,6 +270,21 @@ bool AppendFlowText(const TkwDocItem& item, TWideStrings& lines) {
 
 }  // namespace rtf
 
+namespace {
+
+// Text that runs down, up or upside down on the page is turned to read left to right, within the page.
+void TurnUpright(TkwPage& page, const TkwBaseDocument& source, TkwDocItemList& elements) {
+  const int turns = TextQuarterTurns(elements);
+  if (turns == 0) return;
+  const TkwPageSize size = page.GetPageSize();
+  const double pointsPerUnit = 1 / PointsToUnit(source.GetMeasurementUnit(), 1);
+  double width = size.Width * pointsPerUnit;
+  double height = size.Height * pointsPerUnit;
+  TurnText(elements, turns, width, height);
+}
+
+}  // namespace
+
 void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString& pageRange) {
   const TkwPageRange pages = ParsePageRange(pageRange, sourceDocument.GetPageCount());
   // No page gives no text, not an empty one: Save then fails instead of writing an empty file.
@@ -319,11 +335,13 @@ void TkwTextDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeStrin
     // them) and let go of, a page's text at a time; another page's are reflowed as copies.
     if (releasable != nullptr) {
       held = releasable;
+      TurnUpright(*page, sourceDocument, elements);
       rtf::TkwLineAnalyzer(elements, lines, &spaceWidths);
       continue;
     }
     TkwTextElementStore copies;
     CopyTextElements(elements, copies);
+    TurnUpright(*page, sourceDocument, copies.Items);
     rtf::TkwLineAnalyzer(copies.Items, lines, &spaceWidths);
   }
 }

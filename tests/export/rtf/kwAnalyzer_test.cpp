@@ -153,6 +153,10 @@ TEST(TkwLineAnalyzerTest, StackedLettersAreOneWord) {
       {"text beside the stack stays; the word comes on its last baseline",
        join(stack(u"abc", 50, 100, 10), {{u"beside", 100, 100}, {u"beside", 100, 110}, {u"beside", 100, 120}}),
        {u"beside", u"beside", u"a/b/c", u"beside"}},
+      // Each stack is kept off the other's lowest baseline; the first word, laid out across its level, then
+      // keeps the second off its own.
+      {"a word laid out before keeps the next one off its level",
+       join(stack(u"abc", 50, 100, 10), stack(u"def", 70, 103, 10)), {u"d/e/f", u"a/b/c"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -264,6 +267,238 @@ TEST(TkwGroupAnalyzerTest, RandomPagesKeepEveryLineOnce) {
     EXPECT_EQ(seen.size(), lines.Elements.size());
     for (const auto& [line, count] : seen) EXPECT_EQ(count, 1);
     ExpectSoundBoxes(result.Groups);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The merges look only at the blocks near each one. Beside them, the rules as first written, every block
+// against every other: both must leave the same blocks, in the same order, with the same boxes.
+
+namespace reference {
+
+const TkWRectF& Box(const TkwFormatterGroup& group) { return *group.GetBoundingRect(); }
+
+bool Close(double a, double b) { return std::abs(b - a) <= TkwGroupAnalyzer::kClose; }
+
+bool Within(const TkwFormatterGroup& h, const TkwFormatterGroup& g) {
+  const double hl = h.GetLeft();
+  const double hr = h.GetRight();
+  const double gl = g.GetLeft();
+  const double gr = g.GetRight();
+  return (hl >= gl || Close(hl, gl)) && (hl <= gr || Close(hl, gr)) && (hr >= gl || Close(hr, gl)) &&
+         (hr <= gr || Close(hr, gr));
+}
+
+bool Meets(const TkWRectF& box, double c0, double r0) {
+  const double x = box.GetX();
+  const double right = box.GetRight();
+  return (x >= c0 && x <= r0) || (right >= c0 && right <= r0) || (x <= c0 && right >= r0);
+}
+
+void Append(TkwFormatterGroup& to, const TkwFormatterGroup& from) {
+  for (TkwDocItem* line : from.GetDocItems()) to.GetDocItems().Add(line);
+}
+
+void MergeUpwards(TkwGroupAnalyzer& stage, std::vector<TkwFormatterGroup*>& groups) {
+  std::size_t i = 1;
+  while (i < groups.size()) {
+    TkwFormatterGroup* g = groups[i];
+    const TkWRectF gb = Box(*g);
+    TkwFormatterGroup* t = nullptr;
+    std::size_t tIndex = 0;
+    for (std::size_t j = 0; j <= i && Box(*groups[j]).GetY() <= gb.GetY(); ++j) {
+      TkwFormatterGroup* h = groups[j];
+      if (h == g || !Within(*h, *g)) continue;
+      if (t == nullptr || Box(*h).GetY() > Box(*t).GetY()) {
+        t = h;
+        tIndex = j;
+      }
+    }
+    if (t == nullptr) {
+      ++i;
+      continue;
+    }
+    const TkWRectF tb = Box(*t);
+    const double c0 = gb.GetX() >= tb.GetX() ? tb.GetX() : gb.GetX();
+    const double r0 = tb.GetRight() >= gb.GetRight() ? tb.GetRight() : gb.GetRight();
+    bool blocked = false;
+    for (std::size_t k = 0; k < i && !blocked; ++k) {
+      if (groups[k] == t) continue;
+      const TkWRectF& kb = Box(*groups[k]);
+      if (!Meets(kb, c0, r0)) continue;
+      blocked = (tb.GetBottom() <= kb.GetY() && kb.GetY() <= gb.GetBottom()) ||
+                (tb.GetY() <= kb.GetBottom() && kb.GetBottom() <= gb.GetY());
+    }
+    if (!blocked && tb.GetBottom() - gb.GetY() < TkwGroupAnalyzer::kLineDistance) {
+      Append(*t, *g);
+      groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i));
+      stage.SetBounds(*t);
+      i = tIndex;
+      continue;
+    }
+    ++i;
+  }
+}
+
+void MergeDownwards(TkwGroupAnalyzer& stage, std::vector<TkwFormatterGroup*>& groups) {
+  std::size_t i = 0;
+  while (i + 1 < groups.size()) {
+    TkwFormatterGroup* g = groups[i];
+    const TkWRectF gb = Box(*g);
+    TkwFormatterGroup* t = nullptr;
+    std::size_t tIndex = 0;
+    for (std::size_t j = i + 1; j < groups.size() && Box(*groups[j]).GetY() >= gb.GetY(); ++j) {
+      TkwFormatterGroup* h = groups[j];
+      if (!Within(*h, *g)) continue;
+      if (t == nullptr || Box(*h).GetY() < Box(*t).GetY()) {
+        t = h;
+        tIndex = j;
+      }
+    }
+    if (t == nullptr) {
+      ++i;
+      continue;
+    }
+    const TkWRectF tb = Box(*t);
+    const double c0 = gb.GetX() < tb.GetX() ? gb.GetX() : tb.GetX();
+    const double r0 = tb.GetRight() >= gb.GetRight() ? tb.GetRight() : gb.GetRight();
+    bool blocked = false;
+    for (std::size_t k = i + 1; k < groups.size() && !blocked && Box(*groups[k]).GetY() <= tb.GetBottom(); ++k) {
+      if (groups[k] == t) continue;
+      const TkWRectF& kb = Box(*groups[k]);
+      if (!Meets(kb, c0, r0)) continue;
+      blocked = (gb.GetBottom() <= kb.GetY() && kb.GetY() <= tb.GetBottom()) ||
+                (gb.GetY() <= kb.GetBottom() && kb.GetBottom() <= tb.GetY()) || kb.GetY() >= tb.GetY() ||
+                kb.GetBottom() >= tb.GetY();
+    }
+    if (!blocked && gb.GetBottom() - tb.GetY() < TkwGroupAnalyzer::kLineDistance) {
+      Append(*g, *t);
+      groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(tIndex));
+      stage.SetBounds(*g);
+      continue;
+    }
+    ++i;
+  }
+}
+
+}  // namespace reference
+
+// Two identical sets of blocks over the same lines, one block per line or per run of a few lines.
+struct TTwinBlocks {
+  std::vector<std::unique_ptr<TkwFormatterGroup>> Made;
+  std::vector<TkwFormatterGroup*> A;
+  std::vector<TkwFormatterGroup*> B;
+
+  void Add(TkwGroupAnalyzer& stage, const std::vector<TkwFormatterLine*>& lines) {
+    for (std::vector<TkwFormatterGroup*>* side : {&A, &B}) {
+      Made.push_back(std::make_unique<TkwFormatterGroup>());
+      for (TkwFormatterLine* line : lines) Made.back()->GetDocItems().Add(line);
+      stage.SetBounds(*Made.back());
+      side->push_back(Made.back().get());
+    }
+  }
+};
+
+// The blocks as the lines they hold and their boxes, bit for bit.
+std::string Layout(const std::vector<TkwFormatterGroup*>& groups, const std::vector<TkwFormatterLine*>& lines) {
+  std::map<const TkwDocItem*, std::size_t> number;
+  for (std::size_t n = 0; n < lines.size(); ++n) number[lines[n]] = n;
+  std::string out;
+  char buffer[160];
+  for (const TkwFormatterGroup* group : groups) {
+    out += "[";
+    for (const TkwDocItem* line : group->GetDocItems()) out += std::to_string(number.at(line)) + " ";
+    const TkWRectF& box = *group->GetBoundingRect();
+    std::snprintf(buffer, sizeof buffer, "%a %a %a %a %a %a]", box.GetX(), box.GetY(), box.GetWidth(),
+                  box.GetHeight(), group->GetLeft(), group->GetRight());
+    out += buffer;
+  }
+  return out;
+}
+
+TEST(TkwGroupAnalyzerTest, MergesMatchTheRuleOfEveryBlockAgainstEveryOther) {
+  std::mt19937 random(35);
+  TFixedSpaceWidths widths;
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  // Scattered small boxes; lines at a few left edges, as paragraphs and columns give; lines on a coarse
+  // grid, so that tops, edges and gaps tie; tall lines crowded together, so that blocks reach beside and
+  // into each other; and pages listed out of baseline order.
+  enum class TKind { Scattered, Edges, Grid, Crowded, Shuffled, NotFinite };
+  const std::pair<const char*, TKind> kinds[] = {{"scattered", TKind::Scattered}, {"edges", TKind::Edges},
+                                                 {"grid", TKind::Grid},           {"crowded", TKind::Crowded},
+                                                 {"shuffled", TKind::Shuffled},   {"not finite", TKind::NotFinite}};
+  for (const auto& [kindName, kind] : kinds) {
+    for (int page = 0; page < 40; ++page) {
+      SCOPED_TRACE(std::string(kindName) + " page " + std::to_string(page));
+      TTestLines lines;
+      const int count = 2 + static_cast<int>(random() % (page < 5 ? 8 : 400));
+      for (int n = 0; n < count; ++n) {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = uniform(3, 14);
+        switch (kind) {
+          case TKind::Scattered:
+          case TKind::Shuffled:
+          case TKind::NotFinite:
+            x = uniform(0, 600), y = uniform(0, 800), width = uniform(0, 40);
+            if (random() % 8 == 0) width = uniform(40, 400);
+            break;
+          case TKind::Edges: {
+            const double lefts[] = {72, 90, 300, 320, 160};
+            x = random() % 4 == 0 ? uniform(0, 500) : lefts[random() % 5];
+            y = 40 + n * uniform(4, 16);
+            width = uniform(5, 260);
+            break;
+          }
+          case TKind::Crowded:
+            x = uniform(0, 300), y = uniform(0, 300), width = uniform(0, 200), height = uniform(3, 40);
+            break;
+          case TKind::Grid:
+            x = 10.0 * static_cast<double>(random() % 40), y = 6.0 * static_cast<double>(random() % 60);
+            width = 4.0 * static_cast<double>(random() % 12), height = 2.0 * static_cast<double>(1 + random() % 6);
+            break;
+        }
+        lines.Add(u"l", x, y, width, height);
+      }
+      std::vector<TkwFormatterLine*> order = lines.Lines;
+      if (kind != TKind::Shuffled && kind != TKind::NotFinite)
+        std::stable_sort(order.begin(), order.end(), [](const TkwFormatterLine* a, const TkwFormatterLine* b) {
+          return a->GetBoundingRect()->GetY() < b->GetBoundingRect()->GetY();
+        });
+      if (kind == TKind::NotFinite) {
+        const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300};
+        for (int n = 0; n < 1 + count / 20; ++n) {
+          TkWRectF& box = *order[random() % order.size()]->GetBoundingRect();
+          const double value = odd[random() % 4];
+          switch (random() % 4) {
+            case 0: box.SetX(value); break;
+            case 1: box.SetY(value); break;
+            case 2: box.SetWidth(value); break;
+            default: box.SetHeight(value); break;
+          }
+        }
+      }
+      TkwGroupAnalyzer stage(nullptr, nullptr, &widths);
+      TTwinBlocks blocks;
+      for (std::size_t n = 0; n < order.size();) {
+        const std::size_t take = std::min<std::size_t>(order.size() - n, random() % 5 == 0 ? 1 + random() % 3 : 1);
+        blocks.Add(stage, std::vector<TkwFormatterLine*>(order.begin() + static_cast<std::ptrdiff_t>(n),
+                                                         order.begin() + static_cast<std::ptrdiff_t>(n + take)));
+        n += take;
+      }
+      reference::MergeUpwards(stage, blocks.A);
+      stage.MergeUpwards(blocks.B);
+      ASSERT_EQ(Layout(blocks.B, order), Layout(blocks.A, order)) << "upwards";
+      reference::MergeDownwards(stage, blocks.A);
+      stage.MergeDownwards(blocks.B);
+      ASSERT_EQ(Layout(blocks.B, order), Layout(blocks.A, order)) << "downwards";
+      // Again over what the first passes left, as the analyser repeats them.
+      reference::MergeUpwards(stage, blocks.A);
+      stage.MergeUpwards(blocks.B);
+      ASSERT_EQ(Layout(blocks.B, order), Layout(blocks.A, order)) << "upwards again";
+    }
   }
 }
 
