@@ -18,6 +18,7 @@
 #include "kwvPDLexer.h"
 #include "kwvPDObjectStore.h"
 #include "kwvPDParser.h"
+#include "kwvPDReal.h"
 #include "kwvPDStream.h"
 #include "kwvPDUtils.h"
 
@@ -68,6 +69,18 @@ int ParseStartXrefValue(std::string_view text) {
 
 const TkwPDInteger* AsInteger(const TkwPDBaseObject* object) noexcept {
   return object != nullptr && object->IsInteger() ? static_cast<const TkwPDInteger*>(object) : nullptr;
+}
+
+// A file offset: an integer as its 32 bits, or a whole number past the integers' range (files of 2 to 4 GB).
+std::optional<std::uint32_t> OffsetOf(const TkwPDBaseObject* object) noexcept {
+  if (const TkwPDInteger* integer = AsInteger(object)) return static_cast<std::uint32_t>(integer->GetValue());
+  const auto* real = dynamic_cast<const TkwPDReal*>(object);
+  if (real == nullptr) return std::nullopt;
+  const long double value = real->GetValue();
+  if (value < 0 || value > static_cast<long double>(UINT32_MAX) ||
+      value != static_cast<long double>(static_cast<std::uint32_t>(value)))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 std::unique_ptr<TkwPDBaseObject> NextObject(TkwPDParser& parser) {
@@ -729,10 +742,10 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
       const auto offset = NextObject(parser);
       const auto generation = NextObject(parser);
       const auto kind = NextObject(parser);
-      const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      const std::optional<std::uint32_t> offsetValue = OffsetOf(offset.get());
       const TkwPDInteger* genValue = AsInteger(generation.get());
       const bool inUse = kind->IsCommand("n");
-      if (offsetValue == nullptr || genValue == nullptr || (!inUse && !kind->IsCommand("f"))) {
+      if (!offsetValue || genValue == nullptr || (!inUse && !kind->IsCommand("f"))) {
         FOk = false;
         return false;
       }
@@ -740,7 +753,7 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
       const std::uint32_t index = firstNumber + k;
       const bool wasUntouched = FEntries[index].IsUntouched();
       StoreEntry(index,
-                 TkwPDXRefEntry(static_cast<std::uint32_t>(offsetValue->GetValue()),
+                 TkwPDXRefEntry(*offsetValue,
                                 static_cast<std::uint32_t>(genValue->GetValue()),
                                 inUse ? TkwPDXRefEntrytype::xeUnCompressed : TkwPDXRefEntrytype::xeFree),
                  false);
@@ -756,13 +769,13 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
   }
   TakeTrailer(*dict);
   bool more = false;
-  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
-    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+  if (const std::optional<std::uint32_t> prev = OffsetOf(dict->LookupRefObj("Prev"))) {
+    nextOffset = *prev;
     more = true;
   }
-  if (const TkwPDInteger* stream = AsInteger(dict->LookupRefObj("XRefStm"))) {
+  if (const std::optional<std::uint32_t> stream = OffsetOf(dict->LookupRefObj("XRefStm"))) {
     std::uint32_t ignored = 0;
-    ReadSection(static_cast<std::uint32_t>(stream->GetValue()), ignored, true);
+    ReadSection(*stream, ignored, true);
     more = more && FOk;
   }
   FFreedInSection.clear();
@@ -786,8 +799,8 @@ bool TkwPDXRef::ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffse
     return false;
   }
   TakeTrailer(*dict);
-  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
-    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+  if (const std::optional<std::uint32_t> prev = OffsetOf(dict->LookupRefObj("Prev"))) {
+    nextOffset = *prev;
     return true;
   }
   return false;
