@@ -8,7 +8,9 @@ Kinds of damage, each at up to N places of a file (spread over its matches; defa
   page-type    "/Type /Page" of a page: its last letter read as \\x06, its key's "T" as "4", the blank between as
                \\xAB (three variants per place)
   pages-type   "/Type /Pages" of a node: its last letter read as \\x06
-  obj-header   "N G obj": a digit of N changed, or "obj" read as "ob\\x06"
+  obj-header   "N G obj": at each place the last digit of N one up ("number"), the last digit of G one up
+               ("generation"), the blank between them read as "x" ("stray"), the byte before N read as "-"
+               ("sign"), "obj" read as "ob\\x06" ("keyword")
   xref-entry   an offset of an in-use entry of a classic table: one of its digits changed
   startxref    the number after "startxref": a digit changed
   xref-stream  a byte of a cross-reference stream's data: the third one (early in deflate data) and one a third
@@ -54,13 +56,16 @@ def variants(data, per_kind):
             out.append(("page-type", "%d blank" % m.start(), replaced(data, m.start(1), 0xAB)))
     for m in spread(list(re.finditer(rb"/Type\s*/Pages(?![A-Za-z0-9])", data)), per_kind):
         out.append(("pages-type", "%d" % m.start(), replaced(data, m.end() - 1, 0x06)))
-    headers = list(re.finditer(rb"(?<![0-9])([0-9]+)[ \t\r\n]+[0-9]+[ \t\r\n]+obj(?![A-Za-z])", data))
-    for i, m in enumerate(spread(headers, per_kind)):
-        if i % 2 == 0:
-            digit = m.end(1) - 1
-            out.append(("obj-header", "%d number" % m.start(), replaced(data, digit, ord("0") + (data[digit] - 47) % 10)))
-        else:
-            out.append(("obj-header", "%d keyword" % m.start(), replaced(data, m.end() - 1, 0x06)))
+    headers = list(re.finditer(rb"(?<![0-9])([0-9]+)([ \t\r\n]+)([0-9]+)[ \t\r\n]+obj(?![A-Za-z])", data))
+    for m in spread(headers, per_kind):
+        for what, at, value in (("number", m.end(1) - 1, None), ("generation", m.end(3) - 1, None),
+                                ("stray", m.start(2), ord("x")), ("sign", m.start(1) - 1, ord("-")),
+                                ("keyword", m.end() - 1, 0x06)):
+            if at < 0:
+                continue
+            if value is None:
+                value = ord("0") + (data[at] - 47) % 10
+            out.append(("obj-header", "%d %s" % (m.start(), what), replaced(data, at, value)))
     entries = list(re.finditer(rb"(?m)^([0-9]{10}) [0-9]{5} n", data))
     entries = [m for m in entries if int(m.group(1)) > 0]
     for m in spread(entries, per_kind):

@@ -160,12 +160,17 @@ void TkwImageHandler::LoadFromStream(Stream* stream, const UnicodeString&, bool 
     }
     ReplaceContent({}, frames, std::move(source));
   } else {
+    // A damaged JPEG file shows as far as its data goes, as viewers show it.
+    bool damaged = false;
+    Bitmap picture =
+        DetectImageFormat(bytes) == ImageFormat::Jpeg ? DecodeDamagedJpeg(bytes, damaged) : DecodeImage(bytes);
     TPageMap pages;
-    pages[1] = std::make_unique<TkwImagePage>(*this, std::make_unique<Bitmap>(DecodeImage(bytes)));
+    pages[1] = std::make_unique<TkwImagePage>(*this, std::make_unique<Bitmap>(std::move(picture)));
     pages[1]->SetPageNumber(1);
-    // A JPEG file keeps its data beside its pixels: written to PDF, the picture keeps its bytes.
+    // A JPEG file keeps its data beside its pixels: written to PDF, the picture keeps its bytes. Damaged
+    // data is written as the pixels shown, which other readers would make out otherwise.
     if (const std::optional<JpegInfo> info = ReadJpegInfo(bytes);
-        info && IsKeepableJpeg(*info) && info->Width == pages[1]->GetPicture()->GetWidth() &&
+        !damaged && info && IsKeepableJpeg(*info) && info->Width == pages[1]->GetPicture()->GetWidth() &&
         info->Height == pages[1]->GetPicture()->GetHeight())
       pages[1]->SetJpegData(std::make_shared<const JpegPicture>(JpegPicture{std::move(bytes), *info}));
     ReplaceContent(std::move(pages));

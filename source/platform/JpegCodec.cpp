@@ -25,24 +25,70 @@ struct ErrorManager {
   std::jmp_buf Jump;
   unsigned char* Buffer;       // encoder output, owned by the library's malloc
   unsigned long BufferSize;
+  // Decoding damaged data as far as it goes: warnings are no errors, and an error while rows come out
+  // keeps the rows that came out.
+  bool Lenient;
+  bool Damaged;       // the data ended early or rows were lost
+  bool Reading;       // rows are being read
+  JDIMENSION Blank;   // the first row whose data was lost for good; the rows from it are left blank
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->Jump, 1); }
 
-// A file cut short is reported as a warning and padded with gray; we treat it as the corruption it is.
+// The first output row of the row of MCUs being decoded.
+JDIMENSION RowBeingDecoded(j_decompress_ptr d) {
+#if JPEG_LIB_VERSION >= 70
+  const int blockRows = d->min_DCT_v_scaled_size;
+#else
+  const int blockRows = d->min_DCT_scaled_size;
+#endif
+  return JDIMENSION(std::min<std::uint64_t>(std::uint64_t(d->input_iMCU_row) * unsigned(d->max_v_samp_factor) *
+                                                unsigned(blockRows),
+                                            d->output_height));
+}
+
+// A file cut short is reported as a warning and padded with gray; strictly we treat it as the corruption it
+// is. Leniently, a single scan that runs out of data (its end, or a marker amid data without restart markers
+// to resume at) loses the rest of its rows from the row of MCUs where that happened. Other bad data is
+// decoded as the library makes it out, both ways.
 void OnJpegMessage(j_common_ptr c, int level) {
-  if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) OnJpegError(c);
+  if (level >= 0) return;
+  auto& err = *reinterpret_cast<ErrorManager*>(c->err);
+  const int code = c->err->msg_code;
+  if (!err.Lenient) {
+    if (code == JWRN_JPEG_EOF) OnJpegError(c);
+    return;
+  }
+  auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  const bool dataEnds = code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && d->restart_interval == 0);
+  if (code == JWRN_JPEG_EOF) err.Damaged = true;
+  if (err.Reading && dataEnds && !jpeg_has_multiple_scans(d)) {
+    err.Blank = std::min(err.Blank, RowBeingDecoded(d));
+    err.Damaged = true;
+  }
 }
 
 void OnJpegOutput(j_common_ptr) {}
 
-void InitErrors(ErrorManager& err) {
+void InitErrors(ErrorManager& err, bool lenient = false) {
   jpeg_std_error(&err.Pub);
   err.Pub.error_exit = OnJpegError;
   err.Pub.emit_message = OnJpegMessage;
   err.Pub.output_message = OnJpegOutput;
   err.Buffer = nullptr;
   err.BufferSize = 0;
+  err.Lenient = lenient;
+  err.Damaged = false;
+  err.Reading = false;
+  err.Blank = ~JDIMENSION{0};
+}
+
+// Blank (white) rows from first on.
+void BlankRows(Bitmap& out, JDIMENSION first) {
+  for (int y = int(std::min<JDIMENSION>(first, JDIMENSION(out.GetHeight()))); y < out.GetHeight(); ++y) {
+    const std::span<std::uint8_t> row = out.ScanLine(y);
+    std::fill(row.begin(), row.end(), std::uint8_t{255});
+  }
 }
 
 std::uint8_t Mul255(unsigned a, unsigned b) { return std::uint8_t((a * b + 127) / 255); }
@@ -62,16 +108,21 @@ void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool 
 
 // No C++ object with a destructor may live in this frame: errors arrive by longjmp.
 // minWidth, minHeight: 0, or the least size worth decoding at, which lets the library scale down by eighths.
-// width, height: receive the size the data declares.
+// width, height: receive the size the data declares. damaged: nullptr to fail on damaged data, else decodes
+// it as far as it goes (ErrorManager::Lenient) and tells whether it was damaged.
 JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight, Bitmap* out,
-                      int* width, int* height) {
+                      int* width, int* height, bool* damaged) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
-  InitErrors(err);
+  InitErrors(err, damaged != nullptr);
   cinfo.err = &err.Pub;
   if (setjmp(err.Jump)) {
+    const JDIMENSION rowsRead = cinfo.output_scanline;
     jpeg_destroy_decompress(&cinfo);
-    return JpegStatus::Corrupt;
+    if (!err.Lenient || !err.Reading) return JpegStatus::Corrupt;
+    BlankRows(*out, std::min(rowsRead, err.Blank));
+    *damaged = true;
+    return JpegStatus::Ok;
   }
   jpeg_create_decompress(&cinfo);
   // Progressive files keep every coefficient in memory; past this the library fails instead of allocating.
@@ -120,6 +171,7 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
   JSAMPARRAY buffer = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                           cinfo.output_width * 4, 1)
                            : nullptr;
+  err.Reading = true;
   while (cinfo.output_scanline < cinfo.output_height) {
     std::uint8_t* row = out->GetBits() + std::size_t(cinfo.output_scanline) * std::size_t(out->GetStride());
     if (cmyk) {
@@ -131,6 +183,10 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  if (damaged != nullptr) {
+    BlankRows(*out, err.Blank);
+    *damaged = err.Damaged;
+  }
   return JpegStatus::Ok;
 }
 
@@ -181,10 +237,23 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
   return DecodeJpegScaled(data, 0, 0, width, height);
 }
 
+Bitmap DecodeDamagedJpeg(std::span<const std::uint8_t> data, bool& damaged) {
+  Bitmap out;
+  int width = 0;
+  int height = 0;
+  damaged = false;
+  switch (DecodeCore(data.data(), data.size(), 0, 0, &out, &width, &height, &damaged)) {
+    case JpegStatus::Ok: return out;
+    case JpegStatus::TooLarge: throw EImageTooLarge();
+    case JpegStatus::Corrupt: break;
+  }
+  throw EInvalidImage();
+}
+
 Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width, int& height) {
   Bitmap out;
   width = height = 0;
-  switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height)) {
+  switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height, nullptr)) {
     case JpegStatus::Ok: return out;
     case JpegStatus::TooLarge: throw EImageTooLarge();
     case JpegStatus::Corrupt: break;

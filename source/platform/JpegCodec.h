@@ -20,6 +20,11 @@ class Stream;
 // declares, also when decoding then fails.
 [[nodiscard]] Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width,
                                       int& height);
+// As DecodeJpeg, for a picture shown as far as its data goes: data that ends early is no error, and a single
+// scan whose data ends early, or an error while its rows come out, leaves the rows from the row of MCUs where
+// that happened blank (white). damaged tells whether data ended early or rows were lost. Raises EInvalidImage
+// when the headers do not read, EImageTooLarge as DecodeJpeg.
+[[nodiscard]] Bitmap DecodeDamagedJpeg(std::span<const std::uint8_t> data, bool& damaged);
 // quality: 1..100. Alpha is dropped.
 void EncodeJpeg(const Bitmap& bitmap, Stream& stream, int quality = 75);
 // The same as one grey component: each pixel's green value (all three for a grey picture).

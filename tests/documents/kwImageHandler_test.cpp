@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsExceptions.h"
+#include "JpegCodec.h"
 #include "Metafile.h"
 #include "PngCodec.h"
 #include "documents/DocumentTestUtil.h"
@@ -203,6 +204,27 @@ TEST(TkwImageHandlerTest, LoadFailures) {
                EImageError);
   EXPECT_THROW(document.LoadFromStream(nullptr, u"", false), ExInvalidStream);
   EXPECT_FALSE(document.GetIsLoaded());
+}
+
+// A JPEG file cut short is shown as far as its data goes, the rest of its page blank, as viewers show it.
+TEST(TkwImageHandlerTest, ACutJpegFileShowsItsFirstRows) {
+  Bitmap bands(32, 64, PixelFormat::Rgb24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 32; ++x) bands.SetPixel(x, y, y < 32 ? kRed : kBlue);
+  MemoryStream encoded;
+  EncodeJpeg(bands, encoded, 90);
+  const std::span<const std::uint8_t> bytes = encoded.GetBytes();
+  // Cut in the middle of the coded data, which the start-of-scan segment heads.
+  std::size_t scan = 0;
+  while (scan + 3 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
+  ASSERT_LT(scan + 3, bytes.size());
+  scan += 2 + std::size_t(bytes[scan + 2] << 8 | bytes[scan + 3]);
+  TkwJPEGHandler document;
+  document.LoadFromStream(new MemoryStream(bytes.first(scan + (bytes.size() - scan) / 2)), u"", true);
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const Bitmap drawn = DrawPage(document.GetPage(1), 32, 64, 0);
+  ExpectColor(drawn.GetPixel(16, 8), kRed, 8);
+  ExpectColor(drawn.GetPixel(16, 60), kWhite);
 }
 
 TEST(TkwImageHandlerTest, ATIFFFrameTooLargeToDecodeFailsTheLoad) {

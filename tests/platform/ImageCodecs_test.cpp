@@ -22,6 +22,7 @@ using test::Fixture;
 
 constexpr Argb kRed = MakeArgb(255, 255, 0, 0);
 constexpr Argb kGreen = MakeArgb(255, 0, 255, 0);
+constexpr Argb kWhite = MakeArgb(255, 255, 255, 255);
 
 TEST(ImageCodecsTest, LosslessFixturesDecodeExactly) {
   const char* names[] = {"quad16_rgb.png", "quad16_pal.png", "quad16_24bpp.bmp", "quad16_565.bmp",
@@ -226,6 +227,68 @@ TEST(ImageCodecsTest, ProgressiveJpegClaimingMoreThanItsDataHoldsIsRefusedCheapl
   EXPECT_THROW((void)DecodeJpeg(jpeg), EInvalidImage);
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss - before, 64 * 1024);
+}
+
+// 64 x 128 pixels in bands of 16 rows (one row of MCUs each), red, green and blue in turn, as JPEG.
+std::vector<std::uint8_t> BandedJpeg() {
+  Bitmap bands(64, 128, PixelFormat::Rgb24);
+  const Argb colors[] = {MakeArgb(255, 255, 0, 0), MakeArgb(255, 0, 255, 0), MakeArgb(255, 0, 0, 255)};
+  for (int y = 0; y < bands.GetHeight(); ++y)
+    for (int x = 0; x < bands.GetWidth(); ++x) bands.SetPixel(x, y, colors[(y / 16) % 3]);
+  MemoryStream stream;
+  EncodeJpeg(bands, stream, 90);
+  const std::span<const std::uint8_t> bytes = stream.GetBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// Where the scan's coded data starts (past the start-of-scan segment).
+std::size_t ScanData(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 0; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + std::size_t(jpeg[i + 2] << 8 | jpeg[i + 3]);
+  return 0;
+}
+
+// Damaged JPEG data is decoded as far as it goes: the rows of MCUs before the damage as the whole file's,
+// the rest of a single scan blank (white), never refused nor padded grey. Headers that do not read are
+// refused still.
+TEST(ImageCodecsTest, DamagedJpegDecodesAsFarAsItsDataGoes) {
+  const std::vector<std::uint8_t> whole = BandedJpeg();
+  const std::size_t data = ScanData(whole);
+  ASSERT_GT(data, 0u);
+  bool damaged = true;
+  const Bitmap reference = DecodeDamagedJpeg(whole, damaged);
+  EXPECT_FALSE(damaged);
+  ExpectSamePixels(reference, DecodeJpeg(whole));
+
+  const std::size_t middle = data + (whole.size() - 2 - data) / 2;
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(middle));
+  std::vector<std::uint8_t> marker = whole;
+  marker[middle] = 0xFF;
+  marker[middle + 1] = 0x12;
+  for (const auto& [name, bytes] : {std::pair{"cut", &cut}, std::pair{"marker amid the data", &marker}}) {
+    SCOPED_TRACE(name);
+    damaged = false;
+    const Bitmap b = DecodeDamagedJpeg(*bytes, damaged);
+    EXPECT_TRUE(damaged);
+    ASSERT_EQ(b.GetWidth(), 64);
+    ASSERT_EQ(b.GetHeight(), 128);
+    // Each band is the whole file's or blank, the blank ones last.
+    int good = 0;
+    for (int band = 0; band < 8; ++band) {
+      const Argb pixel = b.GetPixel(32, band * 16 + 8);
+      if (band == good && std::abs(RedOf(pixel) - RedOf(reference.GetPixel(32, band * 16 + 8))) <= 12 &&
+          std::abs(BlueOf(pixel) - BlueOf(reference.GetPixel(32, band * 16 + 8))) <= 12 && pixel != kWhite)
+        ++good;
+      else
+        EXPECT_EQ(pixel, kWhite) << band;
+    }
+    EXPECT_GE(good, 2);
+    EXPECT_LE(good, 6);
+    EXPECT_EQ(b.GetPixel(63, 127), kWhite);
+  }
+  EXPECT_THROW((void)DecodeJpeg(cut), EInvalidImage);
+  const std::vector<std::uint8_t> headers(whole.begin(), whole.begin() + 20);
+  EXPECT_THROW((void)DecodeDamagedJpeg(headers, damaged), EInvalidImage);
 }
 
 TEST(ImageCodecsTest, DecodeFromStream) {

@@ -35,11 +35,13 @@ int IntOf(const TkwPDBaseObject* value, int fallback) {
   return value != nullptr && value->IsInteger() ? static_cast<const TkwPDInteger*>(value)->GetValue() : fallback;
 }
 
-// Some writers store /P as a real.
+// Some writers store /P as a real, others as the unsigned value of its 32 bits (4294967292 for -4), which
+// reads as a real too.
 int PermissionOf(const TkwPDBaseObject* value) {
   if (const auto* real = dynamic_cast<const TkwPDReal*>(value)) {
-    const double p = real->GetValue();
+    const double p = static_cast<double>(real->GetValue());
     if (p >= -2147483648.0 && p <= 2147483647.0) return static_cast<int>(p);
+    if (p > 2147483647.0 && p <= 4294967295.0) return static_cast<int>(static_cast<std::uint32_t>(p));
   }
   return IntOf(value, 0);
 }

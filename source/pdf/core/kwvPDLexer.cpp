@@ -1,5 +1,8 @@
 #include "kwvPDLexer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kwvPDBoolean.h"
 #include "kwvPDCommand.h"
 #include "kwvPDEOF.h"
@@ -25,6 +28,11 @@ bool IsRegular(int c) noexcept {
 
 // Fraction digits past this many cannot change a double; 10^19 still fits in 64 bits.
 constexpr int kMaxFractionDigits = 19;
+// Integer digits are exact up to here; one more digit could overflow 64 bits.
+constexpr std::uint64_t kMaxExactInteger = (UINT64_MAX - 9) / 10;
+// The largest number the format holds (its reals are single precision): longer digit runs are clamped to it,
+// so that no number read is infinite.
+constexpr double kMaxReal = 3.403e38;
 
 constexpr std::array<double, kMaxFractionDigits + 1> MakePowersOfTen() {
   std::array<double, kMaxFractionDigits + 1> powers{};
@@ -121,40 +129,48 @@ void TkwPDLexer::NextToken(TkwPDToken& token) {
 void TkwPDLexer::ReadNumber(int first, TkwPDToken& token) {
   TkwStream& s = *FStream;
   const bool negative = first == '-';
-  // Unsigned, so that overlong digit runs wrap modulo 2^64 instead of overflowing; only the low 32 bits
-  // are kept in the end.
   std::uint64_t value = IsDigit(first) ? static_cast<std::uint64_t>(first - '0') : 0;
+  // The integer part once it no longer fits in 64 bits, at most kMaxReal; negative until then.
+  double large = -1;
   bool fraction = first == '.';
   if (!fraction) {
     int c = s.LookChar();
     for (; IsDigit(c); c = s.LookChar()) {
       s.GetChar();
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      const int digit = c - '0';
+      if (large < 0 && value <= kMaxExactInteger) {
+        value = value * 10 + static_cast<std::uint64_t>(digit);
+      } else {
+        if (large < 0) large = static_cast<double>(value);
+        large = std::min(large * 10 + digit, kMaxReal);
+      }
     }
     if (c == '.') {
       s.GetChar();
       fraction = true;
     }
   }
-  if (!fraction) {
-    const std::uint64_t signedValue = negative ? 0 - value : value;
+  // Integers are 32-bit values: a larger one is kept as a real of its value, never wrapped.
+  const std::uint64_t intLimit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  if (!fraction && large < 0 && value <= intLimit) {
     token.Kind = TkwPDTokenKind::tkInteger;
-    token.IntValue = signedValue == 0xFFFFFFFFu ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(signedValue));
+    token.IntValue = negative ? static_cast<int>(-static_cast<std::int64_t>(value)) : static_cast<int>(value);
     return;
   }
   // "-" inside the fraction is skipped: some writers emit "1.-5" for 1.5.
   std::uint64_t digits = 0;
   int count = 0;
-  for (int c = s.LookChar(); IsDigit(c) || c == '-'; c = s.LookChar()) {
-    s.GetChar();
-    if (c == '-' || count == kMaxFractionDigits) continue;
-    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    ++count;
+  if (fraction) {
+    for (int c = s.LookChar(); IsDigit(c) || c == '-'; c = s.LookChar()) {
+      s.GetChar();
+      if (c == '-' || count == kMaxFractionDigits) continue;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+    }
   }
-  // Integers are 32-bit values, but a real keeps its whole integer part: 3000000000.5 is a large positive
-  // coordinate, not a wrapped negative one.
-  const auto intPart = static_cast<double>(value);
-  const double result = intPart + static_cast<double>(digits) / kPowersOfTen[static_cast<std::size_t>(count)];
+  const double intPart = large < 0 ? static_cast<double>(value) : large;
+  const double result =
+      std::min(intPart + static_cast<double>(digits) / kPowersOfTen[static_cast<std::size_t>(count)], kMaxReal);
   token.Kind = TkwPDTokenKind::tkReal;
   token.RealValue = negative ? -result : result;
 }

@@ -51,7 +51,8 @@ struct TkwPDToken {
 // stream's position is always just after the last token and others (the parser reading inline image
 // data, the cross-reference reader) may read the stream between tokens. Malformed input never raises:
 // stray ")", "{", "}" and a lone ">" are tkError, an unterminated string ends at the end of the data, and
-// the end of the data is tkEOF on every later call. A null stream reads as empty.
+// the end of the data is tkEOF on every later call. Numbers never wrap: an integer beyond 32 bits is a tkReal
+// of its value, and no number is larger than the format's largest real. A null stream reads as empty.
 // Owns the stream (one reference, released on destruction) only when created owning. Not thread-safe.
 class TkwPDLexer : public TkwObject {
  public:

@@ -18,6 +18,7 @@
 #include "kwvPDLexer.h"
 #include "kwvPDObjectStore.h"
 #include "kwvPDParser.h"
+#include "kwvPDReal.h"
 #include "kwvPDStream.h"
 #include "kwvPDUtils.h"
 
@@ -70,6 +71,18 @@ const TkwPDInteger* AsInteger(const TkwPDBaseObject* object) noexcept {
   return object != nullptr && object->IsInteger() ? static_cast<const TkwPDInteger*>(object) : nullptr;
 }
 
+// A file offset: an integer as its 32 bits, or a whole number past the integers' range (files of 2 to 4 GB).
+std::optional<std::uint32_t> OffsetOf(const TkwPDBaseObject* object) noexcept {
+  if (const TkwPDInteger* integer = AsInteger(object)) return static_cast<std::uint32_t>(integer->GetValue());
+  const auto* real = dynamic_cast<const TkwPDReal*>(object);
+  if (real == nullptr) return std::nullopt;
+  const long double value = real->GetValue();
+  if (value < 0 || value > static_cast<long double>(UINT32_MAX) ||
+      value != static_cast<long double>(static_cast<std::uint32_t>(value)))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
 std::unique_ptr<TkwPDBaseObject> NextObject(TkwPDParser& parser) {
   return parser.GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
 }
@@ -109,6 +122,56 @@ std::size_t ObjectHeaderBefore(std::string_view text, std::size_t at, std::uint6
   generation = 0;
   for (std::size_t k = genStart; k < genEnd; ++k) generation = generation * 10 + static_cast<std::uint64_t>(text[k] - '0');
   return i;
+}
+
+// "N G obj" at the start of text after blanks, the keyword ending where a token may end: number receives N and
+// end where the keyword ends.
+bool ParseObjectHeader(std::string_view text, std::uint64_t& number, std::size_t& end) {
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && IsPDFBlank(text[i])) ++i;
+  };
+  const auto digits = [&](std::size_t most, std::uint64_t& value) {
+    const std::size_t start = i;
+    value = 0;
+    while (i < text.size() && IsDigit(text[i]) && i - start < most)
+      value = value * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    return i > start && (i == text.size() || !IsDigit(text[i]));
+  };
+  std::uint64_t generation = 0;
+  skipBlanks();
+  if (!digits(10, number)) return false;
+  const std::size_t numberEnd = i;
+  skipBlanks();
+  if (i == numberEnd || !digits(5, generation)) return false;
+  skipBlanks();
+  if (text.substr(i, 3) != "obj") return false;
+  i += 3;
+  if (i < text.size() && PDCharClass(static_cast<std::uint8_t>(text[i])) == TkwPDCharClass::ccRegular) return false;
+  end = i;
+  return true;
+}
+
+// Where the object behind a header of number that one changed byte damaged begins ("ob\x06", a sign or a
+// stray byte before or inside the numbers, a blank turned digit), or npos.
+std::size_t RepairedHeaderEnd(std::string_view text, std::uint64_t number) {
+  // A header is at most this long with the blanks writers put around its parts.
+  constexpr std::size_t kHeaderReach = 40;
+  constexpr std::string_view kCandidates = " 0123456789obj";
+  std::string repaired(text);
+  for (std::size_t p = 0; p < std::min(text.size(), kHeaderReach); ++p) {
+    for (const char c : kCandidates) {
+      if (text[p] == c) continue;
+      repaired[p] = c;
+      std::uint64_t named = 0;
+      std::size_t end = 0;
+      const bool header = ParseObjectHeader(repaired, named, end);
+      repaired[p] = text[p];
+      // A changed byte behind the keyword was the one that ends it.
+      if (header && named == number) return std::max(end, p + 1);
+    }
+  }
+  return std::string_view::npos;
 }
 
 void ClearFlags(TkwPDBaseObject& object) {
@@ -729,10 +792,10 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
       const auto offset = NextObject(parser);
       const auto generation = NextObject(parser);
       const auto kind = NextObject(parser);
-      const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      const std::optional<std::uint32_t> offsetValue = OffsetOf(offset.get());
       const TkwPDInteger* genValue = AsInteger(generation.get());
       const bool inUse = kind->IsCommand("n");
-      if (offsetValue == nullptr || genValue == nullptr || (!inUse && !kind->IsCommand("f"))) {
+      if (!offsetValue || genValue == nullptr || (!inUse && !kind->IsCommand("f"))) {
         FOk = false;
         return false;
       }
@@ -740,7 +803,7 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
       const std::uint32_t index = firstNumber + k;
       const bool wasUntouched = FEntries[index].IsUntouched();
       StoreEntry(index,
-                 TkwPDXRefEntry(static_cast<std::uint32_t>(offsetValue->GetValue()),
+                 TkwPDXRefEntry(*offsetValue,
                                 static_cast<std::uint32_t>(genValue->GetValue()),
                                 inUse ? TkwPDXRefEntrytype::xeUnCompressed : TkwPDXRefEntrytype::xeFree),
                  false);
@@ -756,13 +819,13 @@ bool TkwPDXRef::ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseO
   }
   TakeTrailer(*dict);
   bool more = false;
-  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
-    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+  if (const std::optional<std::uint32_t> prev = OffsetOf(dict->LookupRefObj("Prev"))) {
+    nextOffset = *prev;
     more = true;
   }
-  if (const TkwPDInteger* stream = AsInteger(dict->LookupRefObj("XRefStm"))) {
+  if (const std::optional<std::uint32_t> stream = OffsetOf(dict->LookupRefObj("XRefStm"))) {
     std::uint32_t ignored = 0;
-    ReadSection(static_cast<std::uint32_t>(stream->GetValue()), ignored, true);
+    ReadSection(*stream, ignored, true);
     more = more && FOk;
   }
   FFreedInSection.clear();
@@ -786,8 +849,8 @@ bool TkwPDXRef::ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffse
     return false;
   }
   TakeTrailer(*dict);
-  if (const TkwPDInteger* prev = AsInteger(dict->LookupRefObj("Prev"))) {
-    nextOffset = static_cast<std::uint32_t>(prev->GetValue());
+  if (const std::optional<std::uint32_t> prev = OffsetOf(dict->LookupRefObj("Prev"))) {
+    nextOffset = *prev;
     return true;
   }
   return false;
@@ -898,20 +961,88 @@ std::unique_ptr<TkwPDBaseObject> TkwPDXRef::FetchUncompressed(std::uint32_t num,
   } catch (const Exception&) {
     object = std::make_unique<TkwPDError>();
   }
+  // Where the object begins behind a damaged header at the entry's offset, when it is taken.
+  std::optional<std::uint32_t> body;
+  const auto takeBody = [&](std::uint32_t at) {
+    object = ParseBody(num, entry.GetGenNum(), at, FEncrypted);
+    if (object->IsError()) return;
+    body = at;
+    // The file is a damaged one, as when its table is rebuilt.
+    FOk = false;
+  };
+  THeaderAt header;
+  if (object->IsError()) {
+    header = ReadHeaderAt(num, entry.GetOffset());
+    if (header.Kind == THeaderKind::kNamesIt || header.Kind == THeaderKind::kNamesAnotherInPlace) takeBody(header.Body);
+  }
   // An entry that points at no such object (offsets of a file whose bytes moved): where a scan finds it.
   if (object->IsError()) {
     const TkwPDXRefEntry* found = FindScanned(num);
-    if (found == nullptr || found->GetOffset() == entry.GetOffset()) return object;
-    used = *found;
-    object = ParseUncompressed(num, used, FEncrypted);
+    if (found != nullptr && found->GetOffset() != entry.GetOffset()) {
+      used = *found;
+      object = ParseUncompressed(num, used, FEncrypted);
+    } else if (header.Kind == THeaderKind::kNamesNoObject) {
+      takeBody(header.Body);
+    }
   }
   // A cross-reference stream is written in the clear, the strings of its dictionary too; which object is
   // one shows only once it has been read.
   if (FEncrypted && object->IsStream()) {
     TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*object).GetDict();
-    if (dict != nullptr && dict->IsDict("XRef")) object = ParseUncompressed(num, used, false);
+    if (dict != nullptr && dict->IsDict("XRef"))
+      object = body ? ParseBody(num, entry.GetGenNum(), *body, false) : ParseUncompressed(num, used, false);
   }
   return object;
+}
+
+TkwPDXRef::THeaderAt TkwPDXRef::ReadHeaderAt(std::uint32_t num, std::uint32_t offset) {
+  THeaderAt header;
+  const std::string text = BytesAt(offset, kHeaderBytes);
+  std::uint64_t named = 0;
+  std::size_t end = 0;
+  if (!ParseObjectHeader(text, named, end)) {
+    end = RepairedHeaderEnd(text, num);
+    if (end == std::string_view::npos) return header;
+    named = num;
+  }
+  header.Body = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{offset} + end, UINT32_MAX));
+  if (named == num) {
+    header.Kind = THeaderKind::kNamesIt;
+  } else if (named > UINT32_MAX || !HoldsObject(static_cast<std::uint32_t>(named))) {
+    header.Kind = THeaderKind::kNamesNoObject;
+  } else {
+    header.Kind = IsInPlace(static_cast<std::uint32_t>(named), offset) ? THeaderKind::kNamesAnotherInPlace
+                                                                       : THeaderKind::kNamesAnother;
+  }
+  return header;
+}
+
+bool TkwPDXRef::IsInPlace(std::uint32_t num, std::uint32_t otherOffset) {
+  const TkwPDXRefEntry& entry = FEntries[std::uint64_t{num} + FStartObjectNumber];
+  if (entry.GetEntryType() == TkwPDXRefEntrytype::xeCompressed) return true;
+  std::uint64_t named = 0;
+  std::size_t end = 0;
+  return entry.GetOffset() != otherOffset && ParseObjectHeader(BytesAt(entry.GetOffset(), kHeaderBytes), named, end) &&
+         named == num;
+}
+
+std::string TkwPDXRef::BytesAt(std::uint32_t offset, std::size_t count) {
+  const TkwStreamRef window(FStream->MakeSubStream(std::int64_t{offset} + FStart, 0, false));
+  std::string text;
+  for (int c = 0; text.size() < count && (c = window->GetChar()) >= 0;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ParseBody(std::uint32_t num, std::uint32_t gen, std::uint32_t offset,
+                                                      bool decrypt) {
+  try {
+    const std::unique_ptr<TkwPDParser> parser = MakeParser(offset, true);
+    std::unique_ptr<TkwPDBaseObject> object = parser->GetObject(decrypt ? "Crpt" : "", FEncryptAlgorithm, FKeyLength,
+                                                                static_cast<int>(num), static_cast<int>(gen));
+    if (!object->IsCommand() && !object->IsEOF()) return object;
+  } catch (const Exception&) {
+  }
+  return std::make_unique<TkwPDError>();
 }
 
 std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ParseUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry,

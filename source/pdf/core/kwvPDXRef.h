@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kwvEncryptionSettings.h"
@@ -119,6 +120,33 @@ class TkwPDXRef : public TkwObject {
   std::unique_ptr<TkwPDBaseObject> FetchEntry(std::uint32_t num, const TkwPDXRefEntry& entry);
   std::unique_ptr<TkwPDBaseObject> FetchUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry);
   std::unique_ptr<TkwPDBaseObject> ParseUncompressed(std::uint32_t num, const TkwPDXRefEntry& entry, bool decrypt);
+
+  // Damaged files: the header at an entry's offset that does not read as "num gen obj". One changed byte
+  // there leaves the object in place; a header that names another object which stands where the table
+  // places it is such damage too. Another object elsewhere means offsets that moved: the object is looked
+  // for by a scan, and taken at the offset only when the scan does not find it and the table does not hold
+  // the number named.
+  enum class THeaderKind : std::uint8_t {
+    kNone,                 // no header there
+    kNamesIt,              // num with another generation, or with one byte changed
+    kNamesAnotherInPlace,  // another number that the table places elsewhere, where its header stands
+    kNamesNoObject,        // another number that the table does not hold
+    kNamesAnother,         // another number whose own entry points at no header of it
+  };
+  struct THeaderAt {
+    THeaderKind Kind = THeaderKind::kNone;
+    std::uint32_t Body = 0;  // where the object behind the header begins
+  };
+  // A header is at most this long with the blanks writers put around its parts.
+  static constexpr std::size_t kHeaderBytes = 48;
+  THeaderAt ReadHeaderAt(std::uint32_t num, std::uint32_t offset);
+  // Whether object num is in an object stream, or has its header at its entry's offset, which is not
+  // otherOffset. num must be held.
+  bool IsInPlace(std::uint32_t num, std::uint32_t otherOffset);
+  // Up to count bytes of the file from offset.
+  std::string BytesAt(std::uint32_t offset, std::size_t count);
+  // The object at offset, read without a header; an error object for anything but a value.
+  std::unique_ptr<TkwPDBaseObject> ParseBody(std::uint32_t num, std::uint32_t gen, std::uint32_t offset, bool decrypt);
 
   // Damaged files: "N G obj" and "trailer" where a scan of the whole file finds them.
   struct TScannedObject {

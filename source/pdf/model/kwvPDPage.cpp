@@ -89,10 +89,16 @@ TkwPDRect* TkwPDPage::StoredCropbox() {
 
 namespace {
 
+// Sides past the largest integer of the format are no page's: a writer's overflow or damage.
+constexpr double kMaxBoxSide = 2147483647.0;
+
 struct TkwBoxSides {
   double Left, Bottom, Right, Top;
   // Also false for sides that are not numbers.
   bool HasArea() const noexcept { return Right - Left > 0 && Top - Bottom > 0; }
+  bool IsValid() const noexcept {
+    return HasArea() && Left >= -kMaxBoxSide && Bottom >= -kMaxBoxSide && Right <= kMaxBoxSide && Top <= kMaxBoxSide;
+  }
 };
 
 TkwBoxSides Normalised(const TkwPDRect& box) {
@@ -104,7 +110,7 @@ TkwBoxSides Normalised(const TkwPDRect& box) {
 
 TkwPDRect* TkwPDPage::GetMediabox() {
   TkwPDRect* media = StoredMediabox();
-  if (media != nullptr && Normalised(*media).HasArea()) return media;
+  if (media != nullptr && Normalised(*media).IsValid()) return media;
   if (FLetterBox == nullptr) FLetterBox = std::make_unique<TkwPDRect>(0, 0, 612, 792);
   return FLetterBox.get();
 }

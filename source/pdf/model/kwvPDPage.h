@@ -39,9 +39,10 @@ class TkwPDPage : public TkwPDElement {
   void ReleaseParsedContent() noexcept;
 
   // The page's own box, else the inherited one (then IsInheritedMediaBox/CropBox is set). Owned by the page or
-  // its inherited property. A media box that is missing or empty reads as US Letter (0 0 612 792). A crop box
-  // reads as its part within the media box, or as the media box when it is empty or lies outside it; nullptr
-  // when there is none. Boxes that had to be replaced are linked to no array.
+  // its inherited property. A media box that is missing, empty or has a side past the format's largest integer
+  // reads as US Letter (0 0 612 792). A crop box reads as its part within the media box, or as the media box
+  // when it is empty or lies outside it; nullptr when there is none. Boxes that had to be replaced are linked
+  // to no array.
   TkwPDRect* GetMediabox();
   TkwPDRect* GetCropbox();
   // Not inherited: without an entry, a rectangle with all sides -1 that is not valid.

@@ -89,7 +89,7 @@ std::vector<std::string> Tokens(std::string_view input) {
 }
 
 struct TCase {
-  std::string_view input;
+  std::string input;
   std::vector<std::string> tokens;  // without the final eof
 };
 
@@ -110,15 +110,18 @@ TEST(TkwPDLexerTest, Numbers) {
       {"0042", {"int:42"}},
       {"-", {"int:0"}},
       {"--5", {"int:0", "int:-5"}},
-      {"4294967295", {"int:0"}},
-      {"4294967296", {"int:0"}},
-      {"4294967297", {"int:1"}},
-      {"-4294967295", {"int:1"}},
-      {"3000000000", {"int:-1294967296"}},
+      // Integers are 32-bit: a larger one is a real of its value, never wrapped, and no number is larger
+      // than the format's largest real.
       {"2147483647 -2147483648", {"int:2147483647", "int:-2147483648"}},
-      // Twenty and more digits overflow 64 bits: the value wraps and its low 32 bits are kept.
-      {"18446744073709551617", {"int:1"}},
-      {"99999999999999999999999999999999999999", {"int:-1"}},
+      {"2147483648 -2147483649", {"real:2147483648", "real:-2147483649"}},
+      {"4294967295", {"real:4294967295"}},
+      {"3000000000", {"real:3000000000"}},
+      {"-4294967297", {"real:-4294967297"}},
+      {"18446744073709551617", {"real:1.84467440737096E19"}},
+      {"99999999999999999999999999999999999999", {"real:1E38"}},
+      {"6" + std::string(399, '1') + " 792", {"real:3.403E38", "int:792"}},
+      {"-" + std::string(400, '9') + ".5", {"real:-3.403E38"}},
+      {"1" + std::string(30, '0') + ".25", {"real:1E30"}},
       {"-.5 .25 1.-5 1.", {"real:-0.5", "real:0.25", "real:1.5", "real:1"}},
       {".", {"real:0"}},
       {"0.1 3.14159 -12.75", {"real:0.1", "real:3.14159", "real:-12.75"}},
@@ -161,7 +164,7 @@ TEST(TkwPDLexerTest, DelimitersAndErrors) {
       {">>>", {"cmd:>>", "error"}},
       {"", {}},
       {" \t\r\n\f", {}},
-      {std::string_view("\0 7", 3), {"int:7"}},
+      {std::string("\0 7", 3), {"int:7"}},
       {"%comment\r12", {"int:12"}},
       {"%comment to the end", {}},
       {"1%a\n%b\r\n2", {"int:1", "int:2"}},

@@ -202,6 +202,26 @@ TEST(TkwPDPageTreeRepairTest, KidsWhoseTypeIsDamagedArePages) {
   }
 }
 
+// A page object whose "N G obj" lost a byte, or names another generation or an object that stands in its own
+// place, is the page found at its entry's offset: no page is lost, and the file is a repaired one.
+TEST(TkwPDPageTreeRepairTest, PagesWhoseHeaderIsDamagedAreKept) {
+  const std::string whole =
+      BuildTree({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", Page(2, "/Nr 1"), Page(2, "/Nr 2")});
+  const std::pair<const char*, const char*> cases[] = {
+      {"3 0 ob\x06", "keyword"}, {"3 5 obj", "generation"}, {"3#0 obj", "stray byte"},
+      {"4 0 obj", "number of the next page"}, {"2 0 obj", "number of the root node"},
+  };
+  for (const auto& [header, name] : cases) {
+    SCOPED_TRACE(name);
+    std::string bytes = whole;
+    bytes.replace(bytes.find("3 0 obj"), 7, header);
+    TModelDoc file(bytes);
+    ASSERT_TRUE(file.Doc.GetIsLoaded());
+    EXPECT_EQ(Numbers(file.Doc), OneTo(2));
+    EXPECT_TRUE(file.Doc.GetIsRepaired());
+  }
+}
+
 // tree-update-cut.pdf: two pages, then an update that rewrites page 1 (object 3) to show content 8 instead
 // of the blank content 4. Cut anywhere inside the rewritten page, the file keeps the page of the revision
 // before; cut after its "endobj", the update's page.

@@ -101,8 +101,11 @@ TEST(TkwPDPageTest, ReversedBoxHasPositiveSize) {
 }
 
 // The crop box counts as its part within the media box; an empty crop box, or one outside the media box, as
-// the media box; a missing or empty media box as US Letter. Every reader of the boxes sees the same.
+// the media box; a missing or empty media box, or one beyond the format's numbers, as US Letter. Every reader
+// of the boxes sees the same.
 TEST(TkwPDPageTest, VisibleBoxIsTheCropBoxWithinTheMediaBox) {
+  // A width of 400 digits, which once wrapped to a page 954 million points wide.
+  const std::string longWidth = "/MediaBox [0 0 6" + std::string(399, '1') + " 792]";
   struct Case {
     const char* Boxes;
     double Left, Bottom, Right, Top;
@@ -120,6 +123,12 @@ TEST(TkwPDPageTest, VisibleBoxIsTheCropBoxWithinTheMediaBox) {
       {"/MediaBox [0 0 0 0]", 0, 0, 612, 792},
       {"/MediaBox [0 0 0 0] /CropBox [0 0 0 0]", 0, 0, 612, 792},
       {"/MediaBox [5 5 5 900] /CropBox [100 100 300 900]", 100, 100, 300, 792},
+      // Sides past the format's largest integer are no page's, however they are written; the largest is one.
+      {"/MediaBox [0 0 3000000000 792]", 0, 0, 612, 792},
+      {"/MediaBox [-2147483649 0 200 150]", 0, 0, 612, 792},
+      {"/MediaBox [0 0 200 150] /CropBox [0 0 100 4294967296]", 0, 0, 100, 150},
+      {"/MediaBox [0 0 2147483647 100]", 0, 0, 2147483647, 100},
+      {longWidth.c_str(), 0, 0, 612, 792},
   };
   for (const Case& c : cases) {
     TModelDoc m(BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, c.Boxes)}));

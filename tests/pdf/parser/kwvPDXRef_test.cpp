@@ -397,8 +397,58 @@ TEST(TkwPDXRefTest, EntriesThatMissTheirObjectFindItByScanning) {
                                  "0000000549 00001 n"));
   EXPECT_TRUE(store.Load());
   EXPECT_TRUE(store.GetXRef().Fetch(5)->IsDict("Font"));
-  // Object 7 is found, but not with the generation the table gives: that is another object.
-  EXPECT_TRUE(store.GetXRef().Fetch(7)->IsError());
+  EXPECT_FALSE(store.GetXRef().GetDamaged());
+  // Object 7 stands where the table says, with another generation: it is taken, and the file is damaged.
+  EXPECT_EQ(TextOf(store.GetXRef(), 7), "46");
+  EXPECT_TRUE(store.GetXRef().GetDamaged());
+}
+
+// One changed byte in the header of an object found at its entry's offset keeps the object, as does a header
+// that names another object which stands where the table places it; the file is a damaged one then. Headers
+// that name objects standing elsewhere mean offsets that moved: each object is then found where it stands.
+TEST(TkwPDXRefTest, DamagedHeadersKeepTheObjectAtTheirOffset) {
+  const std::string base = ParserFixture("base.pdf");
+  struct TCase {
+    std::string_view Name, Header;
+  };
+  // Each in place of "3 0 obj\n<<" at the offset of object 3, a page.
+  const TCase cases[] = {
+      {"keyword", "3 0 ob\x06\n<<"},
+      {"keyword's first byte", "3 0 (bj\n<<"},
+      {"keyword as hex string", "3 0 ob<\n<<"},
+      {"byte after the keyword", "3 0 obj\x06<<"},
+      {"generation", "3 7 obj\n<<"},
+      {"stray byte", "3x0 obj\n<<"},
+      {"sign", "3 0-obj\n<<"},
+      {"blank turned digit", "310 obj\n<<"},
+      {"number of an object in its place", "4 0 obj\n<<"},
+      {"number of no object", "9 0 obj\n<<"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ParserTestStore store(Replaced(base, "3 0 obj\n<<", std::string(c.Header)));
+    EXPECT_TRUE(store.Load());
+    const std::unique_ptr<TkwPDBaseObject> page = store.GetXRef().Fetch(3);
+    ASSERT_TRUE(page->IsDict("Page"));
+    EXPECT_NE(static_cast<TkwPDDictionary&>(*page).LookUp("MediaBox"), nullptr);
+    EXPECT_EQ(page->GetObjNumber(), 3u);
+    EXPECT_TRUE(store.GetXRef().GetDamaged());
+    EXPECT_TRUE(store.GetXRef().Fetch(4)->IsStream());
+  }
+
+  // Entries for 3 and 5 swapped: each header names the other object, which the table places elsewhere.
+  const std::string swapped =
+      Replaced(Replaced(Replaced(base, "0000000141 00000 n", "0000000xxx 00000 n"), "0000000366 00000 n",
+                        "0000000141 00000 n"),
+               "0000000xxx 00000 n", "0000000366 00000 n");
+  ParserTestStore store(swapped);
+  EXPECT_TRUE(store.Load());
+  EXPECT_TRUE(store.GetXRef().Fetch(3)->IsDict("Page"));
+  EXPECT_TRUE(store.GetXRef().Fetch(5)->IsDict("Font"));
+  // Bytes that are no header at all give no object.
+  ParserTestStore lost(Replaced(base, "3 0 obj", "3 0 x\x06z"));
+  EXPECT_TRUE(lost.Load());
+  EXPECT_TRUE(lost.GetXRef().Fetch(3)->IsError());
 }
 
 // Keywords inside other words, numbers that continue others and "obj" not ending a keyword are no objects.

@@ -384,6 +384,28 @@ TEST(TkwPDBaseDocTest, LoadsFromFileName) {
   EXPECT_EQ(static_cast<TkwPDString*>(doc.GetDocInfo()->LookUp("Title"))->GetValue(), "Secret title");
 }
 
+// Some writers store /P as the unsigned value of its 32 bits, past the integers: it reads as the signed value,
+// so that the user password still opens the file with the same permissions.
+TEST(TkwPDBaseDocTest, UnsignedPermissionsReadAsTheirBits) {
+  std::string bytes = CryptFixture("rc4_128_none.pdf");
+  const std::size_t start = bytes.find("<< /Filter /Standard");
+  const std::size_t end = bytes.find(">>", start) + 2;
+  ASSERT_NE(start, std::string::npos);
+  std::string encrypt = bytes.substr(start, end - start);
+  // The same length, so that the offsets hold: blanks between the entries give way.
+  for (const auto& [from, to] : {std::pair{"/P -3904", "/P 4294963392"}, std::pair{"<< /", "<</"},
+                                 std::pair{"/O <", "/O<"}, std::pair{"/U <", "/U<"}, std::pair{"> /P", ">/P"},
+                                 std::pair{" >>", ">>"}})
+    encrypt.replace(encrypt.find(from), std::string_view(from).size(), to);
+  ASSERT_EQ(encrypt.size(), end - start);
+  bytes.replace(start, end - start, encrypt);
+  TMemoryDoc m(bytes);
+  m.Load("user");
+  ASSERT_NE(m.Doc.GetEncryptionSettings(), nullptr);
+  EXPECT_EQ(m.Doc.GetEncryptionSettings()->GetPermission(), -3904);
+  EXPECT_FALSE(m.Doc.GetIsOwner());
+}
+
 TEST(TkwPDCollectionTest, AddAndLookUp) {
   TkwPDCollection collection(nullptr);
   EXPECT_THROW(collection.Add(nullptr), kiln::ExInvalidObject);
