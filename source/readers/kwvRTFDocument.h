@@ -216,6 +216,10 @@ class TkwRTFDocument : public TkwBaseDocument {
   double FRightMargin = 0;
   double FTopMargin = 0;
   double FBottomMargin = 0;
+  // The header's distance from the page's top and the footer's from its bottom, in pixels: a flow section's
+  // own, 0 for reflowed pages.
+  double FHeaderDistance = 0;
+  double FFooterDistance = 0;
   int FCurrentPage = 0;
   int FPageCount = 0;
   double FCurrentOffsetY = 0;

@@ -2,8 +2,9 @@
 // through the flow-model converters under their sections' settings.
 #include "kwvRTFDocumentFlow.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -27,8 +28,8 @@ namespace kw {
 
 namespace {
 
-constexpr int kMarginPoints = 72;
 constexpr double kTwipsPerPixel = 15;
+constexpr double kPointsPerPixel = 72.0 / 96.0;
 // Lengths beyond this are unset values of the model, not lengths.
 constexpr int kLargestLength = 1 << 20;
 // The largest side of a picture written; the model's sizes come from the files.
@@ -183,13 +184,22 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, const TkwHeaderF
                                      const TkwHeaderFooterElement* footer) {
   FPageWidth = section.GetPageWidth();
   FPageHeight = section.GetPageHeight();
-  FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = kMarginPoints;
+  // The section's margins and header and footer distances; a negative top or bottom margin (the body never
+  // moves for a taller header or footer) is written by its size.
+  const TkwPageMargins& margins = section.GetPageMargin();
+  FLeftMargin = Length(margins.GetLeft()) * kPointsPerPixel;
+  FRightMargin = Length(margins.GetRight()) * kPointsPerPixel;
+  FTopMargin = std::abs(Length(margins.GetTop())) * kPointsPerPixel;
+  FBottomMargin = std::abs(Length(margins.GetBottom())) * kPointsPerPixel;
+  FHeaderDistance = Length(margins.GetHeader());
+  FFooterDistance = Length(margins.GetFooter());
   FColumn.clear();
   FSectionType = SectionTypeOf(section.GetSectionType(), FSectionType);
   if (section.GetColumns().GetCount() > 1)
     for (const auto& column : section.GetColumns())
       FColumn.push_back({static_cast<double>(column->Getspace()), static_cast<double>(column->GetWidth())});
   BeginPage();
+  FHeaderDistance = FFooterDistance = 0;
   if (header != nullptr && !header->Getelements().IsEmpty())
     ConvertContent(header->Getelements(), FSection->CreateHeader());
   if (footer != nullptr && !footer->Getelements().IsEmpty())
@@ -223,6 +233,7 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetLineSpacing(Length(properties->GetLineSpacing()));
     settings.SetLineSpacingOption(LineSpacingOf(properties->GetLineSpacingRule()));
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
+    settings.SetRightToLeft(properties->GetRightToLeft());
   }
   int tab = 0;
   // A list paragraph's label run comes first; the text after it starts at the indent, through a tab.

@@ -322,6 +322,8 @@ int TkwRTFDocument::BeginPage() {
   FPage.SetBottomMargin(FBottomMargin / 72 * 96);
   FPage.SetHeight(FPageHeight);
   FPage.SetWidth(FPageWidth);
+  FPage.SetHeaderHeight(FHeaderDistance);
+  FPage.SetFooterHeight(FFooterDistance);
   if (!FPages.empty()) FPages.back()->SetOffsetY(FCurrentOffsetY);
   if (!FColumn.empty())
     CreateSection(static_cast<int>(FColumn.size()), 30, FColumn, FSectionType);

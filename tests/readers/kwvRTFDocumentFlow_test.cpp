@@ -386,6 +386,72 @@ TEST_F(RTFDocumentFlowTest, EachPageShowsItsHeaderAndFooter) {
   for (const char* text : {"FirstHead", "EvenHead", "OddHead"}) EXPECT_EQ(rtf.find(text), rtf.rfind(text)) << text;
 }
 
+// Each section is written with its own page size, margins and header and footer distances (a negative top
+// margin by its size), and each paragraph with its direction; the RTF reads back with the same geometry.
+TEST_F(RTFDocumentFlowTest, SectionsKeepTheirGeometryAndParagraphsTheirDirection) {
+  struct TGeometry {
+    int Width, Height, Left, Right, Top, Bottom, Header, Footer;
+  };
+  const TGeometry geometries[] = {{816, 1056, 76, 38, -57, 120, 30, 20}, {794, 1123, 96, 96, 64, 64, 48, 40}};
+  for (const TGeometry& g : geometries) {
+    TkwSection& section = FBuilder.Section();
+    section.SetPageWidth(g.Width);
+    section.SetPageHeight(g.Height);
+    TkwPageMargins& margins = section.GetPageMargin();
+    margins.SetLeft(g.Left);
+    margins.SetRight(g.Right);
+    margins.SetTop(g.Top);
+    margins.SetBottom(g.Bottom);
+    margins.SetHeader(g.Header);
+    margins.SetFooter(g.Footer);
+    FBuilder.Run(FBuilder.Paragraph(section.GetDefaultPageHeader()), u"Head");
+    TkwParagraph& rtl = Line(u"\u05e9\u05dc\u05d5\u05dd");
+    rtl.GetFinalParagraphProperties()->SetRightToLeft(true);
+    Line(u"Left to right");
+  }
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 2);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::size_t at = 0;
+  for (const char* fragment :
+       {"\\pgwsxn12240\\pghsxn15840\\marglsxn1140\\margrsxn570\\margtsxn855\\margbsxn1800", "\\headery450\\footery300",
+        "{\\pard\\rtlpar\\qr", "Left to right", "\\pgwsxn11910\\pghsxn16845\\marglsxn1440\\margrsxn1440"
+        "\\margtsxn960\\margbsxn960", "\\headery720\\footery600", "{\\pard\\rtlpar\\qr", "Left to right"}) {
+    at = rtf.find(fragment, at);
+    ASSERT_NE(at, std::string::npos) << fragment << "\n" << rtf;
+  }
+  EXPECT_EQ(Count(rtf, "\\rtlpar"), 2);
+
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  ASSERT_EQ(readBack.GetSections().GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TGeometry& g = geometries[i];
+    const TkwSection& section = *readBack.GetSections()[i];
+    const TkwPageMargins& margins = section.GetPageMargin();
+    EXPECT_EQ(section.GetPageWidth(), g.Width);
+    EXPECT_EQ(section.GetPageHeight(), g.Height);
+    EXPECT_EQ(margins.GetLeft(), g.Left);
+    EXPECT_EQ(margins.GetRight(), g.Right);
+    EXPECT_EQ(std::abs(margins.GetTop()), std::abs(g.Top));
+    EXPECT_EQ(margins.GetBottom(), g.Bottom);
+    EXPECT_EQ(margins.GetHeader(), g.Header);
+    EXPECT_EQ(margins.GetFooter(), g.Footer);
+    std::vector<bool> directions;
+    for (const TkwDocItem* item : section.GetItems())
+      if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item); paragraph != nullptr && paragraph->GetCount() > 0) {
+        const TkwParagraphProperties* properties = paragraph->GetFinalParagraphProperties();
+        if (properties == nullptr) properties = paragraph->GetParagraphProperties();
+        directions.push_back(properties != nullptr && properties->GetRightToLeft());
+      }
+    EXPECT_EQ(directions, (std::vector<bool>{true, false}));
+  }
+}
+
 TEST(RTFDocumentFlowPictures, LoadAndStretch) {
   const std::vector<std::uint8_t> bmp = RowBMP({0xFF0000, 0x0000FF});
   const struct {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "Exceptions.h"
 #include "PTextDocument.h"
 #include "RTFGroupBalance.h"
+#include "CorpusTestUtil.h"
 #include "ReflowLayoutBuilder.h"
 #include "Streams.h"
 #include "kwExceptions.h"
@@ -598,6 +600,62 @@ TEST(TkwRTFDocumentSaveTest, TextBoxesFollowTheirAnchor) {
     // The Japanese line of the boxes stands between the anchor and the English one.
     std::erase_if(lines, [](const std::u16string& line) { return line.front() > 0x2000; });
     EXPECT_EQ(lines, c.Lines) << rtf;
+  }
+}
+
+// The number after each control word of a section's page: page size, margins, header and footer distances.
+std::vector<long> SectionGeometry(const std::string& rtf, std::size_t at) {
+  std::vector<long> values;
+  for (const char* word : {"\\pgwsxn", "\\pghsxn", "\\marglsxn", "\\margrsxn", "\\margtsxn", "\\margbsxn",
+                           "\\headery", "\\footery"}) {
+    const std::size_t found = rtf.find(word, at);
+    values.push_back(found == std::string::npos ? -1 : std::stol(rtf.substr(found + std::strlen(word))));
+  }
+  return values;
+}
+
+// Word files saved as RTF keep their sections' page size, margins and header and footer distances (to a pixel,
+// 15 twips), and their right-to-left paragraphs are marked so, set to their start side (the page's right) or
+// justified as they are.
+TEST(TkwRTFDocumentSaveTest, WordFilesKeepTheirPageGeometryAndDirection) {
+  RegisterBuiltins();
+  struct TCase {
+    std::string File;
+    bool Corpus;
+    std::vector<long> Geometry;  // twips, as SectionGeometry gives them
+    std::vector<std::string> Paragraphs;  // the alignment of each right-to-left paragraph, in order
+  };
+  const TCase cases[] = {
+      {"right_to_left.docx", false, {12240, 15840, 1800, 1800, 1440, 1440, 720, 720}, {"\\qr", "\\qj", "\\qr", "\\qr"}},
+      {"right_to_left.doc", false, {12240, 15840, 1440, 1440, 1440, 1440, 720, 720}, {"\\qr", "\\qr"}},
+      // A4 with 2 cm margins and headers and footers half an inch from the edges.
+      {"reported/o_kurs.doc", true, {11906, 16820, 1134, 1134, 1134, 1134, 720, 720}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    if (c.Corpus && !test::HaveCorpus()) continue;
+    const UnicodeString file =
+        UTF8ToUnicode(c.Corpus ? test::CorpusFile(c.File) : std::string(KW_TEST_DATA_DIR "/word/mends/") + c.File);
+    const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+    ASSERT_NE(kind, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+    source->LoadFromFile(file, u"");
+    TkwRTFDocument document;
+    document.Assign(*source, u"");
+    const std::string rtf = SaveToStream(document);
+    int sections = 0;
+    for (std::size_t at = rtf.find("\\sectd{"); at != std::string::npos; at = rtf.find("\\sectd{", at + 1)) {
+      ++sections;
+      const std::vector<long> geometry = SectionGeometry(rtf, at);
+      ASSERT_EQ(geometry.size(), c.Geometry.size());
+      for (std::size_t i = 0; i < geometry.size(); ++i)
+        EXPECT_NEAR(geometry[i], c.Geometry[i], 15) << "value " << i << " of section " << sections;
+    }
+    EXPECT_GE(sections, 1);
+    std::vector<std::string> alignments;
+    for (std::size_t at = rtf.find("\\rtlpar"); at != std::string::npos; at = rtf.find("\\rtlpar", at + 1))
+      alignments.push_back(rtf.substr(at + 7, 3));
+    EXPECT_EQ(alignments, c.Paragraphs);
   }
 }
 

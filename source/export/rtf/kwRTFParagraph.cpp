@@ -23,7 +23,10 @@ AnsiString StyleWords(FontStyles style) {
          word(FontStyle::Underline, 2);
 }
 
-std::string_view AlignmentWord(TkwHAlignment alignment) {
+// The alignment words name sides of the page: a right-to-left paragraph set to its start side is set right.
+std::string_view AlignmentWord(TkwHAlignment alignment, bool rightToLeft) {
+  if (rightToLeft && alignment == TkwHAlignment::haLeft) return "\\qr";
+  if (rightToLeft && alignment == TkwHAlignment::haRight) return "\\ql";
   switch (alignment) {
     case TkwHAlignment::haRight: return "\\qr";
     case TkwHAlignment::haCenter: return "\\qc";
@@ -81,9 +84,18 @@ long long TkwRTFParagraph::R(double value) const { return RTFWholeNumber(value *
 
 AnsiString TkwRTFParagraph::EncodeProperties() {
   const TkwTextFormatting& s = FParagraph.GetSettings();
-  AnsiString out = "\\fi" + std::to_string(R(s.GetFirstLineIndent())) + "\\li" + std::to_string(R(s.GetLeftIndent())) +
-                   "\\ri" + std::to_string(R(s.GetRightIndent())) + "\\sa" + std::to_string(R(s.GetAfterSpace())) +
-                   "\\sb" + std::to_string(R(s.GetBeforeSpace()));
+  const long long start = R(s.GetLeftIndent());
+  const long long end = R(s.GetRightIndent());
+  AnsiString out = "\\fi" + std::to_string(R(s.GetFirstLineIndent()));
+  if (s.GetRightToLeft()) {
+    // \li and \ri name sides of the page to some readers and the start and end to others; \lin and \rin,
+    // the start and end, come last and hold for every reader that knows them.
+    out += "\\li" + std::to_string(end) + "\\ri" + std::to_string(start) + "\\lin" + std::to_string(start) +
+           "\\rin" + std::to_string(end);
+  } else {
+    out += "\\li" + std::to_string(start) + "\\ri" + std::to_string(end);
+  }
+  out += "\\sa" + std::to_string(R(s.GetAfterSpace())) + "\\sb" + std::to_string(R(s.GetBeforeSpace()));
   if (s.GetUseLineSpacing()) {
     // \slmult1 makes the value a multiple of single spacing (240ths); with \slmult0 it is a height in twips.
     const TkwLineSpacing rule = s.GetLineSpacingOption();
@@ -138,7 +150,9 @@ AnsiString TkwRTFParagraph::Encode() {
   const auto& lists = FDocHeader.GetListTable();
   if (FParaDest.Contains(TkwRTFParagraphDestination::pdList) && FListIndex >= 0 && FListIndex < lists.GetCount())
     out += "\\" + lists[FListIndex]->GetListID();
-  out += AlignmentWord(FParagraph.GetSettings().GetAlignment());
+  const bool rightToLeft = FParagraph.GetSettings().GetRightToLeft();
+  if (rightToLeft) out += "\\rtlpar";
+  out += AlignmentWord(FParagraph.GetSettings().GetAlignment(), rightToLeft);
   out += EncodeProperties();
   if (table) out += "{";
   for (const auto& element : FParagraph.GetDocItems()) {

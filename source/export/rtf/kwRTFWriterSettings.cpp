@@ -44,6 +44,7 @@ void TkwTextFormatting::Assign(const TkwTextFormatting& source) {
   FBorder->Assign(*source.FBorder);
   FUseLineSpacing = source.FUseLineSpacing;
   FLineSpacingOption = source.FLineSpacingOption;
+  FRightToLeft = source.FRightToLeft;
 }
 
 void TkwImageSettings::Assign(const TkwImageSettings& source) { *this = source; }

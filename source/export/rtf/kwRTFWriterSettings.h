@@ -77,7 +77,8 @@ class TkwParaBorder : public TkwBorder {
   int FSpaceFromText = 0;
 };
 
-// Paragraph settings. AfterSpace is not scaled by the native factor.
+// Paragraph settings. AfterSpace is not scaled by the native factor. In a right-to-left paragraph left and
+// right of the alignment and the indents count from the side its lines start on, the right.
 class TkwTextFormatting : public TObject {
  public:
   TkwTextFormatting();
@@ -97,6 +98,7 @@ class TkwTextFormatting : public TObject {
   TkwParaBorder& GetBorder() const noexcept { return *FBorder; }
   bool GetUseLineSpacing() const noexcept { return FUseLineSpacing; }
   TkwLineSpacing GetLineSpacingOption() const noexcept { return FLineSpacingOption; }
+  bool GetRightToLeft() const noexcept { return FRightToLeft; }
 
   void SetBeforeSpace(double value) noexcept { FBeforeSpace = value * FNativeFactor; }
   void SetAfterSpace(double value) noexcept { FAfterSpace = value; }
@@ -108,6 +110,7 @@ class TkwTextFormatting : public TObject {
   void SetBorder(const TkwParaBorder& value) { FBorder->Assign(value); }
   void SetUseLineSpacing(bool value) noexcept { FUseLineSpacing = value; }
   void SetLineSpacingOption(TkwLineSpacing value) noexcept { FLineSpacingOption = value; }
+  void SetRightToLeft(bool value) noexcept { FRightToLeft = value; }
   void SetConversionFactor(double nativeFactor) noexcept { FNativeFactor = nativeFactor; }
 
  private:
@@ -122,6 +125,7 @@ class TkwTextFormatting : public TObject {
   double FNativeFactor = 1;
   bool FUseLineSpacing = true;
   TkwLineSpacing FLineSpacingOption = TkwLineSpacing::lsExact;
+  bool FRightToLeft = false;
 };
 
 class TkwImageSettings : public TObject {

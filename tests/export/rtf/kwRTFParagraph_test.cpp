@@ -117,6 +117,45 @@ TEST(TkwRTFParagraph, LineSpacingAlignmentAndBorders) {
       "\\f0\\cf1\\fs24\\b0"));
 }
 
+// A right-to-left paragraph is marked so; its start side is the page's right: set to its start it is set right,
+// and its start indent is the right one (\lin and \rin, start and end, after \li and \ri, the page's sides).
+// In a table cell too.
+TEST(TkwRTFParagraph, RightToLeftParagraphs) {
+  struct Case {
+    const char* Name;
+    TkwHAlignment Alignment;
+    TkwRTFParagraphDestinations Dest;
+    std::string Head;
+  };
+  const std::string indents = "\\fi240\\li300\\ri720\\lin720\\rin300\\sa0\\sb0";
+  const Case cases[] = {
+      {"start", TkwHAlignment::haLeft, {Dest::pdPage}, "\r\n{\\pard\\rtlpar\\qr" + indents},
+      {"end", TkwHAlignment::haRight, {Dest::pdPage}, "\r\n{\\pard\\rtlpar\\ql" + indents},
+      {"centred", TkwHAlignment::haCenter, {Dest::pdPage}, "\r\n{\\pard\\rtlpar\\qc" + indents},
+      {"justified", TkwHAlignment::haJustify, {Dest::pdPage}, "\r\n{\\pard\\rtlpar\\qj" + indents},
+      {"in a cell", TkwHAlignment::haLeft, {Dest::pdTable}, "\r\n\\pard\\intbl\\rtlpar\\qr" + indents},
+  };
+  for (const Case& c : cases) {
+    TkwRTFHeader header;
+    auto paragraph = MakeParagraph(header, c.Dest, u"\u05e9\u05dc\u05d5\u05dd");
+    TkwTextFormatting& settings = paragraph->GetParagraph().GetSettings();
+    settings.SetRightToLeft(true);
+    settings.SetAlignment(c.Alignment);
+    settings.SetLeftIndent(720);
+    settings.SetRightIndent(300);
+    settings.SetFirstLineIndent(240);
+    EXPECT_TRUE(paragraph->Encode().starts_with(c.Head)) << c.Name << "\n" << paragraph->Encode();
+  }
+  // Left to right: no direction word, the page's sides only.
+  TkwRTFHeader header;
+  auto paragraph = MakeParagraph(header, {Dest::pdPage}, u"x");
+  paragraph->GetParagraph().GetSettings().SetLeftIndent(720);
+  const std::string ltr = paragraph->Encode();
+  EXPECT_TRUE(ltr.starts_with("\r\n{\\pard\\ql\\fi0\\li720\\ri0\\sa0")) << ltr;
+  EXPECT_EQ(ltr.find("tlpar"), std::string::npos);
+  EXPECT_EQ(ltr.find("\\lin"), std::string::npos);
+}
+
 TEST(TkwRTFParagraph, ListsAndStyles) {
   TkwRTFHeader header;
   header.AddListToListTable(0, TkwHAlignment::haLeft, TkwListSpace::lsTab, 1);
