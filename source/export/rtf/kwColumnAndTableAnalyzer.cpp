@@ -332,7 +332,8 @@ void TkwColumnAndTableAnalyzer::JoinNarrowColumns(TkwFormatterColumnsList& colum
     const double after = k + 1 < columns.GetCount() ? columns.GetItem(k + 1)->GetMinX() - narrow.GetMaxX() : kNoNeighbour;
     TkwFormatterColumns& into = *columns.GetItem(before <= after ? k - 1 : k + 1);
     for (TkwDocItem* item : narrow.GetDocItems()) into.GetDocItems().Add(item);
-    SortItems(into.GetDocItems());
+    int inOrder = 0;
+    SortItems(into.GetDocItems(), inOrder);
     into.SetMinX(std::min(into.GetMinX(), narrow.GetMinX()));
     into.SetMaxX(std::max(into.GetMaxX(), narrow.GetMaxX()));
     columns.Delete(k);
