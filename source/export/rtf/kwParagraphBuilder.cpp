@@ -240,44 +240,12 @@ bool EndsWithLeader(const std::u16string& text) {
   return leaders >= 3;
 }
 
-// Whether the first word of L would have fitted at the end of P before the block's right edge: P was broken
-// where it was, not where the column ended.
-bool FirstWordFits(const TLine& p, const TLine& l, double blockRight) {
-  if (l.Elements.empty() || p.SpaceWidths.empty()) return false;
-  // The word runs over the elements that follow one another closer than a word gap, to its first blank.
-  double left = kNoLeft;
-  double right = kNoRight;
-  for (std::size_t i = 0; i < l.Elements.size(); ++i) {
-    const TkwTextElement& element = *l.Elements[i];
-    const TkWRectF& box = *element.GetBoundingRect();
-    if (i > 0 && right != kNoRight &&
-        box.GetLeft() - right > WordGap(std::min(l.SpaceWidths[i - 1], l.SpaceWidths[i])))
-      break;
-    const std::u16string& text = element.GetText();
-    std::size_t start = 0;
-    if (right == kNoRight)
-      while (start < text.size() && IsBlank(text[start])) ++start;
-    std::size_t end = start;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    if (end > start) {
-      const double share = box.GetWidth() / double(text.size());
-      left = std::min(left, box.GetLeft() + share * double(start));
-      right = std::max(right, box.GetLeft() + share * double(end));
-    }
-    if (end < text.size()) break;
-  }
-  if (right == kNoRight) return false;
-  return p.BoxRight() + p.SpaceWidths.back() * kPointsPerPixel + (right - left) < blockRight - TkwParagraphAnalyzer::kNear;
-}
-
 // The lines of each paragraph, in order. Lines of one paragraph share the block (its column), the font and
 // the distance between baselines, whatever their lengths; a paragraph also ends before a first-line indent,
 // before a line that comes back out to where a hanging paragraph's first line began, and around the rows of a
 // table.
 std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   std::vector<std::vector<const TLine*>> result;
-  double blockRight = kNoRight;
-  for (const TLine& line : lines) blockRight = std::max(blockRight, line.BoxRight());
   std::vector<const TLine*> current;
   // The baseline distance of the current paragraph; below 0 until it has two rows.
   double spacing = -1;
@@ -287,9 +255,9 @@ std::vector<std::vector<const TLine*>> Split(const std::vector<TLine>& lines) {
   double widest = 0;
   const auto closes = [&](const TLine& l, const TLine* n) {
     if (n != nullptr && SameRow(l, *n)) return false;
-    // An entry of a contents page; a line broken before a word that had room; a line before a list's item.
+    // An entry of a contents page; a line before a list's item.
     if (EndsWithLeader(TextOf(l))) return true;
-    if (n != nullptr && (FirstWordFits(l, *n, blockRight) || OpensWithMark(*n))) return true;
+    if (n != nullptr && OpensWithMark(*n)) return true;
     widest = std::max(widest, l.Width);
     if (l.Width < kShortLineShare * widest) return true;
     return n != nullptr && &l == current.front() && l.Width < kShortLineShare * n->Width;
