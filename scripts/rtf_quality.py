@@ -265,7 +265,15 @@ def main():
     if document is not None:
         paragraphs = pandoc_paragraphs(document)
     elif truth is not None and not truth.get("cells"):
-        paragraphs = [line for line in texts["unrtf"].splitlines() if tokens(line)]
+        # unrtf ends a line at a line break (\line) as at a paragraph's end: its paragraphs come from a copy
+        # without line breaks.
+        joined = os.path.join(tempfile.mkdtemp(prefix="kw_rtf_quality_"), "joined.rtf")
+        try:
+            with open(joined, "wb") as out:
+                out.write(re.sub(rb"(?<!\\)\\line(?![A-Za-z])( ?)", b" ", data))
+            paragraphs = [line for line in unrtf_text(joined).splitlines() if tokens(line)]
+        finally:
+            shutil.rmtree(os.path.dirname(joined), ignore_errors=True)
     if truth is not None and paragraphs is not None:
         precision, recall = paragraph_scores(paragraphs, truth.get("paragraphs", []))
         print("paragraphs: precision %.3f, recall %.3f" % (precision, recall))

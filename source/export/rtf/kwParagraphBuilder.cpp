@@ -452,6 +452,67 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Line breaks
+
+// The width (points) of the line's first word: its elements up to the first blank or word gap, of an element
+// with a blank inside its share by characters.
+double FirstWordWidth(const TLine& line) {
+  double width = 0;
+  for (std::size_t i = 0; i < line.Elements.size(); ++i) {
+    const TkwTextElement& element = *line.Elements[i];
+    const TkWRectF& box = *element.GetBoundingRect();
+    if (i > 0 && box.GetLeft() - line.Elements[i - 1]->GetBoundingRect()->GetRight() >
+                     WordGap(std::min(line.SpaceWidths[i - 1], line.SpaceWidths[i])))
+      break;
+    const std::u16string& text = element.GetText();
+    std::size_t start = 0;
+    if (i == 0)
+      while (start < text.size() && IsBlank(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (end == text.size() && start == 0) {
+      width += box.GetWidth();
+      continue;
+    }
+    if (!text.empty()) width += box.GetWidth() * double(end - start) / double(text.size());
+    if (end < text.size()) break;
+  }
+  return width;
+}
+
+// Which ends of a paragraph's lines set from the left are breaks the source made rather than wraps: the
+// next line's first word would have fitted after the line within the paragraph's own width. Where one is found,
+// the lines are set apart by hand (an address, a verse), and so is every other line after which the next word
+// would have fitted in the column. A line ending in a hyphen runs on.
+std::vector<bool> SourceBreaks(const std::vector<const TLine*>& lines, const TBounds& bounds,
+                               TkwHAlignment alignment) {
+  const std::size_t n = lines.size();
+  std::vector<bool> breaks(n, false);
+  if (n < 2) return breaks;
+  double maxR = kNoRight;
+  for (const TLine* line : lines) maxR = std::max(maxR, line->BoxRight());
+  // Lines set against the right or about the middle are ragged on both sides: their ends tell nothing.
+  if (alignment != TkwHAlignment::haLeft && alignment != TkwHAlignment::haJustify) return breaks;
+  const bool column = bounds.Width > 0 && bounds.Left != kNoLeft && bounds.Right != kNoRight;
+  std::vector<bool> inColumn(n, false);
+  bool any = false;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const TLine& l = *lines[k];
+    const TLine& next = *lines[k + 1];
+    if (SameRow(l, next) || l.Elements.empty() || next.Elements.empty()) continue;
+    const std::u16string& end = l.Elements.back()->GetText();
+    if (!end.empty() && IsHyphen(end.back())) continue;
+    const double space = std::min(l.SpaceWidths.back(), next.SpaceWidths.front()) * kPointsPerPixel;
+    const double need = FirstWordWidth(next) + 2 * space;
+    if (maxR - l.BoxRight() >= need) breaks[k] = any = true;
+    inColumn[k] = column && bounds.Right - l.BoxRight() >= need;
+  }
+  if (any)
+    for (std::size_t k = 0; k < n; ++k) breaks[k] = breaks[k] || inColumn[k];
+  return breaks;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Assembly
 
 // The last text element of a line that has text.
@@ -470,11 +531,16 @@ const TkwTextElement* FirstText(const TkwFormatterLine& line) {
   return nullptr;
 }
 
-// A blank at the end of a line that runs on into the next, unless a blank or a hyphen already ends it.
-void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next) {
+// A blank at the end of a line that runs on into the next, unless a blank or a hyphen already ends it; a line
+// break after a line the source ended itself.
+void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next, bool broken) {
   TkwTextElement* last = LastText(line);
   const TkwTextElement* following = FirstText(next);
   if (last == nullptr || following == nullptr) return;
+  if (broken) {
+    last->SetText(last->GetText() + u'\n');
+    return;
+  }
   const char16_t end = last->GetText().back();
   if (IsBlank(end) || IsHyphen(end) || IsBlank(following->GetText().front())) return;
   last->SetText(last->GetText() + u' ');
@@ -604,9 +670,14 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
     SetGeometry(*paragraph, groups[g], bounds, nextTop, FScale);
     // Line by line: the line's tab stops, then its elements; the paragraph ends in a line break.
     const std::vector<const TLine*>& group = groups[g];
+    const std::vector<bool> breaks = SourceBreaks(group, bounds, paragraph->GetHAlignment());
+    // A justified line before a line break would be stretched across the column.
+    if (paragraph->GetHAlignment() == TkwHAlignment::haJustify &&
+        std::find(breaks.begin(), breaks.end(), true) != breaks.end())
+      paragraph->SetHAlignment(TkwHAlignment::haLeft);
     for (std::size_t k = 0; k < group.size(); ++k) {
       SpaceLine(*paragraph, group[k]->Elements, group[k]->SpaceWidths, tabOrigin);
-      if (k + 1 < group.size()) JoinWithNext(*group[k]->Line, *group[k + 1]->Line);
+      if (k + 1 < group.size()) JoinWithNext(*group[k]->Line, *group[k + 1]->Line, breaks[k]);
       for (TkwDocItem* item : group[k]->Line->GetDocItems()) paragraph->GetDocItems().Add(item);
     }
     auto* end = Make<TkwTextElement>();
