@@ -163,6 +163,43 @@ void CollectTexts(const TkwDocItem* item, std::vector<const TkwTextitem*>& texts
   }
 }
 
+// \ql and \qr name the page's sides whatever the paragraph's direction, as the RTF writer writes them: a
+// right-to-left paragraph with \qr keeps to the right margin, with \ql to the left.
+TEST_F(RTFDocumentTest, RightToLeftAlignmentNamesThePageSide) {
+  struct Case {
+    const char* Words;
+    double Left;   // of the line's leftmost word; -1: not checked
+    double Right;  // of its rightmost word; -1: not checked
+  };
+  const Case cases[] = {
+      {"\\rtlpar\\qr", -1, 720}, {"\\qr\\rtlpar", -1, 720}, {"\\rtlpar\\ql", 96, -1},
+      {"\\rtlpar", -1, 720},      {"\\ltrpar\\qr", -1, 720}, {"\\ltrpar\\ql", 96, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words);
+    TkwRTFDocument document;
+    document.LoadFromStream(StreamOf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840"
+                                                 "\\margl1440\\margr1440\\f0 \\pard") +
+                                     c.Words + " \\u1513?\\u1500?\\u1493?\\u1501? \\u1506?\\u1493?\\u1500?\\u1501?\\par}"),
+                            u"", true);
+    ASSERT_TRUE(document.GetIsLoaded());
+    auto* page = dynamic_cast<TkwRTFPage*>(document.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    std::vector<const TkwTextitem*> texts;
+    for (const TkwDocItem* item : page->GetDrawables()) CollectTexts(item, texts);
+    double left = 1e9;
+    double right = -1e9;
+    for (const TkwTextitem* text : texts) {
+      if (text->GetText() == u" ") continue;
+      left = std::min<double>(left, text->GetBoundingRect().Left);
+      right = std::max<double>(right, text->GetBoundingRect().Right);
+    }
+    ASSERT_LT(left, right);
+    if (c.Left >= 0) EXPECT_NEAR(left, c.Left, 1);
+    if (c.Right >= 0) EXPECT_NEAR(right, c.Right, 1);
+  }
+}
+
 // Right, centre and decimal stops ("\tx" after "\tqr", "\tqc", "\tqdec"; 9000 twips: 600 pixels right of the
 // 96-pixel margin) with dot and hyphen leaders that end before the text at the stop; the header's right stop
 // ends its page number at the margin.

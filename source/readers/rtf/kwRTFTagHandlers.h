@@ -42,10 +42,14 @@ class TkwRTFSpecificProperties : public TObject {
   void SetNestedLevel(int value) noexcept { FNestedLevel = value; }
   bool GetInTable() const noexcept { return FInTable; }
   void SetInTable(bool value) noexcept { FInTable = value; }
+  // Whether the alignment names a side of the page (\ql, \qr) rather than one of the paragraph's direction.
+  bool GetSideStated() const noexcept { return FSideStated; }
+  void SetSideStated(bool value) noexcept { FSideStated = value; }
 
  private:
   int FNestedLevel = 0;
   bool FInTable = false;
+  bool FSideStated = false;
 };
 
 // What the last border word was for.

@@ -193,6 +193,10 @@ void TkwRTFTagHandler::EndParagraph() {
   // Each paragraph owns its own copy: words after this one change only the paragraphs still to come.
   std::unique_ptr<TkwParagraphProperties> own = master.Clone();
   own->SetAdditionalInfo(CopySpecific(master.GetAdditionalInfo()));
+  // \ql and \qr name the page's sides; a right-to-left paragraph starts at the right.
+  const auto* specific = dynamic_cast<const TkwRTFSpecificProperties*>(master.GetAdditionalInfo());
+  if (own->GetRightToLeft() && specific != nullptr && specific->GetSideStated())
+    own->SetHAlignment(own->GetHAlignment() == TkwHAlignment::haLeft ? TkwHAlignment::haRight : TkwHAlignment::haLeft);
   own->SetDefaultTabStop(TwipsToPixels(FDefaultTab));
   paragraph.SetParagraphProperties(std::move(own));
   paragraph.UseParagraphPropertiesAsFinal();
@@ -458,7 +462,12 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
                                                               {"\\qj", TkwHAlignment::haJustify},
                                                               {"\\ql", TkwHAlignment::haLeft}};
   for (const auto& [word, alignment] : alignments)
-    AddTagHandler(word, [this, alignment = alignment](std::string_view) { ParaProperties().SetHAlignment(alignment); });
+    AddTagHandler(word, [this, alignment = alignment](std::string_view) {
+      TkwParagraphProperties& properties = ParaProperties();
+      properties.SetHAlignment(alignment);
+      if (auto* specific = dynamic_cast<TkwRTFSpecificProperties*>(properties.GetAdditionalInfo()))
+        specific->SetSideStated(alignment == TkwHAlignment::haLeft || alignment == TkwHAlignment::haRight);
+    });
   AddTagHandler("\\rtlpar", [this](std::string_view) { ParaProperties().SetRightToLeft(true); });
   AddTagHandler("\\ltrpar", [this](std::string_view) { ParaProperties().SetRightToLeft(false); });
   using TSetter = void (TkwParagraphProperties::*)(int);
