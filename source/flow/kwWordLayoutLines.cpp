@@ -360,13 +360,44 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   }
   if (isLabel) {
     const int hangingEnd = AddLengths(indents.FirstLineStart, LayoutLength(properties.GetHanging()));
-    place.LabelEnd = hangingEnd < place.LabelEnd ? AddLengths(place.LabelEnd, 10) : hangingEnd;
+    place.LabelEnd = LabelTextStart(walk, place.LabelEnd, hangingEnd);
   }
   place.Line = walk.Lines.back();
   place.Line->SetTabCounter(tabCounter);
   place.X = x;
   place.Y = y;
   return place;
+}
+
+// The label is followed by a tab: the text starts at the end of the hanging indent where the label ends before
+// it, else at the nearer of the left indent (not left of the margin) and the paragraph's first stop after the
+// label, else at the next default stop.
+int TkwPageLayoutEngine::LabelTextStart(const TkwLineWalk& walk, int labelEnd, int hangingEnd) const {
+  if (hangingEnd >= labelEnd) return hangingEnd;
+  const int left = FDisplayRegion.Left;
+  int next = AddLengths(left, LeftIndentOf(*walk.Props));
+  if (next <= labelEnd || next < left) next = INT_MAX;
+  for (const TkwTab& stop : walk.Stops) {
+    const int p = AddLengths(left, LayoutLength(stop.GetPosition()));
+    if (p > labelEnd) {
+      next = std::min(next, p);
+      break;
+    }
+  }
+  if (next != INT_MAX) return next;
+  const int stop = NextDefaultStop(*walk.Props, labelEnd);
+  return stop > labelEnd ? stop : AddLengths(labelEnd, 10);
+}
+
+// The first default stop right of x: they repeat from the region's left edge (the margin), whatever the
+// paragraph's indents; x itself where there are none.
+int TkwPageLayoutEngine::NextDefaultStop(const TkwParagraphProperties& properties, int x) const {
+  const int step = LayoutLength(properties.GetDefaultTabStop());
+  if (step <= 0) return x;
+  const int origin = FDisplayRegion.Left;
+  const long long past = static_cast<long long>(x) - origin;
+  if (past < 0) return origin;
+  return AddLengths(origin, static_cast<int>(std::min<long long>((past / step + 1) * step, INT_MAX / 2)));
 }
 
 int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter,
@@ -404,13 +435,7 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
     }
   }
   tabCounter = 0;
-  // Default stops repeat from the paragraph's left indent.
-  const int step = LayoutLength(properties.GetDefaultTabStop());
-  if (step <= 0) return x;
-  const int origin = AddLengths(left, indent);
-  const long long past = static_cast<long long>(x) - origin;
-  if (past < 0) return origin;
-  return AddLengths(origin, static_cast<int>(std::min<long long>((past / step + 1) * step, INT_MAX / 2)));
+  return NextDefaultStop(properties, x);
 }
 
 UnicodeString TkwPageLayoutEngine::BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width,

@@ -264,6 +264,9 @@ class TkwPageLayoutEngine {
                            int hangingSpace);
   int TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item);
   int GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter, const TkwTextitem& tabbed) const;
+  // Where the text after a list label that ends at labelEnd starts.
+  int LabelTextStart(const TkwLineWalk& walk, int labelEnd, int hangingEnd) const;
+  int NextDefaultStop(const TkwParagraphProperties& properties, int x) const;
   UnicodeString BuildTabLeader(const TkwTextitem& item, char16_t leader, int tabShift, int& width, int& height);
   void AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, const TkwTextitem& item, int x, int y, int tabShift);
   void LayoutField(TkwLineWalk& walk, TkwField& field, int itemIndex);

@@ -173,10 +173,12 @@ TEST_F(PageLayoutEngineTest, TabStopsPlaceTheTextAfterTheTab) {
     int DefaultStop;
     std::u16string After;
     int Expected;  // left of the text after the tab
+    int Indent = 0;
   };
   const Case cases[] = {
-      // Default stops repeat from the paragraph's indent, here the region's left edge.
+      // Default stops repeat from the region's left edge (the margin).
       {"default stop", {}, 48, u"word", 148},
+      {"default stops do not move with the indent", {}, 48, u"word", 148, 12},
       {"no stop at all", {}, 0, u"word", 100},
       {"left stop", {Stop(TkwTabStopValue::tsvStart, 200)}, 48, u"word", 204},
       {"centre stop", {Stop(TkwTabStopValue::tsvCenter, 200)}, 0, u"word four", 204 - 27},
@@ -192,6 +194,7 @@ TEST_F(PageLayoutEngineTest, TabStopsPlaceTheTextAfterTheTab) {
     TkwParagraph& paragraph = Paragraph();
     Props(paragraph).GetTabs() = c.Stops;
     Props(paragraph).SetDefaultTabStop(c.DefaultStop);
+    Props(paragraph).SetLeftIndent(c.Indent);
     FBuilder.Run(paragraph, lead);
     FBuilder.Break(paragraph, TkwBreakType::btTab);
     TkwRun& after = FBuilder.Run(paragraph, c.After);
@@ -322,9 +325,9 @@ TEST(PageLayoutEngineLeader, ZeroWidthLeaderCharacterGivesNoLeader) {
   EXPECT_EQ(after.GetItem(0)->GetX(), 66);
 }
 
-// Default tab stops repeat from the left indent: with an indent of 20 the stops lie at 20 + 48k from the
-// region's edge.
-TEST_F(PageLayoutEngineTest, DefaultTabStopsCountFromTheIndent) {
+// Default tab stops repeat from the region's edge (the margin) whatever the left indent: the text after the
+// tab stands at 100 + 2 x 48 for each indent.
+TEST_F(PageLayoutEngineTest, DefaultTabStopsCountFromTheMargin) {
   for (const int indent : {20, 0, -12}) {
     SCOPED_TRACE(indent);
     TkwParagraph& paragraph = Paragraph();
@@ -334,7 +337,7 @@ TEST_F(PageLayoutEngineTest, DefaultTabStopsCountFromTheIndent) {
     FBuilder.Break(paragraph, TkwBreakType::btTab);
     TkwRun& after = FBuilder.Run(paragraph, u"x");
     Layout(TRect{100, 0, 1000, 1000});
-    EXPECT_EQ(after.GetItem(0)->GetX(), 100 + indent + 96);
+    EXPECT_EQ(after.GetItem(0)->GetX(), 100 + 96);
   }
 }
 
@@ -376,6 +379,49 @@ TEST_F(PageLayoutEngineTest, RightAlignedListLabelEndsAtTheFirstLineStart) {
   Layout(TRect{0, 0, 1000, 1000});
   EXPECT_EQ(label.GetItem(0)->GetBoundingRect().Right, 24);
   EXPECT_EQ(text.GetItem(0)->GetX(), 48);  // the end of the hanging space
+}
+
+// The tab after a label ends at the hanging indent where the label ends before it, else at the paragraph's
+// next stop, else at the next default stop; never right after the label.
+TEST_F(PageLayoutEngineTest, TextAfterAListLabelStartsAtTheNextStop) {
+  const struct Case {
+    const char* Name;
+    int Hanging;  // below 0: a first line left of the left indent without a hanging indent
+    TkwTabList Stops;
+    int DefaultStop;
+    int Expected;  // left of the text
+  } cases[] = {
+      {"hanging indent", 60, {Stop(TkwTabStopValue::tsvStart, 90)}, 48, 60},
+      {"stop past the label", 0, {Stop(TkwTabStopValue::tsvStart, 90)}, 48, 90},
+      {"stop under the label is passed", 0, {Stop(TkwTabStopValue::tsvStart, 2), Stop(TkwTabStopValue::tsvStart, 70)},
+       48, 70},
+      {"default stop", 0, {}, 48, 48},
+      {"left indent past the label, hanging unset", -1, {Stop(TkwTabStopValue::tsvStart, 90)}, 48, 30},
+      {"left indent left of the margin is no stop", -2, {Stop(TkwTabStopValue::tsvStart, 90)}, 48, 90},
+      {"hanging narrower than the label: default stops from the margin", 2, {}, 48, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwParagraph& paragraph = Paragraph();
+    if (c.Hanging >= 0) {
+      Props(paragraph).SetLeftIndent(c.Hanging);
+      Props(paragraph).SetHanging(c.Hanging);
+    } else {
+      // The label starts at the margin, or 60 left of it.
+      Props(paragraph).SetLeftIndent(c.Hanging == -1 ? 30 : -10);
+      Props(paragraph).SetFirstLineIndent(c.Hanging == -1 ? -30 : -50);
+    }
+    Props(paragraph).GetTabs() = c.Stops;
+    Props(paragraph).SetDefaultTabStop(c.DefaultStop);
+    ParagraphTagOf(paragraph).SetIsNumParagraph(true);
+    TkwRun& label = FBuilder.Run(paragraph, u"1.");
+    TkwRun& text = FBuilder.Run(paragraph, u"item");
+    Layout(TRect{100, 0, 1100, 1000});
+    const int labelAt = c.Hanging == -2 ? -60 : 0;
+    EXPECT_EQ(label.GetItem(0)->GetX(), 100 + labelAt);
+    ASSERT_LT(label.GetItem(0)->GetBoundingRect().Right, 100 + labelAt + 25);
+    EXPECT_EQ(text.GetItem(0)->GetX(), 100 + c.Expected);
+  }
 }
 
 TEST_F(PageLayoutEngineTest, LineBreakStartsANewLineBox) {

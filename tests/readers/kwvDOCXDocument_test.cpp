@@ -160,9 +160,9 @@ TEST_F(DOCXDocumentTest, PageDrawsTheSameAfterItsRecordingIsReleased) {
   EXPECT_EQ(first, again);
 }
 
-// Default tab stops repeat every 720 twips (48 pixels) from the paragraph's left indent (300 twips), not
-// from the page's edge.
-TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheIndent) {
+// Default tab stops repeat every 720 twips (48 pixels) from the margin, whatever the paragraph's left indent
+// (300 twips, 20 pixels).
+TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheMargin) {
   TkwvDOCXDocument document;
   document.LoadFromFile(UTF8ToUnicode(Mend("indent_tabs.docx")), u"");
   ASSERT_TRUE(document.GetIsLoaded());
@@ -171,10 +171,10 @@ TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheIndent) {
   std::vector<std::vector<std::pair<std::string, int>>> lines;
   for (const TkwDocItem* item : page->GetDrawables()) CollectTextItems(item, lines);
   ASSERT_EQ(lines.size(), 2u);
-  const int origin = lines[0].front().second;
+  const int origin = lines[0].front().second - 20;
   for (const auto& line : lines) {
     ASSERT_EQ(line.size(), 2u);
-    EXPECT_EQ(line.front().second, origin);
+    EXPECT_EQ(line.front().second, origin + 20);
     const int stop = line.back().second - origin;
     EXPECT_EQ(stop % 48, 0) << line.front().first << ": " << stop;
     EXPECT_GT(stop, 0);
