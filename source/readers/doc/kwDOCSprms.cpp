@@ -294,6 +294,7 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 20: properties.SetSpaceAfterExact(operand.SignedWord() / 15.0); break;
     case 5: properties.SetKeepLinesTogetherInSamePage(operand.Byte() != 0); break;  // sprmPFKeep
     case 49: properties.SetWidowControl(operand.Byte() != 0); break;               // sprmPFWidowControl
+    case 109: properties.SetContextualSpace(operand.Byte() != 0); break;           // sprmPFContextualSpacing
     case 18: SetLineSpacing(properties, operand); break;
     case 22:
       if (record != nullptr) record->SetIsParaInTable(operand.Byte() != 0);

@@ -259,6 +259,11 @@ TEST(TkwDOCHelperFunctionsTest, ParagraphModifiers) {
          EXPECT_FALSE(p.GetWidowControl());
          EXPECT_TRUE(p.GetKeepLinesTogetherInSamePage());
        }},
+      {"contextual spacing", TGrpprl().Add(0x246D, {1}).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_TRUE(p.GetContextualSpaceStated());
+         EXPECT_TRUE(p.GetContextualSpace());
+       }},
       {"exact line spacing", TGrpprl().Add(0x6412, Cat({W(65296), W(0)})).GetBytes(),
        spacing(240, TkwSpacingRule::srExact)},
       {"double spacing", TGrpprl().Add(0x6412, Cat({W(480), W(1)})).GetBytes(), spacing(480, TkwSpacingRule::srAuto)},
