@@ -129,6 +129,34 @@ TEST_F(RTFSectionsDocumentTest, TextSurvivesImpossiblePageGeometry) {
   }
 }
 
+// A paragraph with a page break before it starts a page, and is saved with it.
+TEST_F(RTFSectionsDocumentTest, PageBreakBeforeStartsAPage) {
+  const struct {
+    const char* Word;
+    std::vector<std::vector<std::string>> Pages;
+  } cases[] = {{"\\pagebb", {{"A"}, {"B"}}}, {"\\pagebb0", {{"A", "B"}}}, {"", {{"A", "B"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Word);
+    TkwRTFDocument document;
+    const std::string input = std::string("{\\rtf1\\pard A\\par\\pard") + c.Word + " B\\par\\pard C\\par}";
+    document.LoadFromStream(StreamOf(input), u"", true);
+    std::vector<std::vector<std::string>> pages;
+    for (int page = 1; page <= document.GetPageCount(); ++page) pages.push_back(Lines(document, page));
+    pages.back().pop_back();  // C, after B on its page
+    EXPECT_EQ(pages, c.Pages);
+    TkwRTFDocument saved;
+    saved.Assign(document, u"");
+    MemoryStream stream;
+    saved.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&stream); });
+    ASSERT_TRUE(saved.Save());
+    const auto bytes = stream.GetBytes();
+    const std::string rtf(bytes.begin(), bytes.end());
+    const std::size_t written = rtf.find("\\pagebb");
+    EXPECT_EQ(written != std::string::npos, c.Pages.size() == 2);
+    if (written != std::string::npos) EXPECT_LT(written, rtf.find(" B\\par"));
+  }
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
