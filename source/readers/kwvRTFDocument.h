@@ -55,8 +55,8 @@ class TkwRTFPage : public TkwvDOCXPage {
 // Saving: Assign converts each page as it comes: pages of positioned text (PDF pages) are reflowed from
 // copies of their text elements (kwFormatter.h) into sections of paragraphs and tables, pages of flow
 // documents (DOCX, DOC, RTF) give their paragraphs and tables under their sections' settings; the page's RTF
-// sections are encoded at once into the body text and freed, so what stays is the header's tables and the
-// body's bytes (past 1 MiB in a temporary file), not the pages. Save writes the header, the document's page
+// is encoded at once into the body text and freed (a flow section open over the next page is ended there), so
+// what stays is the header's tables and the body's bytes (past 1 MiB in a temporary file), not the pages. Save writes the header, the document's page
 // properties and the body collected so far as one RTF file or stream. The source's pages stay as they were.
 // Lengths of the writer are screen pixels at 96 dpi. Not thread-safe.
 class TkwRTFDocument : public TkwBaseDocument {
@@ -88,8 +88,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // (TkwTextElement) is reflowed from copies of its text elements, those whose text is empty or one blank left
   // out, on a page of the source's size (converted from its measurement unit to points) with 72-point margins;
   // other pages and pages without elements are skipped. A page whose first element is a paragraph or table of
-  // the flow model gives its paragraphs and tables, under one RTF section per source section and page with that
-  // section's settings and the header and footer it shows on that page (first page, even or odd pages); an
+  // the flow model gives its paragraphs and tables, the pages of one source section flowing in one RTF section
+  // with that section's break, settings, columns and headers and footers (first page, even and odd pages); an
   // element that already came on an earlier page of the same call (a paragraph or table split over two pages)
   // is not written again. A range ParsePageRange rejects raises before anything changes; an error of the
   // source, of the reflow or of a converter propagates, the pages converted before kept (the failing page gives
@@ -181,18 +181,23 @@ class TkwRTFDocument : public TkwBaseDocument {
   void SaveSection(const TkwDocItem& item);
   // A page of positioned text, reflowed and converted.
   void AssignTextPage(TkwPage& page, double pointsPerUnit);
-  // Encodes the document area's sections into the body and frees them.
-  void FlushSections();
-  // Frees the document area's sections without writing them.
+  // Encodes the document area's sections into the body and frees them; keepLast writes the last one so far
+  // and keeps it open for more of its body.
+  void FlushSections(bool keepLast = false);
+  // Frees the document area's sections without writing them; one begun in the body is ended there.
   void DiscardSections() noexcept;
+  // Frees the document area's sections.
+  void FreeSections() noexcept;
   void ConvertTableRows(const TkwFormatterTable& source, rtf::TkwRTFTableItem& table);
   // Flow-model content.
-  // pageNumber: the source's, which chooses between even and odd headers.
-  void AssignFlowPage(const TkwDocItemList& elements, int pageNumber, std::unordered_set<const TkwDocItem*>& taken);
-  // Begins the RTF section of a flow section on a page, with the header and footer it shows there (either
-  // may be null).
-  void SaveFlowSection(const TkwSection& section, const TkwHeaderFooterElement* header,
-                       const TkwHeaderFooterElement* footer);
+  // A page's elements go on in the open RTF section while they belong to its source section; a new source
+  // section begins a new RTF section. On an error the page's part is dropped and what came before is written.
+  void AssignFlowPage(const TkwDocItemList& elements, std::unordered_set<const TkwDocItem*>& taken);
+  // Begins the RTF section of a flow section with its break, geometry, columns and headers and footers;
+  // first: the section starts within the pages written, so its first page is the title page.
+  void SaveFlowSection(const TkwSection& section, bool first);
+  // Writes the open flow section: the next flow element begins a new one.
+  void CloseFlowSection();
   // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
                   double tabAfter);
@@ -243,8 +248,9 @@ class TkwRTFDocument : public TkwBaseDocument {
   std::unique_ptr<TkwSpaceWidths> FSpaceWidths;
   // Pages of sources that Assign found, whether or not they gave content: none means nothing to save.
   int FAssignedPageCount = 0;
-  // The source section of the last flow page collected by the running Assign.
+  // The source section of the open RTF section, the last section of the document area, while one is open.
   const TkwSection* FLastFlowSection = nullptr;
+  bool FFlowSectionOpen = false;
 
  private:
   // Frees pages, sections and handler, in that order.

@@ -97,6 +97,17 @@ const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
 
+rtf::TkwSectionBreak SectionBreakOf(TkwSectionType type) noexcept {
+  switch (type) {
+    case TkwSectionType::stContinuous: return rtf::TkwSectionBreak::sbNone;
+    case TkwSectionType::stColumnSection: return rtf::TkwSectionBreak::sbColumn;
+    case TkwSectionType::stEvenPageSection: return rtf::TkwSectionBreak::sbEvenPage;
+    case TkwSectionType::stOddPageSection: return rtf::TkwSectionBreak::sbOddPage;
+    case TkwSectionType::stNextPage: break;
+  }
+  return rtf::TkwSectionBreak::sbPage;
+}
+
 }  // namespace
 
 using namespace rtfsave;
@@ -105,50 +116,55 @@ bool IsFlowBodyElement(const TkwDocItem* item) noexcept {
   return dynamic_cast<const TkwParagraph*>(item) != nullptr || dynamic_cast<const flow::TkwTable*>(item) != nullptr;
 }
 
-void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, int pageNumber,
-                                    std::unordered_set<const TkwDocItem*>& taken) {
-  const TkwSection* source = nullptr;
-  bool started = false;
+void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unordered_set<const TkwDocItem*>& taken) {
   // The settings of a run of elements without a section.
   const TkwSection none;
-  // Without a paragraph to tell, a table goes with the section of the page before.
-  const TkwSection* before = FLastFlowSection;
-  for (int i = 0; i < elements.GetCount(); ++i) {
-    const TkwDocItem* element = elements.GetItem(i);
-    if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
-    const TkwSection* section = SectionOf(*element);
-    // A table goes with the paragraph before it, or at the top of a page with the one after it.
-    for (int j = i + 1; section == nullptr && !started && j < elements.GetCount(); ++j)
-      section = SectionOf(*elements.GetItem(j));
-    if (section == nullptr) section = started ? source : before;
-    if (!started || section != source) {
-      source = section;
+  // Where the page's part begins: in a new section, or at this length of the open section's body.
+  const int sectionsBefore = FDocArea->GetSections().GetCount();
+  const int bodyBefore = FFlowSectionOpen && FCurrentItemsList != nullptr ? FCurrentItemsList->GetCount() : 0;
+  const TkwSection* sectionBefore = FLastFlowSection;
+  const bool openBefore = FFlowSectionOpen;
+  bool started = false;
+  try {
+    for (int i = 0; i < elements.GetCount(); ++i) {
+      const TkwDocItem* element = elements.GetItem(i);
+      if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
+      const TkwSection* section = SectionOf(*element);
+      // A table goes with the paragraph before it, or at the top of a page with the one after it; without a
+      // paragraph to tell, with the section written last.
+      for (int j = i + 1; section == nullptr && !started && j < elements.GetCount(); ++j)
+        section = SectionOf(*elements.GetItem(j));
+      if (section == nullptr) section = FLastFlowSection;
       started = true;
-      FLastFlowSection = section;
-      const TkwHeaderFooterElement* header = nullptr;
-      const TkwHeaderFooterElement* footer = nullptr;
-      if (section != nullptr) {
+      if (!FFlowSectionOpen || section != FLastFlowSection) {
+        FLastFlowSection = section;
+        FFlowSectionOpen = true;
         // The first page of a section is the one its first element starts on.
-        const bool first = section->GetCount() > 0 && elements.IndexOf(section->GetItem(0)) >= 0;
-        if (first && section->GetIsTitlePage()) {
-          header = &section->GetFirstPageHeader();
-          footer = &section->GetFirstPageFooter();
-        } else if (section->GetIsEvenOddHeaders() && pageNumber % 2 == 0) {
-          header = &section->GetEvenPageHeader();
-          footer = &section->GetEvenPageFooter();
-        } else {
-          header = &section->GetDefaultPageHeader();
-          footer = &section->GetDefaultPageFooter();
-        }
+        const bool first = section != nullptr && section->GetCount() > 0 && elements.IndexOf(section->GetItem(0)) >= 0;
+        SaveFlowSection(section != nullptr ? *section : none, first);
       }
-      SaveFlowSection(section != nullptr ? *section : none, header, footer);
+      if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element)) {
+        FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+        ConvertTextBoxes(*paragraph, *FCurrentItemsList);
+      } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element)) {
+        FCurrentItemsList->Add(ConvertTable(*table));
+      }
     }
-    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element)) {
-      FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-      ConvertTextBoxes(*paragraph, *FCurrentItemsList);
-    } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element)) {
-      FCurrentItemsList->Add(ConvertTable(*table));
+  } catch (...) {
+    // All or none of the page joins the document: what the pages before gave is written.
+    FDocArea->DeleteSectionsFrom(sectionsBefore);
+    if (openBefore && sectionsBefore > 0) {
+      FSection = FDocArea->GetSections()[sectionsBefore - 1];
+      FCurrentItemsList = &FSection->GetBody();
+      while (FCurrentItemsList->GetCount() > bodyBefore) FCurrentItemsList->Delete(FCurrentItemsList->GetCount() - 1);
     }
+    FLastFlowSection = sectionBefore;
+    try {
+      CloseFlowSection();
+    } catch (...) {
+      // the page's error is the one reported
+    }
+    throw;
   }
 }
 
@@ -180,8 +196,7 @@ void TkwRTFDocument::ConvertTextBoxes(const TkwParagraph& paragraph, rtf::TkwRTF
   }
 }
 
-void TkwRTFDocument::SaveFlowSection(const TkwSection& section, const TkwHeaderFooterElement* header,
-                                     const TkwHeaderFooterElement* footer) {
+void TkwRTFDocument::SaveFlowSection(const TkwSection& section, bool first) {
   FPageWidth = section.GetPageWidth();
   FPageHeight = section.GetPageHeight();
   // The section's margins and header and footer distances; a negative top or bottom margin (the body never
@@ -194,16 +209,45 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, const TkwHeaderF
   FHeaderDistance = Length(margins.GetHeader());
   FFooterDistance = Length(margins.GetFooter());
   FColumn.clear();
-  FSectionType = SectionTypeOf(section.GetSectionType(), FSectionType);
-  if (section.GetColumns().GetCount() > 1)
-    for (const auto& column : section.GetColumns())
-      FColumn.push_back({static_cast<double>(column->Getspace()), static_cast<double>(column->GetWidth())});
+  // Columns of one width and one gap are written by their gap, others one by one.
+  const ObjectList<TkwWordColumn>& list = section.GetColumns();
+  const int columns = list.GetCount();
+  bool equal = true;
+  for (int i = 1; i < columns; ++i)
+    equal = equal && list[i]->GetWidth() == list[0]->GetWidth() &&
+            (i + 1 == columns || list[i]->Getspace() == list[0]->Getspace());
+  if (columns > 1 && !equal)
+    for (const auto& column : list)
+      FColumn.push_back(
+          {static_cast<double>(Length(column->Getspace())), static_cast<double>(Length(column->GetWidth()))});
   BeginPage();
   FHeaderDistance = FFooterDistance = 0;
-  if (header != nullptr && !header->Getelements().IsEmpty())
-    ConvertContent(header->Getelements(), FSection->CreateHeader());
-  if (footer != nullptr && !footer->Getelements().IsEmpty())
-    ConvertContent(footer->Getelements(), FSection->CreateFooter());
+  FSection->SetBreak(SectionBreakOf(section.GetSectionType()));
+  if (columns > 1) {
+    FSection->SetColumnCount(columns);
+    if (equal) FSection->SetColumnGap(std::max(0, Length(list[0]->Getspace())));
+  }
+  const auto convert = [&](const TkwHeaderFooterElement& element, rtf::TkwRTFElements& (rtf::TkwRTFSection::*create)(
+                                                                   rtf::TkwHeaderFooterPages),
+                           rtf::TkwHeaderFooterPages pages) {
+    if (!element.Getelements().IsEmpty()) ConvertContent(element.Getelements(), (FSection->*create)(pages));
+  };
+  using Pages = rtf::TkwHeaderFooterPages;
+  if (section.GetIsTitlePage() && first) {
+    FSection->SetTitlePage(true);
+    convert(section.GetFirstPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpFirst);
+    convert(section.GetFirstPageFooter(), &rtf::TkwRTFSection::CreateFooter, Pages::hpFirst);
+  }
+  if (section.GetIsEvenOddHeaders()) {
+    FDocArea->SetFacingPages(true);
+    convert(section.GetEvenPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpLeft);
+    convert(section.GetDefaultPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpRight);
+    convert(section.GetEvenPageFooter(), &rtf::TkwRTFSection::CreateFooter, Pages::hpLeft);
+    convert(section.GetDefaultPageFooter(), &rtf::TkwRTFSection::CreateFooter, Pages::hpRight);
+  } else {
+    convert(section.GetDefaultPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpAll);
+    convert(section.GetDefaultPageFooter(), &rtf::TkwRTFSection::CreateFooter, Pages::hpAll);
+  }
 }
 
 void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {
@@ -234,6 +278,7 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetLineSpacingOption(LineSpacingOf(properties->GetLineSpacingRule()));
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
     settings.SetRightToLeft(properties->GetRightToLeft());
+    settings.SetPageBreakBefore(properties->GetPageBreakBefore());
   }
   int tab = 0;
   // A list paragraph's label run comes first; the text after it starts at the indent, through a tab.

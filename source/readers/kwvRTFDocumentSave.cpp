@@ -119,7 +119,8 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
   const double pointsPerUnit = 1 / PointsToUnit(sourceDocument.GetMeasurementUnit(), 1);
   // Flow elements written by this call: one split over two pages is written once.
   std::unordered_set<const TkwDocItem*> taken;
-  FLastFlowSection = nullptr;
+  // The sections of an earlier call are not continued.
+  CloseFlowSection();
   for (const int number : pages) {
     TkwPage* page = sourceDocument.GetPage(number);
     if (page == nullptr) continue;
@@ -134,18 +135,22 @@ void TkwRTFDocument::Assign(TkwBaseDocument& sourceDocument, const UnicodeString
     const TkwDocItemList& elements = *found;
     if (elements.IsEmpty()) continue;
     if (IsFlowBodyElement(elements.GetItem(0))) {
-      try {
-        AssignFlowPage(elements, number, taken);
-      } catch (...) {
-        DiscardSections();
-        throw;
-      }
-      FlushSections();
+      AssignFlowPage(elements, taken);
+      // The open section goes on over the next page.
+      FlushSections(true);
       continue;
     }
     if (dynamic_cast<const TkwTextElement*>(elements.GetItem(0)) == nullptr) continue;
+    CloseFlowSection();
     AssignTextPage(*page, pointsPerUnit);
   }
+  CloseFlowSection();
+}
+
+void TkwRTFDocument::CloseFlowSection() {
+  FLastFlowSection = nullptr;
+  FFlowSectionOpen = false;
+  FlushSections();
 }
 
 void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
@@ -213,20 +218,41 @@ void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
   convert();
 }
 
-void TkwRTFDocument::FlushSections() {
-  // All or none of the sections join the body.
+void TkwRTFDocument::FlushSections(bool keepLast) {
+  const ObjectList<rtf::TkwRTFSection>& sections = FDocArea->GetSections();
+  const int count = sections.GetCount() - (keepLast && sections.GetCount() > 0 ? 1 : 0);
+  // All or none of the sections join the body; the last one kept goes on after what is written of it.
   std::vector<std::string> texts;
   try {
-    for (const auto& section : FDocArea->GetSections()) texts.push_back(rtf::TkwRTFDocArea::EncodeSection(*section));
+    for (int i = 0; i < count; ++i) texts.push_back(rtf::TkwRTFDocArea::EncodeSection(*sections[i]));
+    if (count < sections.GetCount()) texts.push_back(rtf::TkwRTFDocArea::EncodeOpenSection(*sections[count]));
   } catch (...) {
     DiscardSections();
     throw;
   }
-  DiscardSections();
+  if (count < sections.GetCount()) {
+    FDocArea->DeleteFirstSections(count);
+    if (FPages.size() > 1) FPages.erase(FPages.begin(), FPages.end() - 1);
+  } else {
+    FreeSections();
+  }
   for (std::string& text : texts) WriteToRTFStream(std::move(text));
 }
 
 void TkwRTFDocument::DiscardSections() noexcept {
+  // A section begun in the body is ended there.
+  for (const auto& section : FDocArea->GetSections())
+    if (section->GetStarted()) {
+      try {
+        WriteToRTFStream("\\sect\r\n}");
+      } catch (...) {
+        // the error that discards the sections is the one reported
+      }
+    }
+  FreeSections();
+}
+
+void TkwRTFDocument::FreeSections() noexcept {
   FDocArea->ClearSections();
   FSection = nullptr;
   FCurrentItemsList = nullptr;

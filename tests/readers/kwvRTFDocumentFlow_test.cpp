@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,8 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
       {"{\\pict\\picw600\\pich300\\picwgoal600\\pichgoal300", "the bitmap inline at its size"},
       {"\\cellx1500", "the first cell 100 pixels wide"},
       {"\\cellx2250", "the second cell 50 pixels wide"},
-      {"\\sectd\\sbknone{\\cols2", "the continuous section of two columns"},
+      {"\\sectd\\sbknone{\\dntblnsbdb\\pgwsxn", "the continuous section with its page"},
+      {"\\cols2\\colno1", "its two columns"},
       {"\\colno1\\colsr360\\colw3000", "the first column"},
       {"\\page ", "the page break"},
   };
@@ -328,8 +330,8 @@ TEST_F(RTFDocumentFlowTest, TextOfFlowPages) {
   EXPECT_EQ(ours, text);
 }
 
-// A paragraph split over two pages is written once, under one settings-only copy of its section per page;
-// the source's sections keep their content.
+// A paragraph split over two pages is written once, the pages of its section flowing in one RTF section; the
+// source's sections keep their content.
 TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
   for (int i = 0; i < 53; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
   Line(std::u16string(u"longword ") + std::u16string(100, u'x') + u" tail");
@@ -343,11 +345,10 @@ TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
   document.Assign(source, u"");
   EXPECT_EQ(source.GetSections().GetItem(0)->GetCount(), sourceChildren);
   const std::string rtf = SaveToStream(document);
-  // One section per page: the first with 54 paragraphs, the second with the last one only.
-  ASSERT_EQ(Count(rtf, "\\sect\r\n}"), 2) << rtf;
-  const std::size_t firstEnd = rtf.find("\\sect\r\n}");
-  EXPECT_EQ(Count(rtf.substr(0, firstEnd), "{\\pard"), 54);
-  EXPECT_EQ(Count(rtf.substr(firstEnd), "{\\pard"), 1);
+  // One section for the source's one: all 55 paragraphs, no page break between them.
+  ASSERT_EQ(Count(rtf, "\\sect\r\n}"), 1) << rtf;
+  EXPECT_EQ(Count(rtf, "{\\pard"), 55);
+  EXPECT_EQ(rtf.find("\\page"), std::string::npos);
   EXPECT_EQ(rtf.find("tail"), rtf.rfind("tail"));
   EXPECT_NE(rtf.find("after"), std::string::npos);
   // Plain text: the same, unless a page is asked for twice.
@@ -357,9 +358,9 @@ TEST_F(RTFDocumentFlowTest, SplitParagraphIsWrittenOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), u"after"), 2);
 }
 
-// Each page's section copy carries the header and footer the page shows: the first page's, then even and
-// odd pages'.
-TEST_F(RTFDocumentFlowTest, EachPageShowsItsHeaderAndFooter) {
+// A section over three pages is one RTF section with all its headers and footers: the first page's under
+// "\\titlepg", even and odd pages' as left and right ones of a document of facing pages.
+TEST_F(RTFDocumentFlowTest, SectionWritesItsFirstEvenAndOddHeaders) {
   TkwSection& section = FBuilder.Section();
   section.SetIsTitlePage(true);
   section.SetIsEvenOddHeaders(true);
@@ -377,13 +378,85 @@ TEST_F(RTFDocumentFlowTest, EachPageShowsItsHeaderAndFooter) {
   TkwRTFDocument document;
   document.Assign(source, u"");
   const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  EXPECT_NE(rtf.find("\\facingp"), std::string::npos);
+  EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 1);
   std::size_t at = 0;
-  for (const char* text : {"{\\header", "FirstHead", "{\\footer", "FirstFoot", "\\sect", "{\\header", "EvenHead",
-                           "{\\footer", "EvenFoot", "\\sect", "{\\header", "OddHead", "{\\footer", "OddFoot"}) {
+  for (const char* text : {"\\titlepg", "{\\headerf", "FirstHead", "{\\headerl", "EvenHead", "{\\headerr", "OddHead",
+                           "{\\footerf", "FirstFoot", "{\\footerl", "EvenFoot", "{\\footerr", "OddFoot", "line0",
+                           "line119", "\\sect\r\n}"}) {
     at = rtf.find(text, at);
     ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
   }
   for (const char* text : {"FirstHead", "EvenHead", "OddHead"}) EXPECT_EQ(rtf.find(text), rtf.rfind(text)) << text;
+
+  // Read back: the section keeps its title page and its three headers.
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  ASSERT_EQ(readBack.GetSections().GetCount(), 1);
+  const TkwSection& back = *readBack.GetSections()[0];
+  EXPECT_TRUE(back.GetIsTitlePage());
+  for (const TkwHeaderFooterElement* element :
+       {&back.GetFirstPageHeader(), &back.GetEvenPageHeader(), &back.GetDefaultPageHeader()})
+    EXPECT_FALSE(element->Getelements().IsEmpty());
+}
+
+// A converter that fails at its given call.
+class TFailingRTFDocument : public TkwRTFDocument {
+ public:
+  explicit TFailingRTFDocument(int failAt) : FFailAt(failAt) {}
+  std::unique_ptr<rtf::TkwRTFParagraph> ConvertParagraph(const TkwParagraph& paragraph,
+                                                         rtf::TkwRTFParagraphDestinations dest) override {
+    if (++FCalls == FFailAt) throw std::runtime_error("conversion failed");
+    return TkwRTFDocument::ConvertParagraph(paragraph, dest);
+  }
+
+ private:
+  int FFailAt;
+  int FCalls = 0;
+};
+
+// A page that fails to convert adds nothing to the section it goes on in; the pages before it are kept.
+TEST_F(RTFDocumentFlowTest, FailedPageLeavesTheSectionAsBefore) {
+  for (int i = 0; i < 120; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 3);
+  // The 100th paragraph is on the second page.
+  TFailingRTFDocument document(100);
+  EXPECT_THROW(document.Assign(source, u""), std::runtime_error);
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 1);
+  for (const char* kept : {"line0\\par", "line50\\par"}) EXPECT_NE(rtf.find(kept), std::string::npos) << kept;
+  for (const char* dropped : {"line60\\par", "line98\\par", "line99\\par"})
+    EXPECT_EQ(rtf.find(dropped), std::string::npos) << dropped;
+}
+
+// Page breaks the source has within a section are written: a paragraph's break before it and a break in a
+// run; the section's pages flow otherwise.
+TEST_F(RTFDocumentFlowTest, PageBreaksWithinASection) {
+  Line(u"Opening");
+  TkwParagraph& before = Line(u"Starts a page");
+  before.GetFinalParagraphProperties()->SetPageBreakBefore(true);
+  TkwParagraph& broken = Line(u"Ends a page");
+  FBuilder.Break(broken, TkwBreakType::btPage);
+  FBuilder.Run(broken, u"Starts the next");
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 1) << rtf;
+  std::size_t at = 0;
+  for (const char* text :
+       {"Opening", "{\\pard\\pagebb", "Starts a page", "Ends a page", "\\page ", "Starts the next"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  EXPECT_EQ(Count(rtf, "\\pagebb"), 1);
 }
 
 // Each section is written with its own page size, margins and header and footer distances (a negative top

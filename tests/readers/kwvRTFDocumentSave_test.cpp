@@ -241,11 +241,13 @@ TEST(TkwRTFDocumentSaveTest, PagesToStream) {
   EXPECT_TRUE(rtf.ends_with("}"));
   std::string why;
   EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
-  // Each page starts a new page; the two columns of the first are one column section with one break.
+  // Each page starts a new page; the two columns of the first are one continuous column section with one break.
   EXPECT_EQ(Count(rtf, "\\sectd{\\dntblnsbdb"), 2);
   EXPECT_EQ(Count(rtf, "\\sectd\\sbkpage{"), 0);
-  EXPECT_EQ(Count(rtf, "\\sectd\\sbknone{\\cols2"), 1);
-  EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440"), 2) << "letter pages, 72-point margins";
+  EXPECT_EQ(Count(rtf, "\\sectd\\sbknone{"), 1);
+  EXPECT_EQ(Count(rtf, "\\cols2"), 1);
+  EXPECT_EQ(Count(rtf, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440"), 3)
+      << "letter pages, 72-point margins in every section";
   EXPECT_EQ(Count(rtf, "\\column"), 1);
   EXPECT_NE(rtf.find("positioned"), std::string::npos);
   // Each page was written into the body as it came: no section of the writer stays.
@@ -366,7 +368,8 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
   const std::string& rtf = back.Rtf;
   const std::size_t columns = rtf.find("\\cols2");
   ASSERT_NE(columns, std::string::npos) << rtf;
-  const std::string section = rtf.substr(columns, rtf.find('\n', columns) - columns);
+  const std::size_t start = rtf.rfind("\\sectd", columns);
+  const std::string section = rtf.substr(start, rtf.find('\n', columns) - start);
   const std::vector<long> widths = Values(section, "\\colw");
   const std::vector<long> gaps = Values(section, "\\colsr");
   ASSERT_EQ(widths.size(), 2u);
@@ -447,7 +450,7 @@ TEST(TkwRTFDocumentSaveTest, SaveTwiceWritesTheSame) {
   document.Assign(source.Document, u"2");
   const std::string more = SaveToStream(document);
   EXPECT_GT(more.size(), once.size());
-  EXPECT_EQ(Count(more, "\\pgwsxn12240"), 2);
+  EXPECT_EQ(Count(more, "\\sectd{\\dntblnsbdb\\pgwsxn12240"), 2);
 }
 
 // A page whose first band has three columns starts a new page all the same.
@@ -469,7 +472,13 @@ TEST(TkwRTFDocumentSaveTest, FirstBandOfColumnsStartsAPage) {
   TkwRTFDocument document;
   document.Assign(source, u"");
   const std::string rtf = SaveToStream(document);
-  EXPECT_EQ(Count(rtf, "\\sectd\\sbkpage{\\cols3"), 2) << rtf;
+  // A section without a break word starts a new page.
+  int pageColumns = 0;
+  for (std::size_t at = rtf.find("\\sectd"); at != std::string::npos; at = rtf.find("\\sectd", at + 1)) {
+    const std::string words = rtf.substr(at, rtf.find('\n', at) - at);
+    if (words.starts_with("\\sectd{") && words.find("\\cols3") != std::string::npos) ++pageColumns;
+  }
+  EXPECT_EQ(pageColumns, 2) << rtf;
   EXPECT_EQ(Count(rtf, "\\column"), 4);
   for (auto& page : source.GetPages()) page->Page.GetDocItems().Clear();
 }

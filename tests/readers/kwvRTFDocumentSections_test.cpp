@@ -10,6 +10,7 @@
 #include "Streams.h"
 #include "kwvBuiltins.h"
 #include "kwvRTFDocument.h"
+#include "kwWordDOMSections.h"
 #include "readers/WordPageText.h"
 
 namespace kw {
@@ -126,6 +127,97 @@ TEST_F(RTFSectionsDocumentTest, TextSurvivesImpossiblePageGeometry) {
       for (const std::string& line : Lines(document, page)) text += line;
     EXPECT_EQ(text, "Hello") << input;
   }
+}
+
+// A paragraph with a page break before it starts a page, and is saved with it.
+TEST_F(RTFSectionsDocumentTest, PageBreakBeforeStartsAPage) {
+  const struct {
+    const char* Word;
+    std::vector<std::vector<std::string>> Pages;
+  } cases[] = {{"\\pagebb", {{"A"}, {"B"}}}, {"\\pagebb0", {{"A", "B"}}}, {"", {{"A", "B"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Word);
+    TkwRTFDocument document;
+    const std::string input = std::string("{\\rtf1\\pard A\\par\\pard") + c.Word + " B\\par\\pard C\\par}";
+    document.LoadFromStream(StreamOf(input), u"", true);
+    std::vector<std::vector<std::string>> pages;
+    for (int page = 1; page <= document.GetPageCount(); ++page) pages.push_back(Lines(document, page));
+    pages.back().pop_back();  // C, after B on its page
+    EXPECT_EQ(pages, c.Pages);
+    TkwRTFDocument saved;
+    saved.Assign(document, u"");
+    MemoryStream stream;
+    saved.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&stream); });
+    ASSERT_TRUE(saved.Save());
+    const auto bytes = stream.GetBytes();
+    const std::string rtf(bytes.begin(), bytes.end());
+    const std::size_t written = rtf.find("\\pagebb");
+    EXPECT_EQ(written != std::string::npos, c.Pages.size() == 2);
+    if (written != std::string::npos) EXPECT_LT(written, rtf.find(" B\\par"));
+  }
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Saved as RTF, a document of a title-page section over three pages with a hard page break, then a continuous
+// section in two columns, keeps its two sections: the break between them where the source has it, each with
+// its break kind, page, margins, header distances, columns, and headers and footers ahead of its text; the
+// pages of a section flow, the hard page break stays.
+TEST_F(RTFSectionsDocumentTest, SavedSectionsAreTheSourcesSections) {
+  TkwRTFDocument source;
+  source.LoadFromFile(UTF8ToUnicode((kWordData / "sections_title_continuous.rtf").string()), u"");
+  ASSERT_GE(source.GetPageCount(), 3);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  MemoryStream stream;
+  document.SetOnNeedOutputStream([&](TObject&, TkwNeedOutputStreamEventArgs& args) { args.SetOutputStream(&stream); });
+  ASSERT_TRUE(document.Save());
+  const auto bytes = stream.GetBytes();
+  const std::string rtf(bytes.begin(), bytes.end());
+
+  ASSERT_EQ(Count(rtf, "\\sect\r\n}"), 2) << rtf;
+  const std::size_t second = rtf.find("\\sectd", rtf.find("\\sect\r\n}"));
+  ASSERT_NE(second, std::string::npos);
+  const std::string first = rtf.substr(0, second);
+  const std::string next = rtf.substr(second);
+  const std::string page =
+      "\\dntblnsbdb\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"
+      "\\headery720\\footery720";
+  const struct {
+    const std::string* Part;
+    std::vector<std::string> InOrder;
+  } sections[] = {
+      {&first,
+       {"\\sectd{" + page + "\\titlepg\\sectdefaultcl", "{\\header", "Running head", "{\\headerf", "First page head",
+        "{\\footer", "Running foot", "{\\footerf", "First page foot", "paragraph 1.", "Before the hard break\\page ",
+        "After the hard break", "paragraph 60.", "\\sect\r\n}"}},
+      {&next,
+       {"\\sectd\\sbknone{" + page + "\\cols2\\colsx720\\sectdefaultcl", "{\\header", "Running head", "{\\footer",
+        "Running foot", "Continuous section paragraph 1,", "Continuous section paragraph 8,", "\\sect\r\n}"}},
+  };
+  for (const auto& section : sections) {
+    std::size_t at = 0;
+    for (const std::string& fragment : section.InOrder) {
+      at = section.Part->find(fragment, at);
+      ASSERT_NE(at, std::string::npos) << fragment << "\n" << *section.Part;
+    }
+  }
+  for (const char* once : {"paragraph 30.", "\\page ", "Running head", "First page head", "\\titlepg"})
+    EXPECT_EQ(Count(first, once), 1) << once;
+  EXPECT_EQ(Count(next, "First page head"), 0);
+  EXPECT_EQ(rtf.find("\\facingp"), std::string::npos);
+
+  // Read back: the same two sections.
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(StreamOf(rtf), u"", true);
+  ASSERT_EQ(readBack.GetSections().GetCount(), 2);
+  EXPECT_TRUE(readBack.GetSections()[0]->GetIsTitlePage());
+  EXPECT_EQ(readBack.GetSections()[1]->GetSectionType(), TkwSectionType::stContinuous);
+  EXPECT_EQ(readBack.GetSections()[1]->GetColumnsCount(), 2);
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ AnsiString TkwRTFParagraph::Encode() {
   const auto& lists = FDocHeader.GetListTable();
   if (FParaDest.Contains(TkwRTFParagraphDestination::pdList) && FListIndex >= 0 && FListIndex < lists.GetCount())
     out += "\\" + lists[FListIndex]->GetListID();
+  // A table cell holds no page break.
+  if (FParagraph.GetSettings().GetPageBreakBefore() && !table) out += "\\pagebb";
   const bool rightToLeft = FParagraph.GetSettings().GetRightToLeft();
   if (rightToLeft) out += "\\rtlpar";
   out += AlignmentWord(FParagraph.GetSettings().GetAlignment(), rightToLeft);

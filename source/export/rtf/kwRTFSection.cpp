@@ -48,9 +48,46 @@ int DashingDigit(CanvasPenStyle style) {
   }
 }
 
+// The word of a section's break; none for a new page, the default.
+std::string_view BreakWord(TkwSectionBreak sectionBreak) {
+  switch (sectionBreak) {
+    case TkwSectionBreak::sbNone: return "\\sbknone";
+    case TkwSectionBreak::sbColumn: return "\\sbkcol";
+    case TkwSectionBreak::sbEvenPage: return "\\sbkeven";
+    case TkwSectionBreak::sbOddPage: return "\\sbkodd";
+    case TkwSectionBreak::sbPage: break;
+  }
+  return {};
+}
+
+// The groups of headers and footers, in the order of TkwHeaderFooterPages.
+constexpr std::string_view kHeaderWords[] = {"\\header", "\\headerf", "\\headerl", "\\headerr"};
+constexpr std::string_view kFooterWords[] = {"\\footer", "\\footerf", "\\footerl", "\\footerr"};
+
 AnsiString EncodeList(TkwRTFElements& elements) {
   AnsiString out;
   for (int i = 0; i < elements.GetCount(); ++i) out += elements[i]->Encode();
+  return out;
+}
+
+// The paper size written before a section.
+AnsiString PaperWords(const TkwRTFSection& section) {
+  const TkwPageSettings& page = section.GetPageSettings();
+  return "\\paperw" + Num(RTFWholeNumber(page.GetWidth() * section.GetRTFFactor())) + "\\paperh" +
+         Num(RTFWholeNumber(page.GetHeight() * section.GetRTFFactor()));
+}
+
+// The header or footer groups that have content.
+AnsiString EncodeGroups(const std::array<std::unique_ptr<TkwRTFElements>, 4>& lists,
+                        const std::string_view (&words)[4]) {
+  AnsiString out;
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    if (lists[i] && lists[i]->GetCount() > 0) {
+      out += "{";
+      out += words[i];
+      out += EncodeList(*lists[i]) + "}";
+      out += kCRLF;
+    }
   return out;
 }
 
@@ -68,7 +105,9 @@ AnsiString PenToShapeLineProps(const CanvasPen& pen) {
 // ---------------------------------------------------------------------------------------------------------
 // TkwRTFSection
 
-TkwRTFSection::TkwRTFSection(TkwSectionType sectionType) : FSectionType(sectionType) {}
+TkwRTFSection::TkwRTFSection(TkwSectionType sectionType)
+    : FSectionType(sectionType),
+      FBreak(sectionType == TkwSectionType::stPage ? TkwSectionBreak::sbPage : TkwSectionBreak::sbNone) {}
 
 TkwRTFSection::TkwRTFSection(int columnCount, int defaultColumnSpace, const TkwColumnSections& columns,
                              TkwSectionType pageBreak)
@@ -76,65 +115,69 @@ TkwRTFSection::TkwRTFSection(int columnCount, int defaultColumnSpace, const TkwC
       FColumnCount(columnCount),
       FDefaultColumnSpace(defaultColumnSpace),
       FSectionType(TkwSectionType::stColumn),
-      FPageBreak(pageBreak) {}
+      FPageBreak(pageBreak),
+      FBreak(pageBreak == TkwSectionType::stPage ? TkwSectionBreak::sbPage : TkwSectionBreak::sbNone) {}
 
 long long TkwRTFSection::R(double value) const { return RTFWholeNumber(value * FRTFFactor); }
 
-TkwRTFElements& TkwRTFSection::CreateHeader() {
-  if (!FHeaderElements) FHeaderElements = std::make_unique<TkwRTFElements>();
-  return *FHeaderElements;
+TkwRTFElements& TkwRTFSection::CreateHeader(TkwHeaderFooterPages pages) {
+  auto& list = FHeaders[static_cast<std::size_t>(pages)];
+  if (!list) list = std::make_unique<TkwRTFElements>();
+  return *list;
 }
 
-TkwRTFElements& TkwRTFSection::CreateFooter() {
-  if (!FFooterElements) FFooterElements = std::make_unique<TkwRTFElements>();
-  return *FFooterElements;
+TkwRTFElements& TkwRTFSection::CreateFooter(TkwHeaderFooterPages pages) {
+  auto& list = FFooters[static_cast<std::size_t>(pages)];
+  if (!list) list = std::make_unique<TkwRTFElements>();
+  return *list;
+}
+
+AnsiString TkwRTFSection::EncodeWords() const {
+  const TkwPageSettings& page = FPageSettings;
+  // No blank before \\sectd: after the line break it would be text of the first paragraph. A new page is what
+  // \\sectd starts with unless another break is named.
+  AnsiString out(kCRLF);
+  out += "\\sectd";
+  out += BreakWord(FBreak);
+  out += "{";
+  if (page.GetOrientation() == TPrinterOrientation::poLandscape) out += "\\lndscpsxn";
+  out += "\\dntblnsbdb\\pgwsxn" + Num(R(page.GetWidth())) + "\\pghsxn" + Num(R(page.GetHeight())) + "\\marglsxn" +
+         Num(R(page.GetLeftMargin())) + "\\margrsxn" + Num(R(page.GetRightMargin())) + "\\margtsxn" +
+         Num(R(page.GetTopMargin())) + "\\margbsxn" + Num(R(page.GetBottomMargin()));
+  if (page.GetBinNumber() != 0) out += "\\binfsxn" + Num(page.GetBinNumber()) + "\\binsxn" + Num(page.GetBinNumber());
+  out += "\\headery" + Num(R(page.GetHeaderHeight())) + "\\footery" + Num(R(page.GetFooterHeight()));
+  if (FTitlePage) out += "\\titlepg";
+  if (FColumnCount > 1) {
+    out += "\\cols" + Num(FColumnCount);
+    if (FColumnGap >= 0) out += "\\colsx" + Num(R(FColumnGap));
+    for (std::size_t n = 0; n < FColumnPropTbl.size(); ++n) {
+      const TkwColumnSection& column = FColumnPropTbl[n];
+      out += "\\colno" + Num(static_cast<long long>(n + 1)) + "\\colsr" + Num(R(column.RightSpace)) + "\\colw" +
+             Num(R(column.ColumnWidth));
+    }
+  }
+  out += "\\sectdefaultcl";
+  out += kCRLF;
+  return out;
 }
 
 AnsiString TkwRTFSection::Encode() {
-  const TkwPageSettings& page = FPageSettings;
   AnsiString out;
-  switch (FSectionType) {
-    case TkwSectionType::stNone:
-      out += "\\sectd\\sbknone\\cols1{";
-      break;
-    case TkwSectionType::stColumn:
-      // A column section stands for a continuous or a new-page section and keeps its break.
-      out += FPageBreak == TkwSectionType::stPage ? "\\sectd\\sbkpage{" : "\\sectd\\sbknone{";
-      out += "\\cols" + Num(FColumnCount);
-      for (std::size_t n = 0; n < FColumnPropTbl.size(); ++n) {
-        const TkwColumnSection& column = FColumnPropTbl[n];
-        out += "\\colno" + Num(static_cast<long long>(n + 1)) + "\\colsr" + Num(R(column.RightSpace)) + "\\colw" +
-               Num(R(column.ColumnWidth)) + "\\marglsxn" + Num(R(page.GetLeftMargin())) + "\\margrsxn" +
-               Num(R(page.GetRightMargin()));
-      }
-      break;
-    case TkwSectionType::stPage:
-      // No blank before \sectd: after the line break it would be text of the first paragraph.
-      out += kCRLF;
-      out += "\\sectd{";
-      if (page.GetOrientation() == TPrinterOrientation::poLandscape) out += "\\lndscpsxn";
-      out += "\\dntblnsbdb\\pgwsxn" + Num(R(page.GetWidth())) + "\\pghsxn" + Num(R(page.GetHeight())) +
-             "\\marglsxn" + Num(R(page.GetLeftMargin())) + "\\margrsxn" + Num(R(page.GetRightMargin())) +
-             "\\margtsxn" + Num(R(page.GetTopMargin())) + "\\margbsxn" + Num(R(page.GetBottomMargin()));
-      if (page.GetBinNumber() != 0)
-        out += "\\binfsxn" + Num(page.GetBinNumber()) + "\\binsxn" + Num(page.GetBinNumber());
-      out += "\\headery" + Num(R(page.GetHeaderHeight())) + "\\footery" + Num(R(page.GetFooterHeight())) +
-             "\\sectdefaultcl";
-      out += kCRLF;
-      break;
-  }
-  if (FHeaderElements && FHeaderElements->GetCount() > 0) {
-    out += "{\\header" + EncodeList(*FHeaderElements) + "}";
-    out += kCRLF;
-  }
+  if (!FStarted) out = EncodeWords() + EncodeGroups(FHeaders, kHeaderWords);
   out += EncodeList(FBody);
-  if (FFooterElements && FFooterElements->GetCount() > 0) {
-    out += "{\\footer" + EncodeList(*FFooterElements) + "}";
-    out += kCRLF;
-  }
+  if (!FStarted) out += EncodeGroups(FFooters, kFooterWords);
   out += "\\sect";
   out += kCRLF;
   out += "}";
+  return out;
+}
+
+AnsiString TkwRTFSection::EncodeStart() {
+  AnsiString out;
+  if (!FStarted) out = EncodeWords() + EncodeGroups(FHeaders, kHeaderWords) + EncodeGroups(FFooters, kFooterWords);
+  out += EncodeList(FBody);
+  FStarted = true;
+  FBody.Clear();
   return out;
 }
 
@@ -163,16 +206,20 @@ AnsiString TkwRTFDocArea::EncodeDocSettings() const {
   out += "\\paperw" + Num(R(doc.GetWidth())) + "\\paperh" + Num(R(doc.GetHeight())) + "\\margl" +
          Num(R(doc.GetLeftMargin())) + "\\margr" + Num(R(doc.GetRightMargin())) + "\\margt" +
          Num(R(doc.GetTopMargin())) + "\\margb" + Num(R(doc.GetBottomMargin())) + "\\headery" +
-         Num(R(doc.GetHeaderHeight())) + "\\footery" + Num(R(doc.GetFooterHeight())) + "\\nouicompat\\lnbrkrule";
+         Num(R(doc.GetHeaderHeight())) + "\\footery" + Num(R(doc.GetFooterHeight()));
+  if (FFacingPages) out += "\\facingp";
+  out += "\\nouicompat\\lnbrkrule";
   return out;
 }
 
 AnsiString TkwRTFDocArea::EncodeSection(TkwRTFSection& section) {
-  const TkwPageSettings& page = section.GetPageSettings();
-  AnsiString out = "\\paperw" + Num(RTFWholeNumber(page.GetWidth() * section.GetRTFFactor())) + "\\paperh" +
-                   Num(RTFWholeNumber(page.GetHeight() * section.GetRTFFactor()));
-  out += section.Encode();
-  return out;
+  if (section.GetStarted()) return section.Encode();
+  return PaperWords(section) + section.Encode();
+}
+
+AnsiString TkwRTFDocArea::EncodeOpenSection(TkwRTFSection& section) {
+  if (section.GetStarted()) return section.EncodeStart();
+  return PaperWords(section) + section.EncodeStart();
 }
 
 AnsiString TkwRTFDocArea::Encode() {

@@ -1,10 +1,11 @@
 #pragma once
 
 // The body of an RTF document: the document area (document-wide page properties, then its sections),
-// sections (continuous, new page or column section, with header, body and footer elements) and text
-// boxes (a shape holding paragraphs, with a drawing-object fallback). Lengths are screen pixels, written
+// sections (a break, page geometry, columns, headers and footers for all, first, left or right pages, the
+// body) and text boxes (a shape holding paragraphs, with a drawing-object fallback). Lengths are screen pixels, written
 // times RTFFactor (twips per pixel, 15 unless a caller sets another).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ struct TkwColumnSection {
 };
 using TkwColumnSections = std::vector<TkwColumnSection>;
 
+// Where a section starts: on the same page, a new page, a new column, the next even or odd page.
+enum class TkwSectionBreak : std::uint8_t { sbNone, sbPage, sbColumn, sbEvenPage, sbOddPage };
+// The pages a header or footer shows on: all, the section's first, left (even) or right (odd) pages.
+enum class TkwHeaderFooterPages : std::uint8_t { hpAll, hpFirst, hpLeft, hpRight };
+
 class TkwRTFSection : public TkwRTFElement {
  public:
   explicit TkwRTFSection(TkwSectionType sectionType);
@@ -34,16 +40,28 @@ class TkwRTFSection : public TkwRTFElement {
                 TkwSectionType pageBreak = TkwSectionType::stNone);
 
   TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etSection; }
+  // The whole section: its words, headers, body, footers and \\sect; once EncodeStart began it, the rest of
+  // the body and the \\sect.
   AnsiString Encode() override;
+  // The section so far, left open: its words, headers and footers the first time, then the body, which is
+  // freed.
+  AnsiString EncodeStart();
+  // Whether EncodeStart began the section.
+  bool GetStarted() const noexcept { return FStarted; }
 
-  // The header or footer list, created on first request.
-  TkwRTFElements& CreateHeader();
-  TkwRTFElements& CreateFooter();
-  TkwRTFElements* GetHeaderElements() noexcept { return FHeaderElements.get(); }
+  // The header or footer list of those pages, created on first request.
+  TkwRTFElements& CreateHeader(TkwHeaderFooterPages pages = TkwHeaderFooterPages::hpAll);
+  TkwRTFElements& CreateFooter(TkwHeaderFooterPages pages = TkwHeaderFooterPages::hpAll);
+  TkwRTFElements* GetHeaderElements(TkwHeaderFooterPages pages = TkwHeaderFooterPages::hpAll) noexcept {
+    return FHeaders[static_cast<std::size_t>(pages)].get();
+  }
   TkwRTFElements& GetBody() noexcept { return FBody; }
-  TkwRTFElements* GetFooterElements() noexcept { return FFooterElements.get(); }
+  TkwRTFElements* GetFooterElements(TkwHeaderFooterPages pages = TkwHeaderFooterPages::hpAll) noexcept {
+    return FFooters[static_cast<std::size_t>(pages)].get();
+  }
 
   TkwPageSettings& GetPageSettings() noexcept { return FPageSettings; }
+  const TkwPageSettings& GetPageSettings() const noexcept { return FPageSettings; }
   void SetPageSettings(const TkwPageSettings& value) { FPageSettings.Assign(value); }
   double GetRTFFactor() const noexcept { return FRTFFactor; }
   void SetRTFFactor(double value) noexcept { FRTFFactor = value; }
@@ -52,13 +70,25 @@ class TkwRTFSection : public TkwRTFElement {
   int GetDefaultColumnSpace() const noexcept { return FDefaultColumnSpace; }
   TkwSectionType GetSectionType() const noexcept { return FSectionType; }
   TkwSectionType GetPageBreak() const noexcept { return FPageBreak; }
+  // The break the section starts with; the constructors set it from the section type and page break.
+  TkwSectionBreak GetBreak() const noexcept { return FBreak; }
+  void SetBreak(TkwSectionBreak value) noexcept { FBreak = value; }
+  // The first page shows the hpFirst header and footer.
+  bool GetTitlePage() const noexcept { return FTitlePage; }
+  void SetTitlePage(bool value) noexcept { FTitlePage = value; }
+  // The gap between columns of equal width, written when no column of ColumnPropTbl states its own.
+  double GetColumnGap() const noexcept { return FColumnGap; }
+  void SetColumnGap(double value) noexcept { FColumnGap = value; }
+  void SetColumnCount(int value) noexcept { FColumnCount = value; }
 
  private:
   long long R(double value) const;
+  // From \\sectd to the end of the section's words.
+  AnsiString EncodeWords() const;
 
-  std::unique_ptr<TkwRTFElements> FHeaderElements;
+  std::array<std::unique_ptr<TkwRTFElements>, 4> FHeaders;
   TkwRTFElements FBody;
-  std::unique_ptr<TkwRTFElements> FFooterElements;
+  std::array<std::unique_ptr<TkwRTFElements>, 4> FFooters;
   TkwPageSettings FPageSettings;
   double FRTFFactor = kDefaultRTFFactor;
   TkwColumnSections FColumnPropTbl;
@@ -66,6 +96,10 @@ class TkwRTFSection : public TkwRTFElement {
   int FDefaultColumnSpace = 0;  // kept, not written
   TkwSectionType FSectionType = TkwSectionType::stNone;
   TkwSectionType FPageBreak = TkwSectionType::stNone;
+  TkwSectionBreak FBreak = TkwSectionBreak::sbNone;
+  bool FTitlePage = false;
+  double FColumnGap = -1;
+  bool FStarted = false;
 };
 
 class TkwRTFDocArea : public TkwRTFElement {
@@ -77,10 +111,20 @@ class TkwRTFDocArea : public TkwRTFElement {
   AnsiString Encode() override;
   // The document-wide page properties that open the document area.
   AnsiString EncodeDocSettings() const;
-  // One section with the paper size that precedes it.
+  // One section with the paper size that precedes it (the rest of a section EncodeOpenSection began).
   static AnsiString EncodeSection(TkwRTFSection& section);
+  // A section so far, left open (TkwRTFSection::EncodeStart), with the paper size the first time.
+  static AnsiString EncodeOpenSection(TkwRTFSection& section);
   // Frees the sections (a writer that encoded them keeps their text).
   void ClearSections() noexcept { FSections.Clear(); }
+  // Frees the sections from index on.
+  void DeleteSectionsFrom(int index) {
+    while (FSections.GetCount() > index && index >= 0) FSections.Delete(FSections.GetCount() - 1);
+  }
+  // Frees the first count sections.
+  void DeleteFirstSections(int count) {
+    for (int i = 0; i < count && FSections.GetCount() > 0; ++i) FSections.Delete(0);
+  }
 
   // A new section at the end, writing at the document area's RTFFactor.
   TkwRTFSection& CreateSection(TkwSectionType sectionType);
@@ -89,6 +133,9 @@ class TkwRTFDocArea : public TkwRTFElement {
 
   const ObjectList<TkwRTFSection>& GetSections() const noexcept { return FSections; }
   TkwPageSettings& GetDocSettings() noexcept { return FDocSettings; }
+  // Left and right pages have headers and footers of their own ("\\facingp").
+  bool GetFacingPages() const noexcept { return FFacingPages; }
+  void SetFacingPages(bool value) noexcept { FFacingPages = value; }
   void SetDocSettings(const TkwPageSettings& value) { FDocSettings.Assign(value); }
   double GetRTFFactor() const noexcept { return FRTFFactor; }
   void SetRTFFactor(double value) noexcept { FRTFFactor = value; }
@@ -99,6 +146,7 @@ class TkwRTFDocArea : public TkwRTFElement {
   ObjectList<TkwRTFSection> FSections;
   TkwPageSettings FDocSettings;
   double FRTFFactor = kDefaultRTFFactor;
+  bool FFacingPages = false;
 };
 
 class TkwRTFTextbox : public TkwRTFElement {

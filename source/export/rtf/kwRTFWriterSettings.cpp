@@ -45,6 +45,7 @@ void TkwTextFormatting::Assign(const TkwTextFormatting& source) {
   FUseLineSpacing = source.FUseLineSpacing;
   FLineSpacingOption = source.FLineSpacingOption;
   FRightToLeft = source.FRightToLeft;
+  FPageBreakBefore = source.FPageBreakBefore;
 }
 
 void TkwImageSettings::Assign(const TkwImageSettings& source) { *this = source; }

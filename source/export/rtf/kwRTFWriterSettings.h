@@ -99,6 +99,8 @@ class TkwTextFormatting : public TObject {
   bool GetUseLineSpacing() const noexcept { return FUseLineSpacing; }
   TkwLineSpacing GetLineSpacingOption() const noexcept { return FLineSpacingOption; }
   bool GetRightToLeft() const noexcept { return FRightToLeft; }
+  // The paragraph starts a new page.
+  bool GetPageBreakBefore() const noexcept { return FPageBreakBefore; }
 
   void SetBeforeSpace(double value) noexcept { FBeforeSpace = value * FNativeFactor; }
   void SetAfterSpace(double value) noexcept { FAfterSpace = value; }
@@ -111,6 +113,7 @@ class TkwTextFormatting : public TObject {
   void SetUseLineSpacing(bool value) noexcept { FUseLineSpacing = value; }
   void SetLineSpacingOption(TkwLineSpacing value) noexcept { FLineSpacingOption = value; }
   void SetRightToLeft(bool value) noexcept { FRightToLeft = value; }
+  void SetPageBreakBefore(bool value) noexcept { FPageBreakBefore = value; }
   void SetConversionFactor(double nativeFactor) noexcept { FNativeFactor = nativeFactor; }
 
  private:
@@ -126,6 +129,7 @@ class TkwTextFormatting : public TObject {
   bool FUseLineSpacing = true;
   TkwLineSpacing FLineSpacingOption = TkwLineSpacing::lsExact;
   bool FRightToLeft = false;
+  bool FPageBreakBefore = false;
 };
 
 class TkwImageSettings : public TObject {

@@ -489,6 +489,8 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
   AddTagHandler("\\widctlpar", [this](std::string_view) { ParaProperties().SetWidowControl(true); });
   AddTagHandler("\\nowidctlpar", [this](std::string_view) { ParaProperties().SetWidowControl(false); });
   AddTagHandler("\\keep", [this](std::string_view) { ParaProperties().SetKeepLinesTogetherInSamePage(true); });
+  AddTagHandler("\\pagebb",
+                [this](std::string_view argument) { ParaProperties().SetPageBreakBefore(argument != "0"); });
   AddTagHandler("\\sl", [this](std::string_view argument) {
     const auto value = ArgumentToInt(argument);
     if (!value) return;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "RTFGroupBalance.h"
 #include "kwRTFHeader.h"
@@ -44,8 +45,9 @@ TEST(TkwRTFSection, StartsByType) {
   const std::string para = ParagraphRTF(header, u"Title line");
   const std::string end = "\\sect\r\n}";
   const TkwColumnSections twoColumns{{20, 300}, {20, 300}};
-  const std::string columnWords = "\\cols2\\colno1\\colsr300\\colw4500\\marglsxn720\\margrsxn480"
-                                  "\\colno2\\colsr300\\colw4500\\marglsxn720\\margrsxn480";
+  const std::string columnPage = "\\dntblnsbdb\\pgwsxn11905\\pghsxn16838\\marglsxn720\\margrsxn480\\margtsxn0"
+                                 "\\margbsxn0\\headery0\\footery0\\cols2\\colno1\\colsr300\\colw4500"
+                                 "\\colno2\\colsr300\\colw4500\\sectdefaultcl\r\n";
   struct Case {
     const char* Name;
     std::function<std::unique_ptr<TkwRTFSection>()> Make;
@@ -57,8 +59,9 @@ TEST(TkwRTFSection, StartsByType) {
     return section;
   };
   const Case cases[] = {
+      // Every section carries its page, margins and header distances, whatever its break.
       {"continuous", [] { return std::make_unique<TkwRTFSection>(TkwSectionType::stNone); },
-       "\\sectd\\sbknone\\cols1{" + para + end},
+       "\r\n\\sectd\\sbknone{\\dntblnsbdb" + std::string(kA4Page) + para + end},
       // No blank before \sectd: it would open the page's first paragraph.
       {"new page", [] { return std::make_unique<TkwRTFSection>(TkwSectionType::stPage); },
        "\r\n\\sectd{\\dntblnsbdb" + std::string(kA4Page) + para + end},
@@ -87,11 +90,37 @@ TEST(TkwRTFSection, StartsByType) {
            para + end},
       {"two columns continuing the page",
        [&] { return withMargins(std::make_unique<TkwRTFSection>(2, 20, twoColumns)); },
-       "\\sectd\\sbknone{" + columnWords + para + end},
+       "\r\n\\sectd\\sbknone{" + columnPage + para + end},
       // A column section standing for a new-page section keeps the page break.
       {"two columns on a new page",
        [&] { return withMargins(std::make_unique<TkwRTFSection>(2, 20, twoColumns, TkwSectionType::stPage)); },
-       "\\sectd\\sbkpage{" + columnWords + para + end},
+       "\r\n\\sectd{" + columnPage + para + end},
+      {"equal columns by their gap, starting a new column",
+       [] {
+         auto section = std::make_unique<TkwRTFSection>(TkwSectionType::stPage);
+         section->SetBreak(TkwSectionBreak::sbColumn);
+         section->SetColumnCount(3);
+         section->SetColumnGap(48);
+         return section;
+       },
+       "\r\n\\sectd\\sbkcol{\\dntblnsbdb\\pgwsxn11905\\pghsxn16838\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0"
+       "\\headery0\\footery0\\cols3\\colsx720\\sectdefaultcl\r\n" +
+           para + end},
+      {"even page", [] {
+         auto section = std::make_unique<TkwRTFSection>(TkwSectionType::stPage);
+         section->SetBreak(TkwSectionBreak::sbEvenPage);
+         return section;
+       },
+       "\r\n\\sectd\\sbkeven{\\dntblnsbdb" + std::string(kA4Page) + para + end},
+      {"odd page with a title page", [] {
+         auto section = std::make_unique<TkwRTFSection>(TkwSectionType::stPage);
+         section->SetBreak(TkwSectionBreak::sbOddPage);
+         section->SetTitlePage(true);
+         return section;
+       },
+       "\r\n\\sectd\\sbkodd{\\dntblnsbdb\\pgwsxn11905\\pghsxn16838\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0"
+       "\\headery0\\footery0\\titlepg\\sectdefaultcl\r\n" +
+           para + end},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -115,10 +144,11 @@ TEST(TkwRTFSection, ColumnSectionKeepsItsArguments) {
   EXPECT_EQ(section.GetColumnPropTbl()[1].ColumnWidth, 250);
   section.SetRTFFactor(1);
   const std::string encoded = section.Encode();
-  EXPECT_EQ(encoded.find("\\cols3\\colno1\\colsr10\\colw200"), 15u);
+  EXPECT_NE(encoded.find("\\margbsxn0\\headery0\\footery0\\cols3\\colno1\\colsr10\\colw200"), std::string::npos)
+      << encoded;
   EXPECT_NE(encoded.find("\\colno2\\colsr0\\colw250"), std::string::npos);
   EXPECT_NE(encoded.find("\\colno3\\colsr5\\colw100"), std::string::npos);
-  EXPECT_EQ(encoded.find("12"), std::string::npos);  // the default space is not written
+  EXPECT_EQ(encoded.find("\\colsx"), std::string::npos);  // the default space is not written
 }
 
 TEST(TkwRTFSection, HeaderAndFooterLists) {
@@ -126,7 +156,7 @@ TEST(TkwRTFSection, HeaderAndFooterLists) {
   const std::string para = ParagraphRTF(header, u"body");
   const std::string top = ParagraphRTF(header, u"top");
   const std::string bottom = ParagraphRTF(header, u"bottom");
-  const std::string start = "\\sectd\\sbknone\\cols1{";
+  const std::string start = "\r\n\\sectd\\sbknone{\\dntblnsbdb" + std::string(kA4Page);
   struct Case {
     const char* Name;
     bool CreateHeader, FillHeader, CreateFooter, FillFooter;
@@ -161,6 +191,46 @@ TEST(TkwRTFSection, HeaderAndFooterLists) {
   }
 }
 
+// Headers and footers of the first, left and right pages each have their group, headers before the body and
+// footers after it; left and right pages are the document's ("\\facingp").
+TEST(TkwRTFSection, HeadersAndFootersOfPages) {
+  TkwRTFHeader header;
+  TkwRTFSection section(TkwSectionType::stPage);
+  section.SetTitlePage(true);
+  const struct {
+    TkwHeaderFooterPages Pages;
+    const char16_t* Header;
+    const char16_t* Footer;
+  } parts[] = {{TkwHeaderFooterPages::hpRight, u"odd top", u"odd bottom"},
+               {TkwHeaderFooterPages::hpFirst, u"first top", u"first bottom"},
+               {TkwHeaderFooterPages::hpLeft, u"even top", u"even bottom"}};
+  for (const auto& part : parts) {
+    section.CreateHeader(part.Pages).Add(MakeParagraph(header, part.Header));
+    section.CreateFooter(part.Pages).Add(MakeParagraph(header, part.Footer));
+  }
+  EXPECT_EQ(section.GetHeaderElements(), nullptr);
+  section.GetBody().Add(MakeParagraph(header, u"body"));
+  const std::string encoded = section.Encode();
+  ExpectBalanced(encoded);
+  std::size_t at = 0;
+  const auto group = [&](const char* word, const char16_t* text) {
+    return "{" + (word + ParagraphRTF(header, text)) + "}";
+  };
+  for (const std::string& fragment :
+       std::vector<std::string>{"\\titlepg", group("\\headerf", u"first top"), group("\\headerl", u"even top"),
+                                group("\\headerr", u"odd top"), ParagraphRTF(header, u"body"),
+                                group("\\footerf", u"first bottom"), group("\\footerl", u"even bottom"),
+                                group("\\footerr", u"odd bottom"), "\\sect\r\n}"}) {
+    at = encoded.find(fragment, at);
+    ASSERT_NE(at, std::string::npos) << fragment << "\n" << encoded;
+  }
+
+  TkwRTFDocArea area;
+  EXPECT_EQ(area.EncodeDocSettings().find("\\facingp"), std::string::npos);
+  area.SetFacingPages(true);
+  EXPECT_NE(area.EncodeDocSettings().find("\\footery0\\facingp\\nouicompat"), std::string::npos);
+}
+
 TEST(TkwRTFDocArea, SectionsFollowThePageSettings) {
   TkwRTFHeader header;
   TkwRTFDocArea area;
@@ -180,8 +250,8 @@ TEST(TkwRTFDocArea, SectionsFollowThePageSettings) {
   const std::string encoded = area.Encode();
   EXPECT_EQ(encoded.rfind("\r\n\\paperw12240\\paperh15840\\margl0", 0), 0u) << encoded.substr(0, 60);
   const std::size_t landscape = encoded.find("\\paperw16838\\paperh11905\r\n\\sectd{\\lndscpsxn");
-  const std::size_t second = encoded.find("\\paperw11905\\paperh16838\\sectd\\sbkpage{\\cols2");
-  const std::size_t third = encoded.find("\\paperw11905\\paperh16838\\sectd\\sbknone\\cols1{");
+  const std::size_t second = encoded.find("\\paperw11905\\paperh16838\r\n\\sectd{\\dntblnsbdb\\pgwsxn11905");
+  const std::size_t third = encoded.find("\\paperw11905\\paperh16838\r\n\\sectd\\sbknone{\\dntblnsbdb\\pgwsxn11905");
   EXPECT_NE(landscape, std::string::npos);
   EXPECT_LT(landscape, second);
   EXPECT_LT(second, third);
