@@ -13,10 +13,12 @@
 #include "kwvPDBoolean.h"
 #include "kwvPDCatalog.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFieldAppearance.h"
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
+#include "kwvPDStream.h"
 #include "kwvPDString.h"
 #include "kwvPDTextString.h"
 
@@ -638,6 +640,43 @@ TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
   TkwPDDictionary* dict = Dict(file.Doc, 5);
   EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Three");
   EXPECT_EQ(dict->LookupRefObj("I"), nullptr);
+}
+
+// The made appearance of a choice field draws the display text of the option /V names by its export value (the
+// first of several selections), and a value that names no option by its export value as it stands.
+TEST(TkwPDFormFieldTest, MadeChoiceAppearanceDrawsTheDisplayText) {
+  const std::string options = "/Opt [[(us) (America)] (Spain) [(fr) (France)] [(b) (us)]]";
+  const struct {
+    const char* Name;
+    const char* Entries;
+    const char* Drawn;
+  } cases[] = {
+      {"export value", "/Ff 131072 /V (fr)", "France"},
+      {"display text", "/Ff 131072 /V (France)", "France"},
+      {"one-text option", "/V (Spain)", "Spain"},
+      {"export value before display text", "/V (us)", "America"},
+      {"several selections", "/Ff 2097152 /V [(fr) (us)]", "France"},
+      {"typed text", "/Ff 393216 /V (Lyon)", "Lyon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TModelDoc file(FormDoc("5 0 R", "<< /Fields [5 0 R] /NeedAppearances true >>",
+                           {"<< /FT /Ch /T (country) /Subtype /Widget /Rect [0 0 200 20] /DA (/Helv 10 Tf 0 g) " +
+                            options + " " + c.Entries + " >>"}));
+    const std::unique_ptr<TkwPDStream> made = MakeFieldAppearance(file.Doc, *Dict(file.Doc, 5));
+    ASSERT_NE(made, nullptr);
+    std::string content;
+    made->Reset();
+    TBytes chunk;
+    for (std::size_t got; (got = made->Read(chunk, 4096)) > 0; chunk.clear())
+      content.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    std::string hex = "<";
+    for (const char* at = c.Drawn; *at != '\0'; ++at) {
+      hex += "0123456789ABCDEF"[static_cast<unsigned char>(*at) >> 4];
+      hex += "0123456789ABCDEF"[*at & 15];
+    }
+    EXPECT_NE(content.find(hex + "> Tj"), std::string::npos) << content;
+  }
 }
 
 TEST(TkwPDFormFieldTest, ParseDefaultAppearance) {
