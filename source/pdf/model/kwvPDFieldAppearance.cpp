@@ -191,6 +191,22 @@ bool AsksForAppearances(TkwPDFDocumentHandler& document) {
 
 }  // namespace
 
+UnicodeString ChoiceDisplayText(TkwPDDictionary& widget, const UnicodeString& value) {
+  const auto* options = dynamic_cast<const TkwPDArray*>(InheritedFieldEntry(&widget, "Opt"));
+  for (int i = 0; options != nullptr && i < options->GetLength(); ++i) {
+    const TkwPDBaseObject* option = options->Get(i);
+    const TkwPDBaseObject* shown = option;
+    if (const auto* pair = dynamic_cast<const TkwPDArray*>(option)) {
+      option = pair->Get(0);
+      shown = pair->GetLength() > 1 ? pair->Get(1) : option;
+    }
+    if (option == nullptr || !option->IsString() || UTF8ToUnicode(PDFStringToUTF8(option)) != value) continue;
+    UnicodeString text;
+    return shown != nullptr && shown->IsString() && ValueText(shown, text) ? text : value;
+  }
+  return value;
+}
+
 std::unique_ptr<TkwPDStream> MakeFieldAppearance(TkwPDFDocumentHandler& document, TkwPDDictionary& widget) {
   const std::uint32_t annotFlags = static_cast<std::uint32_t>(Number(widget.LookUp("F"), 0));
   if ((annotFlags & kHiddenFlag) != 0) return nullptr;
@@ -253,7 +269,7 @@ std::unique_ptr<TkwPDStream> MakeFieldAppearance(TkwPDFDocumentHandler& document
 
   const int fieldFlags = static_cast<int>(Number(InheritedFieldEntry(&widget, "Ff"), 0));
   const bool text = type->IsName("Tx");
-  UnicodeString shown = value;
+  UnicodeString shown = text ? value : ChoiceDisplayText(widget, value);
   if (text && (fieldFlags & kPasswordFlag) != 0) shown.assign(value.size(), u'*');
   const std::string bytes = WinAnsiBytes(shown);
   if (bytes.empty()) return nullptr;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "Strings.h"
+
 namespace kw {
 
 class TkwPDFDocumentHandler;
@@ -23,6 +25,11 @@ class TkwPDStream;
 // when the form does not ask viewers to make appearances.
 [[nodiscard]] std::vector<std::unique_ptr<TkwPDStream>> MakeFieldAppearances(TkwPDFDocumentHandler& document,
                                                                              TkwPDDictionary& page);
+
+// The text a choice field's widget shows for value (of /V): the display text of the first option of its /Opt
+// whose export value value is (the text itself for an option of one text), else value as it stands (a display
+// text, or text typed into a combo).
+[[nodiscard]] UnicodeString ChoiceDisplayText(TkwPDDictionary& widget, const UnicodeString& value);
 
 // Whether the form asks viewers to make appearances and MakeFieldAppearance makes one for widget: then the
 // made one shows in place of the widget's own.

@@ -263,8 +263,13 @@ class TkwPDFormChoiceBox : public TkwPDFormField {
 
   // Display text of option index; empty beyond the end.
   AnsiString GetOption(int index);
+  // Export value of option index (the text itself for an option of one text); empty beyond the end.
+  AnsiString GetExportValue(int index);
   int OptionCount();
-  // Both answer the new number of export values.
+  // The option value names: the first whose export value it is, else the first whose display text it is;
+  // -1 for none.
+  int FindOption(const AnsiString& value);
+  // Both answer the new number of options.
   int AddItem(const AnsiString& item);
   int AddItem(const AnsiString& displayValue, const AnsiString& value);
   bool GetIsSortedList() const noexcept { return IsBound() ? FlagBit(0x80000) : FIsSortedList; }
@@ -274,14 +279,16 @@ class TkwPDFormChoiceBox : public TkwPDFormField {
   bool GetIsDoNotSpellCheck() const noexcept { return IsBound() ? FlagBit(0x400000) : FIsDoNotSpellCheck; }
   void SetIsDoNotSpellCheck(bool value) { SetBit(0x400000, FIsDoNotSpellCheck, value); }
   void SetValue(const AnsiString& value) override;
-  // The selections of a list that allows several: /V an array of the options' display texts (a single
-  // text for one) and /I their indices in option order. Values that are no option's display text are
-  // left out; when none is left nothing is written.
+  // The selections of a list that allows several: /V an array of the options' export values (a single
+  // text for one) and /I their indices in option order, each value naming its option as FindOption does.
+  // Values that name no option are left out; when none is left nothing is written.
   void SetValues(const std::vector<AnsiString>& values);
 
  protected:
-  // /V and /I for value when it is an option's display text; false (nothing written) otherwise.
+  // /V (the export value) and /I for the option value names; false (nothing written) when it names none.
   bool WriteOptionValue(const AnsiString& value);
+  // /V and /I for the options at indices, in option order and each once; false (nothing written) for none.
+  bool WriteSelection(std::vector<int> indices);
 
  private:
   void LoadOptions();
@@ -290,6 +297,7 @@ class TkwPDFormChoiceBox : public TkwPDFormField {
   bool FIsSortedList = false;
   bool FIsMultiSelect = false;
   bool FIsDoNotSpellCheck = false;
+  // Export values and display texts, one of each per option.
   std::vector<AnsiString> FOptions;
   std::vector<AnsiString> FValueList;
   bool FOptionsLoaded = false;

@@ -402,10 +402,12 @@ void TkwPDFormChoiceBox::LoadOptions() {
   for (int i = 0; i < options->GetLength(); ++i) {
     TkwPDBaseObject* option = options->Get(i);
     if (auto* pair = dynamic_cast<TkwPDArray*>(option)) {
-      FValueList.push_back(PDFStringToUTF8(pair->Get(1)));
-      FOptions.push_back(PDFStringToUTF8(pair->Get(0)));
-    } else if (option->IsString()) {
+      const AnsiString exportValue = PDFStringToUTF8(pair->Get(0));
+      FValueList.push_back(pair->GetLength() > 1 ? PDFStringToUTF8(pair->Get(1)) : exportValue);
+      FOptions.push_back(exportValue);
+    } else if (option != nullptr && option->IsString()) {
       FValueList.push_back(PDFStringToUTF8(option));
+      FOptions.push_back(FValueList.back());
     }
   }
 }
@@ -416,9 +418,23 @@ AnsiString TkwPDFormChoiceBox::GetOption(int index) {
                                                                            : AnsiString();
 }
 
+AnsiString TkwPDFormChoiceBox::GetExportValue(int index) {
+  LoadOptions();
+  return index >= 0 && static_cast<std::size_t>(index) < FOptions.size() ? FOptions[static_cast<std::size_t>(index)]
+                                                                         : AnsiString();
+}
+
 int TkwPDFormChoiceBox::OptionCount() {
   LoadOptions();
   return static_cast<int>(FValueList.size());
+}
+
+int TkwPDFormChoiceBox::FindOption(const AnsiString& value) {
+  LoadOptions();
+  for (const std::vector<AnsiString>* texts : {&FOptions, &FValueList})
+    if (const auto at = std::find(texts->begin(), texts->end(), value); at != texts->end())
+      return static_cast<int>(at - texts->begin());
+  return -1;
 }
 
 int TkwPDFormChoiceBox::AddItem(const AnsiString& item) { return AddItem(item, item); }
@@ -439,19 +455,31 @@ int TkwPDFormChoiceBox::AddItem(const AnsiString& displayValue, const AnsiString
   return static_cast<int>(FOptions.size());
 }
 
-bool TkwPDFormChoiceBox::WriteOptionValue(const AnsiString& value) {
+bool TkwPDFormChoiceBox::WriteSelection(std::vector<int> indices) {
   LoadOptions();
-  int found = -1;
-  for (std::size_t i = 0; i < FValueList.size(); ++i)
-    if (FValueList[i] == value) found = static_cast<int>(i);
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::erase_if(indices, [this](int index) { return index < 0 || static_cast<std::size_t>(index) >= FOptions.size(); });
   TkwPDDictionary* dict = GetDictionary();
-  if (found < 0 || dict == nullptr) return false;
-  WriteString("V", value);
-  // /I is an array of the selected indices.
+  if (indices.empty() || dict == nullptr) return false;
+  // /I is an array of the selected indices; /V one text for one selection, an array for several.
   auto selected = std::make_unique<TkwPDArray>(dict->GetParentDoc());
-  selected->Add(std::make_unique<TkwPDInteger>(found));
+  for (const int index : indices) selected->Add(std::make_unique<TkwPDInteger>(index));
+  if (indices.size() == 1) {
+    WriteString("V", FOptions[static_cast<std::size_t>(indices.front())]);
+  } else {
+    auto texts = std::make_unique<TkwPDArray>(dict->GetParentDoc());
+    for (const int index : indices)
+      texts->Add(std::make_unique<TkwPDString>(StrToHex(UTF8ToPDFText(FOptions[static_cast<std::size_t>(index)])), true));
+    ReplaceEntry(*dict, "V", std::move(texts));
+  }
   ReplaceEntry(*dict, "I", std::move(selected));
   return true;
+}
+
+bool TkwPDFormChoiceBox::WriteOptionValue(const AnsiString& value) {
+  const int found = FindOption(value);
+  return found >= 0 && WriteSelection({found});
 }
 
 void TkwPDFormChoiceBox::SetValue(const AnsiString& value) {
@@ -460,26 +488,10 @@ void TkwPDFormChoiceBox::SetValue(const AnsiString& value) {
 }
 
 void TkwPDFormChoiceBox::SetValues(const std::vector<AnsiString>& values) {
-  LoadOptions();
   std::vector<int> found;
-  for (std::size_t i = 0; i < FValueList.size(); ++i)
-    if (std::find(values.begin(), values.end(), FValueList[i]) != values.end()) found.push_back(static_cast<int>(i));
-  TkwPDDictionary* dict = GetDictionary();
-  if (found.empty() || dict == nullptr) return;
-  if (found.size() == 1) {
-    SetValue(FValueList[static_cast<std::size_t>(found.front())]);
-    return;
-  }
-  auto texts = std::make_unique<TkwPDArray>(dict->GetParentDoc());
-  auto selected = std::make_unique<TkwPDArray>(dict->GetParentDoc());
-  for (const int index : found) {
-    const AnsiString bytes = UTF8ToPDFText(FValueList[static_cast<std::size_t>(index)]);
-    texts->Add(std::make_unique<TkwPDString>(StrToHex(bytes), true));
-    selected->Add(std::make_unique<TkwPDInteger>(index));
-  }
-  ReplaceEntry(*dict, "V", std::move(texts));
-  ReplaceEntry(*dict, "I", std::move(selected));
-  SetValueKept(FValueList[static_cast<std::size_t>(found.front())]);
+  for (const AnsiString& value : values)
+    if (const int index = FindOption(value); index >= 0) found.push_back(index);
+  if (WriteSelection(found)) SetValueKept(GetExportValue(*std::min_element(found.begin(), found.end())));
 }
 
 TkwPDFormListBox::TkwPDFormListBox() { SetFormFieldType(TkwFormFieldType::ftListBox); }
@@ -515,7 +527,8 @@ void TkwPDFormComboBox::SetIsEditable(bool value) {
 void TkwPDFormComboBox::SetSelectedItemIndex(int value) {
   if (value < 0 || value >= OptionCount()) return;
   FSelectedItemIndex = value;
-  SetValue(GetOption(value));
+  WriteSelection({value});
+  SetValueKept(GetExportValue(value));
 }
 
 void TkwPDFormComboBox::SetValue(const AnsiString& value) {

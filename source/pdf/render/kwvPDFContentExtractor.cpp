@@ -485,7 +485,8 @@ void TkwPDFContentExtractor::FieldValueText(TkwPDDictionary& widget, const TkwPD
   const TkwPDBaseObject* type = inherited("FT");
   const TkwPDBaseObject* value = inherited("V");
   if (type == nullptr || !(type->IsName("Tx") || type->IsName("Ch")) || value == nullptr || !value->IsString()) return;
-  const UnicodeString text = UTF8ToUnicode(PDFStringToUTF8(value));
+  UnicodeString text = UTF8ToUnicode(PDFStringToUTF8(value));
+  if (type->IsName("Ch")) text = ChoiceDisplayText(widget, text);
   if (text.empty()) return;
   double size = 10;
   if (const TkwPDBaseObject* da = inherited("DA"); da != nullptr && da->IsString()) {

@@ -22,7 +22,6 @@ namespace kw {
 namespace {
 
 QString OptionText(const AnsiString& text) { return QString::fromStdU16String(UTF8ToUnicode(text)); }
-AnsiString FieldText(const QString& text) { return UnicodeToUTF8(text.toStdU16String()); }
 
 // The field's selected values: every entry of a /V array (a list of several selections), else the value.
 std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
@@ -35,46 +34,20 @@ std::vector<AnsiString> SelectedValues(TkwPDFormChoiceBox& field) {
   return {field.GetValue()};
 }
 
-// The export value of each option, in the field's option order: the first element of an [export display]
-// pair, the text itself for an option that is one text.
-std::vector<AnsiString> ExportValues(TkwPDFormChoiceBox& field) {
-  std::vector<AnsiString> out;
-  TkwPDDictionary* dict = field.GetDictionary();
-  auto* options = dict != nullptr ? dynamic_cast<TkwPDArray*>(InheritedFieldEntry(dict, "Opt")) : nullptr;
-  for (int i = 0; options != nullptr && i < options->GetLength(); ++i) {
-    TkwPDBaseObject* option = options->Get(i);
-    if (auto* pair = dynamic_cast<TkwPDArray*>(option))
-      out.push_back(PDFStringToUTF8(pair->Get(0)));
-    else if (option != nullptr && option->IsString())
-      out.push_back(PDFStringToUTF8(option));
-  }
-  return out;
-}
-
-// The rows of list the field's value selects, in the value's order: each value names the option whose
-// export value it is, else the one whose display text it is. A value that names no option falls back to the
-// /I indices. A list of one selection takes the first row only.
-std::vector<int> SelectedRows(TkwPDFormChoiceBox& field, const QListWidget& list, bool several) {
-  const std::vector<AnsiString> exports = ExportValues(field);
+// The rows of the field's value, in the value's order: each value names the option whose export value it is,
+// else the one whose display text it is. A value that names no option falls back to the /I indices. Rows at
+// count or beyond are left out; a field of one selection takes the first row only.
+std::vector<int> SelectedRows(TkwPDFormChoiceBox& field, int count, bool several) {
   std::vector<int> rows;
-  const auto take = [&rows](int row) {
-    if (row >= 0 && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+  const auto take = [&rows, count](int row) {
+    if (row >= 0 && row < count && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
   };
-  for (const AnsiString& value : SelectedValues(field)) {
-    int found = -1;
-    for (int row = 0; found < 0 && row < list.count(); ++row)
-      if (static_cast<std::size_t>(row) < exports.size() && exports[static_cast<std::size_t>(row)] == value) found = row;
-    for (int row = 0; found < 0 && row < list.count(); ++row)
-      if (FieldText(list.item(row)->text()) == value) found = row;
-    take(found);
-  }
+  for (const AnsiString& value : SelectedValues(field)) take(field.FindOption(value));
   TkwPDDictionary* dict = field.GetDictionary();
   const auto* indices = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("I")) : nullptr;
   if (rows.empty() && indices != nullptr)
     for (int i = 0; i < indices->GetLength(); ++i)
-      if (const auto* index = dynamic_cast<const TkwPDInteger*>(indices->Get(i));
-          index != nullptr && index->GetValue() >= 0 && index->GetValue() < list.count())
-        take(static_cast<int>(index->GetValue()));
+      if (const auto* index = dynamic_cast<const TkwPDInteger*>(indices->Get(i))) take(index->GetValue());
   if (!several && rows.size() > 1) rows.resize(1);
   return rows;
 }
@@ -82,9 +55,16 @@ std::vector<int> SelectedRows(TkwPDFormChoiceBox& field, const QListWidget& list
 // Selects the rows of the field's value in list, every other row unselected; the first becomes current.
 void SelectValues(TkwPDFormChoiceBox& field, QListWidget& list) {
   list.clearSelection();
-  const std::vector<int> rows = SelectedRows(field, list, list.selectionMode() != QAbstractItemView::SingleSelection);
+  const std::vector<int> rows =
+      SelectedRows(field, list.count(), list.selectionMode() != QAbstractItemView::SingleSelection);
   for (const int row : rows) list.item(row)->setSelected(true);
   if (!rows.empty()) list.setCurrentRow(rows.front(), QItemSelectionModel::NoUpdate);
+}
+
+// Makes the combo's current row the one of the field's value; the first for a value that names no option.
+void ShowValue(TkwPDFormChoiceBox& field, QComboBox& combo) {
+  const std::vector<int> rows = SelectedRows(field, combo.count(), false);
+  combo.setCurrentIndex(rows.empty() ? 0 : rows.front());
 }
 
 void FillOptions(TkwPDFormChoiceBox& field, const std::function<void(const QString&)>& add) {
@@ -329,7 +309,7 @@ void TkwListBoxFormWidget::SetFormValue() {
   if (field->GetIsMultiSelect()) {
     std::vector<AnsiString> chosen;
     for (int row = 0; row < FInput->count(); ++row)
-      if (FInput->item(row)->isSelected()) chosen.push_back(field->GetOption(row));
+      if (FInput->item(row)->isSelected()) chosen.push_back(field->GetExportValue(row));
     if (chosen.empty()) return;
     FChanged = false;
     field->SetValues(chosen);
@@ -339,7 +319,7 @@ void TkwListBoxFormWidget::SetFormValue() {
   const int row = ChosenRow();
   if (row < 0) return;
   FChanged = false;
-  field->SetValue(field->GetOption(row));
+  field->SetValue(field->GetExportValue(row));
   ValueWritten();
 }
 
@@ -379,8 +359,7 @@ void TkwComboBoxFormWidget::ActivateInput() {
   ApplyItemFont();
   FInput->setFrame(false);
   FInput->setFocusPolicy(Qt::StrongFocus);
-  const int index = FInput->findText(OptionText(field->GetValue()), Qt::MatchExactly);
-  FInput->setCurrentIndex(index >= 0 ? index : 0);
+  ShowValue(*field, *FInput);
   FInput->setEnabled(!field->GetIsReadOnly());
   connect(FInput, &QComboBox::activated, this, [this] { FChosen = true; });
   FInput->show();
@@ -391,17 +370,17 @@ void TkwComboBoxFormWidget::SetFormValue() {
   // The first item shown for a value that is no option is not a choice of the user's.
   if (!FChosen || field == nullptr || FInput == nullptr || FInput->currentIndex() < 0) return;
   FChosen = false;
-  const AnsiString text = FieldText(FInput->currentText());
-  if (text == field->GetValue()) return;
-  field->SetValue(text);
+  // The option the value already names is no change, whichever of its texts the value is.
+  const int row = FInput->currentIndex();
+  if (field->FindOption(field->GetValue()) == row) return;
+  field->SetValue(field->GetExportValue(row));
   ValueWritten();
 }
 
 void TkwComboBoxFormWidget::ShowFieldValue() {
   TkwPDFormChoiceBox* field = ChoiceBox();
   if (FInput == nullptr || field == nullptr) return;
-  const int index = FInput->findText(OptionText(field->GetValue()), Qt::MatchExactly);
-  FInput->setCurrentIndex(index >= 0 ? index : 0);
+  ShowValue(*field, *FInput);
 }
 
 void TkwComboBoxFormWidget::UpdateWidget() {

@@ -13,10 +13,12 @@
 #include "kwvPDBoolean.h"
 #include "kwvPDCatalog.h"
 #include "kwvPDDictionary.h"
+#include "kwvPDFieldAppearance.h"
 #include "kwvPDInteger.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
 #include "kwvPDRect.h"
+#include "kwvPDStream.h"
 #include "kwvPDString.h"
 #include "kwvPDTextString.h"
 
@@ -499,7 +501,29 @@ std::string ChoiceDoc(int comboFlags) {
                   "<< /FT /Ch /T (list) /Subtype /Widget /Rect [0 0 9 9] /Opt [(Red) (Green)] >>"});
 }
 
-TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
+// The selected indices of a choice field's /I; {-1} when it has none.
+std::vector<int> SelectedIndices(TkwPDDictionary* dict) {
+  const auto* i = dynamic_cast<TkwPDArray*>(dict->LookUp("I"));
+  if (i == nullptr) return {-1};
+  std::vector<int> out;
+  for (int k = 0; k < i->GetLength(); ++k)
+    if (const auto* index = dynamic_cast<TkwPDInteger*>(i->Get(k))) out.push_back(static_cast<int>(index->GetValue()));
+  return out;
+}
+
+// The texts of /V: one for a text, each entry for an array.
+std::vector<std::string> ValueTexts(TkwPDDictionary* dict) {
+  if (const auto* array = dynamic_cast<TkwPDArray*>(dict->LookUp("V"))) {
+    std::vector<std::string> out;
+    for (int k = 0; k < array->GetLength(); ++k) out.push_back(PDFStringToUTF8(array->Get(k)));
+    return out;
+  }
+  return {PDFStringToUTF8(dict->LookUp("V"))};
+}
+
+// /V takes the chosen option's export value whether the caller names the option by it or by its display text;
+// options are indexed as /Opt lists them, one text or a pair alike.
+TEST(TkwPDFormFieldTest, ChoiceValuesAreExportValues) {
   TModelDoc file(ChoiceDoc(0x20000));
   auto* combo = FirstField<TkwPDFormComboBox>(file);
   auto* list = dynamic_cast<TkwPDFormListBox*>(file.Doc.GetPage(1)->GetFormField(2));
@@ -510,25 +534,61 @@ TEST(TkwPDFormFieldTest, ChoiceValuesMatchDisplayTexts) {
   EXPECT_EQ(combo->GetOption(2), "");
   EXPECT_FALSE(combo->GetIsEditable());
   combo->SetValue("Two");
-  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Two");
-  auto* selected = dynamic_cast<TkwPDArray*>(dict->LookUp("I"));
-  ASSERT_NE(selected, nullptr);
-  EXPECT_EQ(dynamic_cast<TkwPDInteger*>(selected->Get(0))->GetValue(), 1);
-  // An export value is no display text: nothing is written, the value is kept.
-  combo->SetValue("2");
-  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Two");
-  EXPECT_EQ(combo->GetValue(), "Two");
-  combo->SetSelectedItemIndex(0);
-  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "One");
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(SelectedIndices(dict), (std::vector<int>{1}));
+  EXPECT_EQ(combo->GetValue(), "2");
+  combo->SetValue("1");
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(SelectedIndices(dict), (std::vector<int>{0}));
+  // No option's text: nothing is written in a combo that takes no typed text.
+  combo->SetValue("Three");
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"1"}));
+  combo->SetSelectedItemIndex(1);
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"2"}));
   for (const int outside : {-1, 2}) {
     combo->SetSelectedItemIndex(outside);
-    EXPECT_EQ(combo->GetSelectedItemIndex(), 0);
-    EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "One");
+    EXPECT_EQ(combo->GetSelectedItemIndex(), 1);
+    EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"2"}));
   }
   EXPECT_EQ(list->OptionCount(), 2);
-  EXPECT_EQ(list->AddItem("Blue"), 1);  // the list has no export values of its own before
+  EXPECT_EQ(list->AddItem("Blue"), 3);
   EXPECT_EQ(list->GetOption(2), "Blue");
   EXPECT_EQ(dynamic_cast<TkwPDArray*>(Dict(file.Doc, 6)->LookUp("Opt"))->GetLength(), 3);
+  list->SetValue("Blue");
+  EXPECT_EQ(ValueTexts(Dict(file.Doc, 6)), (std::vector<std::string>{"Blue"}));
+  EXPECT_EQ(SelectedIndices(Dict(file.Doc, 6)), (std::vector<int>{2}));
+}
+
+// Options of one text mixed with pairs, and a display text that is another option's export value: a value
+// names the option whose export value it is first, else the one whose display text it is. What is written
+// comes back from the saved file.
+TEST(TkwPDFormFieldTest, MixedChoiceOptionsKeepTheirPlaces) {
+  const std::string opt = "/Opt [(Red) [(g) (Green)] (Blue) [(b) (g)] [(Green) (Lime)]]";
+  const struct {
+    const char* Value;
+    const char* Written;
+    int Index;
+  } cases[] = {
+      {"Red", "Red", 0}, {"Green", "Green", 4}, {"g", "g", 1}, {"Blue", "Blue", 2},
+      {"b", "b", 3},     {"Lime", "Green", 4},  {"Grey", "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    TModelDoc file(OneField("<< /FT /Ch /T (mixed) /Subtype /Widget /Rect [0 0 9 9] " + opt + " >>"));
+    auto* list = FirstField<TkwPDFormListBox>(file);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->OptionCount(), 5);
+    EXPECT_EQ(list->GetOption(1), "Green");
+    EXPECT_EQ(list->GetOption(3), "g");
+    list->SetValue(c.Value);
+    EXPECT_EQ(ValueTexts(Dict(file.Doc, 5)), (std::vector<std::string>{c.Written}));
+    EXPECT_EQ(SelectedIndices(Dict(file.Doc, 5)), (std::vector<int>{c.Index}));
+    TModelDoc saved(SaveToBytes(file.Doc));
+    auto* reopened = FirstField<TkwPDFormListBox>(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetValue(), c.Written);
+    EXPECT_EQ(SelectedIndices(reopened->GetDictionary()), (std::vector<int>{c.Index}));
+  }
 }
 
 TEST(TkwPDFormFieldTest, SeveralSelectionsOfAList) {
@@ -536,27 +596,39 @@ TEST(TkwPDFormFieldTest, SeveralSelectionsOfAList) {
   auto* list = dynamic_cast<TkwPDFormListBox*>(file.Doc.GetPage(1)->GetFormField(2));
   ASSERT_NE(list, nullptr);
   TkwPDDictionary* dict = Dict(file.Doc, 6);
-  const auto indices = [&] {
-    std::vector<int> out;
-    if (const auto* i = dynamic_cast<TkwPDArray*>(dict->LookUp("I")))
-      for (int k = 0; k < i->GetLength(); ++k) out.push_back(static_cast<int>(dynamic_cast<TkwPDInteger*>(i->Get(k))->GetValue()));
-    return out;
-  };
   // In option order; values that are no option are left out.
   list->SetValues({"Green", "Nope", "Red"});
-  const auto* values = dynamic_cast<TkwPDArray*>(dict->LookUp("V"));
-  ASSERT_NE(values, nullptr);
-  ASSERT_EQ(values->GetLength(), 2);
-  EXPECT_EQ(PDFStringToUTF8(values->Get(0)), "Red");
-  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "Green");
-  EXPECT_EQ(indices(), (std::vector<int>{0, 1}));
+  ASSERT_NE(dynamic_cast<TkwPDArray*>(dict->LookUp("V")), nullptr);
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"Red", "Green"}));
+  EXPECT_EQ(SelectedIndices(dict), (std::vector<int>{0, 1}));
   // Nothing that is an option: nothing written.
   list->SetValues({"Nope"});
-  EXPECT_EQ(dynamic_cast<TkwPDArray*>(dict->LookUp("V"))->GetLength(), 2);
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"Red", "Green"}));
   // One selection is a single text.
   list->SetValues({"Green"});
-  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Green");
-  EXPECT_EQ(indices(), (std::vector<int>{1}));
+  ASSERT_EQ(dynamic_cast<TkwPDArray*>(dict->LookUp("V")), nullptr);
+  EXPECT_EQ(ValueTexts(dict), (std::vector<std::string>{"Green"}));
+  EXPECT_EQ(SelectedIndices(dict), (std::vector<int>{1}));
+}
+
+// Several selections of [export display] options write the export values, named by either text, each option
+// once; the saved file keeps them.
+TEST(TkwPDFormFieldTest, SeveralSelectionsWriteExportValues) {
+  TModelDoc file(OneField("<< /FT /Ch /Ff 2097152 /T (db) /Subtype /Widget /Rect [0 0 9 9]"
+                          " /Opt [[(oracle) (Oracle)] (Plain) [(db2) (DB2)] [(pg) (PostgreSQL)]] /V (oracle) /I [0] >>"));
+  auto* list = FirstField<TkwPDFormListBox>(file);
+  ASSERT_NE(list, nullptr);
+  list->SetValues({"PostgreSQL", "Plain", "pg", "Oracle"});
+  EXPECT_EQ(ValueTexts(Dict(file.Doc, 5)), (std::vector<std::string>{"oracle", "Plain", "pg"}));
+  EXPECT_EQ(SelectedIndices(Dict(file.Doc, 5)), (std::vector<int>{0, 1, 3}));
+  list->SetValues({"DB2"});
+  EXPECT_EQ(ValueTexts(Dict(file.Doc, 5)), (std::vector<std::string>{"db2"}));
+  list->SetValues({"db2", "PostgreSQL"});
+  TModelDoc saved(SaveToBytes(file.Doc));
+  auto* reopened = FirstField<TkwPDFormListBox>(saved);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(ValueTexts(reopened->GetDictionary()), (std::vector<std::string>{"db2", "pg"}));
+  EXPECT_EQ(SelectedIndices(reopened->GetDictionary()), (std::vector<int>{2, 3}));
 }
 
 TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
@@ -568,6 +640,43 @@ TEST(TkwPDFormFieldTest, EditableComboKeepsTypedText) {
   TkwPDDictionary* dict = Dict(file.Doc, 5);
   EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "Three");
   EXPECT_EQ(dict->LookupRefObj("I"), nullptr);
+}
+
+// The made appearance of a choice field draws the display text of the option /V names by its export value (the
+// first of several selections), and a value that names no option by its export value as it stands.
+TEST(TkwPDFormFieldTest, MadeChoiceAppearanceDrawsTheDisplayText) {
+  const std::string options = "/Opt [[(us) (America)] (Spain) [(fr) (France)] [(b) (us)]]";
+  const struct {
+    const char* Name;
+    const char* Entries;
+    const char* Drawn;
+  } cases[] = {
+      {"export value", "/Ff 131072 /V (fr)", "France"},
+      {"display text", "/Ff 131072 /V (France)", "France"},
+      {"one-text option", "/V (Spain)", "Spain"},
+      {"export value before display text", "/V (us)", "America"},
+      {"several selections", "/Ff 2097152 /V [(fr) (us)]", "France"},
+      {"typed text", "/Ff 393216 /V (Lyon)", "Lyon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TModelDoc file(FormDoc("5 0 R", "<< /Fields [5 0 R] /NeedAppearances true >>",
+                           {"<< /FT /Ch /T (country) /Subtype /Widget /Rect [0 0 200 20] /DA (/Helv 10 Tf 0 g) " +
+                            options + " " + c.Entries + " >>"}));
+    const std::unique_ptr<TkwPDStream> made = MakeFieldAppearance(file.Doc, *Dict(file.Doc, 5));
+    ASSERT_NE(made, nullptr);
+    std::string content;
+    made->Reset();
+    TBytes chunk;
+    for (std::size_t got; (got = made->Read(chunk, 4096)) > 0; chunk.clear())
+      content.append(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    std::string hex = "<";
+    for (const char* at = c.Drawn; *at != '\0'; ++at) {
+      hex += "0123456789ABCDEF"[static_cast<unsigned char>(*at) >> 4];
+      hex += "0123456789ABCDEF"[*at & 15];
+    }
+    EXPECT_NE(content.find(hex + "> Tj"), std::string::npos) << content;
+  }
 }
 
 TEST(TkwPDFormFieldTest, ParseDefaultAppearance) {

@@ -394,6 +394,37 @@ TEST(TkwPDFContentExtractor, FieldValuesWhereViewersMakeTheAppearances) {
   }
 }
 
+// The value of a choice field whose appearance is made reads as the display text of the option whose export
+// value /V is; a value that is a display text, a one-text option or no option at all (typed into a combo) reads
+// as it stands.
+TEST(TkwPDFContentExtractor, MadeChoiceAppearancesReadAsDisplayTexts) {
+  const std::string options = "/Opt [[(us) (America)] (Spain) [(fr) (France)]]";
+  const struct {
+    const char* Name;
+    std::string Entries;
+    std::string Parent;
+    const char* Shown;
+  } cases[] = {
+      {"export value", "/FT /Ch /Ff 131072 " + options + " /V (fr)", "", "France"},
+      {"display text", "/FT /Ch /Ff 131072 " + options + " /V (France)", "", "France"},
+      {"one-text option", "/FT /Ch /Ff 131072 " + options + " /V (Spain)", "", "Spain"},
+      {"typed text", "/FT /Ch /Ff 393216 " + options + " /V (Lyon)", "", "Lyon"},
+      {"export value that is another display text", "/FT /Ch /Ff 131072 /Opt [[(b) (a)] [(a) (b)]] /V (a)", "", "b"},
+      {"options and value of the parent", "/Parent 7 0 R",
+       "<< /FT /Ch /Ff 131072 /T (country) " + options + " /V (us) /Kids [6 0 R] >>", "America"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> fields = {"<< /Type /Annot /Subtype /Widget /F 4 /DA (/Helv 12 Tf 0 g) /Rect [20 40 180 60] " +
+                                       c.Entries + " >>"};
+    if (!c.Parent.empty()) fields.push_back(c.Parent);
+    const TPageText page = Extract(CroppedPage("BT /F1 10 Tf 20 80 Td (body) Tj ET", "/Annots [6 0 R]", fields,
+                                               std::string("/AcroForm << /Fields [") + (c.Parent.empty() ? "6" : "7") +
+                                                   " 0 R] /NeedAppearances true >>"));
+    EXPECT_EQ(Texts(page), (std::vector<std::string>{"body", c.Shown}));
+  }
+}
+
 TEST(TkwPDFContentExtractor, TurnedTextShownGlyphByGlyphStaysOneElement) {
   // Digits up the page, one "Tj" each (a plan's dimension), a word gap before the last; then the same
   // pieces laid out horizontally stay elements of their own.

@@ -872,8 +872,8 @@ TEST_F(FormFillingTest, CtrlClickAddsAndRemovesRowsOfAListOfSeveralSelections) {
   const auto* indices = dynamic_cast<const TkwPDArray*>(dict->LookUp("I"));
   ASSERT_TRUE(values != nullptr && indices != nullptr);
   ASSERT_EQ(values->GetLength(), 2);
-  EXPECT_EQ(PDFStringToUTF8(values->Get(0)), "SQL Server");
-  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "PostgreSQL");
+  EXPECT_EQ(PDFStringToUTF8(values->Get(0)), "sqlServer");
+  EXPECT_EQ(PDFStringToUTF8(values->Get(1)), "pg");
   ASSERT_EQ(indices->GetLength(), 2);
   EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(1))->GetValue(), 3);
 
@@ -884,6 +884,71 @@ TEST_F(FormFillingTest, CtrlClickAddsAndRemovesRowsOfAListOfSeveralSelections) {
   auto* reopened = dynamic_cast<TkwListBoxFormWidget*>(Widget("Db"));
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(SelectedRows(*reopened->GetInput()), (std::vector<int>{1, 3}));
+}
+
+// A combo shows the option its value names: by export value first, else by display text; a value that is no
+// option shows the first row.
+TEST_F(FormFillingTest, AComboShowsTheOptionItsValueNames) {
+  const std::string options = "/Opt [[(us) (America)] (Spain) [(fr) (France)] [(b) (us)]]";
+  const struct {
+    const char* Name;
+    const char* Value;
+    int Row;
+  } cases[] = {
+      {"export value", "(fr)", 2},
+      {"display text", "(France)", 2},
+      {"one-text option", "(Spain)", 1},
+      {"export value before display text", "(us)", 0},
+      {"no option", "(Lyon)", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R]"),
+                          Field("Ch", "Country", "72 600 272 620", 3,
+                                "/Ff 131072 " + options + " /V " + c.Value)},
+                         "/AcroForm << /Fields [4 0 R] >>"));
+    auto* combo = dynamic_cast<TkwComboBoxFormWidget*>(Widget("Country"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetInput()->count(), 4);
+    EXPECT_EQ(combo->GetInput()->currentIndex(), c.Row);
+    combo->ShowFieldValue();
+    EXPECT_EQ(combo->GetInput()->currentIndex(), c.Row);
+  }
+}
+
+// Choosing the option a combo shows writes nothing; another writes its export value and index, and the saved
+// file opens on it.
+TEST_F(FormFillingTest, AComboWritesTheExportValueOfTheChosenOption) {
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R]"),
+                        Field("Ch", "Country", "72 600 272 620", 3,
+                              "/Ff 131072 /Opt [[(us) (America)] (Spain) [(fr) (France)]] /V (fr) /I [2]")},
+                       "/AcroForm << /Fields [4 0 R] >>"));
+  auto* combo = dynamic_cast<TkwComboBoxFormWidget*>(Widget("Country"));
+  ASSERT_NE(combo, nullptr);
+  TkwPDDictionary* dict = combo->GetPageElement()->GetDictionary();
+  ASSERT_NE(dict, nullptr);
+  const auto choose = [combo](int row) {
+    combo->GetInput()->setCurrentIndex(row);
+    emit combo->GetInput()->activated(row);
+    combo->SetFormValue();
+  };
+  choose(2);
+  EXPECT_EQ(PDFStringBytes(dict->LookUp("V")), "fr");
+  choose(0);
+  EXPECT_EQ(PDFStringToUTF8(dict->LookUp("V")), "us");
+  const auto* indices = dynamic_cast<const TkwPDArray*>(dict->LookUp("I"));
+  ASSERT_TRUE(indices != nullptr && indices->GetLength() == 1);
+  EXPECT_EQ(dynamic_cast<const TkwPDInteger*>(indices->Get(0))->GetValue(), 0);
+
+  const QString saved = FFolder.filePath(QString("combo%1.pdf").arg(getpid()));
+  ASSERT_TRUE(FViewer->SaveToFile(saved.toStdU16String()));
+  OpenFile(saved);
+  auto* reopened = dynamic_cast<TkwComboBoxFormWidget*>(Widget("Country"));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetPageElement()->GetValue(), "us");
+  EXPECT_EQ(reopened->GetInput()->currentIndex(), 0);
 }
 
 // multi-widget-form.pdf: fields "Name" (text) and "Agree" (check box) show through kids on pages 1, 2 and 4,
