@@ -293,7 +293,14 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
       ConvertRun(*run, paragraph, *result, tab, labelTab);
       label = false;
     } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
+      // A page number or page count stays a field, so that each page of a section shows its own.
+      const TkwFieldInstruction instruction = field->GetFieldCode().GetFieldInstruction();
+      const char* word = instruction == TkwFieldInstruction::fiPage       ? "PAGE"
+                         : instruction == TkwFieldInstruction::fiNumPages ? "NUMPAGES"
+                                                                          : nullptr;
+      if (word != nullptr) result->GetParagraph().InsertElement(std::make_unique<rtf::TkwRTFFieldMark>(word));
       for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab, 0);
+      if (word != nullptr) result->GetParagraph().InsertElement(std::make_unique<rtf::TkwRTFFieldMark>());
     } else if (const auto* image = dynamic_cast<const TkwWordImage*>(item)) {
       ConvertImage(*image, *result);
     }

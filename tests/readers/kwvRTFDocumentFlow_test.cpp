@@ -402,6 +402,34 @@ TEST_F(RTFDocumentFlowTest, SectionWritesItsFirstEvenAndOddHeaders) {
     EXPECT_FALSE(element->Getelements().IsEmpty());
 }
 
+// A section's footer is written once for all its pages: its page number and page count stay fields (each
+// page shows its own), the text around them as it is; a reader that knows no fields shows the results.
+TEST_F(RTFDocumentFlowTest, FooterPageNumbersStayFields) {
+  TkwSection& section = FBuilder.Section();
+  TkwParagraph& footer = FBuilder.Paragraph(section.GetDefaultPageFooter());
+  FBuilder.Run(footer, u"Page ");
+  FBuilder.Field(footer, u" PAGE ", u"1");
+  FBuilder.Run(footer, u" of ");
+  FBuilder.Field(footer, u" NUMPAGES ", u"3");
+  for (int i = 0; i < 120; ++i) Line(u"line" + UTF8ToUnicode(std::to_string(i)));
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 3);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  std::size_t at = rtf.find("{\\footer");
+  ASSERT_NE(at, std::string::npos) << rtf;
+  for (const char* text : {"Page ", "{\\field{\\*\\fldinst PAGE }{\\fldrslt ", "1}}", " of ",
+                           "{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt ", "3}}", "\\par}"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  EXPECT_EQ(Count(rtf, "fldinst"), 2);
+}
+
 // A converter that fails at its given call.
 class TFailingRTFDocument : public TkwRTFDocument {
  public:

@@ -17,7 +17,7 @@ namespace kw::rtf {
 
 enum class TkwRTFElementType : std::uint8_t {
   etBaseElement, etHeader, etDocArea, etSection, etParagraph, etPicture, etTable, etRow, etShape, etColumnBreak,
-  etBreak
+  etBreak, etField
 };
 // stNone: continuous; stPage: new page; stColumn: column section.
 enum class TkwSectionType : std::uint8_t { stNone, stPage, stColumn };

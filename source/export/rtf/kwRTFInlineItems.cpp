@@ -11,4 +11,9 @@ AnsiString TkwRTFBreak::Encode() {
   return "\\line ";
 }
 
+AnsiString TkwRTFFieldMark::Encode() {
+  if (FInstruction.empty()) return "}}";
+  return "{\\field{\\*\\fldinst " + FInstruction + " }{\\fldrslt ";
+}
+
 }  // namespace kw::rtf

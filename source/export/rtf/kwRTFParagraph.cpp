@@ -166,7 +166,8 @@ AnsiString TkwRTFParagraph::Encode() {
         out += element->Encode();
       } catch (const std::exception&) {
       }
-    } else if (element->GetElementType() == TkwRTFElementType::etBreak) {
+    } else if (element->GetElementType() == TkwRTFElementType::etBreak ||
+               element->GetElementType() == TkwRTFElementType::etField) {
       out += element->Encode();
     }
   }
