@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,6 +33,7 @@
 #include "kwvPDRect.h"
 #include "kwvPDResource.h"
 #include "kwvPDState.h"
+#include "kwvPDStream.h"
 #include "kwvPDTextString.h"
 
 namespace kw {
@@ -68,38 +70,128 @@ void AppendExpanded(UnicodeString& text, char16_t unit) {
     text.push_back(unit);
 }
 
-// The vertical extent of a Type 3 font's glyphs per unit of font size: its /FontBBox through its matrix.
-bool Type3Extent(const TkwPDFont& font, double& ascent, double& descent) {
-  auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
-  auto* box = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("FontBBox")) : nullptr;
-  if (box == nullptr || box->GetLength() != 4) return false;
+// A Type 3 font's glyph space to text space; without a font matrix the usual thousandths.
+Matrix GlyphMatrix(const TkwPDFont& font) noexcept {
+  const TkwPDMatrix* fm = font.GetFontMatrix();
+  return fm != nullptr ? ToMatrix(*fm) : Matrix(0.001, 0, 0, 0.001, 0, 0);
+}
+
+// The box of four numbers [a b c d] in glyph space, its corners in either order; false for anything else.
+bool GlyphBox(TkwPDArray* array, TRectF& box) {
+  if (array == nullptr || array->GetLength() != 4) return false;
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    const TkwPDBaseObject* item = box->Get(i);
+    const TkwPDBaseObject* item = array->Get(i);
     if (item == nullptr || !item->IsNumber()) return false;
     v[i] = PDNumberValue(item);
   }
-  const TkwPDMatrix* fm = font.GetFontMatrix();
-  const Matrix m = fm != nullptr ? ToMatrix(*fm) : Matrix(0.001, 0, 0, 0.001, 0, 0);
-  const TRectF r = m.TransformBounds({std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                                      std::max(v[1], v[3])});
+  box = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+  return Finite(box);
+}
+
+// The box a glyph procedure declares with "wx wy llx lly urx ury d1" at its start; false for "d0", for a
+// procedure that starts otherwise and for one that cannot be read.
+bool DeclaredBox(TkwPDStream& procedure, TRectF& box) {
+  // The operator comes first; comments and blanks before it are short.
+  constexpr std::size_t kHead = 512;
+  std::string head(kHead, '\0');
+  std::size_t got = 0;
+  try {
+    procedure.Reset();
+    got = procedure.Read(head, kHead);
+  } catch (const std::exception&) {
+    return false;
+  }
+  head.resize(std::min(got, kHead));
+  std::vector<double> numbers;
+  for (std::size_t at = 0; at < head.size();) {
+    const char c = head[at];
+    if (c == '%') {
+      at = head.find_first_of("\r\n", at);
+      if (at == std::string::npos) break;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(head.find_first_of(" \t\r\n\f%/[]()<>{}", at + 1), head.size());
+    const std::string_view token(head.data() + at, end - at);
+    at = end;
+    double number = 0;
+    const char* first = token.data();
+    if (first[0] == '+') ++first;
+    const auto [ptr, ec] = std::from_chars(first, token.data() + token.size(), number);
+    if (ec == std::errc() && ptr == token.data() + token.size()) {
+      numbers.push_back(number);
+      if (numbers.size() > 6) return false;
+      continue;
+    }
+    if (token != "d1" || numbers.size() != 6) return false;
+    box = {std::min(numbers[2], numbers[4]), std::min(numbers[3], numbers[5]), std::max(numbers[2], numbers[4]),
+           std::max(numbers[3], numbers[5])};
+    return Finite(box) && box.Bottom > box.Top;
+  }
+  return false;
+}
+
+// The vertical extent of a Type 3 font's glyphs per unit of font size, in text space: its /FontBBox through
+// its matrix, or where that box is empty the union of the boxes its glyph procedures declare.
+bool Type3Extent(const TkwPDFont& font, double& ascent, double& descent) {
+  auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  if (dict == nullptr) return false;
+  TRectF glyphs;
+  if (!GlyphBox(dynamic_cast<TkwPDArray*>(dict->LookUp("FontBBox")), glyphs) || !(glyphs.Bottom > glyphs.Top)) {
+    // A font of a few hundred glyphs is read whole; more than a simple font can show are not looked at.
+    constexpr int kMaxProcedures = 512;
+    auto* procedures = dynamic_cast<TkwPDDictionary*>(dict->LookUp("CharProcs"));
+    bool any = false;
+    for (int i = 0; procedures != nullptr && i < std::min(procedures->GetLength(), kMaxProcedures); ++i) {
+      auto* procedure = dynamic_cast<TkwPDStream*>(procedures->GetValue(i));
+      TRectF box;
+      if (procedure == nullptr || !DeclaredBox(*procedure, box)) continue;
+      glyphs = any ? TRectF{std::min(glyphs.Left, box.Left), std::min(glyphs.Top, box.Top),
+                            std::max(glyphs.Right, box.Right), std::max(glyphs.Bottom, box.Bottom)}
+                   : box;
+      any = true;
+    }
+    if (!any) return false;
+  }
+  const TRectF r = GlyphMatrix(font).TransformBounds(glyphs);
   if (!(r.Bottom > r.Top) || !Finite(r)) return false;
   ascent = r.Bottom;
   descent = r.Top;
   return true;
 }
 
-void FontExtent(const TkwPDFont& font, double& ascent, double& descent) {
-  if (font.GetFontType() == TkwPDFontType::Type3 && Type3Extent(font, ascent, descent)) return;
-  ascent = font.GetAscent();
-  descent = font.GetDescent();
-  if (!(ascent > descent) || ascent > 3 || descent < -3 || font.GetFontType() == TkwPDFontType::Type3) {
-    ascent = kDefaultAscent;
-    descent = kDefaultDescent;
-  }
-}
-
 }  // namespace
+
+TkwPDFContentExtractor::TFontExtent TkwPDFContentExtractor::ExtentOf(const TkwPDFont& font) {
+  if (font.GetFontType() == TkwPDFontType::Type3 && font.GetBaseObject() != nullptr) {
+    const void* key = font.GetBaseObject();
+    if (key != FType3ExtentOf) {
+      auto [at, added] = FType3Extents.try_emplace(key);
+      if (added) {
+        TFontExtent& extent = at->second;
+        extent.OfGlyphs = Type3Extent(font, extent.Ascent, extent.Descent);
+        if (!extent.OfGlyphs) {
+          extent.Ascent = kDefaultAscent;
+          extent.Descent = kDefaultDescent;
+        }
+      }
+      FType3ExtentOf = key;
+      FType3Extent = at->second;
+    }
+    return FType3Extent;
+  }
+  TFontExtent extent{font.GetAscent(), font.GetDescent(), false};
+  if (!(extent.Ascent > extent.Descent) || extent.Ascent > 3 || extent.Descent < -3 ||
+      font.GetFontType() == TkwPDFontType::Type3) {
+    extent.Ascent = kDefaultAscent;
+    extent.Descent = kDefaultDescent;
+  }
+  return extent;
+}
 
 TkwPDFContentExtractor::TkwPDFContentExtractor() : FText(std::make_unique<TkwPDFPageText>()) {
   FUseDrawChar = true;
@@ -319,7 +411,9 @@ void TkwPDFContentExtractor::StartElement(double px, double py) {
 
 // The last glyph's font names the element; it is made again only when the font or its size changes.
 void TkwPDFContentExtractor::SetElementFont(double size, TkwPDFont& font) {
-  const int rounded = std::isfinite(size) && std::abs(size) < 1e9 ? static_cast<int>(std::nearbyint(size)) : 0;
+  // Text under half a point keeps a size: a size of 0 stands for none.
+  const int rounded =
+      std::isfinite(size) && std::abs(size) < 1e9 ? std::max(1, static_cast<int>(std::nearbyint(std::abs(size)))) : 1;
   if (FElementFontOf == &font && FElementFontSize == rounded && FElement->GetFont() != nullptr) return;
   auto elementFont = std::make_unique<TkwFont>();
   ElementFont(font, *elementFont);
@@ -329,13 +423,12 @@ void TkwPDFContentExtractor::SetElementFont(double size, TkwPDFont& font) {
   FElementFontSize = rounded;
 }
 
-TRectF TkwPDFContentExtractor::AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y,
-                                          const Matrix& toPage) const {
+TRectF TkwPDFContentExtractor::AdvanceBox(TkwPDState& state, TkwPDFont& font, const TFontExtent& extent, double x,
+                                          double y, const Matrix& toPage) const {
   const double size = state.GetFontSize();
   const double scaling = state.GetHorizScaling();
-  double ascent = 0;
-  double descent = 0;
-  FontExtent(font, ascent, descent);
+  const double ascent = extent.Ascent;
+  const double descent = extent.Descent;
   TRectF text;
   if (font.WritingMode() == TkwWritingMode::wmVertical) {
     // One em wide about its position; its em square hangs from the position vector's height over the
@@ -394,17 +487,21 @@ void TkwPDFContentExtractor::DrawChar(TkwPDState& state, double x, double y, dou
   double advance = step.Y == 0 ? std::abs(step.X) : std::hypot(step.X, step.Y);
   if (!std::isfinite(advance)) advance = 0;
 
+  // A Type 3 font's size says nothing of its glyphs' size: its matrix may scale them to anything. Its text is
+  // as large as its glyphs stand.
+  const TFontExtent extent = ExtentOf(*font);
+  const double fontSize = extent.OfGlyphs ? FFontSizeOnPage * (extent.Ascent - extent.Descent) : FFontSizeOnPage;
+
   TRectF box;
   const int mode = static_cast<int>(state.GetRender());
   if (FInkBounds && mode != 3 && mode != 7) box = InkBox(state, x, y, code, charName);
-  if (!Usable(box)) box = AdvanceBox(state, *font, x, y, toPage);
+  if (!Usable(box)) box = AdvanceBox(state, *font, extent, x, y, toPage);
   if (!Finite(box)) box = {origin.X, origin.Y, origin.X, origin.Y};
   // What lies wholly outside the crop box is not shown; a glyph cut by its edge is.
   if (box.Right < 0 || box.Bottom < 0 || box.Left > FPageWidth || box.Top > FPageHeight) return;
 
   // Turned text goes on along its own baseline: a glyph that a new operator shows where the last one of the
   // element ended, in the same direction, continues the element, after a blank where the gap is a word gap.
-  const double fontSize = FFontSizeOnPage;
   const double em = std::abs(fontSize);
   bool blank = false;
   if (FNewElement && FElement != nullptr && advance > 0 && FLastAdvance > 0 && std::isfinite(em) && em > 0) {

@@ -44,7 +44,9 @@ struct TkwPDFPageText {
 // in page space (points, origin at the top left, y down); with SetInkBounds the box is the bounds of the
 // glyph's outline where the font gives one. A glyph of several units shares its box and advance out
 // evenly among its characters; a low surrogate repeats its high surrogate's box with no advance. An
-// element's rectangle starts at its first glyph's origin on the baseline. Glyphs whose box lies wholly
+// element's rectangle starts at its first glyph's origin on the baseline. An element's font size is the font
+// size on the page, for a Type 3 font the height its glyphs span on the page (its /FontBBox, else the union of
+// the boxes its glyph procedures declare with d1); never below 1. Glyphs whose box lies wholly
 // outside the page's crop box give nothing. The text of the normal appearances of the page's printable,
 // not hidden annotations follows the page's own (for a text or choice field without one, in a form that
 // asks viewers to make them, its value). Turned text (more than about 10 degrees off the
@@ -107,11 +109,20 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
  private:
   void CloseElement();
   void StartElement(double px, double py);
-  // size: the state's transformed font size.
+  // size: the text's size on the page.
   void SetElementFont(double size, TkwPDFont& font);
   TkWRectF* AddBox(double x, double y, double width, double height);
-  // The glyph's box from its advance and the font's ascent and descent; empty for a zero font size.
-  TRectF AdvanceBox(TkwPDState& state, TkwPDFont& font, double x, double y, const Matrix& toPage) const;
+  // The vertical extent of a font's glyphs per unit of font size, in text space: a Type 3 font's from its
+  // glyphs (OfGlyphs) where they tell it, else the font's ascent and descent or a default.
+  struct TFontExtent {
+    double Ascent = 0;
+    double Descent = 0;
+    bool OfGlyphs = false;
+  };
+  TFontExtent ExtentOf(const TkwPDFont& font);
+  // The glyph's box from its advance and the font's extent; empty for a zero font size.
+  TRectF AdvanceBox(TkwPDState& state, TkwPDFont& font, const TFontExtent& extent, double x, double y,
+                    const Matrix& toPage) const;
   // The bounds of the glyph's outline; empty when the font gives none.
   TRectF InkBox(TkwPDState& state, double x, double y, std::uint16_t code, const AnsiString& charName);
 
@@ -160,6 +171,10 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   const std::type_info* FSimpleType = nullptr;
   bool FSimple = false;
   UnicodeString FGlyphText;
+  // The extents of the Type 3 fonts shown so far, by font dictionary, and the last one looked up.
+  std::unordered_map<const void*, TFontExtent> FType3Extents;
+  const void* FType3ExtentOf = nullptr;
+  TFontExtent FType3Extent;
 };
 
 }  // namespace kw
