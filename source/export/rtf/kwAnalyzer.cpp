@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "kwWordGaps.h"
 #include "kwvSpaceWidth.h"
 
 namespace kw {
@@ -498,12 +499,12 @@ void TkwLineAnalyzer::Respace(TkwTextElement& element) {
     if (box == nullptr) return;
   double w = SpaceWidth(&element);
   if (w == 1) w = 3.6;
-  const double threshold = kWordGapFactor * w * kPointsPerPixel;
+  const TkwWordGaps wordGaps(element, kWordGapFactor * w * kPointsPerPixel);
   // Whether a blank goes after character j.
   const auto gapAfter = [&](std::size_t j) {
     const TkWRectF& c = *boxes.GetItem(static_cast<int>(j));
     const TkWRectF& n = *boxes.GetItem(static_cast<int>(j + 1));
-    const bool apart = n.GetX() - c.GetRight() > threshold || n.GetX() < c.GetX();
+    const bool apart = wordGaps.After(j) || n.GetX() < c.GetX();
     return apart && !IsBlank(text[j]) && !IsBlank(text[j + 1]) &&
            !(IsHighSurrogate(text[j]) && IsLowSurrogate(text[j + 1]));
   };

@@ -21,6 +21,7 @@ TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStor
   for (int i = 0; i < boxes.GetCount(); ++i)
     if (const TkWRectF* box = boxes.GetItem(i))
       boxes.SetItem(i, store.Boxes.Add(box->GetX(), box->GetY(), box->GetWidth(), box->GetHeight()));
+  copy->GetCharAdvances() = source.GetCharAdvances();
   copy->SetTextAlignment(source.GetTextAlignment());
   copy->SetTextBreak(source.GetTextBreak());
   copy->SetColor(source.GetColor());

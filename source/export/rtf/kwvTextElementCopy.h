@@ -28,7 +28,7 @@ struct TkwTextElementStore {
 };
 
 // A new element in the store with the source's text, font (nil stays nil), box, character boxes (new boxes in
-// the store, in order), alignment, break and colour; appended to store.Items.
+// the store, in order), character advances, alignment, break and colour; appended to store.Items.
 TkwTextElement* CopyTextElement(const TkwTextElement& source, TkwTextElementStore& store);
 
 // Copies every text element among items, in order; other items are skipped.

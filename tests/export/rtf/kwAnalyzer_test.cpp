@@ -289,10 +289,8 @@ TEST(TkwLineAnalyzerTest, Respacing) {
       {"gap before a space", u"a|  b", 4, 0.3, u"a  b"},
       {"gap after a space", u"a |b", 4, 0.3, u"a b"},
       {"several words", u"to|be|or", 3, 0.3, u"to be or"},
-      {"gap under half a space in points", u"ab|c", 1.1, 0.3, u"abc"},
-      {"gap over half a space in points", u"ab|c", 1.2, 0.3, u"ab c"},
-      {"one pixel space counts as 3.6", u"a|b", 1.2, 0.1, u"ab"},
-      {"two pixel space", u"a|b", 1.2, 0.2, u"a b"},
+      {"gap of a tenth of the size", u"ab|c", 1, 0.3, u"abc"},
+      {"gap over a tenth of the size", u"ab|c", 1.1, 0.3, u"ab c"},
       {"surrogate pair stays whole", u"\xD83D|\xDE00", 4, 0.3, u"\xD83D\xDE00"},
       {"no-break space is a blank", u"a|\u00A0|b", 4, 0.3, u"a\u00A0b"},
   };
