@@ -151,8 +151,8 @@ TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore
   return paragraph;
 }
 
-void TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<double>& spaces, double textWidth,
-                                      double& scale) {
+bool TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<double>& spaces,
+                                      const std::vector<double>& minimums, double textWidth, double& scale) {
   scale = 1;
   double total = 0;
   double columns = 0;
@@ -160,9 +160,18 @@ void TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<d
     total += widths[j] + spaces[j];
     columns += widths[j];
   }
-  if (!(textWidth > 0) || !(total > 0)) return;
+  if (!(textWidth > 0) || !(total > 0)) return true;
+  const double fit = total > textWidth ? textWidth / total : 1;
+  // The least each gap keeps: as it comes out of the scaling, or kMinColumnGap where that is more.
+  std::vector<double> floors(spaces.size());
+  double least = 0;
+  for (std::size_t j = 0; j < widths.size(); ++j) {
+    floors[j] = std::min(spaces[j] * fit, kMinColumnGap);
+    least += floors[j] + (j < minimums.size() ? std::max(minimums[j], 0.0) : 0.0);
+  }
+  if (least > textWidth) return false;
   if (total > textWidth) {
-    scale = textWidth / total;
+    scale = fit;
     for (std::size_t j = 0; j < widths.size(); ++j) {
       widths[j] *= scale;
       spaces[j] *= scale;
@@ -172,14 +181,38 @@ void TkwParagraphAnalyzer::FitColumns(std::vector<double>& widths, std::vector<d
     const double extra = textWidth - total;
     for (double& width : widths) width += extra * width / columns;
   }
+  double missing = 0;
+  for (std::size_t j = 0; j < widths.size() && j < minimums.size(); ++j) {
+    if (!(minimums[j] > widths[j])) continue;
+    missing += minimums[j] - widths[j];
+    widths[j] = minimums[j];
+  }
+  for (std::size_t j = 0; j < spaces.size() && missing > 0; ++j) {
+    const double taken = std::clamp(spaces[j] - floors[j], 0.0, missing);
+    spaces[j] -= taken;
+    missing -= taken;
+  }
+  // The widest columns first: the room they give up hurts their lines least.
+  std::vector<std::size_t> order(widths.size());
+  for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return widths[a] > widths[b]; });
+  for (const std::size_t j : order) {
+    if (!(missing > 0)) break;
+    const double minimum = j < minimums.size() ? std::max(minimums[j], 0.0) : 0.0;
+    const double taken = std::clamp(widths[j] - minimum, 0.0, missing);
+    widths[j] -= taken;
+    missing -= taken;
+  }
+  return true;
 }
 
 void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section, std::vector<TColumnGaps>& gaps) {
-  const bool single = section.GetNumberOfColumns() == 1;
   FScale = 1;
   const double marginLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double marginRight = FPageMargin != nullptr ? FPageMargin->GetRight() : 0;
 
+  const double textWidth = FPageWidth - marginLeft - marginRight;
+  FNarrowest = textWidth;
   if (section.GetNumberOfColumns() > 1) {
     for (TkwFormatterColumns* column : section.GetColumns()) {
       TSpan span;
@@ -189,22 +222,35 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section, std::v
         column->SetMaxX(span.Right);
       }
     }
-    const auto& columns = section.GetColumns();
+    auto& columns = section.GetColumns();
     std::vector<double> widths;
     std::vector<double> spaces;
+    std::vector<double> minimums;
     for (int j = 0; j < columns.GetCount(); ++j) {
       widths.push_back(std::max(0.0, columns[j]->GetMaxX() - columns[j]->GetMinX()));
       spaces.push_back(j + 1 < columns.GetCount() ? std::max(0.0, columns[j + 1]->GetMinX() - columns[j]->GetMaxX())
                                                   : 0.0);
+      double widest = 0;
+      for (const TkwDocItem* item : columns[j]->GetDocItems()) widest = std::max(widest, WidestWord(*item));
+      minimums.push_back(widest);
     }
-    FitColumns(widths, spaces, FPageWidth - marginLeft - marginRight, FScale);
-    for (std::size_t j = 0; j < widths.size(); ++j) {
-      auto* word = Make<TkwFormatterWordColumns>();
-      word->SetWidth(widths[j]);
-      word->SetSpace(spaces[j]);
-      section.GetWordColumns().Add(word);
+    if (FitColumns(widths, spaces, minimums, textWidth, FScale)) {
+      for (std::size_t j = 0; j < widths.size(); ++j) {
+        auto* word = Make<TkwFormatterWordColumns>();
+        word->SetWidth(widths[j]);
+        word->SetSpace(spaces[j]);
+        section.GetWordColumns().Add(word);
+      }
+      if (!widths.empty()) FNarrowest = *std::min_element(widths.begin(), widths.end());
+    } else {
+      // Columns that cannot each hold their widest word are written one after the other across the page.
+      TkwFormatterColumns& first = *columns[0];
+      for (int j = 1; j < columns.GetCount(); ++j)
+        for (TkwDocItem* item : columns[j]->GetDocItems()) first.GetDocItems().Add(item);
+      while (columns.GetCount() > 1) columns.Delete(columns.GetCount() - 1);
     }
   }
+  const bool single = section.GetNumberOfColumns() == 1;
 
   TSpan content;
   for (const TkwFormatterColumns* column : section.GetColumns()) content.AddItems(column->GetDocItems());

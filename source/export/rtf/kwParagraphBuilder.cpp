@@ -169,6 +169,42 @@ std::u16string TextOf(const TLine& line) {
   return text;
 }
 
+// The widest word (points) among neighbouring elements: a run of characters between blanks, going on across
+// elements no word gap apart. A piece is measured on its character boxes, or where an element has none that
+// match its text, as its share by characters of the element's box.
+double WidestWord(const std::vector<TkwTextElement*>& elements, const std::vector<double>& spaceWidths) {
+  double widest = 0;
+  double word = 0;  // the word so far, open at the end of the element before
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const TkwTextElement& element = *elements[i];
+    const TkWRectF& box = *element.GetBoundingRect();
+    const std::u16string& text = element.GetText();
+    if (i > 0 && (box.GetLeft() - elements[i - 1]->GetBoundingRect()->GetRight() >
+                  WordGap(std::min(spaceWidths[i - 1], spaceWidths[i]))))
+      word = 0;
+    const TkWRectFList& boxes = element.GetCharBoundingRect();
+    const bool measured = boxes.GetCount() == static_cast<int>(text.size()) &&
+                          std::none_of(boxes.begin(), boxes.end(), [](const TkWRectF* b) { return b == nullptr; });
+    const double share = text.empty() ? 0 : box.GetWidth() / double(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+      if (IsBlank(text[start])) {
+        word = 0;
+        ++start;
+        continue;
+      }
+      std::size_t end = start;
+      while (end < text.size() && !IsBlank(text[end])) ++end;
+      const double piece = measured ? boxes.GetItem(static_cast<int>(end - 1))->GetRight() -
+                                          boxes.GetItem(static_cast<int>(start))->GetLeft()
+                                    : share * double(end - start);
+      if (std::isfinite(piece)) word += std::max(0.0, piece);
+      widest = std::max(widest, word);
+      start = end;
+    }
+  }
+  return widest;
+}
+
 bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 bool IsLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -347,25 +383,39 @@ double LineSpacing(const std::vector<const TLine*>& lines) {
   return Round(f * 240);
 }
 
-// The side indents (pixels) made smaller, the right one first, until the widest line fits with room for a
-// wider face standing in for the source's; a centred paragraph needs none.
-void FitIndents(double& left, double& right, double widest, double available, TkwHAlignment alignment) noexcept {
+// The indents (pixels) made smaller, the right one first, until the widest line fits the available width and
+// the widest word the narrowest column of the section, each with room for a wider face standing in for the
+// source's; a centred paragraph needs none. A first-line indent into the text counts against the word, and
+// one hanging out never reaches left of the column.
+void FitIndents(double& left, double& right, double& first, double widestLine, double widestWord, double available,
+                double narrowest, TkwHAlignment alignment) noexcept {
   left = std::max(left, 0.0);
   right = std::max(right, 0.0);
   if (alignment == TkwHAlignment::haCenter) {
-    left = right = 0;
+    left = right = first = 0;
     return;
   }
-  double missing = widest * (1 + kFaceRoom) - (available - left - right);
-  if (!(missing > 0)) return;
-  const double fromRight = std::min(right, missing);
-  right -= fromRight;
-  missing -= fromRight;
-  left = std::max(0.0, left - missing);
+  const auto give = [](double& indent, double& missing) {
+    const double taken = std::clamp(missing, 0.0, std::max(indent, 0.0));
+    indent -= taken;
+    missing -= taken;
+  };
+  double missing = widestLine * (1 + kFaceRoom) - (available - left - right);
+  if (missing > 0) {
+    give(right, missing);
+    give(left, missing);
+  }
+  missing = widestWord * (1 + kFaceRoom) - (narrowest - left - right - std::max(first, 0.0));
+  if (missing > 0) {
+    give(right, missing);
+    give(first, missing);
+    give(left, missing);
+  }
+  first = std::max(first, -left);
 }
 
 void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine*>& lines, const TBounds& bounds,
-                 double nextTop, double scale) {
+                 double nextTop, double scale, double narrowest) {
   const std::size_t n = lines.size();
   const TLine& first = *lines.front();
   const TLine& last = *lines.back();
@@ -434,16 +484,22 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
   double rightIndent = 0;
   if (n > 1 || alignment == TkwHAlignment::haRight)
     rightIndent = bounds.Right == kNoRight || maxR == kNoRight ? 0 : ToPixels((bounds.Right - maxR) * scale);
-  double widest = 0;
-  for (const TLine* line : lines) widest = std::max(widest, line->Width);
-  FitIndents(leftIndent, rightIndent, ToPixels(widest), ToPixels(bounds.Width * scale), alignment);
+  double firstIndent = 0;
+  if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
+    firstIndent = first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels((first.X - minX) * scale);
+  double widestLine = 0;
+  double widestWord = 0;
+  for (const TLine* line : lines) {
+    widestLine = std::max(widestLine, line->Width);
+    widestWord = std::max(widestWord, WidestWord(line->Elements, line->SpaceWidths));
+  }
+  const double available = ToPixels(bounds.Width * scale);
+  FitIndents(leftIndent, rightIndent, firstIndent, ToPixels(widestLine), ToPixels(widestWord), available,
+             narrowest > 0 ? std::min(ToPixels(narrowest), available) : available, alignment);
   paragraph.SetLeftIndent(Round(leftIndent));
   paragraph.SetRightIndent(Round(rightIndent));
   // A first line hanging out further than the left indent would start left of the column.
-  if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
-    paragraph.SetFirstLineIndent(first.X == kNoLeft || minX == kNoLeft
-                                     ? 0
-                                     : std::max(ToPixels((first.X - minX) * scale), -Round(leftIndent)));
+  if (firstIndent != 0) paragraph.SetFirstLineIndent(std::max(Round(firstIndent), -Round(leftIndent)));
 
   paragraph.SetLineSpacing(LineSpacing(lines));
   paragraph.SetSpaceBefore(0);
@@ -639,6 +695,34 @@ void TkwParagraphAnalyzer::SpaceLine(TkwFormatterParagraph& paragraph, const std
   }
 }
 
+double TkwParagraphAnalyzer::WidestWord(const TkwDocItem& item) {
+  std::vector<TkwTextElement*> elements;
+  std::vector<double> spaceWidths;
+  const auto widestOf = [&](const auto& self, const TkwDocItem& entry) -> double {
+    double widest = 0;
+    if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(&entry)) {
+      for (TkwDocItem* member : group->GetDocItems()) {
+        const auto* line = dynamic_cast<const TkwFormatterLine*>(member);
+        if (line == nullptr) continue;
+        elements.clear();
+        spaceWidths.clear();
+        for (TkwDocItem* lineItem : line->GetDocItems())
+          if (auto* element = dynamic_cast<TkwTextElement*>(lineItem); element && element->GetBoundingRect()) {
+            elements.push_back(element);
+            spaceWidths.push_back(SpaceWidth(element));
+          }
+        widest = std::max(widest, kw::WidestWord(elements, spaceWidths));
+      }
+    } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(&entry)) {
+      for (const TkwFormatterTableRow* row : table->GetRows())
+        for (const TkwFormatterTableCell* cell : row->GetCells())
+          for (const TkwDocItem* block : cell->GetDocItems()) widest = std::max(widest, self(self, *block));
+    }
+    return widest;
+  };
+  return widestOf(widestOf, item) * (1 + kFaceRoom);
+}
+
 void TkwParagraphAnalyzer::MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
                                        std::vector<double>& cells) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -667,7 +751,7 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
   for (std::size_t g = 0; g < groups.size(); ++g) {
     auto* paragraph = Make<TkwFormatterParagraph>();
     const double nextTop = g + 1 < groups.size() ? groups[g + 1].front()->Top() : 0;
-    SetGeometry(*paragraph, groups[g], bounds, nextTop, FScale);
+    SetGeometry(*paragraph, groups[g], bounds, nextTop, FScale, inCell ? 0 : FNarrowest);
     // Line by line: the line's tab stops, then its elements; the paragraph ends in a line break.
     const std::vector<const TLine*>& group = groups[g];
     const std::vector<bool> breaks = SourceBreaks(group, bounds, paragraph->GetHAlignment());

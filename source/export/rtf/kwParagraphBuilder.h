@@ -41,8 +41,17 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   static void LayoutTable(TkwFormatterTable& table, double x0);
 
   // Column widths and the gaps after them (points) made to fit textWidth: scaled down, scale set to the factor,
-  // when they are wider; else the columns share what is left over (scale 1).
-  static void FitColumns(std::vector<double>& widths, std::vector<double>& spaces, double textWidth, double& scale);
+  // when they are wider; else the columns share what is left over (scale 1). A column narrower than its
+  // minimum (its widest word) then widens to it, taking the room from the gaps (down to kMinColumnGap, or
+  // their own width where less) and then from the widest columns. False, with the widths and gaps as they were
+  // given and scale 1, where the minimums and those gaps are wider than textWidth.
+  static bool FitColumns(std::vector<double>& widths, std::vector<double>& spaces,
+                         const std::vector<double>& minimums, double textWidth, double& scale);
+  // The least gap (points) between two columns that FitColumns leaves where it takes room from the gaps.
+  static constexpr double kMinColumnGap = 6;
+  // The widest word (points) of a block's lines, or of the blocks in a table's cells, with room for a wider
+  // face standing in for the source's; 0 for other items.
+  double WidestWord(const TkwDocItem& item);
 
   // The line spacing of a spacing paragraph.
   static constexpr double kSpacingLineSpacing = 14;
@@ -95,6 +104,10 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // What the source's horizontal distances are multiplied by in the section at hand: below 1 where its columns
   // are wider than the page's text.
   double FScale = 1;
+  // The width (points) of the narrowest column of the section at hand, which every paragraph outside a table
+  // holds its widest word in (a paragraph may come to stand in any column of the section where the text flows
+  // on); 0: the paragraph's own column.
+  double FNarrowest = 0;
   TkwPageMargins* FPageMargin = nullptr;
   double FPageWidth = 0;
   double FPageHeight = 0;

@@ -17,6 +17,7 @@ namespace {
 
 // Sections of one-line blocks; owns everything it makes and what the stage made.
 struct TSections {
+  TkWRectFStore CharBoxes;
   test::TTestLines Lines;
   std::vector<std::unique_ptr<TObject>> Owned;
   std::vector<TkwUnFormattedSection*> List;
@@ -29,9 +30,13 @@ struct TSections {
     return result;
   }
 
-  // A block of one line reading `text` whose top-based box runs from (x, top) to (right, bottom).
+  // A block of one line reading `text` whose top-based box runs from (x, top) to (right, bottom); its
+  // characters are 5 points wide.
   TkwFormatterGroup* Block(const std::u16string& text, double x, double top, double right, double bottom) {
     TkwFormatterLine* line = Lines.Add(text, x, bottom, right - x, bottom - top);
+    auto* element = static_cast<TkwTextElement*>(line->GetDocItems().GetItem(0));
+    for (std::size_t i = 0; i < text.size(); ++i)
+      element->GetCharBoundingRect().Add(CharBoxes.Add(x + 5 * double(i), top, 5, bottom - top));
     auto* group = New<TkwFormatterGroup>();
     group->GetDocItems().Add(line);
     group->SetBoundingRect(New<TkWRectF>(x, top, right - x, bottom - top));
@@ -101,6 +106,8 @@ struct TSections {
     return result;
   }
 };
+
+std::string Text(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 std::string Text(const TkwFormatterParagraph& paragraph) {
   std::string text;
@@ -302,13 +309,82 @@ TEST(TkwParagraphAnalyzerTest, ColumnsFitTheTextWidth) {
     std::vector<double> widths = c.Widths;
     std::vector<double> spaces = c.Spaces;
     double scale = 0;
-    TkwParagraphAnalyzer::FitColumns(widths, spaces, c.TextWidth, scale);
+    EXPECT_TRUE(TkwParagraphAnalyzer::FitColumns(widths, spaces, {}, c.TextWidth, scale));
     EXPECT_NEAR(scale, c.Scale, 0.001);
     for (std::size_t j = 0; j < widths.size(); ++j) {
       EXPECT_NEAR(widths[j], c.FitWidths[j], 0.01);
       EXPECT_NEAR(spaces[j], c.FitSpaces[j], 0.01);
     }
   }
+}
+
+// A column narrower than its widest word takes the room from the gaps, down to the least gap, then from the
+// widest columns; where the words cannot all be held the columns stay as given.
+TEST(TkwParagraphAnalyzerTest, ColumnsHoldTheirWidestWords) {
+  struct TCase {
+    const char* Name;
+    std::vector<double> Widths;
+    std::vector<double> Spaces;
+    std::vector<double> Minimums;
+    bool Fits;
+    std::vector<double> FitWidths;
+    std::vector<double> FitSpaces;
+    double Scale;
+  };
+  const TCase cases[] = {
+      {"from the gap", {300, 5}, {20, 0}, {0, 12}, true, {440.66, 12}, {15.34, 0}, 1},
+      {"from the widest column once the gap is down to its least",
+       {300, 5}, {4, 0}, {0, 30}, true, {434, 30}, {4, 0}, 1},
+      {"scaled down first", {500, 20}, {20, 0}, {0, 30}, true, {432, 30}, {6, 0}, 0.8667},
+      {"a word as wide as its column needs nothing", {218, 230}, {20, 0}, {218, 230}, true, {218, 230}, {20, 0}, 1},
+      {"the words do not fit", {200, 200}, {20, 0}, {250, 250}, false, {200, 200}, {20, 0}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<double> widths = c.Widths;
+    std::vector<double> spaces = c.Spaces;
+    double scale = 0;
+    EXPECT_EQ(TkwParagraphAnalyzer::FitColumns(widths, spaces, c.Minimums, 468, scale), c.Fits);
+    EXPECT_NEAR(scale, c.Scale, 0.001);
+    for (std::size_t j = 0; j < widths.size(); ++j) {
+      EXPECT_NEAR(widths[j], c.FitWidths[j], 0.01);
+      EXPECT_NEAR(spaces[j], c.FitSpaces[j], 0.01);
+    }
+  }
+}
+
+// Two columns whose widest words (50 characters of 5 points, with a tenth more for a wider face) cannot stand
+// side by side on the page are one column, the first column's text before the second's.
+TEST(TkwParagraphAnalyzerTest, ColumnsTooNarrowForTheirWordsAreOneColumn) {
+  TSections s;
+  const std::u16string x(50, u'x');
+  const std::u16string y(50, u'y');
+  s.Section({{s.Block(x, 72, 100, 290, 140), s.Block(u"Z", 72, 150, 290, 160)}, {s.Block(y, 310, 100, 540, 140)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0]->GetWordColumns().GetCount(), 0);
+  EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{Text(x) + " +10 Z " + Text(y)});
+}
+
+// A paragraph set against the left of a wide column keeps its widest word in the section's narrowest column,
+// where it may come to stand as the text flows on: its right indent gives way.
+TEST(TkwParagraphAnalyzerTest, IndentsLeaveTheWidestWordRoomInTheNarrowestColumn) {
+  TSections s;
+  auto* paragraph = s.New<TkwFormatterGroup>();
+  for (int k = 0; k < 3; ++k)
+    paragraph->GetDocItems().Add(s.Block(u"abcdefghijkl", 200, 90 + 12 * k, 300, 100 + 12 * k)->GetDocItems()[0]);
+  paragraph->SetBoundingRect(s.New<TkWRectF>(200, 90, 100, 34));
+  s.Section({{s.Block(u"Name", 72, 90, 172, 100)}, {paragraph, s.Block(u"Wide", 200, 140, 540, 150)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  const auto& words = sections[0]->GetWordColumns();
+  ASSERT_EQ(words.GetCount(), 2);
+  EXPECT_NEAR(words[0]->GetWidth(), 100, 0.01);
+  const auto* built = dynamic_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[1]->GetDocItems()[0]);
+  ASSERT_NE(built, nullptr);
+  // 100 points are 133 pixels; the word of 60 points needs 80 and a tenth more.
+  EXPECT_EQ(built->GetRightIndent(), 45);
+  EXPECT_EQ(built->GetLeftIndent(), 0);
 }
 
 // Cell widths split the gaps between the cell indexes' edges over all rows; the grid is the first row's.

@@ -281,7 +281,8 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
   }
 }
 
-// Indents are whole pixels at 96 dpi; SpaceAfter the whole points from the last baseline to the next top.
+// Indents are whole pixels at 96 dpi; SpaceAfter the whole points from the last baseline to the next top. A
+// line of one letter is one word as wide as the line.
 TEST(TkwParagraphBuilderTest, Geometry) {
   struct TCase {
     const char* Name;
@@ -297,10 +298,13 @@ TEST(TkwParagraphBuilderTest, Geometry) {
   };
   const TCase cases[] = {
       {"first-line indent; no right indent where the widest line leaves no room for a wider face",
-       {{{{u"a", 90, 442}}, 100}, {{{u"b", 72, 460}}, 112}, {{{u"c", 72, 460}}, 124}, {{{u"d", 72, 100}}, 136}},
+       {{{{u"a a a a a a", 90, 442}}, 100},
+        {{{u"b b b b b b", 72, 460}}, 112},
+        {{{u"c c c c c c", 72, 460}}, 124},
+        {{{u"d d d d d d", 72, 100}}, 136}},
        false, kLeft, kRight, 0, 0, 24, 0, TkwHAlignment::haJustify},
-      {"first-line indent, right indent", {{{{u"a", 90, 300}}, 100}, {{{u"b", 72, 318}}, 112},
-       {{{u"c", 72, 318}}, 124}, {{{u"d", 72, 100}}, 136}},
+      {"first-line indent, right indent", {{{{u"a a a a a a", 90, 300}}, 100}, {{{u"b b b b b b", 72, 318}}, 112},
+       {{{u"c c c c c c", 72, 318}}, 124}, {{{u"d d d d d d", 72, 100}}, 136}},
        false, kLeft, kRight, 0, 158, 24, 0, TkwHAlignment::haJustify},
       {"right indent cut to the widest line and a tenth", {{{{u"a", 72, 300}}, 100}, {{{u"b", 72, 200}}, 112},
        {{{u"c", 72, 200}}, 124}, {{{u"d", 72, 100}}, 136}},
