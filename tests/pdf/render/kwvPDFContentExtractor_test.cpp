@@ -289,7 +289,46 @@ TEST(TkwPDFContentExtractor, UnreadableProgramAndZeroSizeKeepTheText) {
   ASSERT_EQ(page.size(), 2u);
   EXPECT_EQ(Narrow(page[0].GetText()), "AB");
   EXPECT_EQ(Narrow(page[1].GetText()), "A");
-  EXPECT_EQ(page[1].GetFont()->Size, 0);
+  // Text of no size keeps the least size an element has.
+  EXPECT_EQ(page[1].GetFont()->Size, 1);
+}
+
+// A Type 3 font's size says nothing of how large its glyphs stand: its matrix may scale them to anything. The
+// text is as large as the glyphs' extent, the FontBBox where it is not empty, else the boxes the glyph
+// procedures declare with d1, through the font matrix.
+TEST(TkwPDFContentExtractor, Type3TextIsAsLargeAsItsGlyphs) {
+  const std::string procedures = "/CharProcs << /a 9 0 R /g 10 0 R /d 11 0 R >> /Resources << >> ";
+  const std::string encoding = "/Encoding << /Type /Encoding /Differences [97 /a 100 /d 103 /g] >> ";
+  const std::string widths = "/FirstChar 97 /LastChar 103 /Widths [25 0 0 25 0 0 25] ";
+  const std::string type3 = "<< /Type /Font /Subtype /Type3 " + procedures + encoding + widths;
+  const TPageText page = Extract(OnePage(
+      "BT /F1 58 Tf 10 50 Td (ag) Tj /F2 0.5 Tf (a) Tj /F3 10 Tf (a) Tj /F4 10 Tf (d) Tj ET",
+      {type3 + "/FontBBox [0 0 0 0] /FontMatrix [0.0042 0 0 0.0042 0 0] >>",
+       type3 + "/FontBBox [0 -2 8 10] /FontMatrix [1 0 0 1 0 0] >>",
+       type3 + "/FontBBox [0 -250 1000 750] /FontMatrix [0.001 0 0 0.001 0 0] >>",
+       "<< /Type /Font /Subtype /Type3 /CharProcs << /d 11 0 R >> /Resources << >> " + encoding + widths +
+           "/FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] >>",
+       "<< /Length 32 >>\nstream\n25 0 3 0 23 27 d1 0 0 20 27 re f\nendstream",
+       "<< /Length 45 >>\nstream\n% a descender\n25 0 2 -8 23 20 d1\n0 0 1 1 re f\nendstream",
+       "<< /Length 20 >>\nstream\n25 0 d0 0 0 1 1 re f\nendstream"}));
+  ASSERT_EQ(page.size(), 4u);
+  struct TExpected {
+    int Size;
+    double Top, Bottom;  // of the character boxes
+  };
+  // 35 units of 0.0042 at 58; 12 units at 0.5; a thousand thousandths at 10; d0 glyphs tell nothing: the
+  // font size, with the usual ascent and descent.
+  const TExpected expected[] = {
+      {9, 50 - 27 * 0.2436, 50 + 8 * 0.2436}, {6, 45, 51}, {10, 42.5, 52.5}, {10, 40.5, 53.5}};
+  for (std::size_t e = 0; e < page.size(); ++e) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(page[e].GetFont()->Size, expected[e].Size);
+    for (const TkWRectF* box : page[e].GetCharBoundingRect()) {
+      EXPECT_NEAR(box->GetTop(), expected[e].Top, 1e-6);
+      EXPECT_NEAR(box->GetBottom(), expected[e].Bottom, 1e-6);
+    }
+  }
+  EXPECT_EQ(Narrow(page[0].GetText()), "ag");
 }
 
 TEST(TkwPDFContentExtractor, TextInFormsAndEmptyPages) {
