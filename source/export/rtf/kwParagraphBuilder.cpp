@@ -28,6 +28,9 @@ constexpr double kMaxLineRatio = 3;
 constexpr double kShortLineShare = 0.4;
 // The share of its widest line that a paragraph's width leaves over for a wider face.
 constexpr double kFaceRoom = 0.1;
+// The same for a word alone: a face standing in for one it cannot name (a narrow serif read as a sans) sets a
+// single word up to about this much wider.
+constexpr double kWordRoom = 0.25;
 
 bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
 
@@ -385,7 +388,7 @@ double LineSpacing(const std::vector<const TLine*>& lines) {
 
 // The indents (pixels) made smaller, the right one first, until the widest line fits the available width and
 // the widest word the narrowest column of the section, each with room for a wider face standing in for the
-// source's; a centred paragraph needs none. A first-line indent into the text counts against the word, and
+// source's (kFaceRoom, kWordRoom); a centred paragraph needs none. A first-line indent into the text counts against the word, and
 // one hanging out never reaches left of the column.
 void FitIndents(double& left, double& right, double& first, double widestLine, double widestWord, double available,
                 double narrowest, TkwHAlignment alignment) noexcept {
@@ -405,7 +408,7 @@ void FitIndents(double& left, double& right, double& first, double widestLine, d
     give(right, missing);
     give(left, missing);
   }
-  missing = widestWord * (1 + kFaceRoom) - (narrowest - left - right - std::max(first, 0.0));
+  missing = widestWord * (1 + kWordRoom) - (narrowest - left - right - std::max(first, 0.0));
   if (missing > 0) {
     give(right, missing);
     give(first, missing);
@@ -720,7 +723,7 @@ double TkwParagraphAnalyzer::WidestWord(const TkwDocItem& item) {
     }
     return widest;
   };
-  return widestOf(widestOf, item) * (1 + kFaceRoom);
+  return widestOf(widestOf, item) * (1 + kWordRoom);
 }
 
 void TkwParagraphAnalyzer::MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,

@@ -282,7 +282,7 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
 }
 
 // Indents are whole pixels at 96 dpi; SpaceAfter the whole points from the last baseline to the next top. A
-// line of one letter is one word as wide as the line.
+// line of one letter is one word as wide as the line; others share the width out by characters.
 TEST(TkwParagraphBuilderTest, Geometry) {
   struct TCase {
     const char* Name;
@@ -306,14 +306,17 @@ TEST(TkwParagraphBuilderTest, Geometry) {
       {"first-line indent, right indent", {{{{u"a a a a a a", 90, 300}}, 100}, {{{u"b b b b b b", 72, 318}}, 112},
        {{{u"c c c c c c", 72, 318}}, 124}, {{{u"d d d d d d", 72, 100}}, 136}},
        false, kLeft, kRight, 0, 158, 24, 0, TkwHAlignment::haJustify},
-      {"right indent cut to the widest line and a tenth", {{{{u"a", 72, 300}}, 100}, {{{u"b", 72, 200}}, 112},
-       {{{u"c", 72, 200}}, 124}, {{{u"d", 72, 100}}, 136}},
+      {"right indent cut to the widest line and a tenth", {{{{u"aaaa a", 72, 300}}, 100}, {{{u"bbbb b", 72, 200}}, 112},
+       {{{u"cccc c", 72, 200}}, 124}, {{{u"d", 72, 100}}, 136}},
        false, kLeft, kRight, 0, 184, 0, 0, TkwHAlignment::haJustify},
       {"a first line hanging left of an indent that gave way to the widest line starts at the column",
        {{{{u"a", 72, 460}}, 100}, {{{u"b", 110, 430}}, 112}, {{{u"c", 110, 430}}, 124}, {{{u"d", 110, 100}}, 136}},
        false, kLeft, kRight, 0, 0, 0, 0, TkwHAlignment::haJustify},
       {"a hanging first line within the left indent",
-       {{{{u"a", 72, 300}}, 100}, {{{u"b", 110, 262}}, 112}, {{{u"c", 110, 262}}, 124}, {{{u"d", 110, 100}}, 136}},
+       {{{{u"a a", 72, 300}}, 100},
+        {{{u"b b", 110, 262}}, 112},
+        {{{u"c c", 110, 262}}, 124},
+        {{{u"d d", 110, 100}}, 136}},
        false, kLeft, kRight, 51, 133, -51, 0, TkwHAlignment::haJustify},
       {"a centred pair needs no side indents",
        {{{{u"a", 100, 344}}, 100}, {{{u"b", 132, 280}}, 112}},
