@@ -9,11 +9,15 @@ namespace kw {
 
 namespace {
 
-bool IsBlank(char16_t c) noexcept {
-  return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
-}
-
 bool IsLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Letters and digits, roughly: what is not ASCII or Latin-1 punctuation, general punctuation, symbols and
+// arrows, or CJK punctuation. Leader dots and rules set at their own pitch are no letter spacing.
+bool IsLetter(char16_t c) noexcept {
+  if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  if (c < 0x100) return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+  return !(c >= 0x2000 && c <= 0x2BFF) && !(c >= 0x3000 && c <= 0x303F) && !(c >= 0xFF00 && c <= 0xFF0F);
+}
 
 }  // namespace
 
@@ -33,11 +37,11 @@ TkwWordGaps::TkwWordGaps(const TkwTextElement& element, double fallback) : FElem
   std::sort(FGaps.begin(), FGaps.end());
 }
 
-// Letters only: a blank's box spans the blank, a low surrogate repeats its high one's box, and boxes that step
-// back start another line.
+// Between two letters only: a blank's box spans the blank, a low surrogate repeats its high one's box, and
+// boxes that step back start another line.
 bool TkwWordGaps::Counted(std::size_t j) const {
   const UnicodeString& text = FElement.GetText();
-  if (IsBlank(text[j]) || IsBlank(text[j + 1]) || IsLowSurrogate(text[j + 1])) return false;
+  if (!IsLetter(text[j]) || !IsLetter(text[j + 1]) || IsLowSurrogate(text[j + 1])) return false;
   const double gap = Gap(j);
   return std::isfinite(gap) && gap > -FEm;
 }

@@ -11,7 +11,7 @@ class TkwTextElement;
 
 // The word gaps inside one text element, by the element's own spacing. A gap of more than kWordShare of the
 // font size is a word gap where it stands at least that much above the element's typical letter gap (the
-// lower median of the other gaps between non-blank neighbours, at least 0) or where positioning alone, beyond
+// lower median of the other gaps between two letters or digits, at least 0) or where positioning alone, beyond
 // the advance of the character before it, made it that wide: letter-spaced words stay whole, and a shift the
 // source set between two words splits them even in letter-spaced text. An element without a font size, or
 // with character boxes that do not match its text, falls back to a fixed gap in points. Holds a reference to
