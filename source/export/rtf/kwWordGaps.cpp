@@ -66,7 +66,9 @@ bool TkwWordGaps::After(std::size_t j) const {
       boxes.GetItem(static_cast<int>(j + 1)) == nullptr)
     return false;
   const double gap = Gap(j);
-  if (FEm <= 0) return gap > FFallback;
+  // Between two marks (a rule of underscores, leader dots) the fixed gap holds: their pitch is no word gap.
+  const UnicodeString& text = FElement.GetText();
+  if (FEm <= 0 || (!IsLetter(text[j]) && !IsLetter(text[j + 1]))) return gap > FFallback;
   const double least = kWordShare * FEm;
   if (!(gap > least)) return false;
   if (gap >= Typical(j, gap) + least) return true;

@@ -13,8 +13,9 @@ class TkwTextElement;
 // font size is a word gap where it stands at least that much above the element's typical letter gap (the
 // lower median of the other gaps between two letters or digits, at least 0) or where positioning alone, beyond
 // the advance of the character before it, made it that wide: letter-spaced words stay whole, and a shift the
-// source set between two words splits them even in letter-spaced text. An element without a font size, or
-// with character boxes that do not match its text, falls back to a fixed gap in points. Holds a reference to
+// source set between two words splits them even in letter-spaced text. A gap between two characters neither
+// of which is a letter or digit, and any gap of an element without a font size or with character boxes that
+// do not match its text, is a word gap above a fixed gap in points. Holds a reference to
 // the element, which must not change while the object is used.
 class TkwWordGaps {
  public:

@@ -62,8 +62,9 @@ TEST(TkwWordGapsTest, WordGapsByTheElementsOwnSpacing) {
       {"shifts between single letters", u"1234", {3, 3, 3}, {0, 0, 0, 0}, 10, u"1|2|3|4"},
       {"even gaps without advances read as letter spacing", u"1234", {3, 3, 3}, {}, 10, u"1234"},
       {"a larger size needs a larger gap", u"ab", {1.5}, {}, 20, u"ab"},
-      {"leader dots are no letter spacing", u"Ab......1", {0, 1.9, 1.9, 1.9, 1.9, 1.9, 1.9, 1.9}, {}, 10,
+      {"leader dots are no letter spacing", u"Ab......1", {0, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5}, {}, 10,
        u"Ab|.|.|.|.|.|.|1"},
+      {"between marks the fixed gap holds", u"a____.b", {0, 1.5, 1.5, 1.5, 2.5, 0}, {}, 10, u"a____|.b"},
       {"without a size: the fixed gap", u"abc", {1.5, 2.5}, {}, 0, u"ab|c"},
   };
   for (const TCase& c : cases) {
