@@ -128,10 +128,12 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   bool GetScaleScripts() const noexcept { return FScaleScripts; }
   void SetScaleScripts(bool value) noexcept { FScaleScripts = value; }
 
-  // A blank goes between two characters of an element whose boxes are further apart than this many widths of
-  // a space (taken in points); boxes that step back to the left count as apart. On the glyph boxes of the
-  // corpus paper tracemonkey.pdf, half a space glues 0.2 % of pdftotext's word gaps and splits 0.4 % of the
-  // letter pairs; a whole space in pixels would glue most word gaps (tests/export/rtf/ReflowWordGaps_test.cpp).
+  // A blank goes between two characters of an element a word gap apart (kwWordGaps.h), or whose boxes step
+  // back to the left. Where the element's size tells no word gap (and between two marks), and between
+  // elements, boxes further apart than this many widths of a space (taken in points) are a word apart. On the
+  // glyph boxes of the corpus paper tracemonkey.pdf, half a space glues 0.2 % of pdftotext's word gaps and
+  // splits 0.4 % of the letter pairs; a whole space in pixels would glue most word gaps
+  // (tests/export/rtf/ReflowWordGaps_test.cpp).
   static constexpr double kWordGapFactor = 0.5;
   // Lines whose baselines differ by no more than this are taken as lying on one baseline when joined.
   static constexpr double kSameBaseline = 0.05;
