@@ -30,7 +30,7 @@ constexpr double kShortLineShare = 0.4;
 constexpr double kFaceRoom = 0.1;
 // The same for a word alone: a face standing in for one it cannot name (a narrow serif read as a sans) sets a
 // single word up to about this much wider.
-constexpr double kWordRoom = 0.25;
+constexpr double kWordRoom = 0.3;
 
 bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
 

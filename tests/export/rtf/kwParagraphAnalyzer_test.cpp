@@ -353,7 +353,7 @@ TEST(TkwParagraphAnalyzerTest, ColumnsHoldTheirWidestWords) {
   }
 }
 
-// Two columns whose widest words (50 characters of 5 points, with a quarter more for a wider face) cannot stand
+// Two columns whose widest words (50 characters of 5 points, with three tenths more for a wider face) cannot stand
 // side by side on the page are one column, the first column's text before the second's.
 TEST(TkwParagraphAnalyzerTest, ColumnsTooNarrowForTheirWordsAreOneColumn) {
   TSections s;
@@ -382,8 +382,8 @@ TEST(TkwParagraphAnalyzerTest, IndentsLeaveTheWidestWordRoomInTheNarrowestColumn
   EXPECT_NEAR(words[0]->GetWidth(), 100, 0.01);
   const auto* built = dynamic_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[1]->GetDocItems()[0]);
   ASSERT_NE(built, nullptr);
-  // 100 points are 133 pixels; the word of 60 points needs 80 and a quarter more.
-  EXPECT_EQ(built->GetRightIndent(), 33);
+  // 100 points are 133 pixels; the word of 60 points needs 80 and three tenths more.
+  EXPECT_EQ(built->GetRightIndent(), 29);
   EXPECT_EQ(built->GetLeftIndent(), 0);
 }
 
