@@ -226,6 +226,8 @@ void TkwObjectStream::Load(TkwPDXRef& xRef) {
       const auto offset = NextObject(header);
       const TkwPDInteger* numberValue = AsInteger(number.get());
       const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      // An /N beyond the pairs the header holds counts no objects that are not there.
+      if (number->IsEOF() && !numbers.empty()) break;
       if (numberValue == nullptr || offsetValue == nullptr || numberValue->GetValue() < 0 ||
           offsetValue->GetValue() < 0 || (!offsets.empty() && offsetValue->GetValue() < offsets.back()))
         return;
