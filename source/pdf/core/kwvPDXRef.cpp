@@ -735,6 +735,7 @@ bool TkwPDXRef::Reconstruct() {
 }
 
 void TkwPDXRef::AddPendingObjectStreams() {
+  if (FPendingObjectStreams.empty()) return;
   const std::vector<std::uint32_t> streams = std::move(FPendingObjectStreams);
   FPendingObjectStreams.clear();
   const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());

@@ -57,8 +57,8 @@ class TkwPDXRef : public TkwObject {
   ~TkwPDXRef() override;
 
   // Reads all sections; false when a section after the newest one failed (what was read stays). A file whose
-  // table cannot be read, whose trailer names no catalog the table holds, or with a cross-reference stream
-  // whose entries do not decode, is rebuilt from its objects as a scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
+  // table cannot be read, whose trailer names no catalog the table holds, with a cross-reference stream
+  // whose entries do not decode, or with entries that place objects in an object stream the table lacks, is rebuilt from its objects as a scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
   // /Root; when the scan finds neither, the table's error is raised. Objects defined after the last
   // "startxref" (an update cut before its own table) are newer than the table's (false then too).
   bool GenerateTable();
