@@ -673,7 +673,8 @@ bool TkwPDXRef::Reconstruct() {
   // replaces itself or another stream.
   // Those of an encrypted file wait for the password: their data is decrypted as other streams' is.
   if (encrypted) {
-    for (auto it = objectStreams.rbegin(); it != objectStreams.rend(); ++it) FPendingObjectStreams.push_back((*it)->Number);
+    for (auto it = objectStreams.rbegin(); it != objectStreams.rend(); ++it)
+      FPendingObjectStreams.push_back((*it)->Number);
     objectStreams.clear();
   }
   for (const TScannedObject* stream : objectStreams) {
