@@ -13,8 +13,8 @@ Kinds of damage, each at up to N places of a file (spread over its matches; defa
                ("sign"), "obj" read as "ob\\x06" ("keyword")
   xref-entry   an offset of an in-use entry of a classic table: one of its digits changed
   startxref    the number after "startxref": a digit changed
-  xref-stream  a byte of a cross-reference stream's data: the third one (early in deflate data) and one a third
-               of the way in
+  xref-stream  a byte of a cross-reference stream's data: the third one (early in deflate data) and those a
+               quarter, a third and half of the way in (damage that still inflates gives entries of every kind)
 
 For each variant: the counts of pdfinfo and of `mutool info` (None when the tool does not open the file or
 lists no page), and of each kw_pdfinfo given (0 when it fails); a run that ends by a signal or prints a
@@ -85,7 +85,9 @@ def variants(data, per_kind):
         if end > start + 8:
             streams.append((start, end))
     for start, end in spread(streams, per_kind):
-        for at, what in ((start + 2, "early"), (start + (end - start) // 3, "third")):
+        length = end - start
+        for at, what in ((start + 2, "early"), (start + length // 4, "quarter"), (start + length // 3, "third"),
+                         (start + length // 2, "half")):
             out.append(("xref-stream", "%d %s" % (at, what), replaced(data, at, data[at] ^ 0x55)))
     return out
 

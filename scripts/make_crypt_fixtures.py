@@ -4,7 +4,8 @@
 Each case is a small PDF encrypted by `qpdf --encrypt` plus a sidecar <case>.txt with what the tests need
 before an object store exists: the Encrypt values and /ID[0] as they stand in the file, the file key that
 `qpdf --show-encryption-key` prints, and three objects (a content stream, the /Title string, the metadata
-stream) both as stored in the file and in clear. Run from anywhere; needs qpdf on PATH.
+stream) both as stored in the file and in clear; aes_128_objstm.pdf keeps its dictionaries in object streams and
+has no sidecar. Run from anywhere; needs qpdf on PATH.
 """
 import os
 import re
@@ -201,6 +202,13 @@ def run_case(work, source, name, user, owner, bits, options, file_id=None):
         out.write("\n".join(lines) + "\n")
 
 
+def write_objstm_case(source):
+    """aes_128_objstm.pdf: the same document with its dictionaries in object streams under a cross-reference
+    stream; no sidecar (the tests damage it and read its objects through a store)."""
+    subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--object-streams=generate", "--encrypt", "user",
+                    "owner", "128", "--use-aes=y", "--", source, os.path.join(OUT, "aes_128_objstm.pdf")], check=True)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
@@ -214,6 +222,7 @@ def main():
             with open(with_id, "wb") as out:
                 out.write(base_pdf(file_id))
             run_case(work, with_id, *case, file_id=file_id)
+        write_objstm_case(source)
     return 0
 
 

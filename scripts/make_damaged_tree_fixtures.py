@@ -17,6 +17,9 @@ page carries its number as /Nr and shows "Page <Nr>".
                           stream for them (/XRefStm) and the first table (/Prev); one byte of that stream's
                           deflate data changed, so that it still inflates, into garbage: the catalog's entry
                           leads nowhere and a later one has an unknown kind
+  tree-objstm-xrefstream.pdf  one page that stands in an object stream with its root node, under a deflated
+                          cross-reference stream; one byte of its deflate data changed, so that it inflates into
+                          rows of known kinds that place the page in an object stream the file lacks
 
 pdfinfo counts the pages of the damaged linearized files by their linearization dictionary.
 
@@ -228,6 +231,46 @@ def xrefstm_deflate():
     raise SystemExit("no damage of the cross-reference stream found")
 
 
+def objstm_xrefstream():
+    """1 catalog, 2 root node, 3 page and 6 its font in object stream 5, 4 the page's content, 7 the
+    cross-reference stream, deflated."""
+    size = 8
+    heads, data = b"", b""
+    for number, obj in ((2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"), (3, page(2, 1, 4, 6)), (6, FONT)):
+        heads += b"%d %d " % (number, len(data))
+        data += obj + b" "
+    objstm = (b"<< /Type /ObjStm /N 3 /First %d /Length %d >>\nstream\n" % (len(heads), len(heads + data))
+              + heads + data + b"\nendstream")
+    out, offsets = body([(1, b"<< /Type /Catalog /Pages 2 0 R >>"), (4, text(1)), (5, objstm)])
+    offsets[7] = len(out)
+    rows = [xref_row(0, 0, 65535), xref_row(1, offsets[1], 0), xref_row(2, 5, 0), xref_row(2, 5, 1),
+            xref_row(1, offsets[4], 0), xref_row(1, offsets[5], 0), xref_row(2, 5, 2), xref_row(1, offsets[7], 0)]
+    plain = b"".join(rows)
+    packed = zlib.compress(plain, 9)
+    # The first damage (byte, value) that inflates into as many bytes of rows of known kinds, the catalog's
+    # and the object stream's rows whole, that places the page in an object stream the table does not hold.
+    for at in range(2, len(packed) - 4):
+        for value in range(256):
+            if value == packed[at]:
+                continue
+            damaged = packed[:at] + bytes([value]) + packed[at + 1:]
+            got = inflate_raw(damaged)
+            if got is None or len(got) != len(plain) or any(k > 2 for k in got[0::7]):
+                continue
+            page_row = got[21:28]
+            if got[7:14] != plain[7:14] or got[35:42] != plain[35:42] or page_row[0] != 2:
+                continue
+            stream = int.from_bytes(page_row[1:5], "big")
+            if stream < size and got[7 * stream] == 1:
+                continue
+            doc = bytearray(out)
+            doc += (b"7 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length %d >>\n"
+                    b"stream\n" % (size, len(damaged))) + damaged + b"\nendstream\nendobj\n"
+            doc += b"startxref\n%d\n%%%%EOF\n" % offsets[7]
+            return bytes(doc)
+    raise SystemExit("no damage of the cross-reference stream found")
+
+
 def poppler_pages(data):
     try:
         with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
@@ -243,7 +286,7 @@ def poppler_pages(data):
 def main():
     files = {"tree-update-cut.pdf": update_cut(), "tree-pages-ref.pdf": pages_ref(),
              "tree-objstm-first.pdf": objstm_first(), "tree-page-type.pdf": page_type(),
-             "tree-xrefstm-deflate.pdf": xrefstm_deflate()}
+             "tree-xrefstm-deflate.pdf": xrefstm_deflate(), "tree-objstm-xrefstream.pdf": objstm_xrefstream()}
     for name, data in files.items():
         with open(os.path.join(DATA, name), "wb") as f:
             f.write(data)

@@ -141,12 +141,17 @@ void TkwPDBaseDoc::Load(Stream* stream, std::unique_ptr<Stream> ownedFile, const
   FReader->LoadFromStream(stream);
   FTrailer = FReader->GetTrailer();
   TkwPDDictionary* encrypt = GetEncrypt();
-  if (encrypt == nullptr || OnlyAttachmentsEncrypted(*encrypt)) return;
+  if (encrypt == nullptr || OnlyAttachmentsEncrypted(*encrypt)) {
+    FReader->GetXRef()->AddPendingObjectStreams();
+    return;
+  }
   ReadEncryptSettings(*encrypt);
   FIsEncrypted = true;
   // Whatever was fetched so far was read in the clear; only the Encrypt dictionary is meant to be.
   if (FCollection != nullptr) FCollection->ClearExcept(FEncryptNum);
   CheckPassword(password);
+  // A rebuilt table's object streams are read once they can be decrypted.
+  FReader->GetXRef()->AddPendingObjectStreams();
 }
 
 

@@ -226,6 +226,8 @@ void TkwObjectStream::Load(TkwPDXRef& xRef) {
       const auto offset = NextObject(header);
       const TkwPDInteger* numberValue = AsInteger(number.get());
       const TkwPDInteger* offsetValue = AsInteger(offset.get());
+      // An /N beyond the pairs the header holds counts no objects that are not there.
+      if (number->IsEOF() && !numbers.empty()) break;
       if (numberValue == nullptr || offsetValue == nullptr || numberValue->GetValue() < 0 ||
           offsetValue->GetValue() < 0 || (!offsets.empty() && offsetValue->GetValue() < offsets.back()))
         return;
@@ -347,7 +349,10 @@ bool TkwPDXRef::GenerateTable() {
   }
   // A cross-reference stream whose entries do not decode leaves the objects it places unknown, as a damaged
   // table does: the file is rebuilt from a scan.
-  if ((FUndecodedStream || !NamesCatalog(FTrailerDict.get())) && Reconstruct()) return false;
+  // Damaged data that still inflates can decode to entries of every kind; those that place objects in an
+  // object stream the table does not hold show it.
+  if ((FUndecodedStream || NamesMissingObjectStream() || !NamesCatalog(FTrailerDict.get())) && Reconstruct())
+    return false;
   // An update cut before its own table leaves the last "startxref" to the revision before it; the objects
   // the update defines after that are newer than the table's. Other bytes after it change nothing.
   const std::int64_t revisionEnd = FStartXrefPosition + static_cast<std::int64_t>(kStartXref.size());
@@ -467,7 +472,7 @@ void TkwPDXRef::AddCutUpdateStreams(const TScan& scan) {
   FObjectStream.reset();
   for (const TScannedObject* stream : objectStreams) {
     if (encrypted) break;
-    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry, TkwPDBaseObject&) {
       const std::uint64_t index = std::uint64_t{number} + FStartObjectNumber;
       // An uncompressed definition after the stream is newer.
       if (index >= static_cast<std::uint64_t>(bound) || (number < definedAt.size() && definedAt[number] > stream->Offset))
@@ -567,13 +572,13 @@ std::unique_ptr<TkwPDBaseObject> TkwPDXRef::ReadTrailer(std::uint32_t offset) {
   return nullptr;
 }
 
-void TkwPDXRef::AddObjectStream(std::uint32_t streamNumber,
-                                const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add) {
+void TkwPDXRef::AddObjectStream(std::uint32_t streamNumber, const TObjectStreamVisitor& add) {
   try {
-    const TkwObjectStream objectStream(*this, streamNumber);
+    TkwObjectStream objectStream(*this, streamNumber);
     const std::vector<std::uint32_t>& numbers = objectStream.GetObjectNumbers();
     for (std::size_t i = 0; i < numbers.size(); ++i)
-      add(numbers[i], TkwPDXRefEntry(streamNumber, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed));
+      add(numbers[i], TkwPDXRefEntry(streamNumber, static_cast<std::uint32_t>(i), TkwPDXRefEntrytype::xeCompressed),
+          objectStream.GetParsed(i));
   } catch (const Exception&) {
   }
 }
@@ -582,6 +587,15 @@ bool TkwPDXRef::NamesCatalog(TkwPDBaseObject* trailer) const {
   auto* dict = dynamic_cast<TkwPDDictionary*>(trailer);
   const TkwPDBaseObject* root = dict != nullptr ? dict->LookupRefObj("Root") : nullptr;
   return root != nullptr && root->IsIndirectRef() && HoldsObject(root->GetObjNumber());
+}
+
+bool TkwPDXRef::NamesMissingObjectStream() const noexcept {
+  for (const TkwPDXRefEntry& entry : FEntries) {
+    if (!entry.IsUntouched() && entry.GetEntryType() == TkwPDXRefEntrytype::xeCompressed &&
+        !HoldsObject(entry.GetOffset()))
+      return true;
+  }
+  return false;
 }
 
 bool TkwPDXRef::HoldsObject(std::uint32_t num) const noexcept {
@@ -608,15 +622,24 @@ bool TkwPDXRef::Reconstruct() {
 
   // Later definitions in the file are newer ones (incremental updates append).
   std::vector<std::uint32_t> definedAt;
+  // What each number's definition is, so that the catalog is looked for without fetching every object again
+  // (objects of object streams would load their stream once per object).
+  enum class TKind : std::uint8_t { kOther, kCatalog, kPage };
+  std::vector<TKind> kinds;
   const auto define = [&](std::uint32_t number, const TkwPDXRefEntry& entry, std::uint32_t position) {
     if (number >= FEntries.size()) {
       FEntries.resize(std::size_t{number} + 1);
       definedAt.resize(std::size_t{number} + 1, 0);
+      kinds.resize(std::size_t{number} + 1, TKind::kOther);
     }
-    if (!FEntries[number].IsUntouched() && definedAt[number] > position) return;
+    if (!FEntries[number].IsUntouched() && definedAt[number] > position) return false;
     FEntries[number] = entry;
     definedAt[number] = position;
     FLastObjectNumber = std::max(FLastObjectNumber, number);
+    return true;
+  };
+  const auto kindOf = [](TkwPDBaseObject& object) {
+    return object.IsDict("Catalog") ? TKind::kCatalog : object.IsDict("Page") ? TKind::kPage : TKind::kOther;
   };
   for (const TScannedObject& object : scan.Objects)
     define(object.Number, TkwPDXRefEntry(object.Offset, object.Generation, TkwPDXRefEntrytype::xeUnCompressed),
@@ -637,6 +660,7 @@ bool TkwPDXRef::Reconstruct() {
   for (auto it = scan.Objects.rbegin(); it != scan.Objects.rend(); ++it) {
     if (FEntries[it->Number].GetOffset() != it->Offset) continue;  // superseded
     const std::unique_ptr<TkwPDBaseObject> object = Fetch(it->Number);
+    kinds[it->Number] = kindOf(*object);
     if (!object->IsStream()) continue;
     TkwPDBaseObject* dict = static_cast<TkwPDStream&>(*object).GetDict();
     if (dict == nullptr || !dict->IsDict()) continue;
@@ -644,15 +668,31 @@ bool TkwPDXRef::Reconstruct() {
     if (dict->IsDict("ObjStm")) objectStreams.push_back(&*it);
   }
   FObjectStream.reset();
+  // Objects of object streams fill only numbers that no object at the top level of the file defines, and among
+  // streams the later one wins. Object streams stand at the top level, so what a stream claims to hold never
+  // replaces itself or another stream.
+  // Those of an encrypted file wait for the password: their data is decrypted as other streams' is.
+  if (encrypted) {
+    for (auto it = objectStreams.rbegin(); it != objectStreams.rend(); ++it)
+      FPendingObjectStreams.push_back((*it)->Number);
+    objectStreams.clear();
+  }
   for (const TScannedObject* stream : objectStreams) {
-    if (encrypted) break;
-    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry) {
-      if (number < static_cast<std::uint64_t>(bound)) define(number, entry, stream->Offset);
+    AddObjectStream(stream->Number, [&](std::uint32_t number, const TkwPDXRefEntry& entry, TkwPDBaseObject& object) {
+      const bool topLevel = number < FEntries.size() && !FEntries[number].IsUntouched() &&
+                            FEntries[number].GetEntryType() == TkwPDXRefEntrytype::xeUnCompressed;
+      if (number >= static_cast<std::uint64_t>(bound) || topLevel) return;
+      if (define(number, entry, stream->Offset)) kinds[number] = kindOf(object);
     });
   }
   FObjectStream.reset();
+  // The catalog of an encrypted file may wait in one of those streams.
   for (const auto& dict : trailers) {
-    if (NamesCatalog(dict.get())) {
+    const TkwPDBaseObject* root =
+        dict->IsDict() ? static_cast<TkwPDDictionary&>(*dict).LookupRefObj("Root") : nullptr;
+    if (NamesCatalog(dict.get()) ||
+        (!FPendingObjectStreams.empty() && root != nullptr && root->IsIndirectRef() &&
+         std::uint64_t{root->GetObjNumber()} < static_cast<std::uint64_t>(bound))) {
       TakeTrailer(*dict);
       break;
     }
@@ -661,9 +701,8 @@ bool TkwPDXRef::Reconstruct() {
   bool pages = false;
   for (std::uint32_t number = FLastObjectNumber + 1; FTrailerDict == nullptr && number-- > 0;) {
     if (FEntries[number].IsUntouched()) continue;
-    const std::unique_ptr<TkwPDBaseObject> object = Fetch(number);
-    pages = pages || object->IsDict("Page");
-    if (!object->IsDict("Catalog")) continue;
+    pages = pages || kinds[number] == TKind::kPage;
+    if (kinds[number] != TKind::kCatalog) continue;
     TkwPDDictionary made(FParentDoc);
     made.Add("Root", std::make_unique<TkwPDIndirectRef>(number, FEntries[number].GetEntryType() ==
                                                                          TkwPDXRefEntrytype::xeCompressed
@@ -688,11 +727,34 @@ bool TkwPDXRef::Reconstruct() {
     FOk = false;
     return true;
   }
+  FPendingObjectStreams.clear();
   FEntries = std::move(entries);
   FTrailerDict = std::move(trailer);
   FStartObjectNumber = startNumber;
   FLastObjectNumber = lastNumber;
   return false;
+}
+
+void TkwPDXRef::AddPendingObjectStreams() {
+  if (FPendingObjectStreams.empty()) return;
+  const std::vector<std::uint32_t> streams = std::move(FPendingObjectStreams);
+  FPendingObjectStreams.clear();
+  const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+  FObjectStream.reset();
+  // In file order, so that a later stream replaces what an earlier one holds; objects at the top level stay.
+  for (const std::uint32_t stream : streams) {
+    AddObjectStream(stream, [&](std::uint32_t number, const TkwPDXRefEntry& entry, TkwPDBaseObject&) {
+      const std::uint64_t index = std::uint64_t{number} + FStartObjectNumber;
+      if (index >= static_cast<std::uint64_t>(bound)) return;
+      if (index < FEntries.size() && !FEntries[index].IsUntouched() &&
+          FEntries[index].GetEntryType() == TkwPDXRefEntrytype::xeUnCompressed)
+        return;
+      if (index >= FEntries.size()) FEntries.resize(static_cast<std::size_t>(index) + 1);
+      FEntries[index] = entry;
+      FLastObjectNumber = std::max(FLastObjectNumber, number);
+    });
+  }
+  FObjectStream.reset();
 }
 
 const TkwPDXRefEntry* TkwPDXRef::FindScanned(std::uint32_t num) {

@@ -31,6 +31,8 @@ class TkwObjectStream : public TkwObject {
   // TkwPDError.
   [[nodiscard]] std::unique_ptr<TkwPDBaseObject> GetObject(std::uint32_t objectIndex, std::uint32_t objNumber) const;
   std::uint32_t GetObjStrNum() const noexcept { return FObjStrNum; }
+  // The object at index as parsed, owned by the stream; index must be below the count of objects held.
+  TkwPDBaseObject& GetParsed(std::size_t index) const { return *FPDFObjects[index]; }
   // The numbers of the objects held, in their order.
   const std::vector<std::uint32_t>& GetObjectNumbers() const noexcept { return FObjNumbers; }
 
@@ -55,11 +57,15 @@ class TkwPDXRef : public TkwObject {
   ~TkwPDXRef() override;
 
   // Reads all sections; false when a section after the newest one failed (what was read stays). A file whose
-  // table cannot be read, whose trailer names no catalog the table holds, or with a cross-reference stream
-  // whose entries do not decode, is rebuilt from its objects as a scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
+  // table cannot be read, whose trailer names no catalog the table holds, with a cross-reference stream
+  // whose entries do not decode, or with entries that place objects in an object stream the table lacks, is rebuilt from its objects as a scan finds them (false then too); a rebuilt file without a catalog but with pages has a trailer without
   // /Root; when the scan finds neither, the table's error is raised. Objects defined after the last
   // "startxref" (an update cut before its own table) are newer than the table's (false then too).
   bool GenerateTable();
+  // A table rebuilt from a scan of an encrypted file leaves the object streams found unread until the store
+  // can decrypt them; the store calls this once the password is known, or when nothing is to be decrypted.
+  // Their objects fill numbers no object at the top level of the file defines, a later stream winning.
+  void AddPendingObjectStreams();
   // Whether the table had to be rebuilt from a scan of the file or one of its sections could not be read, or
   // the file was marked damaged since.
   bool GetDamaged() const noexcept { return !FOk; }
@@ -162,9 +168,12 @@ class TkwPDXRef : public TkwObject {
   TScan ScanFile(std::int64_t offset = 0);
   // The dictionary after the "trailer" keyword at offset; nullptr when none reads.
   std::unique_ptr<TkwPDBaseObject> ReadTrailer(std::uint32_t offset);
-  // Calls add for each object that object stream streamNumber holds, with an entry pointing into it; a stream
-  // that cannot be read adds nothing.
-  void AddObjectStream(std::uint32_t streamNumber, const std::function<void(std::uint32_t, const TkwPDXRefEntry&)>& add);
+  // Calls add for each object that object stream streamNumber holds, with an entry pointing into it and the
+  // object as parsed; a stream that cannot be read adds nothing.
+  using TObjectStreamVisitor = std::function<void(std::uint32_t, const TkwPDXRefEntry&, TkwPDBaseObject&)>;
+  void AddObjectStream(std::uint32_t streamNumber, const TObjectStreamVisitor& add);
+  // Whether an entry places an object in an object stream that has no entry in use.
+  bool NamesMissingObjectStream() const noexcept;
   // Whether the trailer's /Root refers to an entry in use.
   bool NamesCatalog(TkwPDBaseObject* trailer) const;
   // Rebuilds the table from a scan; false (and the table as it was) when no catalog is found.
@@ -212,6 +221,8 @@ class TkwPDXRef : public TkwObject {
   std::vector<std::uint32_t> FFetching;
   // Entries the classic table of the section being read marked free; its /XRefStm may fill them.
   std::vector<std::uint32_t> FFreedInSection;
+  // Object streams of a rebuilt encrypted table, in file order, until AddPendingObjectStreams.
+  std::vector<std::uint32_t> FPendingObjectStreams;
   // The objects of a scan by number, made at the first entry that points at no such object.
   std::unique_ptr<std::vector<TkwPDXRefEntry>> FScanned;
 };

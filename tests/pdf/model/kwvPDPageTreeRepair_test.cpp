@@ -168,10 +168,11 @@ TEST(TkwPDPageTreeRepairTest, TreesThatReachNoPageListThePagesOfTheFile) {
 // lost a byte (in its name, its key, the blank between them) costs no page. tree-page-type.pdf
 // (scripts/make_damaged_tree_fixtures.py) holds three such pages; the cases here one beside a whole one. The
 // file is a repaired one and saves with /Type /Page on every page. tree-xrefstm-deflate.pdf, whose
-// cross-reference stream does not decode, opens rebuilt with its page.
+// cross-reference stream does not decode, opens rebuilt with its page; so does tree-objstm-xrefstream.pdf, whose
+// damaged cross-reference stream decodes into entries that place its page in an object stream it lacks.
 TEST(TkwPDPageTreeRepairTest, KidsWhoseTypeIsDamagedArePages) {
   const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
-  for (const char* file : {"tree-page-type.pdf", "tree-xrefstm-deflate.pdf"}) {
+  for (const char* file : {"tree-page-type.pdf", "tree-xrefstm-deflate.pdf", "tree-objstm-xrefstream.pdf"}) {
     SCOPED_TRACE(file);
     TModelDoc damaged(ReadBytes(data + file));
     ASSERT_TRUE(damaged.Doc.GetIsLoaded());

@@ -318,6 +318,54 @@ TEST(TkwPDXRefTest, RebuiltTablesKeepTheNewestObjectsAndObjectStreams) {
   EXPECT_EQ(TextOf(store.GetXRef(), 8), StringHex("eight"));
 }
 
+// A rebuilt table takes the objects of every object stream found, but never over an object that stands at
+// the top level of the file, wherever that stands; of two streams holding one number the later wins. What a
+// stream says it holds cannot replace itself or another stream, and a stream whose /N claims more objects
+// than its header lists, or whose offsets run backwards, adds what reads or nothing.
+TEST(TkwPDXRefTest, RebuiltTablesTakeObjectStreamsBelowTopLevelObjects) {
+  const auto objectStream = [](std::vector<std::pair<int, std::string>> objects, std::string_view n = {}) {
+    std::string header, body;
+    for (const auto& [number, text] : objects) {
+      header += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+      body += text + " ";
+    }
+    return "<< /Type /ObjStm /N " + (n.empty() ? std::to_string(objects.size()) : std::string(n)) + " /First " +
+           std::to_string(header.size()) + " /Length " + std::to_string(header.size() + body.size()) +
+           " >>\nstream\n" + header + body + "\nendstream";
+  };
+  const std::vector<std::pair<int, std::string>> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {3, "(top level, before the streams)"},
+      {10, objectStream({{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {3, "(stream)"}, {5, "(earlier)"},
+                         {10, "(itself)"}, {11, "(another stream)"}})},
+      {11, objectStream({{5, "(later)"}, {6, "(six)"}})},
+      {12, objectStream({{7, "(many claimed)"}}, "1000000")},
+      {13, "<< /Type /ObjStm /N 2 /First 8 /Length 19 >>\nstream\n8 5 9 0 (a) (b)\nendstream"},
+      {4, "(top level, after the streams)"},
+      {14, objectStream({{4, "(stream)"}})},
+  };
+  std::string file = "%PDF-1.5\n";
+  for (const auto& [number, text] : objects) file += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+  file += "trailer\n<< /Root 1 0 R >>\nstartxref\n999999\n%%EOF\n";
+
+  ParserTestStore store(file);
+  EXPECT_FALSE(store.Load());
+  TkwPDXRef& xRef = store.GetXRef();
+  EXPECT_TRUE(xRef.Fetch(2)->IsDict("Pages"));
+  EXPECT_EQ(TextOf(xRef, 3), StringHex("top level, before the streams"));
+  EXPECT_EQ(TextOf(xRef, 4), StringHex("top level, after the streams"));
+  EXPECT_EQ(TextOf(xRef, 5), StringHex("later"));
+  EXPECT_EQ(TextOf(xRef, 6), StringHex("six"));
+  EXPECT_EQ(TextOf(xRef, 7), StringHex("many claimed"));
+  EXPECT_TRUE(xRef.Fetch(8)->IsError());
+  EXPECT_TRUE(xRef.Fetch(9)->IsError());
+  for (const std::uint32_t stream : {10u, 11u, 12u, 13u, 14u}) {
+    SCOPED_TRACE(stream);
+    EXPECT_EQ(xRef.GetEntry(stream)->GetEntryType(), TkwPDXRefEntrytype::xeUnCompressed);
+    EXPECT_TRUE(xRef.Fetch(stream)->IsStream());
+  }
+}
+
 // An update cut before its own table leaves the last "startxref" to the whole revision before it. Objects that
 // read after it are newer than the table's; bytes there that hold no such object change nothing.
 TEST(TkwPDXRefTest, ObjectsAfterTheLastStartxrefAreACutUpdate) {

@@ -300,6 +300,28 @@ TEST(TkwPDBaseDocTest, PasswordsOfEncryptedFiles) {
   }
 }
 
+// A damaged encrypted file is rebuilt from a scan before its password is known; the objects of its object
+// streams (the page tree and the document information of aes_128_objstm.pdf) are read once it is, decrypted.
+// A wrong password leaves them unread, and the next try reads them.
+TEST(TkwPDBaseDocTest, RebuiltEncryptedFilesReadTheirObjectStreamsWithThePassword) {
+  std::string bytes = CryptFixture("aes_128_objstm.pdf");
+  const std::size_t at = bytes.rfind("startxref\n");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 10, bytes.find('\n', at + 10) - (at + 10), "7");
+  TMemoryDoc m(bytes);
+  EXPECT_THROW(m.Load("wrong"), kiln::ExInvalidPassword);
+  for (const char* password : {"user", "owner"}) {
+    SCOPED_TRACE(password);
+    m.Load(password);
+    TkwPDXRef* xRef = m.Doc.GetReader()->GetXRef();
+    EXPECT_TRUE(xRef->GetDamaged());
+    EXPECT_EQ(xRef->GetEntry(4)->GetEntryType(), TkwPDXRefEntrytype::xeCompressed);
+    EXPECT_TRUE(xRef->Fetch(4)->IsDict("Page"));
+    ASSERT_NE(m.Doc.GetDocInfo(), nullptr);
+    EXPECT_EQ(static_cast<TkwPDString*>(m.Doc.GetDocInfo()->LookUp("Title"))->GetValue(), "Secret title");
+  }
+}
+
 // No password opens them here: they raise their own error, never "Invalid password", so nobody asks again.
 TEST(TkwPDBaseDocTest, UnsupportedEncryptionsRaiseTheirOwnError) {
   const std::string key48(96, 'C');
