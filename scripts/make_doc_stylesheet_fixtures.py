@@ -9,10 +9,10 @@ pointing at a style sheet and a font table in the 1Table stream. The cases:
 word97.doc     10-byte STD base, 18-byte STSHI: base and derived paragraph styles, an empty slot, a
                character style, a table style and a numbering style, slots with bytes past their property
                lists; fonts with an alternate name, a name without its 0 character, an entry without name.
-word2000.doc   18-byte STD base, 22-byte STSHI naming the default font (ftcOther 0, so ftcBi); cstd larger
+word2000.doc   18-byte STD base, 22-byte STSHI naming the default font (ftcAsci 1, ftcBi 3); cstd larger
                than the slots present, the last slot cut off by the end of the style sheet; a property
                list longer than its slot.
-empty.doc      cstd 0; the default font comes from the STSHI.
+empty.doc      cstd 0; the default font comes from the STSHI's ftcAsci, not its ftcOther.
 outside.doc    style sheet and font table placed past the end of the table stream.
 """
 import os
@@ -60,11 +60,10 @@ def empty_slot():
     return struct.pack('<H', 0)
 
 
-def stshi(cb, cstd, base_size, ftc_other=0, ftc_bi=0):
-    head = struct.pack('<HHH', cstd, base_size, 1) + bytes(10)  # flags .. ftcFE
-    if cb >= 20:
-        head += struct.pack('<HH', ftc_other, ftc_bi)
-    head += bytes(cb - len(head))
+def stshi(cb, cstd, base_size, ftc_asci=0, ftc_other=0, ftc_bi=0):
+    # cstd, cbSTDBaseInFile, flags, stiMaxWhenSaved .. nVerBuiltInNamesWhenSaved, ftcAsci, ftcFE, ftcOther, ftcBi
+    head = struct.pack('<HHH', cstd, base_size, 1) + bytes(6) + struct.pack('<HHHH', ftc_asci, 0, ftc_other, ftc_bi)
+    head += bytes(max(0, cb - len(head)))
     return struct.pack('<H', cb) + head[:cb]
 
 
@@ -131,12 +130,12 @@ def word2000():
         std(18, 1, 0, 3, 'Body', upx(grpprl(PDYA_BEFORE_240), istd=3) + upx(grpprl(CF_ITALIC))),
     ]
     cut = std(18, 1, 0, 4, 'Cut Off', upx(grpprl(PJC_CENTER), istd=4) + upx(b''))
-    sheet = stshi(22, 0x7FFF, 18, ftc_other=0, ftc_bi=1) + b''.join(slots) + cut[:10]
+    sheet = stshi(22, 0x7FFF, 18, ftc_asci=1, ftc_bi=3) + b''.join(slots) + cut[:10]
     return document(*layout(sheet, FONTS))
 
 
 def empty():
-    sheet = stshi(22, 0, 18, ftc_other=6)
+    sheet = stshi(22, 0, 18, ftc_asci=6, ftc_other=2)
     return document(*layout(sheet, FONTS))
 
 

@@ -146,8 +146,14 @@ void ChangeTabs(TkwParagraphProperties& properties, TOperand& operand, bool with
   }
 }
 
+// sprmPBrcTop80..sprmPBrcRight80 (4-byte borders, 36-39) and sprmPBrcTop..sprmPBrcRight (8-byte, 78-81).
+constexpr int kFirstBorder80 = 36;
+constexpr int kFirstBorder = 78;
+
 void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand& operand) {
-  const TBorderValues values = ReadBorder(operand);
+  const bool narrow = ispmd < kFirstBorder;
+  const TBorderValues values = narrow ? ReadBorder80(operand) : ReadBorder(operand);
+  if (narrow) ispmd += kFirstBorder - kFirstBorder80;
   auto border = std::make_unique<TkwBorder>();
   ApplyBorder(*border, values);
   border->SetPenStyle(PenStyleOf(values.BrcType));
@@ -251,7 +257,15 @@ void TkwDOCHelperFunctions::ApplyPRLs(TkwParagraph& paragraph, const TkwPRLList&
                                       TkwBinaryReader& binaryReader, bool nested) const {
   if (paragraph.GetParagraphProperties() == nullptr)
     paragraph.SetParagraphProperties(std::make_unique<TkwParagraphProperties>());
+  // Writers that store both border forms of a side mean the 8-byte one.
+  unsigned wideBorders = 0;
+  for (const TkwPRL& prl : list)
+    if (prl.GetSgc() == kGroupParagraph && prl.GetIspmd() >= kFirstBorder && prl.GetIspmd() < kFirstBorder + 4)
+      wideBorders |= 1u << (prl.GetIspmd() - kFirstBorder);
   for (const TkwPRL& prl : list) {
+    if (prl.GetSgc() == kGroupParagraph && prl.GetIspmd() >= kFirstBorder80 && prl.GetIspmd() < kFirstBorder80 + 4 &&
+        (wideBorders & (1u << (prl.GetIspmd() - kFirstBorder80))) != 0)
+      continue;
     try {
       if (prl.GetSgc() == kGroupTable)
         ApplyTableSprm(paragraph, binaryReader, prl);
@@ -316,6 +330,10 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
       if (!nested) ApplyNestedSprms(paragraph, dataOffset, parser);
       break;
     }
+    case 36:
+    case 37:
+    case 38:
+    case 39:
     case 78:
     case 79:
     case 80:
@@ -457,13 +475,14 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
                                              : TkwTextAlignment::taBaseline);
       break;
     }
+    // The Latin font (sprmCRgFtc0); the East Asian one is kept apart and the other-script one does not
+    // set the Latin text.
     case 79:
-    case 80:
-    case 81: {
-      const int fontIndex = operand.Word();
-      if (parser != nullptr) properties.SetFontName(parser->GetFontName(fontIndex));
+      if (parser != nullptr) properties.SetFontName(parser->GetFontName(operand.Word()));
       break;
-    }
+    case 80:
+      if (parser != nullptr) properties.SetEastAsia(parser->GetFontName(operand.Word()));
+      break;
     default: break;
   }
 }

@@ -220,10 +220,11 @@ ObjectList<TkwStyle> TkwDOCStyleParser::GetEnumerator() {
   const std::int64_t cbStshi = sheet->GetDecimalValue(2);
   const std::int64_t cstd = sheet->GetDecimalValue(2);
   const std::int64_t cbSTDBaseInFile = sheet->GetDecimalValue(2);
-  if (cbStshi >= 20 && sheet->GetLength() >= 22) {
-    sheet->Seek(18, TkwSeekOrigin::soBegin);
-    std::int64_t ftc = sheet->GetDecimalValue(2);   // ftcOther
-    if (ftc == 0) ftc = sheet->GetDecimalValue(2);  // ftcBi
+  // The Latin default font: the header's ftcAsci, 12 bytes into it (font 0 is a font like any other).
+  constexpr std::int64_t kFtcAsciAt = 2 + 12;
+  if (cbStshi >= kFtcAsciAt && sheet->GetLength() >= kFtcAsciAt + 2) {
+    sheet->Seek(kFtcAsciAt, TkwSeekOrigin::soBegin);
+    const std::int64_t ftc = sheet->GetDecimalValue(2);
     FHelperFunctions.SetDefaultFontName(FHelperFunctions.GetFontName(static_cast<int>(ftc), FParser));
   }
   // Each slot: its 2-byte size, then that many bytes; the next slot follows at once.

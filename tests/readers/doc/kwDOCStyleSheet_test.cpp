@@ -141,15 +141,15 @@ TEST(TkwDOCStyleParserTest, SlotsOfEachLayout) {
        "4 Table Grid | paragraph base= next=4 default\n"
        "5 Outline | linked base= next=5 default P\n"
        "6 Quote | character base=3 next=6 R\n",
-       "Helvetica"},
+       "Times New Roman"},  // ftcAsci 0 of an 18-byte header: font 0 is a font
       // 18-byte base; cstd larger than the slots present and the last slot cut off: the whole slots only.
       {"word2000.doc",
        "0 Normal | paragraph base= next=0 default P R\n"
        "1 Default Paragraph Font | character base= next=1 default R\n"
        "2 Strong | character base=1 next=2 R\n"
        "3 Body | paragraph base=0 next=3 P R\n",
-       "Symbol"},
-      {"empty.doc", "", "Tahoma"},
+       "Symbol"},  // ftcAsci, not ftcBi
+      {"empty.doc", "", "Tahoma"},  // ftcAsci, not ftcOther
       // Style sheet and font table outside the table stream: read as absent.
       {"outside.doc", "", ""},
   };
@@ -238,8 +238,8 @@ TEST(TkwDOCStyleParserTest, PropertyListsStayInsideTheirSlot) {
 TEST(TkwDOCFontTableTest, NamesByIndex) {
   TLoaded doc(Fixture("word97.doc"));
   const std::map<int, std::string> expected = {
-      {-1, "Helvetica"}, {0, "Times New Roman"}, {1, "Symbol"}, {2, "Helvetica"}, {3, "Courier"},
-      {4, "Wingdings"},  {5, "Helvetica"},       {6, "Tahoma"}, {7, "Helvetica"},
+      {-1, "Times New Roman"}, {0, "Times New Roman"}, {1, "Symbol"}, {2, "Helvetica"}, {3, "Courier"},
+      {4, "Wingdings"}, {5, "Times New Roman"}, {6, "Tahoma"}, {7, "Times New Roman"},
   };
   for (const auto& [index, name] : expected) EXPECT_EQ(Utf8(doc.Parser.GetFontName(index)), name) << index;
 }

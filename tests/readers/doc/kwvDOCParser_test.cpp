@@ -345,6 +345,37 @@ TEST(TkwDOCHelperFunctionsTest, ParagraphBorders) {
   EXPECT_EQ(borders->GetRight()->GetBorderWidth(), 0);
 }
 
+// The Word 97 form (width, type, colour index, space and flags) alone, and under the 8-byte form of a side
+// stored with it, whichever comes first.
+TEST(TkwDOCHelperFunctionsTest, ParagraphBordersOfFourBytes) {
+  const auto brc80 = [](int width, int type, int ico, int space) {
+    return Bytes{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(ico),
+                 static_cast<std::uint8_t>(space)};
+  };
+  const Bytes wide{0x10, 0x20, 0x30, 0, 24, 1, 0, 0};  // 3 points
+  auto paragraph = NewParagraph();
+  ApplyToParagraph(*paragraph, TGrpprl()
+                                   .Add(0x6424, brc80(4, 1, 6, 3))  // half a point, red
+                                   .Add(0x6425, brc80(8, 7, 2, 0))  // a point, blue, dashed; 8-byte below
+                                   .Add(0xC64F, wide)
+                                   .Add(0xC650, wide)               // 8-byte first, 4-byte after
+                                   .Add(0x6426, brc80(8, 1, 2, 0))
+                                   .Add(0x6427, brc80(255, 255, 0, 0))
+                                   .GetBytes());
+  const TkwParaBorder* borders = paragraph->GetParagraphProperties()->GetParaBorder();
+  ASSERT_NE(borders, nullptr);
+  ASSERT_TRUE(borders->GetTop() && borders->GetLeft() && borders->GetBottom() && borders->GetRight());
+  EXPECT_EQ(borders->GetTop()->GetBorderWidth(), 2);
+  EXPECT_EQ(borders->GetTop()->GetColor(), (TkwRGBColor{255, 0, 0}));
+  EXPECT_EQ(borders->GetTop()->Getspace(), 3);
+  for (const TkwBorder* side : {borders->GetLeft(), borders->GetBottom()}) {
+    EXPECT_EQ(side->GetBorderWidth(), 4);
+    EXPECT_EQ(side->GetColor(), (TkwRGBColor{0x10, 0x20, 0x30}));
+    EXPECT_EQ(side->GetPenStyle(), TkwDashStyle::dsSolid);
+  }
+  EXPECT_EQ(borders->GetRight()->GetBorderWidth(), 0);
+}
+
 TEST(TkwDOCHelperFunctionsTest, ModifiersKeptInTheDataStreamApplyOnce) {
   TFakeSource source;
   // At 4: a grpprl that centres, marks a header row and points back at itself.
@@ -770,9 +801,15 @@ TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetWordSpace(), -2); }},
       {"character style", TGrpprl().Add(0x4A30, W(65)).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetStyleID(), u"65"); }},
-      {"fonts: the last wins", TGrpprl().Add(0x4A4F, W(3)).Add(0x4A51, W(0)).GetBytes(),
+      {"Latin font: the East Asian and other-script fonts set none",
+       TGrpprl().Add(0x4A4F, W(3)).Add(0x4A50, W(0)).Add(0x4A51, W(0)).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_EQ(p.GetFontName(), u"Arial");
+         EXPECT_EQ(p.GetEastAsia(), u"Times New Roman");
+       }},
+      {"Latin font after the others", TGrpprl().Add(0x4A51, W(3)).Add(0x4A4F, W(0)).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetFontName(), u"Times New Roman"); }},
-      {"font outside the table", TGrpprl().Add(0x4A50, W(40)).GetBytes(),
+      {"font outside the table", TGrpprl().Add(0x4A4F, W(40)).GetBytes(),
        [](const auto& p, const auto&) { EXPECT_EQ(p.GetFontName(), u"Default"); }},
       {"picture run", TGrpprl().Add(0x6A03, {0x10, 0x20, 0, 0}).Add(0x0806, {1}).Add(0x0855, {1}).GetBytes(),
        [](const auto&, const auto& r) {
