@@ -209,8 +209,9 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
   } expected[] = {
       {"\\pgwsxn11910\\pghsxn16845", "the A4 page of the first section"},
       {"\\qc\\fi0\\li300\\ri0\\sa60\\sb150", "alignment, indent and spacing"},
-      {"\\tx1440\\tab ", "the first tab at its stop"},
-      {"\\tx1\\tab ", "the second tab, with no stop left"},
+      {"\\slmult1\\tx1440\\f0", "the paragraph's stop, before its text"},
+      {"\\tab Beta", "the first tab"},
+      {"\\tab Gamma", "the second tab, to the reader's next stop"},
       {"\\line ", "the line break"},
       {"{\\pict\\picw600\\pich300\\picwgoal600\\pichgoal300", "the bitmap inline at its size"},
       {"\\cellx1500", "the first cell 100 pixels wide"},
@@ -221,6 +222,7 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
       {"\\page ", "the page break"},
   };
   for (const auto& e : expected) EXPECT_NE(rtf.find(e.Fragment), std::string::npos) << e.What << "\n" << rtf;
+  EXPECT_EQ(rtf.find("\\tx1\\"), std::string::npos) << "no made-up stop for a tab past the last one";
   EXPECT_EQ(rtf.find("\\shp"), std::string::npos) << "pictures stand in the text, not in shapes";
   EXPECT_EQ(rtf.find("\\pict", rtf.find("\\pict") + 1), std::string::npos) << "the metafile is left out";
   for (const char* word : {"Alpha", "Delta", "Epsilon", "North", "West", "Inner", "Omega"})
@@ -618,8 +620,8 @@ TEST(RTFDocumentFlowText, LaidOutParagraphs) {
     std::vector<std::string> RTFInOrder;
     std::u16string Text;
   } cases[] = {
-      {"list label", paragraph(true), {" 1.", "\\tx1\\tab ", " Item"}, u"1.\tItem"},
-      {"tabbed pieces", paragraph(false), {" a", "\\tx1\\tab b ", " c"}, u"a\tb c"},
+      {"list label", paragraph(true), {" 1.", "\\tab ", " Item"}, u"1.\tItem"},
+      {"tabbed pieces", paragraph(false), {" a", "\\tab b ", " c"}, u"a\tb c"},
   };
   cases[0].Paragraph->Add(run({{u"1.", false}}));
   cases[0].Paragraph->Add(run({{u"Item", false}}));
@@ -637,6 +639,8 @@ TEST(RTFDocumentFlowText, LaidOutParagraphs) {
       at = rtf.find(fragment, at);
       ASSERT_NE(at, std::string::npos) << c.What << ": " << fragment << "\n" << rtf;
     }
+    // Without stops of the paragraph the tabs go to the reader's stops.
+    EXPECT_EQ(rtf.find("\\tx"), std::string::npos) << c.What << "\n" << rtf;
   }
 }
 
