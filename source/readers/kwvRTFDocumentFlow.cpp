@@ -471,12 +471,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
   const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
   const rtf::TkwTextRise rise =
       properties != nullptr ? RiseOf(properties->GetTextAlignment()) : rtf::TkwTextRise::trNormal;
-  // The complex-script font, size and weight of a run that is right-to-left or states them; the Latin ones
-  // stand in for a font and size it does not state.
+  // The complex-script font, size and weight of a right-to-left run; the Latin ones stand in for a font and
+  // size it does not state.
   std::optional<rtf::TkwComplexScript> complex;
-  if (properties != nullptr &&
-      (properties->GetRightToLeft() || properties->GetComplexFontSize() != kUnset || !properties->GetCS().empty() ||
-       properties->GetComplexBoldStated() || properties->GetComplexItalicStated())) {
+  if (properties != nullptr && properties->GetRightToLeft()) {
     rtf::TkwComplexScript c;
     c.RightToLeft = properties->GetRightToLeft();
     c.FontIndex = fontIndex;
