@@ -129,6 +129,10 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   dest.FBrush = CopyAttribute(*source.FBrush);
   dest.FCS = source.FCS;
   dest.FEastAsia = source.FEastAsia;
+  dest.FRightToLeft = source.FRightToLeft;
+  dest.FComplexFontSize = source.FComplexFontSize;
+  dest.FComplexBold = source.FComplexBold;
+  dest.FComplexItalic = source.FComplexItalic;
   dest.FExplicitlySetVal = source.FExplicitlySetVal;
   // A source without a font object gives a copy without one: an empty default font would draw the copy at
   // 8 points in no named face, where the source draws in its own name and size.

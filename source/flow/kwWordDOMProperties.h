@@ -240,6 +240,19 @@ class TkwRunProperties : public TObject {
   void SetCS(UnicodeString value) { FCS = std::move(value); }
   const UnicodeString& GetEastAsia() const noexcept { return FEastAsia; }
   void SetEastAsia(UnicodeString value) { FEastAsia = std::move(value); }
+  // Complex-script settings. Unstated until set, so that a style's setting shows through: a right-to-left
+  // run; the size (half-points, kUnset when not given), bold and italic of its complex-script text.
+  bool GetRightToLeft() const noexcept { return FRightToLeft > 0; }
+  bool GetRightToLeftStated() const noexcept { return FRightToLeft >= 0; }
+  void SetRightToLeft(bool value) noexcept { FRightToLeft = value ? 1 : 0; }
+  int GetComplexFontSize() const noexcept { return FComplexFontSize; }
+  void SetComplexFontSize(int value) noexcept { FComplexFontSize = value; }
+  bool GetComplexBold() const noexcept { return FComplexBold > 0; }
+  bool GetComplexBoldStated() const noexcept { return FComplexBold >= 0; }
+  void SetComplexBold(bool value) noexcept { FComplexBold = value ? 1 : 0; }
+  bool GetComplexItalic() const noexcept { return FComplexItalic > 0; }
+  bool GetComplexItalicStated() const noexcept { return FComplexItalic >= 0; }
+  void SetComplexItalic(bool value) noexcept { FComplexItalic = value ? 1 : 0; }
   TkwExplicitlySetValues GetExplicitlySetVal() const noexcept { return FExplicitlySetVal; }
   void SetExplicitlySetVal(TkwExplicitlySetValues value) noexcept { FExplicitlySetVal = value; }
   // Hidden text. Unstated until set, so that a style's setting shows through; shown when never stated.
@@ -289,6 +302,10 @@ class TkwRunProperties : public TObject {
   UnicodeString FANSI;
   UnicodeString FCS;
   UnicodeString FEastAsia;
+  std::int8_t FRightToLeft = -1;  // -1 unstated
+  int FComplexFontSize = kUnset;
+  std::int8_t FComplexBold = -1;    // -1 unstated
+  std::int8_t FComplexItalic = -1;  // -1 unstated
   TkwExplicitlySetValues FExplicitlySetVal{};
   std::int8_t FHidden = -1;  // -1 unstated
   UnicodeString FStyleName;

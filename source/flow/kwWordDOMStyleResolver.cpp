@@ -230,6 +230,10 @@ void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunPro
   CopyToggle(*f, *a, TkwFontStyle::fsUnderline, kExplicitUnderline);
   if (f->GetWordSpace() != 0) a->SetWordSpace(f->GetWordSpace());
   if (f->GetCapsStated()) a->SetCaps(f->GetCaps());
+  if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
+  if (f->GetComplexFontSize() != kUnset) a->SetComplexFontSize(f->GetComplexFontSize());
+  if (f->GetComplexBoldStated()) a->SetComplexBold(f->GetComplexBold());
+  if (f->GetComplexItalicStated()) a->SetComplexItalic(f->GetComplexItalic());
 }
 
 void TkwStylePropertyUpdater::UpdateTableProp(TkwTableProperties* a, const TkwTableProperties* f) const {

@@ -28,6 +28,7 @@ class TkwHeaderFooterElement;
 class TkwParagraph;
 class TkwRun;
 class TkwWordImage;
+class TkwTextBox;
 class TkwFormatterParagraph;
 class TkwFormatterTable;
 class TkwSpaceWidths;
@@ -40,6 +41,7 @@ class TkwTable;
 namespace rtf {
 class TkwRTFHeader;
 class TkwRTFTableItem;
+class TkwRTFTextbox;
 }  // namespace rtf
 
 // One laid-out page: the drawing of the flow document pages.
@@ -198,14 +200,19 @@ class TkwRTFDocument : public TkwBaseDocument {
   void SaveFlowSection(const TkwSection& section, bool first);
   // Writes the open flow section: the next flow element begins a new one.
   void CloseFlowSection();
-  // tabAfter: a tab to that stop (twips) after the run's text, 0 for none.
+  // tabAfter: a tab after the run's text to a stop there (twips), to the next stop when negative; 0 for none.
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
                   double tabAfter);
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
   // Paragraphs and tables of a header or footer.
   void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);
-  // The paragraphs and tables of the text boxes anchored in `paragraph`, appended to target after it.
-  void ConvertTextBoxes(const TkwParagraph& paragraph, rtf::TkwRTFElements& target);
+  // A text box met in a paragraph's content: a shape in target at that place, or within a box, queued for
+  // the box to take its text.
+  void PlaceTextBox(const TkwTextBox& box, rtf::TkwRTFParagraph& target);
+  // The shape of a text box at the place and size the layout gave it, holding its paragraphs, those of its
+  // tables' cells and of boxes within it.
+  std::unique_ptr<rtf::TkwRTFTextbox> ConvertTextBox(const TkwTextBox& box);
+  void FillTextBox(const std::vector<const TkwDocItem*>& content, rtf::TkwRTFTextbox& target);
 
   // Saving state.
   rtf::TkwColumnSections FColumn;
@@ -251,6 +258,10 @@ class TkwRTFDocument : public TkwBaseDocument {
   // The source section of the open RTF section, the last section of the document area, while one is open.
   const TkwSection* FLastFlowSection = nullptr;
   bool FFlowSectionOpen = false;
+  // Converting a header or footer; within text boxes, how deep, and the boxes met within them.
+  bool FInHeaderFooter = false;
+  int FTextBoxDepth = 0;
+  std::vector<const TkwTextBox*> FNestedTextBoxes;
 
  private:
   // Frees pages, sections and handler, in that order.

@@ -14,6 +14,7 @@
 #include "Streams.h"
 #include "kwRTFHeader.h"
 #include "kwRTFInlineItems.h"
+#include "kwRTFSection.h"
 #include "kwRTFTable.h"
 #include "kwvRTFDocument.h"
 #include "kwWordDOMFields.h"
@@ -97,6 +98,59 @@ const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
 
+TkwPenStyle PenStyleOf(TkwDashStyle style) noexcept {
+  switch (style) {
+    case TkwDashStyle::dsDash: return TkwPenStyle::psDash;
+    case TkwDashStyle::dsDot: return TkwPenStyle::psDot;
+    case TkwDashStyle::dsDashDot: return TkwPenStyle::psDashDot;
+    case TkwDashStyle::dsDashDotDot: return TkwPenStyle::psDashDotDot;
+    default: return TkwPenStyle::psSolid;
+  }
+}
+
+// A border side of the model as the writer's line: width in twips, none for a side without a width.
+rtf::TkwRTFBorderLine BorderLineOf(const TkwBorder* side) noexcept {
+  rtf::TkwRTFBorderLine line;
+  if (side == nullptr || Length(side->GetBorderWidth()) <= 0) return line;
+  line.Width = static_cast<int>(std::min<double>(Length(side->GetBorderWidth()) * kTwipsPerPixel, 75));
+  line.Color = static_cast<TColor>(side->GetColor().ToColorRef());
+  line.Style = PenStyleOf(side->GetPenStyle());
+  return line;
+}
+
+// The cell's fill and borders as the layout resolves them: the cell's own shading, else the table's; each
+// side from the cell's own border, else the table's (the row's exception borders when it has any), its
+// outer side at the table's edge and its inside line between cells.
+void DecorateCell(const flow::TkwTable& table, int rowIndex, int cellIndex, rtf::TkwRTFCell& target) {
+  const TkwTableRow& row = *table.GetRows()[rowIndex];
+  const TkwTableCell& cell = *row.GetCells().GetItem(cellIndex);
+  const TkwTableCellProperties* own = cell.GetTableCellProperties();
+  const TkwTableProperties& tableProperties = table.GetTableProperties();
+  if (own != nullptr && own->GetShadeApplied())
+    target.SetBrush({static_cast<TColor>(own->GetFillColor().ToColorRef()), TkwBrushStyle::bsSolid});
+  else if (tableProperties.GetShadeApplied())
+    target.SetBrush({static_cast<TColor>(tableProperties.GetFillColor().ToColorRef()), TkwBrushStyle::bsSolid});
+  const TkwTableProperties* exception = row.GetTablePropertiesException();
+  const TkwTableProperties& sides =
+      exception != nullptr && !exception->GetBorders().empty() ? *exception : tableProperties;
+  const auto pick = [&](TkwBorderType outer, bool inside, TkwBorderType between, TkwBorderType side) {
+    const TkwBorder* chosen = sides.GetBorder(outer);
+    if (inside && sides.GetBorder(between) != nullptr) chosen = sides.GetBorder(between);
+    if (own != nullptr && own->GetBorder(side) != nullptr) chosen = own->GetBorder(side);
+    return BorderLineOf(chosen);
+  };
+  const int lastRow = table.GetRows().GetCount() - 1;
+  const int lastCell = row.GetCells().GetCount() - 1;
+  using Side = rtf::TkwRTFCellSide;
+  target.SetBorderLine(Side::csTop, pick(TkwBorderType::Top, rowIndex > 0, TkwBorderType::InsideH, TkwBorderType::Top));
+  target.SetBorderLine(Side::csBottom,
+                       pick(TkwBorderType::Bottom, rowIndex < lastRow, TkwBorderType::InsideH, TkwBorderType::Bottom));
+  target.SetBorderLine(Side::csLeft,
+                       pick(TkwBorderType::Left, cellIndex > 0, TkwBorderType::InsideV, TkwBorderType::Left));
+  target.SetBorderLine(Side::csRight,
+                       pick(TkwBorderType::Right, cellIndex < lastCell, TkwBorderType::InsideV, TkwBorderType::Right));
+}
+
 rtf::TkwSectionBreak SectionBreakOf(TkwSectionType type) noexcept {
   switch (type) {
     case TkwSectionType::stContinuous: return rtf::TkwSectionBreak::sbNone;
@@ -145,7 +199,6 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unorder
       }
       if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element)) {
         FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-        ConvertTextBoxes(*paragraph, *FCurrentItemsList);
       } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element)) {
         FCurrentItemsList->Add(ConvertTable(*table));
       }
@@ -168,30 +221,85 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unorder
   }
 }
 
-void TkwRTFDocument::ConvertTextBoxes(const TkwParagraph& paragraph, rtf::TkwRTFElements& target) {
-  std::vector<const TkwTextBox*> boxes;
-  const auto collect = [&](const TkwRun& run) {
-    for (const TkwDocItem* child : run.GetItems())
-      if (const auto* box = dynamic_cast<const TkwTextBox*>(child)) boxes.push_back(box);
-  };
-  for (const TkwDocItem* item : paragraph.GetItems()) {
-    if (const auto* run = dynamic_cast<const TkwRun*>(item)) {
-      collect(*run);
-    } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
-      for (const auto& result : field->GetResult()) collect(*result);
-    } else if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
-      boxes.push_back(box);
+void TkwRTFDocument::PlaceTextBox(const TkwTextBox& box, rtf::TkwRTFParagraph& target) {
+  if (FTextBoxDepth > 0)
+    FNestedTextBoxes.push_back(&box);
+  else
+    target.GetParagraph().InsertElement(ConvertTextBox(box));
+}
+
+std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwTextBox& box) {
+  auto result = std::make_unique<rtf::TkwRTFTextbox>(FInHeaderFooter);
+  // Where the layout placed the box on its page, else where its shape says.
+  const TkwShapeProperties* shape = box.GetShapeProperties();
+  int x = Length(box.GetX());
+  int y = Length(box.GetY());
+  int width = Length(box.GetWidth());
+  int height = Length(box.GetHeight());
+  if (width <= 0 && shape != nullptr) width = Length(shape->GetExtentX());
+  if (height <= 0 && shape != nullptr) height = Length(shape->GetExtentY());
+  result->SetRect({static_cast<double>(x), static_cast<double>(y), static_cast<double>(x + std::max(width, 1)),
+                   static_cast<double>(y + std::max(height, 1))});
+  result->SetHAlignment(rtf::TkwHAlignment::haGeneral);
+  // Text flows around the box as around the source's.
+  const TkwGraphicsWrap* wrap = box.GetWrap();
+  if (box.GetBehindDoc() || (wrap != nullptr && wrap->GetBehindDoc()))
+    result->SetBehindText(true);
+  else if (dynamic_cast<const TkwWrapTopAndBottom*>(wrap) != nullptr)
+    result->SetWrap(1);
+  else if (dynamic_cast<const TkwWrapSquare*>(wrap) != nullptr)
+    result->SetWrap(2);
+  else if (dynamic_cast<const TkwWrapTight*>(wrap) != nullptr)
+    result->SetWrap(4);
+  else if (dynamic_cast<const TkwWrapThrough*>(wrap) != nullptr)
+    result->SetWrap(5);
+  if (wrap != nullptr && result->GetWrap() != 3) {
+    switch (wrap->GetWrapText()) {
+      case TkwWrapText::wtLeft: result->SetWrapSides(1); break;
+      case TkwWrapText::wtRight: result->SetWrapSides(2); break;
+      case TkwWrapText::wtLargest: result->SetWrapSides(3); break;
+      case TkwWrapText::wtBothSides: break;
     }
   }
-  // A box's text follows its anchor as paragraphs and tables of the body; boxes within boxes in turn.
-  for (const TkwTextBox* box : boxes) {
-    for (const TkwDocItem* content : box->GetItems()) {
-      if (const auto* inner = dynamic_cast<const TkwParagraph*>(content)) {
-        target.Add(ConvertParagraph(*inner, {rtf::TkwRTFParagraphDestination::pdPage}));
-        ConvertTextBoxes(*inner, target);
-      } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(content)) {
-        target.Add(ConvertTable(*table));
+  if (shape != nullptr && shape->GetLineProperties() != nullptr && shape->GetLineProperties()->GetWidth() > 0) {
+    CanvasPen pen = result->GetPen();
+    pen.Color = static_cast<TColor>(shape->GetLineProperties()->GetSolidFill().ToColorRef());
+    result->SetPen(pen);
+  }
+  // Boxes within the box give their text to it: a shape holds no shapes.
+  struct Depth {
+    int& value;
+    explicit Depth(int& v) : value(v) { ++value; }
+    ~Depth() { --value; }
+  } depth(FTextBoxDepth);
+  const std::vector<const TkwTextBox*> outer = std::move(FNestedTextBoxes);
+  FNestedTextBoxes.clear();
+  std::vector<const TkwDocItem*> items;
+  for (const TkwDocItem* item : box.GetItems()) items.push_back(item);
+  FillTextBox(items, *result);
+  FNestedTextBoxes = outer;
+  return result;
+}
+
+void TkwRTFDocument::FillTextBox(const std::vector<const TkwDocItem*>& content, rtf::TkwRTFTextbox& target) {
+  for (const TkwDocItem* item : content) {
+    if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item)) {
+      target.InsertElement(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+      std::vector<const TkwTextBox*> nested;
+      nested.swap(FNestedTextBoxes);
+      for (const TkwTextBox* box : nested) {
+        std::vector<const TkwDocItem*> inner;
+        for (const TkwDocItem* child : box->GetItems()) inner.push_back(child);
+        FillTextBox(inner, target);
       }
+    } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item)) {
+      // A box holds paragraphs only: a table's cells give theirs in reading order.
+      for (const auto& row : table->GetRows())
+        for (const auto& cell : row->GetCells()) {
+          std::vector<const TkwDocItem*> inner;
+          for (const auto& child : cell->GetDocItems()) inner.push_back(child.get());
+          FillTextBox(inner, target);
+        }
     }
   }
 }
@@ -251,10 +359,15 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, bool first) {
 }
 
 void TkwRTFDocument::ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target) {
+  struct Flag {
+    bool& value;
+    bool before;
+    explicit Flag(bool& v) : value(v), before(v) { value = true; }
+    ~Flag() { value = before; }
+  } headerFooter(FInHeaderFooter);
   for (const auto& item : content) {
     if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get())) {
       target.Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
-      ConvertTextBoxes(*paragraph, target);
     } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(item.get())) {
       target.Add(ConvertTable(*table));
     }
@@ -279,6 +392,32 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
     settings.SetRightToLeft(properties->GetRightToLeft());
     settings.SetPageBreakBefore(properties->GetPageBreakBefore());
+    if (const TkwParaBorder* border = properties->GetParaBorder()) {
+      // The writer draws every side with one line: that of the first side drawn.
+      rtf::TkwParaBorder target;
+      const TkwBorder* first = nullptr;
+      const auto side = [&](const TkwBorder* line, void (rtf::TkwParaBorder::*draw)(bool)) {
+        if (BorderLineOf(line).Width <= 0) return;
+        (target.*draw)(true);
+        if (first == nullptr) first = line;
+      };
+      side(border->GetTop(), &rtf::TkwParaBorder::SetDrawTop);
+      side(border->GetLeft(), &rtf::TkwParaBorder::SetDrawLeft);
+      side(border->GetBottom(), &rtf::TkwParaBorder::SetDrawBottom);
+      side(border->GetRight(), &rtf::TkwParaBorder::SetDrawRight);
+      if (first != nullptr) {
+        const rtf::TkwRTFBorderLine line = BorderLineOf(first);
+        target.SetWidth(line.Width);
+        target.SetColor(line.Color);
+        target.SetStyle(line.Style);
+        target.SetSpaceFromText(static_cast<int>(std::max(0, Length(first->Getspace())) * kTwipsPerPixel));
+        settings.SetBorder(target);
+      }
+    }
+    for (const TkwTab& stop : properties->GetTabs()) {
+      const int at = Length(stop.GetPosition());
+      if (at > 0) settings.AddTabStop({at * kTwipsPerPixel, stop.GetTabStopValue(), stop.GetLeadingChar()});
+    }
   }
   int tab = 0;
   // A list paragraph's label run comes first; the text after it starts at the indent, through a tab.
@@ -289,7 +428,7 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
       if (label && properties != nullptr && Length(properties->GetLeftIndent()) > 0)
         labelTab = Length(properties->GetLeftIndent()) * kTwipsPerPixel;
       else if (label)
-        labelTab = 1;
+        labelTab = -1;
       ConvertRun(*run, paragraph, *result, tab, labelTab);
       label = false;
     } else if (const auto* field = dynamic_cast<const TkwField*>(item)) {
@@ -303,6 +442,8 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
       if (word != nullptr) result->GetParagraph().InsertElement(std::make_unique<rtf::TkwRTFFieldMark>());
     } else if (const auto* image = dynamic_cast<const TkwWordImage*>(item)) {
       ConvertImage(*image, *result);
+    } else if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+      PlaceTextBox(*box, *result);
     }
   }
   return result;
@@ -330,13 +471,32 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
   const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
   const rtf::TkwTextRise rise =
       properties != nullptr ? RiseOf(properties->GetTextAlignment()) : rtf::TkwTextRise::trNormal;
+  // The complex-script font, size and weight of a right-to-left run; the Latin ones stand in for a font and
+  // size it does not state.
+  std::optional<rtf::TkwComplexScript> complex;
+  if (properties != nullptr && properties->GetRightToLeft()) {
+    rtf::TkwComplexScript c;
+    c.RightToLeft = properties->GetRightToLeft();
+    c.FontIndex = fontIndex;
+    if (!properties->GetCS().empty()) {
+      Font complexFont;
+      complexFont.SetName(properties->GetCS());
+      c.FontIndex = FRTFHeader->AddFontInfoToFontTable(complexFont);
+    }
+    const int complexSize = properties->GetComplexFontSize();
+    c.FontSize = complexSize >= 1 && complexSize <= 3276 ? complexSize : 2 * size;
+    c.Bold = properties->GetComplexBold();
+    c.Italic = properties->GetComplexItalic();
+    complex = c;
+  }
   rtf::TkwParagraphItem& item = target.GetParagraph();
   const auto insert = [&](const UnicodeString& text, double position) {
-    item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise);
+    item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise,
+                        complex);
   };
-  // The paragraph's tab stops in order across its runs; a stop at 1 twip once they run out.
+  // The paragraph's tab stops in order across its runs; once they run out, the reader's next stop.
   const auto nextTab = [&] {
-    double position = 1;
+    double position = -1;
     const TkwParagraphProperties* pp = paragraph.GetFinalParagraphProperties();
     if (pp == nullptr) pp = paragraph.GetParagraphProperties();
     if (pp != nullptr && tab < static_cast<int>(pp->GetTabs().size())) {
@@ -349,7 +509,7 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
   UnicodeString pending;
   double pendingTab = 0;
   const auto flush = [&] {
-    if (!pending.empty() || pendingTab > 0) insert(pending, pendingTab);
+    if (!pending.empty() || pendingTab != 0) insert(pending, pendingTab);
     pending.clear();
     pendingTab = 0;
   };
@@ -387,10 +547,12 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
       }
     } else if (const auto* image = dynamic_cast<const TkwWordImage*>(child)) {
       ConvertImage(*image, target);
+    } else if (const auto* box = dynamic_cast<const TkwTextBox*>(child)) {
+      PlaceTextBox(*box, target);
     }
   }
   flush();
-  if (tabAfter > 0) insert(UnicodeString(), tabAfter);
+  if (tabAfter != 0) insert(UnicodeString(), tabAfter);
 }
 
 void TkwRTFDocument::ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target) {
@@ -427,6 +589,7 @@ std::unique_ptr<rtf::TkwRTFTableItem> TkwRTFDocument::ConvertTable(const flow::T
   for (int i = 0; i < table.GetRows().GetCount(); ++i) {
     result->InsertRow(-1, -1);
     double right = 0;
+    int cellIndex = 0;
     for (const auto& cell : table.GetRows()[i]->GetCells()) {
       // The laid-out width where the cell states none.
       int width = Length(cell->GetWidth());
@@ -435,6 +598,7 @@ std::unique_ptr<rtf::TkwRTFTableItem> TkwRTFDocument::ConvertTable(const flow::T
       rtf::TkwRTFCell* target = result->InsertCell(i, width * kTwipsPerPixel, -1);
       right += width;
       target->SetRight(right);
+      DecorateCell(table, i, cellIndex++, *target);
       for (const auto& owned : cell->GetDocItems()) {
         const TkwDocItem* item = owned.get();
         if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item))

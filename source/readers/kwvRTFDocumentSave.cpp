@@ -472,6 +472,8 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
                                                                     kDefaultLineTwips / kSingleSpacing)));
   }
   settings.SetAlignment(AlignmentOf(paragraph.GetHAlignment()));
+  for (const TkwFormatterTab* stop : paragraph.GetTabs())
+    settings.AddTabStop({stop->GetPosition() * kPixelsPerPoint * 15, stop->GetTabStopValue(), stop->GetLeadingChar()});
   int tab = 0;
   for (const TkwDocItem* item : paragraph.GetDocItems()) {
     const auto* element = dynamic_cast<const TkwTextElement*>(item);

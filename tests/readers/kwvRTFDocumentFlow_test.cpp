@@ -15,6 +15,7 @@
 #include "RTFGroupBalance.h"
 #include "Streams.h"
 #include "TestWordParser.h"
+#include "kwRTFHeader.h"
 #include "kwRTFTable.h"
 #include "kwvBuiltins.h"
 #include "kwvRTFDocument.h"
@@ -26,6 +27,7 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordLayoutEngine.h"
 
 namespace kw {
@@ -209,8 +211,9 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
   } expected[] = {
       {"\\pgwsxn11910\\pghsxn16845", "the A4 page of the first section"},
       {"\\qc\\fi0\\li300\\ri0\\sa60\\sb150", "alignment, indent and spacing"},
-      {"\\tx1440\\tab ", "the first tab at its stop"},
-      {"\\tx1\\tab ", "the second tab, with no stop left"},
+      {"\\slmult1\\tx1440\\f0", "the paragraph's stop, before its text"},
+      {"\\tab Beta", "the first tab"},
+      {"\\tab Gamma", "the second tab, to the reader's next stop"},
       {"\\line ", "the line break"},
       {"{\\pict\\picw600\\pich300\\picwgoal600\\pichgoal300", "the bitmap inline at its size"},
       {"\\cellx1500", "the first cell 100 pixels wide"},
@@ -221,6 +224,7 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
       {"\\page ", "the page break"},
   };
   for (const auto& e : expected) EXPECT_NE(rtf.find(e.Fragment), std::string::npos) << e.What << "\n" << rtf;
+  EXPECT_EQ(rtf.find("\\tx1\\"), std::string::npos) << "no made-up stop for a tab past the last one";
   EXPECT_EQ(rtf.find("\\shp"), std::string::npos) << "pictures stand in the text, not in shapes";
   EXPECT_EQ(rtf.find("\\pict", rtf.find("\\pict") + 1), std::string::npos) << "the metafile is left out";
   for (const char* word : {"Alpha", "Delta", "Epsilon", "North", "West", "Inner", "Omega"})
@@ -595,6 +599,62 @@ TEST(RTFDocumentFlowPictures, LoadAndStretch) {
 namespace kw {
 namespace {
 
+// Cells keep their fill and the borders the layout draws (the table's outer sides at its edges, its inside
+// lines between cells, a cell's own side over both, a side of no width none); a text box becomes one shape at
+// its anchor holding its text and that of a box within it; a right-to-left run states its complex-script
+// font, size and weight.
+TEST_F(RTFDocumentFlowTest, CellDecorationsTextBoxesAndComplexScript) {
+  flow::TkwTable& table = FBuilder.Table(1, 2, 100);
+  for (const TkwBorderType side :
+       {TkwBorderType::Top, TkwBorderType::Left, TkwBorderType::Bottom, TkwBorderType::Right, TkwBorderType::InsideV})
+    table.GetTableProperties().SetBorder(side, std::make_unique<TkwBorder>(1));
+  TkwTableCell& label = *table.GetRows()[0]->GetCells()[0];
+  label.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  label.GetTableCellProperties()->SetFillColor(MakeRGBColor(0, 0, 0));
+  TkwTableCell& value = *table.GetRows()[0]->GetCells()[1];
+  value.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  value.GetTableCellProperties()->SetBorder(TkwBorderType::Right, std::make_unique<TkwBorder>(0));
+  FBuilder.Run(static_cast<TkwParagraph&>(*label.GetDocItems()[0]), u"Label");
+  auto& anchor = static_cast<TkwParagraph&>(*value.GetDocItems()[0]);
+  FBuilder.Run(anchor, u"Anchor");
+  TkwTextBox& box = FBuilder.TextBox(anchor, TSize{80, 40});
+  box.SetX(30);
+  box.SetY(50);
+  TkwParagraph& boxed = FBuilder.Paragraph(box);
+  FBuilder.Run(boxed, u"Boxed");
+  FBuilder.Run(FBuilder.Paragraph(FBuilder.TextBox(boxed, TSize{10, 10})), u"Within");
+
+  TkwRTFDocument document;
+  const std::string rtf = document.ConvertTable(table)->Encode();
+  EXPECT_EQ(Count(rtf, "\\clbrdrt\\brdrs\\brdrw15\\brdrcf"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\clbrdrl\\brdrs\\brdrw15\\brdrcf"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\clbrdrr"), 1) << "the value cell's own right side has no width\n" << rtf;
+  EXPECT_EQ(Count(rtf, "\\clcbpat"), 1) << "only the filled cell\n" << rtf;
+  EXPECT_EQ(Count(rtf, "\\shpinst"), 1) << rtf;
+  const std::size_t shape = rtf.find("\\shpinst\\shpleft450\\shptop750\\shpright1650\\shpbottom1350\\shpfhdr0");
+  ASSERT_NE(shape, std::string::npos) << rtf;
+  EXPECT_LT(rtf.find("Anchor"), shape);
+  EXPECT_LT(shape, rtf.find("Boxed"));
+  EXPECT_LT(rtf.find("Boxed"), rtf.find("Within"));
+  EXPECT_LT(rtf.find("Within"), rtf.find("\\shprslt"));
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced("{" + rtf + "}", why)) << why << rtf;
+
+  TkwParagraph& persian = FBuilder.Paragraph();
+  TkwRunProperties& properties = *FBuilder.Run(persian, u"\u0633\u0644\u0627\u0645", 12).GetFinalRunProperties();
+  properties.SetRightToLeft(true);
+  properties.SetComplexFontSize(32);
+  properties.SetComplexBold(true);
+  properties.SetCS(u"Tahoma");
+  FBuilder.Run(persian, u"plain");
+  const std::string words = document.ConvertParagraph(persian, {rtf::TkwRTFParagraphDestination::pdPage})->Encode();
+  Font face;
+  face.SetName(u"Tahoma");
+  const std::string tahoma = std::to_string(document.GetRTFHeader().AddFontInfoToFontTable(face));
+  EXPECT_NE(words.find("\\rtlch\\af" + tahoma + "\\afs32\\ab\\ai0 \\ltrch\\f"), std::string::npos) << words;
+  EXPECT_EQ(Count(words, "\\rtlch"), 1) << "a run that states nothing writes no complex words\n" << words;
+}
+
 // Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece
 // after them, field results.
 TEST(RTFDocumentFlowText, LaidOutParagraphs) {
@@ -618,8 +678,8 @@ TEST(RTFDocumentFlowText, LaidOutParagraphs) {
     std::vector<std::string> RTFInOrder;
     std::u16string Text;
   } cases[] = {
-      {"list label", paragraph(true), {" 1.", "\\tx1\\tab ", " Item"}, u"1.\tItem"},
-      {"tabbed pieces", paragraph(false), {" a", "\\tx1\\tab b ", " c"}, u"a\tb c"},
+      {"list label", paragraph(true), {" 1.", "\\tab ", " Item"}, u"1.\tItem"},
+      {"tabbed pieces", paragraph(false), {" a", "\\tab b ", " c"}, u"a\tb c"},
   };
   cases[0].Paragraph->Add(run({{u"1.", false}}));
   cases[0].Paragraph->Add(run({{u"Item", false}}));
@@ -637,6 +697,8 @@ TEST(RTFDocumentFlowText, LaidOutParagraphs) {
       at = rtf.find(fragment, at);
       ASSERT_NE(at, std::string::npos) << c.What << ": " << fragment << "\n" << rtf;
     }
+    // Without stops of the paragraph the tabs go to the reader's stops.
+    EXPECT_EQ(rtf.find("\\tx"), std::string::npos) << c.What << "\n" << rtf;
   }
 }
 

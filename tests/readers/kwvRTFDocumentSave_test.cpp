@@ -115,8 +115,15 @@ TEST(TkwRTFDocumentSaveTest, TabsTakeTheParagraphsStops) {
   p.Tab(72);
   p.Tab(144);
   const std::string rtf = Encode(document, p.Paragraph);
-  EXPECT_NE(rtf.find("\\tx1440\\tab Size"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\tx2880\\tab Kind"), std::string::npos) << rtf;
+  // The stops once, before the text; the runs write their tabs only.
+  EXPECT_NE(rtf.find("\\tx1440\\tx2880\\f"), std::string::npos) << rtf;
+  EXPECT_LT(rtf.find("\\tx2880"), rtf.find("Name")) << rtf;
+  EXPECT_NE(rtf.find("\\tab Size"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\tab Kind"), std::string::npos) << rtf;
+  // A right stop with a dot leader keeps its kind and leader.
+  p.Paragraph.GetTabs().GetItem(1)->SetTabStopValue(TkwTabStopValue::tsvEnd);
+  p.Paragraph.GetTabs().GetItem(1)->SetLeadingChar(TkwTabStopChar::tscDot);
+  EXPECT_NE(Encode(document, p.Paragraph).find("\\tx1440\\tqr\\tldot\\tx2880\\f"), std::string::npos);
   p.Add(u"More", u"Arial", 10, TkwBreakType::btTab);
   EXPECT_THROW(Encode(document, p.Paragraph), EArgumentOutOfRangeException);
 }

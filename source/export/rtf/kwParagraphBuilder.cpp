@@ -91,6 +91,8 @@ struct TLine {
   std::vector<double> Cells;
   // The font that sets most of its characters.
   const TkwFont* Font = &DefaultFont();
+  // A contents leader at its end (Number set), found before it was measured.
+  TkwParagraphAnalyzer::TLeader Leader;
   // The largest font size, kDefaultLineSize when none is positive.
   double Size = kDefaultLineSize;
 
@@ -100,6 +102,32 @@ struct TLine {
   double E(std::size_t i) const noexcept { return Cells[i]; }
   std::size_t Count() const noexcept { return Cells.size(); }
 };
+
+TkwTabStopChar LeaderKind(char16_t c) noexcept {
+  switch (c) {
+    case u'.':
+    case 0x2024:
+    case 0x2026: return TkwTabStopChar::tscDot;
+    case 0x00B7:
+    case 0x2027:
+    case 0x22C5: return TkwTabStopChar::tscMiddleDot;
+    case u'_': return TkwTabStopChar::tscUnderscore;
+    case u'-':
+    case 0x2010:
+    case 0x2013: return TkwTabStopChar::tscHyphen;
+    default: return TkwTabStopChar::tscNone;
+  }
+}
+
+// A page number: up to five digits, or a roman numeral of one case.
+bool IsPageNumber(std::u16string_view text) noexcept {
+  if (text.empty() || text.size() > 7) return false;
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return text.size() <= 5;
+  const auto roman = [&](std::u16string_view letters) {
+    return std::all_of(text.begin(), text.end(), [&](char16_t c) { return letters.find(c) != letters.npos; });
+  };
+  return roman(u"ivxlcdm") || roman(u"IVXLCDM");
+}
 
 struct TBounds {
   double Left;
@@ -675,14 +703,156 @@ double TkwParagraphAnalyzer::SpaceWidth(const TkwTextElement* element) {
   return FSpaceWidths->Measure(element != nullptr ? element->GetFont() : nullptr);
 }
 
+// A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
+// the end of the line: the leader leaves the line, and the number becomes an element of its own that a tab
+// to a right stop with that leader reaches. The line's elements and items change accordingly.
+bool TkwParagraphAnalyzer::FindLeader(TkwFormatterLine& line, std::vector<TkwTextElement*>& elements,
+                                      TLeader& leader) {
+  leader = {};
+  if (elements.empty()) return false;
+  // The line's characters from its end: element and index of each.
+  struct TAt {
+    std::size_t Element;
+    std::size_t Index;
+  };
+  std::vector<TAt> tail;
+  const auto charAt = [&](const TAt& at) { return elements[at.Element]->GetText()[at.Index]; };
+  // Walks back over the line's text (at most a few hundred characters are looked at).
+  for (std::size_t e = elements.size(); e-- > 0 && tail.size() < 4096;) {
+    const UnicodeString& text = elements[e]->GetText();
+    for (std::size_t i = text.size(); i-- > 0;) tail.push_back({e, i});
+  }
+  std::size_t k = 0;
+  while (k < tail.size() && IsBlank(charAt(tail[k]))) ++k;
+  const std::size_t numberEnd = k;  // index in tail of the number's last character
+  while (k < tail.size() && !IsBlank(charAt(tail[k])) && LeaderKind(charAt(tail[k])) == TkwTabStopChar::tscNone &&
+         k - numberEnd < 8)
+    ++k;
+  const std::size_t numberStart = k;  // one past the number's first character
+  if (numberStart == numberEnd) return false;
+  std::u16string number;
+  for (std::size_t j = numberStart; j-- > numberEnd;) number += charAt(tail[j]);
+  if (!IsPageNumber(number)) return false;
+  // The number lies in one element.
+  if (tail[numberStart - 1].Element != tail[numberEnd].Element) return false;
+  while (k < tail.size() && IsBlank(charAt(tail[k]))) ++k;
+  // The leader: characters of one kind, each gap between two of them the same number of blanks.
+  char16_t kind = 0;
+  int count = 0;
+  int blanks = -1;
+  bool evenBlanks = true;
+  std::size_t previousElement = elements.size();
+  int run = 0;
+  std::vector<double> xs;
+  std::size_t characters = 0;
+  while (k < tail.size()) {
+    const char16_t c = charAt(tail[k]);
+    if (IsBlank(c)) {
+      ++run;
+      ++k;
+      continue;
+    }
+    if (LeaderKind(c) == TkwTabStopChar::tscNone) break;
+    // Another leader character, or an irregular gap: no leader of one kind at one pitch.
+    if (kind != 0 && c != kind) return false;
+    // Blanks count within an element: where two elements meet, the gap is the source's.
+    if (kind != 0 && tail[k].Element == previousElement) {
+      if (blanks >= 0 && run != blanks) evenBlanks = false;
+      blanks = run;
+    }
+    previousElement = tail[k].Element;
+    kind = c;
+    run = 0;
+    count += c == 0x2026 ? 3 : 1;
+    ++characters;
+    // Where the character stands: its box while the element's boxes match its text, or the element's own
+    // box when the character is all its text.
+    const TkwTextElement& element = *elements[tail[k].Element];
+    const UnicodeString& text = element.GetText();
+    if (element.GetCharBoundingRect().GetCount() == static_cast<int>(text.size()) &&
+        element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index)) != nullptr)
+      xs.push_back(element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index))->GetX());
+    else if (std::count_if(text.begin(), text.end(), [](char16_t t) { return !IsBlank(t); }) == 1)
+      xs.push_back(element.GetBoundingRect()->GetX());
+    ++k;
+  }
+  if (count < 4) return false;
+  // A regular pitch: the characters' steps where they are known, else the blanks between them.
+  if (xs.size() < characters && !evenBlanks) return false;
+  // The last character of the text before the leader, if any.
+  const std::size_t leaderStart = k;
+  if (xs.size() >= 4) {
+    std::vector<double> steps;
+    for (std::size_t j = 1; j < xs.size(); ++j) steps.push_back(xs[j - 1] - xs[j]);
+    const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
+    if (*low <= 0 || *high > 1.5 * *low + 0.5) return false;
+  }
+  // The number becomes an element of its own, ending where its element ends.
+  const std::size_t numberElement = tail[numberEnd].Element;
+  TkwTextElement& source = *elements[numberElement];
+  const TkWRectF box = *source.GetBoundingRect();
+  auto* numberItem = Make<TkwTextElement>();
+  numberItem->SetText(UnicodeString(number));
+  if (source.GetFont() != nullptr) numberItem->SetFont(std::make_unique<TkwFont>(*source.GetFont()));
+  numberItem->SetColor(source.GetColor());
+  numberItem->SetTextAlignment(source.GetTextAlignment());
+  const double share = source.GetText().empty() ? 1 : double(number.size()) / double(source.GetText().size());
+  const double width = std::min(box.GetWidth(), std::max(0.0, box.GetWidth() * share));
+  numberItem->SetBoundingRect(std::make_unique<TkWRectF>(box.GetRight() - width, box.GetY(), width, box.GetHeight()));
+  // The text before the leader stays; elements wholly in the leader or after it leave the line.
+  const std::size_t keepElement = leaderStart < tail.size() ? tail[leaderStart].Element : 0;
+  const bool keepSome = leaderStart < tail.size();
+  std::vector<TkwTextElement*> kept;
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    if (keepSome && e < keepElement) {
+      kept.push_back(elements[e]);
+    } else if (keepSome && e == keepElement) {
+      const std::size_t before = elements[e]->GetText().size();
+      UnicodeString text = elements[e]->GetText().substr(0, tail[leaderStart].Index + 1);
+      while (!text.empty() && IsBlank(text.back())) text.pop_back();
+      if (text.empty()) continue;
+      // Its box shrinks by the share of the text it lost.
+      if (TkWRectF* keptBox = elements[e]->GetBoundingRect(); keptBox != nullptr && before > text.size())
+        keptBox->SetWidth(keptBox->GetWidth() * double(text.size()) / double(before));
+      elements[e]->SetText(std::move(text));
+      kept.push_back(elements[e]);
+    }
+  }
+  TkwDocItemList& items = line.GetDocItems();
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    if (std::find(kept.begin(), kept.end(), elements[e]) != kept.end()) continue;
+    const int at = items.IndexOf(elements[e]);
+    if (at >= 0) items.Delete(at);
+  }
+  const int after = kept.empty() ? -1 : items.IndexOf(kept.back());
+  items.Insert(after + 1, numberItem);
+  kept.push_back(numberItem);
+  elements = std::move(kept);
+  leader.Number = numberItem;
+  leader.Char = LeaderKind(kind);
+  leader.Right = box.GetRight();
+  return true;
+}
+
 // Tabs where neighbouring elements lie more than two spaces apart (not in justified paragraphs), and a blank
-// where they lie a word gap apart and neither text has one at that end.
+// where they lie a word gap apart and neither text has one at that end; a leader's number is reached by a tab to
+// a right stop with that leader.
 void TkwParagraphAnalyzer::SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
-                                     const std::vector<double>& spaceWidths, double tabOrigin) {
+                                     const std::vector<double>& spaceWidths, double tabOrigin, const TLeader* leader) {
   const bool tabs = paragraph.GetHAlignment() != TkwHAlignment::haJustify;
-  for (std::size_t i = 1; i < elements.size(); ++i) {
-    TkwTextElement& a = *elements[i - 1];
+  for (std::size_t i = 0; i < elements.size(); ++i) {
     TkwTextElement& b = *elements[i];
+    if (leader != nullptr && &b == leader->Number) {
+      b.SetTextBreak(TkwBreakType::btTab);
+      auto* tab = Make<TkwFormatterTab>();
+      tab->SetPosition((leader->Right - tabOrigin) * FScale);
+      tab->SetTabStopValue(TkwTabStopValue::tsvEnd);
+      tab->SetLeadingChar(leader->Char);
+      paragraph.GetTabs().Add(tab);
+      continue;
+    }
+    if (i == 0) continue;
+    TkwTextElement& a = *elements[i - 1];
     const double w = std::min(spaceWidths[i - 1], spaceWidths[i]);
     const double gap = b.GetBoundingRect()->GetLeft() - a.GetBoundingRect()->GetRight();
     if (tabs && TabApart(a, b, w)) {
@@ -742,13 +912,23 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
   for (TkwDocItem* item : block.GetDocItems()) {
     if (auto* line = dynamic_cast<TkwFormatterLine*>(item)) {
       lines.push_back(Describe(*line));
+      FindLeader(*line, lines.back().Elements, lines.back().Leader);
       MeasureLine(lines.back().Elements, lines.back().SpaceWidths, lines.back().Cells);
     }
   }
   const TBounds bounds = BoundsFor(singleColumn, inCell, left, right, FPageMargin, FPageWidth);
   const double pageLeft = FPageMargin != nullptr ? FPageMargin->GetLeft() : 0;
   const double tabOrigin = bounds.Left == 0 ? pageLeft : bounds.Left;
-  const std::vector<std::vector<const TLine*>> groups = Split(lines);
+  // A contents entry ends at its number's line.
+  std::vector<std::vector<const TLine*>> groups;
+  for (std::vector<const TLine*>& group : Split(lines)) {
+    std::vector<const TLine*> open;
+    for (const TLine* line : group) {
+      open.push_back(line);
+      if (line->Leader.Number != nullptr) groups.push_back(std::move(open)), open.clear();
+    }
+    if (!open.empty()) groups.push_back(std::move(open));
+  }
   std::vector<TkwFormatterParagraph*> paragraphs;
   paragraphs.reserve(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -762,9 +942,21 @@ std::vector<TkwFormatterParagraph*> TkwParagraphAnalyzer::BuildParagraphs(TkwFor
     if (paragraph->GetHAlignment() == TkwHAlignment::haJustify &&
         std::find(breaks.begin(), breaks.end(), true) != breaks.end())
       paragraph->SetHAlignment(TkwHAlignment::haLeft);
+    // A contents entry is set from the left, where its lines start; its stop takes its number to the right.
+    if (group.back()->Leader.Number != nullptr && bounds.Left != kNoLeft) {
+      double minX = group.front()->X;
+      for (const TLine* line : group) minX = std::min(minX, line->X);
+      paragraph->SetHAlignment(TkwHAlignment::haLeft);
+      paragraph->SetLeftIndent(Round(std::max(0.0, ToPixels((minX - bounds.Left) * FScale))));
+      paragraph->SetFirstLineIndent(Round(ToPixels((group.front()->X - minX) * FScale)));
+      paragraph->SetRightIndent(0);
+    }
     for (std::size_t k = 0; k < group.size(); ++k) {
-      SpaceLine(*paragraph, group[k]->Elements, group[k]->SpaceWidths, tabOrigin);
-      if (k + 1 < group.size()) JoinWithNext(*group[k]->Line, *group[k + 1]->Line, breaks[k]);
+      SpaceLine(*paragraph, group[k]->Elements, group[k]->SpaceWidths, tabOrigin,
+                group[k]->Leader.Number != nullptr ? &group[k]->Leader : nullptr);
+      // A contents entry's line ends at its number.
+      if (k + 1 < group.size())
+        JoinWithNext(*group[k]->Line, *group[k + 1]->Line, breaks[k] || group[k]->Leader.Number != nullptr);
       for (TkwDocItem* item : group[k]->Line->GetDocItems()) paragraph->GetDocItems().Add(item);
     }
     auto* end = Make<TkwTextElement>();

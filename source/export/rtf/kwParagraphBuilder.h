@@ -76,13 +76,26 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // Two positions this close (points) count as the same.
   static constexpr double kNear = 3.1;
 
+  // A contents leader at a line's end: the number after it, reached by a tab to a right stop at its right
+  // edge (points) with that leader.
+  struct TLeader {
+    TkwTextElement* Number = nullptr;
+    TkwTabStopChar Char = TkwTabStopChar::tscNone;
+    double Right = 0;
+  };
+
  private:
   // The space width of each element of a line, and the X of each element that starts a cell.
   void MeasureLine(const std::vector<TkwTextElement*>& elements, std::vector<double>& spaceWidths,
                    std::vector<double>& cells);
-  // Tab stops and blanks between the neighbouring elements of one line of `paragraph`.
+  // Tab stops and blanks between the neighbouring elements of one line of `paragraph`; leader: the line's
+  // contents leader, or nullptr.
   void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
-                 const std::vector<double>& spaceWidths, double tabOrigin);
+                 const std::vector<double>& spaceWidths, double tabOrigin, const TLeader* leader);
+  // A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
+  // the end of line: the leader's elements or text leave the line and the number becomes an element of its
+  // own (a made object), set in leader; elements follows. False, changing nothing, for other lines.
+  bool FindLeader(TkwFormatterLine& line, std::vector<TkwTextElement*>& elements, TLeader& leader);
   double SpaceWidth(const TkwTextElement* element);
   TkwFormatterParagraph* SpacingParagraph(double spaceBefore, double spaceAfter, double lineSpacing);
   // The spacing paragraphs of one column, with the column's height (points) from its section's top and their

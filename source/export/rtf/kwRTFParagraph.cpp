@@ -1,10 +1,12 @@
 #include "kwRTFParagraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "kwRTFHeader.h"
 #include "kwRTFPicture.h"
+#include "kwRTFTable.h"
 #include "kwRTFUtils.h"
 #include "kwvConvConsts.h"
 
@@ -35,11 +37,33 @@ std::string_view AlignmentWord(TkwHAlignment alignment, bool rightToLeft) {
   }
 }
 
+// The kind word of a tab stop; a start stop (the default) and a list stop have none.
+std::string_view TabKindWord(TkwTabStopValue kind) {
+  switch (kind) {
+    case TkwTabStopValue::tsvEnd: return "\\tqr";
+    case TkwTabStopValue::tsvCenter: return "\\tqc";
+    case TkwTabStopValue::tsvDecimal: return "\\tqdec";
+    default: return {};
+  }
+}
+
+std::string_view TabLeaderWord(TkwTabStopChar leader) {
+  switch (leader) {
+    case TkwTabStopChar::tscDot: return "\\tldot";
+    case TkwTabStopChar::tscMiddleDot: return "\\tlmdot";
+    case TkwTabStopChar::tscHyphen: return "\\tlhyph";
+    case TkwTabStopChar::tscUnderscore: return "\\tlul";
+    case TkwTabStopChar::tscHeavy: return "\\tlth";
+    case TkwTabStopChar::tscNone: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
                                       int fontSize, int charSet, double charSpace, double horizontalPos,
-                                      TkwTextRise textRise) {
+                                      TkwTextRise textRise, const std::optional<TkwComplexScript>& complex) {
   auto item = std::make_unique<TkwRTFTextItem>();
   item->Text = text;
   item->FontIndex = fontIndex;
@@ -50,6 +74,7 @@ void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, 
   item->CharSpace = charSpace;
   item->TabPos = horizontalPos;
   item->TextRise = textRise;
+  item->Complex = complex;
   FDocItems.Add(std::move(item));
 }
 
@@ -104,25 +129,62 @@ AnsiString TkwRTFParagraph::EncodeProperties() {
     out += std::to_string(std::llabs(R(s.GetLineSpacing())));
     out += rule == TkwLineSpacing::lsMultiple ? "\\slmult1" : "\\slmult0";
   }
+  // Each side drawn: the side, its line (style, width in twips, colour) and its distance from the text.
   const TkwParaBorder& b = s.GetBorder();
-  const AnsiString space = "\\brsp" + std::to_string(b.GetSpaceFromText());
-  if (b.GetDrawLeft()) out += "\\brdrl" + space;
-  if (b.GetDrawRight()) out += "\\brdrr" + space;
-  if (b.GetDrawTop()) out += "\\brdrt" + space;
-  if (b.GetDrawBottom()) out += "\\brdrb" + space;
-  if (b.GetDrawTop() || b.GetDrawBottom()) out += "\\brdrbtw" + space;
+  if (b.GetDrawLeft() || b.GetDrawRight() || b.GetDrawTop() || b.GetDrawBottom()) {
+    const AnsiString line = BorderLineWords({b.GetWidth(), b.GetColor(), b.GetStyle()}, FDocHeader) + "\\brsp" +
+                            std::to_string(b.GetSpaceFromText());
+    if (b.GetDrawTop()) out += "\\brdrt" + line;
+    if (b.GetDrawLeft()) out += "\\brdrl" + line;
+    if (b.GetDrawBottom()) out += "\\brdrb" + line;
+    if (b.GetDrawRight()) out += "\\brdrr" + line;
+  }
+  return out + EncodeTabStops();
+}
+
+AnsiString TkwRTFParagraph::EncodeTabStops() {
+  // The paragraph's own stops, then a start stop for each run that names a position no stop of the paragraph
+  // stands at; all in order of position, one stop a position (the first named wins).
+  std::vector<TkwRTFTabStop> stops;
+  const auto add = [&](const TkwRTFTabStop& stop) {
+    const long long at = R(stop.Position);
+    if (at <= 0 || stop.Kind == TkwTabStopValue::tsvClear) return;
+    for (const TkwRTFTabStop& known : stops)
+      if (R(known.Position) == at) return;
+    stops.push_back(stop);
+  };
+  for (const TkwRTFTabStop& stop : FParagraph.GetSettings().GetTabStops()) add(stop);
+  for (const auto& element : FParagraph.GetDocItems())
+    if (const auto* run = dynamic_cast<const TkwRTFTextItem*>(element.get()); run != nullptr && run->TabPos > 0)
+      add({run->TabPos, TkwTabStopValue::tsvStart, TkwTabStopChar::tscNone});
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const TkwRTFTabStop& a, const TkwRTFTabStop& b) { return a.Position < b.Position; });
+  AnsiString out;
+  for (const TkwRTFTabStop& stop : stops) {
+    out += TabKindWord(stop.Kind);
+    out += TabLeaderWord(stop.Leader);
+    out += (stop.Kind == TkwTabStopValue::tsvBar ? "\\tb" : "\\tx") + std::to_string(R(stop.Position));
+  }
   return out;
 }
 
 AnsiString TkwRTFParagraph::EncodeFontWords(const TkwRTFTextItem& item) {
+  // The complex-script words come first, every one stated (the runs of a paragraph share one group); the
+  // Latin words after \ltrch.
+  AnsiString complex;
+  if (item.Complex) {
+    const TkwComplexScript& c = *item.Complex;
+    complex = AnsiString(c.RightToLeft ? "\\rtlch" : "") + "\\af" + std::to_string(c.FontIndex) + "\\afs" +
+              std::to_string(c.FontSize) + (c.Bold ? "\\ab" : "\\ab0") + (c.Italic ? "\\ai" : "\\ai0") + " \\ltrch";
+  }
   if (FStyleIndex == -1) {
-    return "\\f" + std::to_string(item.FontIndex) + "\\cf" + std::to_string(item.ColorIndex) + "\\fs" +
+    return complex + "\\f" + std::to_string(item.FontIndex) + "\\cf" + std::to_string(item.ColorIndex) + "\\fs" +
            std::to_string(item.FontSize) + StyleWords(item.FontStyle);
   }
   const TkwStyle* style = FDocHeader.GetStyleManager().GetStyle(FStyleIndex);
-  if (style == nullptr) return {};
+  if (style == nullptr) return complex;
   const Font& font = style->GetFont();
-  return " \\" + style->GetStyleID() + "\\f" + std::to_string(FDocHeader.AddFontInfoToFontTable(font)) + "\\cf" +
+  return complex + " \\" + style->GetStyleID() + "\\f" + std::to_string(FDocHeader.AddFontInfoToFontTable(font)) + "\\cf" +
          std::to_string(FDocHeader.AddColorInfoToColorTable(style->GetColor())) + "\\fs" +
          std::to_string(2 * font.GetSize()) + StyleWords(font.GetStyle());
 }
@@ -131,7 +193,8 @@ AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item) {
   const bool bookmark = item.IsBookmark && !IsTableParagraph();
   AnsiString out = EncodeFontWords(item);
   out += " \\expndtw" + std::to_string(R(item.CharSpace)) + " ";
-  if (item.TabPos > 0) out += "\\tx" + std::to_string(R(item.TabPos)) + "\\tab ";
+  // The stop was written with the paragraph.
+  if (item.TabPos != 0) out += "\\tab ";
   if (bookmark) out += "{\\bkmkstart " + NameToRTF(item.BookmarName) + "}";
   if (item.TextRise == TkwTextRise::trSuperscript) out += "\\super ";
   if (item.TextRise == TkwTextRise::trSubscript) out += "\\sub ";
@@ -167,7 +230,8 @@ AnsiString TkwRTFParagraph::Encode() {
       } catch (const std::exception&) {
       }
     } else if (element->GetElementType() == TkwRTFElementType::etBreak ||
-               element->GetElementType() == TkwRTFElementType::etField) {
+               element->GetElementType() == TkwRTFElementType::etField ||
+               element->GetElementType() == TkwRTFElementType::etShape) {
       out += element->Encode();
     }
   }

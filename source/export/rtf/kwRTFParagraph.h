@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Colors.h"
@@ -35,6 +36,16 @@ struct TkwRTFPen {
   int Width = 1;
 };
 
+// The complex-script words of a run: its direction and the font, size (half-points), bold and italic of its
+// right-to-left text.
+struct TkwComplexScript {
+  bool RightToLeft = false;
+  int FontIndex = 0;
+  int FontSize = 0;
+  bool Bold = false;
+  bool Italic = false;
+};
+
 // A text-run record.
 struct TkwTextItem {
   int FontIndex = 0;
@@ -44,10 +55,14 @@ struct TkwTextItem {
   int FontSize = 0;  // half-points
   int CharSet = 0;
   double CharSpace = 0;  // twips
-  double TabPos = 0;     // twips; 0 or less: none
+  // A tab before the text: above 0, to a start stop there unless the paragraph has a stop at that position;
+  // below 0, to whatever stop comes next; 0: no tab.
+  double TabPos = 0;
   bool IsBookmark = false;
   UnicodeString BookmarName;
   TkwTextRise TextRise = TkwTextRise::trNormal;
+  // Written before the Latin font words when the run has them.
+  std::optional<TkwComplexScript> Complex;
 };
 using TkwTextItems = std::vector<TkwTextItem>;
 
@@ -62,7 +77,8 @@ class TkwParagraphItem {
   TkwParagraphItem& operator=(const TkwParagraphItem&) = delete;
 
   void InsertTextItem(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle, int fontSize,
-                      int charSet, double charSpace, double horizontalPos, TkwTextRise textRise);
+                      int charSet, double charSpace, double horizontalPos, TkwTextRise textRise,
+                      const std::optional<TkwComplexScript>& complex = std::nullopt);
   // Kept in TextItems, which is not written.
   void InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
                           int fontSize, int charSet, double charSpace, double horizontalPos,
@@ -125,6 +141,8 @@ class TkwRTFParagraph : public TkwRTFElement {
 
  private:
   AnsiString EncodeProperties();
+  // The tab stops, each once: kind, leader and position.
+  AnsiString EncodeTabStops();
   AnsiString EncodeFontWords(const TkwRTFTextItem& item);
   AnsiString EncodeRun(const TkwRTFTextItem& item);
   long long R(double value) const;

@@ -23,10 +23,12 @@ AnsiString ShapeProperty(std::string_view name, long long value) {
   return out;
 }
 
+// haGeneral: at the shape's own left edge.
 int HAlignmentDigit(TkwHAlignment alignment) {
   switch (alignment) {
     case TkwHAlignment::haRight: return 3;
     case TkwHAlignment::haCenter: return 2;
+    case TkwHAlignment::haGeneral: return 0;
     default: return 1;
   }
 }
@@ -252,12 +254,14 @@ AnsiString TkwRTFTextbox::Encode() {
   out +=
       "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
       "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
-      "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage"
-      "\\shpwr3\\shpwrk0\\shpfblwtxt0";
+      "\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage";
+  out += "\\shpwr" + Num(FWrap) + "\\shpwrk" + Num(FWrapSides) + (FBehindText ? "\\shpfblwtxt1" : "\\shpfblwtxt0");
   out += ShapeProperty("shapeType", 202);
   out += ShapeProperty("posh", HAlignmentDigit(FHAlignment));
   out += ShapeProperty("anchorText", VAlignmentDigit(FVAlignment));
   out += PenToShapeLineProps(FPen);
+  // A box without a pen colour has no outline.
+  if (FPen.Color == kRTFNoColor) out += ShapeProperty("fLine", 0);
   out += "{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}";
   out += "{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx" + Num(R(r.Left)) + "\\dpy" + Num(R(r.Top)) +
          "\\dpxsize" + Num(R(r.Right - r.Left)) + "\\dpysize" + Num(R(r.Bottom - r.Top)) + "{\\dptxbxtext" +

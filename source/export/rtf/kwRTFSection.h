@@ -153,8 +153,10 @@ class TkwRTFTextbox : public TkwRTFElement {
  public:
   explicit TkwRTFTextbox(bool isHeader);
 
-  // A shape of type 202 holding the paragraphs of ElementList (other elements are not written), then
-  // the same paragraphs in a drawing-object text box for readers without shapes.
+  TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etShape; }
+  // A shape of type 202 at Rect on the page (HAlignment haGeneral) or aligned on it, holding the paragraphs
+  // of ElementList (other elements are not written), then the same paragraphs in a drawing-object text box
+  // for readers without shapes. A pen without colour draws no outline.
   AnsiString Encode() override;
 
   // Appends; answers the element's index.
@@ -172,8 +174,19 @@ class TkwRTFTextbox : public TkwRTFElement {
   bool GetHeader() const noexcept { return FHeader; }
   const CanvasPen& GetPen() const noexcept { return FPen; }
   void SetPen(const CanvasPen& value) noexcept { FPen = value; }
+  // How text flows around the box (\shpwrN: 1 above and below, 2 around, 3 not at all, 4 tight, 5 through),
+  // on which sides (\shpwrkN: 0 both, 1 left, 2 right, 3 the larger) and whether it lies behind the text.
+  int GetWrap() const noexcept { return FWrap; }
+  void SetWrap(int value) noexcept { FWrap = value; }
+  int GetWrapSides() const noexcept { return FWrapSides; }
+  void SetWrapSides(int value) noexcept { FWrapSides = value; }
+  bool GetBehindText() const noexcept { return FBehindText; }
+  void SetBehindText(bool value) noexcept { FBehindText = value; }
 
  private:
+  int FWrap = 3;
+  int FWrapSides = 0;
+  bool FBehindText = false;
   long long R(double value) const;
 
   TkwRect FRect{};

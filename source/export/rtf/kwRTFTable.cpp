@@ -1,5 +1,7 @@
 #include "kwRTFTable.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "kwRTFHeader.h"
@@ -25,6 +27,29 @@ std::string_view ShadingWord(TkwBrushStyle style) {
   }
   return {};
 }
+
+std::string_view BorderStyleWord(TkwPenStyle style) {
+  switch (style) {
+    case TkwPenStyle::psDash: return "\\brdrdash";
+    case TkwPenStyle::psDot:
+    case TkwPenStyle::psAlternate: return "\\brdrdot";
+    case TkwPenStyle::psDashDot: return "\\brdrdashd";
+    case TkwPenStyle::psDashDotDot: return "\\brdrdashdd";
+    default: return "\\brdrs";
+  }
+}
+
+}  // namespace
+
+AnsiString BorderLineWords(const TkwRTFBorderLine& line, TkwRTFHeader& header) {
+  // A width past 75 twips is not read.
+  AnsiString out(BorderStyleWord(line.Style));
+  out += "\\brdrw" + std::to_string(std::clamp(line.Width, 1, 75));
+  out += "\\brdrcf" + std::to_string(header.AddColorInfoToColorTable(line.Color));
+  return out;
+}
+
+namespace {
 
 std::string_view VerticalWord(TkwVAlignment alignment) {
   switch (alignment) {
@@ -139,14 +164,24 @@ void TkwRTFTableItem::CollectElements(std::vector<TkwRTFElement*>& out) const {
 }
 
 AnsiString TkwRTFTableItem::EncodeCellDefinition(const TkwRTFCell& cell) {
+  AnsiString out;
+  static constexpr std::array<std::string_view, 4> kSideWords = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb",
+                                                                  "\\clbrdrr"};
+  for (std::size_t i = 0; i < kSideWords.size(); ++i) {
+    const TkwRTFBorderLine& line = cell.GetBorderLine(static_cast<TkwRTFCellSide>(i));
+    if (line.Width > 0) out += AnsiString(kSideWords[i]) + BorderLineWords(line, FHeader);
+  }
   const TkwRTFBrush& brush = cell.GetBrush();
-  const int color = FHeader.AddColorInfoToColorTable(brush.Color);
-  const int white = FHeader.AddColorInfoToColorTable(clWhite);
-  // A solid brush is the cell's background colour: readers that ignore the pattern colour would paint a
-  // full-strength pattern black.
-  const bool solid = brush.Style == TkwBrushStyle::bsSolid;
-  AnsiString out(ShadingWord(brush.Style));
-  out += "\\clcfpat" + std::to_string(color) + "\\clcbpat" + std::to_string(solid ? color : white);
+  // A clear brush is no fill: the cell shows what lies behind the table.
+  if (brush.Style != TkwBrushStyle::bsClear) {
+    const int color = FHeader.AddColorInfoToColorTable(brush.Color);
+    const int white = FHeader.AddColorInfoToColorTable(clWhite);
+    // A solid brush is the cell's background colour: readers that ignore the pattern colour would paint a
+    // full-strength pattern black.
+    const bool solid = brush.Style == TkwBrushStyle::bsSolid;
+    out += ShadingWord(brush.Style);
+    out += "\\clcfpat" + std::to_string(color) + "\\clcbpat" + std::to_string(solid ? color : white);
+  }
   out += VerticalWord(cell.GetVAlignment());
   out += HorizontalWord(cell.GetAlignment());
   out += "\\cellx" + std::to_string(R(cell.GetRight()));

@@ -3,6 +3,7 @@
 // A table of the RTF writer: rows of cells, each cell holding elements (normally table paragraphs),
 // written as RTF table rows. Lengths are screen pixels, written times RTFFactor (twips per pixel).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +17,14 @@ namespace kw::rtf {
 class TkwRTFHeader;
 
 using TkwDoubleArr = std::vector<double>;
+
+// One side of a cell's border: width in twips (0: no line), colour and style.
+struct TkwRTFBorderLine {
+  int Width = 0;
+  TColor Color = clBlack;
+  TkwPenStyle Style = TkwPenStyle::psSolid;
+};
+enum class TkwRTFCellSide : std::uint8_t { csTop, csLeft, csBottom, csRight };
 
 class TkwRTFCell : public TkwRTFElement {
  public:
@@ -47,8 +56,15 @@ class TkwRTFCell : public TkwRTFElement {
   double GetRTFFactor() const noexcept { return FRTFFactor; }
   void SetRTFFactor(double value) noexcept { FRTFFactor = value; }
   TkwRTFHeader& GetHeader() const noexcept { return FHeader; }
+  const TkwRTFBorderLine& GetBorderLine(TkwRTFCellSide side) const noexcept {
+    return FBorderLines[static_cast<std::size_t>(side)];
+  }
+  void SetBorderLine(TkwRTFCellSide side, const TkwRTFBorderLine& value) noexcept {
+    FBorderLines[static_cast<std::size_t>(side)] = value;
+  }
 
  private:
+  std::array<TkwRTFBorderLine, 4> FBorderLines{};
   double FWidth = 0;
   int FElementsCount = 0;
   TkwHAlignment FAlignment = TkwHAlignment::haLeft;
@@ -107,5 +123,8 @@ class TkwRTFTableItem : public TkwRTFElement {
   TkwDoubleArr FRowHeights;
   double FRTFFactor = 15;
 };
+
+// The style, width and colour words of a border line (\\brdrs\\brdrwN\\brdrcfN), its colour registered with header.
+AnsiString BorderLineWords(const TkwRTFBorderLine& line, TkwRTFHeader& header);
 
 }  // namespace kw::rtf

@@ -46,6 +46,7 @@ void TkwTextFormatting::Assign(const TkwTextFormatting& source) {
   FLineSpacingOption = source.FLineSpacingOption;
   FRightToLeft = source.FRightToLeft;
   FPageBreakBefore = source.FPageBreakBefore;
+  FTabStops = source.FTabStops;
 }
 
 void TkwImageSettings::Assign(const TkwImageSettings& source) { *this = source; }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Bitmap.h"
 #include "Colors.h"
@@ -77,6 +78,15 @@ class TkwParaBorder : public TkwBorder {
   int FSpaceFromText = 0;
 };
 
+// A tab stop of a paragraph: its position (a length like the indents, from the paragraph's start side), its
+// kind (start, end, centre, decimal or bar) and the leader that fills the space before it.
+struct TkwRTFTabStop {
+  double Position = 0;
+  TkwTabStopValue Kind = TkwTabStopValue::tsvStart;
+  TkwTabStopChar Leader = TkwTabStopChar::tscNone;
+};
+using TkwRTFTabStops = std::vector<TkwRTFTabStop>;
+
 // Paragraph settings. AfterSpace is not scaled by the native factor. In a right-to-left paragraph left and
 // right of the alignment and the indents count from the side its lines start on, the right.
 class TkwTextFormatting : public TObject {
@@ -101,6 +111,10 @@ class TkwTextFormatting : public TObject {
   bool GetRightToLeft() const noexcept { return FRightToLeft; }
   // The paragraph starts a new page.
   bool GetPageBreakBefore() const noexcept { return FPageBreakBefore; }
+  // The paragraph's tab stops, in the order they were added.
+  const TkwRTFTabStops& GetTabStops() const noexcept { return FTabStops; }
+  void AddTabStop(const TkwRTFTabStop& stop) { FTabStops.push_back(stop); }
+  void ClearTabStops() noexcept { FTabStops.clear(); }
 
   void SetBeforeSpace(double value) noexcept { FBeforeSpace = value * FNativeFactor; }
   void SetAfterSpace(double value) noexcept { FAfterSpace = value; }
@@ -130,6 +144,7 @@ class TkwTextFormatting : public TObject {
   TkwLineSpacing FLineSpacingOption = TkwLineSpacing::lsExact;
   bool FRightToLeft = false;
   bool FPageBreakBefore = false;
+  TkwRTFTabStops FTabStops;
 };
 
 class TkwImageSettings : public TObject {

@@ -483,6 +483,20 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
     case 80:
       if (parser != nullptr) properties.SetEastAsia(parser->GetFontName(operand.Word()));
       break;
+    // The complex-script settings: right-to-left, bold, italic, font and size (half-points).
+    case 90: properties.SetRightToLeft(Toggle(operand.Byte(), properties.GetRightToLeft())); break;
+    case 92: properties.SetComplexBold(Toggle(operand.Byte(), properties.GetComplexBold())); break;
+    case 93: properties.SetComplexItalic(Toggle(operand.Byte(), properties.GetComplexItalic())); break;
+    case 94: {
+      const int fontIndex = operand.Word();
+      if (parser != nullptr) properties.SetCS(parser->GetFontName(fontIndex));
+      break;
+    }
+    case 97: {
+      const int halfPoints = operand.Word();
+      if (halfPoints > 0 && halfPoints <= 3276) properties.SetComplexFontSize(halfPoints);
+      break;
+    }
     default: break;
   }
 }

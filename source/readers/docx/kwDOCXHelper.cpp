@@ -179,6 +179,15 @@ void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwD
     }
   }
   if (const auto caps = DOCXOnOff(rPr.FindChild("w:caps"))) properties.SetCaps(*caps);
+  if (const auto rtl = DOCXOnOff(rPr.FindChild("w:rtl"))) properties.SetRightToLeft(*rtl);
+  if (const auto bold = DOCXOnOff(rPr.FindChild("w:bCs"))) properties.SetComplexBold(*bold);
+  if (const auto italic = DOCXOnOff(rPr.FindChild("w:iCs"))) properties.SetComplexItalic(*italic);
+  if (const auto v = DOCXChildVal(rPr, "w:szCs"); v && !v->empty()) {
+    const auto twips = DOCXNumber(*v) ? std::nullopt : DOCXMeasureTwips(*v);
+    if (const auto halfPoints = twips ? std::optional<long double>(*twips / 10) : DOCXNumber(*v);
+        halfPoints && *halfPoints >= 1 && *halfPoints <= 3276)
+      properties.SetComplexFontSize(static_cast<int>(std::lround(*halfPoints)));
+  }
   ReadToggle(rPr, "w:b", TkwFontStyle::fsBold, kExplicitBold, properties);
   ReadToggle(rPr, "w:u", TkwFontStyle::fsUnderline, kExplicitUnderline, properties);
   ReadToggle(rPr, "w:strike", TkwFontStyle::fsStrikeOut, kExplicitStrikeOut, properties);

@@ -158,16 +158,6 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
        {{{{u"The court sat in", 72, 460}}, 100}, {{{u"2004 and again in", 72, 460}}, 112},
         {{{u"3.5 million cases were heard", 72, 460}}, 124}},
        {{u"The court sat in 2004 and again in 3.5 million cases were heard", haJustify}}},
-      {"contents entries end at their leader and page number",
-       {{{{u"1 Introduction . . . . . . . . . . 11", 72, 468}}, 100},
-        {{{u"1.1 Research question . . . . . . 12", 84, 456}}, 112},
-        {{{u"1.2 Limitations and a title long enough to wrap", 84, 456}}, 124},
-        {{{u"onto a second line . . . . . . . 13", 84, 456}}, 136},
-        {{{u"Appendix ........ iv", 72, 468}}, 148}},
-       {{u"1 Introduction . . . . . . . . . . 11"},
-        {u"1.1 Research question . . . . . . 12", haRight},
-        {u"1.2 Limitations and a title long enough to wrap onto a second line . . . . . . . 13", haCenter},
-        {u"Appendix ........ iv"}}},
       {"a wider distance between baselines starts a paragraph",
        {{{{u"a", 72, 460}}, 100}, {{{u"b", 72, 460}}, 112}, {{{u"c", 72, 150}}, 124},
         {{{u"d", 72, 460}}, 140}, {{{u"e", 72, 460}}, 152}},
@@ -277,6 +267,72 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
         EXPECT_EQ(tab->GetTabStopValue(), TkwTabStopValue::tsvStart);
       }
       EXPECT_EQ(tabs, e.Tabs) << Narrow(e.Text);
+    }
+  }
+}
+
+// A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
+// the end of a line becomes a right stop at the number's right edge with that leader, the entry set from the
+// left; anything else keeps its text.
+TEST(TkwParagraphBuilderTest, ContentsLeaders) {
+  struct TCase {
+    const char* Name;
+    std::vector<TLineSpec> Lines;
+    std::vector<std::u16string> Texts;
+    TkwTabStopChar Leader;  // tscNone: no leader stop
+  };
+  using enum TkwTabStopChar;
+  const TCase cases[] = {
+      {"leader and number in the entry's element", {{{{u"Introduction . . . . . . . 12", 72, 468}}, 100}},
+       {u"Introduction\t12"}, tscDot},
+      {"leader and number elements of their own",
+       {{{{u"Scope", 90, 30}, {u"..........", 130, 300}, {u"7", 530, 10}}, 100}}, {u"Scope\t7"}, tscDot},
+      {"leader elements meeting without a blank",
+       {{{{u"Scope", 72, 30}, {u". . . . .", 110, 200}, {u". . . . . .", 312, 210}, {u"9", 530, 10}}, 100}},
+       {u"Scope\t9"}, tscDot},
+      {"a roman page number, middle dots", {{{{u"Preface \u00B7\u00B7\u00B7\u00B7\u00B7 iv", 72, 468}}, 100}},
+       {u"Preface\tiv"}, tscMiddleDot},
+      {"an underscore leader", {{{{u"Name ________ 3", 72, 468}}, 100}}, {u"Name\t3"}, tscUnderscore},
+      {"entries on two lines make two paragraphs",
+       {{{{u"One . . . . . 1", 72, 468}}, 100}, {{{u"Two . . . . . 2", 72, 468}}, 112}}, {u"One\t1", u"Two\t2"},
+       tscDot},
+      {"contents entries end at their leader and page number",
+       {{{{u"1 Introduction . . . . . . . . . . 11", 72, 468}}, 100},
+        {{{u"1.1 Research question . . . . . . 12", 84, 456}}, 112},
+        {{{u"1.2 Limitations and a title long enough to wrap", 84, 456}}, 124},
+        {{{u"onto a second line . . . . . . . 13", 84, 456}}, 136},
+        {{{u"Appendix ........ iv", 72, 468}}, 148}},
+       {u"1 Introduction\t11", u"1.1 Research question\t12",
+        u"1.2 Limitations and a title long enough to wrap onto a second line\t13", u"Appendix\tiv"},
+       tscDot},
+      {"three dots are no leader", {{{{u"Wait ... 5", 72, 60}}, 100}}, {u"Wait ... 5"}, tscNone},
+      {"an irregular leader", {{{{u"Odd . .  . . . 5", 72, 100}}, 100}}, {u"Odd . .  . . . 5"}, tscNone},
+      {"no number after the leader", {{{{u"Sign here ........ please", 72, 200}}, 100}},
+       {u"Sign here ........ please"}, tscNone},
+      {"text after the number", {{{{u"Item . . . . . 4 more", 72, 200}}, 100}}, {u"Item . . . . . 4 more"}, tscNone},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBlockMaker maker;
+    for (const TLineSpec& line : c.Lines) maker.Add(line);
+    TFixedSpaceWidths widths;
+    TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
+    const std::vector<TkwFormatterParagraph*> paragraphs =
+        analyzer.BuildParagraphs(maker.Block, false, false, kLeft, kRight);
+    ASSERT_EQ(paragraphs.size(), c.Texts.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      const TkwFormatterParagraph& p = *paragraphs[i];
+      EXPECT_EQ(Narrow(TextOf(p)), Narrow(c.Texts[i]));
+      if (c.Leader == tscNone) {
+        for (const TkwFormatterTab* tab : p.GetTabs()) EXPECT_EQ(tab->GetTabStopValue(), TkwTabStopValue::tsvStart);
+        continue;
+      }
+      EXPECT_EQ(p.GetHAlignment(), TkwHAlignment::haLeft);
+      ASSERT_EQ(p.GetTabs().GetCount(), 1);
+      const TkwFormatterTab& tab = *p.GetTabs().GetItem(0);
+      EXPECT_EQ(tab.GetTabStopValue(), TkwTabStopValue::tsvEnd);
+      EXPECT_EQ(tab.GetLeadingChar(), c.Leader);
+      EXPECT_DOUBLE_EQ(tab.GetPosition(), kRight - kLeft);
     }
   }
 }

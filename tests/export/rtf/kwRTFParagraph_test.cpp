@@ -65,8 +65,10 @@ TEST(TkwRTFParagraph, RunsStateEveryStyle) {
       {"superscript", {}, TkwTextRise::trSuperscript, 0,
        std::string(kPlainRun) + "\\super r\\super0\\nosupersub" + plain},
       {"subscript", {}, TkwTextRise::trSubscript, 0, std::string(kPlainRun) + "\\sub r\\sub0\\nosupersub" + plain},
-      {"tab stop", {}, TkwTextRise::trNormal, 720, std::string(kPlainRun) + "\\tx720\\tab r" + plain},
-      {"tab stop rounded", {}, TkwTextRise::trNormal, 719.5, std::string(kPlainRun) + "\\tx720\\tab r" + plain},
+      // The stop a run names is written with the paragraph, before its text; the run writes only the tab.
+      {"tab stop", {}, TkwTextRise::trNormal, 720, "\\tx720" + std::string(kPlainRun) + "\\tab r" + plain},
+      {"tab stop rounded", {}, TkwTextRise::trNormal, 719.5, "\\tx720" + std::string(kPlainRun) + "\\tab r" + plain},
+      {"tab to the next stop", {}, TkwTextRise::trNormal, -1, std::string(kPlainRun) + "\\tab r" + plain},
   };
   for (const Case& c : cases) {
     TkwRTFHeader header;
@@ -112,9 +114,55 @@ TEST(TkwRTFParagraph, LineSpacingAlignmentAndBorders) {
   settings.GetBorder().SetDrawLeft(true);
   settings.GetBorder().SetDrawTop(true);
   settings.GetBorder().SetSpaceFromText(2);
-  EXPECT_TRUE(paragraph->Encode().starts_with(
-      "\r\n{\\pard\\ql\\fi-360\\li720\\ri0\\sa120\\sb0\\brdrl\\brsp2\\brdrt\\brsp2\\brdrbtw\\brsp2"
-      "\\f0\\cf1\\fs24\\b0"));
+  settings.GetBorder().SetWidth(10);
+  settings.GetBorder().SetColor(clRed);
+  settings.GetBorder().SetStyle(TkwPenStyle::psDash);
+  // Each side drawn carries the line's style, width and colour, then its distance from the text.
+  const std::string encoded = paragraph->Encode();
+  const std::string red = std::to_string(header.AddColorInfoToColorTable(clRed));
+  EXPECT_TRUE(encoded.starts_with("\r\n{\\pard\\ql\\fi-360\\li720\\ri0\\sa120\\sb0\\brdrt\\brdrdash\\brdrw10\\brdrcf" +
+                                  red + "\\brsp2\\brdrl\\brdrdash\\brdrw10\\brdrcf" + red + "\\brsp2\\f0\\cf1\\fs24\\b0"))
+      << encoded;
+}
+
+// A paragraph's tab stops are written once, before its text, in order of position, each with its kind and
+// leader; a run's stop at a position the paragraph already has adds nothing, cleared stops are left out.
+TEST(TkwRTFParagraph, TabStopsWithKindAndLeader) {
+  TkwRTFHeader header;
+  TkwRTFParagraph paragraph(header, -1, {Dest::pdPage});
+  TkwTextFormatting& settings = paragraph.GetParagraph().GetSettings();
+  settings.AddTabStop({9000, TkwTabStopValue::tsvEnd, TkwTabStopChar::tscDot});
+  settings.AddTabStop({3000, TkwTabStopValue::tsvCenter, TkwTabStopChar::tscHyphen});
+  settings.AddTabStop({4000, TkwTabStopValue::tsvDecimal, TkwTabStopChar::tscUnderscore});
+  settings.AddTabStop({5000, TkwTabStopValue::tsvClear, TkwTabStopChar::tscNone});
+  settings.AddTabStop({6000, TkwTabStopValue::tsvBar, TkwTabStopChar::tscNone});
+  settings.AddTabStop({7000, TkwTabStopValue::tsvStart, TkwTabStopChar::tscMiddleDot});
+  settings.AddTabStop({0, TkwTabStopValue::tsvEnd, TkwTabStopChar::tscDot});
+  paragraph.GetParagraph().InsertTextItem(u"entry", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal);
+  paragraph.GetParagraph().InsertTextItem(u"12", 0, 1, {}, 24, 0, 0, 9000, TkwTextRise::trNormal);
+  paragraph.GetParagraph().InsertTextItem(u"x", 0, 1, {}, 24, 0, 0, 1000, TkwTextRise::trNormal);
+  const std::string encoded = paragraph.Encode();
+  EXPECT_EQ(encoded, "\r\n{\\pard" + std::string(kDefaultProperties) +
+                         "\\tx1000\\tqc\\tlhyph\\tx3000\\tqdec\\tlul\\tx4000\\tb6000\\tlmdot\\tx7000\\tqr\\tldot\\tx9000" +
+                         std::string(kPlainRun) + "entry" + std::string(kPlainRun) + "\\tab 12" + std::string(kPlainRun) +
+                         "\\tab x\\par}\r\n");
+  // The settings' copy carries the stops.
+  TkwTextFormatting copy;
+  copy.Assign(settings);
+  EXPECT_EQ(copy.GetTabStops().size(), settings.GetTabStops().size());
+}
+
+// A run with complex-script words states them all before its Latin words.
+TEST(TkwRTFParagraph, ComplexScriptWords) {
+  TkwRTFHeader header;
+  TkwRTFParagraph paragraph(header, -1, {Dest::pdPage});
+  paragraph.GetParagraph().InsertTextItem(u"r", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal,
+                                          TkwComplexScript{true, 2, 32, true, false});
+  paragraph.GetParagraph().InsertTextItem(u"s", 0, 1, {}, 24, 0, 0, 0, TkwTextRise::trNormal,
+                                          TkwComplexScript{false, 0, 20, false, true});
+  EXPECT_EQ(paragraph.Encode(), "\r\n{\\pard" + std::string(kDefaultProperties) + "\\rtlch\\af2\\afs32\\ab\\ai0 \\ltrch" +
+                                    std::string(kPlainRun) + "r\\af0\\afs20\\ab0\\ai \\ltrch" + std::string(kPlainRun) +
+                                    "s\\par}\r\n");
 }
 
 // A right-to-left paragraph is marked so; its start side is the page's right: set to its start it is set right,
@@ -214,7 +262,8 @@ TEST(TkwRTFTableItem, OneCellTable) {
   cell->SetRTFFactor(15);
   cell->InsertElement(MakeParagraph(header, {Dest::pdTable}, u"a"));
   const std::string paragraph = MakeParagraph(header, {Dest::pdTable}, u"a")->Encode();
-  EXPECT_EQ(table.Encode(), "\r\n{\\pard\\trowd\\trql\\trleft0\r\n\\clshdng0\\clcfpat2\\clcbpat2\\clvertalt\\ql"
+  // A cell without fill or borders writes neither.
+  EXPECT_EQ(table.Encode(), "\r\n{\\pard\\trowd\\trql\\trleft0\r\n\\clvertalt\\ql"
                             "\\cellx1500\r\n\r\n" +
                                 paragraph + "}\\cell\r\n\\pard\\intbl \\row \\pard}\r\n");
 }
@@ -234,13 +283,13 @@ TEST(TkwRTFTableItem, RowsCellsAndWords) {
   };
   const Case cases[] = {
       {-1, {clWhite, TkwBrushStyle::bsClear}, TkwVAlignment::vaTop, TkwHAlignment::haLeft,
-       "\\trleft30\r\n\\clshdng0\\clcfpat1\\clcbpat1\\clvertalt\\ql\\cellx1500"},
+       "\\trleft30\r\n\\clvertalt\\ql\\cellx1500"},  // clear: no fill
       {20, {clRed, TkwBrushStyle::bsSolid}, TkwVAlignment::vaCenter, TkwHAlignment::haRight,
-       "\\trrh-300\\trleft30\r\n\\clshdng0\\clcfpat2\\clcbpat2\\clvertalc\\qr\\cellx1500"},  // solid: background
+       "\\trrh-300\\trleft30\r\n\\clshdng0\\clcfpat1\\clcbpat1\\clvertalc\\qr\\cellx1500"},  // solid: background
       {-20.1, {clRed, TkwBrushStyle::bsDiagCross}, TkwVAlignment::vaBottom, TkwHAlignment::haJustify,
-       "\\trrh-302\\trleft30\r\n\\clbgdcross\\clcfpat2\\clcbpat1\\clvertalb\\cellx1500"},
+       "\\trrh-302\\trleft30\r\n\\clbgdcross\\clcfpat1\\clcbpat2\\clvertalb\\cellx1500"},
       {0, {clBlue, TkwBrushStyle::bsHorizontal}, TkwVAlignment::vaTop, TkwHAlignment::haCenter,
-       "\\trrh-0\\trleft30\r\n\\clbghoriz\\clcfpat3\\clcbpat1\\clvertalt\\qc\\cellx1500"},
+       "\\trrh-0\\trleft30\r\n\\clbghoriz\\clcfpat3\\clcbpat2\\clvertalt\\qc\\cellx1500"},
   };
   TkwRTFTableItem table(header);
   table.SetX(2);
@@ -256,6 +305,23 @@ TEST(TkwRTFTableItem, RowsCellsAndWords) {
   const std::string encoded = table.Encode();
   for (const Case& c : cases) EXPECT_NE(encoded.find("\\trowd\\trql" + c.Words + "\r\n"), std::string::npos) << c.Words;
   EXPECT_EQ(table.GetRowCount(), 4);
+}
+
+// Each side of a cell with a line writes its style, width (at most 75 twips) and colour; sides without one
+// write nothing.
+TEST(TkwRTFTableItem, CellBorders) {
+  TkwRTFHeader header;
+  TkwRTFTableItem table(header);
+  table.InsertRow(-1, 0);
+  TkwRTFCell* cell = table.InsertCell(0, 100, 0);
+  cell->SetRight(100);
+  cell->SetBorderLine(TkwRTFCellSide::csTop, {15, clBlack, TkwPenStyle::psSolid});
+  cell->SetBorderLine(TkwRTFCellSide::csRight, {200, clRed, TkwPenStyle::psDot});
+  cell->SetBorderLine(TkwRTFCellSide::csBottom, {0, clRed, TkwPenStyle::psDash});
+  const std::string encoded = table.Encode();
+  EXPECT_NE(encoded.find("\\trleft0\r\n\\clbrdrt\\brdrs\\brdrw15\\brdrcf1\\clbrdrr\\brdrdot\\brdrw75\\brdrcf2\\clvertalt"),
+            std::string::npos)
+      << encoded;
 }
 
 // A cell closes only what its elements leave open: "\par}" between table paragraphs, "}" after the last,

@@ -307,13 +307,29 @@ TEST(TkwRTFTextbox, CentredBottomBoxWritesItsParagraphsTwice) {
       "\r\n{\\shp{\\*\\shpinst\\shpleft150\\shptop300\\shpright1650\\shpbottom1050\\shpfhdr0"
       "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
       "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
-      "\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0"
+      "\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0"
       "{\\sp{\\sn shapeType}{\\sv 202}}\r\n{\\sp{\\sn posh}{\\sv 2}}\r\n{\\sp{\\sn anchorText}{\\sv 2}}\r\n" +
-      PenToShapeLineProps(box.GetPen()) + "{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}" +
+      PenToShapeLineProps(box.GetPen()) + "{\\sp{\\sn fLine}{\\sv 0}}\r\n{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}" +
       "{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx150\\dpy300\\dpxsize1500\\dpysize750{\\dptxbxtext" +
       paragraphs + "}}}}}";
   EXPECT_EQ(box.Encode(), expected);
   ExpectBalanced(box.Encode());
+}
+
+// A box with a pen colour keeps its outline; its wrap, sides and place behind the text are written as set;
+// a header box stays marked as one (no later word takes the mark back).
+TEST(TkwRTFTextbox, OutlineWrapAndHeader) {
+  TkwRTFTextbox box(true);
+  EXPECT_EQ(box.GetElementType(), TkwRTFElementType::etShape);
+  box.SetPen({clRed, 1, CanvasPenStyle::Solid});
+  box.SetWrap(1);
+  box.SetWrapSides(3);
+  box.SetBehindText(true);
+  const std::string encoded = box.Encode();
+  EXPECT_EQ(encoded.find("fLine"), std::string::npos);
+  EXPECT_NE(encoded.find("\\shpwr1\\shpwrk3\\shpfblwtxt1"), std::string::npos) << encoded;
+  EXPECT_NE(encoded.find("\\shpfhdr1"), std::string::npos);
+  EXPECT_EQ(encoded.find("\\shpfhdr0"), std::string::npos);
 }
 
 TEST(TkwRTFTextbox, AlignmentDigitsAndHeaderFlag) {
@@ -327,7 +343,8 @@ TEST(TkwRTFTextbox, AlignmentDigitsAndHeaderFlag) {
       {TkwHAlignment::haLeft, TkwVAlignment::vaTop, false, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 0}}"},
       {TkwHAlignment::haRight, TkwVAlignment::vaCenter, true, "{\\sv 3}}\r\n{\\sp{\\sn anchorText}{\\sv 1}}"},
       {TkwHAlignment::haJustify, TkwVAlignment::vaBottom, false, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 2}}"},
-      {TkwHAlignment::haGeneral, TkwVAlignment::vaTop, true, "{\\sv 1}}\r\n{\\sp{\\sn anchorText}{\\sv 0}}"},
+      // General: at the box's own left edge.
+      {TkwHAlignment::haGeneral, TkwVAlignment::vaTop, true, "{\\sv 0}}\r\n{\\sp{\\sn anchorText}{\\sv 0}}"},
   };
   for (const Case& c : cases) {
     TkwRTFTextbox box(c.Header);

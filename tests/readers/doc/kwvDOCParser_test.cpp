@@ -729,6 +729,24 @@ TEST(TkwDOCHelperFunctionsTest, OnOffCharacterModifiers) {
   }
 }
 
+// The complex-script modifiers: right-to-left, bold and italic toggle like the others; the size is in
+// half-points (an odd one kept), a size of 0 leaves it unset.
+TEST(TkwDOCHelperFunctionsTest, ComplexScriptCharacterModifiers) {
+  TkwRun run;
+  run.GetRunProperties()->SetComplexItalic(true);
+  ApplyToRun(run, TGrpprl().Add(0x085A, {1}).Add(0x085C, {1}).Add(0x085D, {0x81}).Add(0x4A61, W(33)).GetBytes());
+  const TkwRunProperties& properties = *run.GetRunProperties();
+  EXPECT_TRUE(properties.GetRightToLeft());
+  EXPECT_TRUE(properties.GetComplexBold());
+  EXPECT_FALSE(properties.GetComplexItalic());
+  EXPECT_TRUE(properties.GetComplexItalicStated());
+  EXPECT_EQ(properties.GetComplexFontSize(), 33);
+  TkwRun unsized;
+  ApplyToRun(unsized, TGrpprl().Add(0x4A61, W(0)).GetBytes());
+  EXPECT_EQ(unsized.GetRunProperties()->GetComplexFontSize(), kUnset);
+  EXPECT_FALSE(unsized.GetRunProperties()->GetRightToLeftStated());
+}
+
 TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
   using TCheck = std::function<void(const TkwRunProperties&, const TkwDocSpecificProperties&)>;
   struct TCase {

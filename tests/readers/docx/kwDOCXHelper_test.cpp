@@ -133,6 +133,31 @@ TEST_F(kwDOCXHelperTest, RunItems) {
   EXPECT_EQ(FHelper.GetRunProperties({}, FMediator), nullptr);
 }
 
+// The complex-script settings: direction, size in half-points (odd sizes kept), bold and italic, each unstated
+// until given; a switch turned off is stated off.
+TEST_F(kwDOCXHelperTest, ComplexScriptRunItems) {
+  const auto run = Run(R"(<w:rPr><w:rtl/><w:szCs w:val="33"/><w:bCs/><w:iCs w:val="0"/></w:rPr>)");
+  EXPECT_TRUE(run->GetRightToLeft());
+  EXPECT_EQ(run->GetComplexFontSize(), 33);
+  EXPECT_TRUE(run->GetComplexBold());
+  EXPECT_TRUE(run->GetComplexItalicStated());
+  EXPECT_FALSE(run->GetComplexItalic());
+  const auto off = Run(R"(<w:rPr><w:rtl w:val="off"/><w:szCs w:val="0"/></w:rPr>)");
+  EXPECT_TRUE(off->GetRightToLeftStated());
+  EXPECT_FALSE(off->GetRightToLeft());
+  EXPECT_EQ(off->GetComplexFontSize(), kUnset);
+  const auto plain = Run("<w:rPr/>");
+  EXPECT_FALSE(plain->GetRightToLeftStated());
+  EXPECT_FALSE(plain->GetComplexBoldStated());
+  EXPECT_EQ(plain->GetComplexFontSize(), kUnset);
+  // A copy keeps them.
+  TkwRunProperties copy;
+  TkwRunProperties::Assign(*run, copy);
+  EXPECT_TRUE(copy.GetRightToLeft());
+  EXPECT_EQ(copy.GetComplexFontSize(), 33);
+  EXPECT_TRUE(copy.GetComplexBold());
+}
+
 TEST_F(kwDOCXHelperTest, Fonts) {
   FMediator.GetMinorFontGroup().emplace(u"latin", TkwThemeFont{u"Calibri", u"latin"});
   FMediator.GetMajorFontGroup().emplace(u"latin", TkwThemeFont{u"Cambria", u"latin"});
