@@ -13,7 +13,11 @@ empty text field "name" (rectangle 72 160 272 184, above the list) in /DA (/Helv
 
 three-boxes.pdf: check boxes "b1", "b2" and "b3" in a row (y 140 to 158, 18 points square, x 72, 120 and
 168), each /V /Off with /AS /Off and appearances for /Yes and /Off; the page lists them left to right, so that
-Tab goes from one to the next."""
+Tab goes from one to the next.
+
+radio-kids.pdf: radio groups "fruit" (x 72) and "veg" (x 300), each of two kid widgets 18 points square at y 140
+and 100, the kids without /P (the page lists them) and with appearances for their own state and /Off; the page
+draws a red 6-point square in the middle of each kid's rectangle, which a widget on its place covers."""
 import os
 import sys
 
@@ -87,10 +91,33 @@ def three_boxes():
     return write_pdf(bodies)
 
 
+def radio_kids():
+    # Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5 fruit, 6 veg, 7-10 the kids, 11-12 on and off.
+    places = [(72, 140), (72, 100), (300, 140), (300, 100)]
+    marks = b" ".join(b"%d %d 6 6 re f" % (x + 6, y + 6) for x, y in places)
+    kids = [b"<< /Type /Annot /Subtype /Widget /Parent %d 0 R /F 4 /Rect [%d %d %d %d] /AS /Off "
+            b"/AP << /N << /s%d 11 0 R /Off 12 0 R >> >> >>" % (5 if x == 72 else 6, x, y, x + 18, y + 18, i)
+            for i, (x, y) in enumerate(places)]
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 200] /Contents 4 0 R "
+        b"/Annots [7 0 R 8 0 R 9 0 R 10 0 R] >>",
+        stream(b"1 0 0 rg " + marks),
+        b"<< /FT /Btn /Ff 49152 /T (fruit) /V /Off /Kids [7 0 R 8 0 R] >>",
+        b"<< /FT /Btn /Ff 49152 /T (veg) /V /Off /Kids [9 0 R 10 0 R] >>",
+    ] + kids + [
+        form(b"0 0 0 rg 5 5 8 8 re f", b"0 0 18 18"),
+        form(b"", b"0 0 18 18"),
+    ]
+    return write_pdf(bodies)
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT
     os.makedirs(out_dir, exist_ok=True)
-    for name, build in (("combo-form.pdf", combo_form), ("list-form.pdf", list_form), ("three-boxes.pdf", three_boxes)):
+    for name, build in (("combo-form.pdf", combo_form), ("list-form.pdf", list_form), ("three-boxes.pdf", three_boxes),
+                        ("radio-kids.pdf", radio_kids)):
         with open(os.path.join(out_dir, name), "wb") as f:
             f.write(build())
 

@@ -63,6 +63,9 @@
 # With "radiobuttons" (radio-no-parent.pdf, two radio buttons that are fields of their own) both buttons must
 # show in the widget colour, and a click on the empty left one must give it its dot (more ink) and take the
 # right one's away: the buttons are one group.
+# With "radiokids" (radio-kids.pdf, two radio groups whose four kid widgets name no page) the four buttons
+# must show in the widget colour over the red marks the page draws in the middle of their rectangles, no red
+# left in sight, and a click on each must give it its dot.
 # With "listrows" (list-form.pdf) the list of several selections must show its stored first and third rows
 # selected (not in the widget colour along a line in its right part); Ctrl+click on the fourth row must add it,
 # Ctrl+click on the first take it away, and a plain click on the second leave that one alone selected. With
@@ -77,12 +80,13 @@
 #        [quadrants|bookmarks|formfields|formwidgets|highlight|note|comments|cjk|password|unsupported|autosize|
 #         pagedown|typedpage|hiddenfields|message|inheritedform|multiwidget|treesilence|dacolours|text|
 #         statusboxes|fieldzoom|formkeys|zoombox|passwordcancel|choicezoom|focusboxes|formwheel|formlines|
-#         scrollback|radiobuttons|listrows|editframe]
+#         scrollback|radiobuttons|radiokids|listrows|editframe]
 # Defaults: build/release/app/lector, tests/data/documents/frames3_le.tif, build/screenshot.png, quadrants.
 # Needs xvfb (xvfb-run), imagemagick (import, convert) and xdotool (the wait for the display; the clicks and
 # keys of "note", "password", "unsupported", "autosize", "pagedown", "typedpage", "message", "inheritedform",
 # "multiwidget", "treesilence", "statusboxes", "fieldzoom", "formkeys", "zoombox", "passwordcancel",
-# "choicezoom", "focusboxes", "formwheel", "scrollback", "radiobuttons", "listrows" and "editframe"):
+# "choicezoom", "focusboxes", "formwheel", "scrollback", "radiobuttons", "radiokids", "listrows" and
+# "editframe"):
 # scripts/packages/oracles.list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -770,6 +774,36 @@ inside='
       ((ink >= first_ink + 20)) || return 1
       # The buttons are one group: the other one lost its dot.
       ((other_now + 20 <= other_ink)) || return 2
+    elif [[ $check == radiokids ]]; then
+      # Four radio buttons in the widget colour, each over the red mark in the middle of its rectangle (none
+      # of it left in sight); a click on each gives it its dot.
+      local parts red ink w h x y
+      parts=$(parts_of "#A6CAF0" | awk '\''$1 >= 20'\'' | sort -k3,3n -k4,4n)
+      red=$(count "#FF0000")
+      found="$history$stage: buttons $(echo $parts), red pixels $red"
+      if [[ $stage == start ]]; then
+        [[ $(grep -c . <<<"$parts") == 4 ]] || return 1
+        ((red <= 10)) || { stage=settling; return 1; }
+        field=$parts stage=0
+      elif [[ $stage == settling ]]; then
+        # A slow build may draw the page before its widgets.
+        [[ $(grep -c . <<<"$parts") == 4 && $red -le 10 ]] || return 2
+        field=$parts stage=0
+      else
+        read -r w h x y <<<"$(sed -n "$((stage + 1))p" <<<"$field")"
+        ink=$(dark "${w}x${h}+${x}+${y}")
+        found="$found; ink of button $((stage + 1)) $ink, $first_ink before"
+        ((ink >= first_ink + 20)) || return 2
+        history="$found; "
+        stage=$((stage + 1))
+        ((stage == 4)) && return 0
+      fi
+      read -r w h x y <<<"$(sed -n "$((stage + 1))p" <<<"$field")"
+      first_ink=$(dark "${w}x${h}+${x}+${y}")
+      xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+      xdotool mousemove 1270 790
+      sleep 1
+      return 1
     elif [[ $check == listrows ]]; then
       # The list'\''s rows along a short line inside its right part, clear of the text: 1 where a row shows the
       # selection (not the widget colour), 0 elsewhere.

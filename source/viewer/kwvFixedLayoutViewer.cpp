@@ -229,6 +229,13 @@ void TkwFixedLayoutDocumentViewer::ScrollUp(int scrollValue) { SetVScrollPos(Get
 void TkwFixedLayoutDocumentViewer::ScrollLeft(int scrollValue) { GotoHScrollPos(GetHScrollPos() - scrollValue); }
 void TkwFixedLayoutDocumentViewer::ScrollRight(int scrollValue) { GotoHScrollPos(GetHScrollPos() + scrollValue); }
 
+void TkwFixedLayoutDocumentViewer::AutoScrollInView(QWidget* control) {
+  if (!FActive || control == nullptr) return;
+  const QPoint to = InViewPositions(control);
+  if (to.x() != GetHScrollPos()) KeyScrollH(to.x());
+  if (to.y() != GetVScrollPos()) KeyScrollV(to.y());
+}
+
 void TkwFixedLayoutDocumentViewer::DoOnVScroll(TScrollCode code, int pos) {
   const int old = GetVScrollPos();
   TkwScrollingPanel::DoOnVScroll(code, pos);

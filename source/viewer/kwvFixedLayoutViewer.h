@@ -134,6 +134,9 @@ class TkwFixedLayoutDocumentViewer : public TkwScrollingPanel, public IkwViewerP
   // (HandleApplicationException with ExkwPagesNotRead).
   void PageDrawFailed(TkwViewerPage& sender, const std::exception& error) override;
 
+  // Scrolls as the scroll bars do (plug-ins hear of it, the page window follows) until control shows.
+  void AutoScrollInView(QWidget* control) override;
+
   // Cursors of the hand mode: over a page, and while a page is held.
   static QCursor PageCursor() { return QCursor(Qt::OpenHandCursor); }
   static QCursor GrabCursor() { return QCursor(Qt::ClosedHandCursor); }

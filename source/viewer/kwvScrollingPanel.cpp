@@ -233,17 +233,23 @@ void TkwScrollingPanel::AutoScrollInView(QWidget* control) {
 }
 
 void TkwScrollingPanel::ScrollInView(QWidget* control) {
-  if (control == nullptr || !GetViewport()->isAncestorOf(control)) return;
+  const QPoint to = InViewPositions(control);
+  FHorzScrollBar->SetPosition(to.x());
+  FVertScrollBar->SetPosition(to.y());
+}
+
+QPoint TkwScrollingPanel::InViewPositions(QWidget* control) const {
+  const TControlScrollBar& h = *FHorzScrollBar;
+  const TControlScrollBar& v = *FVertScrollBar;
+  if (control == nullptr || !GetViewport()->isAncestorOf(control)) return {h.GetPosition(), v.GetPosition()};
   QRect r(control->mapTo(GetViewport(), QPoint(0, 0)), control->size());
-  r.adjust(-FHorzScrollBar->FMargin, -FVertScrollBar->FMargin, FHorzScrollBar->FMargin, FVertScrollBar->FMargin);
-  const auto bringIn = [](TControlScrollBar& bar, int first, int end, int extent) {
-    if (first < 0)
-      bar.SetPosition(bar.GetPosition() + first);
-    else if (end > extent)
-      bar.SetPosition(bar.GetPosition() + std::min(end - extent, first));
+  r.adjust(-h.GetMargin(), -v.GetMargin(), h.GetMargin(), v.GetMargin());
+  const auto bringIn = [](const TControlScrollBar& bar, int first, int end, int extent) {
+    if (first < 0) return bar.GetPosition() + first;
+    if (end > extent) return bar.GetPosition() + std::min(end - extent, first);
+    return bar.GetPosition();
   };
-  bringIn(*FHorzScrollBar, r.left(), r.left() + r.width(), FClientWidth);
-  bringIn(*FVertScrollBar, r.top(), r.top() + r.height(), FClientHeight);
+  return {bringIn(h, r.left(), r.left() + r.width(), FClientWidth), bringIn(v, r.top(), r.top() + r.height(), FClientHeight)};
 }
 
 void TkwScrollingPanel::EnableAutoRange() {

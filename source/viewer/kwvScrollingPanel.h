@@ -124,6 +124,9 @@ class TkwScrollingPanel : public TkwBaseDocumentViewer {
   virtual bool AutoScrollEnabled() { return true; }
   virtual void AutoScrollInView(QWidget* control);
   void ScrollInView(QWidget* control);
+  // The horizontal and vertical positions ScrollInView gives the bars (theirs now for a control outside the
+  // viewport).
+  QPoint InViewPositions(QWidget* control) const;
   void DisableAutoRange() noexcept { ++FAutoRangeCount; }
   void EnableAutoRange();
   void CalcAutoRange();

@@ -370,17 +370,20 @@ TkwPDAnnotType TkwPDAnnot::GetAnnotType() {
   return FAnnotType;
 }
 
+// /P, else the page that made the annotation from its /Annots, else the first page whose /Annots lists it, else
+// (a widget kid made by its field) the field's page.
 TkwPDPage* TkwPDAnnot::GetPage() {
   if (FPage != nullptr) return FPage;
-  if (TkwPDDictionary* dict = GetDictionary())
+  TkwPDDictionary* dict = GetDictionary();
+  TkwPDFDocumentHandler* doc = GetDocument();
+  TkwPDPageTree* tree = doc != nullptr && doc->GetCatalog() != nullptr ? doc->GetCatalog()->GetPageTree() : nullptr;
+  if (dict != nullptr && tree != nullptr)
     if (const TkwPDBaseObject* pageRef = dict->LookupRefObj("P"); pageRef != nullptr && pageRef->IsIndirectRef())
-      if (TkwPDFDocumentHandler* doc = GetDocument(); doc != nullptr && doc->GetCatalog() != nullptr)
-        if (TkwPDPageTree* tree = doc->GetCatalog()->GetPageTree()) FPage = tree->GetPageByIndRef(pageRef);
-  // A button that is its own one item lies where its field does.
-  if (auto* field = dynamic_cast<TkwPDAnnot*>(GetParentElement());
-      FPage == nullptr && field != nullptr && field != this && field->GetBaseObject() == GetBaseObject())
-    FPage = field->GetPage();
+      FPage = tree->GetPageByIndRef(pageRef);
   if (FPage == nullptr) FPage = dynamic_cast<TkwPDPage*>(GetParentElement());
+  if (FPage == nullptr && dict != nullptr && tree != nullptr) FPage = tree->GetPageListingAnnot(dict);
+  if (auto* field = dynamic_cast<TkwPDAnnot*>(GetParentElement()); FPage == nullptr && field != nullptr && field != this)
+    FPage = field->GetPage();
   return FPage;
 }
 

@@ -111,7 +111,8 @@ class TkwPDAnnot : public TkwPDElement {
   // The kept type only; /Subtype stays.
   void SetAnnotType(TkwPDAnnotType value) noexcept { FAnnotType = value; }
 
-  // /P through the page tree, else the parent element when it is a page; found once.
+  // /P through the page tree, else the parent element when it is a page, else the first page whose /Annots
+  // lists the annotation, else the page of the field (parent element) it is a widget of; found once.
   TkwPDPage* GetPage();
   // 1-based; 1 when the page is unknown.
   int GetPageNumber();

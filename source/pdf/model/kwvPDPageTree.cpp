@@ -145,6 +145,22 @@ TkwPDPage* TkwPDPageTree::GetPageByIndRef(const TkwPDBaseObject* pageRef) {
   return it != FPageIndex.end() ? FPageList[it->second].get() : nullptr;
 }
 
+TkwPDPage* TkwPDPageTree::GetPageListingAnnot(const TkwPDBaseObject* annot) {
+  if (annot == nullptr || !annot->IsIndirect()) return nullptr;
+  if (!FAnnotPagesRead) {
+    FAnnotPagesRead = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(GetCount()); ++i) {
+      TkwPDDictionary* dict = FPageList[i]->GetDictionary();
+      const auto* annots = dict != nullptr ? dynamic_cast<const TkwPDArray*>(dict->LookUp("Annots")) : nullptr;
+      for (int j = 0; annots != nullptr && j < annots->GetLength(); ++j)
+        if (const TkwPDBaseObject* entry = annots->GetRefObj(j); entry != nullptr && entry->IsIndirectRef())
+          FAnnotPages.emplace(entry->GetObjNumber(), i);
+    }
+  }
+  const auto it = FAnnotPages.find(annot->GetObjNumber());
+  return it != FAnnotPages.end() ? FPageList[it->second].get() : nullptr;
+}
+
 TkwPDDictionary* TkwPDPageTree::GetPageBaseObject(int pageNumber) {
   TkwPDPage* page = GetPage(pageNumber);
   return page != nullptr ? page->GetDictionary() : nullptr;

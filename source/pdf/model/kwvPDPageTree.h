@@ -33,6 +33,9 @@ class TkwPDPageTree : public TkwPDElement {
   TkwPDPage* GetPage(int index);
   // The page whose dictionary has pageRef's object number; nullptr when none.
   TkwPDPage* GetPageByIndRef(const TkwPDBaseObject* pageRef);
+  // The first page whose /Annots lists the indirect object annot; nullptr when none does or annot is direct.
+  // The lists are read once, on the first call.
+  TkwPDPage* GetPageListingAnnot(const TkwPDBaseObject* annot);
   TkwPDDictionary* GetPageBaseObject(int pageNumber);
   // Flattens the tree: the root's /Kids lists every page in order, /Count is their number, each page's
   // /Parent is the root, and a page takes a copy of each attribute it inherited from a node between it
@@ -58,6 +61,9 @@ class TkwPDPageTree : public TkwPDElement {
   std::vector<TPageRef> FPageRefs;
   // Object number -> index in FPageList, made on the first look-up by reference.
   std::unordered_map<std::uint32_t, std::size_t> FPageIndex;
+  // Object number of an annotation -> index in FPageList of the first page listing it.
+  std::unordered_map<std::uint32_t, std::size_t> FAnnotPages;
+  bool FAnnotPagesRead = false;
   // Kids arrays the flattening replaced: direct page dictionaries inside them stay alive for the pages.
   std::vector<std::unique_ptr<TkwPDBaseObject>> FReplacedKids;
   int FPageNumber = 0;

@@ -39,7 +39,7 @@ void TkwPushButtonFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintShape(painter);
   // Inside the thick outline.
-  PaintFocusMark(painter, rect().adjusted(2, 2, -2, -2));
+  PaintFocusMark(painter, rect().adjusted(2, 2, -2, -2), std::max(0, FPenWidth - 2));
   painter.setPen(palette().color(QPalette::WindowText));
   DrawCentred(painter, GetCaption());
 }

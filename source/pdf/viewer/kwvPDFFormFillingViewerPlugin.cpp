@@ -16,6 +16,7 @@
 #include "kwvPDModelUtils.h"
 #include "kwvPDName.h"
 #include "kwvPDPage.h"
+#include "kwvScrollingPanel.h"
 
 namespace kw {
 
@@ -251,17 +252,22 @@ void TkwFormFillingViewerPlugin::FocusAt(int index) {
   QWidget* window = widget->window();
   QWidget* before = window != nullptr ? window->focusWidget() : nullptr;
   widget->FocusWidget();
-  if (window == nullptr || window->focusWidget() != before) return;
-  // A widget without an input takes the focus itself (a radio group through its first item): the input
-  // left behind is left, and Tab goes on from here.
-  TkwViewerFormWidget* holder = widget;
-  if (!holder->isVisible())
-    for (TkwViewerFormWidget* part : widget->GetSubWidgets())
-      if (part->isVisible()) {
-        holder = part;
-        break;
-      }
-  if (holder->isVisible()) holder->setFocus(Qt::TabFocusReason);
+  if (window == nullptr) return;
+  if (window->focusWidget() == before) {
+    // A widget without an input takes the focus itself (a radio group through its first item): the input
+    // left behind is left, and Tab goes on from here.
+    TkwViewerFormWidget* holder = widget;
+    if (!holder->isVisible())
+      for (TkwViewerFormWidget* part : widget->GetSubWidgets())
+        if (part->isVisible()) {
+          holder = part;
+          break;
+        }
+    if (holder->isVisible()) holder->setFocus(Qt::TabFocusReason);
+  }
+  // The view follows the focus to a field outside it.
+  if (auto* view = dynamic_cast<TkwScrollingPanel*>(FViewer); view != nullptr && window->focusWidget() != nullptr)
+    view->AutoScrollInView(window->focusWidget());
 }
 
 void TkwFormFillingViewerPlugin::FocusFirst() { FocusAt(1); }

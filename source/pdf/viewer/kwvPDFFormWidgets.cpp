@@ -157,20 +157,33 @@ void TkwViewerFormWidget::focusOutEvent(QFocusEvent* event) {
 
 int TkwViewerFormWidget::FocusMarkWidth() const { return std::max(2, RoundInt(kFocusMarkPoints * PageScale())); }
 
-void TkwViewerFormWidget::PaintFocusMark(QPainter& painter, const QRect& rect) const {
+void TkwViewerFormWidget::PaintFocusMark(QPainter& painter, const QRect& rect, int outline) const {
+  if (!hasFocus() || rect.isEmpty()) return;
   // A dashed line as thick as the page's scale makes 1.5 points, never thinner than 2 pixels: seen at a
-  // glance at every zoom.
+  // glance at every zoom. It needs a clear middle as wide as the band it takes on each side; a smaller
+  // widget (a check box at a low zoom) would show a few dots lost in its symbol.
   const int width = FocusMarkWidth();
   const int inset = 2 + width / 2;
-  if (!hasFocus() || rect.width() < 2 * (inset + width) || rect.height() < 2 * (inset + width)) return;
+  const int band = inset + width;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QPen pen(Qt::black, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-  pen.setDashPattern({2, 1});
-  painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  // Inside the outline, clear of a two-pixel one.
-  painter.drawRect(rect.adjusted(inset, inset, -inset - (width % 2 == 0 ? 0 : 1), -inset - (width % 2 == 0 ? 0 : 1)));
+  if (rect.width() >= 4 * band && rect.height() >= 4 * band) {
+    QPen pen(Qt::black, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({2, 1});
+    painter.setPen(pen);
+    // Inside the outline, clear of a two-pixel one.
+    const int odd = width % 2 == 0 ? 0 : 1;
+    painter.drawRect(rect.adjusted(inset, inset, -inset - odd, -inset - odd));
+  } else {
+    // Clear of the outline, with a pixel between where the middle keeps room; in a box of a few pixels
+    // next to the outline even where nothing of the middle is left, since on it the line would not show.
+    const int side = std::min(rect.width(), rect.height());
+    const auto middle = [side](int at) { return side - 2 * at - 2; };
+    const int at = middle(outline + 1) >= 3 ? outline + 1 : middle(outline) >= 0 ? outline : 0;
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawRect(rect.adjusted(at, at, -at - 1, -at - 1));
+  }
   painter.restore();
 }
 
@@ -257,7 +270,7 @@ void TkwViewerFormWidget::PaintShape(QPainter& painter) {
 void TkwViewerFormWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintShape(painter);
-  PaintFocusMark(painter, rect());
+  PaintFocusMark(painter, rect(), FPenWidth);
 }
 
 void TkwViewerFormWidget::enterEvent(QEnterEvent*) { RaiseActivity(TkwDocItemActivity::ffaMouseEnter); }
@@ -441,7 +454,7 @@ void TkwEditFormWidget::paintEvent(QPaintEvent*) {
     return;
   }
   PaintShape(painter);
-  PaintFocusMark(painter, rect());
+  PaintFocusMark(painter, rect(), FPenWidth);
   painter.setFont(TextFont());
   painter.setPen(TextColor());
   painter.setBackgroundMode(Qt::OpaqueMode);
@@ -657,19 +670,21 @@ void TkwCheckBoxFormWidget::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   const int inset = FPenWidth / 2;
   painter.drawRect(QRect(0, 0, side, side).adjusted(inset, inset, -inset - (FPenWidth % 2), -inset - (FPenWidth % 2)));
-  PaintFocusMark(painter, QRect(0, 0, side, side));
   painter.resetTransform();
   painter.setClipping(false);
-  if (!FChecked) return;
-  QFont face(QStringLiteral("DejaVu Sans"));
-  face.setBold(true);
-  // The size is in points at the screen's 96 pixels per inch.
-  const int points = RoundInt(width() * 0.7);
-  face.setPixelSize(std::max(1, RoundInt(points * 96.0 / 72.0)));
-  painter.setFont(face);
-  painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
-                             : palette().color(QPalette::Disabled, QPalette::Text));
-  DrawCentred(painter, ToQString(FCheckSymbol));
+  if (FChecked) {
+    QFont face(QStringLiteral("DejaVu Sans"));
+    face.setBold(true);
+    // The size is in points at the screen's 96 pixels per inch.
+    const int points = RoundInt(width() * 0.7);
+    face.setPixelSize(std::max(1, RoundInt(points * 96.0 / 72.0)));
+    painter.setFont(face);
+    painter.setPen(isEnabled() ? palette().color(QPalette::WindowText)
+                               : palette().color(QPalette::Disabled, QPalette::Text));
+    DrawCentred(painter, ToQString(FCheckSymbol));
+  }
+  // Over the symbol, which fills much of a small box.
+  PaintFocusMark(painter, QRect((width() - side) / 2, (height() - side) / 2, side, side), FPenWidth);
 }
 
 void TkwCheckBoxFormWidget::mousePressEvent(QMouseEvent*) { Toggle(); }

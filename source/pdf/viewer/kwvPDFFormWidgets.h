@@ -95,9 +95,10 @@ class TkwViewerFormWidget : public QWidget {
   QFont DAFont(double points) const;
   // Pixels: the thickness of the focus mark at the page's scale.
   int FocusMarkWidth() const;
-  // Draws a dashed frame inside rect, its thickness following the page's scale, while the widget has the
-  // keyboard focus.
-  void PaintFocusMark(QPainter& painter, const QRect& rect) const;
+  // While the widget has the keyboard focus: a dashed frame inside rect, its thickness following the page's
+  // scale, or where that frame would fill much of rect, a one-pixel line round it, inside an outline
+  // `outline` pixels wide along rect's edge where there is room for one.
+  void PaintFocusMark(QPainter& painter, const QRect& rect, int outline = 0) const;
   void RaiseActivity(TkwDocItemActivity activity);
   // Tells the plug-in that this widget wrote the field's value, so that the field's other widgets show it.
   void ValueWritten();

@@ -240,17 +240,22 @@ TEST(TkwPDAnnotTypesTest, BorderEffectOfShapesAndPolygons) {
 
 TEST(TkwPDAnnotTypesTest, QuadPointsAreWrittenInPlace) {
   TAnnotDoc doc({"<< /Subtype /Highlight /Rect [0 0 9 9] /QuadPoints [0 0 0 0 0 0 0 0 11 12 13 14 15 16 17 18] >>",
-                 "<< /Subtype /StrikeOut /Rect [0 0 9 9] /QuadPoints [0 0 0 0 0 0 0 0] >>"});
+                 "<< /Subtype /Squiggly /Rect [0 0 9 9] /QuadPoints [0 0 0 0 0 0 0 0] >>"},
+                {"<< /Subtype /StrikeOut /Rect [0 0 9 9] /QuadPoints [0 0 0 0 0 0 0 0] >>"});
   // Several quadrilaterals: the first takes the points, the others stay, nothing is appended.
   TkwPDHighlightAnnot& highlight = *doc.Annot<TkwPDHighlightAnnot>(0);
   highlight.SetQuadPoints(1, 2, 3, 4, 5, 6, 7, 8);
   EXPECT_EQ(Entry(doc.Dict(0), "QuadPoints"), "[1 790 3 788 5 786 7 784 11 12 13 14 15 16 17 18]");
   EXPECT_EQ(highlight.GetQuadPoints(), u"1,2,3,4,5,6,7,8");
 
-  // Without a page, y is stored negated.
-  TkwPDStrikeOutAnnot loose(&doc.File.Doc, nullptr, &doc.Dict(1));
+  // Made without a page, an annotation the page lists lies on it; one no page lists has y stored negated.
+  TkwPDSquigglyAnnot listed(&doc.File.Doc, nullptr, &doc.Dict(1));
+  listed.SetQuadPoints(1, 2, 3, 4, 5, 6, 7, 8);
+  EXPECT_EQ(Entry(doc.Dict(1), "QuadPoints"), "[1 790 3 788 5 786 7 784]");
+  auto& unlisted = *dynamic_cast<TkwPDDictionary*>(doc.File.Doc.GetBaseDoc()->GetObject(6));
+  TkwPDStrikeOutAnnot loose(&doc.File.Doc, nullptr, &unlisted);
   loose.SetQuadPoints(1, 2, 3, 4, 5, 6, 7, 8.5);
-  EXPECT_EQ(Entry(doc.Dict(1), "QuadPoints"), "[1 -2 3 -4 5 -6 7 -8.5]");
+  EXPECT_EQ(Entry(unlisted, "QuadPoints"), "[1 -2 3 -4 5 -6 7 -8.5]");
   EXPECT_EQ(loose.GetQuadPoints(), u"1,2,3,4,5,6,7,8.5");
 
   TkwPDMarkUpAnnot fresh(TkwMarkUpType::maSquiggly);

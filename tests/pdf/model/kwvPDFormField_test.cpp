@@ -322,6 +322,45 @@ TEST(TkwPDFormFieldTest, RadioGroupSelection) {
   EXPECT_EQ(dynamic_cast<TkwPDInteger*>(Dict(file.Doc, 8)->LookUp("Ff"))->GetValue(), 0xC001);
 }
 
+// Kids without /P: each lies on the page whose /Annots lists it, one no page lists on its group's page, and
+// its rectangle is turned against that page's top.
+TEST(TkwPDFormFieldTest, RadioItemsWithoutPageLieOnThePageListingThem) {
+  const auto kid = [](const std::string& rect) {
+    return "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [" + rect +
+           "] /AS /Off /AP << /N << /on << >> /Off << >> >> >> >>";
+  };
+  TModelDoc file(BuildTree({"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                            Page(2, "/MediaBox [0 0 600 800] /Annots [8 0 R]"),
+                            Page(2, "/MediaBox [0 0 300 400] /Annots [7 0 R]"), "<< /Fields [6 0 R] >>",
+                            "<< /FT /Btn /Ff 49152 /T (g) /V /Off /Kids [7 0 R 8 0 R 9 0 R] >>",
+                            kid("10 200 30 220"), kid("10 700 30 720"), kid("40 700 60 720")},
+                           "/AcroForm 5 0 R"));
+  TkwPDPage* first = file.Doc.GetPage(1);
+  TkwPDPage* second = file.Doc.GetPage(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // The viewer reads the first page's annotations first: the group lies where its first listed kid does.
+  ASSERT_NE(first->GetAnnots(), nullptr);
+  auto* group = dynamic_cast<TkwPDFormRadioButton*>(file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 7)));
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetItemCount(), 3);
+  struct TCase {
+    TkwPDPage* Page;
+    double Top, Bottom;  // GetRect's: the lower and the upper edge down from the page's top
+  };
+  const TCase cases[] = {{second, 200, 180}, {first, 100, 80}, {first, 100, 80}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TkwPDRadioItem* item = group->GetRadioItem(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetPage(), cases[i].Page);
+    const TkwPDRect* rect = item->GetRect();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_DOUBLE_EQ(rect->GetTop(), cases[i].Top);
+    EXPECT_DOUBLE_EQ(rect->GetBottom(), cases[i].Bottom);
+  }
+}
+
 TEST(TkwPDFormFieldTest, RadioSelectionWritesTheGroupValueWhenTheKidAlreadyShowsIt) {
   TModelDoc file(PersonAndRadio("/A"));
   auto* group = dynamic_cast<TkwPDFormRadioButton*>(file.Doc.GetCatalog()->GetAcroFormField(Dict(file.Doc, 9)));

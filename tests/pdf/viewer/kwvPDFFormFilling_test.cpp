@@ -714,6 +714,128 @@ TEST_F(FormFillingTest, ARadioGroupOverTwoPagesShowsEachPageItsOwnItems) {
   EXPECT_EQ(item(1)->GetSymbolText(), u"\u25CB");
 }
 
+// Kids without /P lie on the page whose /Annots lists them, on their rectangles turned against that page's
+// top (the second page is half as high as the first), and a click on each chooses it.
+TEST_F(FormFillingTest, RadioKidsWithoutPageSitOnThePageListingThem) {
+  const auto kid = [](const std::string& rect, const std::string& on) {
+    return "<< /Subtype /Widget /Parent 5 0 R /Rect [" + rect + "] /AS /Off /AP << /N << /" + on +
+           " << >> /Off << >> >> >> >>";
+  };
+  std::vector<std::string> bodies{
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      test::Page(2, "/MediaBox [0 0 612 792] /Annots [6 0 R 8 0 R]"),
+      test::Page(2, "/MediaBox [0 0 612 396] /Annots [7 0 R]"),
+      "<< /FT /Btn /Ff 49152 /T (Side) /V /Off /Kids [6 0 R 7 0 R 8 0 R] >>",
+      kid("72 700 86 714", "Left"),
+      kid("300 300 314 314", "Right"),
+      kid("72 600 86 614", "Middle"),
+  };
+  Open(test::BuildTree(std::move(bodies), "/AcroForm << /Fields [5 0 R] >>"));
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Side", "Side"}));
+  struct TCase {
+    int Page, Index;
+    TRect Points;  // left, the upper edge down from the page's top, right, the lower edge
+  };
+  const TCase cases[] = {{1, 0, {72, 792 - 714, 86, 792 - 700}},
+                         {1, 2, {72, 792 - 614, 86, 792 - 600}},
+                         {2, 1, {300, 396 - 314, 314, 396 - 300}}};
+  const auto item = [this](int page, int index) -> TkwRadioItemFormWidget* {
+    for (TkwViewerFormWidget* part : Plugin()->GetControls()[page - 1]->GetSubWidgets())
+      if (auto* radio = dynamic_cast<TkwRadioItemFormWidget*>(part); radio != nullptr && radio->GetIndex() == index)
+        return radio;
+    return nullptr;
+  };
+  EXPECT_EQ(Plugin()->GetControls()[0]->GetSubWidgets().size(), 2u);
+  EXPECT_EQ(Plugin()->GetControls()[1]->GetSubWidgets().size(), 1u);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    TkwRadioItemFormWidget* radio = item(c.Page, c.Index);
+    ASSERT_NE(radio, nullptr);
+    const TRect r = Plugin()->GetTransferedRect(c.Points, c.Page);
+    EXPECT_EQ(radio->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    QTest::mouseClick(item(c.Page, c.Index), Qt::LeftButton);
+    for (const TCase& other : cases) EXPECT_EQ(item(other.Page, other.Index)->GetChecked(), &other == &c);
+  }
+}
+
+// A focused check box shows its mark however small the zoom makes it: an 8-point box, ticked, against itself
+// once the focus has gone on to the text field.
+TEST_F(FormFillingTest, AFocusedCheckBoxShowsItsMarkAtEveryZoom) {
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R]"),
+                        Field("Btn", "Box", "72 700 80 708", 3, "/V /Yes /AS /Yes " + kBox),
+                        Field("Tx", "Name", "72 600 272 620", 3)},
+                       "/AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) >>"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  const auto dark = [](const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 96;
+    return count;
+  };
+  for (const int zoom : {50, 100, 200}) {
+    SCOPED_TRACE(zoom);
+    FViewer->ZoomTo(zoom);
+    QCoreApplication::processEvents();
+    auto* box = dynamic_cast<TkwCheckBoxFormWidget*>(Widget("Box"));
+    ASSERT_NE(box, nullptr);
+    Plugin()->FocusFirst();
+    ASSERT_TRUE(box->hasFocus());
+    const QImage focused = box->grab().toImage();
+    Plugin()->FocusNext();
+    ASSERT_FALSE(box->hasFocus());
+    const QImage plain = box->grab().toImage();
+    // A line round the box: more dark pixels, some of them on each side of its middle.
+    EXPECT_GE(dark(focused), dark(plain) + std::min(focused.width(), focused.height()));
+    QImage changed(focused.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < focused.height(); ++y)
+      for (int x = 0; x < focused.width(); ++x)
+        changed.setPixel(x, y, focused.pixel(x, y) != plain.pixel(x, y) ? 0 : 255);
+    const int w = focused.width(), h = focused.height();
+    EXPECT_LT(dark(changed.copy(0, 0, w / 2, h)), dark(changed)) << "right half";
+    EXPECT_LT(dark(changed.copy(0, 0, w, h / 2)), dark(changed)) << "lower half";
+    EXPECT_GT(dark(changed.copy(0, 0, w / 2, h)), 0) << "left half";
+    EXPECT_GT(dark(changed.copy(0, 0, w, h / 2)), 0) << "upper half";
+  }
+}
+
+// Tab to a field below the view scrolls it into view; Tab back to the first scrolls up to it again.
+TEST_F(FormFillingTest, TabBringsAFieldOutsideTheViewIntoIt) {
+  Open(test::BuildTree({"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        test::Page(2, "/MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R]"),
+                        Field("Tx", "Top", "72 740 272 760", 3), Field("Tx", "Bottom", "72 40 272 60", 3)},
+                       "/AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) >>"));
+  FViewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FViewer.get()));
+  FViewer->ZoomTo(200);
+  FViewer->GotoVScrollPos(0);
+  QCoreApplication::processEvents();
+  const auto inView = [this](const std::string& name) {
+    TkwViewerFormWidget* widget = Widget(name);
+    if (widget == nullptr) return false;
+    const QRect r(widget->mapTo(FViewer->GetViewport(), QPoint(0, 0)), widget->size());
+    return r.top() >= 0 && r.bottom() < FViewer->GetClientHeight() && r.left() >= 0 &&
+           r.right() < FViewer->GetClientWidth();
+  };
+  Plugin()->FocusFirst();
+  ASSERT_TRUE(inView("Top"));
+  ASSERT_FALSE(inView("Bottom"));
+  const int top = FViewer->GetVScrollPos();
+  Plugin()->FocusNext();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 2);
+  EXPECT_GT(FViewer->GetVScrollPos(), top);
+  EXPECT_TRUE(inView("Bottom"));
+  Plugin()->FocusNext();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Plugin()->GetCurrentTabIndex(), 1);
+  EXPECT_TRUE(inView("Top"));
+}
+
 TEST_F(FormFillingTest, ChoicesAreWrittenWhenTheInputIsLeftAfterAChoice) {
   Open(ButtonsAndChoices());
   FViewer->activateWindow();
