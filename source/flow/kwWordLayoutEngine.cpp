@@ -76,9 +76,14 @@ void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::
   auto* copyLine = dynamic_cast<TkwTextLine*>(&copy);
   if (sourceLine == nullptr || copyLine == nullptr || sourceLine->GetCount() != copyLine->GetCount()) return;
   for (int i = 0; i < copyLine->GetCount(); ++i) {
-    auto* piece = dynamic_cast<TkwTextitem*>(copyLine->GetItem(i));
-    if (piece != nullptr && pageCounts.count(dynamic_cast<const TkwTextitem*>(sourceLine->GetItem(i))) != 0)
-      found.push_back(piece);
+    const TkwDocItem* from = sourceLine->GetItem(i);
+    TkwDocItem* to = copyLine->GetItem(i);
+    if (from == nullptr || to == nullptr) continue;
+    if (auto* piece = dynamic_cast<TkwTextitem*>(to)) {
+      if (pageCounts.count(dynamic_cast<const TkwTextitem*>(from)) != 0) found.push_back(piece);
+    } else if (dynamic_cast<const TkwTextBox*>(from) != nullptr) {
+      FindPageCountCopies(*from, *to, pageCounts, found);  // a box in the line
+    }
   }
 }
 
