@@ -121,6 +121,19 @@ class TkwPlacedDrawing : public TBase {
     FPositionY = value;
     this->SetY(value);
   }
+  // A drawing of a group: the group's rectangle is placed by the settings above, and the drawing at its offset
+  // in it. A group size of 0 by 0: not in a group.
+  int GetGroupWidth() const noexcept { return FGroupWidth; }
+  int GetGroupHeight() const noexcept { return FGroupHeight; }
+  int GetOffsetInGroupX() const noexcept { return FOffsetInGroupX; }
+  int GetOffsetInGroupY() const noexcept { return FOffsetInGroupY; }
+  bool GetIsInGroup() const noexcept { return FGroupWidth > 0 || FGroupHeight > 0; }
+  void SetGroupPlace(int groupWidth, int groupHeight, int offsetX, int offsetY) noexcept {
+    FGroupWidth = std::max(groupWidth, 0);
+    FGroupHeight = std::max(groupHeight, 0);
+    FOffsetInGroupX = offsetX;
+    FOffsetInGroupY = offsetY;
+  }
   // The extra extent that effects take around the drawing, per side.
   const TRect& GetEffectRectangle() const noexcept { return FEffectRectangle; }
   void SetEffectRectangle(const TRect& value) noexcept { FEffectRectangle = value; }
@@ -159,6 +172,10 @@ class TkwPlacedDrawing : public TBase {
     dest.FVAlignment = source.FVAlignment;
     dest.FPositionX = source.FPositionX;
     dest.FPositionY = source.FPositionY;
+    dest.FGroupWidth = source.FGroupWidth;
+    dest.FGroupHeight = source.FGroupHeight;
+    dest.FOffsetInGroupX = source.FOffsetInGroupX;
+    dest.FOffsetInGroupY = source.FOffsetInGroupY;
     dest.FEffectRectangle = source.FEffectRectangle;
     dest.FDistL = source.FDistL;
     dest.FDistR = source.FDistR;
@@ -188,6 +205,10 @@ class TkwPlacedDrawing : public TBase {
   int FDistT = 0;
   int FPositionX = 0;
   int FPositionY = 0;
+  int FGroupWidth = 0;
+  int FGroupHeight = 0;
+  int FOffsetInGroupX = 0;
+  int FOffsetInGroupY = 0;
   std::unique_ptr<TkwPath> FRegion = std::make_unique<TkwPath>();
 };
 

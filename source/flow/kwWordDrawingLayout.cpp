@@ -168,8 +168,10 @@ void TkwDrawingLayoutEngine::Position(TkwPlacedDrawing<TBase>& drawing, const Tk
   if (drawing.GetIsInLine()) return;
   const TkwPageGeometry g = GeometryOf(section, displayRegion);
   const bool odd = FpageNumber % 2 != 0;
-  const Length w = LayoutLength(drawing.GetWidth());
-  const Length h = LayoutLength(drawing.GetHeight());
+  // A drawing of a group is placed with the group's rectangle, then moved to its place in it.
+  const bool inGroup = drawing.GetIsInGroup();
+  const Length w = LayoutLength(inGroup ? drawing.GetGroupWidth() : drawing.GetWidth());
+  const Length h = LayoutLength(inGroup ? drawing.GetGroupHeight() : drawing.GetHeight());
   const Length x0 = LayoutLength(drawing.GetPositionX());
   const Length y0 = LayoutLength(drawing.GetPositionY());
 
@@ -186,6 +188,10 @@ void TkwDrawingLayoutEngine::Position(TkwPlacedDrawing<TBase>& drawing, const Tk
       !VerticalAligned(vAlignment, drawing.GetVRelativePosition(), h, odd, g, y))
     y = VerticalOffset(drawing.GetVRelativePosition(), y0, h, g, FcurrentRunTop, FcurrentParaTop);
 
+  if (inGroup) {
+    x += LayoutLength(drawing.GetOffsetInGroupX());
+    y += LayoutLength(drawing.GetOffsetInGroupY());
+  }
   // Only X and Y move: the offsets as read stay for the next placement.
   drawing.TkwDocItem::SetX(ToLength(x));
   drawing.TkwDocItem::SetY(ToLength(y));

@@ -57,6 +57,36 @@ bool HasPageFields(const TkwHeaderFooterElement& element) {
   return tag != nullptr && tag->GetPageFieldList() != nullptr;
 }
 
+// The page-count texts among copy's pieces, where source is what copy was cloned from: text boxes keep theirs
+// in their own laid-out lines.
+void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::set<const TkwTextitem*>& pageCounts,
+                         std::vector<TkwTextitem*>& found) {
+  const auto* sourceBox = dynamic_cast<const TkwTextBox*>(&source);
+  auto* copyBox = dynamic_cast<TkwTextBox*>(&copy);
+  if (sourceBox != nullptr && copyBox != nullptr) {
+    const TkwDocItemList& from = sourceBox->GetLayoutedDocItems();
+    const TkwDocItemList& to = copyBox->GetLayoutedDocItems();
+    if (from.GetCount() != to.GetCount()) return;
+    for (int i = 0; i < from.GetCount(); ++i)
+      if (from.GetItem(i) != nullptr && to.GetItem(i) != nullptr)
+        FindPageCountCopies(*from.GetItem(i), *to.GetItem(i), pageCounts, found);
+    return;
+  }
+  const auto* sourceLine = dynamic_cast<const TkwTextLine*>(&source);
+  auto* copyLine = dynamic_cast<TkwTextLine*>(&copy);
+  if (sourceLine == nullptr || copyLine == nullptr || sourceLine->GetCount() != copyLine->GetCount()) return;
+  for (int i = 0; i < copyLine->GetCount(); ++i) {
+    const TkwDocItem* from = sourceLine->GetItem(i);
+    TkwDocItem* to = copyLine->GetItem(i);
+    if (from == nullptr || to == nullptr) continue;
+    if (auto* piece = dynamic_cast<TkwTextitem*>(to)) {
+      if (pageCounts.count(dynamic_cast<const TkwTextitem*>(from)) != 0) found.push_back(piece);
+    } else if (dynamic_cast<const TkwTextBox*>(from) != nullptr) {
+      FindPageCountCopies(*from, *to, pageCounts, found);  // a box in the line
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -128,6 +158,7 @@ bool TkwLayoutEngineHelper::LayoutHeaderFooterPass(TkwSection& section, TkwHeade
                                                    TkwPageLayoutEngine& engine, int sectionIndex,
                                                    std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber) {
   auto tag = std::make_unique<TkwHeaderFooterElementTag>();
+  engine.SetHeaderFooterTag(tag.get());
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   for (const auto& item : element.Getelements()) {
     if (auto* table = dynamic_cast<flow::TkwTable*>(item.get())) {
@@ -140,7 +171,7 @@ bool TkwLayoutEngineHelper::LayoutHeaderFooterPass(TkwSection& section, TkwHeade
     auto* paragraph = dynamic_cast<TkwParagraph*>(item.get());
     if (paragraph == nullptr) continue;
     ParagraphTagOf(*paragraph).SetOverflowedParagraph(false);
-    if (engine.ProcessParagraph(*paragraph, cause, numPagesFieldList, nullptr, 0, -1, 0, tag.get())) break;
+    if (engine.ProcessParagraph(*paragraph, cause, numPagesFieldList)) break;
   }
   engine.FinalizeLayout();
   ObjectList<TkwDocItem> made = engine.TakeOwnedElements();
@@ -405,13 +436,13 @@ void TkwWordLayoutEngine::AddHeaderFooter(TkwHeaderFooterElement& element, TkwDo
     if (!copy) continue;
     auto* line = dynamic_cast<TkwTextLine*>(copy.get());
     auto* source = dynamic_cast<TkwTextLine*>(item);
+    if (!pageCounts.empty()) FindPageCountCopies(*item, *copy, pageCounts, FNumPagesCopies);
     elements.Add(FPageOwned.Add(std::move(copy)));
     if (line == nullptr || source == nullptr || line->GetCount() != source->GetCount()) continue;
     UnicodeString lineText;
     for (int i = 0; i < line->GetCount(); ++i) {
       auto* piece = dynamic_cast<TkwTextitem*>(line->GetItem(i));
       if (piece == nullptr) continue;
-      if (pageCounts.count(dynamic_cast<TkwTextitem*>(source->GetItem(i))) != 0) FNumPagesCopies.push_back(piece);
       lineText += piece->GetText();
       text.GetItems().Add(piece);
     }

@@ -404,11 +404,15 @@ int TkwPageLayoutEngine::GetTabStopPosition(const TkwLineWalk& walk, int x, int&
                                             const TkwTextitem& tabbed) const {
   const TkwParagraphProperties& properties = *walk.Props;
   const int left = FDisplayRegion.Left;
-  // A left indent right of the pen is the first stop (the end of a hanging first line).
+  // A left indent right of the pen is a stop (the end of a hanging first line); a set stop before it comes first.
   const int indent = LeftIndentOf(properties);
   if (indent > 0) {
     const int position = AddLengths(left, indent);
-    if (x < position) {
+    const auto earlier = std::find_if(walk.Stops.begin(), walk.Stops.end(), [&](const TkwTab& stop) {
+      const int p = AddLengths(left, LayoutLength(stop.GetPosition()));
+      return p > x && p < position;
+    });
+    if (x < position && earlier == walk.Stops.end()) {
       tabCounter = 0;
       return position;
     }
@@ -550,7 +554,7 @@ void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int 
   if (!box.GetIsInLine() && FVisitedImagesMap.count(&box) != 0) return;
   const int oldX = box.GetX();
   const int oldY = box.GetY();
-  LayoutTextBoxContent(box);
+  LayoutTextBoxContent(box, walk.NumPagesFields);
   if (box.GetIsInLine()) LayoutImage(walk, box, itemIndex, runItemIndex);
   else LayoutFloatingDrawing(walk, box);
   const int dx = box.GetX() - oldX;
@@ -559,7 +563,7 @@ void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int 
   for (TkwDocItem* item : box.GetLayoutedDocItems()) ShiftLaidOutItem(*item, dx, dy);
 }
 
-void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
+void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwNumPages*>* numPagesFieldList) {
   // A box stored without a width takes the column's rather than a letter a line.
   if (box.GetWidth() <= 0) box.SetWidth(std::max(AddLengths(FDisplayRegion.Right, -FDisplayRegion.Left), 1));
   const TRect b = box.GetBoundingRect();
@@ -581,6 +585,7 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
                     AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
   TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
   engine.SetNestingDepth(FNestingDepth + 1);
+  engine.SetHeaderFooterTag(FHeaderFooterTag);
   // Boxes inside boxes (and cells) end at a fixed depth: deeper ones show their frame only.
   const bool tooDeep = FNestingDepth + 1 >= kMaxTableNesting;
   box.SetLayoutedDocItems({});
@@ -597,13 +602,13 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box) {
       if (auto* table = dynamic_cast<flow::TkwTable*>(item)) {
         TkwPageStatus state(FCurrentSectionIndex);
         TkwTableLayoutEngine layout(FCurrentSection, engine, state, 0, engine.GetNestingDepth());
-        if (layout.ProcessTable(*table, false, FpageNumber, nullptr, nullptr, false)) break;
+        if (layout.ProcessTable(*table, false, FpageNumber, numPagesFieldList, nullptr, false)) break;
         spaceAfter = 0;
         continue;
       }
       auto* paragraph = dynamic_cast<TkwParagraph*>(item);
       if (paragraph == nullptr) continue;
-      const bool full = engine.ProcessParagraph(*paragraph, cause);
+      const bool full = engine.ProcessParagraph(*paragraph, cause, numPagesFieldList);
       const TkwParagraphProperties* own = paragraph->GetParagraphProperties();
       spaceAfter = own != nullptr ? LayoutLength(own->GetSpaceAfter()) : 0;
       if (full) break;

@@ -371,7 +371,7 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
   walk.Props = paragraph.GetFinalParagraphProperties();
   walk.Tag = &tag;
   walk.NumPagesFields = numPagesFieldList;
-  walk.HeaderFooterTag = headerFooterTag;
+  walk.HeaderFooterTag = headerFooterTag != nullptr ? headerFooterTag : FHeaderFooterTag;
   walk.Continued = continued;
   const bool freshAtStart = FFreshPage;
   const TkwLineMark mark = MarkLines();

@@ -137,6 +137,10 @@ class TkwPageLayoutEngine {
   // How deep the region sits inside text boxes and table cells; text boxes that deep lay out no content.
   int GetNestingDepth() const noexcept { return FNestingDepth; }
   void SetNestingDepth(int value) noexcept { FNestingDepth = value; }
+  // The header or footer being laid out, which notes the page fields met in the paragraphs of this engine and
+  // of those it makes for cells and text boxes; null elsewhere.
+  TkwHeaderFooterElementTag* GetHeaderFooterTag() const noexcept { return FHeaderFooterTag; }
+  void SetHeaderFooterTag(TkwHeaderFooterElementTag* value) noexcept { FHeaderFooterTag = value; }
   // The page breaks this engine marked applied, for a caller that throws a layout away.
   const std::vector<TkwBreak*>& GetAppliedBreaks() const noexcept { return FAppliedBreaks; }
   // Null after FreeRawPageSearchItems or TakeRawPageSearchItems.
@@ -276,7 +280,7 @@ class TkwPageLayoutEngine {
   // A text box that is item itemIndex of the paragraph, or item runItemIndex of the paragraph's run or field
   // itemIndex.
   void LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int itemIndex, int runItemIndex);
-  void LayoutTextBoxContent(TkwTextBox& box);
+  void LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwNumPages*>* numPagesFieldList);
   // A floating picture or text box: placed, and with a wrap an obstacle of the text.
   void LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& drawing);
   // The paragraphs and tables laid out in the region, this one's lines included, that rect touches, in
@@ -322,6 +326,7 @@ class TkwPageLayoutEngine {
   std::map<const TkwDocItem*, bool> FVisitedImagesMap;
   bool FStopOnObstacles = false;
   int FNestingDepth = 0;
+  TkwHeaderFooterElementTag* FHeaderFooterTag = nullptr;
   std::vector<TkwBreak*> FAppliedBreaks;
   std::unique_ptr<TkwRawPageTextItems> FRawSearchItems;
   const TkwParaBorder* FPrevParaBorder = nullptr;

@@ -433,6 +433,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
 
   TkwPageLayoutEngine engine(FSection, box, FPageNum, FPl.GetCurrentSectionIndex(), FPl.GetCanvas());
   engine.SetNestingDepth(FDepth + 1);
+  engine.SetHeaderFooterTag(FPl.GetHeaderFooterTag());
   const ObjectList<TkwDocItem>& items = cell.GetDocItems();
   const int count = items.GetCount();
   const int first = std::clamp(cell.GetItemIndex(), 0, count);

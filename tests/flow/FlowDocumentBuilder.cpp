@@ -135,6 +135,38 @@ TkwBreak& FlowDocumentBuilder::Break(TkwParagraph& paragraph, TkwBreakType break
   return *item;
 }
 
+namespace {
+
+std::unique_ptr<flow::TkwTable> NewTable(FlowDocumentBuilder& builder, int rows, int columns, int cellWidth,
+                                         int rowHeight) {
+  auto table = std::make_unique<flow::TkwTable>(rows, columns, rowHeight);
+  table->SetTag(std::make_unique<TkwTableTag>(table.get()));
+  table->GetGridColumnWidths().assign(static_cast<std::size_t>(columns), cellWidth);
+  table->GetTableProperties().SetTableWidth(columns * cellWidth);
+  for (const auto& row : table->GetRows())
+    for (const auto& cell : row->GetCells()) {
+      cell->SetWidth(cellWidth);
+      auto cellProperties = std::make_unique<TkwTableCellProperties>();
+      cellProperties->SetWidth(cellWidth);
+      cell->SetTableCellProperties(std::move(cellProperties));
+      builder.Paragraph(*cell);
+    }
+  return table;
+}
+
+}  // namespace
+
+flow::TkwTable& FlowDocumentBuilder::Table(TkwHeaderFooterElement& element, int rows, int columns, int cellWidth) {
+  return static_cast<flow::TkwTable&>(*element.Getelements().Add(NewTable(*this, rows, columns, cellWidth, 0)));
+}
+
+flow::TkwTable& FlowDocumentBuilder::Table(TkwTableCell& cell, int rows, int columns, int cellWidth) {
+  std::unique_ptr<flow::TkwTable> table = NewTable(*this, rows, columns, cellWidth, 0);
+  flow::TkwTable& result = *table;
+  cell.InsertItem(std::move(table));
+  return result;
+}
+
 flow::TkwTable& FlowDocumentBuilder::Table(int rows, int columns, int cellWidth, int rowHeight) {
   CurrentSection();
   auto table = std::make_unique<flow::TkwTable>(rows, columns, rowHeight);

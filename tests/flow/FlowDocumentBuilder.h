@@ -51,6 +51,9 @@ class FlowDocumentBuilder {
   // A body table of rows x columns cells of cellWidth pixels, rows rowHeight twips high; each cell holds
   // one empty paragraph.
   flow::TkwTable& Table(int rows, int columns, int cellWidth, int rowHeight = 0);
+  // Such a table in a header or footer, or in a table cell.
+  flow::TkwTable& Table(TkwHeaderFooterElement& element, int rows, int columns, int cellWidth);
+  flow::TkwTable& Table(TkwTableCell& cell, int rows, int columns, int cellWidth);
   // An inline picture of size pixels in a run of its own whose data is registered in the context as
   // resourceName (a name registered before is reused).
   TkwWordImage& Picture(TkwParagraph& paragraph, const UnicodeString& resourceName, TSize size,

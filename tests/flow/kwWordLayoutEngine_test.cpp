@@ -44,6 +44,9 @@ std::u16string LineText(const TkwTextLine& line) {
 void CollectLines(TkwDocItem* item, std::vector<const TkwTextLine*>& lines) {
   if (auto* line = dynamic_cast<TkwTextLine*>(item)) {
     lines.push_back(line);
+    for (TkwDocItem* child : line->GetItems()) CollectLines(child, lines);
+  } else if (auto* box = dynamic_cast<TkwTextBox*>(item)) {
+    for (TkwDocItem* child : box->GetLayoutedDocItems()) CollectLines(child, lines);
   } else if (auto* column = dynamic_cast<TkwColumn*>(item)) {
     for (TkwDocItem* child : column->GetItems()) CollectLines(child, lines);
   } else if (auto* element = dynamic_cast<TkwHeaderFooterElement*>(item)) {
@@ -269,6 +272,53 @@ TEST_F(WordLayoutEngineTest, FooterShowsPageNumberAndPageCount) {
   }
   // The page's search text has the footer of this page.
   EXPECT_NE(FPages[1]->GetWordPageSearchItems().GetTextBuilder().find(u"Page 2"), std::u16string::npos);
+}
+
+// A footer's page fields in a table, a nested table and a text box show each page's numbers, as those of its
+// paragraphs do; a header without such fields is laid out once.
+TEST_F(WordLayoutEngineTest, PageFieldsInFooterTablesAndTextBoxes) {
+  TkwSection& section = FBuilder.Section();
+  section.GetPageMargin().SetFooter(96);
+  TkwHeaderFooterElement& footer = section.GetDefaultPageFooter();
+  flow::TkwTable& table = FBuilder.Table(footer, 1, 2, 200);
+  TkwTableCell& left = *table.GetRows()[0]->GetCells()[0];
+  TkwParagraph& cell = static_cast<TkwParagraph&>(*left.GetDocItems()[0]);
+  FBuilder.Run(cell, u"T");
+  FBuilder.Field(cell, u"PAGE", u"1");
+  FBuilder.Run(cell, u"/");
+  FBuilder.Field(cell, u"NUMPAGES", u"1");
+  flow::TkwTable& nested = FBuilder.Table(*table.GetRows()[0]->GetCells()[1], 1, 1, 150);
+  TkwParagraph& inner = static_cast<TkwParagraph&>(*nested.GetRows()[0]->GetCells()[0]->GetDocItems()[0]);
+  FBuilder.Run(inner, u"N");
+  FBuilder.Field(inner, u"PAGE", u"1");
+  TkwParagraph& holder = FBuilder.Paragraph(footer);
+  TkwTextBox& box = FBuilder.TextBox(holder, TSize{200, 40});
+  TkwParagraph& boxed = FBuilder.Paragraph(box);
+  FBuilder.Run(boxed, u"B");
+  FBuilder.Field(boxed, u"PAGE", u"1");
+  FBuilder.Run(boxed, u"/");
+  FBuilder.Field(boxed, u"NUMPAGES", u"1");
+  FBuilder.Run(FBuilder.Paragraph(section.GetDefaultPageHeader()), u"Plain header");
+  Lines(u"p", 2 * kLinesPerPage + 20);
+  Paginate();
+  ASSERT_GE(FPages.size(), 3u);
+  const std::u16string count = UTF8ToUnicode(std::to_string(FPages.size()));
+  for (std::size_t i = 0; i < FPages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::u16string number = UTF8ToUnicode(std::to_string(i + 1));
+    const auto texts = PageTexts(*FPages[i]);
+    for (const std::u16string& wanted : {u"T" + number + u"/" + count, u"N" + number, u"B" + number + u"/" + count})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << UnicodeToUTF8(wanted);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"Plain header"), texts.end());
+  }
+  // A header without page fields is shared by its pages, not copied for each.
+  const auto element = [](TkwWordPage& page) -> const TkwDocItem* {
+    for (TkwDocItem* item : page.GetPageElements())
+      if (dynamic_cast<TkwHeaderFooterElement*>(item) != nullptr) return item;
+    return nullptr;
+  };
+  EXPECT_NE(element(*FPages[0]), nullptr);
+  EXPECT_EQ(element(*FPages[0]), element(*FPages[1]));
 }
 
 TEST_F(WordLayoutEngineTest, TitlePageAndEvenOddHeaders) {

@@ -1,6 +1,7 @@
 #include "kwDOCXDrawingReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,8 @@
 
 #include "Numbers.h"
 #include "kwWordDOMImages.h"
+#include "kwWordDOMLayoutTags.h"
+#include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMWrap.h"
 
@@ -280,7 +283,8 @@ std::unique_ptr<TkwShapeProperties> ReadShapeProperties(PXMLNode spPr) {
     if (const auto cy = EmuAttr(ext, "cy", true)) shape->SetExtentY(*cy);
   }
   if (const auto fill = ReadColor(spPr.FindChild("a:solidFill"))) shape->SetSolidFill(*fill);
-  if (const PXMLNode ln = spPr.FindChild("a:ln")) {
+  // An outline without fill is no outline.
+  if (const PXMLNode ln = spPr.FindChild("a:ln"); ln && !ln.FindChild("a:noFill")) {
     auto line = std::make_unique<TkwLineProperties>();
     SetEmu(ln, "w", [&](int v) { line->SetWidth(std::max(v, 0)); });
     if (const auto color = ReadColor(ln.FindChild("a:solidFill"))) line->SetSolidFill(*color);
@@ -325,6 +329,345 @@ std::optional<int> VMLLength(std::string_view text) {
 bool IsVMLShape(PXMLNode element) {
   const std::string_view name = element ? element.GetNodeName() : std::string_view();
   return name == "v:shape" || name == "v:rect";
+}
+
+void ReadBoxContent(PXMLNode content, TkwTextBox& box, const TkwDOCXContentReader& readContent) {
+  if (!content) return;
+  std::vector<PXMLNode> children;
+  CollectBoxContent(content, 0, children);
+  for (const PXMLNode child : children) {
+    if (std::unique_ptr<TkwDocItem> item = readContent(child)) box.Add(item.release());
+  }
+}
+
+// A group's frame: where a point of its children's coordinates lands in the outermost group, in EMU from that
+// group's corner.
+struct TGroupFrame {
+  int Width = 0;   // the outermost group's size, in pixels
+  int Height = 0;
+  long double OffsetX = 0, OffsetY = 0;  // outermost EMU = Offset + (child - ChildOffset) * Scale
+  long double ChildOffsetX = 0, ChildOffsetY = 0;
+  long double ScaleX = 1, ScaleY = 1;
+};
+
+long double EmuValue(PXMLNode element, std::string_view name) {
+  const auto text = DOCXAttr(element, name);
+  const auto value = text ? IntegerText(*text) : std::nullopt;
+  return value ? std::clamp(*value, -kMaxEmu, kMaxEmu) : 0;
+}
+
+// The frame of a group inside parent, from the group's "a:xfrm" (offset and extent in parent's child
+// coordinates; child offset and extent in its own).
+TGroupFrame InnerFrame(const TGroupFrame& parent, PXMLNode xfrm, bool outermost) {
+  TGroupFrame frame;
+  frame.Width = parent.Width;
+  frame.Height = parent.Height;
+  const PXMLNode off = xfrm.FindChild("a:off");
+  const PXMLNode ext = xfrm.FindChild("a:ext");
+  const PXMLNode chOff = xfrm.FindChild("a:chOff");
+  const PXMLNode chExt = xfrm.FindChild("a:chExt");
+  const long double extX = ext ? EmuValue(ext, "cx") : 0;
+  const long double extY = ext ? EmuValue(ext, "cy") : 0;
+  const long double chExtX = chExt ? EmuValue(chExt, "cx") : extX;
+  const long double chExtY = chExt ? EmuValue(chExt, "cy") : extY;
+  // The outermost group fills the drawing's extent, wherever its offset says it is.
+  const long double x = outermost ? 0 : parent.OffsetX + (EmuValue(off, "x") - parent.ChildOffsetX) * parent.ScaleX;
+  const long double y = outermost ? 0 : parent.OffsetY + (EmuValue(off, "y") - parent.ChildOffsetY) * parent.ScaleY;
+  const long double outerX = outermost ? frame.Width * kEmuPerPixel : extX * parent.ScaleX;
+  const long double outerY = outermost ? frame.Height * kEmuPerPixel : extY * parent.ScaleY;
+  frame.OffsetX = x;
+  frame.OffsetY = y;
+  frame.ChildOffsetX = chOff ? EmuValue(chOff, "x") : EmuValue(off, "x");
+  frame.ChildOffsetY = chOff ? EmuValue(chOff, "y") : EmuValue(off, "y");
+  frame.ScaleX = chExtX > 0 ? outerX / chExtX : (outermost ? 1 : parent.ScaleX);
+  frame.ScaleY = chExtY > 0 ? outerY / chExtY : (outermost ? 1 : parent.ScaleY);
+  return frame;
+}
+
+int EmuPixels(long double emu) {
+  return static_cast<int>(std::nearbyintl(std::clamp(emu, -kMaxEmu, kMaxEmu) / kEmuPerPixel));
+}
+
+// The text boxes of a DrawingML group and of the groups inside it, each at its place in the outermost group.
+void ReadGroupBoxes(PXMLNode drawing, PXMLNode group, const TGroupFrame& parent, int depth, TkwParagraph& boxes,
+                    const TkwDOCXContentReader& readContent) {
+  if (depth >= kMaxWrapperNesting) return;
+  const TGroupFrame frame = InnerFrame(parent, group.FindChild("wpg:grpSpPr").FindChild("a:xfrm"), depth == 0);
+  for (PXMLNode child = group.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    const std::string_view name = child.GetNodeName();
+    if (name == "wpg:grpSp") {
+      ReadGroupBoxes(drawing, child, frame, depth + 1, boxes, readContent);
+      continue;
+    }
+    if (name != "wps:wsp") continue;
+    const PXMLNode content = child.FindChild("wps:txbx").FindChild("w:txbxContent");
+    if (!content) continue;
+    auto box = std::make_unique<TkwTextBox>();
+    ReadPlacement(drawing, *box);
+    const PXMLNode spPr = child.FindChild("wps:spPr");
+    box->SetShapeProperties(ReadShapeProperties(spPr));
+    if (const PXMLNode bodyPr = child.FindChild("wps:bodyPr")) box->SetBodyProperties(ReadBodyProperties(bodyPr));
+    const PXMLNode xfrm = spPr.FindChild("a:xfrm");
+    const PXMLNode off = xfrm.FindChild("a:off");
+    const PXMLNode ext = xfrm.FindChild("a:ext");
+    const long double x = frame.OffsetX + (EmuValue(off, "x") - frame.ChildOffsetX) * frame.ScaleX;
+    const long double y = frame.OffsetY + (EmuValue(off, "y") - frame.ChildOffsetY) * frame.ScaleY;
+    box->SetWidth(std::clamp(EmuPixels(EmuValue(ext, "cx") * frame.ScaleX), 0, static_cast<int>(kMaxSizePixels)));
+    box->SetHeight(std::clamp(EmuPixels(EmuValue(ext, "cy") * frame.ScaleY), 0, static_cast<int>(kMaxSizePixels)));
+    box->SetGroupPlace(std::max(parent.Width, 1), std::max(parent.Height, 1), EmuPixels(x), EmuPixels(y));
+    ReadBoxContent(content, *box, readContent);
+    boxes.Add(box.release());
+  }
+}
+
+// The "key:value" pairs of a VML style attribute, blanks around them removed.
+std::vector<std::pair<std::string_view, std::string_view>> VMLStyle(PXMLNode shape) {
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+  const std::string_view style = DOCXAttr(shape, "style").value_or("");
+  const auto trim = [](std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  };
+  for (std::size_t start = 0; start <= style.size();) {
+    const std::size_t end = std::min(style.find(';', start), style.size());
+    const std::string_view pair = style.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = pair.find(':');
+    if (colon != std::string_view::npos) pairs.emplace_back(trim(pair.substr(0, colon)), trim(pair.substr(colon + 1)));
+  }
+  return pairs;
+}
+
+std::string_view StyleValue(const std::vector<std::pair<std::string_view, std::string_view>>& style,
+                            std::string_view key) {
+  for (const auto& [name, value] : style)
+    if (name == key) return value;
+  return {};
+}
+
+// A VML length with its sign (VMLLength keeps sizes), in pixels; nothing for other text.
+std::optional<int> VMLOffset(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::optional<int> value = VMLLength(text);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+// A VML colour: "#rrggbb", "#rgb" or a colour name the highlight table knows, with anything after a blank
+// ("#ff0000 [3204]") left out.
+std::optional<TkwRGBColor> VMLColor(std::string_view text) {
+  text = text.substr(0, std::min(text.find(' '), text.size()));
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '#') {
+    std::string hex(text.substr(1));
+    if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+    if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+      return std::nullopt;
+    return DOCXColor(UTF8ToUnicode(hex));
+  }
+  static const TkwDOCXHelperFunctions names;
+  const auto& map = names.GetHighLightColorMap();
+  const auto found = map.find(UTF8ToUnicode(text));
+  if (found != map.end()) return found->second;
+  return std::nullopt;
+}
+
+bool VMLFalse(std::optional<std::string_view> value) {
+  return value && (*value == "f" || *value == "false" || *value == "0");
+}
+
+// A VML group's frame: a point of its children's coordinates (coordorigin, coordsize) lands at
+// Offset + (point - Origin) * Scale pixels from the outermost group's corner.
+struct TVMLGroup {
+  int Width = 0;  // the outermost group's size, in pixels
+  int Height = 0;
+  double OffsetX = 0, OffsetY = 0;
+  double OriginX = 0, OriginY = 0;
+  double ScaleX = 1, ScaleY = 1;
+  PXMLNode Outermost;
+};
+
+std::pair<double, double> NumberPair(std::string_view text, double fallbackX, double fallbackY) {
+  const std::size_t comma = text.find(',');
+  const auto x = TryStrToFloat(text.substr(0, std::min(comma, text.size())));
+  const auto y = comma == std::string_view::npos ? std::nullopt : TryStrToFloat(text.substr(comma + 1));
+  return {x && std::isfinite(*x) ? *x : fallbackX, y && std::isfinite(*y) ? *y : fallbackY};
+}
+
+// The floating placement of a VML shape from its style: offsets, references, alignments, stacking and its
+// "w10:wrap"; a shape not positioned absolutely stands in the line.
+template <typename TDrawing>
+void ReadVMLPlacement(PXMLNode shape, TDrawing& item) {
+  const auto style = VMLStyle(shape);
+  if (const auto width = VMLLength(StyleValue(style, "width"))) item.SetWidth(*width);
+  if (const auto height = VMLLength(StyleValue(style, "height"))) item.SetHeight(*height);
+  const std::string_view position = StyleValue(style, "position");
+  if (position != "absolute") {
+    item.SetIsInLine(true);
+    return;
+  }
+  item.SetIsInLine(false);
+  const std::string_view horizontal = StyleValue(style, "mso-position-horizontal-relative");
+  item.SetHRelativePosition(horizontal == "page"           ? TkwHRelativePosition::hrpPage
+                            : horizontal == "margin"       ? TkwHRelativePosition::hrpMargin
+                            : horizontal == "char"         ? TkwHRelativePosition::hrpCharacter
+                            : horizontal == "left-margin-area" ? TkwHRelativePosition::hrpLeftMargin
+                            : horizontal == "right-margin-area" ? TkwHRelativePosition::hrpRightMargin
+                                                           : TkwHRelativePosition::hrpColumn);
+  const std::string_view vertical = StyleValue(style, "mso-position-vertical-relative");
+  item.SetVRelativePosition(vertical == "page"               ? TkwVRelativePosition::vrpPage
+                            : vertical == "margin"           ? TkwVRelativePosition::vrpMargin
+                            : vertical == "line"             ? TkwVRelativePosition::vrpLine
+                            : vertical == "top-margin-area"  ? TkwVRelativePosition::vrpTopMargin
+                            : vertical == "bottom-margin-area" ? TkwVRelativePosition::vrpBottomMargin
+                                                             : TkwVRelativePosition::vrpParagraph);
+  const auto offset = [&](std::string_view margin, std::string_view plain) {
+    auto value = VMLOffset(StyleValue(style, margin));
+    if (!value) value = VMLOffset(StyleValue(style, plain));
+    return value.value_or(0);
+  };
+  item.SetPositionX(offset("margin-left", "left"));
+  item.SetPositionY(offset("margin-top", "top"));
+  const std::string_view hAlign = StyleValue(style, "mso-position-horizontal");
+  item.SetHAlignment(hAlign == "left"      ? TkwDrawingHAlignment::dhaLeft
+                     : hAlign == "center"  ? TkwDrawingHAlignment::dhaCenter
+                     : hAlign == "right"   ? TkwDrawingHAlignment::dhaRight
+                     : hAlign == "inside"  ? TkwDrawingHAlignment::dhaInside
+                     : hAlign == "outside" ? TkwDrawingHAlignment::dhaOutside
+                                           : TkwDrawingHAlignment::dhaNoAlignment);
+  const std::string_view vAlign = StyleValue(style, "mso-position-vertical");
+  item.SetVAlignment(vAlign == "top"       ? TkwDrawingVAlignment::dvaTop
+                     : vAlign == "center"  ? TkwDrawingVAlignment::dvaCenter
+                     : vAlign == "bottom"  ? TkwDrawingVAlignment::dvaBottom
+                     : vAlign == "inside"  ? TkwDrawingVAlignment::dvaInside
+                     : vAlign == "outside" ? TkwDrawingVAlignment::dvaOutside
+                                           : TkwDrawingVAlignment::dvaNoAlignment);
+  const std::string_view z = StyleValue(style, "z-index");
+  item.SetBehindDoc(!z.empty() && z.front() == '-');
+  // Without a wrap element the shape floats over the text.
+  const PXMLNode wrap = shape.FindChild("w10:wrap");
+  const std::string_view type = DOCXAttr(wrap, "type").value_or("");
+  std::unique_ptr<TkwGraphicsWrap> made;
+  if (type == "topAndBottom") made = std::make_unique<TkwWrapTopAndBottom>();
+  else if (type == "square" || type == "tight" || type == "through") made = std::make_unique<TkwWrapSquare>();
+  if (made) {
+    const auto distance = [&](std::string_view key) { return VMLLength(StyleValue(style, key)).value_or(0); };
+    made->SetDistL(distance("mso-wrap-distance-left"));
+    made->SetDistR(distance("mso-wrap-distance-right"));
+    made->SetDistT(distance("mso-wrap-distance-top"));
+    made->SetDistB(distance("mso-wrap-distance-bottom"));
+    made->SetBehindDoc(item.GetBehindDoc());
+  }
+  item.SetWrap(std::move(made));
+}
+
+// The text box of a VML shape with a "v:textbox": its size and place (in group, at its place in the group),
+// fill, outline, insets and content.
+std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* group,
+                                           const TkwDOCXContentReader& readContent) {
+  const PXMLNode textbox = shape.FindChild("v:textbox");
+  if (!textbox) return nullptr;
+  auto box = std::make_unique<TkwTextBox>();
+  if (group == nullptr) {
+    ReadVMLPlacement(shape, *box);
+  } else {
+    ReadVMLPlacement(group->Outermost, *box);
+    const auto style = VMLStyle(shape);
+    const auto number = [&](std::string_view key) {
+      const auto value = TryStrToFloat(StyleValue(style, key));
+      return value && std::isfinite(*value) ? *value : 0.0;
+    };
+    const double x = group->OffsetX + (number("left") - group->OriginX) * group->ScaleX;
+    const double y = group->OffsetY + (number("top") - group->OriginY) * group->ScaleY;
+    const auto pixels = [](double value) {
+      return static_cast<int>(std::nearbyint(std::clamp(value, -static_cast<double>(kMaxSizePixels) * 8,
+                                                        static_cast<double>(kMaxSizePixels) * 8)));
+    };
+    box->SetWidth(std::clamp(pixels(number("width") * group->ScaleX), 0, static_cast<int>(kMaxSizePixels)));
+    box->SetHeight(std::clamp(pixels(number("height") * group->ScaleY), 0, static_cast<int>(kMaxSizePixels)));
+    if (box->GetIsInLine()) {
+      // A group in the line: its boxes float at their places from the line's start.
+      box->SetIsInLine(false);
+      box->SetHRelativePosition(TkwHRelativePosition::hrpCharacter);
+      box->SetVRelativePosition(TkwVRelativePosition::vrpLine);
+      box->SetHAlignment(TkwDrawingHAlignment::dhaNoAlignment);
+      box->SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
+    }
+    box->SetGroupPlace(std::max(group->Width, 1), std::max(group->Height, 1), pixels(x), pixels(y));
+  }
+  auto properties = std::make_unique<TkwShapeProperties>();
+  if (!VMLFalse(DOCXAttr(shape, "filled")))
+    properties->SetSolidFill(VMLColor(DOCXAttr(shape, "fillcolor").value_or("")).value_or(TkwRGBColor{255, 255, 255}));
+  if (!VMLFalse(DOCXAttr(shape, "stroked"))) {
+    auto line = std::make_unique<TkwLineProperties>();
+    line->SetWidth(std::max(VMLLength(DOCXAttr(shape, "strokeweight").value_or("0.75pt")).value_or(1), 1));
+    line->SetSolidFill(VMLColor(DOCXAttr(shape, "strokecolor").value_or("")).value_or(TkwRGBColor{0, 0, 0}));
+    properties->SetLineProperties(std::move(line));
+  }
+  box->SetShapeProperties(std::move(properties));
+  auto body = std::make_unique<TkwBodyProperties>();
+  // Insets "left,top,right,bottom"; 0.1 in at the sides and 0.05 in above and below when not given.
+  const std::string_view inset = DOCXAttr(textbox, "inset").value_or("");
+  int insets[4] = {10, 5, 10, 5};
+  std::size_t start = 0;
+  for (int& side : insets) {
+    if (start > inset.size()) break;
+    const std::size_t end = std::min(inset.find(',', start), inset.size());
+    if (const auto value = VMLLength(inset.substr(start, end - start))) side = *value;
+    start = end + 1;
+  }
+  body->SetLeftInset(insets[0]);
+  body->SetTopInset(insets[1]);
+  body->SetRightInset(insets[2]);
+  body->SetBottomInset(insets[3]);
+  const auto textStyle = VMLStyle(textbox);
+  body->SetAutoFit(StyleValue(textStyle, "mso-fit-shape-to-text") == "t" ? TkwAutoFit::afShapeAutoFit
+                                                                         : TkwAutoFit::afNoAutoFit);
+  box->SetBodyProperties(std::move(body));
+  ReadBoxContent(textbox.FindChild("w:txbxContent"), *box, readContent);
+  return box;
+}
+
+// The text boxes of a VML group and of the groups inside it.
+void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagraph& boxes,
+                  const TkwDOCXContentReader& readContent) {
+  if (depth >= kMaxWrapperNesting) return;
+  TVMLGroup frame;
+  const auto style = VMLStyle(group);
+  if (parent == nullptr) {
+    frame.Outermost = group;
+    frame.Width = VMLLength(StyleValue(style, "width")).value_or(0);
+    frame.Height = VMLLength(StyleValue(style, "height")).value_or(0);
+  } else {
+    frame = *parent;
+    const auto number = [&](std::string_view key) {
+      const auto value = TryStrToFloat(StyleValue(style, key));
+      return value && std::isfinite(*value) ? *value : 0.0;
+    };
+    frame.OffsetX = parent->OffsetX + (number("left") - parent->OriginX) * parent->ScaleX;
+    frame.OffsetY = parent->OffsetY + (number("top") - parent->OriginY) * parent->ScaleY;
+  }
+  const double width = parent == nullptr ? frame.Width : TryStrToFloat(StyleValue(style, "width")).value_or(0) * parent->ScaleX;
+  const double height =
+      parent == nullptr ? frame.Height : TryStrToFloat(StyleValue(style, "height")).value_or(0) * parent->ScaleY;
+  const auto [originX, originY] = NumberPair(DOCXAttr(group, "coordorigin").value_or(""), 0, 0);
+  const auto [sizeX, sizeY] = NumberPair(DOCXAttr(group, "coordsize").value_or(""), 1000, 1000);
+  frame.OriginX = originX;
+  frame.OriginY = originY;
+  frame.ScaleX = sizeX > 0 && std::isfinite(width) ? width / sizeX : 0;
+  frame.ScaleY = sizeY > 0 && std::isfinite(height) ? height / sizeY : 0;
+  for (PXMLNode child = group.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    if (child.GetNodeName() == "v:group") {
+      ReadVMLGroup(child, &frame, depth + 1, boxes, readContent);
+    } else if (auto box = ReadVMLTextBox(child, &frame, readContent)) {
+      boxes.Add(box.release());
+    }
+  }
 }
 
 }  // namespace
@@ -424,13 +767,7 @@ std::unique_ptr<TkwTextBox> ReadDOCXTextBox(PXMLNode drawing, const TkwDOCXReadC
   ReadPlacement(drawing, *box);
   if (const PXMLNode spPr = FirstBelow(drawing, "wps:spPr")) box->SetShapeProperties(ReadShapeProperties(spPr));
   if (const PXMLNode bodyPr = FirstBelow(drawing, "wps:bodyPr")) box->SetBodyProperties(ReadBodyProperties(bodyPr));
-  if (const PXMLNode content = FirstBelow(drawing, "wps:txbx").FindChild("w:txbxContent")) {
-    std::vector<PXMLNode> children;
-    CollectBoxContent(content, 0, children);
-    for (const PXMLNode child : children) {
-      if (std::unique_ptr<TkwDocItem> item = readContent(child)) box->Add(item.release());
-    }
-  }
+  ReadBoxContent(FirstBelow(drawing, "wps:txbx").FindChild("w:txbxContent"), *box, readContent);
   return box;
 }
 
@@ -438,8 +775,48 @@ std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadC
                                             const TkwDOCXContentReader& readContent) {
   // A drawing without its placement holds nothing to show.
   if (!drawing || (!drawing.FindChild("wp:inline") && !drawing.FindChild("wp:anchor"))) return nullptr;
+  if (drawing.FindChild("wp:anchor")) {
+    if (const PXMLNode group = FirstBelow(drawing, "wpg:wgp")) {
+      // Each text box of a floating group is a box of its own, placed with the group.
+      auto boxes = std::make_unique<TkwParagraph>();
+      boxes->SetTag(std::make_unique<TkwparagraphTag>(boxes.get()));
+      TkwTextBox probe;
+      ReadPlacement(drawing, probe);
+      TGroupFrame frame;
+      frame.Width = probe.GetWidth();
+      frame.Height = probe.GetHeight();
+      ReadGroupBoxes(drawing, group, frame, 0, *boxes, readContent);
+      if (boxes->GetCount() == 1) {
+        std::unique_ptr<TkwDocItem> only(boxes->GetItem(0));
+        boxes->Clear();
+        return only;
+      }
+      if (boxes->GetCount() > 1) return boxes;
+    }
+  }
   if (FirstBelow(drawing, "wps:txbx")) return ReadDOCXTextBox(drawing, context, readContent);
   return ReadDOCXPicture(drawing, context);
+}
+
+std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent) {
+  if (!pict) return nullptr;
+  auto boxes = std::make_unique<TkwParagraph>();
+  boxes->SetTag(std::make_unique<TkwparagraphTag>(boxes.get()));
+  for (PXMLNode child = pict.GetFirstChild(); child; child = child.GetNextSibling()) {
+    if (!child.IsElement()) continue;
+    if (child.GetNodeName() == "v:group") {
+      ReadVMLGroup(child, nullptr, 0, *boxes, readContent);
+    } else if (child.FindChild("v:textbox")) {
+      if (auto box = ReadVMLTextBox(child, nullptr, readContent)) boxes->Add(box.release());
+    }
+  }
+  if (boxes->GetCount() == 0) return nullptr;
+  if (boxes->GetCount() == 1) {
+    std::unique_ptr<TkwDocItem> only(boxes->GetItem(0));
+    boxes->Clear();
+    return only;
+  }
+  return boxes;
 }
 
 std::unique_ptr<TkwWordImage> ReadDOCXVMLPicture(PXMLNode shape, const TkwDOCXReadContext& context) {

@@ -50,7 +50,8 @@ std::optional<int> DOCXEmuToPixels(std::string_view text, bool isSize = false) n
 // Reads the content of a text box (paragraphs, tables) with the item reader's context.
 using TkwDOCXContentReader = std::function<std::unique_ptr<TkwDocItem>(PXMLNode)>;
 
-// A "w:drawing": its text box when it holds a "wps:txbx", otherwise its picture; null for other elements and
+// A "w:drawing": the text boxes of a floating group (several as the items of a paragraph that the paragraph
+// they are added to takes in), else its text box when it holds a "wps:txbx", otherwise its picture; null for other elements and
 // for a drawing with neither "wp:inline" nor "wp:anchor".
 std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
@@ -59,6 +60,10 @@ std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXRea
 // The text box of a "w:drawing"; null for other elements.
 std::unique_ptr<TkwTextBox> ReadDOCXTextBox(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
+// The text boxes of a "w:pict": each VML shape with a "v:textbox" (its "w:txbxContent" read by readContent),
+// those of groups at their places in the group; one box alone, several as the items of a paragraph that the
+// paragraph they are added to takes in; null when there are none.
+std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent);
 // The in-line picture of a VML shape: "v:shape" or "v:rect" with a "v:imagedata" child, or "w:pict" or
 // "w:object" holding such a shape; null otherwise.
 std::unique_ptr<TkwWordImage> ReadDOCXVMLPicture(PXMLNode shape, const TkwDOCXReadContext& context);

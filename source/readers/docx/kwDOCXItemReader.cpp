@@ -130,6 +130,9 @@ class TItemReader {
     if (name == "w:tbl") return ReadDOCXTable(FHelper, element, FContext, FDepth);
     if (name == "w:drawing")
       return ReadDOCXDrawing(element, FContext, [this](PXMLNode child) { return Read(child); });
+    if (name == "w:pict") {
+      if (auto boxes = ReadDOCXVMLTextBoxes(element, [this](PXMLNode child) { return Read(child); })) return boxes;
+    }
     if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
     if (name == "w:r") {
       // A phonetic guide run shows its base text; the guide above it is left out.
@@ -303,7 +306,15 @@ class TItemReader {
         // An absolute-position tab goes to the paragraph's next tab stop.
         run->Add(new TkwBreak(TkwBreakType::btTab));
       } else if (name != "w:rPr") {
-        run->Add(Read(child).release());
+        std::unique_ptr<TkwDocItem> item = Read(child);
+        if (auto* group = dynamic_cast<TkwParagraph*>(item.get())) {
+          // The text boxes of a drawing group, each an item of the run.
+          const std::vector<TkwDocItem*> children(group->GetItems().begin(), group->GetItems().end());
+          group->Clear();
+          for (TkwDocItem* each : children) run->Add(each);
+        } else {
+          run->Add(item.release());
+        }
       }
     }
     return run;

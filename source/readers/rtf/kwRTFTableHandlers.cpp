@@ -2,6 +2,7 @@
 // margins, vertical alignment and merges, and the rows and nested rows that cell content is gathered into.
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "kwRTFTagHandlers.h"
@@ -11,11 +12,14 @@ namespace kw::readers {
 
 namespace {
 
-// A cell that no "\cellx" gave a right edge.
+// The width of a cell that no "\cellx" gave a right edge.
 constexpr int kUndefinedCellWidth = 96;
+// Until the row ends, a cell's StartX holds its right edge ("\cellx"), which may be negative or 0; this marks none.
+constexpr int kNoEdge = std::numeric_limits<int>::min();
 
 std::unique_ptr<TkwTableCell> NewCell() {
   auto cell = std::make_unique<TkwTableCell>(0);
+  cell->SetStartX(kNoEdge);
   cell->SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
   return cell;
 }
@@ -32,6 +36,7 @@ std::unique_ptr<flow::TkwTable> NewTable(const TkwTableRow& firstRow) {
   if (const TkwTableProperties* exception = firstRow.GetTablePropertiesException()) {
     CopyBorders(*exception, table->GetTableProperties());
     table->GetTableProperties().SetTableAlignment(exception->GetTableAlignment());
+    table->GetTableProperties().SetIndent(exception->GetIndent());
   }
   return table;
 }
@@ -162,13 +167,14 @@ std::unique_ptr<TkwTableRow> TkwRTFTagHandler::FinishRow(TkwRTFTableInfo& info) 
   // Content for more cells than were defined goes to the last cell.
   for (std::size_t i = cells.size(); i < content.size(); ++i) MoveItems(content[i], content[cells.size() - 1]);
   std::unique_ptr<TkwTableRow> row = info.TakeRow();
-  int previousEdge = 0;
+  // Edges count from the page's margin; the row starts at "\trleft".
+  const TkwTableProperties* exception = row->GetTablePropertiesException();
+  int previousEdge = exception != nullptr ? exception->GetIndent() : 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     TkwTableCell& cell = *cells[i];
     if (i < content.size()) MoveItems(content[i], cell.GetDocItems());
-    // Until now StartX held the cell's right edge, measured from the row's start.
-    const int edge = cell.GetStartX() > 0 ? cell.GetStartX() : previousEdge + kUndefinedCellWidth;
-    if (cell.GetActCellWidth() == 0) cell.SetActCellWidth(edge - previousEdge);
+    const int edge = cell.GetStartX() != kNoEdge ? cell.GetStartX() : previousEdge + kUndefinedCellWidth;
+    if (cell.GetActCellWidth() == 0) cell.SetActCellWidth(std::max(edge - previousEdge, 0));
     cell.SetWidth(cell.GetActCellWidth());
     cell.SetStartX(0);
     previousEdge = edge;
@@ -276,6 +282,9 @@ void TkwRTFTagHandler::AddTableHandlers() {
     AddTagHandler(word, [this, alignment = alignment](std::string_view) {
       TableInfo().GetRow().GetTablePropertiesException()->SetTableAlignment(alignment);
     });
+  AddTagHandler("\\trleft", withInt([this](int twips) {
+    TableInfo().GetRow().GetTablePropertiesException()->SetIndent(TwipsToPixels(twips));
+  }));
   AddTagHandler("\\itap", withInt([this](int level) {
     level = std::clamp(level, 0, kMaxTableLevel);
     if (auto* specific = dynamic_cast<TkwRTFSpecificProperties*>(ParaProperties().GetAdditionalInfo()))

@@ -62,6 +62,7 @@ void FillUnset(TkwParagraphProperties& properties) noexcept {
   if (properties.GetSpaceAfter() == kUnset) properties.SetSpaceAfter(0);
   if (properties.GetLeftIndent() == kUnset) properties.SetLeftIndent(0);
   if (properties.GetRightIndent() == kUnset) properties.SetRightIndent(0);
+  if (properties.GetFirstLineIndent() == kUnset) properties.SetFirstLineIndent(0);
   if (properties.GetLineSpacing() == kUnset) properties.SetLineSpacing(240);
 }
 
@@ -473,7 +474,9 @@ void TkwRTFTagHandler::AddParagraphHandlers() {
   using TSetter = void (TkwParagraphProperties::*)(int);
   const std::pair<const char*, TSetter> lengths[] = {
       {"\\li", &TkwParagraphProperties::SetLeftIndent},   {"\\lin", &TkwParagraphProperties::SetLeftIndent},
-      {"\\ri", &TkwParagraphProperties::SetRightIndent},  {"\\rin", &TkwParagraphProperties::SetRightIndent}};
+      {"\\ri", &TkwParagraphProperties::SetRightIndent},  {"\\rin", &TkwParagraphProperties::SetRightIndent},
+      // Negative for a hanging indent.
+      {"\\fi", &TkwParagraphProperties::SetFirstLineIndent}};
   for (const auto& [word, setter] : lengths)
     AddTagHandler(word, [this, setter = setter](std::string_view argument) {
       if (const auto value = ArgumentToInt(argument)) (ParaProperties().*setter)(TwipsToPixels(*value));

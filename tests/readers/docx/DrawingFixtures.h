@@ -16,6 +16,8 @@ inline constexpr std::string_view kDrawingNs =
     R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
     R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
     R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" )"
+    R"(xmlns:wpg="http://schemas.microsoft.com/office/word/2010/wordprocessingGroup" )"
+    R"(xmlns:w10="urn:schemas-microsoft-com:office:word" )"
     R"(xmlns:v="urn:schemas-microsoft-com:vml")";
 inline constexpr std::string_view kRelsHead =
     R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";

@@ -329,6 +329,119 @@ TEST_F(DOCXDrawingTest, TextBoxesInAlternateContent) {
   EXPECT_NE(dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0)), nullptr);
 }
 
+// Each text box of a floating group is a box of its own, in the run where the group stands: sized and offset by
+// the group's scale from its child coordinates to the drawing's extent, nested groups included.
+TEST_F(DOCXDrawingTest, TextBoxesOfAGroup) {
+  const auto box = [](std::string_view x, std::string_view y, std::string_view cx, std::string_view cy,
+                      std::string_view text) {
+    return R"(<wps:wsp><wps:spPr><a:xfrm><a:off x=")" + std::string(x) + R"(" y=")" + std::string(y) +
+           R"("/><a:ext cx=")" + std::string(cx) + R"(" cy=")" + std::string(cy) +
+           R"("/></a:xfrm><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>)" +
+           std::string(text) + R"(</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>)";
+  };
+  // The drawing is 200 by 400 pixels; the group's child coordinates are twice as large.
+  const std::string xml =
+      R"(<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires="wpg"><w:drawing>)"
+      R"(<wp:anchor><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH>)"
+      R"(<wp:positionV relativeFrom="margin"><wp:align>top</wp:align></wp:positionV>)"
+      R"(<wp:extent cx="1905000" cy="3810000"/><wp:wrapSquare/><a:graphic><a:graphicData><wpg:wgp><wpg:grpSpPr>)"
+      R"(<a:xfrm><a:off x="0" y="0"/><a:ext cx="1905000" cy="3810000"/><a:chOff x="100" y="100"/>)"
+      R"(<a:chExt cx="3810000" cy="7620000"/></a:xfrm></wpg:grpSpPr>)" +
+      box("100", "100", "3810000", "1905000", "first") +
+      R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="10" cy="10"/></a:xfrm></wps:spPr></wps:wsp>)" +
+      box("100", "3810100", "1905000", "1905000", "second") +
+      R"(<wpg:grpSp><wpg:grpSpPr><a:xfrm><a:off x="1905100" y="5715100"/><a:ext cx="1905000" cy="1905000"/>)"
+      R"(<a:chOff x="0" y="0"/><a:chExt cx="952500" cy="952500"/></a:xfrm></wpg:grpSpPr>)" +
+      box("476250", "0", "476250", "952500", "third") +
+      R"(</wpg:grpSp></wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>)"
+      R"(<mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>after</w:t></w:r></w:p>)";
+  const auto paragraph = ReadAs<TkwParagraph>(xml);
+  ASSERT_NE(paragraph, nullptr);
+  std::vector<const TkwTextBox*> boxes;
+  for (const TkwDocItem* item : paragraph->GetItems())
+    if (const auto* found = dynamic_cast<const TkwTextBox*>(item)) boxes.push_back(found);
+  ASSERT_EQ(boxes.size(), 3u);
+  const struct {
+    int X, Y, Width, Height;
+  } expected[] = {{0, 0, 200, 100}, {0, 200, 100, 100}, {150, 300, 50, 100}};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TkwTextBox& b = *boxes[i];
+    EXPECT_FALSE(b.GetIsInLine());
+    EXPECT_TRUE(b.GetIsInGroup());
+    EXPECT_EQ(b.GetGroupWidth(), 200);
+    EXPECT_EQ(b.GetGroupHeight(), 400);
+    EXPECT_EQ(b.GetOffsetInGroupX(), expected[i].X);
+    EXPECT_EQ(b.GetOffsetInGroupY(), expected[i].Y);
+    EXPECT_EQ(b.GetWidth(), expected[i].Width);
+    EXPECT_EQ(b.GetHeight(), expected[i].Height);
+    // The group's placement is every box's.
+    EXPECT_EQ(b.GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+    EXPECT_EQ(b.GetPositionX(), 10);
+    EXPECT_EQ(b.GetVAlignment(), TkwDrawingVAlignment::dvaTop);
+    ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(b.GetWrap()), nullptr);
+    // An outline without fill is none.
+    EXPECT_EQ(b.GetShapeProperties()->GetLineProperties(), nullptr);
+    ASSERT_EQ(b.GetCount(), 1);
+  }
+}
+
+// A VML shape with a "v:textbox" is a text box: in the line, or floating where its style places it; its fill,
+// outline, insets and fit to the text come from the shape; the boxes of a group sit at their places in it.
+TEST_F(DOCXDrawingTest, VMLTextBoxes) {
+  const std::string content = R"(<v:textbox inset="0,1pt,2pt,3pt" style="mso-fit-shape-to-text:t">)"
+                              R"(<w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></v:textbox>)";
+  const auto inLine = ReadAs<TkwTextBox>(R"(<w:pict><v:shape style="width:72pt;height:36pt" filled="f" )"
+                                         R"(strokecolor="#00f">)" + content + "</v:shape></w:pict>");
+  ASSERT_NE(inLine, nullptr);
+  EXPECT_TRUE(inLine->GetIsInLine());
+  EXPECT_EQ(inLine->GetWidth(), 96);
+  EXPECT_EQ(inLine->GetHeight(), 48);
+  ASSERT_NE(inLine->GetShapeProperties()->GetLineProperties(), nullptr);
+  EXPECT_EQ(inLine->GetShapeProperties()->GetLineProperties()->GetSolidFill(), (TkwRGBColor{0, 0, 255}));
+  EXPECT_EQ(inLine->GetShapeProperties()->GetLineProperties()->GetWidth(), 1);
+  EXPECT_EQ(inLine->GetBodyProperties()->GetLeftInset(), 0);
+  EXPECT_EQ(inLine->GetBodyProperties()->GetTopInset(), 1);
+  EXPECT_EQ(inLine->GetBodyProperties()->GetRightInset(), 3);
+  EXPECT_EQ(inLine->GetBodyProperties()->GetBottomInset(), 4);
+  EXPECT_EQ(inLine->GetBodyProperties()->GetAutoFit(), TkwAutoFit::afShapeAutoFit);
+  ASSERT_EQ(inLine->GetCount(), 1);
+
+  const auto floating = ReadAs<TkwTextBox>(
+      R"(<w:pict><v:rect style="position:absolute;margin-left:-9pt;margin-top:18pt;width:1in;height:1in;)"
+      R"(z-index:-1;mso-position-horizontal-relative:page;mso-position-vertical:center;)"
+      R"(mso-position-vertical-relative:margin" fillcolor="#ff0000 [3204]" stroked="f">)" + content +
+      R"(<w10:wrap type="topAndBottom"/></v:rect></w:pict>)");
+  ASSERT_NE(floating, nullptr);
+  EXPECT_FALSE(floating->GetIsInLine());
+  EXPECT_EQ(floating->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+  EXPECT_EQ(floating->GetHAlignment(), TkwDrawingHAlignment::dhaNoAlignment);
+  EXPECT_EQ(floating->GetPositionX(), -12);
+  EXPECT_EQ(floating->GetPositionY(), 24);
+  EXPECT_EQ(floating->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
+  EXPECT_EQ(floating->GetVAlignment(), TkwDrawingVAlignment::dvaCenter);
+  EXPECT_TRUE(floating->GetBehindDoc());
+  EXPECT_NE(dynamic_cast<const TkwWrapTopAndBottom*>(floating->GetWrap()), nullptr);
+  EXPECT_EQ(floating->GetShapeProperties()->GetSolidFill(), (TkwRGBColor{255, 0, 0}));
+  EXPECT_EQ(floating->GetShapeProperties()->GetLineProperties(), nullptr);
+
+  const auto paragraph = ReadAs<TkwParagraph>(
+      R"(<w:p><w:r><w:pict><v:group style="position:absolute;margin-left:0;margin-top:0;width:200px;)"
+      R"(height:100px" coordorigin="100,0" coordsize="400,200"><v:shape style="position:absolute;left:100;top:0;)"
+      R"(width:200;height:100">)" + content + R"(</v:shape><v:shape style="position:absolute;left:300;top:100;)"
+      R"(width:200;height:100">)" + content + R"(</v:shape><v:line/></v:group></w:pict></w:r></w:p>)");
+  ASSERT_NE(paragraph, nullptr);
+  std::vector<const TkwTextBox*> boxes;
+  for (const TkwDocItem* item : paragraph->GetItems())
+    if (const auto* found = dynamic_cast<const TkwTextBox*>(item)) boxes.push_back(found);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->GetOffsetInGroupX(), 0);
+  EXPECT_EQ(boxes[1]->GetOffsetInGroupX(), 100);
+  EXPECT_EQ(boxes[1]->GetOffsetInGroupY(), 50);
+  EXPECT_EQ(boxes[1]->GetWidth(), 100);
+  EXPECT_EQ(boxes[1]->GetGroupWidth(), 200);
+}
+
 TEST_F(DOCXDrawingTest, VMLPictures) {
   const struct {
     std::string_view xml;

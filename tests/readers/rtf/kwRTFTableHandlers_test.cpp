@@ -208,6 +208,30 @@ TEST(TkwRTFTableTest, RowsWithoutADefinitionTakeThePreviousRows) {
   }
 }
 
+// "\cellx" edges count from the margin and the row starts at "\trleft", which may lie left of the margin: a
+// negative edge is an edge like any other.
+TEST(TkwRTFTableTest, RowsStartAtTheirLeftEdge) {
+  const struct {
+    const char* Row;
+    int Indent;
+    std::vector<int> Widths;
+  } cases[] = {
+      {"\\trowd\\cellx1500\\cellx3000", 0, {100, 100}},
+      {"\\trowd\\trleft-1570\\cellx-70\\cellx1430", -105, {100, 100}},
+      {"\\trowd\\trleft-108\\cellx0\\cellx1500", -7, {7, 100}},
+      {"\\trowd\\trleft720\\cellx2220\\cellx3720", 48, {100, 100}},
+      // An edge left of the one before it makes an empty cell, not a negative one.
+      {"\\trowd\\cellx1500\\cellx750", 0, {100, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    TParsed parsed(std::string(c.Row) + "\\pard\\intbl A\\cell B\\cell\\row");
+    ASSERT_EQ(parsed.Items(), (TItems{"[A|B]"}));
+    EXPECT_EQ(parsed.Table().GetTableProperties().GetIndent(), c.Indent);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(parsed.Cell(0, i).GetWidth(), c.Widths[static_cast<std::size_t>(i)]);
+  }
+}
+
 // "\trqc" and "\trqr" place the table between the margins; the first row's word is the table's.
 TEST(TkwRTFTableTest, RowAlignment) {
   const struct {

@@ -155,6 +155,31 @@ TEST(TkwRTFTextTest, SpacingFractionsAndKeeping) {
   EXPECT_EQ(parsed.Paragraph(0).GetParagraphProperties()->GetSpaceAfter(), 9);  // 8.67 px
 }
 
+// "\fi": the first line's indent from the left indent, negative for a hanging one; "\pard" returns it to 0, and
+// a list label's own "\pard" leaves the paragraph's alone.
+TEST(TkwRTFTextTest, FirstLineIndents) {
+  const struct {
+    const char* Input;
+    int LeftIndent;
+    int FirstLine;
+  } cases[] = {
+      {"\\pard\\li720\\fi-360 a\\par", 48, -24},
+      {"\\pard\\fi720 a\\par", 0, 48},
+      {"\\pard\\fi720\\pard a\\par", 0, 0},
+      {"\\pard\\fi-360\\fi0 a\\par", 0, 0},
+      {"\\pard\\fi-360\\li360 {\\listtext\\pard\\plain \\'b7\\tab}a\\par", 24, -24},
+      {"\\pard a\\par", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input);
+    TParsed parsed(c.Input);
+    ASSERT_EQ(parsed.Handler.GetElements().GetCount(), 1);
+    const TkwParagraphProperties& properties = *parsed.Paragraph(0).GetParagraphProperties();
+    EXPECT_EQ(properties.GetLeftIndent(), c.LeftIndent);
+    EXPECT_EQ(properties.GetFirstLineIndent(), c.FirstLine);
+  }
+}
+
 // The label a writer leaves for readers without list tables is the paragraph's first text; a "\pard" inside it
 // leaves the paragraph's own indents alone. The Word 6 numbering group itself shows nothing.
 TEST(TkwRTFTextTest, ListLabelsAreShown) {
