@@ -296,6 +296,12 @@ class TDrawingReader {
       case 385: record().FillColor = colour(value); break;
       case 448: record().LineColor = colour(value); break;
       case 459: record().LineWidth = pixels; break;
+      case 511: {
+        // The line's switch (bit 3) counts only when its use bit (19) is set.
+        TkwShapesProperties& properties = record();
+        if ((value & 0x80000) != 0) properties.HasLine = (value & 0x8) != 0;
+        break;
+      }
       case 911: {
         using enum TkwDrawingHAlignment;
         static constexpr TkwDrawingHAlignment kChoices[] = {dhaLeft, dhaLeft, dhaCenter, dhaRight, dhaInside, dhaOutside};
@@ -308,6 +314,12 @@ class TDrawingReader {
         static constexpr TkwDrawingVAlignment kChoices[] = {dvaTop, dvaTop, dvaCenter, dvaBottom, dvaInside, dvaOutside};
         TkwShapesProperties& properties = record();
         if (value < std::size(kChoices)) properties.VAlignment = kChoices[value];
+        break;
+      }
+      case 1343: {
+        // Bit 0 counts only when its use bit (16) is set.
+        TkwShapesProperties& properties = record();
+        if ((value & 0x10000) != 0) properties.PseudoInline = (value & 1) != 0;
         break;
       }
       default:
@@ -509,6 +521,12 @@ void PlaceFromAnchor(TDrawing& drawing, const TkwSPA& anchor, const TkwShapesPro
   TRect rect = anchor.Rect;
   rect.Right = std::max(rect.Right, rect.Left);
   rect.Bottom = std::max(rect.Bottom, rect.Top);
+  // A pseudo-inline shape takes its anchor's size in its line and makes room there.
+  if (properties.PseudoInline) {
+    drawing.SetIsInLine(true);
+    drawing.SetBoundingRect(TRect{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top});
+    return;
+  }
   drawing.SetIsInLine(false);
   drawing.SetBehindDoc(anchor.FBelowText);
   drawing.SetBoundingRect(rect);
@@ -628,10 +646,12 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
   auto box = std::make_unique<TkwTextBox>();
   auto shape = std::make_unique<TkwShapeProperties>();
   shape->SetSolidFill(properties.FillColor);
-  auto line = std::make_unique<TkwLineProperties>();
-  line->SetSolidFill(properties.LineColor);
-  line->SetWidth(static_cast<int>(std::lround(properties.LineWidth)));
-  shape->SetLineProperties(std::move(line));
+  if (properties.HasLine) {
+    auto line = std::make_unique<TkwLineProperties>();
+    line->SetSolidFill(properties.LineColor);
+    line->SetWidth(static_cast<int>(std::lround(properties.LineWidth)));
+    shape->SetLineProperties(std::move(line));
+  }
   box->SetShapeProperties(std::move(shape));
   auto body = std::make_unique<TkwBodyProperties>();
   body->SetAutoFit(properties.ShapeAutoFit);

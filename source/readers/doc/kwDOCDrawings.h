@@ -62,11 +62,14 @@ struct TkwShapesProperties {
   double LineWidth = 0;
   TkwRGBColor FillColor{255, 255, 255};
   TkwRGBColor LineColor{0, 0, 0};
+  bool HasLine = true;  // false: the outline is switched off
   double MarginLeft = 9.6;
   double MarginRight = 9.6;
   double MarginTop = 9.6;
   double MarginBottom = 9.6;
   TkwAutoFit ShapeAutoFit = TkwAutoFit::afNoAutoFit;
+  // The shape sits in its line like a character (pseudo-inline) rather than floating at its anchor.
+  bool PseudoInline = false;
   // The text id: the text-box story range (1-based) in the high half, the box's place in its chain in the
   // low half; 0 for none.
   std::uint32_t TextId = 0;

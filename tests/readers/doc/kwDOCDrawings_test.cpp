@@ -627,6 +627,83 @@ TEST(TkwDOCDrawingsTest, AnchorPlacement) {
   }
 }
 
+// drawings_textbox.doc with one option of the cell's box (shape 1027) given another number and value: its
+// options follow its shape record (type and length, id, flags) and the option store's header.
+class TPatchedTextBoxes {
+ public:
+  TPatchedTextBoxes(int index, int number, std::uint32_t value) {
+    std::ifstream in(kFixtures / "drawings_textbox.doc", std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes key = {0x0A, 0xF0, 0x08, 0x00, 0x00, 0x00};
+    Put32(key, 1027);
+    const auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
+    if (at == bytes.end()) return;
+    const auto option = static_cast<std::size_t>(at - bytes.begin()) + key.size() + 4 + 8 + 6 * index;
+    Bytes patch;
+    Put16(patch, static_cast<std::uint32_t>(number));
+    Put32(patch, value);
+    std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(option));
+    FStream = std::make_unique<MemoryStream>(std::move(bytes));
+    FDoc.Package = std::make_unique<TkwDOCPackage>(*FStream, u"");
+    FDoc.Parser = std::make_unique<TkwDOCParser>(*FDoc.Package, FDoc.Mediator);
+    FDoc.Main().Initialize();
+    FItems = FDoc.Main().GetEnumerator();
+    for (const auto& item : FItems)
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) Boxes.push_back(box);
+  }
+
+  std::vector<const TkwTextBox*> Boxes;
+
+ private:
+  std::unique_ptr<MemoryStream> FStream;
+  TOpenedDoc FDoc;
+  ObjectList<TkwDocItem> FItems;
+};
+
+// A shape marked pseudo-inline (option 0x53F, bit 0 with its use bit 16) sits in its line at its anchor's
+// size, with no place or wrap of its own; without the use bit, or with bit 0 clear, it floats. The option
+// takes the place of one the reader ignores (the sixth, 136); the other box stays as it was.
+TEST(TkwDOCDrawingsTest, PseudoInlineShapes) {
+  struct Case {
+    std::uint32_t Value;
+    bool Inline;
+  };
+  for (const Case c : {Case{0x10001, true}, Case{0x00001, false}, Case{0x10000, false}, Case{0xF000F, true}}) {
+    SCOPED_TRACE(c.Value);
+    const TPatchedTextBoxes doc(5, 0x53F, c.Value);
+    ASSERT_EQ(doc.Boxes.size(), 2u);
+    EXPECT_FALSE(doc.Boxes[0]->GetIsInLine());
+    const TkwTextBox& cell = *doc.Boxes[1];
+    EXPECT_EQ(cell.GetIsInLine(), c.Inline);
+    EXPECT_EQ(cell.GetWidth(), 133);
+    EXPECT_EQ(cell.GetHeight(), 66);
+    if (c.Inline) {
+      EXPECT_EQ(cell.GetWrap(), nullptr);
+      EXPECT_EQ(cell.GetPositionX(), 0);
+      EXPECT_EQ(cell.GetPositionY(), 0);
+    } else {
+      EXPECT_NE(cell.GetWrap(), nullptr);
+    }
+  }
+}
+
+// The outline's switch (option 511, bit 3 with its use bit 19; the fifteenth option): a box whose line is
+// switched off has no outline; without the use bit it keeps one.
+TEST(TkwDOCDrawingsTest, TextBoxOutlineSwitch) {
+  struct Case {
+    std::uint32_t Value;
+    bool Line;
+  };
+  for (const Case c : {Case{0x8000E, true}, Case{0x80000, false}, Case{0x80006, false}, Case{0x00000, true}}) {
+    SCOPED_TRACE(c.Value);
+    const TPatchedTextBoxes doc(14, 511, c.Value);
+    ASSERT_EQ(doc.Boxes.size(), 2u);
+    ASSERT_NE(doc.Boxes[1]->GetShapeProperties(), nullptr);
+    EXPECT_EQ(doc.Boxes[1]->GetShapeProperties()->GetLineProperties() != nullptr, c.Line);
+    EXPECT_NE(doc.Boxes[0]->GetShapeProperties()->GetLineProperties(), nullptr);
+  }
+}
+
 // A metafile that the office suite stores deflated reaches the picture inflated, as a metafile that plays.
 TEST(TkwDOCDrawingsTest, DeflatedMetafilePicture) {
   auto doc = OpenDoc(kFixtures / "drawings_emf.doc");
