@@ -446,6 +446,9 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   for (int k = first; k < count && !overflow; ++k) {
     TkwDocItem* item = items.GetItem(k);
+    const int itemTop = engine.GetY();
+    // Set when a paragraph places nothing here and goes on whole in the next region.
+    bool movedOn = false;
     const bool firstItem = k == first;
     const bool continued = firstItem && resuming;
     // The first item of a row placed whatever its size gets all the room it needs, also where the cell
@@ -474,6 +477,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
           resumeItem = k;
           resumeRun = engine.GetLeftOverRunIndex();
           resumeRunItem = engine.GetLeftOverRunItemIndex();
+          movedOn = resumeRun == runIndex && resumeRunItem == runItemIndex;
         } else {
           resumeItem = k + 1;
         }
@@ -490,8 +494,10 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
         resumeRow = cell.GetRowIndex();
       }
     }
-    result.ContentHeight = std::max(result.ContentHeight, engine.GetY() - rowTop);
-    cell.SetendY(engine.GetY());
+    // The spacing above a paragraph that moved on takes no room here.
+    const int end = movedOn ? std::min(itemTop, engine.GetY()) : engine.GetY();
+    result.ContentHeight = std::max(result.ContentHeight, end - rowTop);
+    cell.SetendY(end);
   }
   if (!overflow || resumeItem >= count) {
     engine.SetY(AddLengths(engine.GetY(), engine.GetPrevParaAfterSpace()));

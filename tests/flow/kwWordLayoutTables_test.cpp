@@ -470,6 +470,40 @@ TEST_F(TableLayoutTest, LongCellContinuesAndFinishedCellsStayEmpty) {
   EXPECT_EQ(AllTexts().size(), 72u);
 }
 
+// A row split at the page's end keeps what fits there, also where the paragraph that goes on in the next page
+// has spacing above it that reaches past the page's end.
+TEST_F(TableLayoutTest, SplitRowKeepsWhatFitsWhenTheNextParagraphsSpacingPassesThePageEnd) {
+  struct Case {
+    const char* Name;
+    int SpaceBefore;
+  };
+  const Case cases[] = {{"no spacing", 0}, {"spacing within the last line's room", 8}, {"spacing past the end", 24}};
+  constexpr int kFiller = 10;
+  constexpr int kCellLines = kLinesPerPage - kFiller - 1;  // one line's room is left below them
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    builder.Section();
+    for (int i = 0; i < kFiller; ++i) builder.Run(builder.Paragraph(), Numbered(u"f", i));
+    flow::TkwTable& table = builder.Table(1, 1, 600);
+    TkwTableCell& cell = CellOf(table, 0, 0);
+    builder.Run(*static_cast<TkwParagraph*>(cell.GetDocItems().GetItem(0)), u"c0");
+    for (int i = 1; i < kCellLines; ++i) builder.Run(builder.Paragraph(cell), Numbered(u"c", i));
+    TkwParagraph& spaced = builder.Paragraph(cell);
+    spaced.GetFinalParagraphProperties()->SetSpaceBefore(c.SpaceBefore);
+    builder.Run(spaced, u"spaced");
+    builder.Run(builder.Paragraph(cell), u"last");
+    Paginate(mediator, builder, 10);
+    ASSERT_EQ(FPages.size(), 2u);
+    const auto first = Texts(0);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kFiller + kCellLines + (c.SpaceBefore == 0 ? 1 : 0)));
+    EXPECT_EQ(first[kFiller], u"c0");
+    EXPECT_EQ(Texts(1).back(), u"last");
+    if (c.SpaceBefore > 0) EXPECT_EQ(Texts(1).front(), u"spaced");
+  }
+}
+
 // Rows that can never fit a page end up placed instead of moving on from page to page.
 TEST_F(TableLayoutTest, RowsTallerThanThePageArePlacedWhereTheyStart) {
   struct Case {
