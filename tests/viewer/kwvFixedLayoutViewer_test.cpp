@@ -53,8 +53,10 @@ class TFakeDocument : public TkwBaseDocument {
       }
     }
     for (const TPageSpec& spec : gPages) FPages.push_back(std::make_unique<TFakePage>(*this, spec));
+    FLoadedFrom = fileName;
     SetIsLoaded(true);
   }
+  const UnicodeString& GetLoadedFrom() const noexcept { return FLoadedFrom; }
   TkwPage* GetPage(int index) override {
     return index >= 1 && index <= GetPageCount() ? FPages[static_cast<std::size_t>(index - 1)].get() : nullptr;
   }
@@ -62,6 +64,7 @@ class TFakeDocument : public TkwBaseDocument {
 
  private:
   std::vector<std::unique_ptr<TFakePage>> FPages;
+  UnicodeString FLoadedFrom;
 };
 
 struct TDelivery {
@@ -169,9 +172,10 @@ TEST_F(FixedLayoutViewerTest, LoadCreatesDocumentAndPluginsThenActivates) {
   EXPECT_NE(Panel(1), nullptr);
 
   // Loading again replaces document and plug-ins; the old plug-ins go before their document.
-  TkwBaseDocument* first = viewer.GetDocument();
+  // The new document may take the freed one's address: tell them apart by the file each loaded.
   viewer.LoadFromFile(u"other.fake");
-  EXPECT_NE(viewer.GetDocument(), first);
+  ASSERT_NE(viewer.GetDocument(), nullptr);
+  EXPECT_EQ(static_cast<TFakeDocument&>(*viewer.GetDocument()).GetLoadedFrom(), u"other.fake");
   EXPECT_EQ(gLivePlugins, 2);
   EXPECT_EQ(static_cast<TLogPlugin&>(*viewer.GetPlugins()[0]).GetDocument(), viewer.GetDocument());
 }
