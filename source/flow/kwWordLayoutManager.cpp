@@ -22,16 +22,6 @@ int Clamp(std::int64_t value) noexcept {
   return static_cast<int>(std::clamp<std::int64_t>(value, -kMaxLayoutLength, kMaxLayoutLength));
 }
 
-TkwPenStyle PenStyleOf(TkwDashStyle style) noexcept {
-  switch (style) {
-    case TkwDashStyle::dsDash: return TkwPenStyle::psDash;
-    case TkwDashStyle::dsDot: return TkwPenStyle::psDot;
-    case TkwDashStyle::dsDashDot: return TkwPenStyle::psDashDot;
-    case TkwDashStyle::dsDashDotDot: return TkwPenStyle::psDashDotDot;
-    default: return TkwPenStyle::psSolid;
-  }
-}
-
 // Space plus width of a border side; 0 without the side.
 int SideExtent(const TkwBorder* side) noexcept {
   return side == nullptr ? 0 : AddLengths(LayoutLength(side->Getspace()), LayoutLength(side->GetBorderWidth()));

@@ -127,6 +127,17 @@ class TkwCompositeDocItem;
 enum class TkwPenStyle : std::uint8_t {
   psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate
 };
+
+// The pen that draws a border or line of a given dash; custom dashes draw solid.
+constexpr TkwPenStyle PenStyleOf(TkwDashStyle style) noexcept {
+  switch (style) {
+    case TkwDashStyle::dsDash: return TkwPenStyle::psDash;
+    case TkwDashStyle::dsDot: return TkwPenStyle::psDot;
+    case TkwDashStyle::dsDashDot: return TkwPenStyle::psDashDot;
+    case TkwDashStyle::dsDashDotDot: return TkwPenStyle::psDashDotDot;
+    default: return TkwPenStyle::psSolid;
+  }
+}
 enum class TkwBrushStyle : std::uint8_t {
   bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
 };

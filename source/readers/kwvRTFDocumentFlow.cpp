@@ -98,16 +98,6 @@ const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
 
-TkwPenStyle PenStyleOf(TkwDashStyle style) noexcept {
-  switch (style) {
-    case TkwDashStyle::dsDash: return TkwPenStyle::psDash;
-    case TkwDashStyle::dsDot: return TkwPenStyle::psDot;
-    case TkwDashStyle::dsDashDot: return TkwPenStyle::psDashDot;
-    case TkwDashStyle::dsDashDotDot: return TkwPenStyle::psDashDotDot;
-    default: return TkwPenStyle::psSolid;
-  }
-}
-
 // A border side of the model as the writer's line: width in twips, none for a side without a width.
 rtf::TkwRTFBorderLine BorderLineOf(const TkwBorder* side) noexcept {
   rtf::TkwRTFBorderLine line;
