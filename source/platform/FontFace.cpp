@@ -12,6 +12,7 @@
 #include "Numbers.h"
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 namespace kw {
@@ -258,9 +259,17 @@ void FontFace::ReadMetrics() {
 }
 
 void FontFace::SelectCharmaps() {
+  // A face may carry a BMP-only Unicode cmap beside a full one (Windows UCS-4, Unicode full repertoire);
+  // the full one wins, else characters past U+FFFF are lost.
+  const auto isFull = [](FT_CharMap map) {
+    return (map->platform_id == TT_PLATFORM_MICROSOFT && map->encoding_id == TT_MS_ID_UCS_4) ||
+           (map->platform_id == TT_PLATFORM_APPLE_UNICODE &&
+            (map->encoding_id == TT_APPLE_ID_UNICODE_32 || map->encoding_id == TT_APPLE_ID_FULL_UNICODE));
+  };
   for (int i = 0; i < FFace->num_charmaps; ++i) {
     const FT_CharMap map = FFace->charmaps[i];
-    if (map->encoding == FT_ENCODING_UNICODE && FUnicodeMap == nullptr) FUnicodeMap = map;
+    if (map->encoding == FT_ENCODING_UNICODE && (FUnicodeMap == nullptr || (isFull(map) && !isFull(FUnicodeMap))))
+      FUnicodeMap = map;
     if (map->encoding == FT_ENCODING_MS_SYMBOL) FSymbolMap = map;
   }
 }
@@ -325,9 +334,10 @@ const FontFace* FontFace::FallbackFaceFor(char32_t ch) const {
     return nullptr;
   if (const auto cached = FFallbackOf.find(ch); cached != FFallbackOf.end()) return cached->second;
   const FontFace* found = nullptr;
-  for (const auto& face : FFallbackFaces) {
-    if (face->HasGlyph(ch)) {
-      found = face.get();
+  const bool eastAsian = IsEastAsianCharacter(ch);
+  for (const FallbackFace& kept : FFallbackFaces) {
+    if ((!eastAsian || kept.EastAsian) && kept.Face->HasGlyph(ch)) {
+      found = kept.Face.get();
       break;
     }
   }
@@ -339,9 +349,16 @@ const FontFace* FontFace::FallbackFaceFor(char32_t ch) const {
       // a face the lookup names but FreeType cannot open leaves the character to this face
     }
     // The faces found are kept alive by this face; past a few, further characters go without.
-    if (face != nullptr && face.get() != this && face->HasGlyph(ch) && FFallbackFaces.size() < kMaxFallbackFaces) {
-      found = face.get();
-      FFallbackFaces.push_back(std::move(face));
+    if (face != nullptr && face.get() != this && face->HasGlyph(ch)) {
+      const auto same = std::find_if(FFallbackFaces.begin(), FFallbackFaces.end(),
+                                     [&](const FallbackFace& kept) { return kept.Face == face; });
+      if (same != FFallbackFaces.end()) {
+        same->EastAsian = same->EastAsian || eastAsian;
+        found = same->Face.get();
+      } else if (FFallbackFaces.size() < kMaxFallbackFaces) {
+        found = face.get();
+        FFallbackFaces.push_back({std::move(face), eastAsian});
+      }
     }
   }
   if (FFallbackOf.size() >= kMaxCachedFallbacks) FFallbackOf.clear();

@@ -23,6 +23,13 @@ typedef struct hb_buffer_t hb_buffer_t;
 namespace kw {
 
 inline constexpr const char* kMsgFontError = "Cannot open font";
+
+// Han ideographs, kana and Hangul: text of these scripts is drawn from a face made for them, never from one
+// that only happens to hold a few of their characters.
+inline constexpr bool IsEastAsianCharacter(char32_t ch) noexcept {
+  return (ch >= 0x1100 && ch <= 0x11FF) || (ch >= 0x2E80 && ch <= 0x9FFF) || (ch >= 0xAC00 && ch <= 0xD7AF) ||
+         (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFF00 && ch <= 0xFFEF) || (ch >= 0x20000 && ch <= 0x3FFFF);
+}
 KW_DECLARE_EXCEPTION(EFontError, Exception, kMsgFontError);
 
 // The pitch-and-family bits of TextMetrics::tmPitchAndFamily. TMPF_FIXED_PITCH set means variable pitch.
@@ -241,7 +248,11 @@ class FontFace {
   double FLayoutLineHeight = 0;  // in ems
   mutable std::unordered_map<char32_t, double> FLayoutAdvances;  // in ems
   mutable std::unordered_map<std::u16string, double, WordHash, std::equal_to<>> FLayoutWordWidths;  // in ems
-  mutable std::vector<std::shared_ptr<const FontFace>> FFallbackFaces;  // found by the lookup so far
+  struct FallbackFace {
+    std::shared_ptr<const FontFace> Face;
+    bool EastAsian = false;  // found for an East Asian character
+  };
+  mutable std::vector<FallbackFace> FFallbackFaces;  // found by the lookup so far
   mutable std::unordered_map<char32_t, const FontFace*> FFallbackOf;    // nullptr: no face has it
   mutable std::unordered_map<unsigned, GlyphOutline> FGlyphOutlines;  // by glyph index
   mutable std::size_t FGlyphOutlineCoords = 0;                          // held by FGlyphOutlines

@@ -62,6 +62,15 @@ const char* LanguageOf(char32_t ch) noexcept {
   return nullptr;
 }
 
+// Whether a face's languages include one written in East Asian scripts.
+bool ServesEastAsian(FcPattern* font) {
+  FcLangSet* languages = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &languages) != FcResultMatch) return false;
+  for (const char* language : {"zh-cn", "zh-tw", "zh-hk", "ja", "ko"})
+    if (FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) != FcLangDifferentLang) return true;
+  return false;
+}
+
 // Suffixes of the names documents give a family for one character set ("Times New Roman Cyr" for Cyrillic
 // text): the same faces serve them.
 constexpr std::u16string_view kCharsetSuffixes[] = {u" Cyr",    u" CE",       u" Greek",      u" Tur",
@@ -342,16 +351,27 @@ class FontSystem {
     FcResult result = FcResultNoMatch;
     FontSetPtr set(FcFontSort(FConfig, pattern.get(), FcFalse, nullptr, &result));
     FontFaceKey key;
+    // A face that only happens to hold a few ideographs (a symbol face) would mix faces within a line of
+    // East Asian text: faces made for those scripts come first.
+    const bool eastAsian = IsEastAsianCharacter(ch);
+    int chosen = -1;
     for (int i = 0; set != nullptr && i < set->nfont; ++i) {
       FcPattern* font = set->fonts[i];
       FcCharSet* covered = nullptr;
       if (FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch || !FcCharSetHasChar(covered, ch))
         continue;
+      if (chosen < 0) chosen = i;
+      if (!eastAsian || ServesEastAsian(font)) {
+        chosen = i;
+        break;
+      }
+    }
+    if (chosen >= 0) {
+      FcPattern* font = set->fonts[chosen];
       key.FileName = StringOf(font, FC_FILE);
       key.Index = IntOf(font, FC_INDEX, 0);
       key.SyntheticBold = bold && IntOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD;
       key.SyntheticItalic = italic && IntOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
-      break;
     }
     return key;
   }

@@ -370,7 +370,10 @@ TEST(FontsTest, MissingCharactersFallBackPerCharacterForMeasureAndDraw) {
       {u"MS Mincho", U'\u65E5'},       // a Han character
       {u"Arial", U'\u30AB'},           // katakana, an alias face
       {u"Times New Roman", U'\uAC00'},  // hangul
+      {u"Arial", U'\u4E2D'},            // an ideograph a symbol face also holds
+      {u"Courier New", U'\u4E2D'},      // ... after that symbol face served a sign
   };
+  ASSERT_GT(Fonts::GetFace(u"Courier New", {}, -32)->GetCharWidth(U'\U0001F782'), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(UnicodeToUTF8(std::u16string(1, char16_t(c.Character))));
     const auto face = Fonts::GetFace(c.Name, {}, -32);
@@ -489,6 +492,37 @@ TEST(FontsTest, SymbolFontCodesDrawTheSignsTheyShow) {
   EXPECT_EQ(SymbolCodeToUnicode(SymbolCodes::Wingdings, U'\u27A2'), 0u);
   EXPECT_EQ(SymbolCodesOf(u"@wingdings 3"), SymbolCodes::Wingdings3);
   EXPECT_EQ(SymbolCodesOf(u"Webdings"), SymbolCodes::None);
+}
+
+// Signs the symbol-font maps take from Unicode 7 (geometric shapes, arrows, many past U+FFFF) come from an
+// installed face, not as the missing-glyph box.
+TEST(FontsTest, NewerSymbolSignsAreDrawn) {
+  const auto missing = [](const char16_t* font) {
+    BoundsSink box;
+    Fonts::GetFace(font, {}, -32)->DecomposeText(u"\U0010FFFD", {10, 40}, box);
+    return box.Bounds;
+  };
+  struct Case {
+    const char16_t* Font;
+    std::u16string_view Codes;
+  };
+  const Case cases[] = {
+      {u"Wingdings 3", u"\uF07D"},  // right-pointing triangle, a common bullet
+      {u"Wingdings 3", u"\uF0C7"},  // wide-headed arrow
+      {u"Wingdings", u"\uF0E0"},    // arrow of the supplemental arrows
+      {u"Wingdings 2", u"\uF0A6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(std::u16string(c.Font) + u" " + std::u16string(c.Codes)));
+    BoundsSink drawn;
+    Fonts::GetFace(c.Font, {}, -32)->DecomposeText(c.Codes, {10, 40}, drawn);
+    EXPECT_GT(drawn.Contours, 0);
+    EXPECT_NE(drawn.Bounds, missing(c.Font));
+  }
+  // The same sign as text of a face without it: past U+FFFF, found through the fallback face's full cmap.
+  BoundsSink text;
+  Fonts::GetFace(u"DejaVu Sans", {}, -32)->DecomposeText(u"\U0001F782", {10, 40}, text);
+  EXPECT_NE(text.Bounds, missing(u"DejaVu Sans"));
 }
 
 TEST(FontsTest, ComplexScriptsAreShaped) {
