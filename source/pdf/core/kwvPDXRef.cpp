@@ -103,13 +103,11 @@ std::uint64_t ReadField(TkwStream& stream, int width, bool& cut) {
 // longer answers no check.
 constexpr int kCheckReach = 1 << 20;
 
-// What the decoder's check value says of the data, once read to its end.
-TkwDataCheck CheckToEnd(TkwStream& data) {
-  auto* filter = dynamic_cast<TkwFilterStream*>(&data);
-  if (filter == nullptr) return TkwDataCheck::dcUnknown;
+// What the decoder's check value says of the data (asked for before it was read), once read to its end.
+TkwDataCheck CheckToEnd(TkwFilterStream& data) {
   int read = 0;
   while (read < kCheckReach && data.GetChar() >= 0) ++read;
-  return filter->CheckData();
+  return data.CheckData();
 }
 
 bool IsPDFBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0; }
@@ -948,6 +946,8 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
   }
 
   auto& stream = static_cast<TkwPDStream&>(object);
+  auto* filter = dynamic_cast<TkwFilterStream*>(stream.GetStream());
+  if (filter != nullptr) filter->SetCheckData(true);
   stream.Reset();
   TkwStream* data = stream.GetStream();
 
@@ -979,7 +979,7 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
                            TkwPDXRefEntry(second, third, static_cast<TkwPDXRefEntrytype>(kind)));
     }
   }
-  if (CheckToEnd(*data) == TkwDataCheck::dcDamaged) return false;
+  if (filter != nullptr && CheckToEnd(*filter) == TkwDataCheck::dcDamaged) return false;
   for (const auto& [first, count] : sections) {
     FStartObjectNumber = std::min(FStartObjectNumber, static_cast<std::uint32_t>(first));
     if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));

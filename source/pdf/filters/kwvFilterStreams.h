@@ -39,7 +39,8 @@ class TkwFilterStream : public TkwStream {
   std::size_t Write(std::string_view buffer) override;
   std::size_t Write(TkwStream& outStream, std::size_t count) override;
   virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password);
-  // The decoder's answer (TkwDecode::CheckData); dcUnknown without a decoder.
+  // The decoder's (TkwDecode::SetCheckData, CheckData); dcUnknown without a decoder.
+  void SetCheckData(bool value);
   TkwDataCheck CheckData();
 
   TkwStream* GetNextStream() const noexcept { return FStream; }

@@ -152,6 +152,7 @@ void TkwFlateDecode::Start() {
   FEof = true;
   FEnd = TEnd::kRunning;
   FAdler = 1;
+  FCheckedFromStart = FChecking;
   FCheck.reset();
   const int cmf = FStream->GetChar();
   const int flg = FStream->GetChar();
@@ -175,6 +176,7 @@ void TkwFlateDecode::Fail() {
 }
 
 void TkwFlateDecode::AddToCheck(std::uint32_t from, std::uint32_t count) {
+  if (!FCheckedFromStart) return;
   const std::uint8_t* const window = FWork->FBuffer.data();
   const std::uint32_t first = std::min(count, kWindowSize - from);
   FAdler = static_cast<std::uint32_t>(adler32(FAdler, window + from, first));
@@ -183,7 +185,7 @@ void TkwFlateDecode::AddToCheck(std::uint32_t from, std::uint32_t count) {
 
 TkwDataCheck TkwFlateDecode::CheckData() {
   if (FEnd == TEnd::kFailed) return TkwDataCheck::dcDamaged;
-  if (FEnd != TEnd::kEnded || FStream == nullptr) return TkwDataCheck::dcUnknown;
+  if (FEnd != TEnd::kEnded || !FCheckedFromStart || FStream == nullptr) return TkwDataCheck::dcUnknown;
   if (FCheck) return *FCheck;
   // The check value starts at the byte after the last code, big-endian.
   TakeBits(FCodeSize & 7);

@@ -41,9 +41,11 @@ class TkwFlateDecode : public TkwDecode {
   void ReleaseState() noexcept override;
   std::size_t ReadBlock(std::span<std::uint8_t> buffer) override;
   std::size_t ReadRawBlock(std::span<std::uint8_t> buffer) override;
+  void SetCheckData(bool value) override { FChecking = value; }
   // Compares the Adler-32 of the data with the one after the last block: dcDamaged as well when the data
   // broke off (a code that is invalid, a source that ended early), dcUnknown while the data has not ended,
-  // after ReleaseState, past the output cap, or when the source ends before the check value.
+  // after ReleaseState, past the output cap, when the source ends before the check value, or without
+  // SetCheckData before the data was read.
   TkwDataCheck CheckData() override;
 
  private:
@@ -79,6 +81,8 @@ class TkwFlateDecode : public TkwDecode {
   bool FStarted = false;
   std::uint64_t FTotalOut = 0;
   TEnd FEnd = TEnd::kRunning;
+  bool FChecking = false;
+  bool FCheckedFromStart = false;  // FAdler covers the data from its first byte
   std::uint32_t FAdler = 1;
   std::optional<TkwDataCheck> FCheck;  // once the check value was read
   std::unique_ptr<TkwStreamPredictor> FStreamPred;

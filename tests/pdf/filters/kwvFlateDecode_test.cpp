@@ -209,9 +209,9 @@ TEST(TkwFlateDecodeTest, ReleasedDecodingEndsUntilReset) {
   }
 }
 
-// The zlib check value after the last block: intact when it matches the data, damaged when it does not or
-// the data broke off; unknown before the data ends, without a check value, or once the decoding is released.
-// The data comes out the same whatever the check says.
+// The zlib check value after the last block, once asked for: intact when it matches the data, damaged when it
+// does not or the data broke off; unknown before the data ends, without a check value, or once the decoding
+// is released. The data comes out the same whatever the check says.
 TEST(TkwFlateDecodeTest, CheckDataComparesTheAdlerValue) {
   const Bytes text = test::ToBytes("the quick brown fox jumps over the lazy dog; the quick brown fox jumps");
   const Bytes good = test::ZlibCompress(text);
@@ -257,6 +257,7 @@ TEST(TkwFlateDecodeTest, CheckDataComparesTheAdlerValue) {
     SCOPED_TRACE(c.Name);
     TkwStreamRef flate(new TkwFlateStream(test::MakeSource(c.Data), c.Predictor, 3, 1, 8, true));
     auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+    filter.SetCheckData(true);
     EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
     // Stopped before the end, the data is not known to be intact; data that broke off is known damaged.
     TBytes head;
@@ -282,9 +283,24 @@ TEST(TkwFlateDecodeTest, CheckDataComparesTheAdlerValue) {
     SCOPED_TRACE(name);
     TkwStreamRef flate(new TkwFlateStream(test::MakeSource(test::ReadFile(test::FixturePath(name))), 1, 1, 1, 8, true));
     auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+    filter.SetCheckData(true);
     test::Drain(filter, 7);
     EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcIntact);
   }
+  // Not asked for before the data starts, the check value is not compared: that costs time on every byte.
+  TkwStreamRef flate(new TkwFlateStream(test::MakeSource(good), 1, 1, 1, 8, true));
+  auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+  test::Drain(filter);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+  filter.Reset();
+  TBytes head;
+  filter.Read(head, 5);
+  filter.SetCheckData(true);
+  EXPECT_EQ(test::Drain(filter).size(), text.size() - 5);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+  filter.Reset();
+  test::Drain(filter);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcIntact);
 }
 
 TEST(TkwFlateDecodeTest, MissingSourceRaises) {
