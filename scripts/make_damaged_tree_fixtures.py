@@ -20,6 +20,14 @@ page carries its number as /Nr and shows "Page <Nr>".
   tree-objstm-xrefstream.pdf  one page that stands in an object stream with its root node, under a deflated
                           cross-reference stream; one byte of its deflate data changed, so that it inflates into
                           rows of known kinds that place the page in an object stream the file lacks
+  tree-xrefstream-check.pdf  three pages and their root node at the top level of the file, under a deflated
+                          cross-reference stream; one byte of its deflate data changed, so that it inflates
+                          without error into as many bytes of rows of known kinds, where a page's row or the
+                          root node's reads free: only the zlib check value tells
+  tree-xrefstream-before-start.pdf  the same pages under a deflated cross-reference stream with the PNG Up
+                          predictor; one byte of its deflate data changed, so that a copy reaches before the
+                          first byte of the data (zlib refuses it; read as zeros, the rows come out of known
+                          kinds, a page's row or the root node's free)
 
 pdfinfo counts the pages of the damaged linearized files by their linearization dictionary.
 
@@ -271,6 +279,97 @@ def objstm_xrefstream():
     raise SystemExit("no damage of the cross-reference stream found")
 
 
+def inflate_zero_start(data):
+    """The output of a zlib stream's deflate data when copies from before its first byte read zeros; None when
+    it does not inflate so."""
+    inflater = zlib.decompressobj(-15, zdict=bytes(32768))
+    try:
+        out = inflater.decompress(data[2:-4])
+    except zlib.error:
+        return None
+    return out if inflater.eof else None
+
+
+def png_unfilter(data, columns):
+    """Rows of columns bytes from PNG-filtered rows (one byte per pixel); None for an unknown filter."""
+    out, above = bytearray(), bytes(columns)
+    for at in range(0, len(data) - columns, columns + 1):
+        kind, row = data[at], bytearray(data[at + 1:at + 1 + columns])
+        if kind > 4:
+            return None
+        for i in range(columns):
+            left = row[i - 1] if i else 0
+            corner = above[i - 1] if i else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + above[i]) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + above[i]) // 2) & 255
+            elif kind == 4:
+                p = left + above[i] - corner
+                pa, pb, pc = abs(p - left), abs(p - above[i]), abs(p - corner)
+                near = left if pa <= pb and pa <= pc else above[i] if pb <= pc else corner
+                row[i] = (row[i] + near) & 255
+        out += row
+        above = bytes(row)
+    return bytes(out)
+
+
+def top_level_xrefstream(predictor, accept):
+    """1 catalog, 2 root node, page i at 1 + 2i with content 2 + 2i, 9 the cross-reference stream (deflated,
+    with the PNG Up predictor when predictor): the first damage (byte, value) that accept(damaged deflate
+    data) answers rows for (None: not inflated so, or not the same length) that are all of kinds 0 and 1,
+    the catalog's as written, and a page's or the root node's free."""
+    size = 10
+    objects = [(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+               (2, b"<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>")]
+    for i in range(1, 4):
+        objects += [(1 + 2 * i, page(2, i, 2 + 2 * i)), (2 + 2 * i, text(i))]
+    out, offsets = body(objects)
+    offsets[9] = len(out)
+    rows = [xref_row(0, 0, 65535)] + [xref_row(1, offsets[n], 0) for n in range(1, size)]
+    plain = b"".join(rows)
+    params = b""
+    if predictor:
+        filtered, above = b"", bytes(7)
+        for row in rows:
+            filtered += b"\x02" + bytes((a - b) & 255 for a, b in zip(row, above))
+            above = row
+        plain = filtered
+        params = b" /DecodeParms << /Predictor 12 /Columns 7 >>"
+    packed = zlib.compress(plain, 9)
+    for at in range(2, len(packed) - 4):
+        for value in range(256):
+            if value == packed[at]:
+                continue
+            damaged = packed[:at] + bytes([value]) + packed[at + 1:]
+            got = accept(damaged)
+            if got is None or len(got) != len(plain):
+                continue
+            if predictor:
+                got = png_unfilter(got, 7)
+                if got is None:
+                    continue
+            kinds = got[0::7]
+            if any(k > 1 for k in kinds) or got[7:14] != rows[1] or all(kinds[n] for n in (2, 3, 5, 7)):
+                continue
+            doc = bytearray(out)
+            doc += (b"9 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 1 0 R /Filter /FlateDecode%s /Length %d >>\n"
+                    b"stream\n" % (size, params, len(damaged))) + damaged + b"\nendstream\nendobj\n"
+            doc += b"startxref\n%d\n%%%%EOF\n" % offsets[9]
+            return bytes(doc)
+    raise SystemExit("no damage of the cross-reference stream found")
+
+
+def xrefstream_check():
+    return top_level_xrefstream(False, inflate_raw)
+
+
+def xrefstream_before_start():
+    return top_level_xrefstream(True, lambda d: inflate_zero_start(d) if inflate_raw(d) is None else None)
+
+
 def poppler_pages(data):
     try:
         with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
@@ -286,7 +385,9 @@ def poppler_pages(data):
 def main():
     files = {"tree-update-cut.pdf": update_cut(), "tree-pages-ref.pdf": pages_ref(),
              "tree-objstm-first.pdf": objstm_first(), "tree-page-type.pdf": page_type(),
-             "tree-xrefstm-deflate.pdf": xrefstm_deflate(), "tree-objstm-xrefstream.pdf": objstm_xrefstream()}
+             "tree-xrefstm-deflate.pdf": xrefstm_deflate(), "tree-objstm-xrefstream.pdf": objstm_xrefstream(),
+             "tree-xrefstream-check.pdf": xrefstream_check(),
+             "tree-xrefstream-before-start.pdf": xrefstream_before_start()}
     for name, data in files.items():
         with open(os.path.join(DATA, name), "wb") as f:
             f.write(data)

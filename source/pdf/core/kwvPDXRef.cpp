@@ -9,6 +9,7 @@
 
 #include "kwvBaseStream.h"
 #include "kwvEmbededStream.h"
+#include "kwvFilterStreams.h"
 #include "kwvPDArray.h"
 #include "kwvPDBaseExceptions.h"
 #include "kwvPDDictionary.h"
@@ -87,14 +88,26 @@ std::unique_ptr<TkwPDBaseObject> NextObject(TkwPDParser& parser) {
   return parser.GetObject("", TkwCryptAlgorithm::cryptRC4, 0, 0, 0);
 }
 
-// Big-endian unsigned field; bytes past the end of the data count as 255.
-std::uint64_t ReadField(TkwStream& stream, int width) {
+// Big-endian unsigned field; bytes past the end of the data count as 255 and set cut.
+std::uint64_t ReadField(TkwStream& stream, int width, bool& cut) {
   std::uint64_t value = 0;
   for (int i = 0; i < width; ++i) {
     const int c = stream.GetChar();
+    cut = cut || c < 0;
     value = value << 8 | static_cast<std::uint64_t>(c < 0 ? 255 : c);
   }
   return value;
+}
+
+// Bytes read past the rows to reach the end of the data, which the check value follows; data that goes on
+// longer answers no check.
+constexpr int kCheckReach = 1 << 20;
+
+// What the decoder's check value says of the data (asked for before it was read), once read to its end.
+TkwDataCheck CheckToEnd(TkwFilterStream& data) {
+  int read = 0;
+  while (read < kCheckReach && data.GetChar() >= 0) ++read;
+  return data.CheckData();
 }
 
 bool IsPDFBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0; }
@@ -933,6 +946,8 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
   }
 
   auto& stream = static_cast<TkwPDStream&>(object);
+  auto* filter = dynamic_cast<TkwFilterStream*>(stream.GetStream());
+  if (filter != nullptr) filter->SetCheckData(true);
   stream.Reset();
   TkwStream* data = stream.GetStream();
 
@@ -949,19 +964,22 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
   }
 
   // Entries are kept only when every one decodes: a stream whose data is damaged gives garbage before the
-  // kind that shows it.
+  // kind that shows it. Damaged deflate data can also inflate, without error, into rows too few or of known
+  // kinds but wrong, which only its length and its check value show (tree-xrefstream-check.pdf).
   std::vector<std::pair<std::uint32_t, TkwPDXRefEntry>> entries;
+  bool cut = false;
   for (const auto& [first, count] : sections) {
     if (!GrowFor(first, count)) return false;
     for (std::int64_t k = 0; k < count; ++k) {
-      const std::uint64_t kind = width[0] == 0 ? 1 : ReadField(*data, width[0]);
-      const auto second = static_cast<std::uint32_t>(ReadField(*data, width[1]));
-      const auto third = static_cast<std::uint32_t>(ReadField(*data, width[2]));
-      if (kind > 2) return false;
+      const std::uint64_t kind = width[0] == 0 ? 1 : ReadField(*data, width[0], cut);
+      const auto second = static_cast<std::uint32_t>(ReadField(*data, width[1], cut));
+      const auto third = static_cast<std::uint32_t>(ReadField(*data, width[2], cut));
+      if (kind > 2 || cut) return false;
       entries.emplace_back(static_cast<std::uint32_t>(first + k),
                            TkwPDXRefEntry(second, third, static_cast<TkwPDXRefEntrytype>(kind)));
     }
   }
+  if (filter != nullptr && CheckToEnd(*filter) == TkwDataCheck::dcDamaged) return false;
   for (const auto& [first, count] : sections) {
     FStartObjectNumber = std::min(FStartObjectNumber, static_cast<std::uint32_t>(first));
     if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));

@@ -10,6 +10,13 @@ namespace kw {
 
 class TkwEncryptionSettings;
 
+// What a decoder's own check value says of the data it handed out.
+enum class TkwDataCheck : std::uint8_t {
+  dcUnknown,  // no check value, not asked for, or the data not read to its end
+  dcIntact,
+  dcDamaged,
+};
+
 // What every decoder answers: decoded bytes one at a time with one byte of look-ahead (-1 at the end),
 // the bytes before any predictor (ReadRawChar), and a restart from the beginning of the source.
 class TkwDecodeBase : public TkwObject {
@@ -35,6 +42,12 @@ class TkwDecode : public TkwDecodeBase {
   virtual void ReleaseState() noexcept {}
   // Overridden by the security handler's decoder.
   virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password) { return false; }
+  // Asks the decoder to compute from its output what CheckData compares, from the next start of the data
+  // on (a Reset, or the first read): off by default, as it costs time on every byte.
+  virtual void SetCheckData(bool value) {}
+  // Whether the data read matches the check value the encoded data carries; may read that value from the
+  // source, so it is asked only once the data was read to its end.
+  virtual TkwDataCheck CheckData() { return TkwDataCheck::dcUnknown; }
   // Fills buffer with decoded bytes; answers how many came (fewer only at the end of the data).
   virtual std::size_t ReadBlock(std::span<std::uint8_t> buffer);
   // The same for the bytes before the predictor.

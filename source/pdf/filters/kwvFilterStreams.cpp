@@ -87,6 +87,12 @@ std::size_t TkwFilterStream::Write(TkwStream& outStream, std::size_t count) {
   return FEncoder ? FEncoder->Write(outStream, count) : 0;
 }
 
+void TkwFilterStream::SetCheckData(bool value) {
+  if (FDecoder) FDecoder->SetCheckData(value);
+}
+
+TkwDataCheck TkwFilterStream::CheckData() { return FDecoder ? FDecoder->CheckData() : TkwDataCheck::dcUnknown; }
+
 bool TkwFilterStream::CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password) {
   return FDecoder ? FDecoder->CheckPassword(settings, password) : false;
 }

@@ -39,6 +39,9 @@ class TkwFilterStream : public TkwStream {
   std::size_t Write(std::string_view buffer) override;
   std::size_t Write(TkwStream& outStream, std::size_t count) override;
   virtual bool CheckPassword(TkwEncryptionSettings& settings, const AnsiString& password);
+  // The decoder's (TkwDecode::SetCheckData, CheckData); dcUnknown without a decoder.
+  void SetCheckData(bool value);
+  TkwDataCheck CheckData();
 
   TkwStream* GetNextStream() const noexcept { return FStream; }
   // Frees what the decoders of this stream and of the filter streams under it keep between reads (windows,

@@ -1,5 +1,7 @@
 #include "kwvFlateDecode.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -133,6 +135,7 @@ void TkwFlateDecode::ReleaseState() noexcept {
   FEndOfBlock = true;
   FEof = true;
   FStarted = true;
+  FEnd = TEnd::kStopped;
   // The predictor's row would still hand out what it holds.
   if (FStreamPred) FStreamPred->Reset();
 }
@@ -147,10 +150,15 @@ void TkwFlateDecode::Start() {
   FTotalOut = 0;
   FEndOfBlock = true;
   FEof = true;
+  FEnd = TEnd::kRunning;
+  FAdler = 1;
+  FCheckedFromStart = FChecking;
+  FCheck.reset();
   const int cmf = FStream->GetChar();
   const int flg = FStream->GetChar();
   if (cmf < 0 || flg < 0 || (cmf & 15) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 32) != 0) {
     FWork.reset();
+    FEnd = TEnd::kFailed;
     return;
   }
   try {
@@ -164,6 +172,30 @@ void TkwFlateDecode::Start() {
 void TkwFlateDecode::Fail() {
   FEndOfBlock = true;
   FEof = true;
+  FEnd = TEnd::kFailed;
+}
+
+void TkwFlateDecode::AddToCheck(std::uint32_t from, std::uint32_t count) {
+  if (!FCheckedFromStart) return;
+  const std::uint8_t* const window = FWork->FBuffer.data();
+  const std::uint32_t first = std::min(count, kWindowSize - from);
+  FAdler = static_cast<std::uint32_t>(adler32(FAdler, window + from, first));
+  if (count > first) FAdler = static_cast<std::uint32_t>(adler32(FAdler, window, count - first));
+}
+
+TkwDataCheck TkwFlateDecode::CheckData() {
+  if (FEnd == TEnd::kFailed) return TkwDataCheck::dcDamaged;
+  if (FEnd != TEnd::kEnded || !FCheckedFromStart || FStream == nullptr) return TkwDataCheck::dcUnknown;
+  if (FCheck) return *FCheck;
+  // The check value starts at the byte after the last code, big-endian.
+  TakeBits(FCodeSize & 7);
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int c = FCodeSize >= 8 ? static_cast<int>(TakeBits(8)) : FStream->GetChar();
+    if (c < 0) return *(FCheck = TkwDataCheck::dcUnknown);
+    value = value << 8 | static_cast<std::uint32_t>(c);
+  }
+  return *(FCheck = value == FAdler ? TkwDataCheck::dcIntact : TkwDataCheck::dcDamaged);
 }
 
 bool TkwFlateDecode::NeedBits(int count) {
@@ -280,6 +312,7 @@ bool TkwFlateDecode::ReadDynamicTables() {
 void TkwFlateDecode::DecodeSymbols() {
   std::uint8_t* const window = FWork->FBuffer.data();
   std::uint32_t pos = (Findex + FRemaining) & kWindowMask;
+  const std::uint32_t start = pos;
   std::uint32_t produced = 0;
   // Every symbol fits: the window never holds more than kWindowSize bytes not yet handed out.
   while (FRemaining + produced <= kWindowSize - kMaxMatch) {
@@ -329,6 +362,7 @@ void TkwFlateDecode::DecodeSymbols() {
     }
     produced += length;
   }
+  AddToCheck(start, produced);
   FRemaining += produced;
   FTotalOut += produced;
 }
@@ -336,6 +370,7 @@ void TkwFlateDecode::DecodeSymbols() {
 void TkwFlateDecode::CopyStored() {
   std::uint8_t* const window = FWork->FBuffer.data();
   std::uint32_t pos = (Findex + FRemaining) & kWindowMask;
+  const std::uint32_t start = pos;
   const std::uint32_t count = std::min(FBlockLength, kWindowSize - FRemaining);
   std::uint32_t copied = 0;
   while (copied < count && FCodeSize >= 8) {
@@ -353,6 +388,7 @@ void TkwFlateDecode::CopyStored() {
     pos = (pos + 1) & kWindowMask;
     ++copied;
   }
+  AddToCheck(start, copied);
   FBlockLength -= copied;
   FRemaining += copied;
   FTotalOut += copied;
@@ -364,7 +400,7 @@ bool TkwFlateDecode::FillWindow() {
   while (FRemaining == 0) {
     if (FEndOfBlock) {
       if (FEof) {
-        FEof = true;
+        if (FEnd == TEnd::kRunning) FEnd = TEnd::kEnded;
         FWork.reset();
         return false;
       }
@@ -372,9 +408,10 @@ bool TkwFlateDecode::FillWindow() {
       continue;
     }
     if (FStream == nullptr) throw ExInvalidStream();
-    if (FTotalOut >= kMaxDecodedSize)
+    if (FTotalOut >= kMaxDecodedSize) {
       Fail();
-    else if (FCompressedBlock)
+      FEnd = TEnd::kStopped;
+    } else if (FCompressedBlock)
       DecodeSymbols();
     else
       CopyStored();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "kwvDecodeIntf.h"
@@ -27,7 +28,7 @@ struct TkwFlateHuffManTab {
 // the data ends, so finished streams cost little memory. Corrupt data ends the data after the bytes
 // already decoded; a missing source raises ExInvalidStream. The source is read one byte at a time and
 // never more than two bytes past the last code used, so a stream embedded in other data (inline images)
-// leaves the bytes after it unread.
+// leaves the bytes after it unread; only CheckData reads the check value that follows the data.
 class TkwFlateDecode : public TkwDecode {
  public:
   TkwFlateDecode(TkwFilterStream* flateStream, TkwStream* stream, int predictor, int columns, int colors, int bits);
@@ -40,9 +41,16 @@ class TkwFlateDecode : public TkwDecode {
   void ReleaseState() noexcept override;
   std::size_t ReadBlock(std::span<std::uint8_t> buffer) override;
   std::size_t ReadRawBlock(std::span<std::uint8_t> buffer) override;
+  void SetCheckData(bool value) override { FChecking = value; }
+  // Compares the Adler-32 of the data with the one after the last block: dcDamaged as well when the data
+  // broke off (a code that is invalid, a source that ended early), dcUnknown while the data has not ended,
+  // after ReleaseState, past the output cap, when the source ends before the check value, or without
+  // SetCheckData before the data was read.
+  TkwDataCheck CheckData() override;
 
  private:
   struct TkwFlateWork;
+  enum class TEnd : std::uint8_t { kRunning, kEnded, kFailed, kStopped };
 
   void Start();
   bool NeedBits(int count);
@@ -55,6 +63,8 @@ class TkwFlateDecode : public TkwDecode {
   void DecodeSymbols();
   void CopyStored();
   void Fail();
+  // Adds count bytes of the window from from on to FAdler.
+  void AddToCheck(std::uint32_t from, std::uint32_t count);
 
   TkwStream* FStream;
   std::unique_ptr<TkwFlateWork> FWork;  // window and dynamic tables while decoding
@@ -70,6 +80,11 @@ class TkwFlateDecode : public TkwDecode {
   bool FEof = true;
   bool FStarted = false;
   std::uint64_t FTotalOut = 0;
+  TEnd FEnd = TEnd::kRunning;
+  bool FChecking = false;
+  bool FCheckedFromStart = false;  // FAdler covers the data from its first byte
+  std::uint32_t FAdler = 1;
+  std::optional<TkwDataCheck> FCheck;  // once the check value was read
   std::unique_ptr<TkwStreamPredictor> FStreamPred;
 };
 

@@ -209,6 +209,100 @@ TEST(TkwFlateDecodeTest, ReleasedDecodingEndsUntilReset) {
   }
 }
 
+// The zlib check value after the last block, once asked for: intact when it matches the data, damaged when it
+// does not or the data broke off; unknown before the data ends, without a check value, or once the decoding
+// is released. The data comes out the same whatever the check says.
+TEST(TkwFlateDecodeTest, CheckDataComparesTheAdlerValue) {
+  const Bytes text = test::ToBytes("the quick brown fox jumps over the lazy dog; the quick brown fox jumps");
+  const Bytes good = test::ZlibCompress(text);
+  const Bytes stored = test::ZlibCompress(text, 0);
+  Bytes wrongCheck = good;
+  wrongCheck.back() ^= 1;
+  Bytes wrongData = stored;
+  wrongData[stored.size() - 10] ^= 0x20;  // a byte of the stored block: it still inflates
+  Bytes changedText = text;
+  changedText[text.size() - 6] ^= 0x20;
+  const Bytes noCheck(good.begin(), good.end() - 4);
+  const Bytes halfCheck(good.begin(), good.end() - 2);
+  const Bytes invalidCode = FixedBlock([](test::BitWriter& bits) {
+    bits.PutFixedLit('A');
+    bits.PutFixedLit(257);
+    bits.PutCode(30, 5);  // no such distance code
+  });
+  Bytes rows;  // PNG Up rows of 3 bytes, read through the predictor
+  Bytes unfiltered;
+  for (int row = 0; row < 40; ++row) {
+    rows.insert(rows.end(), {2, 0, 0, 0});
+    if (row == 0) std::copy(text.begin(), text.begin() + 3, rows.end() - 3);
+    unfiltered.insert(unfiltered.end(), text.begin(), text.begin() + 3);
+  }
+  struct TCase {
+    const char* Name;
+    Bytes Data;
+    int Predictor;
+    TkwDataCheck Expected;
+    Bytes Out;
+  };
+  const TCase cases[] = {
+      {"intact", good, 1, TkwDataCheck::dcIntact, text},
+      {"stored", stored, 1, TkwDataCheck::dcIntact, text},
+      {"wrong check value", wrongCheck, 1, TkwDataCheck::dcDamaged, text},
+      {"wrong data", wrongData, 1, TkwDataCheck::dcDamaged, changedText},
+      {"no check value", noCheck, 1, TkwDataCheck::dcUnknown, text},
+      {"half a check value", halfCheck, 1, TkwDataCheck::dcUnknown, text},
+      {"invalid code", invalidCode, 1, TkwDataCheck::dcDamaged, test::ToBytes("A")},
+      {"predictor", test::ZlibCompress(rows), 12, TkwDataCheck::dcIntact, unfiltered},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwStreamRef flate(new TkwFlateStream(test::MakeSource(c.Data), c.Predictor, 3, 1, 8, true));
+    auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+    filter.SetCheckData(true);
+    EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+    // Stopped before the end, the data is not known to be intact; data that broke off is known damaged.
+    TBytes head;
+    filter.Read(head, 5);
+    const bool ended = c.Out.size() < 5;
+    EXPECT_EQ(filter.CheckData(), ended ? c.Expected : TkwDataCheck::dcUnknown);
+    filter.Reset();
+    const Bytes out = test::Drain(filter);
+    EXPECT_EQ(out, c.Out);
+    EXPECT_EQ(filter.CheckData(), c.Expected);
+    EXPECT_EQ(filter.CheckData(), c.Expected);
+    filter.Reset();
+    EXPECT_EQ(test::Drain(filter, 0), out);
+    EXPECT_EQ(filter.CheckData(), c.Expected);
+    filter.Reset();
+    filter.Read(head, 5);
+    filter.ReleaseDecoding();
+    EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+  }
+  // The last code's look-ahead can hold bytes of the check value: after stored, fixed and dynamic blocks and
+  // after a sync flush.
+  for (const char* name : {"stored_65535.zlib", "fixed_huffman.zlib", "level0.zlib", "sync_flush.zlib"}) {
+    SCOPED_TRACE(name);
+    TkwStreamRef flate(new TkwFlateStream(test::MakeSource(test::ReadFile(test::FixturePath(name))), 1, 1, 1, 8, true));
+    auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+    filter.SetCheckData(true);
+    test::Drain(filter, 7);
+    EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcIntact);
+  }
+  // Not asked for before the data starts, the check value is not compared: that costs time on every byte.
+  TkwStreamRef flate(new TkwFlateStream(test::MakeSource(good), 1, 1, 1, 8, true));
+  auto& filter = static_cast<TkwFilterStream&>(*flate.get());
+  test::Drain(filter);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+  filter.Reset();
+  TBytes head;
+  filter.Read(head, 5);
+  filter.SetCheckData(true);
+  EXPECT_EQ(test::Drain(filter).size(), text.size() - 5);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcUnknown);
+  filter.Reset();
+  test::Drain(filter);
+  EXPECT_EQ(filter.CheckData(), TkwDataCheck::dcIntact);
+}
+
 TEST(TkwFlateDecodeTest, MissingSourceRaises) {
   TkwStreamRef flate(new TkwFlateStream(nullptr, 1, 1, 1, 8, false));
   EXPECT_THROW(flate->Reset(), ExInvalidStream);

@@ -169,15 +169,22 @@ TEST(TkwPDPageTreeRepairTest, TreesThatReachNoPageListThePagesOfTheFile) {
 // (scripts/make_damaged_tree_fixtures.py) holds three such pages; the cases here one beside a whole one. The
 // file is a repaired one and saves with /Type /Page on every page. tree-xrefstm-deflate.pdf, whose
 // cross-reference stream does not decode, opens rebuilt with its page; so does tree-objstm-xrefstream.pdf, whose
-// damaged cross-reference stream decodes into entries that place its page in an object stream it lacks.
+// damaged cross-reference stream decodes into entries that place its page in an object stream it lacks, and so
+// do tree-xrefstream-check.pdf and tree-xrefstream-before-start.pdf with their three pages, whose damaged
+// cross-reference streams inflate into rows that free a page or the root node.
 TEST(TkwPDPageTreeRepairTest, KidsWhoseTypeIsDamagedArePages) {
   const std::string data = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
-  for (const char* file : {"tree-page-type.pdf", "tree-xrefstm-deflate.pdf", "tree-objstm-xrefstream.pdf"}) {
+  const std::pair<const char*, int> files[] = {{"tree-page-type.pdf", 3},
+                                               {"tree-xrefstm-deflate.pdf", 1},
+                                               {"tree-objstm-xrefstream.pdf", 1},
+                                               {"tree-xrefstream-check.pdf", 3},
+                                               {"tree-xrefstream-before-start.pdf", 3}};
+  for (const auto& [file, count] : files) {
     SCOPED_TRACE(file);
     TModelDoc damaged(ReadBytes(data + file));
     ASSERT_TRUE(damaged.Doc.GetIsLoaded());
     const int pages = damaged.Doc.GetPageCount();
-    EXPECT_EQ(Numbers(damaged.Doc), OneTo(std::string(file) == "tree-page-type.pdf" ? 3 : 1));
+    EXPECT_EQ(Numbers(damaged.Doc), OneTo(count));
     EXPECT_TRUE(damaged.Doc.GetIsRepaired());
     EXPECT_TRUE(PagesShowTheirNumbers(damaged.Doc));
     TModelDoc saved(SaveToBytes(damaged.Doc));

@@ -299,6 +299,44 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsThatDoNotDecodeAreRebuilt) {
   EXPECT_TRUE(deflate.GetXRef().Fetch(6)->IsDict("Font"));
 }
 
+// Damaged deflate data can inflate without error into rows of known kinds but wrong, or into fewer bytes than
+// the rows need; such a cross-reference stream is rebuilt from a scan too. tree-xrefstream-check.pdf and
+// tree-xrefstream-before-start.pdf (scripts/make_damaged_tree_fixtures.py) inflate into rows that free a page
+// or the root node: the first's zlib check value tells; the second's data (behind a PNG predictor) copies
+// from before its first byte, read as zeros. xrefstream.pdf with its last byte cut leaves its last row short.
+TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
+  const auto type = [](std::string_view name) { return "/" + Hex(name); };
+  const std::string tree = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
+  std::string cut = ParserFixture("xrefstream.pdf");
+  const std::size_t end = cut.find("\nendstream", cut.find("/Type /XRef"));
+  ASSERT_EQ(cut.substr(end - 4, 4), std::string("\x01\x02\x72\x00", 4));
+  cut = Replaced(cut.erase(end - 1, 1), "/Length 56", "/Length 55");
+  using TExpected = std::vector<std::pair<std::uint32_t, std::string>>;
+  const TExpected pages = {
+      {1, type("Catalog")}, {2, type("Pages")}, {3, type("Page")}, {5, type("Page")}, {7, type("Page")}};
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TExpected Objects;  // number and its /Type, or its text when that is not a dictionary
+  } cases[] = {
+      {"check value", ReadFileBytes(tree + "tree-xrefstream-check.pdf"), pages},
+      {"copy before the start", ReadFileBytes(tree + "tree-xrefstream-before-start.pdf"), pages},
+      {"row cut short", cut, {{1, type("Catalog")}, {8, StringHex("eight")}, {11, StringHex("eleven")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ParserTestStore store(c.Bytes);
+    EXPECT_FALSE(store.Load());
+    EXPECT_TRUE(store.GetXRef().GetDamaged());
+    for (const auto& [number, expected] : c.Objects) {
+      SCOPED_TRACE(number);
+      auto object = store.GetXRef().Fetch(number);
+      auto* dict = dynamic_cast<TkwPDDictionary*>(object.get());
+      EXPECT_EQ(CanonicalText(dict != nullptr ? dict->LookUp("Type") : object.get()), expected);
+    }
+  }
+}
+
 // Appended objects are newer; objects of object streams are found when the cross-reference stream is not.
 TEST(TkwPDXRefTest, RebuiltTablesKeepTheNewestObjectsAndObjectStreams) {
   const std::string base = ParserFixture("base.pdf");
