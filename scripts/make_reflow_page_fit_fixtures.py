@@ -3,6 +3,10 @@
 points, wider than the text area between 72-point margins, set on glyph boxes 0.12 points high (as some
 producers give them for 10-point text), with a heading whose words climb 2 points each (tilted text).
 
+Also writes tests/data/reflow/narrow-labels.ptext: prose beside a column of short labels, one set a letter a
+line ("8" over "9") and one a line of three words ("3 : 4"), which a column as narrow as their widest word
+would break into lines of a letter or two.
+
 Also writes tests/data/reflow/form-labels.ptext: a form's band where a block of labels down the left margin
 stands beside the rows of the form, a word set upright as letters stacked down the page between them, and
 below the form, single letters and digits at one X that are no stacked word (list marks too far apart, digits).
@@ -77,6 +81,20 @@ def form_labels(out_dir):
         f.write("\n".join(out) + "\n")
 
 
+def narrow_labels(out_dir):
+    out = ["# Written by scripts/make_reflow_page_fit_fixtures.py: prose from 36 to 556 points beside a column",
+           "# of short labels at 576: on page 1 a label set a letter a line, on page 2 one line of three words.",
+           "page 1 612 792"]
+    column(out, 36, 520, 120, 12, 3)
+    for i, c in enumerate("89"):
+        run(out, 576, 130 + 10 * i, c, 8)
+    out.append("page 2 612 792")
+    column(out, 36, 520, 120, 12, 7)
+    run(out, 576, 130, "3 : 4", 8)
+    with open(os.path.join(out_dir, "narrow-labels.ptext"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data",
                                                                    "reflow")
@@ -92,6 +110,7 @@ def main():
     with open(os.path.join(out_dir, "wide-columns.ptext"), "w") as f:
         f.write("\n".join(out) + "\n")
     form_labels(out_dir)
+    narrow_labels(out_dir)
 
 
 if __name__ == "__main__":

@@ -405,6 +405,49 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
   EXPECT_TRUE(heading) << rtf;
 }
 
+// Prose beside a column of short labels (scripts/make_reflow_page_fit_fixtures.py, 5 points a character), read
+// back by the RTF reader: on page 1 "8" over "9", set a letter a line; on page 2 "3 : 4", 25 points wide on one
+// line. Each label's column holds the label on one line with a tenth more for a wider face (a 10-point face sets
+// "8 9" about 14 points wide), its paragraph's indents leave it that room, and the columns fit the text width.
+TEST(TkwRTFDocumentSaveTest, ColumnOfShortLabelsKeepsThemOnOneLine) {
+  const TReadBack back(u"narrow-labels.ptext");
+  const std::string& rtf = back.Rtf;
+  struct TLabel {
+    std::u16string Text;
+    long Width;  // twips
+  };
+  const TLabel labels[] = {{u"8 9", 14 * 20}, {u"3 : 4", 25 * 20 * 11 / 10}};
+  std::size_t columns = 0;
+  for (const TLabel& label : labels) {
+    SCOPED_TRACE(UnicodeToUTF8(label.Text));
+    columns = rtf.find("\\cols2", columns + 1);
+    ASSERT_NE(columns, std::string::npos) << rtf;
+    const std::size_t start = rtf.rfind("\\sectd", columns);
+    const std::string section = rtf.substr(start, rtf.find('\n', columns) - start);
+    const std::vector<long> widths = Values(section, "\\colw");
+    const std::vector<long> gaps = Values(section, "\\colsr");
+    ASSERT_EQ(widths.size(), 2u);
+    ASSERT_EQ(gaps.size(), 2u);
+    const long left = Values(section, "\\marglsxn").at(0);
+    const long right = Values(section, "\\margrsxn").at(0);
+    EXPECT_LE(widths[0] + gaps[0] + widths[1] + gaps[1], 12240 - left - right) << section;
+    EXPECT_GE(widths[1], label.Width) << section;
+    int found = 0;
+    for (const TkwParagraph* paragraph : back.Paragraphs) {
+      std::u16string text = TextOf(*paragraph);
+      while (!text.empty() && text.back() == u' ') text.pop_back();
+      if (text != label.Text) continue;
+      ++found;
+      const TkwParagraphProperties* p = paragraph->GetParagraphProperties();
+      ASSERT_NE(p, nullptr);
+      EXPECT_LE(
+          std::max(p->GetLeftIndent(), 0) + std::max(p->GetRightIndent(), 0) + std::max(p->GetFirstLineIndent(), 0),
+          widths[1] - label.Width);
+    }
+    EXPECT_EQ(found, 1) << rtf;
+  }
+}
+
 // A form's band written from a positioned page (scripts/make_reflow_page_fit_fixtures.py), read back by the RTF
 // reader: the labels beside the form's rows come one after another without the gaps that the rows fill on the
 // page, paragraphs without text take no line of the default face, letters stacked down the page are one

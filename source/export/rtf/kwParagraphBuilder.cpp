@@ -236,6 +236,41 @@ double WidestWord(const std::vector<TkwTextElement*>& elements, const std::vecto
   return widest;
 }
 
+// The widest piece (points) of some lines that their text must not be broken within: their widest word, a line
+// as a whole where it is at most kWholeLine times its largest font size wide, and all of them set on one line, a
+// blank between two, where that is as short. A label or a number of a few characters (even one the source set a
+// letter a line) broken between its words would leave lines of a letter or two.
+class TPieces {
+ public:
+  void Add(const std::vector<TkwTextElement*>& elements, const std::vector<double>& spaceWidths) {
+    FWidest = std::max(FWidest, WidestWord(elements, spaceWidths));
+    double left = kNoLeft;
+    double right = kNoRight;
+    double size = 0;
+    for (const TkwTextElement* element : elements) {
+      left = std::min(left, element->GetBoundingRect()->GetLeft());
+      right = std::max(right, element->GetBoundingRect()->GetRight());
+      if (element->GetFont() != nullptr) size = std::max(size, static_cast<double>(element->GetFont()->Size));
+    }
+    const double line = right - left;
+    if (elements.empty() || !std::isfinite(line)) return;
+    if (size > 0 && line <= TkwParagraphAnalyzer::kWholeLine * size) FWidest = std::max(FWidest, line);
+    if (FLines > 0) FAll += spaceWidths.front() * kPointsPerPixel;
+    FAll += line;
+    FSize = std::max(FSize, size);
+    ++FLines;
+  }
+  double Widest() const noexcept {
+    return FLines > 1 && FAll <= TkwParagraphAnalyzer::kWholeLine * FSize ? std::max(FWidest, FAll) : FWidest;
+  }
+
+ private:
+  double FWidest = 0;
+  double FAll = 0;
+  double FSize = 0;
+  int FLines = 0;
+};
+
 bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 bool IsLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -414,10 +449,11 @@ double LineSpacing(const std::vector<const TLine*>& lines) {
   return Round(f * 240);
 }
 
-// The indents (pixels) made smaller, the right one first, until the widest line fits the available width and
-// the widest word the narrowest column of the section, each with room for a wider face standing in for the
-// source's (kFaceRoom, kWordRoom); a centred paragraph needs none. A first-line indent into the text counts against the word, and
-// one hanging out never reaches left of the column.
+// The indents (pixels) made smaller until the widest line fits the available width (the right indent first,
+// then the left) and the widest piece that must not break (TPieces) the narrowest column of the section (the
+// first-line indent first, then the right, then the left), each with room for a wider face standing in for the
+// source's (kFaceRoom, kWordRoom); a centred paragraph needs none. A first-line indent into the text counts
+// against the piece, and one hanging out never reaches left of the column.
 void FitIndents(double& left, double& right, double& first, double widestLine, double widestWord, double available,
                 double narrowest, TkwHAlignment alignment) noexcept {
   left = std::max(left, 0.0);
@@ -438,8 +474,8 @@ void FitIndents(double& left, double& right, double& first, double widestLine, d
   }
   missing = widestWord * (1 + kWordRoom) - (narrowest - left - right - std::max(first, 0.0));
   if (missing > 0) {
-    give(right, missing);
     give(first, missing);
+    give(right, missing);
     give(left, missing);
   }
   first = std::max(first, -left);
@@ -519,11 +555,12 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
   if (n > 1 && std::abs(first.X - minX) > 10 && alignment != TkwHAlignment::haCenter)
     firstIndent = first.X == kNoLeft || minX == kNoLeft ? 0 : ToPixels((first.X - minX) * scale);
   double widestLine = 0;
-  double widestWord = 0;
+  TPieces pieces;
   for (const TLine* line : lines) {
     widestLine = std::max(widestLine, line->Width);
-    widestWord = std::max(widestWord, WidestWord(line->Elements, line->SpaceWidths));
+    pieces.Add(line->Elements, line->SpaceWidths);
   }
+  const double widestWord = pieces.Widest();
   const double available = ToPixels(bounds.Width * scale);
   FitIndents(leftIndent, rightIndent, firstIndent, ToPixels(widestLine), ToPixels(widestWord), available,
              narrowest > 0 ? std::min(ToPixels(narrowest), available) : available, alignment);
@@ -874,6 +911,7 @@ double TkwParagraphAnalyzer::WidestWord(const TkwDocItem& item) {
   const auto widestOf = [&](const auto& self, const TkwDocItem& entry) -> double {
     double widest = 0;
     if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(&entry)) {
+      TPieces pieces;
       for (TkwDocItem* member : group->GetDocItems()) {
         const auto* line = dynamic_cast<const TkwFormatterLine*>(member);
         if (line == nullptr) continue;
@@ -884,8 +922,9 @@ double TkwParagraphAnalyzer::WidestWord(const TkwDocItem& item) {
             elements.push_back(element);
             spaceWidths.push_back(SpaceWidth(element));
           }
-        widest = std::max(widest, kw::WidestWord(elements, spaceWidths));
+        pieces.Add(elements, spaceWidths);
       }
+      widest = pieces.Widest();
     } else if (const auto* table = dynamic_cast<const TkwFormatterTable*>(&entry)) {
       for (const TkwFormatterTableRow* row : table->GetRows())
         for (const TkwFormatterTableCell* cell : row->GetCells())

@@ -50,8 +50,10 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // The least gap (points) between two columns that FitColumns leaves where it takes room from the gaps.
   static constexpr double kMinColumnGap = 6;
   // The widest word (points) of a block's lines, or of the blocks in a table's cells, with room for a wider
-  // face standing in for the source's; 0 for other items.
+  // face standing in for the source's; 0 for other items. A line, or a block's lines set on one line, at most
+  // kWholeLine times the largest font size wide counts as one word.
   double WidestWord(const TkwDocItem& item);
+  static constexpr double kWholeLine = 6;  // font sizes
 
   // The line spacing of a spacing paragraph.
   static constexpr double kSpacingLineSpacing = 14;

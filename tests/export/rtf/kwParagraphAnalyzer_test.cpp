@@ -387,6 +387,28 @@ TEST(TkwParagraphAnalyzerTest, IndentsLeaveTheWidestWordRoomInTheNarrowestColumn
   EXPECT_EQ(built->GetLeftIndent(), 0);
 }
 
+// A paragraph with a first-line indent as well: the first-line indent gives way before the right one, so the
+// paragraph keeps its right edge as far as it can.
+TEST(TkwParagraphAnalyzerTest, FirstLineIndentGivesWayFirstInTheNarrowestColumn) {
+  TSections s;
+  auto* paragraph = s.New<TkwFormatterGroup>();
+  for (int k = 0; k < 3; ++k) {
+    const double x = k == 0 ? 230 : 200;
+    paragraph->GetDocItems().Add(s.Block(u"abcdefghijkl", x, 90 + 12 * k, x + 100, 100 + 12 * k)->GetDocItems()[0]);
+  }
+  paragraph->SetBoundingRect(s.New<TkWRectF>(200, 90, 130, 34));
+  s.Section({{s.Block(u"Name", 72, 90, 172, 100)}, {paragraph, s.Block(u"Wide", 200, 140, 540, 150)}});
+  const auto sections = s.Run();
+  ASSERT_EQ(sections.size(), 1u);
+  ASSERT_EQ(sections[0]->GetWordColumns().GetCount(), 2);
+  const auto* built = dynamic_cast<const TkwFormatterParagraph*>(sections[0]->GetColumns()[1]->GetDocItems()[0]);
+  ASSERT_NE(built, nullptr);
+  // The first line's 30 points (40 pixels) go first; the right indent then gives the rest, as above.
+  EXPECT_EQ(built->GetFirstLineIndent(), 0);
+  EXPECT_EQ(built->GetRightIndent(), 29);
+  EXPECT_EQ(built->GetLeftIndent(), 0);
+}
+
 // Cell widths split the gaps between the cell indexes' edges over all rows; the grid is the first row's.
 TEST(TkwParagraphAnalyzerTest, TableLayout) {
   struct TCase {
