@@ -16,8 +16,8 @@ FIELDS = [('fcMin', 0x18), ('fcMac', 0x1C), ('ccpText', 0x4C), ('ccpFtn', 0x50),
           ('ccpAtn', 0x5C), ('ccpEdn', 0x60), ('ccpTxbx', 0x64), ('ccpHdrTxbx', 0x68)]
 for name, offset in [('Stshf', 0xA2), ('PlcfSed', 0xCA), ('PlcfHdd', 0xF2), ('PlcfBteChpx', 0xFA),
                      ('PlcfBtePapx', 0x102), ('SttbfFfn', 0x112), ('Dop', 0x192), ('Clx', 0x1A2),
-                     ('PlcSpaMom', 0x1DA), ('DggInfo', 0x22A), ('PlcftxbxTxt', 0x25A), ('PlfLst', 0x2E2),
-                     ('PlfLfo', 0x2EA)]:
+                     ('PlcSpaMom', 0x1DA), ('PlcSpaHdr', 0x1E2), ('DggInfo', 0x22A), ('PlcftxbxTxt', 0x25A),
+                     ('PlcfHdrtxbxTxt', 0x26A), ('PlfLst', 0x2E2), ('PlfLfo', 0x2EA)]:
     FIELDS += [('fc' + name, offset), ('lcb' + name, offset + 4)]
 
 

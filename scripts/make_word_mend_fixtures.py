@@ -41,6 +41,10 @@
                       it, text not bold, emphasis undone by the run, text deleted though shown against its style
   marks_before_tables.doc a paragraph whose mark alone is hidden before a one-cell table, one whose mark alone
                       is deleted before another; then "After"
+  header_shapes.doc   three pages whose odd header anchors a group of a red 8x4 PNG (1 x 1 inch) and a text box
+                      "Logo box" (1.8 x 1 inch) 1.5 inches from the page's left edge, and whose odd footer
+                      anchors a text box "Footer box" (2 x 0.5 inch) 2 inches from the margin; the boxes' texts
+                      are in the header text-box story
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -53,6 +57,7 @@ import os
 import struct
 import sys
 import zipfile
+import zlib
 
 from docx import Document
 from docx.oxml import OxmlElement
@@ -256,15 +261,32 @@ def papx_pages(runs):
     return pages, firsts
 
 
-def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None, styles=()):
+def plcf_hdd(header, footer):
+    """The header story's boundaries: six empty separator stories, then the section's even header (empty),
+    odd header, even footer (empty), odd footer, first-page header and footer (empty), and the story's end."""
+    h1 = sum(len(p[0]) for p in header)
+    h2 = h1 + sum(len(p[0]) for p in footer)
+    return struct.pack('<13I', *([0] * 6 + [0, 0, h1, h1, h2, h2, h2]))
+
+
+def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None, styles=(), headers=None,
+             header_text_boxes=(), header_drawing=None, pictures=b''):
     """paragraphs: (text ending with its mark, sprms[, character runs[, style]]); one property run each,
     unless `text` holds several marks (the run then covers them all, as some writers store cells).
     text_boxes: paragraphs of the text-box story, which follows the main text; drawing: (shape anchors,
-    text-box story table, Office Art data) for the table stream; styles: slots after "Normal" (istd 1 on)."""
+    text-box story table, Office Art data) for the table stream; styles: slots after "Normal" (istd 1 on).
+    headers: (odd header, odd footer) paragraphs of the one section, each ending with the mark that closes
+    it; header_text_boxes: paragraphs of the header text-box story; header_drawing: (the header story's
+    shape anchors, the header text-box story table). pictures: picture records for the WordDocument stream,
+    after the text and its properties; `drawing` is then a function of their offset."""
     ccp = sum(len(p[0]) for p in paragraphs)
+    header, footer = headers or ((), ())
+    ccp_hdd = sum(len(p[0]) for p in list(header) + list(footer))
     ccp_txbx = sum(len(p[0]) for p in text_boxes)
+    ccp_hdr_txbx = sum(len(p[0]) for p in header_text_boxes)
     # Stories after the main text end with one more paragraph mark.
-    paragraphs = list(paragraphs) + list(text_boxes) + ([('\r', b'')] if text_boxes else [])
+    later = list(header) + list(footer) + list(text_boxes) + list(header_text_boxes)
+    paragraphs = list(paragraphs) + later + ([('\r', b'')] if later else [])
     text = ''.join(p[0] for p in paragraphs)
     data = text.encode('utf-16-le')
     runs, fc = [], DOC_TEXT_START
@@ -302,6 +324,9 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     fc_sepx = len(word)
     sprms = struct.pack('<HhHhHHHH', 0x9023, 1440, 0x9024, 1440, 0xB021, 1440, 0xB022, 1440)
     word += struct.pack('<H', len(sprms)) + sprms
+    if pictures:
+        drawing = drawing(len(word))
+        word += pictures
 
     def bins(first_list, first_page):
         return (struct.pack('<%dI' % (len(first_list) + 1), *(first_list + [fc])) +
@@ -315,7 +340,9 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
                        ('Clx', b'\x02' + struct.pack('<I', len(pieces)) + pieces),
                        ('PlcfBtePapx', bins(firsts, first_fkp)), ('PlcfBteChpx', bins([DOC_TEXT_START], first_fkp + len(pages))),
                        ('PlcfSed', struct.pack('<II', 0, ccp) + struct.pack('<HIHI', 0, fc_sepx, 0, 0xFFFFFFFF))] + (
-                          list(zip(('PlcSpaMom', 'PlcftxbxTxt', 'DggInfo'), drawing)) if drawing else []):
+                          list(zip(('PlcSpaMom', 'PlcftxbxTxt', 'DggInfo'), drawing)) if drawing else []) + (
+                          list(zip(('PlcSpaHdr', 'PlcfHdrtxbxTxt'), header_drawing)) if header_drawing else []) + (
+                          [('PlcfHdd', plcf_hdd(header, footer))] if headers else []):
         places[name] = (len(table), len(blob))
         table += blob + bytes(len(blob) % 2)
     fib = bytearray(DOC_TEXT_START)
@@ -325,10 +352,13 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     struct.pack_into('<H', fib, 0x3E, 22)
     struct.pack_into('<I', fib, 0x40, len(word))
     struct.pack_into('<I', fib, 0x4C, ccp)
+    struct.pack_into('<I', fib, 0x54, ccp_hdd)
     struct.pack_into('<I', fib, 0x64, ccp_txbx)
+    struct.pack_into('<I', fib, 0x68, ccp_hdr_txbx)
     struct.pack_into('<H', fib, 0x98, 0x5D)
     offsets = {'Stshf': 0xA2, 'PlcfSed': 0xCA, 'PlcfBteChpx': 0xFA, 'PlcfBtePapx': 0x102, 'SttbfFfn': 0x112,
-               'Dop': 0x192, 'Clx': 0x1A2, 'PlcSpaMom': 0x1DA, 'DggInfo': 0x22A, 'PlcftxbxTxt': 0x25A}
+               'Dop': 0x192, 'Clx': 0x1A2, 'PlcSpaMom': 0x1DA, 'DggInfo': 0x22A, 'PlcftxbxTxt': 0x25A,
+               'PlcfHdd': 0xF2, 'PlcSpaHdr': 0x1E2, 'PlcfHdrtxbxTxt': 0x26A}
     for name, (at, length) in places.items():
         struct.pack_into('<II', fib, offsets[name], at, length)
     struct.pack_into('<II', fib, 0x9A, *places['Stshf'])
@@ -473,6 +503,71 @@ def shape_field_canvas(path):
     ], text_boxes=texts, drawing=drawing)
 
 
+def png_picture(width, height, rgb):
+    """A PNG of one colour."""
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+
+    rows = b''.join(b'\x00' + bytes(rgb) * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def header_shapes(path):
+    """Three pages (page breaks) under one section whose odd header anchors a group of a red picture and a
+    text box ("Logo box") at its first character, and whose odd footer anchors a text box ("Footer box")
+    at its first character. The picture is the one entry of the picture store, its data in the WordDocument
+    stream; the boxes' texts are the first two ranges of the header text-box story, a last range closes it.
+    The shapes lie in the drawing of the headers (label 1), as Word keeps them."""
+    blip = art_record(0xF01E, bytes(17) + png_picture(8, 4, (255, 0, 0)), instance=0x6E0)
+
+    def shape(spid, kind, flags, records):
+        return art_record(0xF004, art_record(0xF00A, struct.pack('<II', spid, flags), instance=kind) + records,
+                          container=True)
+
+    def options(*properties):
+        return art_record(0xF00B, b''.join(struct.pack('<HI', n, v) for n, v in properties),
+                          instance=len(properties))
+
+    def drawing(blip_offset):
+        entry = art_record(0xF007, bytes([6, 6]) + bytes(18) + struct.pack('<III', len(blip), 1, blip_offset) +
+                           bytes(4), instance=6)
+        group = shape(2049, 0, 0xA01, art_rect(0xF009, 0, 0, 3000, 1000))
+        group += shape(2050, 75, 0xA00, options((260, 1)) + art_rect(0xF00F, 0, 0, 1000, 1000))
+        group += shape(2051, 202, 0xA00, options((128, 0x00010000), (385, 0xFFFFFF), (448, 0)) +
+                       art_rect(0xF00F, 1200, 0, 3000, 1000))
+        footer_box = shape(2052, 202, 0xA00, options((128, 0x00020000), (385, 0xFFFFFF), (448, 0)))
+        patriarch = shape(2048, 0, 0x005, art_rect(0xF009, 0, 0, 0, 0))
+        dg = art_record(0xF008, struct.pack('<II', 4, 2052), instance=2)
+        dg += art_record(0xF003, patriarch + art_record(0xF003, group, container=True) + footer_box, container=True)
+        dgg = art_record(0xF006, struct.pack('<4I', 2053, 2, 5, 1) + struct.pack('<II', 2, 5))
+        store = art_record(0xF001, entry, instance=1, container=True)
+        return b'', b'', art_record(0xF000, dgg + store, container=True) + b'\x01' + \
+            art_record(0xF002, dg, container=True)
+
+    header = [('\x08Header text\r', b'', [(1, struct.pack('<HB', 0x0855, 1)), (0, b'')]), ('\r', b'')]
+    footer = [('\x08Footer text\r', b'', [(1, struct.pack('<HB', 0x0855, 1)), (0, b'')]), ('\r', b'')]
+    # In front of the text (wr 3): the group from the page's left edge, 1.5 inches in, and from the
+    # paragraph of its anchor; the footer's box 2 inches from the margin, from its paragraph.
+    h1 = sum(len(p[0]) for p in header)
+    anchors = struct.pack('<III', 0, h1, h1 + sum(len(p[0]) for p in footer))
+    anchors += struct.pack('<I4iHi', 2049, 2160, 0, 2160 + 4320, 1440, 1 << 1 | 2 << 3 | 3 << 5, 0)
+    anchors += struct.pack('<I4iHi', 2052, 2880, 0, 5760, 720, 0 << 1 | 2 << 3 | 3 << 5, 0)
+    texts = ['Logo box\r', 'Footer box\r', '\r']
+    cps = [0]
+    for text in texts:
+        cps.append(cps[-1] + len(text))
+    stories = struct.pack('<%dI' % len(cps), *cps)
+    for lid in (2051, 2052, 0):
+        stories += struct.pack('<iiHiiI', 1, 0, 0, -1, lid, 0)
+    doc_file(path, [
+        ('First page\r', b''),
+        ('\x0cSecond page\r', b''),
+        ('\x0cThird page\r', b''),
+    ], drawing=drawing, pictures=blip, headers=(header, footer), header_text_boxes=[(t, b'') for t in texts],
+        header_drawing=(anchors, stories))
+
+
 def sprm_tabs(stops):
     """sprmPChgTabsPapx adding (position in twips, alignment, leader) stops: alignment 0 left, 1 centre,
     2 right, 3 decimal; leader 0 none, 1 dots, 2 hyphens, 3 underscore."""
@@ -614,6 +709,7 @@ def main(out):
     tracked_deletions_doc(os.path.join(out, "tracked_deletions.doc"))
     toggle_styles_doc(os.path.join(out, "toggle_styles.doc"))
     marks_before_tables_doc(os.path.join(out, "marks_before_tables.doc"))
+    header_shapes(os.path.join(out, "header_shapes.doc"))
 
 
 if __name__ == "__main__":

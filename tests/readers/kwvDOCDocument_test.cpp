@@ -22,6 +22,7 @@
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMSections.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwvTextDocument.h"
@@ -495,6 +496,53 @@ TEST_F(DOCDocumentTest, CanvasInAShapeField) {
   const std::vector<std::string> lines = PlainText(document);
   for (const char* line : {"This is a line of text.", "\u3059\u308c\u306f\u30c6\u30ad\u30b9\u30c8\u884c\u3067\u3059\u3002"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+// The pictures and text boxes that a page's headers and footers lay out: "I WxH@X,Y" and "TEXT@X,Y WxH".
+std::vector<std::string> HeaderFooterDrawings(TkwvDOCDocument& document, int page) {
+  std::vector<std::string> out;
+  auto* docPage = dynamic_cast<TkwvDOCPage*>(document.GetPage(page));
+  if (docPage == nullptr) return out;
+  for (const TkwDocItem* item : docPage->GetDrawables()) {
+    const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item);
+    if (element == nullptr) continue;
+    for (const TkwDocItem* laid : element->GetlayoutedElements()) {
+      std::vector<const TkwWordImage*> pictures;
+      CollectPictures(laid, pictures);
+      for (const TkwWordImage* picture : pictures)
+        out.push_back("I " + std::to_string(picture->GetWidth()) + "x" + std::to_string(picture->GetHeight()) + "@" +
+                      std::to_string(picture->GetX()) + "," + std::to_string(picture->GetY()));
+      if (const auto* box = dynamic_cast<const TkwTextBox*>(laid)) {
+        std::string text;
+        for (const std::string& line : test::DrawableLines(box->GetLayoutedDocItems())) text += line;
+        const TRect r = box->GetBoundingRect();
+        out.push_back(text + "@" + std::to_string(r.Left) + "," + std::to_string(r.Top) + " " +
+                      std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top));
+      }
+    }
+  }
+  return out;
+}
+
+// Shapes anchored in the header and footer are drawn on every page, where their anchors place them in the
+// header's and footer's flow: the header's red picture 1.5 inches from the page's left edge at the header's
+// top (half an inch down), its box beside it, the footer's box 2 inches from the margin at the footer's
+// paragraph.
+TEST_F(DOCDocumentTest, HeaderAndFooterShapesOnEveryPage) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("header_shapes.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 3);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(HeaderFooterDrawings(document, page),
+              (std::vector<std::string>{"I 96x96@144,48", "Logo box@259,48 173x96", "Footer box@288,1008 192x48"}));
+    const Bitmap bitmap = test::DrawPage(document.GetPage(page), 816, 1056, 0);
+    const Argb picture = bitmap.GetPixel(192, 96);
+    EXPECT_EQ(RedOf(picture), 255);
+    EXPECT_LT(GreenOf(picture), 64);
+    EXPECT_LT(RedOf(bitmap.GetPixel(259, 96)), 128);   // the box's outline
+    EXPECT_LT(RedOf(bitmap.GetPixel(350, 1008)), 128);  // the footer box's top edge
+  }
 }
 
 TEST_F(DOCDocumentTest, PicturesOnTheirPages) {

@@ -562,16 +562,20 @@ void TkwDOCMainDocumentParser::ReadDrawings() {
   if (fib.GetlcbPlcSpaMom() != 0) FPlcfSpa = ReadDocShapeAnchors(table, fib.GetfcPlcSpaMom(), fib.GetlcbPlcSpaMom());
   if (fib.GetlcbPlcftxbxTxt() != 0)
     FaFTXBXS = ReadDocTextBoxStories(table, fib.GetfcPlcftxbxTxt(), fib.GetlcbPlcftxbxTxt());
+  if (fib.GetlcbPlcSpaHdr() != 0)
+    FPlcfSpaHdr = ReadDocShapeAnchors(table, fib.GetfcPlcSpaHdr(), fib.GetlcbPlcSpaHdr());
+  if (fib.GetlcbPlcfHdrtxbxTxt() != 0)
+    FaFTXBXSHdr = ReadDocTextBoxStories(table, fib.GetfcPlcfHdrtxbxTxt(), fib.GetlcbPlcfHdrtxbxTxt());
   if (fib.GetlcbDggInfo() != 0)
     FDrawings = ReadDocDrawings(table, FWordDocument->GetBuffer(), fib.GetfcDggInfo(), fib.GetlcbDggInfo());
 }
 
 void TkwDOCMainDocumentParser::AddDrawing(TkwRun& run, const TkwDocSpecificProperties& record, char16_t character,
-                                          std::int64_t position) {
+                                          const UnicodeString& story, std::int64_t position) {
   if (record.GetIsEmbeddedObject()) return;
   try {
     if (character == 1 && !record.GetIsBinaryData()) AddInlinePicture(run, record);
-    if (character == 8) AddAnchoredShape(run, position);
+    if (character == 8) AddAnchoredShape(run, story, position);
   } catch (const Exception&) {
     // A damaged drawing leaves the run without it.
   }
@@ -593,14 +597,20 @@ void TkwDOCMainDocumentParser::AddInlinePicture(TkwRun& run, const TkwDocSpecifi
   run.Add(image.release());
 }
 
-void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, std::int64_t position) {
-  const auto at = std::find(FPlcfSpa.CP.begin(), FPlcfSpa.CP.end(), position);
-  if (at == FPlcfSpa.CP.end()) return;
+void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, const UnicodeString& story, std::int64_t position) {
+  const bool header = story == u"Header";
+  if (!header && story != u"MainDocument") return;
+  const TAnchorStory anchored = header ? TAnchorStory{FPlcfSpaHdr, FaFTXBXSHdr, u"HeaderTextBox"}
+                                       : TAnchorStory{FPlcfSpa, FaFTXBXS, u"TextBox"};
+  const std::vector<std::int64_t>& positions = anchored.Anchors.CP;
+  const auto at = std::find(positions.begin(), positions.end(), position);
+  if (at == positions.end()) return;
   int budget = kMaxGroupShapes;
-  AddShape(run, FPlcfSpa.SPA[static_cast<std::size_t>(at - FPlcfSpa.CP.begin())], 0, budget);
+  AddShape(run, anchored.Anchors.SPA[static_cast<std::size_t>(at - positions.begin())], anchored, 0, budget);
 }
 
-void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int depth, int& budget) {
+void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const TAnchorStory& story, int depth,
+                                        int& budget) {
   if (--budget < 0) return;
   // The shapes of a group stand at their places in the group's coordinates, scaled to its anchor.
   if (const auto group = FDrawings.Groups.find(anchor.Lid); group != FDrawings.Groups.end()) {
@@ -623,7 +633,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
       member.Lid = child.Lid;
       member.Rect = TRect{mapX(child.Anchor.Left), mapY(child.Anchor.Top), mapX(child.Anchor.Right),
                           mapY(child.Anchor.Bottom)};
-      AddShape(run, member, depth + 1, budget);
+      AddShape(run, member, story, depth + 1, budget);
     }
     return;
   }
@@ -641,7 +651,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
     run.Add(image.release());
     return;
   }
-  const TkwFTXBXS* range = FindDocTextBoxStory(FaFTXBXS, anchor.Lid, properties.TextId);
+  const TkwFTXBXS* range = FindDocTextBoxStory(story.TextBoxes, anchor.Lid, properties.TextId);
   if (range == nullptr) return;
   auto box = std::make_unique<TkwTextBox>();
   auto shape = std::make_unique<TkwShapeProperties>();
@@ -661,7 +671,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, int d
   body->SetBottomInset(static_cast<int>(std::lround(properties.MarginBottom)));
   box->SetBodyProperties(std::move(body));
   // The range's last paragraph mark separates it from the next box's text: it makes no paragraph.
-  ObjectList<TkwDocItem> items = BuildStoryItems(u"TextBox", range->CpEnd, range->CpStart);
+  ObjectList<TkwDocItem> items = BuildStoryItems(story.TextBoxStory, range->CpEnd, range->CpStart);
   while (!items.IsEmpty()) box->Add(items.Extract(0).release());
   PlaceFromAnchor(*box, anchor, properties);
   run.Add(box.release());

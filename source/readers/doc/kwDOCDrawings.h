@@ -1,9 +1,10 @@
 #pragma once
 
-// Drawings of a Word 97-2003 file: the shape anchors of the main document, the text-box story ranges, the
-// Office Art data (picture store and shape properties) and the inline pictures of the Data stream. Every
-// reader here works on bytes it is given and reads nothing outside them: counts come from the lengths,
-// records are walked by their own headers inside their parent, and sizes beyond the data give no picture.
+// Drawings of a Word 97-2003 file: the shape anchors of the main document and the headers, the text-box
+// story ranges, the Office Art data (picture store and shape properties) and the inline pictures of the
+// Data stream. Every reader here works on bytes it is given and reads nothing outside them: counts come from
+// the lengths, records are walked by their own headers inside their parent, and sizes beyond the data give
+// no picture.
 
 #include <cstdint>
 #include <map>
@@ -27,7 +28,8 @@ struct TkwSPA {
   bool FAnchorLock = false;
 };
 
-// The anchors of the main document: CP[i] is the position of the anchor character of SPA[i].
+// The anchors of one story (the main document or the header story): CP[i] is the position in that story
+// of the anchor character of SPA[i].
 struct TkwPlcfSpa {
   std::vector<std::int64_t> CP;
   std::vector<TkwSPA> SPA;

@@ -146,8 +146,10 @@ TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
       {0x0192, &TkwFIBBase::FfcDop, &TkwFIBBase::FlcbDop},
       {0x01A2, &TkwFIBBase::FfcClx, &TkwFIBBase::FlcbClx},
       {0x01DA, &TkwFIBBase::FfcPlcSpaMom, &TkwFIBBase::FlcbPlcSpaMom},
+      {0x01E2, &TkwFIBBase::FfcPlcSpaHdr, &TkwFIBBase::FlcbPlcSpaHdr},
       {0x022A, &TkwFIBBase::FfcDggInfo, &TkwFIBBase::FlcbDggInfo},
       {0x025A, &TkwFIBBase::FfcPlcftxbxTxt, &TkwFIBBase::FlcbPlcftxbxTxt},
+      {0x026A, &TkwFIBBase::FfcPlcfHdrtxbxTxt, &TkwFIBBase::FlcbPlcfHdrtxbxTxt},
       {0x02E2, &TkwFIBBase::FfcPlfLst, &TkwFIBBase::FlcbPlfLst},
       {0x02EA, &TkwFIBBase::FfcPlfLfo, &TkwFIBBase::FlcbPlfLfo},
   };

@@ -135,10 +135,14 @@ class TkwFIBBase {
   std::int64_t GetlcbClx() const noexcept { return FlcbClx; }
   std::int64_t GetfcPlcSpaMom() const noexcept { return FfcPlcSpaMom; }
   std::int64_t GetlcbPlcSpaMom() const noexcept { return FlcbPlcSpaMom; }
+  std::int64_t GetfcPlcSpaHdr() const noexcept { return FfcPlcSpaHdr; }
+  std::int64_t GetlcbPlcSpaHdr() const noexcept { return FlcbPlcSpaHdr; }
   std::int64_t GetfcDggInfo() const noexcept { return FfcDggInfo; }
   std::int64_t GetlcbDggInfo() const noexcept { return FlcbDggInfo; }
   std::int64_t GetfcPlcftxbxTxt() const noexcept { return FfcPlcftxbxTxt; }
   std::int64_t GetlcbPlcftxbxTxt() const noexcept { return FlcbPlcftxbxTxt; }
+  std::int64_t GetfcPlcfHdrtxbxTxt() const noexcept { return FfcPlcfHdrtxbxTxt; }
+  std::int64_t GetlcbPlcfHdrtxbxTxt() const noexcept { return FlcbPlcfHdrtxbxTxt; }
   std::int64_t GetfcPlfLst() const noexcept { return FfcPlfLst; }
   std::int64_t GetlcbPlfLst() const noexcept { return FlcbPlfLst; }
   std::int64_t GetfcPlfLfo() const noexcept { return FfcPlfLfo; }
@@ -158,8 +162,10 @@ class TkwFIBBase {
   std::int64_t FfcDop = 0, FlcbDop = 0;
   std::int64_t FfcClx = 0, FlcbClx = 0;
   std::int64_t FfcPlcSpaMom = 0, FlcbPlcSpaMom = 0;
+  std::int64_t FfcPlcSpaHdr = 0, FlcbPlcSpaHdr = 0;
   std::int64_t FfcDggInfo = 0, FlcbDggInfo = 0;
   std::int64_t FfcPlcftxbxTxt = 0, FlcbPlcftxbxTxt = 0;
+  std::int64_t FfcPlcfHdrtxbxTxt = 0, FlcbPlcfHdrtxbxTxt = 0;
   std::int64_t FfcPlfLst = 0, FlcbPlfLst = 0;
   std::int64_t FfcPlfLfo = 0, FlcbPlfLfo = 0;
 };

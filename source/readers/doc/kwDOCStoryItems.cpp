@@ -425,7 +425,6 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
       runText = UnicodeString(1, record.GetSymbolChar());
     }
     const bool special = record.GetIsSpecial() && !record.GetIsSymbol();
-    const bool mainText = story == u"MainDocument";
     const bool hidden = properties->GetHidden() || record.GetVanished();
     if (to == end + 1) FState.MarkHidden = hidden && text[static_cast<std::size_t>(end)] == kParagraphMark;
 
@@ -491,7 +490,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
       } else if (special && (c == 1 || c == 8)) {
         addPending();
         if (current == nullptr) current = NewRun(*properties);
-        AddDrawing(*current, record, c, mainText ? position : -1);
+        AddDrawing(*current, record, c, story, position);
       } else {
         pending += c;
       }

@@ -293,14 +293,22 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void SpillFieldResults(TkwParagraph& paragraph);
   std::unique_ptr<TkwRunProperties> RunPropertiesFor(const TkwParagraph& paragraph, const TkwDocCharacter& source);
   void RefreshFont(TkwRunProperties& properties) const;
-  // The picture (character 1) or the drawn object anchored at `position` (character 8) of a run, added to
-  // the run; damaged drawings add nothing.
-  void AddDrawing(TkwRun& run, const TkwDocSpecificProperties& record, char16_t character, std::int64_t position);
+  // The picture (character 1) or the drawn object anchored at `position` of `story` (character 8) of a run,
+  // added to the run; damaged drawings add nothing. Only the main document and the header story anchor
+  // drawn objects.
+  void AddDrawing(TkwRun& run, const TkwDocSpecificProperties& record, char16_t character, const UnicodeString& story,
+                  std::int64_t position);
   void AddInlinePicture(TkwRun& run, const TkwDocSpecificProperties& record);
-  void AddAnchoredShape(TkwRun& run, std::int64_t position);
+  void AddAnchoredShape(TkwRun& run, const UnicodeString& story, std::int64_t position);
+  // The anchors of one story with the text-box story (and its ranges) their text boxes read from.
+  struct TAnchorStory {
+    const TkwPlcfSpa& Anchors;
+    const std::vector<TkwFTXBXS>& TextBoxes;
+    const char16_t* TextBoxStory;
+  };
   // A picture, a text box or a group's shapes at the anchor's place. Groups nest at most kMaxGroupDepth deep
   // and one anchor shows at most kMaxGroupShapes shapes (`budget` counts them down), whatever the file says.
-  void AddShape(TkwRun& run, const TkwSPA& anchor, int depth, int& budget);
+  void AddShape(TkwRun& run, const TkwSPA& anchor, const TAnchorStory& story, int depth, int& budget);
   static constexpr int kMaxGroupDepth = 16;
   static constexpr int kMaxGroupShapes = 4096;
 
@@ -319,6 +327,9 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   std::vector<std::int64_t> FHeaders;
   TkwPlcfSpa FPlcfSpa;
   std::vector<TkwFTXBXS> FaFTXBXS;  // in table order
+  // The anchors of the header story (positions in that story) and the ranges of the header text-box story.
+  TkwPlcfSpa FPlcfSpaHdr;
+  std::vector<TkwFTXBXS> FaFTXBXSHdr;
   TkwDocDrawings FDrawings;  // the picture store and the shape properties
   // Per variant, the header story range [first, second) of the last section with that variant of its own;
   // empty before one.

@@ -21,6 +21,7 @@
 #include "kwWordDOMImages.h"
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMResources.h"
+#include "kwWordDOMSections.h"
 #include "kwWordDOMStyles.h"
 #include "kwWordDOMTables.h"
 #include "kwWordDOMTextBoxes.h"
@@ -530,6 +531,50 @@ TEST(TkwDOCDrawingsTest, CanvasTextBoxes) {
       EXPECT_EQ(box->GetPositionY(), 24);
       EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpMargin);
     }
+  }
+}
+
+// Shapes anchored in the header story: the odd header's group (a picture and a text box) from the page's
+// left edge and its paragraph, the odd footer's text box from the margin; the boxes read the header text-box
+// story. The body anchors nothing, whatever the header anchors' positions are in the main text.
+TEST(TkwDOCDrawingsTest, HeaderAndFooterShapes) {
+  const auto path = std::filesystem::path(KW_TEST_DATA_DIR) / "word" / "mends" / "header_shapes.doc";
+  auto doc = OpenDoc(path);
+  EXPECT_EQ(BodyDrawings(*doc, true), "First page\nSecond page\nThird page\n");
+  doc = OpenDoc(path);
+  auto sections = doc->Main().Sections();
+  ASSERT_TRUE(sections.has_value());
+  ASSERT_EQ(sections->GetCount(), 1);
+  const auto drawings = [](const TkwHeaderFooterElement& element) {
+    std::string out;
+    for (const auto& item : element.Getelements()) {
+      Drawings(*item, out, true);
+      out += "\n";
+    }
+    return out;
+  };
+  const TkwSection& section = *(*sections)[0];
+  EXPECT_EQ(drawings(section.GetDefaultPageHeader()), "F(144,0 96x96)B(173x96){Logo box}Header text\n");
+  EXPECT_EQ(drawings(section.GetDefaultPageFooter()), "B(192x48){Footer box}Footer text\n");
+  std::vector<const TkwWordImage*> pictures;
+  std::vector<const TkwTextBox*> boxes;
+  const TkwHeaderFooterElement& header = section.GetDefaultPageHeader();
+  const TkwHeaderFooterElement& footer = section.GetDefaultPageFooter();
+  for (const TkwHeaderFooterElement* element : {&header, &footer})
+    for (const auto& item : element->Getelements()) {
+      for (const TkwWordImage* picture : Find<TkwWordImage>(*item)) pictures.push_back(picture);
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+    }
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+  EXPECT_EQ(pictures[0]->GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->GetPositionX(), 259);
+  EXPECT_EQ(boxes[1]->GetPositionX(), 192);
+  EXPECT_EQ(boxes[1]->GetHRelativePosition(), TkwHRelativePosition::hrpMargin);
+  for (const TkwTextBox* box : boxes) {
+    EXPECT_EQ(box->GetPositionY(), 0);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
   }
 }
 

@@ -158,9 +158,12 @@ const TFibField kFibFields[] = {
     {"fcDop", 0x192, &TkwFIBBase::GetfcDop}, {"lcbDop", 0x196, &TkwFIBBase::GetlcbDop},
     {"fcClx", 0x1A2, &TkwFIBBase::GetfcClx}, {"lcbClx", 0x1A6, &TkwFIBBase::GetlcbClx},
     {"fcPlcSpaMom", 0x1DA, &TkwFIBBase::GetfcPlcSpaMom}, {"lcbPlcSpaMom", 0x1DE, &TkwFIBBase::GetlcbPlcSpaMom},
+    {"fcPlcSpaHdr", 0x1E2, &TkwFIBBase::GetfcPlcSpaHdr}, {"lcbPlcSpaHdr", 0x1E6, &TkwFIBBase::GetlcbPlcSpaHdr},
     {"fcDggInfo", 0x22A, &TkwFIBBase::GetfcDggInfo}, {"lcbDggInfo", 0x22E, &TkwFIBBase::GetlcbDggInfo},
     {"fcPlcftxbxTxt", 0x25A, &TkwFIBBase::GetfcPlcftxbxTxt},
     {"lcbPlcftxbxTxt", 0x25E, &TkwFIBBase::GetlcbPlcftxbxTxt},
+    {"fcPlcfHdrtxbxTxt", 0x26A, &TkwFIBBase::GetfcPlcfHdrtxbxTxt},
+    {"lcbPlcfHdrtxbxTxt", 0x26E, &TkwFIBBase::GetlcbPlcfHdrtxbxTxt},
     {"fcPlfLst", 0x2E2, &TkwFIBBase::GetfcPlfLst}, {"lcbPlfLst", 0x2E6, &TkwFIBBase::GetlcbPlfLst},
     {"fcPlfLfo", 0x2EA, &TkwFIBBase::GetfcPlfLfo}, {"lcbPlfLfo", 0x2EE, &TkwFIBBase::GetlcbPlfLfo},
 };
