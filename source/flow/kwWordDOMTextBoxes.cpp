@@ -26,6 +26,7 @@ void TkwShapeProperties::Assign(const TkwShapeProperties& source, TkwShapeProper
   dest.FExtentX = source.FExtentX;
   dest.FExtentY = source.FExtentY;
   dest.FSolidFill = source.FSolidFill;
+  dest.FFilled = source.FFilled;
   if (source.FLineProperties) dest.FLineProperties = source.FLineProperties->Clone();
 }
 

@@ -33,7 +33,7 @@ class TkwLineProperties : public TObject {
   int FWidth = 0;
 };
 
-// A shape's offset and size, its fill (white) and its outline (none).
+// A shape's offset and size, its fill (white; none when switched off) and its outline (none).
 class TkwShapeProperties : public TObject {
  public:
   TkwShapeProperties();
@@ -49,6 +49,8 @@ class TkwShapeProperties : public TObject {
   void SetExtentY(int value) noexcept { FExtentY = value; }
   TkwRGBColor GetSolidFill() const noexcept { return FSolidFill; }
   void SetSolidFill(TkwRGBColor value) noexcept { FSolidFill = value; }
+  bool GetFilled() const noexcept { return FFilled; }
+  void SetFilled(bool value) noexcept { FFilled = value; }
   TkwLineProperties* GetLineProperties() const noexcept { return FLineProperties.get(); }
   void SetLineProperties(std::unique_ptr<TkwLineProperties> value) noexcept { FLineProperties = std::move(value); }
 
@@ -62,6 +64,7 @@ class TkwShapeProperties : public TObject {
   int FExtentX = 0;
   int FExtentY = 0;
   TkwRGBColor FSolidFill{255, 255, 255};
+  bool FFilled = true;
   std::unique_ptr<TkwLineProperties> FLineProperties;
 };
 

@@ -44,6 +44,7 @@ void StyleFrame(TkwGraphicRect& frame, const TkwShapeProperties* shape) {
   auto brush = std::make_unique<TkwBrush>();
   brush->Color = shape != nullptr ? shape->GetSolidFill() : TkwRGBColor{255, 255, 255};
   frame.SetBrush(std::move(brush));
+  frame.SetIsFill(shape == nullptr || shape->GetFilled());
 }
 
 bool IsLineBreak(const TkwDocItem* item) noexcept {

@@ -22,6 +22,8 @@ TEST(FlowModelTextBoxes, ShapeAndBodyPropertiesCopyEveryField) {
   shape.SetExtentX(100);
   shape.SetExtentY(50);
   shape.SetSolidFill(MakeRGBColor(1, 2, 3));
+  EXPECT_TRUE(shape.GetFilled());
+  shape.SetFilled(false);
   auto line = std::make_unique<TkwLineProperties>();
   EXPECT_EQ(line->GetSolidFill(), MakeRGBColor(0, 0, 0));
   line->SetWidth(2);
@@ -34,6 +36,7 @@ TEST(FlowModelTextBoxes, ShapeAndBodyPropertiesCopyEveryField) {
   EXPECT_EQ(copy->GetExtentX(), 100);
   EXPECT_EQ(copy->GetExtentY(), 50);
   EXPECT_EQ(copy->GetSolidFill(), MakeRGBColor(1, 2, 3));
+  EXPECT_FALSE(copy->GetFilled());
   ASSERT_NE(copy->GetLineProperties(), nullptr);
   EXPECT_NE(copy->GetLineProperties(), shape.GetLineProperties());
   EXPECT_EQ(copy->GetLineProperties()->GetWidth(), 2);

@@ -490,6 +490,25 @@ TEST_F(PageLayoutEngineTest, InlineTextBoxSitsOnTheLineWithItsContentInside) {
   EXPECT_EQ(Lines()[1].Top, 70);
 }
 
+// The frame is filled white by default, with the shape's colour, or not at all where the fill is switched off.
+TEST_F(PageLayoutEngineTest, TextBoxFrameFillsOnlyWhenItsFillIsOn) {
+  for (const bool filled : {true, false}) {
+    TkwParagraph& paragraph = Paragraph();
+    TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{100, 50});
+    auto shape = std::make_unique<TkwShapeProperties>();
+    shape->SetSolidFill(TkwRGBColor{0, 200, 100});
+    shape->SetFilled(filled);
+    box.SetShapeProperties(std::move(shape));
+    FBuilder.Run(FBuilder.Paragraph(box), u"inside");
+    Layout(TRect{10, 20, 1000, 1000});
+    ASSERT_GT(box.GetLayoutedDocItems().GetCount(), 0);
+    const auto* frame = dynamic_cast<TkwGraphicRect*>(box.GetLayoutedDocItems().GetItem(0));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetIsFill(), filled);
+    EXPECT_EQ(frame->GetBrush().Color, (TkwRGBColor{0, 200, 100}));
+  }
+}
+
 TEST_F(PageLayoutEngineTest, PageBreakBeforeLeavesTheParagraphForTheNextRegion) {
   TkwParagraph& first = Paragraph();
   Props(first).SetPageBreakBefore(true);

@@ -294,6 +294,12 @@ class TDrawingReader {
         if (value >= 1 && value <= FResult.BinaryImages.size()) record().ImageStream = FResult.BinaryImages[value - 1];
         break;
       case 385: record().FillColor = colour(value); break;
+      case 447: {
+        // The fill's switch (bit 4) counts only when its use bit (20) is set.
+        TkwShapesProperties& properties = record();
+        if ((value & 0x100000) != 0) properties.Filled = (value & 0x10) != 0;
+        break;
+      }
       case 448: record().LineColor = colour(value); break;
       case 459: record().LineWidth = pixels; break;
       case 511: {
@@ -656,6 +662,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const
   auto box = std::make_unique<TkwTextBox>();
   auto shape = std::make_unique<TkwShapeProperties>();
   shape->SetSolidFill(properties.FillColor);
+  shape->SetFilled(properties.Filled);
   if (properties.HasLine) {
     auto line = std::make_unique<TkwLineProperties>();
     line->SetSolidFill(properties.LineColor);

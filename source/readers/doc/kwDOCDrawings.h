@@ -63,6 +63,7 @@ struct TkwShapesProperties {
   TkwDrawingVAlignment VAlignment = TkwDrawingVAlignment::dvaNoAlignment;
   double LineWidth = 0;
   TkwRGBColor FillColor{255, 255, 255};
+  bool Filled = true;  // false: the fill is switched off
   TkwRGBColor LineColor{0, 0, 0};
   bool HasLine = true;  // false: the outline is switched off
   double MarginLeft = 9.6;

@@ -283,6 +283,7 @@ std::unique_ptr<TkwShapeProperties> ReadShapeProperties(PXMLNode spPr) {
     if (const auto cy = EmuAttr(ext, "cy", true)) shape->SetExtentY(*cy);
   }
   if (const auto fill = ReadColor(spPr.FindChild("a:solidFill"))) shape->SetSolidFill(*fill);
+  if (spPr.FindChild("a:noFill")) shape->SetFilled(false);
   // An outline without fill is no outline.
   if (const PXMLNode ln = spPr.FindChild("a:ln"); ln && !ln.FindChild("a:noFill")) {
     auto line = std::make_unique<TkwLineProperties>();

@@ -749,6 +749,23 @@ TEST(TkwDOCDrawingsTest, TextBoxOutlineSwitch) {
   }
 }
 
+// The fill's switch (bit 4 of the fill booleans) counts only with its use bit (20): a box whose fill is
+// switched off is drawn without one, and so lets what lies under it show.
+TEST(TkwDOCDrawingsTest, TextBoxFillSwitch) {
+  struct Case {
+    std::uint32_t Value;
+    bool Filled;
+  };
+  for (const Case c : {Case{0x100010, true}, Case{0x100000, false}, Case{0x10001F, true}, Case{0x00000, true}}) {
+    SCOPED_TRACE(c.Value);
+    const TPatchedTextBoxes doc(14, 447, c.Value);
+    ASSERT_EQ(doc.Boxes.size(), 2u);
+    ASSERT_NE(doc.Boxes[1]->GetShapeProperties(), nullptr);
+    EXPECT_EQ(doc.Boxes[1]->GetShapeProperties()->GetFilled(), c.Filled);
+    EXPECT_TRUE(doc.Boxes[0]->GetShapeProperties()->GetFilled());
+  }
+}
+
 // A metafile that the office suite stores deflated reaches the picture inflated, as a metafile that plays.
 TEST(TkwDOCDrawingsTest, DeflatedMetafilePicture) {
   auto doc = OpenDoc(kFixtures / "drawings_emf.doc");

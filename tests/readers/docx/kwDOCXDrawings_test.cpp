@@ -308,6 +308,7 @@ TEST_F(DOCXDrawingTest, TextBoxesInAlternateContent) {
     EXPECT_EQ(shape->GetOffsetY(), 2);
     EXPECT_EQ(shape->GetExtentX(), 200);
     EXPECT_EQ(shape->GetSolidFill(), c.fillColor) << c.fill;
+    EXPECT_TRUE(shape->GetFilled());
     ASSERT_NE(shape->GetLineProperties(), nullptr);
     EXPECT_EQ(shape->GetLineProperties()->GetWidth(), 2);
     EXPECT_EQ(shape->GetLineProperties()->GetSolidFill(), c.lineColor) << c.line;
@@ -320,6 +321,16 @@ TEST_F(DOCXDrawingTest, TextBoxesInAlternateContent) {
     ASSERT_EQ(box->GetCount(), 1);
     EXPECT_NE(dynamic_cast<const TkwParagraph*>(box->GetItem(0)), nullptr);
   }
+  // A fill switched off stays off: the box lets what lies under it show.
+  std::string unfilled = textBox(cases[0].fill, cases[0].line);
+  const std::string fill = "<a:solidFill>" + cases[0].fill + "</a:solidFill>";
+  unfilled.replace(unfilled.find(fill), fill.size(), "<a:noFill/>");
+  const auto noFill = ReadAs<TkwParagraph>(unfilled);
+  ASSERT_NE(noFill, nullptr);
+  const auto* unfilledBox = dynamic_cast<const TkwTextBox*>(noFill->GetItem(0));
+  ASSERT_NE(unfilledBox, nullptr);
+  ASSERT_NE(unfilledBox->GetShapeProperties(), nullptr);
+  EXPECT_FALSE(unfilledBox->GetShapeProperties()->GetFilled());
   // A drawing that holds both a text box and a picture is a text box.
   const std::string both = textBox(cases[0].fill, cases[0].line)
                                .replace(textBox(cases[0].fill, cases[0].line).find("<wps:txbx>"), 0,
