@@ -66,10 +66,11 @@ struct TkwShapesProperties {
   bool Filled = true;  // false: the fill is switched off
   TkwRGBColor LineColor{0, 0, 0};
   bool HasLine = true;  // false: the outline is switched off
+  // The text's inner margins (pixels): 0.1 in at the sides and 0.05 in above and below unless the shape says.
   double MarginLeft = 9.6;
   double MarginRight = 9.6;
-  double MarginTop = 9.6;
-  double MarginBottom = 9.6;
+  double MarginTop = 4.8;
+  double MarginBottom = 4.8;
   TkwAutoFit ShapeAutoFit = TkwAutoFit::afNoAutoFit;
   // The shape sits in its line like a character (pseudo-inline) rather than floating at its anchor.
   bool PseudoInline = false;

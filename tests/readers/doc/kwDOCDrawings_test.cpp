@@ -603,6 +603,11 @@ TEST(TkwDOCDrawingsTest, TextBoxes) {
   ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(first.GetWrap()), nullptr);
   EXPECT_EQ(first.GetWrap()->GetWrapText(), TkwWrapText::wtBothSides);
   ASSERT_NE(first.GetBodyProperties(), nullptr);
+  // A shape that gives no inner margins has 0.1 in at the sides and 0.05 in above and below.
+  EXPECT_EQ(first.GetBodyProperties()->GetLeftInset(), 10);
+  EXPECT_EQ(first.GetBodyProperties()->GetRightInset(), 10);
+  EXPECT_EQ(first.GetBodyProperties()->GetTopInset(), 5);
+  EXPECT_EQ(first.GetBodyProperties()->GetBottomInset(), 5);
   ASSERT_NE(first.GetShapeProperties(), nullptr);
   EXPECT_EQ(first.GetShapeProperties()->GetSolidFill().Red, 255);
   EXPECT_NE(dynamic_cast<const TkwWrapTopAndBottom*>(boxes[1]->GetWrap()), nullptr);
