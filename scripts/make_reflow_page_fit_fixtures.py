@@ -11,6 +11,10 @@ Also writes tests/data/reflow/form-labels.ptext: a form's band where a block of 
 stands beside the rows of the form, a word set upright as letters stacked down the page between them, and
 below the form, single letters and digits at one X that are no stacked word (list marks too far apart, digits).
 
+Also writes tests/data/reflow/padded-contents.ptext: a newsletter's left column whose contents entries are
+padded out to their page numbers with blanks (or set as a label and a number apart), blank lines between them,
+above prose that runs down to 48 points from the foot of the page; the page's text starts 38 points from its top.
+
 usage: make_reflow_page_fit_fixtures.py [OUT_DIR]   (default: tests/data/reflow)
 """
 import os
@@ -95,6 +99,39 @@ def narrow_labels(out_dir):
         f.write("\n".join(out) + "\n")
 
 
+def padded_contents(out_dir):
+    out = ["# Written by scripts/make_reflow_page_fit_fixtures.py: contents entries padded to their numbers with",
+           "# blanks in a left column, prose below them down to 48 points above the foot of the page.",
+           "page 1 612 792"]
+    run(out, 36, 48, "NEWS OF THE SQUADRON", 10)
+    run(out, 36, 100, "IN THIS ISSUE:", 10)
+    entries = [("Handgrips and triggers", 2), ("Myth busters", 3), ("Behind the scenes", 3),
+               ("New members join us", 3), ("Schedule", 4), ("Corner", 5), ("Spotlight", 8)]
+    for i, (label, number) in enumerate(entries):
+        y = 122 + 22.5 * i
+        if i == 3:
+            # The label and its number as elements of their own, the blanks between them left out.
+            run(out, 36, y, label, 10)
+            run(out, 150, y, str(number), 10)
+        else:
+            run(out, 36, y, label + " " * (27 - len(label)) + str(number) + " ", 10)
+        # A line of one blank at the column's right edge between two entries.
+        run(out, 172, y + 11.25, " ", 10)
+    k = 0
+    for n in range(38):
+        y = 300 + 12 * n
+        x = 36
+        while True:
+            word = WORDS[k % len(WORDS)]
+            if x + len(word) * CHAR > 177:
+                break
+            run(out, x, y, word, 10)
+            x += (len(word) + 1) * CHAR
+            k += 1
+    with open(os.path.join(out_dir, "padded-contents.ptext"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data",
                                                                    "reflow")
@@ -111,6 +148,7 @@ def main():
         f.write("\n".join(out) + "\n")
     form_labels(out_dir)
     narrow_labels(out_dir)
+    padded_contents(out_dir)
 
 
 if __name__ == "__main__":

@@ -171,27 +171,38 @@ void TkwRTFDocument::AssignTextPage(TkwPage& page, double pointsPerUnit) {
   TurnText(copies.Items, TextQuarterTurns(copies.Items), width, height);
   data.SetPageHeight(height);
   data.SetPageWidth(width);
-  // The margins leave at least half the page in each direction to the text. A side margin the text reaches
-  // into on the page gives way to it, with some room for a wider face standing in for the source's.
+  // The margins leave at least half the page in each direction to the text. A margin the text reaches into on
+  // the page gives way to it: a side margin with some room for a wider face standing in for the source's, the
+  // bottom with room for lines set taller (the text starts at the top margin, however far down it starts).
   TkwPageMargins& margins = *data.GetPageMargin();
   const double across = BoundedMargin(data.GetPageWidth());
   const double down = BoundedMargin(data.GetPageHeight());
   double left = across;
   double right = across;
+  double top = down;
+  double bottom = down;
   const double room = kFaceRoomShare * data.GetPageWidth();
+  const double roomBelow = kFaceRoomShare * data.GetPageHeight();
   for (const TkwDocItem* item : copies.Items) {
     const auto* element = dynamic_cast<const TkwTextElement*>(item);
     const TkWRectF* box = element != nullptr ? element->GetBoundingRect() : nullptr;
-    // Text off the page has no place to keep.
-    if (box == nullptr || !(box->GetLeft() >= 0) || !(box->GetRight() <= data.GetPageWidth())) continue;
+    if (box == nullptr) continue;
+    // Text off the page has no place to keep. A text box's Y is its baseline.
+    const double textTop = box->GetY() - box->GetHeight();
+    if (textTop >= 0 && box->GetY() <= data.GetPageHeight()) {
+      top = std::min(top, textTop);
+      if (data.GetPageHeight() - box->GetY() < down - roomBelow)
+        bottom = std::min(bottom, data.GetPageHeight() - box->GetY() - roomBelow);
+    }
+    if (!(box->GetLeft() >= 0) || !(box->GetRight() <= data.GetPageWidth())) continue;
     if (box->GetLeft() < across - room) left = std::min(left, box->GetLeft() - room);
     if (data.GetPageWidth() - box->GetRight() < across - room)
       right = std::min(right, data.GetPageWidth() - box->GetRight() - room);
   }
   margins.SetLeft(std::max(left, 0.0));
-  margins.SetTop(down);
+  margins.SetTop(std::max(top, 0.0));
   margins.SetRight(std::max(right, 0.0));
-  margins.SetBottom(down);
+  margins.SetBottom(std::max(bottom, 0.0));
   for (TkwDocItem* item : copies.Items) data.GetDocItems().Add(item);
   // A formatter per page: what it makes for the page goes with it.
   TkwFormatter formatter(nullptr, FSpaceWidths.get());
@@ -290,7 +301,8 @@ void TkwRTFDocument::SaveSection(const TkwDocItem& item) {
   FPageHeight = section->GetPageHeight() * kPixelsPerPoint;
   FLeftMargin = section->GetPageMargin()->GetLeft();
   FRightMargin = section->GetPageMargin()->GetRight();
-  FTopMargin = FBottomMargin = BoundedMargin(section->GetPageHeight());
+  FTopMargin = section->GetPageMargin()->GetTop();
+  FBottomMargin = section->GetPageMargin()->GetBottom();
   FColumn.clear();
   FSectionType = SectionTypeOf(section->GetSectionType(), FSectionType);
   if (section->GetColumns().GetCount() > 1)

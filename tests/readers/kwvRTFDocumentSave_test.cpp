@@ -293,7 +293,7 @@ TEST(TkwRTFDocumentSaveTest, PageSizeInAnyUnit) {
 }
 
 // Margins take at most a quarter of the page's width and of its height, so that a small page keeps half of
-// itself for its text.
+// itself for its text, and give way to text that reaches into them on the page.
 TEST(TkwRTFDocumentSaveTest, MarginsLeaveHalfOfThePage) {
   struct TCase {
     double Width;
@@ -302,9 +302,11 @@ TEST(TkwRTFDocumentSaveTest, MarginsLeaveHalfOfThePage) {
   };
   const TCase cases[] = {
       {612, 792, "\\pgwsxn12240\\pghsxn15840\\marglsxn1440\\margrsxn1440\\margtsxn1440\\margbsxn1440"},
-      // The text reaches past the right margin, and there the margin gives way to it.
-      {384, 111, "\\pgwsxn7680\\pghsxn2220\\marglsxn1440\\margrsxn0\\margtsxn555\\margbsxn555"},
-      {200, 100, "\\pgwsxn4000\\pghsxn2000\\marglsxn1000\\margrsxn0\\margtsxn500\\margbsxn500"},
+      // The text reaches past the right margin, and there the margin gives way to it. Its last line on the page
+      // has its baseline 11 points above the foot: the bottom margin gives way to it, keeping 2% of the page's
+      // height below (margins are whole points).
+      {384, 111, "\\pgwsxn7680\\pghsxn2220\\marglsxn1440\\margrsxn0\\margtsxn540\\margbsxn160"},
+      {200, 100, "\\pgwsxn4000\\pghsxn2000\\marglsxn1000\\margrsxn0\\margtsxn500\\margbsxn0"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Section);
@@ -446,6 +448,42 @@ TEST(TkwRTFDocumentSaveTest, ColumnOfShortLabelsKeepsThemOnOneLine) {
     }
     EXPECT_EQ(found, 1) << rtf;
   }
+}
+
+// A newsletter's contents column (scripts/make_reflow_page_fit_fixtures.py): entries padded out to their page
+// numbers with blanks, or set as a label and a number apart, above prose that runs down to 48 points from the
+// foot of the page. Each entry is a paragraph of its own, set from the left, its number reached by a tab to a
+// right stop without a leader; the prose stays one paragraph. The page's text starts 38 points from its top and
+// ends 48 points from its foot: the top and bottom margins give way to it, so that the page holds its text.
+TEST(TkwRTFDocumentSaveTest, ContentsPaddedWithBlanksGetRightStops) {
+  const TReadBack back(u"padded-contents.ptext");
+  const std::string& rtf = back.Rtf;
+  const std::pair<const char*, const char*> entries[] = {
+      {"Handgrips and triggers", "2"}, {"Myth busters", "3"}, {"Behind the scenes", "3"},
+      {"New members join us", "3"}, {"Schedule", "4"}, {"Corner", "5"}, {"Spotlight", "8"}};
+  for (const auto& [label, number] : entries) {
+    SCOPED_TRACE(label);
+    const std::size_t at = rtf.find(std::string(label));
+    ASSERT_NE(at, std::string::npos) << rtf;
+    const std::size_t start = rtf.rfind("{\\pard", at);
+    const std::string paragraph = rtf.substr(start, rtf.find("\\par}", at) - start);
+    EXPECT_NE(paragraph.find("\\ql"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("\\tqr\\tx"), std::string::npos) << paragraph;
+    EXPECT_EQ(paragraph.find("\\tl"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find(std::string("\\tab ") + number), std::string::npos) << paragraph;
+    EXPECT_EQ(Count(paragraph, "\\tab"), 1) << paragraph;
+  }
+  // The prose, one paragraph from its first word to its last.
+  std::size_t prose = 0;
+  for (const TkwParagraph* paragraph : back.Paragraphs)
+    if (TextOf(*paragraph).find(u"alpha beta") != std::u16string::npos) ++prose;
+  EXPECT_EQ(prose, 1u) << rtf;
+  const long top = Values(rtf, "\\margtsxn").at(0);
+  const long bottom = Values(rtf, "\\margbsxn").at(0);
+  EXPECT_LE(top, 38 * 20) << rtf;
+  EXPECT_GE(top, 0);
+  EXPECT_LE(bottom, 48 * 20) << rtf;
+  EXPECT_GE(bottom, 0);
 }
 
 // A form's band written from a positioned page (scripts/make_reflow_page_fit_fixtures.py), read back by the RTF

@@ -364,7 +364,7 @@ void TkwParagraphAnalyzer::FitGaps(const TPageGaps& page) const {
     gaps += sectionGaps;
     lines += sectionLines;
   }
-  if (!(gaps > 0) || text + gaps + lines <= area) return;
+  if (!(gaps > 0) || kTextGrowth * text + gaps + lines <= area) return;
   const double factor = std::clamp((area - kTextGrowth * text - lines) / gaps, 0.0, 1.0);
   for (const std::vector<TColumnGaps>& section : page)
     for (const TColumnGaps& column : section)

@@ -31,6 +31,8 @@ constexpr double kFaceRoom = 0.1;
 // The same for a word alone: a face standing in for one it cannot name (a narrow serif read as a sans) sets a
 // single word up to about this much wider.
 constexpr double kWordRoom = 0.3;
+// Text padded out to a page number with blanks leaves a gap of at least this many spaces before it.
+constexpr double kPaddingSpaces = 4;
 
 bool Near(double a, double b) noexcept { return std::abs(b - a) <= TkwParagraphAnalyzer::kNear; }
 
@@ -127,6 +129,19 @@ bool IsPageNumber(std::u16string_view text) noexcept {
     return std::all_of(text.begin(), text.end(), [&](char16_t c) { return letters.find(c) != letters.npos; });
   };
   return roman(u"ivxlcdm") || roman(u"IVXLCDM");
+}
+
+// Where a character of an element lies across the page (points): its own box where the element's boxes match
+// its text, else its share by characters of the element's box.
+std::pair<double, double> CharSpan(const TkwTextElement& element, std::size_t index) {
+  const TkWRectF& box = *element.GetBoundingRect();
+  const std::u16string& text = element.GetText();
+  const TkWRectFList& boxes = element.GetCharBoundingRect();
+  if (boxes.GetCount() == static_cast<int>(text.size()))
+    if (const TkWRectF* own = boxes.GetItem(static_cast<int>(index)); own != nullptr)
+      return {own->GetLeft(), own->GetRight()};
+  const double share = text.empty() ? 0 : box.GetWidth() / double(text.size());
+  return {box.GetLeft() + share * double(index), box.GetLeft() + share * double(index + 1)};
 }
 
 struct TBounds {
@@ -740,9 +755,10 @@ double TkwParagraphAnalyzer::SpaceWidth(const TkwTextElement* element) {
   return FSpaceWidths->Measure(element != nullptr ? element->GetFont() : nullptr);
 }
 
-// A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
-// the end of the line: the leader leaves the line, and the number becomes an element of its own that a tab
-// to a right stop with that leader reaches. The line's elements and items change accordingly.
+// A run of at least four leader characters of one kind at a regular pitch, or a wide gap of blanks, followed only
+// by a page number at the end of the line: the leader leaves the line, and the number becomes an element of its
+// own that a tab to a right stop with that leader (or none) reaches. The line's elements and items change
+// accordingly.
 bool TkwParagraphAnalyzer::FindLeader(TkwFormatterLine& line, std::vector<TkwTextElement*>& elements,
                                       TLeader& leader) {
   leader = {};
@@ -762,67 +778,96 @@ bool TkwParagraphAnalyzer::FindLeader(TkwFormatterLine& line, std::vector<TkwTex
   std::size_t k = 0;
   while (k < tail.size() && IsBlank(charAt(tail[k]))) ++k;
   const std::size_t numberEnd = k;  // index in tail of the number's last character
+  // The number lies in one element: the text of the element before ends where it does.
   while (k < tail.size() && !IsBlank(charAt(tail[k])) && LeaderKind(charAt(tail[k])) == TkwTabStopChar::tscNone &&
-         k - numberEnd < 8)
+         k - numberEnd < 8 && tail[k].Element == tail[numberEnd].Element)
     ++k;
   const std::size_t numberStart = k;  // one past the number's first character
   if (numberStart == numberEnd) return false;
   std::u16string number;
   for (std::size_t j = numberStart; j-- > numberEnd;) number += charAt(tail[j]);
   if (!IsPageNumber(number)) return false;
-  // The number lies in one element.
-  if (tail[numberStart - 1].Element != tail[numberEnd].Element) return false;
   while (k < tail.size() && IsBlank(charAt(tail[k]))) ++k;
-  // The leader: characters of one kind, each gap between two of them the same number of blanks.
+  // Text padded out to its number (in digits) with blanks: the gap before the number, at least kPaddingSpaces
+  // spaces wide, is more than twice as wide as any other gap between the line's words (a stretched justified
+  // line has gaps alike).
+  const std::size_t labelEnd = k;
+  const auto padded = [&] {
+    if (labelEnd >= tail.size() || !std::all_of(number.begin(), number.end(), IsDigit)) return false;
+    const auto spanOf = [&](const TAt& at) { return CharSpan(*elements[at.Element], at.Index); };
+    const double gap = spanOf(tail[numberStart - 1]).first - spanOf(tail[labelEnd]).second;
+    const double space = SpaceWidth(elements[tail[labelEnd].Element]) * kPointsPerPixel;
+    if (!(space > 0) || !(gap >= kPaddingSpaces * space)) return false;
+    double widest = 0;
+    for (std::size_t j = tail.size(); j-- > labelEnd + 1;) {
+      if (IsBlank(charAt(tail[j]))) continue;
+      std::size_t next = j;
+      while (next-- > labelEnd && IsBlank(charAt(tail[next]))) {
+      }
+      if (next + 1 == j && tail[next].Element == tail[j].Element) continue;  // within a word
+      widest = std::max(widest, spanOf(tail[next]).first - spanOf(tail[j]).second);
+    }
+    return gap > 2 * widest;
+  };
+  // The leader: characters of one kind, each gap between two of them the same number of blanks; leaderStart
+  // ends up at the last character of the text before it, if any.
   char16_t kind = 0;
-  int count = 0;
-  int blanks = -1;
-  bool evenBlanks = true;
-  std::size_t previousElement = elements.size();
-  int run = 0;
-  std::vector<double> xs;
-  std::size_t characters = 0;
-  while (k < tail.size()) {
-    const char16_t c = charAt(tail[k]);
-    if (IsBlank(c)) {
-      ++run;
+  std::size_t leaderStart = labelEnd;
+  const auto dotted = [&] {
+    int count = 0;
+    int blanks = -1;
+    bool evenBlanks = true;
+    std::size_t previousElement = elements.size();
+    int run = 0;
+    std::vector<double> xs;
+    std::size_t characters = 0;
+    while (k < tail.size()) {
+      const char16_t c = charAt(tail[k]);
+      if (IsBlank(c)) {
+        ++run;
+        ++k;
+        continue;
+      }
+      if (LeaderKind(c) == TkwTabStopChar::tscNone) break;
+      // Another leader character, or an irregular gap: no leader of one kind at one pitch.
+      if (kind != 0 && c != kind) return false;
+      // Blanks count within an element: where two elements meet, the gap is the source's.
+      if (kind != 0 && tail[k].Element == previousElement) {
+        if (blanks >= 0 && run != blanks) evenBlanks = false;
+        blanks = run;
+      }
+      previousElement = tail[k].Element;
+      kind = c;
+      run = 0;
+      count += c == 0x2026 ? 3 : 1;
+      ++characters;
+      // Where the character stands: its box while the element's boxes match its text, or the element's own
+      // box when the character is all its text.
+      const TkwTextElement& element = *elements[tail[k].Element];
+      const UnicodeString& text = element.GetText();
+      if (element.GetCharBoundingRect().GetCount() == static_cast<int>(text.size()) &&
+          element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index)) != nullptr)
+        xs.push_back(element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index))->GetX());
+      else if (std::count_if(text.begin(), text.end(), [](char16_t t) { return !IsBlank(t); }) == 1)
+        xs.push_back(element.GetBoundingRect()->GetX());
       ++k;
-      continue;
     }
-    if (LeaderKind(c) == TkwTabStopChar::tscNone) break;
-    // Another leader character, or an irregular gap: no leader of one kind at one pitch.
-    if (kind != 0 && c != kind) return false;
-    // Blanks count within an element: where two elements meet, the gap is the source's.
-    if (kind != 0 && tail[k].Element == previousElement) {
-      if (blanks >= 0 && run != blanks) evenBlanks = false;
-      blanks = run;
+    if (count < 4) return false;
+    // A regular pitch: the characters' steps where they are known, else the blanks between them.
+    if (xs.size() < characters && !evenBlanks) return false;
+    if (xs.size() >= 4) {
+      std::vector<double> steps;
+      for (std::size_t j = 1; j < xs.size(); ++j) steps.push_back(xs[j - 1] - xs[j]);
+      const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
+      if (*low <= 0 || *high > 1.5 * *low + 0.5) return false;
     }
-    previousElement = tail[k].Element;
-    kind = c;
-    run = 0;
-    count += c == 0x2026 ? 3 : 1;
-    ++characters;
-    // Where the character stands: its box while the element's boxes match its text, or the element's own
-    // box when the character is all its text.
-    const TkwTextElement& element = *elements[tail[k].Element];
-    const UnicodeString& text = element.GetText();
-    if (element.GetCharBoundingRect().GetCount() == static_cast<int>(text.size()) &&
-        element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index)) != nullptr)
-      xs.push_back(element.GetCharBoundingRect().GetItem(static_cast<int>(tail[k].Index))->GetX());
-    else if (std::count_if(text.begin(), text.end(), [](char16_t t) { return !IsBlank(t); }) == 1)
-      xs.push_back(element.GetBoundingRect()->GetX());
-    ++k;
-  }
-  if (count < 4) return false;
-  // A regular pitch: the characters' steps where they are known, else the blanks between them.
-  if (xs.size() < characters && !evenBlanks) return false;
-  // The last character of the text before the leader, if any.
-  const std::size_t leaderStart = k;
-  if (xs.size() >= 4) {
-    std::vector<double> steps;
-    for (std::size_t j = 1; j < xs.size(); ++j) steps.push_back(xs[j - 1] - xs[j]);
-    const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
-    if (*low <= 0 || *high > 1.5 * *low + 0.5) return false;
+    leaderStart = k;
+    return true;
+  };
+  if (!dotted()) {
+    kind = 0;
+    leaderStart = labelEnd;
+    if (!padded()) return false;
   }
   // The number becomes an element of its own, ending where its element ends.
   const std::size_t numberElement = tail[numberEnd].Element;

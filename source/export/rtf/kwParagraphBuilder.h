@@ -94,9 +94,10 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // contents leader, or nullptr.
   void SpaceLine(TkwFormatterParagraph& paragraph, const std::vector<TkwTextElement*>& elements,
                  const std::vector<double>& spaceWidths, double tabOrigin, const TLeader* leader);
-  // A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
-  // the end of line: the leader's elements or text leave the line and the number becomes an element of its
-  // own (a made object), set in leader; elements follows. False, changing nothing, for other lines.
+  // A run of at least four leader characters of one kind at a regular pitch, or blanks leaving a gap far wider
+  // than the line's word gaps, followed only by a page number at the end of line: the leader's elements or text
+  // leave the line and the number becomes an element of its own (a made object), set in leader; elements
+  // follows. False, changing nothing, for other lines.
   bool FindLeader(TkwFormatterLine& line, std::vector<TkwTextElement*>& elements, TLeader& leader);
   double SpaceWidth(const TkwTextElement* element);
   TkwFormatterParagraph* SpacingParagraph(double spaceBefore, double spaceAfter, double lineSpacing);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -271,15 +272,15 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
   }
 }
 
-// A run of at least four leader characters of one kind at a regular pitch followed only by a page number at
-// the end of a line becomes a right stop at the number's right edge with that leader, the entry set from the
-// left; anything else keeps its text.
+// A run of at least four leader characters of one kind at a regular pitch, or blanks leaving a gap far wider than
+// the line's word gaps, followed only by a page number at the end of a line becomes a right stop at the number's
+// right edge with that leader (or none), the entry set from the left; anything else keeps its text.
 TEST(TkwParagraphBuilderTest, ContentsLeaders) {
   struct TCase {
     const char* Name;
     std::vector<TLineSpec> Lines;
     std::vector<std::u16string> Texts;
-    TkwTabStopChar Leader;  // tscNone: no leader stop
+    std::optional<TkwTabStopChar> Leader;  // none: no right stop
   };
   using enum TkwTabStopChar;
   const TCase cases[] = {
@@ -305,11 +306,22 @@ TEST(TkwParagraphBuilderTest, ContentsLeaders) {
        {u"1 Introduction\t11", u"1.1 Research question\t12",
         u"1.2 Limitations and a title long enough to wrap onto a second line\t13", u"Appendix\tiv"},
        tscDot},
-      {"three dots are no leader", {{{{u"Wait ... 5", 72, 60}}, 100}}, {u"Wait ... 5"}, tscNone},
-      {"an irregular leader", {{{{u"Odd . .  . . . 5", 72, 100}}, 100}}, {u"Odd . .  . . . 5"}, tscNone},
+      {"entries padded to their numbers with blanks",
+       {{{{u"Myth busters                    3 ", 72, 468}}, 100},
+        {{{u"Handgrips, triggers", 72, 110}, {u"!            12", 182, 358}}, 122}},
+       {u"Myth busters\t3", u"Handgrips, triggers!\t12"}, tscNone},
+      {"a label and its number elements far apart", {{{{u"New members", 72, 66}, {u"3", 530, 10}}, 100}},
+       {u"New members\t3"}, tscNone},
+      {"three dots are no leader", {{{{u"Wait ... 5", 72, 60}}, 100}}, {u"Wait ... 5"}, std::nullopt},
+      {"an irregular leader", {{{{u"Odd . .  . . . 5", 72, 100}}, 100}}, {u"Odd . .  . . . 5"}, std::nullopt},
       {"no number after the leader", {{{{u"Sign here ........ please", 72, 200}}, 100}},
-       {u"Sign here ........ please"}, tscNone},
-      {"text after the number", {{{{u"Item . . . . . 4 more", 72, 200}}, 100}}, {u"Item . . . . . 4 more"}, tscNone},
+       {u"Sign here ........ please"}, std::nullopt},
+      {"text after the number", {{{{u"Item . . . . . 4 more", 72, 200}}, 100}}, {u"Item . . . . . 4 more"},
+       std::nullopt},
+      {"a stretched line's gaps alike", {{{{u"see    the    page    12", 72, 468}}, 100}},
+       {u"see    the    page    12"}, std::nullopt},
+      {"blanks before a letter", {{{{u"Vitamin          C", 72, 468}}, 100}}, {u"Vitamin          C"}, std::nullopt},
+      {"a number glued to its word", {{{{u"Chapter", 72, 35}, {u"3", 107, 5}}, 100}}, {u"Chapter3"}, std::nullopt},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -323,7 +335,7 @@ TEST(TkwParagraphBuilderTest, ContentsLeaders) {
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
       const TkwFormatterParagraph& p = *paragraphs[i];
       EXPECT_EQ(Narrow(TextOf(p)), Narrow(c.Texts[i]));
-      if (c.Leader == tscNone) {
+      if (!c.Leader) {
         for (const TkwFormatterTab* tab : p.GetTabs()) EXPECT_EQ(tab->GetTabStopValue(), TkwTabStopValue::tsvStart);
         continue;
       }
@@ -331,7 +343,7 @@ TEST(TkwParagraphBuilderTest, ContentsLeaders) {
       ASSERT_EQ(p.GetTabs().GetCount(), 1);
       const TkwFormatterTab& tab = *p.GetTabs().GetItem(0);
       EXPECT_EQ(tab.GetTabStopValue(), TkwTabStopValue::tsvEnd);
-      EXPECT_EQ(tab.GetLeadingChar(), c.Leader);
+      EXPECT_EQ(tab.GetLeadingChar(), *c.Leader);
       EXPECT_DOUBLE_EQ(tab.GetPosition(), kRight - kLeft);
     }
   }
