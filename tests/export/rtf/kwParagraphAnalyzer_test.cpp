@@ -179,6 +179,7 @@ TEST(TkwParagraphAnalyzerTest, GapsFitThePage) {
   };
   const TCase cases[] = {
       {"a footer within the margins", 700, 112, {"A +588 F"}},
+      {"a footer that fits only while the text does not grow", 705, 112, {"A +592 F"}},
       {"a footer in the bottom margin", 770, 112, {"A +592 F"}},
       {"a footer at the paper's edge", 780, 112, {"A +592 F"}},
       {"a body filling the page", 770, 700, {"A +0 F"}},
