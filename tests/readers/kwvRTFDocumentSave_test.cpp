@@ -368,6 +368,28 @@ std::vector<long> Values(const std::string& rtf, const std::string& word) {
   return values;
 }
 
+// The section line of the RTF that holds the "\\cols2" found at columns, with its two columns' widths and the
+// gaps after them (twips); checks that they fit the letter page's text width.
+struct TTwoColumns {
+  std::string Section;
+  std::vector<long> Widths;
+  std::vector<long> Gaps;
+};
+TTwoColumns TwoColumnsAt(const std::string& rtf, std::size_t columns) {
+  TTwoColumns two;
+  const std::size_t start = rtf.rfind("\\sectd", columns);
+  two.Section = rtf.substr(start, rtf.find('\n', columns) - start);
+  two.Widths = Values(two.Section, "\\colw");
+  two.Gaps = Values(two.Section, "\\colsr");
+  EXPECT_EQ(two.Widths.size(), 2u) << two.Section;
+  EXPECT_EQ(two.Gaps.size(), 2u) << two.Section;
+  if (two.Widths.size() != 2 || two.Gaps.size() != 2) return two;
+  const long left = Values(two.Section, "\\marglsxn").at(0);
+  const long right = Values(two.Section, "\\margrsxn").at(0);
+  EXPECT_LE(two.Widths[0] + two.Gaps[0] + two.Widths[1] + two.Gaps[1], 12240 - left - right) << two.Section;
+  return two;
+}
+
 // Two columns running from 36 to 576 points on glyph boxes 0.12 points high, under a tilted heading
 // (scripts/make_reflow_page_fit_fixtures.py), read back by the RTF reader: the columns and their gap fit the
 // section's text width, no paragraph is narrower than its 260-point lines, the line spacing is single, and the
@@ -377,16 +399,10 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
   const std::string& rtf = back.Rtf;
   const std::size_t columns = rtf.find("\\cols2");
   ASSERT_NE(columns, std::string::npos) << rtf;
-  const std::size_t start = rtf.rfind("\\sectd", columns);
-  const std::string section = rtf.substr(start, rtf.find('\n', columns) - start);
-  const std::vector<long> widths = Values(section, "\\colw");
-  const std::vector<long> gaps = Values(section, "\\colsr");
-  ASSERT_EQ(widths.size(), 2u);
-  ASSERT_EQ(gaps.size(), 2u);
-  const long left = Values(section, "\\marglsxn").at(0);
-  const long right = Values(section, "\\margrsxn").at(0);
-  EXPECT_LE(widths[0] + gaps[0] + widths[1] + gaps[1], 12240 - left - right) << section;
-  EXPECT_GE(std::min(widths[0], widths[1]), 260 * 20) << section;
+  const TTwoColumns two = TwoColumnsAt(rtf, columns);
+  ASSERT_EQ(two.Widths.size(), 2u);
+  const std::vector<long>& widths = two.Widths;
+  EXPECT_GE(std::min(widths[0], widths[1]), 260 * 20) << two.Section;
 
   int texts = 0;
   bool heading = false;
@@ -397,7 +413,9 @@ TEST(TkwRTFDocumentSaveTest, WideColumnsOfThinGlyphsFitThePage) {
     heading = heading || text.starts_with(u"A tilted heading");
     const TkwParagraphProperties* p = paragraph->GetParagraphProperties();
     ASSERT_NE(p, nullptr);
-    if (p->GetLineSpacingRule() == TkwSpacingRule::srAuto) EXPECT_LE(p->GetLineSpacing(), 300) << UnicodeToUTF8(text);
+    if (p->GetLineSpacingRule() == TkwSpacingRule::srAuto) {
+      EXPECT_LE(p->GetLineSpacing(), 300) << UnicodeToUTF8(text);
+    }
     if (text.starts_with(u"A ")) continue;
     EXPECT_LE(std::max(p->GetLeftIndent(), 0) + std::max(p->GetRightIndent(), 0),
               std::min(widths[0], widths[1]) - 260 * 20)
@@ -424,15 +442,10 @@ TEST(TkwRTFDocumentSaveTest, ColumnOfShortLabelsKeepsThemOnOneLine) {
     SCOPED_TRACE(UnicodeToUTF8(label.Text));
     columns = rtf.find("\\cols2", columns + 1);
     ASSERT_NE(columns, std::string::npos) << rtf;
-    const std::size_t start = rtf.rfind("\\sectd", columns);
-    const std::string section = rtf.substr(start, rtf.find('\n', columns) - start);
-    const std::vector<long> widths = Values(section, "\\colw");
-    const std::vector<long> gaps = Values(section, "\\colsr");
-    ASSERT_EQ(widths.size(), 2u);
-    ASSERT_EQ(gaps.size(), 2u);
-    const long left = Values(section, "\\marglsxn").at(0);
-    const long right = Values(section, "\\margrsxn").at(0);
-    EXPECT_LE(widths[0] + gaps[0] + widths[1] + gaps[1], 12240 - left - right) << section;
+    const TTwoColumns two = TwoColumnsAt(rtf, columns);
+    ASSERT_EQ(two.Widths.size(), 2u);
+    const std::vector<long>& widths = two.Widths;
+    const std::string& section = two.Section;
     EXPECT_GE(widths[1], label.Width) << section;
     int found = 0;
     for (const TkwParagraph* paragraph : back.Paragraphs) {
