@@ -1,6 +1,7 @@
 // Image-heavy corpus files drawn at 96 dpi: every page recorded through the screen device at 72 dpi and
 // replayed at 96 dpi (with the recording's bytes per page), beside mutool draw -r 96 -F pam of the same
-// files in the same run. Sets: 0 cmykjpeg.pdf, 1 tracemonkey.pdf, 2 the 49 files of jbig2/.
+// files in the same run. Sets: 0 cmykjpeg.pdf, 1 tracemonkey.pdf, 2 the 49 files of jbig2/, 3 reported/
+// issue1905.pdf (large JPEGs and soft-masked pictures), 4 reported/images.pdf (soft-masked pictures).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,8 @@ std::vector<std::string> FileSet(int set) {
   const std::string corpus = KW_CORPUS_DIR;
   if (set == 0) return {corpus + "/pdf/cmykjpeg.pdf"};
   if (set == 1) return {corpus + "/pdf/tracemonkey.pdf"};
+  if (set == 3) return {corpus + "/reported/issue1905.pdf"};
+  if (set == 4) return {corpus + "/reported/images.pdf"};
   std::vector<std::string> files;
   const std::filesystem::path dir = corpus + "/jbig2";
   if (std::filesystem::is_directory(dir))
@@ -93,8 +96,8 @@ void BM_Mutool(benchmark::State& state) {
           std::system(("mutool draw -q -r 96 -F pam -o /dev/null '" + file + "' >/dev/null 2>&1").c_str()));
 }
 
-BENCHMARK(BM_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Mutool)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Ours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Mutool)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace kw

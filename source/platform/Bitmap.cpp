@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "GraphicsExceptions.h"
 
@@ -54,10 +56,28 @@ void Bitmap::CheckSize(std::int64_t width, std::int64_t height) {
     throw EImageTooLarge();
 }
 
-Bitmap::Bitmap(int width, int height, PixelFormat format) : FWidth(width), FHeight(height), FFormat(format) {
+Bitmap::Bitmap(int width, int height, PixelFormat format) {
+  Allocate(width, height, format);
+  std::fill(FBits.begin(), FBits.end(), std::uint8_t{0});
+}
+
+Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format) {
+  Bitmap out;
+  out.Allocate(width, height, format);
+  const std::size_t used = (std::size_t(width) * std::size_t(BitsPerPixel(format)) + 7) / 8;
+  if (used < std::size_t(out.FStride))
+    for (int y = 0; y < height; ++y) {
+      const std::span<std::uint8_t> row = out.ScanLine(y);
+      std::fill(row.begin() + std::ptrdiff_t(used), row.end(), std::uint8_t{0});
+    }
+  return out;
+}
+
+void Bitmap::Allocate(int width, int height, PixelFormat format) {
   CheckSize(width, height);
+  FWidth = width, FHeight = height, FFormat = format;
   FStride = int((std::int64_t(width) * BitsPerPixel(format) + 31) / 32 * 4);
-  FBits.assign(std::size_t(FStride) * std::size_t(height), 0);
+  FBits.resize(std::size_t(FStride) * std::size_t(height));
 }
 
 std::span<std::uint8_t> Bitmap::ScanLine(int y) {
@@ -125,10 +145,19 @@ void Bitmap::SetPixelIndex(int x, int y, int index) noexcept {
   if (IsIndexed(FFormat)) WriteRaw(x, y, std::uint32_t(index));
 }
 
-Bitmap Bitmap::ConvertTo(PixelFormat format) const {
+Bitmap Bitmap::ConvertTo(PixelFormat format) && {
+  if (format == FFormat && !IsIndexed(format)) return std::move(*this);
+  if (FFormat != PixelFormat::Argb32 || format != PixelFormat::PArgb32) return std::as_const(*this).ConvertTo(format);
+  for (std::size_t at = 0; at + 4 <= FBits.size(); at += 4) Store32(FBits.data() + at, Premultiply(Load32(FBits.data() + at)));
+  FFormat = format;
+  return std::move(*this);
+}
+
+Bitmap Bitmap::ConvertTo(PixelFormat format) const& {
   if (IsIndexed(format)) throw EPixelFormatError();
   if (format == FFormat) return *this;
-  Bitmap out(FWidth, FHeight, format);
+  // Every pixel of the target is written below.
+  Bitmap out = Unfilled(FWidth, FHeight, format);
   out.FDpiX = FDpiX, out.FDpiY = FDpiY;
   // Rgb24/Argb32 to PArgb32 runs on every image drawn, so those two get plain row loops.
   if (format == PixelFormat::PArgb32 && (FFormat == PixelFormat::Rgb24 || FFormat == PixelFormat::Argb32)) {
@@ -176,7 +205,8 @@ void Bitmap::RotateFlip(RotateFlipType type) {
 }
 
 Bitmap Bitmap::Stretch(int width, int height) const {
-  Bitmap out(width, height, FFormat);
+  // Indexed formats are written a few bits at a time into what is there: only the others skip the clearing.
+  Bitmap out = IsIndexed(FFormat) ? Bitmap(width, height, FFormat) : Unfilled(width, height, FFormat);
   out.FPalette = FPalette;
   for (int y = 0; y < height; ++y) {
     // Sample at pixel centres so shrinking by two takes the same phase in both directions.

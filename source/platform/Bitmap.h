@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kw {
@@ -57,6 +59,9 @@ class Bitmap {
 
   Bitmap() noexcept = default;
   Bitmap(int width, int height, PixelFormat format);
+  // A bitmap whose pixels are left as the allocator gives them, for a caller that writes every pixel: large
+  // bitmaps filled whole need no clearing first. Row padding, where the format has any, is cleared.
+  [[nodiscard]] static Bitmap Unfilled(int width, int height, PixelFormat format);
 
   // Raises EImageTooLarge unless 1 <= width, height and width * height <= kMaxPixels.
   static void CheckSize(std::int64_t width, std::int64_t height);
@@ -86,13 +91,35 @@ class Bitmap {
   int GetPixelIndex(int x, int y) const noexcept;
   void SetPixelIndex(int x, int y, int index) noexcept;
 
-  // Converts to Rgb24, Argb32 or PArgb32; other targets raise EPixelFormatError.
-  [[nodiscard]] Bitmap ConvertTo(PixelFormat format) const;
+  // Converts to Rgb24, Argb32 or PArgb32; other targets raise EPixelFormatError. A temporary Argb32 bitmap
+  // becomes PArgb32 in place.
+  [[nodiscard]] Bitmap ConvertTo(PixelFormat format) const&;
+  [[nodiscard]] Bitmap ConvertTo(PixelFormat format) &&;
   void RotateFlip(RotateFlipType type);
   // Nearest-neighbour resize keeping the format and palette.
   [[nodiscard]] Bitmap Stretch(int width, int height) const;
 
  private:
+  // Default-initialises its elements: bytes are not cleared on resize.
+  template <typename T>
+  struct TUnclearedAllocator : std::allocator<T> {
+    TUnclearedAllocator() noexcept = default;
+    template <typename U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
+    template <typename U>
+    struct rebind {
+      using other = TUnclearedAllocator<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      if constexpr (sizeof...(Args) == 0)
+        ::new (static_cast<void*>(p)) U;
+      else
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+
+  void Allocate(int width, int height, PixelFormat format);
   std::uint32_t ReadRaw(int x, int y) const noexcept;
   void WriteRaw(int x, int y, std::uint32_t value) noexcept;
 
@@ -100,7 +127,7 @@ class Bitmap {
   int FHeight = 0;
   int FStride = 0;
   PixelFormat FFormat = PixelFormat::Argb32;
-  std::vector<std::uint8_t> FBits;
+  std::vector<std::uint8_t, TUnclearedAllocator<std::uint8_t>> FBits;
   std::vector<Argb> FPalette;
   double FDpiX = 96;
   double FDpiY = 96;

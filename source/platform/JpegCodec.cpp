@@ -93,8 +93,9 @@ void BlankRows(Bitmap& out, JDIMENSION first) {
 
 std::uint8_t Mul255(unsigned a, unsigned b) { return std::uint8_t((a * b + 127) / 255); }
 
-void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
-  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += 3) {
+// step: 3 for Rgb24 rows, 4 for 32-bit rows (their alpha set opaque).
+void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted, int step) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += step) {
     // Inverted data stores the complement of each ink, which is already the light that gets through.
     const unsigned c = inverted ? src[0] : 255u - src[0];
     const unsigned m = inverted ? src[1] : 255u - src[1];
@@ -103,15 +104,17 @@ void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool 
     dst[0] = Mul255(y, k);
     dst[1] = Mul255(m, k);
     dst[2] = Mul255(c, k);
+    if (step == 4) dst[3] = 255;
   }
 }
 
 // No C++ object with a destructor may live in this frame: errors arrive by longjmp.
 // minWidth, minHeight: 0, or the least size worth decoding at, which lets the library scale down by eighths.
 // width, height: receive the size the data declares. damaged: nullptr to fail on damaged data, else decodes
-// it as far as it goes (ErrorManager::Lenient) and tells whether it was damaged.
+// it as far as it goes (ErrorManager::Lenient) and tells whether it was damaged. format: Rgb24, or a 32-bit
+// format for opaque pixels.
 JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight, Bitmap* out,
-                      int* width, int* height, bool* damaged) {
+                      int* width, int* height, bool* damaged, PixelFormat format = PixelFormat::Rgb24) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InitErrors(err, damaged != nullptr);
@@ -145,7 +148,8 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const bool wide = format != PixelFormat::Rgb24;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : wide ? JCS_EXT_BGRA : JCS_EXT_BGR;
   if (minWidth > 0 && minHeight > 0) {
     // The smallest of 1/8, 2/8, 4/8 and 8/8 that keeps the size asked for.
     cinfo.scale_denom = 8;
@@ -163,7 +167,9 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
     return JpegStatus::TooLarge;
   }
   jpeg_start_decompress(&cinfo);
-  *out = Bitmap(int(cinfo.output_width), int(cinfo.output_height), PixelFormat::Rgb24);
+  // Strict decoding fills every row or fails; damaged data leaves rows as they are before blanking them.
+  *out = damaged == nullptr ? Bitmap::Unfilled(int(cinfo.output_width), int(cinfo.output_height), format)
+                            : Bitmap(int(cinfo.output_width), int(cinfo.output_height), format);
   if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
     const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
     if (cinfo.X_density && cinfo.Y_density) out->SetResolution(cinfo.X_density * scale, cinfo.Y_density * scale);
@@ -176,7 +182,7 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
     std::uint8_t* row = out->GetBits() + std::size_t(cinfo.output_scanline) * std::size_t(out->GetStride());
     if (cmyk) {
       jpeg_read_scanlines(&cinfo, buffer, 1);
-      CmykRowToBgr(buffer[0], row, cinfo.output_width, inverted);
+      CmykRowToBgr(buffer[0], row, cinfo.output_width, inverted, wide ? 4 : 3);
     } else {
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
@@ -250,10 +256,13 @@ Bitmap DecodeDamagedJpeg(std::span<const std::uint8_t> data, bool& damaged) {
   throw EInvalidImage();
 }
 
-Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width, int& height) {
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width, int& height,
+                        PixelFormat format) {
+  if (format != PixelFormat::Rgb24 && format != PixelFormat::Argb32 && format != PixelFormat::PArgb32)
+    throw EPixelFormatError();
   Bitmap out;
   width = height = 0;
-  switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height, nullptr)) {
+  switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height, nullptr, format)) {
     case JpegStatus::Ok: return out;
     case JpegStatus::TooLarge: throw EImageTooLarge();
     case JpegStatus::Corrupt: break;

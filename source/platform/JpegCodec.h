@@ -17,9 +17,10 @@ class Stream;
 [[nodiscard]] Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
 // As DecodeJpeg, scaled down while decoding to 1/2, 1/4 or 1/8 of the size as far as the result keeps at
 // least minWidth x minHeight pixels (0 x 0 keeps the full size). width and height receive the size the data
-// declares, also when decoding then fails.
+// declares, also when decoding then fails. format: Rgb24, or Argb32 or PArgb32 (opaque pixels, so the two are
+// alike); others raise EPixelFormatError.
 [[nodiscard]] Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width,
-                                      int& height);
+                                      int& height, PixelFormat format = PixelFormat::Rgb24);
 // As DecodeJpeg, for a picture shown as far as its data goes: data that ends early is no error, and a single
 // scan whose data ends early, or an error while its rows come out, leaves the rows from the row of MCUs where
 // that happened blank (white). damaged tells whether data ended early or rows were lost. Raises EInvalidImage

@@ -66,6 +66,26 @@ TEST(BitmapTest, PremultipliedConversionRoundTrips) {
   EXPECT_EQ(rgb.ScanLine(0)[2], 255);
   EXPECT_EQ(rgb.GetPixel(0, 0), MakeArgb(255, 255, 100, 0));
   EXPECT_THROW((void)b.ConvertTo(PixelFormat::Indexed8), EPixelFormatError);
+  // A temporary converts in place to the same pixels.
+  Bitmap moved = Bitmap(b).ConvertTo(PixelFormat::PArgb32);
+  EXPECT_EQ(moved.GetFormat(), PixelFormat::PArgb32);
+  EXPECT_EQ(std::memcmp(moved.GetBits(), p.GetBits(), 8), 0);
+  EXPECT_EQ(Bitmap(rgb).ConvertTo(PixelFormat::PArgb32).GetPixel(0, 0), MakeArgb(255, 255, 100, 0));
+}
+
+TEST(BitmapTest, UnfilledBitmapsClearOnlyTheirRowPadding) {
+  for (const PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Indexed8, PixelFormat::Indexed1}) {
+    // One pixel a row leaves padding in each of these formats.
+    const Bitmap b = Bitmap::Unfilled(1, 3, format);
+    EXPECT_EQ(b.GetStride(), 4);
+    const int used = format == PixelFormat::Rgb24 ? 3 : 1;
+    for (int y = 0; y < 3; ++y)
+      for (int i = used; i < 4; ++i) EXPECT_EQ(b.ScanLine(y)[std::size_t(i)], 0) << int(format) << " row " << y;
+  }
+  const Bitmap wide = Bitmap::Unfilled(3, 2, PixelFormat::PArgb32);
+  EXPECT_EQ(wide.GetStride(), 12);
+  EXPECT_EQ(wide.GetFormat(), PixelFormat::PArgb32);
+  EXPECT_THROW((void)Bitmap::Unfilled(0, 2, PixelFormat::Argb32), EImageTooLarge);
 }
 
 // 3x2 source:  R G B

@@ -42,6 +42,28 @@ TEST(ImageCodecsTest, LossyFixturesDecodeClosely) {
   }
 }
 
+TEST(ImageCodecsTest, JpegDecodedIntoThirtyTwoBitsHasTheSamePixelsOpaque) {
+  for (const char* name : {"quad16.jpg", "quad16_progressive.jpg", "quad16_cmyk.jpg", "quad16_gray.jpg"}) {
+    SCOPED_TRACE(name);
+    const auto data = Fixture(name);
+    int width = 0;
+    int height = 0;
+    const Bitmap rgb = DecodeJpegScaled(data, 8, 8, width, height);
+    for (const PixelFormat format : {PixelFormat::Argb32, PixelFormat::PArgb32}) {
+      const Bitmap wide = DecodeJpegScaled(data, 8, 8, width, height, format);
+      EXPECT_EQ(wide.GetFormat(), format);
+      ASSERT_EQ(wide.GetWidth(), rgb.GetWidth());
+      ASSERT_EQ(wide.GetHeight(), rgb.GetHeight());
+      for (int y = 0; y < rgb.GetHeight(); ++y)
+        for (int x = 0; x < rgb.GetWidth(); ++x) ASSERT_EQ(wide.GetPixel(x, y), rgb.GetPixel(x, y)) << x << "," << y;
+    }
+  }
+  int width = 0;
+  int height = 0;
+  EXPECT_THROW((void)DecodeJpegScaled(Fixture("quad16.jpg"), 0, 0, width, height, PixelFormat::Indexed8),
+               EPixelFormatError);
+}
+
 TEST(ImageCodecsTest, GrayFixtures) {
   // Gray JPEG and 16-bit gray PNG give equal red, green and blue; the red quadrant is darker than white.
   for (const char* name : {"quad16_gray.jpg", "quad16_gray16.png"}) {

@@ -90,6 +90,7 @@ TkwDCTDecode::TkwDCTDecode(TkwStream* stream, int colorXForm)
 TkwDCTDecode::~TkwDCTDecode() { Close(); }
 
 void TkwDCTDecode::Close() {
+  FPreparePending = false;
   for (auto& row : FRowBuf) std::vector<std::uint8_t>().swap(row);
   std::vector<std::uint8_t>().swap(FOutRow);
   for (auto& frame : FFrameLines) std::vector<std::vector<std::int16_t>>().swap(frame);
@@ -137,7 +138,14 @@ void TkwDCTDecode::Reset() {
   FMode = TkwDCTMode::dmNone;
   FOutPos = FOutLen = 0;
   FMCURow = 0;
-  if (ReadHeaders() != TkwHeaderResult::hrScan || !PrepareDecoding()) FMode = TkwDCTMode::dmNone;
+  // The scans are decoded when the first row is read: a caller that restarts the data and then reads it by
+  // other means pays only for the headers.
+  FPreparePending = ReadHeaders() == TkwHeaderResult::hrScan;
+}
+
+void TkwDCTDecode::FinishReset() {
+  FPreparePending = false;
+  if (!PrepareDecoding()) FMode = TkwDCTMode::dmNone;
 }
 
 bool TkwDCTDecode::PrepareDecoding() {
@@ -750,6 +758,7 @@ void TkwDCTDecode::ConvertRow() {
 }
 
 bool TkwDCTDecode::NextRow() {
+  if (FPreparePending) FinishReset();
   if (FMode == TkwDCTMode::dmNone || FMCURow >= FMCUsY) return false;
   if (FMode == TkwDCTMode::dmFrame && FMCURow >= FFrameMCURows) return false;
   if (FMode == TkwDCTMode::dmStreaming) {
@@ -796,6 +805,7 @@ std::size_t TkwDCTDecode::ReadBlock(std::span<std::uint8_t> buffer) {
 
 std::int64_t TkwDCTDecode::GetPosition() {
   if (FStream == nullptr) throw ExInvalidStream();
+  if (FPreparePending) FinishReset();
   try {
     return FStream->GetPosition() - static_cast<std::int64_t>(FInLen - FInPos);
   } catch (const EStreamError&) {

@@ -13,8 +13,9 @@ namespace kw {
 
 // DCTDecode: Huffman-coded 8-bit JPEG (baseline, extended sequential, progressive) decoded into interleaved
 // samples, one byte per component, with the JFIF/Adobe colour transforms applied. Baseline images whose first
-// scan holds every component stream one MCU row at a time; all others are entropy-decoded whole during Reset
-// and transformed one MCU row at a time afterwards, the image ending after the last MCU row the scans reached.
+// scan holds every component stream one MCU row at a time; all others are entropy-decoded whole when the first
+// row is read and transformed one MCU row at a time afterwards, the image ending after the last MCU row the scans
+// reached.
 // The source is not owned and must outlive the decoder.
 // Corrupt data never raises: a bad header gives an empty image. Bad entropy data leaves its units blank up to
 // the next restart marker, where decoding resumes; with no marker to come, the rest of the scan is blank and a
@@ -94,6 +95,8 @@ class TkwDCTDecode : public TkwDecode {
   bool ScanTablesDefined() const;
   bool QuantTablesDefined() const;
   bool PrepareDecoding();
+  // The part of Reset that decodes: run before the first row is read.
+  void FinishReset();
   void AllocateRows();
   bool AllocateFrame();
   // entropy data
@@ -158,6 +161,8 @@ class TkwDCTDecode : public TkwDecode {
   int FFrameMCURows = 0;
   std::vector<std::uint8_t> FOutRow;
   std::size_t FOutPos = 0, FOutLen = 0;
+  // Reset read the headers of a scan; PrepareDecoding has yet to run.
+  bool FPreparePending = false;
   TkwDCTMode FMode = TkwDCTMode::dmNone;
   int FMCURow = 0;      // next MCU row to decode or transform
   int FRestartCtr = 0;

@@ -242,7 +242,7 @@ void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
 // The image's colours into an Argb32 bitmap, opaque (and so also a PArgb32 one).
 void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShape& shape, Bitmap& bitmap,
                   PixelFormat format = PixelFormat::Argb32) {
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, format);
+  bitmap = Bitmap::Unfilled(shape.OutWidth, shape.OutHeight, format);
   const TkwPDImageColorMap* map = image.GetColorMap();
   std::uint32_t* row = nullptr;
   int rowY = -1;
@@ -351,7 +351,7 @@ void ResetData(TkwPDImage& image) {
 void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                     TImageSize size) {
   const TImageShape shape = ShapeOf(image, size);
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Indexed8);
+  bitmap = Bitmap::Unfilled(shape.OutWidth, shape.OutHeight, PixelFormat::Indexed8);
   std::vector<Argb> palette(256);
   for (int i = 0; i < 256; ++i)
     palette[static_cast<std::size_t>(i)] = MakeArgb(255, std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
@@ -367,7 +367,7 @@ void TkwPDImageDevice::ImageToGray8(TkwPDImage& image, TkwPDImageStream& samples
 void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                      TImageSize size) {
   const TImageShape shape = ShapeOf(image, size);
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
+  bitmap = Bitmap::Unfilled(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
   TkwRGB fill;
   if (const TkwPDState* state = image.GetState()) state->GetFillRGB(fill);
   const Argb painted = MakeArgb(255, Byte(fill.R), Byte(fill.G), Byte(fill.B));
@@ -383,7 +383,7 @@ void TkwPDImageDevice::StencilToArgb(TkwPDImage& image, TkwPDImageStream& sample
 void TkwPDImageDevice::ColorKeyToArgb(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                       TImageSize size) {
   const TImageShape shape = ShapeOf(image, size);
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
+  bitmap = Bitmap::Unfilled(shape.OutWidth, shape.OutHeight, PixelFormat::Argb32);
   const TkwColorKeyRange& key = image.GetColorKeyRange();
   // The ranges are in sample values; 16-bit samples arrive as their high byte.
   const double scale = shape.Bits == 16 ? 1.0 / 256 : 1.0;
@@ -424,7 +424,7 @@ void TkwPDImageDevice::SoftMaskToArgb(TkwPDImage& image, TkwPDImageStream& sampl
 void TkwPDImageDevice::ImageToRgb24(TkwPDImage& image, TkwPDImageStream& samples, Bitmap& bitmap,
                                     TImageSize size) {
   const TImageShape shape = ShapeOf(image, size);
-  bitmap = Bitmap(shape.OutWidth, shape.OutHeight, PixelFormat::Rgb24);
+  bitmap = Bitmap::Unfilled(shape.OutWidth, shape.OutHeight, PixelFormat::Rgb24);
   const TkwPDImageColorMap* map = image.GetColorMap();
   ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
     TkwRGB rgb;
@@ -579,22 +579,33 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
     Bitmap bitmap;
     try {
       if (image.GetImageType() == TkwStreamType::stDCT && !HasJpegStart(image)) return;
+      const int outWidth = std::min(decodeSize.Width, std::max(image.GetWidth(), 1));
+      const int outHeight = std::min(decodeSize.Height, std::max(image.GetHeight(), 1));
+      TkwPDImage* softMask = image.GetSoftMask();
+      // A soft mask of more pixels than the image would set the bitmap's size: such images take the sample path.
+      const auto maskFits = [&] {
+        const TImageShape masked = MaskedShape(image, softMask, decodeSize);
+        return masked.OutWidth == outWidth && masked.OutHeight == outHeight;
+      };
       const bool plainJpeg = image.GetImageType() == TkwStreamType::stDCT && !stencil &&
-                             image.GetSoftMask() == nullptr && image.GetMask() == nullptr &&
-                             !image.GetHasColorKeyMask() && IsPlainRgbJpeg(image);
+                             image.GetMask() == nullptr && !image.GetHasColorKeyMask() && IsPlainRgbJpeg(image) &&
+                             (softMask == nullptr || maskFits());
       if (plainJpeg) {
         try {
-          const int outWidth = std::min(decodeSize.Width, std::max(image.GetWidth(), 1));
-          const int outHeight = std::min(decodeSize.Height, std::max(image.GetHeight(), 1));
           int width = 0;
           int height = 0;
           const std::vector<std::uint8_t> data = JpegData(image);
-          if (!data.empty()) bitmap = DecodeJpegScaled(data, outWidth, outHeight, width, height);
+          // Decoded opaque straight into the drawing format; a soft mask then sets the alpha of straight colours.
+          if (!data.empty())
+            bitmap = DecodeJpegScaled(data, outWidth, outHeight, width, height,
+                                      softMask != nullptr ? PixelFormat::Argb32 : PixelFormat::PArgb32);
           // A JPEG whose size disagrees with the image's would land scaled; the sample path draws it instead.
           if (width != image.GetWidth() || height != image.GetHeight())
             bitmap = Bitmap();
           else if (bitmap.GetWidth() > outWidth || bitmap.GetHeight() > outHeight)
             bitmap = bitmap.Stretch(outWidth, outHeight);
+          if (!bitmap.IsEmpty() && softMask != nullptr)
+            ApplyMask(bitmap, softMask, [](std::uint8_t gray) { return gray; });
         } catch (const std::exception&) {
           // Data the codec rejects goes through the stream's own decoder below.
           bitmap = Bitmap();
@@ -612,7 +623,7 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
     picture = std::make_shared<const Bitmap>(bitmap.GetFormat() == PixelFormat::PArgb32 ||
                                                      bitmap.GetFormat() == PixelFormat::Indexed1
                                                  ? std::move(bitmap)
-                                                 : bitmap.ConvertTo(PixelFormat::PArgb32));
+                                                 : std::move(bitmap).ConvertTo(PixelFormat::PArgb32));
     if (cached) FPageImages.insert_or_assign(key, picture);
   }
   // The unit square, first row at the top; points are recorded as (x, -y).

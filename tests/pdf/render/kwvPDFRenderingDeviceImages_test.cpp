@@ -286,6 +286,19 @@ TEST(TkwPDImageDeviceImages, JpegImagesGoThroughTheCodecOnlyWhenTheirColoursNeed
   }
 }
 
+TEST(TkwPDImageDeviceImages, SoftMaskedJpegsShowTheirMask) {
+  // Red under a mask that hides the left half and shows the right: the blue beneath shows on the left.
+  std::vector<std::uint8_t> mask(64, 0);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = i % 8 < 4 ? 0 : 255;
+  const std::string file =
+      XObjectPage(std::string(kBlueUnder) + kFullPage,
+                  {RawStream(kRgb + " /Width 8 /Height 8 /Filter /DCTDecode /SMask 6 0 R", SolidJpeg(MakeArgb(255, 200, 30, 30))),
+                   HexStream(kGray8 + " /Width 8 /Height 8", mask)});
+  const Bitmap b = Draw(file).Pixels;
+  EXPECT_TRUE(Near(b.GetPixel(20, 50), MakeArgb(255, 0, 0, 255), 6)) << Describe(b.GetPixel(20, 50));
+  EXPECT_TRUE(Near(b.GetPixel(80, 50), MakeArgb(255, 200, 30, 30), 6)) << Describe(b.GetPixel(80, 50));
+}
+
 TEST(TkwPDImageDeviceImages, BitmapStreamIsABmpOfTheConvertedImage) {
   TModelDoc doc(XObjectPage(kFullPage, {HexStream(kRgb + " /Width 2 /Height 1 /Mask [0 10 0 10 0 10]",
                                                   {5, 5, 5, 200, 0, 0})}));
