@@ -45,6 +45,14 @@
                       "Logo box" (1.8 x 1 inch) 1.5 inches from the page's left edge, and whose odd footer
                       anchors a text box "Footer box" (2 x 0.5 inch) 2 inches from the margin; the boxes' texts
                       are in the header text-box story
+  page_numbers.docx   front matter of three pages numbered in lower-case Roman numerals from i (w:pgNumType), then a
+                      section restarting at 5 in decimal; the footer, repeated by the second section, reads
+                      "Page {PAGE} / {PAGE \* ALPHABETIC}"
+  page_numbers.rtf    the same in RTF (\pgnlcrm, \pgnrestart\pgnstarts5\pgndec); the second section's "\sectd"
+                      states no footer
+  localized_fields.doc three pages (page breaks) whose footer reads "Page {PAGE} of {NBPAGES}": the page count's
+                      instruction in French, its kind only in the header story's field table (type 26), its
+                      stored result "1"
   right_to_left.doc   two Hebrew paragraphs made right-to-left by sprmPFBiDi (the second also with sprmPJc80
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
@@ -126,6 +134,46 @@ def sectpr_only(path):
         if child.tag != qn("w:sectPr"):
             body(doc).remove(child)
     doc.save(path)
+
+
+def page_numbers(path):
+    """Two sections: three pages numbered i, ii, iii, then two numbered 5 and 6; one footer for both."""
+    doc = Document()
+    for i in range(3):
+        if i:
+            doc.add_page_break()
+        doc.add_paragraph(f"Front matter {i + 1}")
+    doc.add_section()
+    doc.add_paragraph("Body 1")
+    doc.add_page_break()
+    doc.add_paragraph("Body 2")
+    first, second = doc.sections
+    p = first.footer.paragraphs[0]
+    p._p.append(text_run("Page "))
+    for r in field(" PAGE ", "1"):
+        p._p.append(r)
+    p._p.append(text_run(" / "))
+    for r in field(" PAGE \\* ALPHABETIC ", "A"):
+        p._p.append(r)
+    # Before w:cols, where the schema puts it.
+    for sect, numbering in ((first, element("w:pgNumType", w_fmt="lowerRoman", w_start="1")),
+                            (second, element("w:pgNumType", w_start="5"))):
+        sect._sectPr.find(qn("w:cols")).addprevious(numbering)
+    doc.save(path)
+
+
+def page_numbers_rtf(path):
+    """page_numbers.docx in RTF, each section starting with "\\sectd"."""
+    page = '{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}'
+    letter = '{\\field{\\*\\fldinst PAGE \\\\* ALPHABETIC}{\\fldrslt A}}'
+    with open(path, 'w', newline='\n') as f:
+        f.write('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840'
+                '\\margl1440\\margr1440\\margt1440\\margb1440\n'
+                '\\sectd\\pgnrestart\\pgnstarts1\\pgnlcrm\n'
+                '{\\footer\\pard Page ' + page + ' / ' + letter + '\\par}\n'
+                '\\pard Front matter 1\\par\\page Front matter 2\\par\\page Front matter 3\\par\n'
+                '\\sect\\sectd\\pgnrestart\\pgnstarts5\\pgndec\n'
+                '\\pard Body 1\\par\\page Body 2\\par\n}\n')
 
 
 def ruby(path):
@@ -270,7 +318,7 @@ def plcf_hdd(header, footer):
 
 
 def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=None, styles=(), headers=None,
-             header_text_boxes=(), header_drawing=None, pictures=b''):
+             header_text_boxes=(), header_drawing=None, pictures=b'', header_fields=b''):
     """paragraphs: (text ending with its mark, sprms[, character runs[, style]]); one property run each,
     unless `text` holds several marks (the run then covers them all, as some writers store cells).
     text_boxes: paragraphs of the text-box story, which follows the main text; drawing: (shape anchors,
@@ -278,7 +326,8 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     headers: (odd header, odd footer) paragraphs of the one section, each ending with the mark that closes
     it; header_text_boxes: paragraphs of the header text-box story; header_drawing: (the header story's
     shape anchors, the header text-box story table). pictures: picture records for the WordDocument stream,
-    after the text and its properties; `drawing` is then a function of their offset."""
+    after the text and its properties; `drawing` is then a function of their offset. header_fields: the
+    header story's field table."""
     ccp = sum(len(p[0]) for p in paragraphs)
     header, footer = headers or ((), ())
     ccp_hdd = sum(len(p[0]) for p in list(header) + list(footer))
@@ -342,7 +391,8 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
                        ('PlcfSed', struct.pack('<II', 0, ccp) + struct.pack('<HIHI', 0, fc_sepx, 0, 0xFFFFFFFF))] + (
                           list(zip(('PlcSpaMom', 'PlcftxbxTxt', 'DggInfo'), drawing)) if drawing else []) + (
                           list(zip(('PlcSpaHdr', 'PlcfHdrtxbxTxt'), header_drawing)) if header_drawing else []) + (
-                          [('PlcfHdd', plcf_hdd(header, footer))] if headers else []):
+                          [('PlcfHdd', plcf_hdd(header, footer))] if headers else []) + (
+                          [('PlcfFldHdr', header_fields)] if header_fields else []):
         places[name] = (len(table), len(blob))
         table += blob + bytes(len(blob) % 2)
     fib = bytearray(DOC_TEXT_START)
@@ -358,7 +408,7 @@ def doc_file(path, paragraphs, font='Times New Roman', text_boxes=(), drawing=No
     struct.pack_into('<H', fib, 0x98, 0x5D)
     offsets = {'Stshf': 0xA2, 'PlcfSed': 0xCA, 'PlcfBteChpx': 0xFA, 'PlcfBtePapx': 0x102, 'SttbfFfn': 0x112,
                'Dop': 0x192, 'Clx': 0x1A2, 'PlcSpaMom': 0x1DA, 'DggInfo': 0x22A, 'PlcftxbxTxt': 0x25A,
-               'PlcfHdd': 0xF2, 'PlcSpaHdr': 0x1E2, 'PlcfHdrtxbxTxt': 0x26A}
+               'PlcfHdd': 0xF2, 'PlcSpaHdr': 0x1E2, 'PlcfHdrtxbxTxt': 0x26A, 'PlcfFldHdr': 0x122}
     for name, (at, length) in places.items():
         struct.pack_into('<II', fib, offsets[name], at, length)
     struct.pack_into('<II', fib, 0x9A, *places['Stshf'])
@@ -689,6 +739,35 @@ def marks_before_tables_doc(path):
     ])
 
 
+def localized_fields_doc(path):
+    """A footer "Page {PAGE} of {NBPAGES}" over three pages; the field table of the header story gives the
+    second field type 26 (page count), the first type 33 (page)."""
+    special = struct.pack('<HB', 0x0855, 1)
+    plain = b''
+    footer_text = 'Page \x13 PAGE \x141\x15 of \x13 NBPAGES \x141\x15\r'
+    runs = []
+    for c in footer_text:
+        kind = special if c in '\x13\x14\x15' else plain
+        if runs and runs[-1][1] == kind:
+            runs[-1] = (runs[-1][0] + 1, kind)
+        else:
+            runs.append((1, kind))
+    footer = [(footer_text, b'', runs), ('\r', b'')]
+    # The footer follows the empty odd header (one paragraph mark, see plcf_hdd) in the header story.
+    header = [('\r', b'')]
+    start = len(header[0][0])
+    marks = [(start + i, footer_text[i]) for i in range(len(footer_text)) if footer_text[i] in '\x13\x14\x15']
+    types = {'\x13': None, '\x14': 0, '\x15': 0x80}
+    begins = iter([33, 26])
+    descriptors = b''.join(struct.pack('<BB', ord(c), next(begins) if c == '\x13' else types[c]) for _, c in marks)
+    fields = struct.pack('<%dI' % (len(marks) + 1), *([cp for cp, _ in marks] + [start + len(footer_text) + 1]))
+    doc_file(path, [
+        ('First page\r', b''),
+        ('\x0cSecond page\r', b''),
+        ('\x0cThird page\r', b''),
+    ], headers=(header, footer), header_fields=fields + descriptors)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -710,6 +789,9 @@ def main(out):
     toggle_styles_doc(os.path.join(out, "toggle_styles.doc"))
     marks_before_tables_doc(os.path.join(out, "marks_before_tables.doc"))
     header_shapes(os.path.join(out, "header_shapes.doc"))
+    page_numbers(os.path.join(out, "page_numbers.docx"))
+    page_numbers_rtf(os.path.join(out, "page_numbers.rtf"))
+    localized_fields_doc(os.path.join(out, "localized_fields.doc"))
 
 
 if __name__ == "__main__":

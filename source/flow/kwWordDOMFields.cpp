@@ -4,6 +4,7 @@
 
 #include "ItemCast.h"
 #include "kwWordDOMDocument.h"
+#include "kwWordDOMNumbering.h"
 
 namespace kw {
 namespace {
@@ -370,6 +371,18 @@ void TkwField::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
 std::unique_ptr<TkwDocItem> TkwField::Clone() const { return CloneField(*this); }
 
 // Field classes
+
+UnicodeString TkwPageField::FormatNumber(int number, TkwNumFmt sectionFormat) const {
+  TkwNumFmt format = sectionFormat;
+  for (const UnicodeString& name : GetFieldCode().GetGeneralFormatSwitches()) {
+    if (SameTextAscii(name, u"arabic")) format = TkwNumFmt::nfDecimal;
+    else if (name == u"roman") format = TkwNumFmt::nfLowerRoman;
+    else if (name == u"ROMAN") format = TkwNumFmt::nfUpperRoman;
+    else if (name == u"alphabetic") format = TkwNumFmt::nfLowerLetter;
+    else if (name == u"ALPHABETIC") format = TkwNumFmt::nfUpperLetter;
+  }
+  return NumberLabel(format, number);
+}
 
 std::unique_ptr<TkwDocItem> TkwPageField::Clone() const { return CloneField(*this); }
 std::unique_ptr<TkwDocItem> TkwNumPages::Clone() const { return CloneField(*this); }

@@ -155,6 +155,9 @@ class TkwLayoutNumberField : public TkwField {
 class TkwPageField : public TkwLayoutNumberField {
  public:
   using TkwLayoutNumberField::TkwLayoutNumberField;
+  // number as the field shows it: in the format its last \* switch naming one gives (Arabic in any case;
+  // roman, ROMAN, alphabetic and ALPHABETIC, whose case is the letters'), else in sectionFormat.
+  UnicodeString FormatNumber(int number, TkwNumFmt sectionFormat) const;
   std::unique_ptr<TkwDocItem> Clone() const override;
 };
 

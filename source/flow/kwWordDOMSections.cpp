@@ -95,6 +95,10 @@ void TkwSection::FitPageGeometry() {
   }
 }
 
+void TkwSection::SetPageNumberStart(int value) noexcept {
+  FPageNumberStart = value < 0 ? kContinuePageNumbers : std::min(value, kMaxPageNumberStart);
+}
+
 void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
   dest.FBiDi = source.FBiDi;
   if (source.FPageBorder) dest.FPageBorder = source.FPageBorder->Clone();
@@ -107,6 +111,8 @@ void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
   dest.FOddPageHeader = CloneItem(*source.FOddPageHeader);
   dest.FIsEvenOddHeaders = source.FIsEvenOddHeaders;
   dest.FIsTitlePage = source.FIsTitlePage;
+  dest.FPageNumberStart = source.FPageNumberStart;
+  dest.FPageNumberFormat = source.FPageNumberFormat;
   dest.FOrientation = source.FOrientation;
   dest.FPageHeight = source.FPageHeight;
   dest.FPageWidth = source.FPageWidth;

@@ -128,6 +128,13 @@ class TkwSection : public TkwCompositeDocItem {
   void SetIsTitlePage(bool value) noexcept { FIsTitlePage = value; }
   bool GetIsEvenOddHeaders() const noexcept { return FIsEvenOddHeaders; }
   void SetIsEvenOddHeaders(bool value) noexcept { FIsEvenOddHeaders = value; }
+  // The number of the section's first page, or kContinuePageNumbers when its pages go on counting from the
+  // page before. A negative value continues; larger values than kMaxPageNumberStart are cut to it.
+  int GetPageNumberStart() const noexcept { return FPageNumberStart; }
+  void SetPageNumberStart(int value) noexcept;
+  // How the section's PAGE fields show the number, unless a field's own switch says otherwise.
+  TkwNumFmt GetPageNumberFormat() const noexcept { return FPageNumberFormat; }
+  void SetPageNumberFormat(TkwNumFmt value) noexcept { FPageNumberFormat = value; }
 
   // dest (a section, EInvalidCast otherwise) gets copies of source's children and settings; the paragraphs
   // among the copied children refer to dest as their section without becoming section ends.
@@ -147,6 +154,8 @@ class TkwSection : public TkwCompositeDocItem {
   static constexpr int kMinPageExtent = 96;
   static constexpr int kMaxPageExtent = 19200;
   static constexpr int kMinTextExtent = 96;
+  static constexpr int kContinuePageNumbers = -1;
+  static constexpr int kMaxPageNumberStart = 1 << 30;
 
  private:
   static void AssignSettings(const TkwSection& source, TkwSection& dest);
@@ -170,6 +179,8 @@ class TkwSection : public TkwCompositeDocItem {
   bool FEqualWidthColumns = true;
   bool FIsTitlePage = false;
   bool FIsEvenOddHeaders = false;
+  int FPageNumberStart = kContinuePageNumbers;
+  TkwNumFmt FPageNumberFormat = TkwNumFmt::nfDecimal;
 };
 
 }  // namespace kw

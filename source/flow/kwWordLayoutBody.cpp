@@ -175,6 +175,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutBalancedColumns(TkwSection& section, i
   TkwDocItemList result;
   const int sectionIndex = FExtractor->GetSections().IndexOf(&section);
   TkwPageLayoutEngine engine(&section, TRect{}, FpageNumber, sectionIndex, *FCanvas);
+  engine.SetShownPageNumber(FShownPageNumber);
   LoadPageDrawings(engine);
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   const int count = FUnProcessedItems.GetCount();
@@ -258,6 +259,7 @@ TkwDocItemList TkwWordLayoutEngine::LayoutPageBody(int& y, int mode, TkwCauseFor
     const TRect area = FCurrentDisplayRegion;
     TkwPageLayoutEngine engine(&section, TRect{area.Left, y, area.Right, area.Bottom}, FpageNumber,
                                FCurrentSectionIndex, *FCanvas);
+    engine.SetShownPageNumber(FShownPageNumber);
     engine.SetStopOnObstacles(FStopOnObstacles);
     LoadPageDrawings(engine);
     const int ownedMark = FPageOwned.GetCount();

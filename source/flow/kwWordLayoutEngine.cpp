@@ -136,13 +136,15 @@ void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, i
 
 void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFooterElement& element,
                                                const TRect& region, int sectionIndex,
-                                               std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber) {
+                                               std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber,
+                                               int shownPageNumber) {
   element.SetstartY(region.Top);
   // A floating drawing landing on text laid out before it makes the element be laid out again around it;
   // past one pass per drawing the drawings go over the text.
   std::vector<TkwDocItem*> placed;
   for (std::size_t pass = 1;; ++pass) {
     TkwPageLayoutEngine engine(&section, region, pageNumber, sectionIndex, FCanvas);
+    if (shownPageNumber >= 0) engine.SetShownPageNumber(shownPageNumber);
     engine.SetStopOnObstacles(pass <= placed.size() + 1);
     for (TkwDocItem* drawing : placed) {
       engine.GetDrawingItems().Add(drawing);
@@ -334,6 +336,7 @@ void TkwWordLayoutEngine::Restart() {
   FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
   FExtractor->SetBufferCount(250);
   FpageNumber = 0;
+  FShownPageNumber = 0;
   FStarted = false;
   FCurrentPos = 0;
   FConsecutiveBlankPagesCount = 0;
@@ -407,7 +410,8 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
                        AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())),
                        AddLengths(top, LayoutLength(section.GetPageHeight()))};
     TkwLayoutEngineHelper helper(*FCanvas);
-    helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber);
+    helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber,
+                              FShownPageNumber);
   }
   const bool present = !element->GetlayoutedElements().IsEmpty();
   if (footer) {
@@ -638,6 +642,9 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   ++FpageNumber;
   StartPage();
   if (FCurrentSection == nullptr) return nullptr;
+  const int start = FCurrentSection->GetPageNumberStart();
+  FShownPageNumber = FCurrentSectionPageNumber == 1 && start != TkwSection::kContinuePageNumbers ? start
+                                                                                                : FShownPageNumber + 1;
   FKeepPageList = false;
   const TkwProgressMark before = GetProgressMark();
 

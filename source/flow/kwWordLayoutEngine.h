@@ -79,10 +79,11 @@ class TkwLayoutEngineHelper : public TObject {
   // so that it ends where it began.
   void LayoutSectionsHeaderAndFooter(TkwSection& section, int sectionIndex,
                                      std::vector<TkwNumPages*>* numPagesFieldList);
-  // Lays element out from region's top; pageNumber is what its PAGE fields show (0 shows a placeholder).
-  // A new Tag records those fields.
+  // Lays element out from region's top for page pageNumber (0 makes its PAGE fields show a placeholder);
+  // its PAGE fields show shownPageNumber, pageNumber when that is negative. A new Tag records those fields.
   void LayoutHeaderFooter(TkwSection& section, TkwHeaderFooterElement& element, const TRect& region,
-                          int sectionIndex, std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber);
+                          int sectionIndex, std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber,
+                          int shownPageNumber = -1);
 
  private:
   // One layout of the element; false when a floating drawing stopped it, to be laid out again.
@@ -266,6 +267,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   int FCurrentSectionPageNumber = 1;
   int FPageItemIndex = 0;
   int FpageNumber = 0;
+  // The number the page shows: its section's start on the section's first page, else one more than the
+  // page before.
+  int FShownPageNumber = 0;
   TRect FCurrentDisplayRegion{};
   int FCurrentFooterBottom = 0;
   int FCurrentHeaderTop = 0;

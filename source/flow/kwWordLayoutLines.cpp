@@ -488,7 +488,10 @@ void TkwPageLayoutEngine::AddTabLeader(TkwLineWalk& walk, TkwTextLine& line, con
 
 void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int itemIndex) {
   if (auto* page = dynamic_cast<TkwPageField*>(&field)) {
-    LayoutNumberField(walk, field, FpageNumber == 0 ? UnicodeString(u"***") : UTF8ToUnicode(IntToStr(FpageNumber)));
+    // The number in the format of the section the field lies in.
+    const TkwNumFmt format = FCurrentSection != nullptr ? FCurrentSection->GetPageNumberFormat() : TkwNumFmt::nfDecimal;
+    LayoutNumberField(walk, field,
+                      FpageNumber == 0 ? UnicodeString(u"***") : page->FormatNumber(FShownPageNumber, format));
     if (walk.HeaderFooterTag != nullptr) walk.HeaderFooterTag->AddPageField(page);
     walk.Tag->SetField(page);
     return;
@@ -585,6 +588,7 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
   const TRect inner{innerLeft, innerTop, AddLengths(innerLeft, AddLengths(width, -AddLengths(left + right, 2 * w))),
                     AddLengths(innerTop, AddLengths(pageHeight, -AddLengths(b.Top, top)))};
   TkwPageLayoutEngine engine(FCurrentSection, inner, FpageNumber, FCurrentSectionIndex, FCanvas);
+  engine.SetShownPageNumber(FShownPageNumber);
   engine.SetNestingDepth(FNestingDepth + 1);
   engine.SetHeaderFooterTag(FHeaderFooterTag);
   // Boxes inside boxes (and cells) end at a fixed depth: deeper ones show their frame only.

@@ -175,6 +175,7 @@ TkwPageLayoutEngine::TkwPageLayoutEngine(TkwSection* currentSection, const TRect
                                          int currentSectionIndex, TkwBaseCanvas& canvas)
     : FCurrentSection(currentSection),
       FpageNumber(pageNum),
+      FShownPageNumber(pageNum),
       FCurrentSectionIndex(currentSectionIndex),
       FRawSearchItems(std::make_unique<TkwRawPageTextItems>()),
       FCanvas(canvas) {

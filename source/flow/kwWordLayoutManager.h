@@ -104,6 +104,9 @@ class TkwPageLayoutEngine {
   TkwSection* GetCurrentSection() const noexcept { return FCurrentSection; }
   int GetPageNumber() const noexcept { return FpageNumber; }
   void SetPageNumber(int value) noexcept { FpageNumber = value; }
+  // The number PAGE fields show (the section's numbering of the page); the page number unless set.
+  int GetShownPageNumber() const noexcept { return FShownPageNumber; }
+  void SetShownPageNumber(int value) noexcept { FShownPageNumber = value; }
   int GetCurrentSectionIndex() const noexcept { return FCurrentSectionIndex; }
   TkwBaseCanvas& GetCanvas() const noexcept { return FCanvas; }
   bool GetFreshPage() const noexcept { return FFreshPage; }
@@ -295,6 +298,7 @@ class TkwPageLayoutEngine {
   TkwDrawingLayoutEngine FImLayouter;
   TkwDrawingLayoutEngine FTbLayouter;
   int FpageNumber;
+  int FShownPageNumber;
   int FLeftOverRunIndex = 0;
   int FLeftoverRunItemIndex = 0;
   int FCurrentSectionIndex;

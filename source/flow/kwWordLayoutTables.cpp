@@ -432,6 +432,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
   const TRect box{left, top, AddLengths(left, contentWidth), std::max(bottom, top)};
 
   TkwPageLayoutEngine engine(FSection, box, FPageNum, FPl.GetCurrentSectionIndex(), FPl.GetCanvas());
+  engine.SetShownPageNumber(FPl.GetShownPageNumber());
   engine.SetNestingDepth(FDepth + 1);
   engine.SetHeaderFooterTag(FPl.GetHeaderFooterTag());
   const ObjectList<TkwDocItem>& items = cell.GetDocItems();

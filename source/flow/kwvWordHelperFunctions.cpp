@@ -18,6 +18,20 @@ std::unique_ptr<TkwField> NewField(std::u16string_view instruction, TkwBaseDocum
   return std::make_unique<TkwField>(document);
 }
 
+// The field types of Word 97-2003 files whose instructions the readers know. A bare bookmark name is a
+// reference field too: that type (3) is left out, so that its name stays.
+struct TFieldTypeName {
+  int Type;
+  std::u16string_view Name;
+};
+constexpr TFieldTypeName kFieldTypeNames[] = {
+    {15, u"TITLE"},    {16, u"SUBJECT"},  {17, u"AUTHOR"},    {18, u"KEYWORDS"},   {21, u"CREATEDATE"},
+    {22, u"SAVEDATE"}, {23, u"PRINTDATE"}, {25, u"EDITTIME"}, {26, u"NUMPAGES"},   {31, u"DATE"},
+    {32, u"TIME"},     {33, u"PAGE"},     {37, u"PAGEREF"},   {44, u"MERGEREC"},   {59, u"MERGEFIELD"},
+    {75, u"MERGESEQ"}, {85, u"DOCPROPERTY"}};
+
+bool IsBlank(char16_t c) noexcept { return c <= u' '; }
+
 }  // namespace
 
 std::unique_ptr<TkwField> TkwWordHelperFunctions::GetField(TkwBaseDocumentHandler* document,
@@ -40,6 +54,24 @@ std::unique_ptr<TkwField> TkwWordHelperFunctions::GetField(TkwBaseDocumentHandle
 
 bool TkwWordHelperFunctions::IsShapeField(const TkwFieldCode& fieldCode) {
   return SameTextAscii(fieldCode.GetInstruction(), u"SHAPE");
+}
+
+UnicodeString TkwWordHelperFunctions::CodeOfFieldType(const UnicodeString& code, int fieldType) {
+  std::size_t start = 0;
+  while (start < code.size() && IsBlank(code[start])) ++start;
+  std::size_t end = start;
+  while (end < code.size() && !IsBlank(code[end])) ++end;
+  if (end == start) return code;
+  const std::u16string_view word = std::u16string_view(code).substr(start, end - start);
+  std::u16string_view name;
+  for (const TFieldTypeName& entry : kFieldTypeNames) {
+    if (SameTextAscii(word, entry.Name)) return code;
+    if (entry.Type == fieldType) name = entry.Name;
+  }
+  if (name.empty()) return code;
+  UnicodeString result = code;
+  result.replace(start, end - start, name);
+  return result;
 }
 
 }  // namespace kw

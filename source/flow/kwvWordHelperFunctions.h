@@ -22,6 +22,10 @@ class TkwWordHelperFunctions {
   // Whether fieldCode's instruction is SHAPE: such a field only wraps the drawing of its result, which
   // readers show as ordinary content, without a field.
   [[nodiscard]] static bool IsShapeField(const TkwFieldCode& fieldCode);
+  // code with its first word replaced by the instruction of a Word 97-2003 field type (26 NUMPAGES, 33 PAGE,
+  // 37 PAGEREF, ...) when that word is no instruction the readers know, such as a localized one (NBPAGES);
+  // code as it is when the word is known, when there is none or when the type is not one of those known.
+  [[nodiscard]] static UnicodeString CodeOfFieldType(const UnicodeString& code, int fieldType);
 };
 
 }  // namespace kw

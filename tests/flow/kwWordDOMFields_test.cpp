@@ -207,6 +207,69 @@ TEST(FlowModelFieldFactory, PageAndPageCountFieldsKeepTheLayoutsTextItem) {
   EXPECT_EQ(doc.Mediator.GetFields().GetCount(), 2);
 }
 
+// A localized instruction takes the kind of its Word 97-2003 field type; a known one keeps its word.
+TEST(FlowModelFieldFactory, InstructionOfTheFieldType) {
+  struct Case {
+    const char16_t* Code;
+    int Type;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u" NBPAGES \\* MERGEFORMAT ", 26, u" NUMPAGES \\* MERGEFORMAT "},
+      {u"SEITE", 33, u"PAGE"},
+      {u"SEITENREF _Toc1 \\h", 37, u"PAGEREF _Toc1 \\h"},
+      {u"CHAMPFUSION Nom", 59, u"MERGEFIELD Nom"},
+      // Known words stay, whatever the type says.
+      {u" NUMPAGES ", 33, u" NUMPAGES "},
+      {u"page", 26, u"page"},
+      // No word, no type or a type without an instruction of its own: the code as it is.
+      {u"  ", 33, u"  "},
+      {u"NBPAGES", 0, u"NBPAGES"},
+      {u"Bookmark1", 3, u"Bookmark1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.Code));
+    EXPECT_EQ(TkwWordHelperFunctions::CodeOfFieldType(c.Code, c.Type), UnicodeString(c.Expected));
+  }
+  auto code = std::make_unique<TkwFieldCode>();
+  code->SetCode(TkwWordHelperFunctions::CodeOfFieldType(u" NBPAGES ", 26));
+  auto field = TkwWordHelperFunctions::GetField(nullptr, std::move(code), {}, false);
+  EXPECT_NE(dynamic_cast<TkwNumPagesField*>(field.get()), nullptr);
+}
+
+// A PAGE field shows its number in the format of its last \* switch that names one, else in the section's.
+TEST(FlowModelFieldFactory, PageNumberFormats) {
+  struct Case {
+    const char16_t* Code;
+    TkwNumFmt Section;
+    int Number;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u"PAGE", TkwNumFmt::nfDecimal, 14, u"14"},
+      {u"PAGE", TkwNumFmt::nfLowerRoman, 14, u"xiv"},
+      {u"PAGE", TkwNumFmt::nfUpperRoman, 4, u"IV"},
+      {u"PAGE", TkwNumFmt::nfLowerLetter, 28, u"bb"},
+      {u"PAGE", TkwNumFmt::nfUpperLetter, 3, u"C"},
+      {u"PAGE \\* roman", TkwNumFmt::nfDecimal, 9, u"ix"},
+      {u"PAGE \\* ROMAN \\* MERGEFORMAT", TkwNumFmt::nfDecimal, 9, u"IX"},
+      // Mixed case names no letter case: the section's format.
+      {u"PAGE \\* Roman", TkwNumFmt::nfDecimal, 9, u"9"},
+      {u"PAGE \\* alphabetic", TkwNumFmt::nfUpperRoman, 2, u"b"},
+      {u"PAGE \\* ALPHABETIC", TkwNumFmt::nfDecimal, 5, u"E"},
+      {u"PAGE \\* Arabic", TkwNumFmt::nfLowerRoman, 3, u"3"},
+      {u"PAGE \\* roman \\* Arabic", TkwNumFmt::nfDecimal, 3, u"3"},
+      // Other switches leave the section's format.
+      {u"PAGE \\* FirstCap", TkwNumFmt::nfLowerRoman, 2, u"ii"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.Code));
+    TkwPageField field;
+    field.GetFieldCode().SetCode(c.Code);
+    EXPECT_EQ(field.FormatNumber(c.Number, c.Section), UnicodeString(c.Expected));
+  }
+}
+
 TEST(FlowModelFieldUpdate, ResultBecomesOneRunWithOneTextItem) {
   auto field = std::make_unique<TkwField>();
   ObjectList<TkwRun> result;

@@ -285,6 +285,34 @@ std::string PicturesPerPage(TkwvDOCDocument& document) {
 // Fixtures of scripts/make_word_mend_fixtures.py.
 std::string Mend(const char* name) { return std::string(KW_TEST_DATA_DIR) + "/word/mends/" + name; }
 
+// A page count whose instruction is localized ("NBPAGES") counts the pages: its kind comes from the field type
+// the header story's field table gives it.
+TEST_F(DOCDocumentTest, LocalizedPageCountCountsThePages) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("localized_fields.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 3);
+  EXPECT_EQ(PageText(document, 1), "First page|Page 1 of 3|");
+  EXPECT_EQ(PageText(document, 3), "Third page|Page 3 of 3|");
+}
+
+// Front matter numbered in lower-case Roman numerals from its own restart after the cover, then the body
+// restarting at 1, as the office suite numbers them.
+TEST_F(DOCDocumentTest, SectionsRestartTheirPageNumbersInTheirFormat) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::string reported = test::CorpusFile("reported/parentinvguid.doc");
+  if (!std::filesystem::exists(reported)) GTEST_SKIP() << "no " << reported;
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(reported), u"");
+  ASSERT_GE(document.GetPageCount(), 8);
+  const std::pair<int, const char*> footers[] = {{2, "|i|"}, {3, "|ii|"}};
+  for (const auto& [page, number] : footers) {
+    const std::string text = PageText(document, page);
+    EXPECT_NE(text.find(std::string("Parental Involvement Guidance") + number), std::string::npos) << text;
+  }
+  const std::string text = PageText(document, 1);
+  EXPECT_EQ(text.find("Parental Involvement Guidance|1|"), std::string::npos) << text;
+}
+
 // A cell's paragraphs under one property run stay paragraphs of their own, in that cell.
 TEST_F(DOCDocumentTest, ParagraphMarksInsideACellRun) {
   TkwvDOCDocument document;

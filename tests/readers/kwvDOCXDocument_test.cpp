@@ -112,6 +112,21 @@ TEST_F(DOCXDocumentTest, BodyWithOnlyASectionHasOnePageWithItsFooter) {
   EXPECT_EQ(PageLines(document, 1), (std::vector<std::string>{"Page 1 of 1"}));
 }
 
+// Front matter numbered i, ii, iii (w:pgNumType w:fmt lowerRoman), then a section restarting at 5 in decimal
+// under the same footer; the field's own \* ALPHABETIC switch wins over the section's format.
+TEST_F(DOCXDocumentTest, SectionsNumberTheirPagesAsTheyState) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("page_numbers.docx")), u"");
+  ASSERT_EQ(document.GetPageCount(), 5);
+  const char* footers[] = {"Page i / A", "Page ii / B", "Page iii / C", "Page 5 / E", "Page 6 / F"};
+  for (int page = 1; page <= 5; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<std::string> lines = PageLines(document, page);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), footers[page - 1]);
+  }
+}
+
 // A phonetic guide run shows its base text in the line; the guide text is left out.
 TEST_F(DOCXDocumentTest, RubyRunsShowTheirBaseText) {
   TkwvDOCXDocument document;

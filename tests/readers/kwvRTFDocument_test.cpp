@@ -152,6 +152,22 @@ TEST_F(RTFDocumentTest, RightToLeftParagraphsRunFromTheRight) {
   EXPECT_EQ(lines[1][0]->GetBoundingRect().Left, 96);
 }
 
+// Front matter numbered i, ii, iii ("\pgnlcrm"), then a section restarting at 5 in decimal ("\pgnrestart
+// \pgnstarts5\pgndec") whose "\sectd" states no footer: it repeats the one before, whose \* ALPHABETIC switch
+// wins over the section's format.
+TEST_F(RTFDocumentTest, SectionsNumberTheirPagesAndKeepTheFooterBefore) {
+  TkwRTFDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/mends/page_numbers.rtf"), u"");
+  ASSERT_EQ(document.GetPageCount(), 5);
+  const char* footers[] = {"Page i / A", "Page ii / B", "Page iii / C", "Page 5 / E", "Page 6 / F"};
+  for (int page = 1; page <= 5; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<std::string> lines = Lines(document, page);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), footers[page - 1]);
+  }
+}
+
 // Every text item of a page, header and footer included, in painting order.
 void CollectTexts(const TkwDocItem* item, std::vector<const TkwTextitem*>& texts) {
   if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {

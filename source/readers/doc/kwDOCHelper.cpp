@@ -158,6 +158,13 @@ TkwFIBBase::TkwFIBBase(TkwBinaryReader& binaryReader) {
     this->*pair.Fc = next();
     this->*pair.Lcb = next();
   }
+  // fcPlcfFldMom, fcPlcfFldFtn, fcPlcfFldHdr, fcPlcfFldAtn, fcPlcfFldEdn, fcPlcfFldTxbx, fcPlcffldHdrTxbx.
+  static constexpr std::int64_t kFieldTables[] = {0x011A, 0x012A, 0x0122, 0x0132, 0x021A, 0x0262, 0x0272};
+  for (std::size_t i = 0; i < FPlcfFld.size(); ++i) {
+    binaryReader.Seek(kFieldTables[i], TkwSeekOrigin::soBegin);
+    FPlcfFld[i].first = next();
+    FPlcfFld[i].second = next();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------

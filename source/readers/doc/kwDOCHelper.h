@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "Object.h"
@@ -147,6 +149,9 @@ class TkwFIBBase {
   std::int64_t GetlcbPlfLst() const noexcept { return FlcbPlfLst; }
   std::int64_t GetfcPlfLfo() const noexcept { return FfcPlfLfo; }
   std::int64_t GetlcbPlfLfo() const noexcept { return FlcbPlfLfo; }
+  // The field table of story i, in TkwDOCMainDocumentParser::StoryNames order (i below 7).
+  std::int64_t GetfcPlcfFld(std::size_t i) const noexcept { return FPlcfFld[i].first; }
+  std::int64_t GetlcbPlcfFld(std::size_t i) const noexcept { return FPlcfFld[i].second; }
 
  private:
   std::int64_t FFWhichTableStream = 0;
@@ -168,6 +173,7 @@ class TkwFIBBase {
   std::int64_t FfcPlcfHdrtxbxTxt = 0, FlcbPlcfHdrtxbxTxt = 0;
   std::int64_t FfcPlfLst = 0, FlcbPlfLst = 0;
   std::int64_t FfcPlfLfo = 0, FlcbPlfLfo = 0;
+  std::array<std::pair<std::int64_t, std::int64_t>, 7> FPlcfFld{};
 };
 
 // One property modifier of a grpprl: the parts of its sprm code and where its operand lies. A value.

@@ -72,6 +72,7 @@ void TkwDOCMainDocumentParser::Initialize() {
   ReadParagraphRuns();
   ReadCharacterRuns();
   ReadStories();
+  ReadFieldTypes();
   ReadLists();
   ReadDrawings();
   ReadHeaderPositions();
@@ -146,6 +147,34 @@ void TkwDOCMainDocumentParser::ReadStories() {
     SplitAtParagraphMarks(story.Text, story.Paragraphs);
     cp += count;
   }
+}
+
+void TkwDOCMainDocumentParser::ReadFieldTypes() {
+  const TkwFIBBase& fib = FParser.GetPackage().GetFIBBase();
+  const auto table = FTableStream->GetBuffer();
+  for (std::size_t i = 0; i < FStories.size(); ++i) {
+    // n + 1 positions, then n two-byte descriptors: the character (0x13 begins a field) and the type.
+    const std::int64_t fc = fib.GetfcPlcfFld(i);
+    const std::int64_t lcb = fib.GetlcbPlcfFld(i);
+    if (lcb < 10 || !FTableStream->Holds(fc, lcb)) continue;
+    const std::int64_t count = (lcb - 4) / 6;
+    std::vector<std::pair<std::int64_t, int>>& types = FStories[i].FieldTypes;
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t descriptor = fc + (count + 1) * 4 + k * 2;
+      if ((table[static_cast<std::size_t>(descriptor)] & 0x1F) == 0x13)
+        types.emplace_back(sprm::U32(table, fc + k * 4), table[static_cast<std::size_t>(descriptor + 1)]);
+    }
+    std::stable_sort(types.begin(), types.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+}
+
+int TkwDOCMainDocumentParser::FieldTypeAt(const UnicodeString& story, std::int64_t position) const {
+  const TStory* found = FindStory(story);
+  if (found == nullptr) return 0;
+  const auto& types = found->FieldTypes;
+  const auto at = std::lower_bound(types.begin(), types.end(), position,
+                                   [](const auto& entry, std::int64_t value) { return entry.first < value; });
+  return at != types.end() && at->first == position ? at->second : 0;
 }
 
 const TkwDOCMainDocumentParser::TStory* TkwDOCMainDocumentParser::FindStory(const UnicodeString& story) const {

@@ -62,6 +62,17 @@ void SetPageBorder(TkwSection& section, TkwBinaryReader& reader, const TkwPRL& p
 // A vertical margin stored as a signed 16-bit value; negative ones (fixed margins) keep their size.
 int SectionVerticalMargin(std::int64_t raw) { return SectionLength(raw >= 31680 ? 65536 - raw : raw); }
 
+// The number format code of sprmSNfcPgn; codes other than these show decimal numbers.
+TkwNumFmt PageNumberFormat(std::int64_t nfc) {
+  switch (nfc) {
+    case 1: return TkwNumFmt::nfUpperRoman;
+    case 2: return TkwNumFmt::nfLowerRoman;
+    case 3: return TkwNumFmt::nfUpperLetter;
+    case 4: return TkwNumFmt::nfLowerLetter;
+    default: return TkwNumFmt::nfDecimal;
+  }
+}
+
 }  // namespace
 
 void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBinaryReader& reader) {
@@ -83,6 +94,14 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
   const auto bytes = reader.GetBuffer();
   int widthColumn = 0;
   int spaceColumn = 0;
+  // Numbering restarts (sprmSFPgnRestart) at sprmSPgnStart2's number, else sprmSPgnStart97's, else 1.
+  bool restart = false;
+  std::int64_t start97 = 1;
+  std::optional<std::int64_t> start2;
+  const auto setNumbering = [&] {
+    const std::int64_t start = std::clamp<std::int64_t>(start2.value_or(start97), -1, TkwSection::kMaxPageNumberStart);
+    section.SetPageNumberStart(restart ? static_cast<int>(start) : TkwSection::kContinuePageNumbers);
+  };
   while (reader.GetOffset() + 2 <= std::min(end, reader.GetLength())) {
     const std::int64_t sprm = reader.GetDecimalValue(2);
     const int spra = static_cast<int>(sprm >> 13) & 7;
@@ -144,6 +163,13 @@ void TkwDOCMainDocumentParser::ReadSectionProperties(TkwSection& section, TkwBin
       case 0xB01F: section.SetPageWidth(SectionLength(value)); break;
       case 0xB020: section.SetPageHeight(SectionLength(value)); break;
       case 0x3228: section.SetBiDi(value == 1); break;
+      case 0x300E: section.SetPageNumberFormat(PageNumberFormat(value)); break;
+      case 0x3011: restart = value != 0; setNumbering(); break;
+      case 0x501C: start97 = value; setNumbering(); break;
+      case 0x7044:
+        if (size == 4) start2 = static_cast<std::int32_t>(U32(bytes, at));
+        setNumbering();
+        break;
       case 0x702B: case 0x702C: case 0x702D: case 0x702E:
       case 0xD234: case 0xD235: case 0xD236: case 0xD237:
         try {

@@ -383,7 +383,8 @@ void TkwDOCMainDocumentParser::EndField(TkwParagraph& paragraph) {
     return;
   }
   auto code = std::make_unique<TkwFieldCode>();
-  code->SetCode(frame.Code);
+  // An instruction in the language of the Word that wrote it (NBPAGES) takes its kind from the field type.
+  code->SetCode(TkwWordHelperFunctions::CodeOfFieldType(frame.Code, frame.Type));
   // A SHAPE field's result is its drawing, shown as ordinary content: the paragraph takes the boxes out of
   // the runs.
   if (frame.Spilled || TkwWordHelperFunctions::IsShapeField(*code)) {
@@ -465,7 +466,7 @@ void TkwDOCMainDocumentParser::BuildParagraphRuns(TkwParagraph& paragraph, const
         addPending();
         flushTo();
         if (c == kFieldBegin) {
-          FState.Fields.emplace_back();
+          FState.Fields.emplace_back().Type = FieldTypeAt(story, position);
         } else if (FState.Fields.empty()) {
           // A separator or end without its beginning: nothing to end.
         } else if (c == kFieldSeparator) {

@@ -241,6 +241,8 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
     UnicodeString Text;
     std::vector<TkwDocParagraph> Paragraphs;
     std::vector<TkwDocCharacter> Characters;
+    // The story positions of the field beginnings with their field types, by position.
+    std::vector<std::pair<std::int64_t, int>> FieldTypes;
   };
 
   void ReadDop();
@@ -248,6 +250,10 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   void ReadParagraphRuns();
   void ReadCharacterRuns();
   void ReadStories();
+  // The field types of every story's field beginnings.
+  void ReadFieldTypes();
+  // The field type the field table gives the field beginning at position of story; 0 when none.
+  int FieldTypeAt(const UnicodeString& story, std::int64_t position) const;
   void ReadLists();
   // Shape anchors, text-box story ranges and the Office Art data.
   void ReadDrawings();
@@ -271,6 +277,7 @@ class TkwDOCMainDocumentParser : public TkwMainDocumentParser {
   // paragraph end is shown as ordinary text (Spilled).
   struct TFieldFrame {
     UnicodeString Code;
+    int Type = 0;  // from the field table; 0 when it gives none
     ObjectList<TkwRun> Result;
     bool InResult = false;
     bool Spilled = false;

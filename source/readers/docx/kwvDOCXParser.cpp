@@ -56,6 +56,15 @@ std::optional<TkwStyleType> StyleType(std::string_view type) noexcept {
   return std::nullopt;
 }
 
+// The page number format of w:pgNumType; formats other than these show decimal numbers.
+TkwNumFmt PageNumberFormat(std::string_view format) noexcept {
+  if (format == "lowerRoman") return TkwNumFmt::nfLowerRoman;
+  if (format == "upperRoman") return TkwNumFmt::nfUpperRoman;
+  if (format == "lowerLetter") return TkwNumFmt::nfLowerLetter;
+  if (format == "upperLetter") return TkwNumFmt::nfUpperLetter;
+  return TkwNumFmt::nfDecimal;
+}
+
 // A level text of the form "&#xF0B7;" names its one character.
 UnicodeString LevelText(const UnicodeString& text) {
   if (text.size() < 5 || !text.starts_with(u"&#x") || text.find(u';') != text.size() - 1) return text;
@@ -442,6 +451,10 @@ std::unique_ptr<TkwSection> TkwDOCXMainDocumentParser::ReadSection(PXMLNode sect
   }
 
   if (const auto on = DOCXOnOff(sectPr.FindChild("w:titlePg"))) section->SetIsTitlePage(*on);
+  if (const PXMLNode numbering = sectPr.FindChild("w:pgNumType")) {
+    if (const auto v = IntAttr(numbering, "w:start")) section->SetPageNumberStart(*v);
+    if (const auto v = DOCXAttr(numbering, "w:fmt")) section->SetPageNumberFormat(PageNumberFormat(*v));
+  }
 
   // Equal columns are made from the fitted text width; columns given one by one are fitted to it after.
   section->FitPageGeometry();

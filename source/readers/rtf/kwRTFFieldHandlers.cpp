@@ -1,5 +1,6 @@
 // The field and document-information handlers of the RTF tag handler.
 
+#include <tuple>
 #include <utility>
 
 #include "DateTime.h"
@@ -41,7 +42,9 @@ TkwRTFTagHandler::TkwRTFContent TkwRTFTagHandler::ParseApart(TkwRTFTokenizer& to
   ObjectList<TkwDocItem> outerElements = std::move(FElements);
   FElements = {};
   std::unique_ptr<TkwParagraph> outerParagraph = std::move(FParagraph);
+  const std::pair<int, int> list{FParagraphList, FParagraphListLevel};
   ParseTokens(tokenizer);
+  std::tie(FParagraphList, FParagraphListLevel) = list;
   TkwRTFContent content{std::exchange(FElements, std::move(outerElements)),
                         std::exchange(FParagraph, std::move(outerParagraph))};
   return content;

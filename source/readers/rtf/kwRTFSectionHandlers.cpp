@@ -25,6 +25,10 @@ enum class THeaderFooter : std::uint8_t {
   hfFirstFooter
 };
 
+constexpr THeaderFooter kHeadersFooters[] = {THeaderFooter::hfOddHeader,  THeaderFooter::hfOddFooter,
+                                             THeaderFooter::hfEvenHeader, THeaderFooter::hfEvenFooter,
+                                             THeaderFooter::hfFirstHeader, THeaderFooter::hfFirstFooter};
+
 TkwHeaderFooterElement& HeaderFooterOf(TkwSection& section, THeaderFooter which) noexcept {
   switch (which) {
     case THeaderFooter::hfOddHeader: return section.GetDefaultPageHeader();
@@ -72,9 +76,17 @@ void TkwRTFTagHandler::AddSectionHandlers() {
   AddTagHandler("\\gutter", length(FGutter));
   AddTagHandler("\\facingp", [this](std::string_view) { GetMediator().SetEvenOddHeaders(true); });
 
-  // Section breaks; a header or footer holds none.
+  // Section breaks; a header or footer holds none. "\sectd" sets the section's settings to the defaults,
+  // but a section that states no header or footer of its own repeats those of the section before.
   AddTagHandler("\\sectd", [this](std::string_view) {
-    if (FHeaderFooterDepth == 0) FSection = NewSection();
+    if (FHeaderFooterDepth > 0) return;
+    std::unique_ptr<TkwSection> fresh = NewSection();
+    if (FSection)
+      for (const THeaderFooter which : kHeadersFooters)
+        HeaderFooterOf(*fresh, which).Setelements(std::move(HeaderFooterOf(*FSection, which).Getelements()));
+    FSection = std::move(fresh);
+    FPageNumberRestart = false;
+    FPageNumberFirst = 1;
   });
   AddTagHandler("\\sect", [this](std::string_view) {
     if (FHeaderFooterDepth == 0) EndSection();
@@ -114,6 +126,29 @@ void TkwRTFTagHandler::AddSectionHandlers() {
       }
     });
   AddTagHandler("\\titlepg", [this](std::string_view) { CurrentSection().SetIsTitlePage(true); });
+  // Page numbering of the section.
+  const auto applyNumbering = [this] {
+    CurrentSection().SetPageNumberStart(FPageNumberRestart ? FPageNumberFirst : TkwSection::kContinuePageNumbers);
+  };
+  AddTagHandler("\\pgnrestart", [this, applyNumbering](std::string_view) {
+    FPageNumberRestart = true;
+    applyNumbering();
+  });
+  AddTagHandler("\\pgncont", [this, applyNumbering](std::string_view) {
+    FPageNumberRestart = false;
+    applyNumbering();
+  });
+  AddTagHandler("\\pgnstarts", [this, applyNumbering](std::string_view argument) {
+    if (const auto value = ArgumentToInt(argument)) FPageNumberFirst = std::max(*value, 0);
+    applyNumbering();
+  });
+  const std::pair<const char*, TkwNumFmt> numberFormats[] = {{"\\pgndec", TkwNumFmt::nfDecimal},
+                                                             {"\\pgnucrm", TkwNumFmt::nfUpperRoman},
+                                                             {"\\pgnlcrm", TkwNumFmt::nfLowerRoman},
+                                                             {"\\pgnucltr", TkwNumFmt::nfUpperLetter},
+                                                             {"\\pgnlcltr", TkwNumFmt::nfLowerLetter}};
+  for (const auto& [word, format] : numberFormats)
+    AddTagHandler(word, [this, format = format](std::string_view) { CurrentSection().SetPageNumberFormat(format); });
   const std::pair<const char*, TkwSectionType> breaks[] = {{"\\sbknone", TkwSectionType::stContinuous},
                                                            {"\\sbkcol", TkwSectionType::stColumnSection},
                                                            {"\\sbkpage", TkwSectionType::stNextPage},

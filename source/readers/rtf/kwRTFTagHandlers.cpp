@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace kw::readers {
@@ -53,8 +54,7 @@ void TkwRTFTagHandler::BuildTables() {
   // The groups these words open hold nothing the reader shows; they are skipped. The duplicates are harmless.
   FGroupsToNegelect = {"\\generator", "\\xmlnstbl",    "\\wgrffmtfilter", "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\pnseclvl",      "\\stylesheet", "\\mmathPr",
-                       "\\nonshppict", "\\blipuid",       "\\nonesttables", "\\listtable",
-                       "\\listoverridetable", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
+                       "\\nonshppict", "\\blipuid",       "\\nonesttables", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\userprops",  "\\template",  "\\pn",
                        "\\svb",
                        // Table-of-contents and index entries: hidden field text, shown only in the
@@ -63,6 +63,7 @@ void TkwRTFTagHandler::BuildTables() {
   AddSectionHandlers();
   AddCharacterHandlers();
   AddParagraphHandlers();
+  AddListHandlers();
   AddSpecialCharacterHandlers();
   AddPictureHandlers();
   AddShapeHandlers();
@@ -235,6 +236,7 @@ ObjectList<TkwDocItem> TkwRTFTagHandler::ParseIntoList(TkwRTFTokenizer& tokenize
   std::unique_ptr<TkwParagraph> paragraph = std::move(FParagraph);
   std::unique_ptr<TkwParagraphProperties> paraProperties = std::move(FParaProperties);
   std::unique_ptr<TkwRunProperties> runProperties = FRunProperties ? FRunProperties->Clone() : nullptr;
+  const std::pair<int, int> list{FParagraphList, FParagraphListLevel};
   if (paraProperties) {
     FParaProperties = paraProperties->Clone();
     FParaProperties->SetAdditionalInfo(std::make_unique<TkwRTFSpecificProperties>());
@@ -248,6 +250,7 @@ ObjectList<TkwDocItem> TkwRTFTagHandler::ParseIntoList(TkwRTFTokenizer& tokenize
   FParagraph = std::move(paragraph);
   FParaProperties = std::move(paraProperties);
   FRunProperties = std::move(runProperties);
+  std::tie(FParagraphList, FParagraphListLevel) = list;
   return collected;
 }
 

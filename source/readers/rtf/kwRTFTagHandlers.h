@@ -276,6 +276,17 @@ class TkwRTFTagHandler {
   int FFooterDistance = 48;
   TkwDocItem* FSectionEndElement = nullptr;  // the last body element when "\sect" last ended a section
   bool FSectionEnded = false;                // a "\sect" added a section
+  // The fonts ("\fN" arguments) of each list's levels by "\listid", the list of each "\ls" number, the open
+  // paragraph's "\ls" and "\ilvl", and the items [first, second) of the paragraph "\listtext" last added to.
+  std::map<int, std::vector<std::string>> FListLevelFonts;
+  std::map<int, int> FListOverrides;
+  int FParagraphList = 0;
+  int FParagraphListLevel = 0;
+  const TkwParagraph* FLabelParagraph = nullptr;
+  std::pair<int, int> FLabelItems{};
+  // The section's "\pgnrestart" and "\pgnstarts": its page numbering restarts, from this number.
+  bool FPageNumberRestart = false;
+  int FPageNumberFirst = 1;
   int FHeaderFooterDepth = 0;                // nesting of header and footer groups being read
   int FDefaultTab = 720;                     // "\deftab": the step of the default tab stops, in twips
   bool FPictureData = false;
@@ -312,7 +323,14 @@ class TkwRTFTagHandler {
   void AddDocumentInfoHandlers();
   void ReadPicture(TkwRTFTokenizer& tokenizer);
   void ReadInlinePicture(TkwRTFTokenizer& tokenizer);
+  // Lists: the level fonts of the list table, the lists of the overrides, and the label "\listtext" reads
+  // into the open paragraph.
+  void AddListHandlers();
+  void ReadListTable(TkwRTFTokenizer& tokenizer);
+  void ReadListOverrideTable(TkwRTFTokenizer& tokenizer);
   void ReadListText(TkwRTFTokenizer& tokenizer);
+  // The label runs of paragraph that hold symbol-font codes take the font of the paragraph's list level.
+  void ApplyListLabelFont(TkwParagraph& paragraph);
   void ReadShape(TkwRTFTokenizer& tokenizer);
   void ReadShapeText(TkwRTFTokenizer& tokenizer);
   void ReadShapeResult(TkwRTFTokenizer& tokenizer);

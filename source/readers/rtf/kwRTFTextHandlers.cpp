@@ -175,6 +175,8 @@ void TkwRTFTagHandler::StartParagraph() {
   // The open paragraph keeps what it holds; only the formatting starts afresh.
   FlushText();
   FParaProperties = NewParaProperties();
+  FParagraphList = 0;
+  FParagraphListLevel = 0;
   FBorderFor = TkwBorderFor::bfPara;
   FTabKind = TkwTabStopValue::tsvStart;
   FTabLeader = TkwTabStopChar::tscNone;
@@ -189,6 +191,7 @@ void TkwRTFTagHandler::StartParagraph() {
 void TkwRTFTagHandler::EndParagraph() {
   FlushText();
   TkwParagraph& paragraph = CurrentParagraph();
+  ApplyListLabelFont(paragraph);
   TkwParagraphProperties& master = ParaProperties();
   FillUnset(master);
   // Each paragraph owns its own copy: words after this one change only the paragraphs still to come.
@@ -443,16 +446,6 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
 // Writers put the label a list gives the paragraph ("1." or a bullet, then a tab) in these groups for readers
 // without list tables; it is shown as the paragraph's first text. Paragraph words in the group ("\\pard") do not
 // reach the paragraph itself.
-void TkwRTFTagHandler::ReadListText(TkwRTFTokenizer& tokenizer) {
-  std::unique_ptr<TkwParagraphProperties> kept = std::move(FParaProperties);
-  const TkwBorderFor borderFor = FBorderFor;
-  FParaProperties = kept ? kept->Clone() : nullptr;
-  ParseTokens(tokenizer);
-  FlushText();
-  FParaProperties = std::move(kept);
-  FBorderFor = borderFor;
-}
-
 void TkwRTFTagHandler::AddParagraphHandlers() {
   AddGroupTagHandler("\\listtext", [this](TkwRTFTokenizer& tokenizer) { ReadListText(tokenizer); });
   AddGroupTagHandler("\\pntext", [this](TkwRTFTokenizer& tokenizer) { ReadListText(tokenizer); });

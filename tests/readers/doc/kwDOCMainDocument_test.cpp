@@ -345,6 +345,40 @@ TEST(TkwDOCMainDocumentTest, SectionModifiers) {
   EXPECT_EQ(section->GetPageHeight(), 1056);
 }
 
+// sprmSFPgnRestart restarts the numbering at sprmSPgnStart2's number, else sprmSPgnStart97's, else 1, in
+// whatever order they come; without it the pages count on. sprmSNfcPgn gives the format.
+TEST(TkwDOCMainDocumentTest, SectionPageNumbering) {
+  struct Case {
+    const char* Name;
+    Bytes Sprms;
+    int Start;
+    TkwNumFmt Format;
+  };
+  const Case cases[] = {
+      {"none", {}, TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"restart", {0x11, 0x30, 0x01}, 1, TkwNumFmt::nfDecimal},
+      {"restart at 5, lower roman", {0x0E, 0x30, 0x02, 0x11, 0x30, 0x01, 0x1C, 0x50, 0x05, 0x00}, 5,
+       TkwNumFmt::nfLowerRoman},
+      {"start before restart", {0x1C, 0x50, 0x07, 0x00, 0x11, 0x30, 0x01}, 7, TkwNumFmt::nfDecimal},
+      {"start without restart", {0x1C, 0x50, 0x07, 0x00, 0x0E, 0x30, 0x01}, TkwSection::kContinuePageNumbers,
+       TkwNumFmt::nfUpperRoman},
+      {"start2 wins", {0x44, 0x70, 0x10, 0x27, 0x00, 0x00, 0x11, 0x30, 0x01, 0x1C, 0x50, 0x05, 0x00}, 10000,
+       TkwNumFmt::nfDecimal},
+      {"restart off", {0x11, 0x30, 0x01, 0x11, 0x30, 0x00}, TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"upper letter", {0x0E, 0x30, 0x03}, TkwSection::kContinuePageNumbers, TkwNumFmt::nfUpperLetter},
+      {"lower letter", {0x0E, 0x30, 0x04}, TkwSection::kContinuePageNumbers, TkwNumFmt::nfLowerLetter},
+      {"other format", {0x0E, 0x30, 0x16}, TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"huge start2", {0x44, 0x70, 0xFF, 0xFF, 0xFF, 0x7F, 0x11, 0x30, 0x01}, TkwSection::kMaxPageNumberStart,
+       TkwNumFmt::nfDecimal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto section = ReadSection(c.Sprms);
+    EXPECT_EQ(section->GetPageNumberStart(), c.Start);
+    EXPECT_EQ(section->GetPageNumberFormat(), c.Format);
+  }
+}
+
 TEST(TkwDOCMainDocumentTest, SectionPageBorders) {
   const auto section = ReadSection({
       // Top, 8-byte: red 0x112233, 6 eighths (1 pt -> 2 px), dotted, space 4 with shadow and frame.

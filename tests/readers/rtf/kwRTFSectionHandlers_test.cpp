@@ -144,7 +144,68 @@ TEST(TkwRTFSectionTest, SectionBreaks) {
   EXPECT_EQ(kept.Section(2).GetPageWidth(), 793);
   EXPECT_FALSE(kept.Section(2).GetIsTitlePage());
   EXPECT_TRUE(kept.Section(2).GetColumns().IsEmpty());
-  EXPECT_TRUE(kept.Section(2).GetDefaultPageHeader().Getelements().IsEmpty());
+  // A section that states no header repeats the one before, "\sectd" or not.
+  EXPECT_EQ(TSectionsOf::Texts(kept.Section(2).GetDefaultPageHeader().Getelements()), TTexts{"H"});
+}
+
+// "\sectd" resets the section's settings but not its headers and footers: a section that states none of its
+// own (as the office suite writes "\sect\sectd\sbknone") repeats those of the section before; one it states
+// replaces only that one.
+TEST(TkwRTFSectionTest, SectionsWithoutHeadersKeepThoseBefore) {
+  TSectionsOf parsed(
+      "\\sectd{\\header\\pard H1\\par}{\\footer\\pard F1\\par}{\\footerf\\pard T1\\par}\\pard A\\par"
+      "\\sect\\sectd\\sbknone\\pard B\\par"
+      "\\sect\\sectd{\\footer\\pard F3\\par}\\pard C\\par");
+  ASSERT_EQ(parsed.Count(), 3);
+  const struct {
+    int Section;
+    TTexts Header, Footer, FirstFooter;
+  } cases[] = {{0, {"H1"}, {"F1"}, {"T1"}}, {1, {"H1"}, {"F1"}, {"T1"}}, {2, {"H1"}, {"F3"}, {"T1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Section);
+    TkwSection& section = parsed.Section(c.Section);
+    EXPECT_EQ(TSectionsOf::Texts(section.GetDefaultPageHeader().Getelements()), c.Header);
+    EXPECT_EQ(TSectionsOf::Texts(section.GetDefaultPageFooter().Getelements()), c.Footer);
+    EXPECT_EQ(TSectionsOf::Texts(section.GetFirstPageFooter().Getelements()), c.FirstFooter);
+  }
+  EXPECT_EQ(parsed.Section(1).GetSectionType(), TkwSectionType::stContinuous);
+}
+
+// Page numbering: "\pgnrestart" from "\pgnstartsN" (1 unless given, in either order), "\pgncont" counts on,
+// the format words; "\sectd" resets them all.
+TEST(TkwRTFSectionTest, PageNumbering) {
+  const struct {
+    const char* Input;
+    int Start;
+    TkwNumFmt Format;
+  } cases[] = {
+      {"A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnrestart A", 1, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnstarts5\\pgnrestart A", 5, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnrestart\\pgnstarts5\\pgnlcrm A", 5, TkwNumFmt::nfLowerRoman},
+      {"\\sectd\\pgnstarts5 A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnrestart\\pgncont A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnrestart\\pgnstarts-3 A", 0, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnucrm A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfUpperRoman},
+      {"\\sectd\\pgnlcltr A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfLowerLetter},
+      {"\\sectd\\pgnucltr\\pgndec A", TkwSection::kContinuePageNumbers, TkwNumFmt::nfDecimal},
+      {"\\sectd\\pgnucltr\\pgnrestart\\pgnstarts4\\sectd A", TkwSection::kContinuePageNumbers,
+       TkwNumFmt::nfDecimal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input);
+    TSectionsOf parsed(c.Input);
+    ASSERT_EQ(parsed.Count(), 1);
+    EXPECT_EQ(parsed.Section(0).GetPageNumberStart(), c.Start);
+    EXPECT_EQ(parsed.Section(0).GetPageNumberFormat(), c.Format);
+  }
+  // Without "\sectd" the next section restarts as the one before.
+  TSectionsOf kept("\\sectd\\pgnrestart\\pgnstarts3\\pgnlcrm A\\par\\sect B\\par\\sect\\sectd C");
+  ASSERT_EQ(kept.Count(), 3);
+  EXPECT_EQ(kept.Section(1).GetPageNumberStart(), 3);
+  EXPECT_EQ(kept.Section(1).GetPageNumberFormat(), TkwNumFmt::nfLowerRoman);
+  EXPECT_EQ(kept.Section(2).GetPageNumberStart(), TkwSection::kContinuePageNumbers);
+  EXPECT_EQ(kept.Section(2).GetPageNumberFormat(), TkwNumFmt::nfDecimal);
 }
 
 struct TColumnsCase {

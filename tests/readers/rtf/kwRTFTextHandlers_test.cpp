@@ -192,6 +192,41 @@ TEST(TkwRTFTextTest, ListLabelsAreShown) {
   EXPECT_EQ(parsed.Paragraph(1).GetParagraphProperties()->GetLeftIndent(), 48);
 }
 
+// A label of symbol-font codes (U+F0B7) written in a text font takes the font of its list level, which the list
+// table gives through the override of the paragraph's "\ls"; labels of other characters, and paragraphs whose
+// list or level names no font, keep theirs.
+TEST(TkwRTFTextTest, ListLabelsOfSymbolCodesTakeTheLevelsFont) {
+  const std::string tables =
+      "\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61623 ?;}{\\levelnumbers;}\\f1"
+      "\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61607 ?;}{\\levelnumbers;}\\f2\\fi-360\\li1440}"
+      "{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li2160}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls3}}\\f0 ";
+  const struct {
+    const char* Paragraph;
+    const char* LabelFont;
+  } cases[] = {
+      // As the office suite writes it: the label before "\ls"; Word's order: "\ls" first.
+      {"\\pard{\\listtext\\pard\\plain \\u61623\\'3f\\tab}\\ilvl0\\ls3 Text\\par", "Symbol"},
+      {"\\pard\\ls3\\ilvl1{\\listtext\\pard\\plain\\f0 \\u61607\\'3f\\tab}Text\\par", "Wingdings"},
+      {"\\pard\\ls3\\ilvl2{\\listtext\\pard\\plain\\f0 \\u61623\\'3f\\tab}Text\\par", "Times New Roman"},
+      {"\\pard\\ls3{\\listtext\\pard\\plain\\f0 1.\\tab}Text\\par", "Times New Roman"},
+      {"\\pard\\ls4{\\listtext\\pard\\plain\\f0 \\u61623\\'3f\\tab}Text\\par", "Times New Roman"},
+      {"\\pard{\\listtext\\pard\\plain\\f0 \\u61623\\'3f\\tab}Text\\par", "Times New Roman"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Paragraph);
+    TParsed parsed(tables + c.Paragraph);
+    ASSERT_EQ(parsed.Handler.GetElements().GetCount(), 1);
+    const std::vector<TkwRunProperties*> runs = parsed.Runs();
+    ASSERT_GE(runs.size(), 2u);  // the label, its tab, the text
+    EXPECT_EQ(UnicodeToUTF8(runs.front()->GetFontName()), c.LabelFont);
+    ASSERT_NE(runs.front()->GetFont(), nullptr);
+    EXPECT_EQ(UnicodeToUTF8(runs.front()->GetFont()->Name), c.LabelFont);
+    EXPECT_EQ(UnicodeToUTF8(runs.back()->GetFontName()), "Times New Roman");
+  }
+}
+
 // "\slmult0" reads "\sl" as a height again; "\slmult1" as a multiple of single spacing.
 TEST(TkwRTFTextTest, LineSpacingMultiple) {
   TParsed parsed("\\pard\\sl480\\slmult1\\slmult0 a\\par\\pard\\sl480\\slmult0 b\\par\\pard\\sl480\\slmult1 c\\par"
