@@ -203,6 +203,9 @@ void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
 
   auto pen = std::make_unique<TkwPen>();
   pen->Color = properties.GetBrush().Color;
+  if (properties.GetAutoColor() &&
+      (FOnDarkFill || (properties.GetIsHighLightColor() && IsDarkFill(properties.GetHighLightColor()))))
+    pen->Color = TkwRGBColor{255, 255, 255};
   auto brush = std::make_unique<TkwBrush>();
   brush->Color = properties.GetHighLightColor();
   canvas.SetPen(pen.get());
@@ -265,6 +268,7 @@ void TkwTextitem::CopyText(const TkwTextitem& from, TkwTextitem& to) {
   to.FNeedRecalculation = from.FNeedRecalculation;
   to.FPixelGapForSuperscriptAndSubscript = from.FPixelGapForSuperscriptAndSubscript;
   to.FPreserveSpaces = from.FPreserveSpaces;
+  to.FOnDarkFill = from.FOnDarkFill;
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());

@@ -118,6 +118,9 @@ class TkwTextitem : public TkwDocItem {
   void SetPreserveSpaces(bool value) noexcept { FPreserveSpaces = value; }
   int GetPixelGapForSuperscriptAndSubscript() const noexcept { return FPixelGapForSuperscriptAndSubscript; }
   void SetPixelGapForSuperscriptAndSubscript(int value) noexcept { FPixelGapForSuperscriptAndSubscript = value; }
+  // Set by the layout where the item lies on a dark fill, where text of the automatic colour turns white.
+  bool GetOnDarkFill() const noexcept { return FOnDarkFill; }
+  void SetOnDarkFill(bool value) noexcept { FOnDarkFill = value; }
   int GetbaseLineOffset() const noexcept { return FbaseLineOffset; }
   void SetbaseLineOffset(int value) noexcept { FbaseLineOffset = value; }
   TkwRunProperties* GetRunProperties() const noexcept { return FRunProperties; }
@@ -128,7 +131,7 @@ class TkwTextitem : public TkwDocItem {
   void SetUnderline(std::unique_ptr<TkwLine> value) noexcept { Fline = std::move(value); }
 
   // In the pen colour of the run's text colour, over a box in the highlight colour when the run is
-  // highlighted. A run without a font object gets one built from its font name, size and style ("Arial"
+  // highlighted; text of the automatic colour on a dark fill or highlight in white. A run without a font object gets one built from its font name, size and style ("Arial"
   // and 10 points for what is not given), which stays in the run properties.
   void Draw(TkwBaseCanvas& canvas) override;
   // dest (a text item, EInvalidCast otherwise) gets the text state, copies of the tag and underline, and its
@@ -148,6 +151,7 @@ class TkwTextitem : public TkwDocItem {
   bool FNeedRecalculation = true;
   bool FDrawUnderlineAsALine = false;
   bool FPreserveSpaces = false;
+  bool FOnDarkFill = false;
   int FPixelGapForSuperscriptAndSubscript = 1;
   int FbaseLineOffset = 0;
   TkwRunProperties* FRunProperties = nullptr;  // the run's, or FOwnRunProperties

@@ -121,12 +121,18 @@ void TkwRunProperties::SetFontName(const UnicodeString& value) {
   FANSI = value;
 }
 
+bool IsDarkFill(TkwRGBColor color) noexcept {
+  // Luminance at most a quarter of white's: text of the automatic colour stays black on a middle grey.
+  return (color.Red * 76 + color.Green * 151 + color.Blue * 29) / 256 <= 62;
+}
+
 void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& dest) {
   if (&source == &dest) return;
   dest.FAllCaps = source.FAllCaps;
   dest.FANSI = source.FANSI;
   dest.FASCII = source.FASCII;
   dest.FBrush = CopyAttribute(*source.FBrush);
+  dest.FAutoColor = source.FAutoColor;
   dest.FCS = source.FCS;
   dest.FEastAsia = source.FEastAsia;
   dest.FRightToLeft = source.FRightToLeft;

@@ -176,6 +176,9 @@ class TkwPageBorder : public TObject {
   int FtopRightCustomImageID = 0;
 };
 
+// A fill dark enough that text of the automatic colour on it is drawn white.
+bool IsDarkFill(TkwRGBColor color) noexcept;
+
 // Character formatting. The brush colour is the text colour. A new object is unset: font size kUnset, no
 // font object, references -1.
 class TkwRunProperties : public TObject {
@@ -186,6 +189,9 @@ class TkwRunProperties : public TObject {
   ~TkwRunProperties() override;
 
   TkwBrush& GetBrush() const noexcept { return *FBrush; }
+  // The text colour is automatic (none stated, or stated as automatic): drawn white on a dark fill.
+  bool GetAutoColor() const noexcept { return FAutoColor; }
+  void SetAutoColor(bool value) noexcept { FAutoColor = value; }
   int GetInterCharSpace() const noexcept { return FInterCharSpace; }
   void SetInterCharSpace(int value) noexcept { FInterCharSpace = value; }
   int GetWordSpace() const noexcept { return FWordSpace; }
@@ -280,6 +286,7 @@ class TkwRunProperties : public TObject {
 
  private:
   std::unique_ptr<TkwBrush> FBrush;
+  bool FAutoColor = true;
   int FInterCharSpace = 0;
   int FWordSpace = 0;
   std::unique_ptr<TkwFont> FFont;

@@ -210,6 +210,7 @@ void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunPro
   if (f->GetTextAlignmentStated()) a->SetTextAlignment(f->GetTextAlignment());
   if (Marked(f->GetExplicitlySetVal(), kExplicitColor)) {
     a->GetBrush().Color = f->GetBrush().Color;
+    a->SetAutoColor(f->GetAutoColor());
     Mark(*a, kExplicitColor);
   }
   if (!f->GetFontName().empty()) a->SetFontName(f->GetFontName());

@@ -108,16 +108,23 @@ void TkwTextLine::JustifyTextLine(int shiftX) {
     const auto* text = dynamic_cast<const TkwTextitem*>(item);
     return text != nullptr && text->GetText() == u" ";
   };
+  // Blanks before the first word and after the last one widen nothing.
+  const int count = GetCount();
+  int first = 0;
+  while (first < count && isGap(GetItem(first))) ++first;
+  int end = count;
+  while (end > first && isGap(GetItem(end - 1))) --end;
   int n = 0;
-  for (TkwDocItem* item : GetItems()) n += isGap(item) ? 1 : 0;
+  for (int i = first; i < end; ++i) n += isGap(GetItem(i)) ? 1 : 0;
   if (n == 0) return;
   const int e = shiftX / n;
   const int r = shiftX - n * e;
   int shift = 0;
   int k = 0;
-  for (TkwDocItem* item : GetItems()) {
+  for (int i = first; i < count; ++i) {
+    TkwDocItem* item = GetItem(i);
     if (IsShifted(item)) item->SetX(item->GetX() + shift);
-    if (isGap(item)) {
+    if (i < end && isGap(item)) {
       shift += e + (n - k - 1 < r ? 1 : 0);
       ++k;
     }

@@ -47,7 +47,8 @@ class TkwTextLine : public TkwCompositeDocItem {
   // image lower than the line at the line's bottom; an exact line more than 10 pixels lower than its text
   // is clipped to its height from endY.
   void MoveToBaseLine(int& endY);
-  // Spreads shiftX pixels over the gaps after the line's single-space items, the remainder to the last.
+  // Spreads shiftX pixels over the gaps after the line's single-space items between its words, the
+  // remainder to the last.
   void JustifyTextLine(int shiftX);
   void ShiftTextItemsHorizontally(int shiftX);
   void ShiftTextItems(int offsetX, int offsetY);

@@ -47,6 +47,32 @@ void StyleFrame(TkwGraphicRect& frame, const TkwShapeProperties* shape) {
   frame.SetIsFill(shape == nullptr || shape->GetFilled());
 }
 
+bool IsBlankChar(char16_t c) noexcept { return c == u' ' || c == u'\uF020' || c == u'\t' || c == u'\u3000'; }
+
+// Ideographic text breaks between any two characters.
+bool IsIdeographic(char16_t c) noexcept {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// A line may break after a blank, a hyphen or dash, an optional hyphen or a zero-width space.
+bool BreaksAfter(char16_t c) noexcept {
+  return IsBlankChar(c) || c == u'-' || c == u'\u2010' || c == u'\u2013' || c == u'\u2014' || c == u'\u00AD' ||
+         c == u'\u200B';
+}
+
+// Whether a line may break between two neighbouring pieces of text: not inside a word whose runs split it.
+bool BreakBetween(const UnicodeString& before, const UnicodeString& after) noexcept {
+  if (before.empty() || after.empty()) return true;
+  const char16_t last = before.back();
+  const char16_t first = after.front();
+  return BreaksAfter(last) || IsBlankChar(first) || IsIdeographic(last) || IsIdeographic(first);
+}
+
+bool IsBlankText(const UnicodeString& text) noexcept {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsBlankChar);
+}
+
 bool IsLineBreak(const TkwDocItem* item) noexcept {
   const auto* brk = dynamic_cast<const TkwBreak*>(item);
   return brk != nullptr && brk->GetBreakType() == TkwBreakType::btLine;
@@ -76,6 +102,7 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
   walk.X = FX;
   walk.Y = FY;
   walk.Cause = TkwCauseForCompletion::cfcRegionEnd;
+  walk.PrevText = nullptr;
   TkwparagraphTag& tag = *walk.Tag;
   if (!tag.GetItemsBroken()) tag.BreakTextRuns();
   if (tag.GetNeedRecalculation()) tag.Measure(FDisplayRegion, FCanvas);
@@ -202,11 +229,14 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
         walk.FirstItem = false;
         // The text after the break is a line of its own, measured and aligned as one.
         walk.ForceNewLine = true;
+        walk.PrevText = nullptr;
       }
       continue;
     }
     if (auto* text = dynamic_cast<TkwTextitem*>(item)) {
       if (j == startItemIndex) FcurrentRunTop = walk.Y;
+      if (walk.PrevText == nullptr || BreakBetween(walk.PrevText->GetText(), text->GetText()))
+        walk.WordTail = WordTailWidth(walk, run, runIndex, j);
       if (!PlaceTextItem(walk, *text)) {
         FRegionFull = true;
         MarkLeftOver(paragraph, runIndex, j);
@@ -234,9 +264,18 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   const auto widthFrom = [&](double fraction) { return LayoutLength(int(std::lround(fraction + exact))); };
   int width = widthFrom(carried ? walk.Fraction : 0);
   const int height = LayoutLength(item.GetHeight());
-  const TkwLinePlace place =
-      PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, width, fresh, TrailingSpaceWidth(walk, item));
+  // A line breaks only where the text allows it: the rest of a word goes with its start, and the word's
+  // start only where the whole word fits (or on a line of its own); blanks hang past the edge.
+  const bool continues = !tabbed && !isLabel && !walk.ForceNewLine && walk.PrevText != nullptr &&
+                         !BreakBetween(walk.PrevText->GetText(), item.GetText());
+  const bool keepOnLine = IsBlankText(item.GetText()) || (continues && !walk.WordStartsLine);
+  const int tail = continues || isLabel ? 0 : walk.WordTail;
+  walk.WordTail = 0;
+  const TkwLinePlace place = PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, AddLengths(width, tail),
+                                         fresh, TrailingSpaceWidth(walk, item), keepOnLine);
   if (place.Line == nullptr) return false;
+  if (!continues) walk.WordStartsLine = place.Line->GetCount() == 0;
+  walk.PrevText = &item;
   const bool onPen = carried && place.X == walk.X;
   if (!onPen) width = widthFrom(0);
   walk.Fraction = (onPen ? walk.Fraction : 0) + exact - width;
@@ -249,6 +288,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
   if (walk.Placed != nullptr) walk.Placed->emplace_back(&item, item.GetBoundingRect());
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
+  item.SetOnDarkFill(FOnDarkFill);
   line.Add(&item);
   line.SetLineHeight(height);
   line.SetExactLineHeight(TextItemTagOf(item).GetExactHeight());
@@ -260,6 +300,33 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   walk.ForceNewLine = false;
   walk.PendingShift = 0;
   return true;
+}
+
+int TkwPageLayoutEngine::WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j) {
+  const TkwTextitem* last = dynamic_cast<const TkwTextitem*>(run.GetItem(j));
+  if (last == nullptr || last->GetText().empty() || BreaksAfter(last->GetText().back())) return 0;
+  const TkwTextitem* const start = last;
+  long long width = 0;
+  // False where the word ends.
+  auto visit = [&](TkwRun& source, int from) {
+    for (int k = from; k < source.GetCount(); ++k) {
+      auto* piece = dynamic_cast<TkwTextitem*>(source.GetItem(k));
+      if (piece == nullptr || TextItemTagOf(*piece).GetIsTabbed() || BreakBetween(last->GetText(), piece->GetText()))
+        return false;
+      width += LayoutLength(piece->GetWidth());
+      last = piece;
+    }
+    return true;
+  };
+  // The pieces of a field's result go on in its next result run, which this does not follow.
+  if (visit(run, j + 1) && runIndex >= 0 && runIndex < walk.Para->GetCount() && walk.Para->GetItem(runIndex) == &run) {
+    for (int i = runIndex + 1; i < walk.Para->GetCount(); ++i) {
+      auto* next = dynamic_cast<TkwRun*>(walk.Para->GetItem(i));
+      if (next == nullptr || !visit(*next, 0)) break;
+    }
+  }
+  if (last == start) return 0;
+  return static_cast<int>(std::clamp<long long>(width - TrailingSpaceWidth(walk, *last), 0, INT_MAX / 2));
 }
 
 int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item) {
@@ -286,7 +353,7 @@ int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem
 
 TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& walk, bool isObject,
                                                                    const TkwTextitem* tabbed, int h, int w,
-                                                                   bool fresh, int hangingSpace) {
+                                                                   bool fresh, int hangingSpace, bool keepOnLine) {
   const TkwParagraphProperties& properties = *walk.Props;
   const TkwIndents indents = GetParagraphIndents(properties, walk.Continued);
   const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
@@ -328,7 +395,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   // Only a line that already holds something is left for a new one: an item too wide for an empty line
   // stays on it. Blanks at the end of a word may hang past the edge.
   double carry = FLineCarry;  // the carry once a line below this one is made
-  if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine) {
+  if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine && !keepOnLine) {
     newLine = true;
     y = AddLengths(y, LineAdvance(&properties, walk.Lines.back(), true));
     std::swap(carry, FLineCarry);
@@ -671,6 +738,7 @@ void TkwPageLayoutEngine::LayoutImage(TkwLineWalk& walk, TkwDocItem& image, int 
   place.Line->SetLineHeight(height);
   image.SetBoundingRect(TRect{x, place.Y, AddLengths(x, width), AddLengths(place.Y, height)});
   place.Line->Add(&image);
+  walk.PrevText = nullptr;
   walk.X = isLabel ? place.LabelEnd : AddLengths(place.X, width);
   walk.Y = place.Y;
   walk.FirstItem = false;

@@ -158,6 +158,13 @@ bool HasAnySide(const TkwParaBorder* border) noexcept {
                                border->GetTop() != nullptr || border->GetBottom() != nullptr);
 }
 
+// A text piece of blanks only.
+bool IsBlankPiece(const TkwDocItem* item) {
+  const auto* text = dynamic_cast<const TkwTextitem*>(item);
+  return text != nullptr && !text->GetText().empty() &&
+         std::all_of(text->GetText().begin(), text->GetText().end(), [](char16_t c) { return c == u' '; });
+}
+
 }  // namespace
 
 int LayoutLength(int value) noexcept { return IsLengthSet(value) ? Clamp(value) : 0; }
@@ -472,43 +479,20 @@ void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphPropert
   const TkwHAlignment alignment = properties.GetHAlignment();
   if (alignment == TkwHAlignment::haLeft || line.GetCount() == 0) return;
   const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
-  auto textAt = [&line](int index) { return dynamic_cast<TkwTextitem*>(line.GetItem(index)); };
-  // A space piece at the end of the line is joined to the piece before it, so it does not take room.
-  auto joinTrailingSpace = [&]() {
-    const int n = line.GetCount();
-    if (n < 2) return;
-    TkwTextitem* before = textAt(n - 2);
-    TkwTextitem* space = textAt(n - 1);
-    if (before == nullptr || space == nullptr || space->GetText().empty() || space->GetText().back() != u' ') return;
-    before->SetText(before->GetText() + u' ');
-    const TRect r = before->GetBoundingRect();
-    before->SetBoundingRect(TRect{r.Left + space->GetWidth(), r.Top, space->GetBoundingRect().Right, r.Bottom});
-    line.RemoveAt(n - 1);
-  };
-  auto lastRight = [&line]() { return line.GetItem(line.GetCount() - 1)->GetBoundingRect().Right; };
+  // Blanks at the end of the line hang past its edge: the line is aligned by where its last letter ends.
+  int last = line.GetCount() - 1;
+  while (last > 0 && IsBlankPiece(line.GetItem(last))) --last;
+  const int contentRight = line.GetItem(last)->GetBoundingRect().Right;
   switch (alignment) {
     case TkwHAlignment::haCenter:
-      line.ShiftTextItemsHorizontally(RoundInt((edge - lastRight()) / 2.0));
+      line.ShiftTextItemsHorizontally(RoundInt((edge - contentRight) / 2.0));
       break;
     case TkwHAlignment::haRight:
-      joinTrailingSpace();
-      line.ShiftTextItemsHorizontally(edge - lastRight());
+      line.ShiftTextItemsHorizontally(edge - contentRight);
       break;
-    case TkwHAlignment::haJustify: {
-      if (line.GetCount() >= 2) {
-        TkwTextitem* space = textAt(0);
-        TkwTextitem* after = textAt(1);
-        if (space != nullptr && after != nullptr && !space->GetText().empty() && space->GetText().front() == u' ') {
-          after->SetText(u' ' + after->GetText());
-          const TRect r = after->GetBoundingRect();
-          after->SetBoundingRect(TRect{space->GetBoundingRect().Left - space->GetWidth(), r.Top, r.Right, r.Bottom});
-          line.RemoveAt(0);
-        }
-      }
-      joinTrailingSpace();
-      if (!lastLine && line.GetCount() > 0) line.JustifyTextLine(edge - lastRight());
+    case TkwHAlignment::haJustify:
+      if (!lastLine) line.JustifyTextLine(edge - contentRight);
       break;
-    }
     default: break;
   }
 }

@@ -144,6 +144,9 @@ class TkwPageLayoutEngine {
   // of those it makes for cells and text boxes; null elsewhere.
   TkwHeaderFooterElementTag* GetHeaderFooterTag() const noexcept { return FHeaderFooterTag; }
   void SetHeaderFooterTag(TkwHeaderFooterElementTag* value) noexcept { FHeaderFooterTag = value; }
+  // The region lies on a dark fill (a table cell's), where text of the automatic colour is drawn white.
+  bool GetOnDarkFill() const noexcept { return FOnDarkFill; }
+  void SetOnDarkFill(bool value) noexcept { FOnDarkFill = value; }
   // The page breaks this engine marked applied, for a caller that throws a layout away.
   const std::vector<TkwBreak*>& GetAppliedBreaks() const noexcept { return FAppliedBreaks; }
   // Null after FreeRawPageSearchItems or TakeRawPageSearchItems.
@@ -191,6 +194,11 @@ class TkwPageLayoutEngine {
     TkwCauseForCompletion Cause = TkwCauseForCompletion::cfcRegionEnd;
     std::vector<TkwNumPages*>* NumPagesFields = nullptr;
     TkwHeaderFooterElementTag* HeaderFooterTag = nullptr;
+    // The text item placed last, while nothing else came after it: a word its runs split goes on from it.
+    const TkwTextitem* PrevText = nullptr;
+    bool WordStartsLine = false;  // the word being placed began its line
+    // Width that the pieces after the one placed next add to its word (where a line may not break).
+    int WordTail = 0;
   };
   // Where PlaceOnLine puts an item.
   struct TkwLinePlace {
@@ -266,9 +274,13 @@ class TkwPageLayoutEngine {
   void PrepareTabs(TkwLineWalk& walk);
   void LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex, bool lastRun);
   bool PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item);
+  // The width the pieces after item j of run add to its word up to the next break opportunity, less the
+  // blanks that end it.
+  int WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j);
   // hangingSpace: the width of the item's trailing blanks, which may pass the right edge.
+  // keepOnLine: the item goes on the current line whatever room is left (it continues a word or is a blank).
   TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh,
-                           int hangingSpace);
+                           int hangingSpace, bool keepOnLine = false);
   int TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item);
   int GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter, const TkwTextitem& tabbed) const;
   // Where the text after a list label that ends at labelEnd starts.
@@ -330,6 +342,7 @@ class TkwPageLayoutEngine {
   std::map<const TkwDocItem*, bool> FVisitedImagesMap;
   bool FStopOnObstacles = false;
   int FNestingDepth = 0;
+  bool FOnDarkFill = false;
   TkwHeaderFooterElementTag* FHeaderFooterTag = nullptr;
   std::vector<TkwBreak*> FAppliedBreaks;
   std::unique_ptr<TkwRawPageTextItems> FRawSearchItems;

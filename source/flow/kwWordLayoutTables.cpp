@@ -435,6 +435,14 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
   engine.SetShownPageNumber(FPl.GetShownPageNumber());
   engine.SetNestingDepth(FDepth + 1);
   engine.SetHeaderFooterTag(FPl.GetHeaderFooterTag());
+  // A cell without a fill of its own shows the table's (a nested table takes the outer cell's as its own).
+  const TkwTableProperties& tableProperties = pass.Table->GetTableProperties();
+  if (cellProperties != nullptr && cellProperties->GetShadeApplied())
+    engine.SetOnDarkFill(IsDarkFill(cellProperties->GetFillColor()));
+  else if (tableProperties.GetShadeApplied())
+    engine.SetOnDarkFill(IsDarkFill(tableProperties.GetFillColor()));
+  else
+    engine.SetOnDarkFill(FPl.GetOnDarkFill());
   const ObjectList<TkwDocItem>& items = cell.GetDocItems();
   const int count = items.GetCount();
   const int first = std::clamp(cell.GetItemIndex(), 0, count);

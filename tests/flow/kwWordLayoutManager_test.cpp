@@ -634,8 +634,8 @@ TEST_F(PageLayoutEngineTest, Alignment) {
   // Region 0..44: "aa bb " ends at 36, "cc" goes to the second line.
   const Case cases[] = {
       {TkwHAlignment::haLeft, {0, 18, 0}},
-      {TkwHAlignment::haCenter, {4, 22, 16}},  // (44 - 36) / 2 and (44 - 12) / 2
-      {TkwHAlignment::haRight, {8, 32, 32}},   // the trailing space hangs past the edge
+      {TkwHAlignment::haCenter, {7, 25, 16}},  // (44 - 30) / 2 and (44 - 12) / 2: the trailing space hangs
+      {TkwHAlignment::haRight, {14, 32, 32}},  // the trailing space hangs past the edge, the letters keep their gap
       {TkwHAlignment::haJustify, {0, 32, 0}},  // the last line is not stretched
   };
   for (const Case& c : cases) {
@@ -651,6 +651,33 @@ TEST_F(PageLayoutEngineTest, Alignment) {
     lefts.push_back(Lines()[1].Left);
     EXPECT_EQ(lefts, c.Lefts);
     EXPECT_GT(run.GetCount(), 0);
+  }
+}
+
+// Region 0..44, letters 6 wide. A line breaks at blanks, hyphens and between ideographs only, never between
+// the runs of one word; a word wider than a line goes on its own line and breaks where its runs do.
+TEST_F(PageLayoutEngineTest, LinesBreakOnlyWhereTheTextAllows) {
+  struct Case {
+    const char* Name;
+    std::vector<std::u16string> Runs;
+    std::vector<std::u16string> Lines;
+  };
+  const Case cases[] = {
+      {"word split by its runs", {u"aa bb c", u"cc"}, {u"aa bb ", u"ccc"}},
+      {"split word that fits", {u"aa b", u"b cc"}, {u"aa bb ", u"cc"}},
+      {"blanks hang at the line's end", {u"aa bb", u"   ", u"cc"}, {u"aa bb   ", u"cc"}},
+      {"after a hyphen", {u"aa bb-", u"cc"}, {u"aa bb-", u"cc"}},
+      {"between ideographs", {u"aa bbb\u4E00", u"\u4E01"}, {u"aa bbb\u4E00", u"\u4E01"}},
+      {"word wider than a line", {u"aa bbbb", u"bbbbb"}, {u"aa ", u"bbbb", u"bbbbb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwParagraph& paragraph = Paragraph();
+    for (const std::u16string& text : c.Runs) FBuilder.Run(paragraph, text);
+    Layout(TRect{0, 0, 44, 1000});
+    std::vector<std::u16string> lines;
+    for (const LaidLine& line : Lines()) lines.push_back(line.Text);
+    EXPECT_EQ(lines, c.Lines);
   }
 }
 

@@ -655,3 +655,150 @@ TEST_F(DOCXDocumentTest, LinesKeepTheirExactPitch) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// The text items of a page in layout order, line by line.
+std::vector<std::vector<const TkwTextitem*>> PageTextLines(TkwvDOCXDocument& document, int page) {
+  std::vector<std::vector<const TkwTextitem*>> lines;
+  std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+    if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+      lines.emplace_back();
+      for (const TkwDocItem* piece : line->GetItems())
+        if (const auto* text = dynamic_cast<const TkwTextitem*>(piece)) lines.back().push_back(text);
+    } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+      for (const TkwDocItem* child : composite->GetItems()) collect(child);
+    }
+  };
+  auto* docxPage = dynamic_cast<TkwvDOCXPage*>(document.GetPage(page));
+  if (docxPage != nullptr)
+    for (const TkwDocItem* item : docxPage->GetDrawables()) collect(item);
+  return lines;
+}
+
+// Words whose runs split them: each word's head and tail are runs of their own. A line breaks only at a
+// blank, never between a word's runs, and the tail follows its head without a gap, in every alignment; in a
+// justified line two blanks before a split word leave no gap inside it either.
+TEST_F(DOCXDocumentTest, WordsSplitIntoRunsStayWhole) {
+  const std::vector<std::pair<std::string, std::string>> words = {
+      {"com", "plexity"}, {"ab", "c"}, {"pro", "ject"}, {"x", "yz"}, {"Lorem", "ipsum"}, {"de", "fence"}};
+  std::string runs;
+  for (int i = 0; i < 70; ++i) {
+    const auto& [head, tail] = words[static_cast<std::size_t>(i) % words.size()];
+    runs += "<w:r><w:t>" + head + "</w:t></w:r><w:r><w:t xml:space=\"preserve\">" + tail +
+            (i % 5 == 4 ? "  " : " ") + "</w:t></w:r>";
+  }
+  for (const char* jc : {"left", "both", "right", "center"}) {
+    SCOPED_TRACE(jc);
+    test::TempFile file(".docx");
+    WriteFile(file.Path(), BodyPackage("<w:p><w:pPr><w:jc w:val=\"" + std::string(jc) + "\"/></w:pPr>" + runs +
+                                       "</w:p>"));
+    TkwvDOCXDocument document;
+    document.LoadFromFile(file.UPath(), u"");
+    ASSERT_TRUE(document.GetIsLoaded());
+    const auto lines = PageTextLines(document, 1);
+    ASSERT_GE(lines.size(), 5u);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const auto& line = lines[l];
+      ASSERT_FALSE(line.empty());
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        std::string text = UnicodeToUTF8(line[k]->GetText());
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        const bool isTail =
+            std::any_of(words.begin(), words.end(), [&](const auto& word) { return text == word.second; });
+        if (!isTail) continue;
+        ASSERT_GT(k, 0u) << "line " << l << " starts inside a word: " << text;
+        EXPECT_NEAR(line[k]->GetBoundingRect().Left, line[k - 1]->GetBoundingRect().Right, 1)
+            << "line " << l << ": gap before " << text;
+      }
+    }
+  }
+}
+
+// Blanks at the end of a line hang past the edge, and the letters before them do not move: a right-aligned
+// line ends its last letter at the margin, a centred one is centred on its letters.
+TEST_F(DOCXDocumentTest, TrailingBlanksDoNotMoveAlignedText) {
+  struct Case {
+    const char* Jc;
+    double Right;  // where the last letter ends
+  };
+  for (const Case& c : {Case{"right", 720}, Case{"center", -1}}) {
+    SCOPED_TRACE(c.Jc);
+    test::TempFile file(".docx");
+    WriteFile(file.Path(), BodyPackage("<w:p><w:pPr><w:jc w:val=\"" + std::string(c.Jc) +
+                                       "\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Aligned text </w:t></w:r>"
+                                       "<w:r><w:t xml:space=\"preserve\">  </w:t></w:r></w:p>"));
+    TkwvDOCXDocument document;
+    document.LoadFromFile(file.UPath(), u"");
+    ASSERT_TRUE(document.GetIsLoaded());
+    const auto lines = PageTextLines(document, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    const TkwTextitem* first = nullptr;
+    const TkwTextitem* last = nullptr;
+    for (const TkwTextitem* piece : lines[0]) {
+      if (piece->GetText().find_first_not_of(u' ') == UnicodeString::npos) continue;
+      if (first == nullptr) first = piece;
+      last = piece;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(UnicodeToUTF8(last->GetText()), "text");
+    if (c.Right > 0) EXPECT_NEAR(last->GetBoundingRect().Right, c.Right, 1);
+    else EXPECT_NEAR(first->GetBoundingRect().Left - 96, 720 - last->GetBoundingRect().Right, 2);
+  }
+}
+
+// Text of the automatic colour (none stated, or "auto") on a dark cell fill is drawn white; text stated
+// black stays black, and on a middle grey the automatic colour stays black.
+TEST_F(DOCXDocumentTest, AutomaticColourTurnsWhiteOnDarkFills) {
+  struct Case {
+    const char* Fill;
+    const char* Color;  // the run's w:color, none where empty
+    bool White;
+  };
+  const Case cases[] = {
+      {"000000", "", true},        {"000000", "auto", true},   {"1F3864", "", true},
+      {"000000", "000000", false}, {"404040", "", false},      {"FFFFFF", "", false},
+  };
+  std::string rows;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string color = *c.Color != '\0' ? std::string("<w:color w:val=\"") + c.Color + "\"/>" : "";
+    rows += std::string("<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/><w:shd w:val=\"clear\" "
+                        "w:color=\"auto\" w:fill=\"") + c.Fill + "\"/></w:tcPr><w:p><w:r><w:rPr>" + color +
+            "<w:sz w:val=\"32\"/></w:rPr><w:t>Row" + std::to_string(i) + "</w:t></w:r></w:p></w:tc></w:tr>";
+  }
+  test::TempFile file(".docx");
+  WriteFile(file.Path(), BodyPackage("<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid>"
+                                     "<w:gridCol w:w=\"4000\"/></w:tblGrid>" + rows + "</w:tbl><w:p/>"));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  std::vector<const TkwTextitem*> texts;
+  for (const auto& line : PageTextLines(document, 1))
+    for (const TkwTextitem* piece : line) texts.push_back(piece);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("Row" + std::to_string(i));
+    const auto found = std::find_if(texts.begin(), texts.end(), [&](const TkwTextitem* piece) {
+      return UnicodeToUTF8(piece->GetText()) == "Row" + std::to_string(i);
+    });
+    ASSERT_NE(found, texts.end());
+    const TRect r = (*found)->GetBoundingRect();
+    int light = 0;
+    int dark = 0;
+    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, 1056); ++y)
+      for (int x = std::max(r.Left, 0); x < std::min(r.Right, 816); ++x) {
+        const Argb p = page.GetPixel(x, y);
+        const int level = (RedOf(p) + GreenOf(p) + BlueOf(p)) / 3;
+        if (level > 200) ++light;
+        if (level < 40) ++dark;
+      }
+    if (cases[i].White) EXPECT_GT(light, 20);
+    else if (std::string(cases[i].Fill) == "FFFFFF") EXPECT_GT(dark, 20);
+    else EXPECT_EQ(light, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kw

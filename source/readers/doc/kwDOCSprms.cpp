@@ -449,12 +449,18 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
         properties.SetHighLightColor(GetColorFromIco(ico));
       break;
     }
-    case 66:
-      properties.GetBrush().Color = GetColorFromIco(operand.Byte());
+    case 66: {
+      // Index 0 is the automatic colour.
+      const int ico = operand.Byte();
+      properties.GetBrush().Color = GetColorFromIco(ico);
+      properties.SetAutoColor(ico == 0);
       IncludeRunMark(properties, kSetColor);
       break;
+    }
     case 112:
       properties.GetBrush().Color = ReadRGB(operand);
+      // The fourth byte is 0xFF for the automatic colour.
+      properties.SetAutoColor(operand.GetSize() >= 4 && operand.Byte() == 0xFF);
       IncludeRunMark(properties, kSetColor);
       break;
     case 48: properties.SetStyleID(AnsiToUnicode(IntToStr(operand.Word()))); break;

@@ -194,8 +194,10 @@ void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwD
   ReadToggle(rPr, "w:i", TkwFontStyle::fsItalic, kExplicitItalic, properties);
   if (const PXMLNode fonts = rPr.FindChild("w:rFonts")) TkwDOCXHelperFunctions::ReadFonts(fonts, mediator, properties);
   if (const auto v = DOCXChildVal(rPr, "w:color"); v && !v->empty()) {
-    // "auto" and anything that is no colour leave the text colour to the resolver.
-    if (const auto color = DOCXColor(UTF8ToUnicode(*v))) properties.GetBrush().Color = *color;
+    // "auto" and anything that is no colour give the automatic colour: black but on a dark fill.
+    const auto color = DOCXColor(UTF8ToUnicode(*v));
+    if (color) properties.GetBrush().Color = *color;
+    properties.SetAutoColor(!color);
     MarkRun(properties, kExplicitColor);
   }
   if (const auto v = DOCXChildVal(rPr, "w:highlight")) {

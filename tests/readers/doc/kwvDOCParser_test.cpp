@@ -791,6 +791,22 @@ TEST(TkwDOCHelperFunctionsTest, CharacterModifiers) {
        [](const auto& p, const auto&) {
          EXPECT_EQ(p.GetBrush().Color, (TkwRGBColor{0x12, 0x34, 0x56}));
          EXPECT_TRUE(Marked(p, 8));
+         EXPECT_FALSE(p.GetAutoColor());
+       }},
+      {"explicit black is no automatic colour", TGrpprl().Add(0x2A42, {1}).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_EQ(p.GetBrush().Color, (TkwRGBColor{0, 0, 0}));
+         EXPECT_FALSE(p.GetAutoColor());
+       }},
+      {"colour index 0 is automatic", TGrpprl().Add(0x2A42, {6}).Add(0x2A42, {0}).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_TRUE(p.GetAutoColor());
+         EXPECT_TRUE(Marked(p, 8));
+       }},
+      {"colour value marked automatic", TGrpprl().Add(0x6870, {0x12, 0x34, 0x56, 0}).Add(0x6870, {0, 0, 0, 0xFF}).GetBytes(),
+       [](const auto& p, const auto&) {
+         EXPECT_TRUE(p.GetAutoColor());
+         EXPECT_TRUE(Marked(p, 8));
        }},
       {"highlight", TGrpprl().Add(0x2A0C, {7}).GetBytes(),
        [](const auto& p, const auto&) {
