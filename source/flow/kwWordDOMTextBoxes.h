@@ -7,6 +7,9 @@
 // Ownership: a text box owns its content, wrap, region, shape and body properties, and the drawables of its
 // latest layout (or the copies its Assign made); its laid-out list also refers to items it does not own.
 // Shape properties own their line properties. Not thread-safe.
+//
+// A WordArt box holds its text as paragraphs of one line each, whose size the layout fits to the box
+// (FitWordArt) before it lays them out.
 
 #include <memory>
 
@@ -16,6 +19,8 @@
 #include "kwWordDOMWrap.h"
 
 namespace kw {
+
+class TkwRunProperties;
 
 // The outline of a shape: its colour (black) and width.
 class TkwLineProperties : public TObject {
@@ -110,6 +115,13 @@ class TkwTextBox : public TkwPlacedDrawing<TkwCompositeDocItem> {
   }
   TkwBodyProperties* GetBodyProperties() const noexcept { return FBodyProperties.get(); }
   void SetBodyProperties(std::unique_ptr<TkwBodyProperties> value) noexcept { FBodyProperties = std::move(value); }
+  bool GetWordArt() const noexcept { return FWordArt; }
+  // Makes the box WordArt showing text (one paragraph a line, "\n" between lines, centred) in look's font,
+  // style and colour: the content is replaced, and the box has neither fill nor outline nor insets.
+  void SetWordArt(const UnicodeString& text, const TkwRunProperties& look);
+  // WordArt only: gives the text the largest whole-point size at which its widest line fits the box's width
+  // and its lines its height, as canvas measures them, and sets the top inset that centres the lines.
+  void FitWordArt(TkwBaseCanvas& canvas);
   // Empty until the layout hands over its items.
   const TkwDocItemList& GetLayoutedDocItems() const noexcept { return FLayoutedDocItems; }
   // A new layout: the list to draw, and the drawables made for it, which the box keeps until its next
@@ -121,14 +133,15 @@ class TkwTextBox : public TkwPlacedDrawing<TkwCompositeDocItem> {
 
   void Draw(TkwBaseCanvas& canvas) override;
   // dest (a text box, EInvalidCast otherwise) gets copies of the content, the placement with a copy of the
-  // wrap, rotation, z-order, copies of the shape and body properties and of the laid-out items; it keeps
-  // its region, and the position the item copy gave it.
+  // wrap, rotation, z-order, the WordArt mark, copies of the shape and body properties and of the laid-out
+  // items; it keeps its region, and the position the item copy gave it.
   void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
   std::unique_ptr<TkwDocItem> Clone() const override;
 
  private:
   int FRotationAngle = 0;
   int FzOrder = 0;
+  bool FWordArt = false;
   std::unique_ptr<TkwShapeProperties> FShapeProperties;
   std::unique_ptr<TkwBodyProperties> FBodyProperties;
   TkwDocItemList FLayoutedDocItems;

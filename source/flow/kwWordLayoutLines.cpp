@@ -88,6 +88,10 @@ void ShiftLaidOutItem(TkwDocItem& item, int dx, int dy) {
     for (TkwDocItem* child : box->GetLayoutedDocItems()) ShiftLaidOutItem(*child, dx, dy);
   } else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(&item)) {
     composite->ShiftElementsByOffset(dx, dy, false);
+    // A box in a line moved with it; its own layout follows.
+    for (TkwDocItem* child : composite->GetItems())
+      if (auto* inner = dynamic_cast<TkwTextBox*>(child))
+        for (TkwDocItem* each : inner->GetLayoutedDocItems()) ShiftLaidOutItem(*each, dx, dy);
   } else {
     item.ShiftByOffset(dx, dy);
   }
@@ -637,6 +641,7 @@ void TkwPageLayoutEngine::LayoutTextBox(TkwLineWalk& walk, TkwTextBox& box, int 
 void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwNumPages*>* numPagesFieldList) {
   // A box stored without a width takes the column's rather than a letter a line.
   if (box.GetWidth() <= 0) box.SetWidth(std::max(AddLengths(FDisplayRegion.Right, -FDisplayRegion.Left), 1));
+  box.FitWordArt(FCanvas);
   const TRect b = box.GetBoundingRect();
   const TkwShapeProperties* shape = box.GetShapeProperties();
   const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;

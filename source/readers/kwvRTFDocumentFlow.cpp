@@ -231,6 +231,8 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
   result->SetRect({static_cast<double>(x), static_cast<double>(y), static_cast<double>(x + std::max(width, 1)),
                    static_cast<double>(y + std::max(height, 1))});
   result->SetHAlignment(rtf::TkwHAlignment::haGeneral);
+  // WordArt: its fitted lines in the middle of the box, as drawn.
+  if (box.GetWordArt()) result->SetVAlignment(rtf::TkwVAlignment::vaCenter);
   // Text flows around the box as around the source's.
   const TkwGraphicsWrap* wrap = box.GetWrap();
   if (box.GetBehindDoc() || (wrap != nullptr && wrap->GetBehindDoc()))

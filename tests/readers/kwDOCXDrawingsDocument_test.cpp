@@ -432,6 +432,72 @@ TEST_F(DOCXPictureDocumentTest, ThinTextBoxOutlinesShowOnEverySide) {
   }
 }
 
+// The WordArt boxes laid out on a page, in lines and text boxes too, in drawing order.
+void CollectWordArt(const TkwDocItem* item, std::vector<const TkwTextBox*>& boxes) {
+  if (item == nullptr) return;
+  if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) {
+    if (box->GetWordArt()) boxes.push_back(box);
+    for (const TkwDocItem* child : box->GetLayoutedDocItems()) CollectWordArt(child, boxes);
+    return;
+  }
+  if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
+    for (const TkwDocItem* child : composite->GetItems()) CollectWordArt(child, boxes);
+}
+
+// VML WordArt (tests/data/word/wordart.docx): its text is drawn in its shape's box in the shape's colour,
+// sized to fill the box's width or height, and given to plain text. The cases: in line in the body (red,
+// "WORD ART"), in line inside a text box (blue, "N°01"), floating in two lines (green, not filled: its
+// outline's colour).
+TEST_F(DOCXPictureDocumentTest, WordArtShowsItsTextFittedToItsBox) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/wordart.docx"), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  std::vector<const TkwTextBox*> boxes;
+  for (const TkwDocItem* item : document.GetPage(1)->GetPageElements()) CollectWordArt(item, boxes);
+  const auto boxOfSize = [&](int width, int height) -> const TkwTextBox* {
+    for (const TkwTextBox* box : boxes)
+      if (box->GetWidth() == width && box->GetHeight() == height) return box;
+    return nullptr;
+  };
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  const struct {
+    const char* What;
+    int Width, Height;  // the shape's size in pixels
+    std::uint8_t R, G, B;
+  } cases[] = {
+      {"in line", 400, 80, 0xC0, 0, 0},
+      {"in a text box", 160, 53, 0, 0, 0xFF},
+      {"floating, two lines", 200, 133, 0, 0x80, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TkwTextBox* box = boxOfSize(c.Width, c.Height);
+    ASSERT_NE(box, nullptr);
+    const TRect shape = box->GetBoundingRect();
+    const TRect text = ColourBox(page, c.R, c.G, c.B);
+    ASSERT_GT(text.Right, text.Left);
+    // Inside the box, filling its width or its height.
+    EXPECT_GE(text.Left, shape.Left - 1);
+    EXPECT_LE(text.Right, shape.Right + 1);
+    EXPECT_GE(text.Top, shape.Top - 1);
+    EXPECT_LE(text.Bottom, shape.Bottom + 1);
+    EXPECT_TRUE(text.Right - text.Left > c.Width * 0.8 || text.Bottom - text.Top > c.Height * 0.5)
+        << text.Left << "," << text.Top << " " << text.Right << "," << text.Bottom;
+  }
+  // The floating box is placed 4 inches from the page's left, an inch from its top.
+  ASSERT_NE(boxOfSize(200, 133), nullptr);
+  EXPECT_EQ(boxOfSize(200, 133)->GetX(), 384);
+  EXPECT_EQ(boxOfSize(200, 133)->GetY(), 96);
+
+  TkwTextDocument plain;
+  plain.Assign(document, u"");
+  std::vector<std::string> lines;
+  for (int i = 0; i < plain.GetLines()->Count(); ++i)
+    if (const std::string line = UnicodeToUTF8(plain.GetLines()->Get(i)); !line.empty()) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Page 1", "before", "WORD ART", "N\u00b001", "anchor", "Two", "Lines",
+                                             "after"}));
+}
+
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.
 std::map<std::string, std::map<int, int>> ReadImageCounts() {
   std::map<std::string, std::map<int, int>> counts;

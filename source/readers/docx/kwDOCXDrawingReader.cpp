@@ -566,17 +566,12 @@ void ReadVMLPlacement(PXMLNode shape, TDrawing& item) {
   item.SetWrap(std::move(made));
 }
 
-// The text box of a VML shape with a "v:textbox": its size and place (in group, at its place in the group),
-// fill, outline, insets and content.
-std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* group,
-                                           const TkwDOCXContentReader& readContent) {
-  const PXMLNode textbox = shape.FindChild("v:textbox");
-  if (!textbox) return nullptr;
-  auto box = std::make_unique<TkwTextBox>();
+// The size and place of a VML shape's box: its own, or in group at its place in the group.
+void PlaceVMLShape(PXMLNode shape, const TVMLGroup* group, TkwTextBox& box) {
   if (group == nullptr) {
-    ReadVMLPlacement(shape, *box);
+    ReadVMLPlacement(shape, box);
   } else {
-    ReadVMLPlacement(group->Outermost, *box);
+    ReadVMLPlacement(group->Outermost, box);
     const auto style = VMLStyle(shape);
     const auto number = [&](std::string_view key) {
       const auto value = TryStrToFloat(StyleValue(style, key));
@@ -588,18 +583,28 @@ std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* grou
       return static_cast<int>(std::nearbyint(std::clamp(value, -static_cast<double>(kMaxSizePixels) * 8,
                                                         static_cast<double>(kMaxSizePixels) * 8)));
     };
-    box->SetWidth(std::clamp(pixels(number("width") * group->ScaleX), 0, static_cast<int>(kMaxSizePixels)));
-    box->SetHeight(std::clamp(pixels(number("height") * group->ScaleY), 0, static_cast<int>(kMaxSizePixels)));
-    if (box->GetIsInLine()) {
+    box.SetWidth(std::clamp(pixels(number("width") * group->ScaleX), 0, static_cast<int>(kMaxSizePixels)));
+    box.SetHeight(std::clamp(pixels(number("height") * group->ScaleY), 0, static_cast<int>(kMaxSizePixels)));
+    if (box.GetIsInLine()) {
       // A group in the line: its boxes float at their places from the line's start.
-      box->SetIsInLine(false);
-      box->SetHRelativePosition(TkwHRelativePosition::hrpCharacter);
-      box->SetVRelativePosition(TkwVRelativePosition::vrpLine);
-      box->SetHAlignment(TkwDrawingHAlignment::dhaNoAlignment);
-      box->SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
+      box.SetIsInLine(false);
+      box.SetHRelativePosition(TkwHRelativePosition::hrpCharacter);
+      box.SetVRelativePosition(TkwVRelativePosition::vrpLine);
+      box.SetHAlignment(TkwDrawingHAlignment::dhaNoAlignment);
+      box.SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
     }
-    box->SetGroupPlace(std::max(group->Width, 1), std::max(group->Height, 1), pixels(x), pixels(y));
+    box.SetGroupPlace(std::max(group->Width, 1), std::max(group->Height, 1), pixels(x), pixels(y));
   }
+}
+
+// The text box of a VML shape with a "v:textbox": its size and place (in group, at its place in the group),
+// fill, outline, insets and content.
+std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* group,
+                                           const TkwDOCXContentReader& readContent) {
+  const PXMLNode textbox = shape.FindChild("v:textbox");
+  if (!textbox) return nullptr;
+  auto box = std::make_unique<TkwTextBox>();
+  PlaceVMLShape(shape, group, *box);
   auto properties = std::make_unique<TkwShapeProperties>();
   if (!VMLFalse(DOCXAttr(shape, "filled")))
     properties->SetSolidFill(VMLColor(DOCXAttr(shape, "fillcolor").value_or("")).value_or(TkwRGBColor{255, 255, 255}));
@@ -630,6 +635,80 @@ std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* grou
                                                                          : TkwAutoFit::afNoAutoFit);
   box->SetBodyProperties(std::move(body));
   ReadBoxContent(textbox.FindChild("w:txbxContent"), *box, readContent);
+  return box;
+}
+
+// The first family of a CSS font-family list, without its quotes.
+std::string_view FirstFontFamily(std::string_view families) {
+  families = families.substr(0, std::min(families.find(','), families.size()));
+  while (!families.empty() && (families.front() == ' ' || families.front() == '"' || families.front() == '\''))
+    families.remove_prefix(1);
+  while (!families.empty() && (families.back() == ' ' || families.back() == '"' || families.back() == '\''))
+    families.remove_suffix(1);
+  return families;
+}
+
+// The colour WordArt text is filled with: the shape's fill colour, else its "v:fill" colour; a shape not
+// filled shows its outline's colour; black when none is given.
+TkwRGBColor WordArtColor(PXMLNode shape) {
+  const PXMLNode fill = shape.FindChild("v:fill");
+  const bool filled = !VMLFalse(DOCXAttr(shape, "filled")) && !VMLFalse(DOCXAttr(fill, "on"));
+  std::optional<TkwRGBColor> color;
+  if (filled) {
+    color = VMLColor(DOCXAttr(shape, "fillcolor").value_or(""));
+    if (!color) color = VMLColor(DOCXAttr(fill, "color").value_or(""));
+  } else {
+    color = VMLColor(DOCXAttr(shape, "strokecolor").value_or(""));
+    if (!color) color = VMLColor(DOCXAttr(shape.FindChild("v:stroke"), "color").value_or(""));
+  }
+  return color.value_or(TkwRGBColor{0, 0, 0});
+}
+
+// The WordArt of a VML shape whose "v:textpath" has text: a box of the shape's size and place (in group, at
+// its place in the group) showing the text, each line without the blanks around it, in the path's font,
+// weight and slant and the shape's colour. Null for a shape without such a path.
+std::unique_ptr<TkwTextBox> ReadVMLWordArt(PXMLNode shape, const TVMLGroup* group) {
+  const PXMLNode path = shape.FindChild("v:textpath");
+  if (!path || VMLFalse(DOCXAttr(path, "on"))) return nullptr;
+  const UnicodeString written = UTF8ToUnicode(DOCXAttr(path, "string").value_or(""));
+  std::vector<UnicodeString> lines;
+  for (std::size_t start = 0; start <= written.size();) {
+    const std::size_t end = std::min(written.find_first_of(u"\r\n\v", start), written.size());
+    std::size_t first = start, last = end;
+    while (first < last && (written[first] == u' ' || written[first] == u'\t')) ++first;
+    while (last > first && (written[last - 1] == u' ' || written[last - 1] == u'\t')) --last;
+    lines.push_back(written.substr(first, last - first));
+    // "\r\n" ends one line.
+    start = end + (end + 1 < written.size() && written[end] == u'\r' && written[end + 1] == u'\n' ? 2 : 1);
+  }
+  // Blank lines before and after the text show nothing.
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const auto firstShown = std::find_if(lines.begin(), lines.end(), [](const UnicodeString& line) { return !line.empty(); });
+  UnicodeString text;
+  for (auto line = firstShown; line != lines.end(); ++line) text += (line == firstShown ? u"" : u"\n") + *line;
+  if (text.empty()) return nullptr;
+  const auto style = VMLStyle(path);
+  TkwRunProperties look;
+  const std::string_view family = FirstFontFamily(StyleValue(style, "font-family"));
+  look.SetFontName(family.empty() ? UnicodeString(u"Arial") : UTF8ToUnicode(family));
+  const std::string_view weight = StyleValue(style, "font-weight");
+  const std::optional<double> weightNumber = TryStrToFloat(weight);
+  TkwFontStyles styles;
+  if (weight == "bold" || weight == "bolder" || (weightNumber && *weightNumber >= 600)) styles.Include(TkwFontStyle::fsBold);
+  const std::string_view slant = StyleValue(style, "font-style");
+  if (slant == "italic" || slant == "oblique") styles.Include(TkwFontStyle::fsItalic);
+  look.SetFontStyle(styles);
+  // The layout fits the size to the box; the stated one stands until then.
+  const std::optional<int> size = VMLLength(StyleValue(style, "font-size"));
+  look.SetFontSize(size && *size > 0 ? std::max(1, *size * 3 / 4) : 36);
+  look.GetBrush().Color = WordArtColor(shape);
+  TkwExplicitlySetValues stated;
+  for (const std::uint8_t value : {kExplicitBold, kExplicitItalic, kExplicitColor, kExplicitFontSize})
+    stated.Include(value);
+  look.SetExplicitlySetVal(stated);
+  auto box = std::make_unique<TkwTextBox>();
+  PlaceVMLShape(shape, group, *box);
+  box->SetWordArt(text, look);
   return box;
 }
 
@@ -667,6 +746,8 @@ void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagra
       ReadVMLGroup(child, &frame, depth + 1, boxes, readContent);
     } else if (auto box = ReadVMLTextBox(child, &frame, readContent)) {
       boxes.Add(box.release());
+    } else if (auto art = ReadVMLWordArt(child, &frame)) {
+      boxes.Add(art.release());
     }
   }
 }
@@ -809,6 +890,8 @@ std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXCon
       ReadVMLGroup(child, nullptr, 0, *boxes, readContent);
     } else if (child.FindChild("v:textbox")) {
       if (auto box = ReadVMLTextBox(child, nullptr, readContent)) boxes->Add(box.release());
+    } else if (auto art = ReadVMLWordArt(child, nullptr)) {
+      boxes->Add(art.release());
     }
   }
   if (boxes->GetCount() == 0) return nullptr;
