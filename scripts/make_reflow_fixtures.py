@@ -10,6 +10,8 @@ NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_q
   tabbed      a list whose entries have a tab-separated second and third column;
   indented    paragraphs told apart only by first-line indents, each opening with words in italics, and
               a paragraph of short lines.
+  sidebyside  two blocks of short lines side by side, each row of both shown by one string whose
+              positioning number moves its second half across the gap between the blocks.
 
 Needs python3-reportlab (scripts/packages/fixtures.list), so the system python: /usr/bin/python3
 scripts/make_reflow_fixtures.py [OUTDIR]. The PDFs are written without dates or random ids: reruns give the same
@@ -148,8 +150,23 @@ def indented(c):
     return {"paragraphs": [text for _, text in opened] + [" ".join(lines)], "cells": []}
 
 
+def sidebyside(c):
+    left = ["For further details", "write to:", "Survey office", "Box 2500, Stop 407", "Federal Center"]
+    right = ["Copies of this report", "can be bought from:", "Survey shop", "Box 2528", "Federal Center"]
+    c.setFont("Helvetica", 11)
+    code = ["BT /F1 11 Tf 14 TL 72 640 Td"]
+    for a, b in zip(left, right):
+        # The second half starts 260 points right of the first's start, whatever the first's width.
+        shift = 260 - c.stringWidth(a, "Helvetica", 11)
+        code.append("[(%s) %d (%s)] TJ T*" % (a, -round(shift * 1000 / 11), b))
+    code.append("ET")
+    c._code.append(" ".join(code))
+    return {"paragraphs": [" ".join(left), " ".join(right)], "cells": []}
+
+
 FIXTURES = {"justified": justified, "title": title, "columns": columns, "table": table, "scripts": scripts,
-            "tabbed": tabbed, "indented": indented}
+            "tabbed": tabbed, "indented": indented,
+            "sidebyside": sidebyside}
 
 
 def main():

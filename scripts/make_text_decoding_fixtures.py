@@ -12,6 +12,8 @@ turning character codes into text that fonts of other writers use:
   space-tounicode     code 32 mapped by /ToUnicode to another character
   cid-program-cmap    CIDFontType2, Identity, no /ToUnicode: the program's (3,1) cmap names the glyphs, one
                       glyph it does not name (and a post table without names) gives U+FFFD
+  cid-partial-tounicode  the same font with a /ToUnicode that maps only the first two codes: the program
+                      names the others, and the glyph it does not name gives U+FFFD, never its number
   truetype-program-post  symbolic TrueType font without /Encoding and /ToUnicode: codes reach glyphs through
                       the program's (3,0) cmap, whose post glyph names give the characters
   cff-cid-charset     CIDFontType0 over a name-keyed CFF program without /ToUnicode: the charset's glyph names
@@ -282,6 +284,13 @@ def fixture_cid_program_cmap():
     return "BT /F1 24 Tf 20 40 Td <000100020003000300040005> Tj ET", objects
 
 
+def fixture_cid_partial_tounicode():
+    content, objects = fixture_cid_program_cmap()
+    objects[0] = objects[0].replace("/DescendantFonts [6 0 R]", "/DescendantFonts [6 0 R] /ToUnicode 9 0 R")
+    objects.append(stream(tounicode([(1, "0048", 2), (2, "0065", 2)])))
+    return content, objects
+
+
 def fixture_truetype_program_post():
     order = [".notdef", "H", "e", "l", "o"]
     program = truetype(order, [(3, 0, {0xF001: "H", 0xF002: "e", 0xF003: "l", 0xF004: "o"})])
@@ -317,6 +326,7 @@ FIXTURES = {
     "ligature-names": fixture_ligature_names,
     "space-tounicode": fixture_space_tounicode,
     "cid-program-cmap": fixture_cid_program_cmap,
+    "cid-partial-tounicode": fixture_cid_partial_tounicode,
     "truetype-program-post": fixture_truetype_program_post,
     "cff-cid-charset": fixture_cff_cid_charset,
 }

@@ -238,6 +238,88 @@ void TkwLineAnalyzer::SetBounds(TkwFormatterLine& line) {
   line.SetCenter(first.GetX() + width / 2);
 }
 
+void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
+  TkwDocItemList& items = page.GetDocItems();
+  std::vector<TkwDocItem*> result;
+  bool split = false;
+  for (TkwDocItem* item : items) {
+    result.push_back(item);
+    TkwTextElement* element = AsElement(item);
+    if (element == nullptr || !IsUsable(*element)) continue;
+    const UnicodeString& text = element->GetText();
+    const TkWRectFList& boxes = element->GetCharBoundingRect();
+    const int count = boxes.GetCount();
+    if (count < 2 || count != static_cast<int>(text.size())) continue;
+    bool boxed = true;
+    for (const TkWRectF* box : boxes) boxed = boxed && box != nullptr;
+    if (!boxed) continue;
+    const double limit = 2 * SpaceWidth(element);
+    // Where a piece starts: after a gap along one level of boxes (text that runs left to right).
+    std::vector<int> starts;
+    for (int j = 1; j < count; ++j) {
+      const TkWRectF& c = *boxes.GetItem(j - 1);
+      const TkWRectF& n = *boxes.GetItem(j);
+      const double height = std::max(c.GetHeight(), n.GetHeight());
+      if (n.GetX() - c.GetRight() > limit && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
+          !IsLowSurrogate(text[static_cast<std::size_t>(j)]))
+        starts.push_back(j);
+    }
+    if (starts.empty()) continue;
+    split = true;
+    const std::vector<double>& advances = element->GetCharAdvances();
+    const bool advanced = advances.size() == text.size();
+    const TkWRectF& bounds = *element->GetBoundingRect();
+    const double baseline = bounds.GetY();
+    const auto piece = [&](TkwTextElement& to, int first, int end) {
+      to.SetText(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
+      double height = 0;
+      for (int j = first; j < end; ++j) height = std::max(height, boxes.GetItem(j)->GetHeight());
+      const double left = boxes.GetItem(first)->GetX();
+      to.SetBoundingRect(
+          std::make_unique<TkWRectF>(left, baseline, boxes.GetItem(end - 1)->GetRight() - left, height));
+    };
+    starts.push_back(count);
+    for (std::size_t s = 0; s + 1 < starts.size(); ++s) {
+      const int first = starts[s];
+      const int end = starts[s + 1];
+      auto* made = Make<TkwTextElement>();
+      piece(*made, first, end);
+      for (int j = first; j < end; ++j) made->GetCharBoundingRect().Add(boxes.GetItem(j));
+      if (advanced)
+        made->GetCharAdvances().assign(advances.begin() + first, advances.begin() + end);
+      if (element->GetFont() != nullptr) {
+        auto font = std::make_unique<TkwFont>();
+        font->Assign(element->GetFont());
+        font->FontIndex = element->GetFont()->FontIndex;
+        made->SetFont(std::move(font));
+      }
+      made->SetColor(element->GetColor());
+      made->SetTextAlignment(element->GetTextAlignment());
+      if (s + 2 == starts.size()) {
+        made->SetTextBreak(element->GetTextBreak());
+        element->SetTextBreak(TkwBreakType{});
+      }
+      result.push_back(made);
+    }
+    // The element keeps its first piece.
+    const int end = starts.front();
+    const UnicodeString whole = text;
+    TkwTextElement& first = *element;
+    first.SetText(whole.substr(0, static_cast<std::size_t>(end)));
+    double height = 0;
+    for (int j = 0; j < end; ++j) height = std::max(height, boxes.GetItem(j)->GetHeight());
+    TkWRectF& box = *first.GetBoundingRect();
+    box.SetWidth(boxes.GetItem(end - 1)->GetRight() - box.GetX());
+    box.SetHeight(height);
+    while (first.GetCharBoundingRect().GetCount() > end)
+      first.GetCharBoundingRect().Delete(first.GetCharBoundingRect().GetCount() - 1);
+    if (advanced) first.GetCharAdvances().resize(static_cast<std::size_t>(end));
+  }
+  if (!split) return;
+  items.Clear();
+  for (TkwDocItem* item : result) items.Add(item);
+}
+
 // The page's items sorted by baseline in place (stable; what is no usable text element goes last), and the
 // usable text elements among them.
 std::vector<TkwTextElement*> TkwLineAnalyzer::SortedElements(TkwPageData& page) const {
@@ -844,6 +926,7 @@ void TkwLineAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) {
   if (input == nullptr || input->GetCollection().IsEmpty()) return;
   auto* page = dynamic_cast<TkwPageData*>(input->GetCollection().GetItem(0));
   if (page == nullptr) throw EInvalidCast();
+  SplitWideGaps(*page);
   std::vector<TkwFormatterLine*> lines = BuildLines(SortedElements(*page));
   lines = TMerger(*this, lines).Run();
   SplitAtGutters(lines);

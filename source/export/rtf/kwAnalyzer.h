@@ -161,6 +161,10 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   struct TWorkLine;
   class TMerger;
 
+  // Cuts every horizontal element where its own glyphs leave a gap wider than the gap that parts two
+  // elements on a line (BuildLines): one string set across a gutter or a wide shift is two pieces of text.
+  // The pieces after the first are new elements, put in the page's list after the element they came from.
+  void SplitWideGaps(TkwPageData& page);
   std::vector<TkwTextElement*> SortedElements(TkwPageData& page) const;
   std::vector<TkwFormatterLine*> BuildLines(const std::vector<TkwTextElement*>& elements);
   void Respace(TkwTextElement& element);

@@ -61,6 +61,15 @@ Matrix ToMatrix(const TkwPDMatrix& m) noexcept {
   return {m.GetM11(), m.GetM12(), m.GetM21(), m.GetM22(), m.GetDx(), m.GetDy()};
 }
 
+// The font's /ToUnicode text of the shown code into text; false where the font has no such map or the map
+// gives no character for the code (nothing, U+FFFF or a lone U+0000).
+bool MappedText(const TkwPDFont& font, std::uint32_t shown, int shownLength, UnicodeString& text) {
+  const TkwPDCMapParser* toUnicode = font.GetToUnicode();
+  if (toUnicode == nullptr || shownLength <= 0) return false;
+  return toUnicode->MapText(shown, text) && !text.empty() &&
+         !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0));
+}
+
 // The Latin ligature characters U+FB00 to U+FB06 become their letters.
 void AppendExpanded(UnicodeString& text, char16_t unit) {
   static constexpr std::u16string_view kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
@@ -323,12 +332,8 @@ void TkwPDFContentExtractor::DrawFormXObject(TkwPDState& state, TkwPDForm& form)
 UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t shown, int shownLength,
                                              std::uint16_t code, const AnsiString& charName) {
   UnicodeString text;
-  if (const TkwPDCMapParser* toUnicode = font.GetToUnicode(); toUnicode != nullptr && shownLength > 0) {
-    // U+FFFF and a lone U+0000 stand for "no character".
-    if (toUnicode->MapText(shown, text) && !text.empty() && !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0)))
-      return text;
-    text.clear();
-  }
+  if (MappedText(font, shown, shownLength, text)) return text;
+  text.clear();
   if (const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font)) {
     // Without a program the font already decoded through ToUnicode or the collection's Unicode CMap.
     const TkwPDCMap* cMap = composite->GetCMap();
@@ -341,7 +346,8 @@ UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t show
       if (cMap->GetUCSParser()->MapText(cid, text) && !text.empty() && text[0] != 0xFFFF) return text;
       text.clear();
     }
-    text.push_back(static_cast<char16_t>(code));
+    // A code the font's own map leaves out is a glyph number, no character.
+    text.push_back(font.GetToUnicode() != nullptr ? u'\uFFFD' : static_cast<char16_t>(code));
     return text;
   }
   // ZapfDingbats names its dingbats "a1" and so on, and its blank "space".
@@ -637,7 +643,11 @@ UnicodeString TkwPDFContentExtractor::ProgramText(TkwPDFont& font, std::uint16_t
 UnicodeString TkwPDFContentExtractor::ProgramTextOf(TkwPDFont& font, std::uint32_t shown, int shownLength,
                                                     std::uint16_t code, const AnsiString& charName,
                                                     TkwFontPrograms& programs) {
-  if (font.GetToUnicode() != nullptr || !charName.empty()) return {};
+  if (!charName.empty()) return {};
+  if (font.GetToUnicode() != nullptr) {
+    UnicodeString mapped;
+    if (shownLength <= 0 || MappedText(font, shown, shownLength, mapped)) return {};
+  }
   const auto* composite = dynamic_cast<const TkwPDCIDFont*>(&font);
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
   if (composite != nullptr) {

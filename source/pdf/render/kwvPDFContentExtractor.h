@@ -93,14 +93,15 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   // The text of one glyph shown as the character code `shown` of `shownLength` bytes, which the font
   // decoded into code and charName: the whole ToUnicode string of the shown code; for a composite font the
   // Unicode companion of its collection by CID; for a simple font the glyph name's text (from /Differences
-  // also where they do not select the glyph); else the decoded code. Ligature names and Latin ligature
+  // also where they do not select the glyph); else the decoded code, except that a composite font's code
+  // its ToUnicode map leaves out gives U+FFFD (the code is a glyph number). Ligature names and Latin ligature
   // characters give their letters.
   static UnicodeString TextOf(TkwPDFont& font, std::uint32_t shown, int shownLength, std::uint16_t code,
                               const AnsiString& charName);
   // The programs read backwards so far, by font dictionary; nullptr for a font without one.
   using TkwFontPrograms = std::unordered_map<const void*, std::unique_ptr<TkwFontProgramText>>;
   // The text of a glyph read backwards from the font's embedded program, for a font without /ToUnicode
-  // whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
+  // or whose /ToUnicode leaves the shown code out, and whose codes nothing else names: a composite font without a registered collection (U+FFFD where the
   // program does not tell), a TrueType font whose codes pass on unnamed. Empty where this does not apply or
   // the program names nothing for a simple font's glyph. Programs are read once into programs.
   static UnicodeString ProgramTextOf(TkwPDFont& font, std::uint32_t shown, int shownLength, std::uint16_t code,

@@ -65,6 +65,50 @@ TEST(TkwLineAnalyzerTest, LinesFromPositions) {
   }
 }
 
+// One element whose own glyphs leave a gap wider than two spaces (6 here) is two pieces of text, as two
+// elements that far apart are: side-by-side blocks shown by one string each row are read block by block.
+TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::u16string, double>> Rows;  // '|' marks the gap; rows 14 apart
+    double Gap;
+    std::vector<std::u16string> Lines;
+  };
+  const TCase cases[] = {
+      {"gap of two spaces: one element", {{u"ab|cd", 0}}, 6, {u"ab cd"}},
+      {"gap under three spaces: cut, then joined", {{u"ab|cd", 0}}, 8, {u"ab/cd"}},
+      {"wide gap: two pieces", {{u"ab|cd", 0}}, 40, {u"ab", u"cd"}},
+      {"several gaps", {{u"ab|cd|ef", 0}}, 40, {u"ab", u"cd", u"ef"}},
+      {"two blocks side by side, one string a row",
+       {{u"left one|right one", 0}, {u"left two|right two", 0}},
+       60,
+       {u"left one", u"right one", u"left two", u"right two"}},
+      {"a surrogate pair stays whole", {{u"\xD83D|\xDE00", 0}}, 40, {u"\xD83D\xDE00"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPage page;
+    double y = 100;
+    for (const auto& [text, x] : c.Rows) {
+      page.Add(text, x, y, 5, 10, 10, c.Gap);
+      y += 14;
+    }
+    TFixedSpaceWidths widths;
+    const auto result = RunLines(page.Page, widths);
+    EXPECT_EQ(result.Texts, c.Lines);
+    // Each piece has its own characters' boxes and a box of its own from its first character.
+    for (const TkwFormatterLine* line : result.Lines)
+      for (const TkwDocItem* item : line->GetDocItems()) {
+        const auto* element = static_cast<const TkwTextElement*>(item);
+        ASSERT_EQ(element->GetCharBoundingRect().GetCount(), static_cast<int>(element->GetText().size()));
+        const TkWRectF& first = *element->GetCharBoundingRect().GetItem(0);
+        const TkWRectF& last = *element->GetCharBoundingRect().GetItem(element->GetCharBoundingRect().GetCount() - 1);
+        EXPECT_DOUBLE_EQ(element->GetBoundingRect()->GetX(), first.GetX());
+        EXPECT_DOUBLE_EQ(element->GetBoundingRect()->GetRight(), last.GetRight());
+      }
+  }
+}
+
 // Text of two columns on shared baselines stays apart at a gutter narrower than the gaps that join fragments
 // (space width 3 pixels: a bucket keeps 6, the join takes up to 9); a gap that lines above and below cross, or a
 // label before its text, is no gutter.

@@ -235,6 +235,8 @@ TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
       {"space-tounicode", u"A_A"},
       // Without /ToUnicode and encoding: the program read backwards.
       {"cid-program-cmap", u"Hello\uFFFD"},
+      // Codes the /ToUnicode map leaves out: the program's characters, U+FFFD where it names none.
+      {"cid-partial-tounicode", u"Hello\uFFFD"},
       {"truetype-program-post", u"Hello"},
       {"cff-cid-charset", u"Hi."},
       // Codes a Type 1 program's own encoding leaves undefined show .notdef and read as nothing: the
