@@ -177,7 +177,7 @@ std::unique_ptr<TkwDocItem> TkwGraphicRect::Clone() const {
 TkwClipRect::TkwClipRect(int x, int y, int width, int height, TkwCombineMode combineMode)
     : TkwGraphicRect(x, y, width, height), FCombineMode(combineMode) {}
 
-void TkwClipRect::Draw(TkwBaseCanvas&) {}
+void TkwClipRect::Draw(TkwBaseCanvas& canvas) { canvas.PushClip(GetBoundingRect()); }
 
 void TkwClipRect::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   const auto& from = CastItem<TkwClipRect>(source);
@@ -191,6 +191,8 @@ std::unique_ptr<TkwDocItem> TkwClipRect::Clone() const {
 }
 
 // TkwResetClip
+
+void TkwResetClip::Draw(TkwBaseCanvas& canvas) { canvas.PopClip(); }
 
 std::unique_ptr<TkwDocItem> TkwResetClip::Clone() const {
   return CloneItem(*this);

@@ -119,8 +119,8 @@ class TkwGraphicRect : public TkwVGraphics {
   std::unique_ptr<TkwDocItem> Clone() const override;
 };
 
-// Marks where drawing is cut to its rectangle, combined with the clip in force as CombineMode says, until
-// the next TkwResetClip. Draws nothing.
+// Marks where drawing is cut to its rectangle within the clip in force, until the TkwResetClip that ends it;
+// clips nest. CombineMode is kept for the callers that read it. Draws nothing.
 class TkwClipRect : public TkwGraphicRect {
  public:
   TkwClipRect() = default;
@@ -129,6 +129,7 @@ class TkwClipRect : public TkwGraphicRect {
   TkwCombineMode GetCombineMode() const noexcept { return FCombineMode; }
   void SetCombineMode(TkwCombineMode value) noexcept { FCombineMode = value; }
 
+  // Starts the clip on the canvas.
   void Draw(TkwBaseCanvas& canvas) override;
   // As for graphic rectangles, plus the combine mode; dest must be a clip rectangle (EInvalidCast).
   void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
@@ -138,9 +139,10 @@ class TkwClipRect : public TkwGraphicRect {
   TkwCombineMode FCombineMode = TkwCombineMode::cmComplement;
 };
 
-// Ends the clip a TkwClipRect began. Draws nothing.
+// Ends the clip the last open TkwClipRect began. Draws nothing.
 class TkwResetClip : public TkwDocItem {
  public:
+  void Draw(TkwBaseCanvas& canvas) override;
   std::unique_ptr<TkwDocItem> Clone() const override;
 };
 

@@ -46,6 +46,7 @@ void TkwBodyProperties::Assign(const TkwBodyProperties& source, TkwBodyPropertie
   dest.FTopInset = source.FTopInset;
   dest.FBottomInset = source.FBottomInset;
   dest.FAutoFit = source.FAutoFit;
+  dest.FTextAnchor = source.FTextAnchor;
 }
 
 std::unique_ptr<TkwBodyProperties> TkwBodyProperties::Clone() const { return CloneByAssign(*this); }

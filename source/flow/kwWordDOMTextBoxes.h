@@ -73,7 +73,7 @@ class TkwShapeProperties : public TObject {
   std::unique_ptr<TkwLineProperties> FLineProperties;
 };
 
-// The inner margins of a text box's text and how the box fits its text.
+// The inner margins of a text box's text, how the box fits its text, and where the text is anchored.
 class TkwBodyProperties : public TObject {
  public:
   int GetLeftInset() const noexcept { return FLeftInset; }
@@ -86,6 +86,8 @@ class TkwBodyProperties : public TObject {
   void SetBottomInset(int value) noexcept { FBottomInset = value; }
   TkwAutoFit GetAutoFit() const noexcept { return FAutoFit; }
   void SetAutoFit(TkwAutoFit value) noexcept { FAutoFit = value; }
+  TkwTextAnchor GetTextAnchor() const noexcept { return FTextAnchor; }
+  void SetTextAnchor(TkwTextAnchor value) noexcept { FTextAnchor = value; }
 
   static void Assign(const TkwBodyProperties& source, TkwBodyProperties& dest) noexcept;
   std::unique_ptr<TkwBodyProperties> Clone() const;
@@ -96,6 +98,7 @@ class TkwBodyProperties : public TObject {
   int FTopInset = 0;
   int FBottomInset = 0;
   TkwAutoFit FAutoFit = TkwAutoFit::afNoAutoFit;
+  TkwTextAnchor FTextAnchor = TkwTextAnchor::taTop;
 };
 
 // A text box. Only the drawables of its latest layout draw, not its content.

@@ -29,9 +29,9 @@ struct TkwObstacle {
 
 template <typename T>
 bool ObstacleOf(const T& drawing, const TRect& region, TkwObstacle& obstacle) {
-  // A drawing larger than the region cannot be avoided: text runs over it.
-  if (drawing.GetWidth() > region.Right - region.Left || drawing.GetHeight() > region.Bottom - region.Top)
-    return false;
+  // A drawing taller than the region cannot be avoided: text runs over it. One wider than the region leaves
+  // no room beside it, and text goes below it.
+  if (drawing.GetHeight() > region.Bottom - region.Top) return false;
   if (drawing.GetWrap() == nullptr || !GetRegionBox(drawing.GetRegion(), obstacle.Box)) return false;
   obstacle.Square = dynamic_cast<const TkwWrapSquare*>(drawing.GetWrap()) != nullptr;
   obstacle.SquareEnd = AddLengths(AddLengths(drawing.GetX(), LayoutLength(drawing.GetWidth())),
@@ -46,6 +46,14 @@ bool ObstacleOf(const TkwDocItem* item, const TRect& region, TkwObstacle& obstac
 }
 
 }  // namespace
+
+bool MovesWithText(const TkwDocItem& drawing) noexcept {
+  TkwVRelativePosition relative = TkwVRelativePosition::vrpPage;
+  if (const auto* picture = dynamic_cast<const TkwWordImage*>(&drawing)) relative = picture->GetVRelativePosition();
+  else if (const auto* box = dynamic_cast<const TkwTextBox*>(&drawing)) relative = box->GetVRelativePosition();
+  else return false;
+  return relative == TkwVRelativePosition::vrpParagraph || relative == TkwVRelativePosition::vrpLine;
+}
 
 void TkwPageLayoutEngine::LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& drawing) {
   if (FVisitedImagesMap.count(&drawing) != 0) return;
@@ -63,12 +71,17 @@ void TkwPageLayoutEngine::LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& d
     layouter.PositionDrawing(*picture, FCurrentSection, FDisplayRegion);
     wraps = picture->GetWrap() != nullptr;
     behind = picture->GetBehindDoc();
-    if (wraps) layouter.InitializeDrawingRegion(*picture, FCurrentSection, FDisplayRegion);
   } else {
     layouter.PositionDrawing(*box, FCurrentSection, FDisplayRegion);
     wraps = box->GetWrap() != nullptr;
     behind = box->GetBehindDoc();
-    if (wraps) layouter.InitializeDrawingRegion(*box, FCurrentSection, FDisplayRegion);
+  }
+  // A drawing of a cell placed by its text starts inside the cell: the row grows to hold the rest.
+  if (FKeepDrawingsInside && MovesWithText(drawing) && drawing.GetY() < FDisplayRegion.Top)
+    drawing.TkwDocItem::SetY(FDisplayRegion.Top);
+  if (wraps) {
+    if (picture != nullptr) layouter.InitializeDrawingRegion(*picture, FCurrentSection, FDisplayRegion);
+    else layouter.InitializeDrawingRegion(*box, FCurrentSection, FDisplayRegion);
   }
   if (!wraps) {
     TkwDocItemList& list = behind ? FBackgroundItems : FForegroundItems;
@@ -151,6 +164,24 @@ bool TkwPageLayoutEngine::AvoidObstacles(const TkwLineWalk& walk, int& x, int& y
     newLine = true;
     if (AddLengths(y, spacing) > bottom) return false;
   }
+}
+
+int TkwPageLayoutEngine::BelowDrawings(int left, int right, int y) const {
+  TkwObstacle obstacle;
+  // Each step passes one drawing, so there are no more steps than drawings.
+  for (int steps = 0; steps <= FDrawingItems.GetCount(); ++steps) {
+    const TRect band{left, y, right, AddLengths(y, 1)};
+    bool hit = false;
+    for (const TkwDocItem* drawing : FDrawingItems)
+      if (ObstacleOf(drawing, FDisplayRegion, obstacle) && RectanglesOverlap(obstacle.Box, band) &&
+          obstacle.Box.Bottom >= y) {
+        hit = true;
+        break;
+      }
+    if (!hit) break;
+    y = AddLengths(obstacle.Box.Bottom, 1);
+  }
+  return y;
 }
 
 }  // namespace kw

@@ -697,19 +697,31 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
         made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
     items.Add(frame);
   };
+  int spaceAfter = 0;
   if (fit != TkwAutoFit::afNoAutoFit) {
-    const int spaceAfter = layoutParagraphs();
+    spaceAfter = layoutParagraphs();
     if (fit == TkwAutoFit::afShapeAutoFit)
       box.SetHeight(AddLengths(AddLengths(engine.GetY(), spaceAfter), AddLengths(top + bottom, -b.Top)));
     addFrame();
   } else {
     addFrame();
-    items.Add(made.Add(std::make_unique<TkwClipRect>(
-        AddLengths(b.Left, w), AddLengths(b.Top, w), AddLengths(width, -2 * w),
-        AddLengths(height, -AddLengths(top + bottom, 2 * w)), TkwCombineMode::cmIntersect)));
-    layoutParagraphs();
+    // What overflows the box inside its outline is cut.
+    items.Add(made.Add(std::make_unique<TkwClipRect>(AddLengths(b.Left, w), AddLengths(b.Top, w),
+                                                     AddLengths(width, -2 * w), AddLengths(height, -2 * w),
+                                                     TkwCombineMode::cmIntersect)));
+    spaceAfter = layoutParagraphs();
   }
   engine.FinalizeLayout();
+  // Text shorter than the room between the inner margins moves down to the anchor; a box that fits its
+  // text has no room to spare.
+  const TkwTextAnchor anchor = body != nullptr ? body->GetTextAnchor() : TkwTextAnchor::taTop;
+  if (anchor != TkwTextAnchor::taTop && fit != TkwAutoFit::afShapeAutoFit && !tooDeep) {
+    const int room = AddLengths(AddLengths(b.Top, box.GetHeight()), -AddLengths(innerTop, AddLengths(bottom, w)));
+    int slack = AddLengths(room, -AddLengths(AddLengths(engine.GetY(), spaceAfter), -innerTop));
+    if (anchor == TkwTextAnchor::taCenter) slack /= 2;
+    if (slack > 0)
+      for (TkwDocItem* item : engine.GetPageElements()) ShiftLaidOutItem(*item, 0, slack);
+  }
   StyleFrame(*frame, shape);
   // Floating drawings of the content: behind it and those it flows around first, those in front last.
   for (TkwDocItem* item : engine.GetBackgroundItems()) items.Add(item);

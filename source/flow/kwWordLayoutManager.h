@@ -58,6 +58,9 @@ std::unique_ptr<TkwLine> NewBorderLine(const TkwBorder& side, int x0, int y0, in
 // region is laid out again).
 enum class TkwCauseForCompletion : std::uint8_t { cfcRegionEnd, cfcObstacleObject };
 
+// Whether a floating picture or text box is placed from its paragraph or line, and so moves with the text.
+bool MovesWithText(const TkwDocItem& drawing) noexcept;
+
 class TkwPageLayoutEngine {
  public:
   // The least width (pixels) a paragraph's indents leave its lines, when the region has it.
@@ -137,6 +140,12 @@ class TkwPageLayoutEngine {
   // that text. Off when new.
   bool GetStopOnObstacles() const noexcept { return FStopOnObstacles; }
   void SetStopOnObstacles(bool value) noexcept { FStopOnObstacles = value; }
+  // Whether floating drawings stay below the region's top, as those of a table cell do. Off when new.
+  bool GetKeepDrawingsInside() const noexcept { return FKeepDrawingsInside; }
+  void SetKeepDrawingsInside(bool value) noexcept { FKeepDrawingsInside = value; }
+  // The first y from y down at which the band from left to right is clear of the wrap regions of the
+  // region's floating drawings; where a table row may start.
+  int BelowDrawings(int left, int right, int y) const;
   // How deep the region sits inside text boxes and table cells; text boxes that deep lay out no content.
   int GetNestingDepth() const noexcept { return FNestingDepth; }
   void SetNestingDepth(int value) noexcept { FNestingDepth = value; }
@@ -341,6 +350,7 @@ class TkwPageLayoutEngine {
   UnicodeString FPrevParaStyleID;
   std::map<const TkwDocItem*, bool> FVisitedImagesMap;
   bool FStopOnObstacles = false;
+  bool FKeepDrawingsInside = false;
   int FNestingDepth = 0;
   bool FOnDarkFill = false;
   TkwHeaderFooterElementTag* FHeaderFooterTag = nullptr;

@@ -147,6 +147,7 @@ bool TkwTableLayoutEngine::ProcessTable(flow::TkwTable& table, bool leftOutTable
   int y = FPl.GetY();
   const bool full = LayoutTable(pass, startRow, newSection, y);
   AlignCellsVertically(pass);
+  ClipCutRows(pass);
   AlignTableHorizontally(pass);
   Output(pass, destList);
   FPl.SetY(y);
@@ -174,6 +175,9 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
   if (!pass.Continued && properties.GetVerticalAnchor() == TkwTableAnchor::taText)
     y = AddLengths(y, LayoutLength(properties.GetYPos()));
 
+  // Rows start clear of the floating drawings text keeps clear of.
+  int tableRight = pass.Left;
+  for (const int width : table.GetGridColumnWidths()) tableRight = AddLengths(tableRight, std::max(LayoutLength(width), 0));
   const std::vector<int> headers = RepeatedHeaderRows(*pass.Tag);
   auto isHeader = [&headers](int index) { return std::find(headers.begin(), headers.end(), index) != headers.end(); };
   const int resumeRow = std::min(startRow, rowCount);
@@ -189,6 +193,7 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
     const bool repeatedHeader = repeating && i < resumeRow;
     if (i > 0 || !pass.Continued) row.SetPageNumber(FPageNum);
     const bool forced = firstRowOnPage && newSection;
+    if (!FPl.GetDrawingItems().IsEmpty()) y = FPl.BelowDrawings(pass.Left, tableRight, y);
     pass.Rows.push_back(TkwRowOutput{&row, i, {}});
     const TkwRowResult result = LayoutRow(pass, i, y, firstRowOnPage, forced);
     if (!result.Placed) pass.Rows.pop_back();
@@ -375,6 +380,7 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     h = std::max(std::min(h, room), 1);
   }
   row.SetActRowHeight(h);
+  rowOut.Cut = exact || h < contentHeight;
   FPl.SetY(AddLengths(y, h));
   if (!anyLaid) return TkwRowResult{h, false, true};
   if (split && anyIncomplete && !anyContent && !forced) {
@@ -443,6 +449,7 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
     engine.SetOnDarkFill(IsDarkFill(tableProperties.GetFillColor()));
   else
     engine.SetOnDarkFill(FPl.GetOnDarkFill());
+  engine.SetKeepDrawingsInside(true);
   const ObjectList<TkwDocItem>& items = cell.GetDocItems();
   const int count = items.GetCount();
   const int first = std::clamp(cell.GetItemIndex(), 0, count);
@@ -535,6 +542,12 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
     }
   }
   engine.FinalizeLayout();
+  // The row holds the drawings placed by the cell's text.
+  for (const TkwDocItemList* list : {&engine.GetBackgroundItems(), &engine.GetDrawingItems(),
+                                     &engine.GetForegroundItems()})
+    for (const TkwDocItem* item : *list)
+      if (MovesWithText(*item))
+        result.ContentHeight = std::max(result.ContentHeight, item->GetBoundingRect().Bottom - rowTop);
   for (TkwDocItem* item : engine.GetPageElements()) out.Content.Add(item);
   // Floating drawings keep their place on the page whatever the cell's alignment.
   for (TkwDocItem* item : engine.GetBackgroundItems()) out.Behind.Add(item);
@@ -572,6 +585,7 @@ bool TkwTableLayoutEngine::LayoutNestedTable(flow::TkwTable& nested, TkwTableCel
   int y = engine.GetY();
   const bool full = inner.LayoutTable(pass, continued ? std::max(cell.GetRowIndex(), 0) : 0, forced, y);
   inner.AlignCellsVertically(pass);
+  inner.ClipCutRows(pass);
   inner.AlignTableHorizontally(pass);
   inner.Output(pass, nullptr);
   engine.SetY(y);
@@ -696,6 +710,26 @@ void TkwTableLayoutEngine::AlignCellsVertically(TkwPass& pass) {
       }
       if (alignment == TkwVAlignment::vaCenter) space = RoundInt(space / 2.0);
       if (space > 0) ShiftAll(out.Content, 0, space);
+    }
+  }
+}
+
+void TkwTableLayoutEngine::ClipCutRows(TkwPass& pass) {
+  for (TkwRowOutput& rowOut : pass.Rows) {
+    if (!rowOut.Cut) continue;
+    const TkwTableRow& row = *rowOut.Row;
+    for (int j = 0; j < static_cast<int>(rowOut.Cells.size()); ++j) {
+      TkwCellOutput& out = rowOut.Cells[static_cast<std::size_t>(j)];
+      const TkwTableCell& cell = *row.GetCells().GetItem(j);
+      // A merged cell reaches into other rows, which do not cut it.
+      if (!out.LaidOut || MergeOf(cell) != TkwMergeCellsOption::mcoNone) continue;
+      for (TkwDocItemList* list : {&out.Behind, &out.Content, &out.InFront}) {
+        if (list->IsEmpty()) continue;
+        list->Insert(0, out.Owned.Add(std::make_unique<TkwClipRect>(cell.GetStartX(), row.GetstartY(),
+                                                                    cell.GetActCellWidth(), row.GetActRowHeight(),
+                                                                    TkwCombineMode::cmIntersect)));
+        list->Add(out.Owned.Add(std::make_unique<TkwResetClip>()));
+      }
     }
   }
 }

@@ -74,6 +74,7 @@ class TkwTableLayoutEngine : public TObject {
     TkwTableRow* Row = nullptr;
     int Index = 0;
     std::vector<TkwCellOutput> Cells;
+    bool Cut = false;  // the row is lower than what its cells hold: they are clipped to it
   };
   // The result of laying a row or a cell out.
   struct TkwRowResult {
@@ -113,6 +114,7 @@ class TkwTableLayoutEngine : public TObject {
   void LayoutFlattened(flow::TkwTable& nested, TkwPageLayoutEngine& engine);
   void BuildCellDecorations(const TkwPass& pass, TkwRowOutput& rowOut, int cellIndex, bool rowSplit, bool firstOnPage);
   void AlignCellsVertically(TkwPass& pass);
+  void ClipCutRows(TkwPass& pass);
   void AlignTableHorizontally(TkwPass& pass);
   void Output(TkwPass& pass, TkwDocItemList* destList);
 

@@ -66,6 +66,8 @@ enum class TkwVRelativePosition : std::uint8_t {
 };
 enum class TkwWrapText : std::uint8_t { wtBothSides, wtLargest, wtLeft, wtRight };
 enum class TkwAutoFit : std::uint8_t { afNoAutoFit, afNormalAutoFit, afShapeAutoFit };
+// Where a text box's text stands between its top and bottom inner margins when shorter than the room.
+enum class TkwTextAnchor : std::uint8_t { taTop, taCenter, taBottom };
 enum class TkwFillMode : std::uint8_t { fmAlternate, fmWinding };
 enum class TkwCombineMode : std::uint8_t { cmComplement, cmExclude, cmIntersect, cmReplace, cmUnion, cmXor };
 enum class TkwStyleType : std::uint8_t { stParagraph, stCharecter, stLinked, stTable, stNumbering };
@@ -198,6 +200,11 @@ class TkwBaseCanvas : public TObject {
   virtual void DrawImage(Stream* stream, const TRect& rect);
   virtual void DrawLine(TPoint startPoint, TPoint endPoint);
   virtual void DrawRect(const TRect& rect, bool isFill, bool isStroke);
+  // Cuts later drawing to rect within the clip in force, until the matching PopClip; by default nothing
+  // is cut.
+  virtual void PushClip(const TRect& rect) {}
+  // Brings back the clip in force before the last PushClip; without one, nothing happens.
+  virtual void PopClip() {}
   // Gives a canvas made without a surface its own (a recording surface).
   virtual void CreateCanvas();
 

@@ -1,5 +1,6 @@
 #include "kwvCanvas.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Canvas.h"
@@ -167,6 +168,32 @@ void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
   Path frame;
   frame.AddRectangle({rect.Left + 0.5, rect.Top + 0.5, rect.Right - 0.5, rect.Bottom - 0.5});
   FCanvas->GetBackend()->WithDevice([&](DrawingDevice& device) { device.DrawPath(pen, frame); });
+}
+
+void TkwVCLCanvas::PushClip(const TRect& rect) {
+  const std::optional<TRect> current = FCanvas->GetClipRect();
+  FClips.push_back(current);
+  TRect clip = rect;
+  if (current) {
+    clip.Left = std::max(clip.Left, current->Left);
+    clip.Top = std::max(clip.Top, current->Top);
+    clip.Right = std::min(clip.Right, current->Right);
+    clip.Bottom = std::min(clip.Bottom, current->Bottom);
+  }
+  // Nothing is left to draw in: an empty rectangle, never an inverted one.
+  clip.Right = std::max(clip.Right, clip.Left);
+  clip.Bottom = std::max(clip.Bottom, clip.Top);
+  FCanvas->SetClipRect(clip);
+}
+
+void TkwVCLCanvas::PopClip() {
+  if (FClips.empty()) return;
+  const std::optional<TRect> previous = FClips.back();
+  FClips.pop_back();
+  if (previous)
+    FCanvas->SetClipRect(*previous);
+  else
+    FCanvas->ResetClipRect();
 }
 
 void RegisterCanvasClass() noexcept { SetDefaultCanvasClass(CanvasClassOf<TkwVCLCanvas>()); }

@@ -4,6 +4,8 @@
 // surface of its own.
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "kwClasses.h"
 
@@ -36,6 +38,8 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   void DrawImage(Stream* stream, const TRect& rect) override;
   void DrawLine(TPoint startPoint, TPoint endPoint) override;
   void DrawRect(const TRect& rect, bool isFill, bool isStroke) override;
+  void PushClip(const TRect& rect) override;
+  void PopClip() override;
   void CreateCanvas() override;
 
   Canvas* GetCanvas() const noexcept { return FCanvas; }
@@ -51,6 +55,7 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   Canvas* FCanvas = nullptr;              // drawn on; FOwnCanvas or the caller's
   std::unique_ptr<Metafile> FMetaFile;    // declared before FOwnCanvas: the recording canvas goes first
   std::unique_ptr<Canvas> FOwnCanvas;
+  std::vector<std::optional<TRect>> FClips;  // the clip in force before each PushClip still open
 };
 
 // Installs TkwVCLCanvas as the default canvas class.

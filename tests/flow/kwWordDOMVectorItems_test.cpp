@@ -4,8 +4,11 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "EmfPlayer.h"
+#include "EmfRecorder.h"
 #include "Exceptions.h"
 #include "FlowTestItems.h"
+#include "Metafile.h"
 #include "RasterCanvas.h"
 #include "kwWordDOMGraphics.h"
 #include "kwvCanvas.h"
@@ -133,6 +136,65 @@ TEST(FlowModelVectorItems, GraphicRectangleDrawsInItsBrushAndClipMarkersDrawNoth
   EXPECT_EQ(bitmap.GetPixel(30, 10), flowtest::kWhitePixel);
   EXPECT_EQ(bitmap.GetPixel(5, 5), flowtest::kWhitePixel);
   EXPECT_EQ(flowtest::InkedPixels(bitmap), 200);
+}
+
+// Drawing between a clip marker and its reset is cut to the marker's rectangle; clips nest, and each reset
+// brings back the clip before its marker. Directly and through a recorded page alike.
+TEST(FlowModelVectorItems, ClipMarkersCutWhatIsDrawnBetweenThem) {
+  auto paint = [](Canvas& surface) {
+    TkwVCLCanvas canvas(&surface);
+    auto fill = [&](const TRect& r) {
+      TkwGraphicRect rect(r);
+      rect.GetBrush().Color = MakeRGBColor(200, 40, 0);
+      rect.Draw(canvas);
+    };
+    TkwClipRect outer(5, 5, 20, 10, TkwCombineMode::cmIntersect);
+    TkwClipRect inner(0, 0, 10, 30, TkwCombineMode::cmIntersect);
+    TkwResetClip reset;
+    outer.Draw(canvas);
+    inner.Draw(canvas);
+    fill({0, 0, 40, 30});  // inside both: (5, 5)-(10, 15)
+    reset.Draw(canvas);
+    fill({0, 20, 40, 30});  // inside the outer one only: nothing
+    fill({20, 0, 40, 30});  // (20, 5)-(25, 15)
+    reset.Draw(canvas);
+    fill({35, 25, 40, 30});  // no clip left
+    reset.Draw(canvas);      // one reset too many changes nothing
+  };
+  auto white = []() {
+    Bitmap bitmap(40, 30, PixelFormat::PArgb32);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) bitmap.SetPixel(x, y, flowtest::kWhitePixel);
+    return bitmap;
+  };
+  Bitmap direct = white();
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(direct));
+    paint(surface);
+  }
+  Metafile metafile;
+  metafile.SetWidth(40);
+  metafile.SetHeight(30);
+  {
+    const std::unique_ptr<Canvas> recorder = CreateMetafileCanvas(metafile);
+    paint(*recorder);
+  }
+  Bitmap played = white();
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(played));
+    PlayMetafile(metafile, surface, TRect{0, 0, 40, 30});
+  }
+  for (const Bitmap* bitmap : {&direct, &played}) {
+    SCOPED_TRACE(bitmap == &direct ? "direct" : "played");
+    const Argb red = MakeArgb(255, 200, 40, 0);
+    EXPECT_EQ(bitmap->GetPixel(7, 10), red);
+    EXPECT_EQ(bitmap->GetPixel(12, 10), flowtest::kWhitePixel);
+    EXPECT_EQ(bitmap->GetPixel(7, 2), flowtest::kWhitePixel);
+    EXPECT_EQ(bitmap->GetPixel(22, 10), red);
+    EXPECT_EQ(bitmap->GetPixel(22, 22), flowtest::kWhitePixel);
+    EXPECT_EQ(bitmap->GetPixel(37, 27), red);
+    EXPECT_EQ(flowtest::InkedPixels(*bitmap), 5 * 10 + 5 * 10 + 5 * 5);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "TestWordParser.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
 #include "kwWordLayoutEngine.h"
 #include "kwWordLayoutManager.h"
@@ -493,6 +494,90 @@ TEST_F(FloatingPaginationTest, SquareWrapAgreesWithTheReference) {
     EXPECT_EQ(refNear, 0);
     EXPECT_EQ(static_cast<int>(pages.size()), c.Pages);
     pages.clear();
+  }
+}
+
+// A drawing placed by the text of a table cell starts inside the cell, even with an offset above it, and
+// its row grows to hold it: what follows the table starts below it.
+TEST_F(FloatingPaginationTest, DrawingOfACellStaysInItsRowAndTheRowGrowsToHoldIt) {
+  flow::TkwTable& table = FBuilder.Table(1, 1, 300);
+  TkwTableCell& cell = *table.GetRows().GetItem(0)->GetCells().GetItem(0);
+  TkwParagraph& paragraph = static_cast<TkwParagraph&>(*cell.GetDocItems().GetItem(0));
+  FBuilder.Run(paragraph, u"cell");
+  TkwWordImage& picture = FBuilder.Picture(paragraph, u"p.png", TSize{50, 120});
+  Float(picture, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaRight, TkwVRelativePosition::vrpParagraph,
+        -30, std::make_unique<TkwWrapSquare>());
+  FBuilder.Run(FBuilder.Paragraph(), u"after");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  EXPECT_EQ(picture.GetY(), 96);
+  EXPECT_GE(table.GetRows().GetItem(0)->GetActRowHeight(), 120);
+  const auto items = TextItems(FPages[0]->GetPageElements());
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back()->GetText(), u"after");
+  EXPECT_GE(items.back()->GetBoundingRect().Top, picture.GetBoundingRect().Bottom);
+}
+
+// A wrapped box wider than the column leaves no room beside it: text and table rows alike go below it.
+TEST_F(FloatingPaginationTest, TextAndTableRowsGoBelowADrawingThatLeavesNoRoomBesideThem) {
+  TkwParagraph& first = FBuilder.Paragraph();
+  TkwTextBox& box = FBuilder.TextBox(first, TSize{700, 100});
+  Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 0,
+        std::make_unique<TkwWrapSquare>());
+  FBuilder.Run(FBuilder.Paragraph(box), u"title");
+  FBuilder.Run(first, Words(3));
+  flow::TkwTable& table = FBuilder.Table(2, 2, 200);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      FBuilder.Run(static_cast<TkwParagraph&>(*table.GetRows().GetItem(r)->GetCells().GetItem(c)->GetDocItems().GetItem(0)),
+                   u"cell");
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  ASSERT_EQ(box.GetBoundingRect(), (TRect{0, 96, 700, 196}));
+  const auto items = TextItems(FPages[0]->GetPageElements());
+  ASSERT_EQ(items.size(), 3u + 4u);
+  for (const TkwTextitem* item : items)
+    EXPECT_FALSE(RectanglesOverlap(item->GetBoundingRect(), box.GetBoundingRect())) << item->GetBoundingRect().Top;
+  EXPECT_GE(table.GetRows().GetItem(0)->GetstartY(), 196);
+}
+
+// Text shorter than its box stands at the top, in the middle or at the foot of the room between the
+// box's inner margins, as the box's anchor says.
+TEST_F(FloatingLayoutTest, TextBoxAnchorsItsTextAtTheTopTheMiddleOrTheFoot) {
+  // Boxes 100 high, inner margins 5 above and below: 90 of room for a line of 16.
+  const struct {
+    TkwTextAnchor Anchor;
+    TkwAutoFit Fit;
+    int Top;  // of the text, from the box's top
+  } cases[] = {
+      {TkwTextAnchor::taTop, TkwAutoFit::afNoAutoFit, 5},
+      {TkwTextAnchor::taCenter, TkwAutoFit::afNoAutoFit, 5 + (90 - 16) / 2},
+      {TkwTextAnchor::taBottom, TkwAutoFit::afNoAutoFit, 100 - 5 - 16},
+      // A box that fits its text has no room to spare.
+      {TkwTextAnchor::taBottom, TkwAutoFit::afShapeAutoFit, 5},
+  };
+  std::vector<TkwTextBox*> boxes;
+  for (const auto& c : cases) {
+    TkwParagraph& paragraph = FBuilder.Paragraph();
+    TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
+    Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 20,
+          nullptr);
+    auto body = std::make_unique<TkwBodyProperties>();
+    body->SetTopInset(5);
+    body->SetBottomInset(5);
+    body->SetTextAnchor(c.Anchor);
+    body->SetAutoFit(c.Fit);
+    box.SetBodyProperties(std::move(body));
+    FBuilder.Run(FBuilder.Paragraph(box), u"inner");
+    FBuilder.Run(paragraph, u"text");
+    boxes.push_back(&box);
+  }
+  Layout();
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto inner = TextItems(boxes[k]->GetLayoutedDocItems());
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0]->GetBoundingRect().Top - boxes[k]->GetBoundingRect().Top, cases[k].Top);
   }
 }
 

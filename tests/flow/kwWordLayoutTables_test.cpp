@@ -227,6 +227,42 @@ TEST_F(TableLayoutTest, RowHeightsFromContentAndHeightRules) {
   }
 }
 
+// What the cells of a row lower than their content hold is clipped to the cell: a clip marker before the
+// cell's content and its reset after it. A row as high as its content has none.
+TEST_F(TableLayoutTest, CellsOfARowLowerThanTheirContentAreClippedToIt) {
+  const struct {
+    const char* Name;
+    TkwSpacingRule Rule;
+    bool Clipped;
+  } cases[] = {{"exact", TkwSpacingRule::srExact, true}, {"at least", TkwSpacingRule::srAtleast, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    flow::TkwTable& table = FBuilder.Table(1, 2, 200);
+    table.GetTableProperties().SetTableAlignment(TkwHAlignment::haCenter);
+    RowOf(table, 0).SetHeightSpacingRule(c.Rule);
+    RowOf(table, 0).SetHeight(600);  // 40 pixels
+    for (int i = 0; i < 5; ++i)
+      FBuilder.Run(i == 0 ? ParagraphOf(table, 0, 1) : FBuilder.Paragraph(CellOf(table, 0, 1)), Numbered(u"x", i));
+    Laid laid = LayOut(table, TRect{0, 10, 600, 500});
+    const auto clips = laid.Of<TkwClipRect>();
+    const auto resets = laid.Of<TkwResetClip>();
+    const auto lines = laid.Of<TkwTextLine>();
+    if (!c.Clipped) {
+      EXPECT_TRUE(clips.empty());
+      EXPECT_TRUE(resets.empty());
+      continue;
+    }
+    // Only the second cell has content; the centred table moved it 100 right, clip and all.
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(clips[0]->GetBoundingRect(), (TRect{300, 10, 500, 50}));
+    auto at = [&](const TkwDocItem* item) { return std::find(laid.Items.begin(), laid.Items.end(), item); };
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(at(clips[0]), at(lines.front()));
+    EXPECT_GT(at(resets[0]), at(lines.back()));
+  }
+}
+
 TEST_F(TableLayoutTest, CellMarginsAndVerticalAlignment) {
   flow::TkwTable& table = FBuilder.Table(1, 3, 100);
   table.GetTableProperties().GetMargins().SetLeft(7);

@@ -285,6 +285,14 @@ class TDrawingReader {
       case 130: record().MarginTop = pixels; break;
       case 131: record().MarginRight = pixels; break;
       case 132: record().MarginBottom = pixels; break;
+      case 135:
+        // Top, middle, bottom, then the same centred, then baseline forms: top, bottom, top, bottom.
+        switch (value) {
+          case 1: case 4: record().TextAnchor = TkwTextAnchor::taCenter; break;
+          case 2: case 5: case 7: case 9: record().TextAnchor = TkwTextAnchor::taBottom; break;
+          default: record().TextAnchor = TkwTextAnchor::taTop; break;
+        }
+        break;
       case 191: {
         TkwShapesProperties& properties = record();
         if ((value & 0x40) != 0 || ((value >> 16) & 0x40) != 0) properties.ShapeAutoFit = TkwAutoFit::afShapeAutoFit;
@@ -672,6 +680,7 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const
   box->SetShapeProperties(std::move(shape));
   auto body = std::make_unique<TkwBodyProperties>();
   body->SetAutoFit(properties.ShapeAutoFit);
+  body->SetTextAnchor(properties.TextAnchor);
   body->SetLeftInset(static_cast<int>(std::lround(properties.MarginLeft)));
   body->SetRightInset(static_cast<int>(std::lround(properties.MarginRight)));
   body->SetTopInset(static_cast<int>(std::lround(properties.MarginTop)));

@@ -72,6 +72,7 @@ struct TkwShapesProperties {
   double MarginTop = 4.8;
   double MarginBottom = 4.8;
   TkwAutoFit ShapeAutoFit = TkwAutoFit::afNoAutoFit;
+  TkwTextAnchor TextAnchor = TkwTextAnchor::taTop;
   // The shape sits in its line like a character (pseudo-inline) rather than floating at its anchor.
   bool PseudoInline = false;
   // The text id: the text-box story range (1-based) in the high half, the box's place in its chain in the

@@ -303,6 +303,9 @@ std::unique_ptr<TkwBodyProperties> ReadBodyProperties(PXMLNode bodyPr) {
   if (bodyPr.FindChild("a:noAutofit")) body->SetAutoFit(TkwAutoFit::afNoAutoFit);
   if (bodyPr.FindChild("a:normAutofit")) body->SetAutoFit(TkwAutoFit::afNormalAutoFit);
   if (bodyPr.FindChild("a:spAutoFit")) body->SetAutoFit(TkwAutoFit::afShapeAutoFit);
+  const std::string_view anchor = DOCXAttr(bodyPr, "anchor").value_or("");
+  if (anchor == "ctr") body->SetTextAnchor(TkwTextAnchor::taCenter);
+  else if (anchor == "b") body->SetTextAnchor(TkwTextAnchor::taBottom);
   return body;
 }
 
@@ -633,6 +636,10 @@ std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* grou
   const auto textStyle = VMLStyle(textbox);
   body->SetAutoFit(StyleValue(textStyle, "mso-fit-shape-to-text") == "t" ? TkwAutoFit::afShapeAutoFit
                                                                          : TkwAutoFit::afNoAutoFit);
+  // "middle", "bottom" and their "-center" and "-baseline" forms; the rest stand at the top.
+  const std::string_view anchor = StyleValue(VMLStyle(shape), "v-text-anchor");
+  if (anchor.starts_with("middle")) body->SetTextAnchor(TkwTextAnchor::taCenter);
+  else if (anchor.starts_with("bottom")) body->SetTextAnchor(TkwTextAnchor::taBottom);
   box->SetBodyProperties(std::move(body));
   ReadBoxContent(textbox.FindChild("w:txbxContent"), *box, readContent);
   return box;

@@ -397,6 +397,43 @@ TEST_F(DOCXDrawingTest, TextBoxesOfAGroup) {
   }
 }
 
+// Where a text box anchors its text: DrawingML's bodyPr anchor, VML's v-text-anchor; others stand at the top.
+TEST_F(DOCXDrawingTest, TextBoxAnchors) {
+  const struct {
+    const char* DrawingML;
+    const char* VML;
+    TkwTextAnchor Anchor;
+  } cases[] = {
+      {"t", "top", TkwTextAnchor::taTop},
+      {"ctr", "middle", TkwTextAnchor::taCenter},
+      {"b", "bottom", TkwTextAnchor::taBottom},
+      {"just", "top-center-baseline", TkwTextAnchor::taTop},
+      {"", "middle-center", TkwTextAnchor::taCenter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.VML);
+    const auto paragraph = ReadAs<TkwParagraph>(
+        std::string(R"(<w:p><w:r><w:drawing><wp:anchor><wp:extent cx="952500" cy="952500"/><a:graphic>)"
+                    R"(<a:graphicData><wps:wsp><wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>)"
+                    R"(<wps:bodyPr anchor=")") +
+        c.DrawingML + R"("/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>)");
+    ASSERT_NE(paragraph, nullptr);
+    ASSERT_GE(paragraph->GetCount(), 1);
+    const auto* box = dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetBodyProperties(), nullptr);
+    const bool justified = std::string_view(c.DrawingML) == "just";
+    const bool none = std::string_view(c.DrawingML).empty();
+    EXPECT_EQ(box->GetBodyProperties()->GetTextAnchor(),
+              justified || none ? TkwTextAnchor::taTop : c.Anchor);
+    const auto vml = ReadAs<TkwTextBox>(std::string(R"(<w:pict><v:shape style="width:72pt;height:36pt;v-text-anchor:)") +
+                                        c.VML + R"("><v:textbox><w:txbxContent><w:p/></w:txbxContent></v:textbox>)"
+                                                R"(</v:shape></w:pict>)");
+    ASSERT_NE(vml, nullptr);
+    EXPECT_EQ(vml->GetBodyProperties()->GetTextAnchor(), c.Anchor);
+  }
+}
+
 // A VML shape with a "v:textbox" is a text box: in the line, or floating where its style places it; its fill,
 // outline, insets and fit to the text come from the shape; the boxes of a group sit at their places in it.
 TEST_F(DOCXDrawingTest, VMLTextBoxes) {
