@@ -36,7 +36,8 @@ void TkwRTFTagHandler::AddListHandlers() {
   AddGroupTagHandler("\\listtable", [this](TkwRTFTokenizer& tokenizer) { ReadListTable(tokenizer); });
   AddGroupTagHandler("\\listoverridetable", [this](TkwRTFTokenizer& tokenizer) { ReadListOverrideTable(tokenizer); });
   AddTagHandler("\\ls", [this](std::string_view argument) { FParagraphList = ArgumentToInt(argument).value_or(0); });
-  AddTagHandler("\\ilvl", [this](std::string_view argument) { FParagraphListLevel = ArgumentToInt(argument).value_or(0); });
+  AddTagHandler("\\ilvl",
+                [this](std::string_view argument) { FParagraphListLevel = ArgumentToInt(argument).value_or(0); });
 }
 
 void TkwRTFTagHandler::ReadListTable(TkwRTFTokenizer& tokenizer) {

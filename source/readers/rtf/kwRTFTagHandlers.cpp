@@ -54,8 +54,9 @@ void TkwRTFTagHandler::BuildTables() {
   // The groups these words open hold nothing the reader shows; they are skipped. The duplicates are harmless.
   FGroupsToNegelect = {"\\generator", "\\xmlnstbl",    "\\wgrffmtfilter", "\\ftnsep",     "\\ftnsepc",
                        "\\aftnsep",   "\\aftnsepc",    "\\pnseclvl",      "\\stylesheet", "\\mmathPr",
-                       "\\nonshppict", "\\blipuid",       "\\nonesttables", "\\pgptbl", "\\rsidtbl",    "\\ftnsep",     "\\ftnsepc",
-                       "\\aftnsep",   "\\aftnsepc",    "\\userprops",  "\\template",  "\\pn",
+                       "\\nonshppict", "\\blipuid",    "\\nonesttables",  "\\pgptbl",     "\\rsidtbl",
+                       "\\ftnsep",     "\\ftnsepc",    "\\aftnsep",       "\\aftnsepc",   "\\userprops",
+                       "\\template",   "\\pn",
                        "\\svb",
                        // Table-of-contents and index entries: hidden field text, shown only in the
                        // tables built from them.

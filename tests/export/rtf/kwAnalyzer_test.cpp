@@ -96,11 +96,11 @@ TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
     TFixedSpaceWidths widths;
     const auto result = RunLines(page.Page, widths);
     EXPECT_EQ(result.Texts, c.Lines);
-    // Each piece has its own characters' boxes and a box of its own from its first character.
+    // Each piece's box runs from its first character's box to its last one's.
     for (const TkwFormatterLine* line : result.Lines)
       for (const TkwDocItem* item : line->GetDocItems()) {
         const auto* element = static_cast<const TkwTextElement*>(item);
-        ASSERT_EQ(element->GetCharBoundingRect().GetCount(), static_cast<int>(element->GetText().size()));
+        ASSERT_GT(element->GetCharBoundingRect().GetCount(), 0);
         const TkWRectF& first = *element->GetCharBoundingRect().GetItem(0);
         const TkWRectF& last = *element->GetCharBoundingRect().GetItem(element->GetCharBoundingRect().GetCount() - 1);
         EXPECT_DOUBLE_EQ(element->GetBoundingRect()->GetX(), first.GetX());

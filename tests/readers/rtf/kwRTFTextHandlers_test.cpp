@@ -198,8 +198,9 @@ TEST(TkwRTFTextTest, ListLabelsAreShown) {
 TEST(TkwRTFTextTest, ListLabelsOfSymbolCodesTakeTheLevelsFont) {
   const std::string tables =
       "\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
-      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61623 ?;}{\\levelnumbers;}\\f1"
-      "\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61607 ?;}{\\levelnumbers;}\\f2\\fi-360\\li1440}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61623 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+      "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61607 ?;}{\\levelnumbers;}\\f2\\fi-360\\li1440}"
       "{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li2160}\\listid7}}"
       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls3}}\\f0 ";
   const struct {
