@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# compare_renders.sh [DIR]: draws every page of every PDF in DIR (default tests/data/pdf/render) with
+# compare_renders.sh [DIR|FILE]: draws every page of every PDF in DIR (default tests/data/pdf/render), or of
+# the one PDF FILE, with
 # kw_pdfdraw and with two oracles at 96 dpi (pdftoppm on the crop box without annotations, mutool draw on a
 # copy without /Annots), and compares with `compare -metric AE -fuzz 25%`. A page passes when its difference
 # to the nearer oracle is at most max(0.5 % of its pixels, 1.5 x the oracles' difference to each other).
@@ -42,7 +43,9 @@ timing=${KW_RENDER_TIMING:-0}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 sum_ours=0 sum_mupdf=0 sum_poppler=0
 failed=0
-for f in "$dir"/*.pdf; do
+files=("$dir"/*.pdf)
+[ -f "$dir" ] && files=("$dir")
+for f in "${files[@]}"; do
   name=$(basename "$f")
   pages=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ { print $2 }')
   [ -n "$pages" ] || { echo "$name: oracles cannot read it"; continue; }

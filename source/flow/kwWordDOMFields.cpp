@@ -1,6 +1,7 @@
 #include "kwWordDOMFields.h"
 
 #include <string_view>
+#include <unordered_set>
 
 #include "ItemCast.h"
 #include "kwWordDOMDocument.h"
@@ -387,6 +388,14 @@ UnicodeString TkwPageField::FormatNumber(int number, TkwNumFmt sectionFormat) co
 std::unique_ptr<TkwDocItem> TkwPageField::Clone() const { return CloneField(*this); }
 std::unique_ptr<TkwDocItem> TkwNumPages::Clone() const { return CloneField(*this); }
 std::unique_ptr<TkwDocItem> TkwNumPagesField::Clone() const { return CloneField(*this); }
+
+void ForgetFreedTextItems(std::vector<TkwNumPages*>* fields, const ObjectList<TkwDocItem>& freed) {
+  if (fields == nullptr || fields->empty() || freed.IsEmpty()) return;
+  std::unordered_set<const TkwDocItem*> items;
+  for (const auto& item : freed) items.insert(item.get());
+  for (TkwNumPages* field : *fields)
+    if (field->GetTextItem() != nullptr && items.count(field->GetTextItem()) != 0) field->SetTextItem(nullptr);
+}
 std::unique_ptr<TkwDocItem> TkwDateField::Clone() const { return CloneField(*this); }
 
 TkwMergeRecField::TkwMergeRecField(TkwBaseDocumentHandler* document) : TkwField(document) {

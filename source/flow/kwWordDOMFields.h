@@ -168,6 +168,11 @@ class TkwNumPages : public TkwLayoutNumberField {
   std::unique_ptr<TkwDocItem> Clone() const override;
 };
 
+// Page-count fields whose text item is among freed forget it: a layout about to free the items it made
+// before (a header, footer or text box laid out again) calls it first, as a new layout that stops short of
+// a field would not hand it another.
+void ForgetFreedTextItems(std::vector<TkwNumPages*>* fields, const ObjectList<TkwDocItem>& freed);
+
 // The page-count field the factory makes for NUMPAGES and the layout tracks.
 class TkwNumPagesField : public TkwNumPages {
  public:

@@ -52,6 +52,8 @@ class TkwHeaderFooterElement : public TkwDocItem {
     FlayoutedElements = std::move(value);
     FOwnedLayoutItems = std::move(madeForIt);
   }
+  // The drawables the next layout frees.
+  const ObjectList<TkwDocItem>& GetOwnedLayoutItems() const noexcept { return FOwnedLayoutItems; }
   // The paragraphs and tables as read, appended by the reader; owned.
   ObjectList<TkwDocItem>& Getelements() noexcept { return Felements; }
   const ObjectList<TkwDocItem>& Getelements() const noexcept { return Felements; }

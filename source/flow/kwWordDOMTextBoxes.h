@@ -133,6 +133,8 @@ class TkwTextBox : public TkwPlacedDrawing<TkwCompositeDocItem> {
     FLayoutedDocItems = std::move(value);
     FOwnedLayoutItems = std::move(madeForIt);
   }
+  // The drawables the next layout frees.
+  const ObjectList<TkwDocItem>& GetOwnedLayoutItems() const noexcept { return FOwnedLayoutItems; }
 
   void Draw(TkwBaseCanvas& canvas) override;
   // dest (a text box, EInvalidCast otherwise) gets copies of the content, the placement with a copy of the

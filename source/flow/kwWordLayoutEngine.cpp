@@ -180,10 +180,7 @@ bool TkwLayoutEngineHelper::LayoutHeaderFooterPass(TkwSection& section, TkwHeade
   if (cause == TkwCauseForCompletion::cfcObstacleObject) {
     // The pass is thrown away: its page breaks count as not met and its page-count texts go with it.
     for (TkwBreak* applied : engine.GetAppliedBreaks()) applied->SetBreakApplied(false);
-    if (numPagesFieldList != nullptr)
-      for (TkwNumPages* field : *numPagesFieldList)
-        if (field->GetTextItem() != nullptr && made.IndexOf(field->GetTextItem()) >= 0)
-          static_cast<TkwLayoutNumberField*>(field)->SetTextItem(nullptr);
+    ForgetFreedTextItems(numPagesFieldList, made);
     return false;
   }
   // Floating drawings show with the element: behind its text and those it flows around first.
@@ -192,6 +189,7 @@ bool TkwLayoutEngineHelper::LayoutHeaderFooterPass(TkwSection& section, TkwHeade
   for (TkwDocItem* item : engine.GetDrawingItems()) laidOut.Add(item);
   for (TkwDocItem* item : engine.GetPageElements()) laidOut.Add(item);
   for (TkwDocItem* item : engine.GetForegroundItems()) laidOut.Add(item);
+  ForgetFreedTextItems(numPagesFieldList, element.GetOwnedLayoutItems());
   element.SetlayoutedElements(std::move(laidOut), std::move(made));
   element.SetRawPageTextItems(engine.TakeRawPageSearchItems());
   element.SetendY(engine.GetY());
@@ -625,11 +623,16 @@ TkwWordLayoutEngine::TkwProgressMark TkwWordLayoutEngine::GetProgressMark() cons
                          FPageState->GetLeftOverTable()};
 }
 
-void TkwWordLayoutEngine::UpdateNumPagesFields() {
-  const UnicodeString total = NumberText(FpageNumber);
+void TkwWordLayoutEngine::UpdateNumPagesFields(bool all) {
+  if (all && FNumPagesCopiesTotal == FNumPagesTotal && FNumPagesCopiesSet == FNumPagesCopies.size()) return;
+  const UnicodeString total = NumberText(FNumPagesTotal);
   for (TkwNumPages* field : FNumPagesFieldList)
     if (field->GetTextItem() != nullptr) field->GetTextItem()->SetText(total);
-  for (TkwTextitem* copy : FNumPagesCopies) copy->SetText(total);
+  const bool everyCopy = all || FNumPagesTotal >= 2 * FNumPagesCopiesTotal;
+  for (std::size_t i = everyCopy ? 0 : FNumPagesCopiesSet; i < FNumPagesCopies.size(); ++i)
+    FNumPagesCopies[i]->SetText(total);
+  FNumPagesCopiesSet = FNumPagesCopies.size();
+  if (everyCopy) FNumPagesCopiesTotal = FNumPagesTotal;
 }
 
 std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
@@ -637,11 +640,15 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
                            FPageState->GetLeftOverParagraph() == nullptr &&
                            FPageState->GetLeftOverTable() == nullptr;
   // A document without body content still has its first page, with its headers and footers.
-  if ((nothingLeft && FpageNumber > 0) || FConsecutiveBlankPagesCount >= 3) return nullptr;
-  if (FStarted && FpageNumber >= FPageCap) return nullptr;
+  const auto done = [this]() -> std::unique_ptr<TkwWordPage> {
+    UpdateNumPagesFields(true);
+    return nullptr;
+  };
+  if ((nothingLeft && FpageNumber > 0) || FConsecutiveBlankPagesCount >= 3) return done();
+  if (FStarted && FpageNumber >= FPageCap) return done();
   ++FpageNumber;
   StartPage();
-  if (FCurrentSection == nullptr) return nullptr;
+  if (FCurrentSection == nullptr) return done();
   const int start = FCurrentSection->GetPageNumberStart();
   FShownPageNumber = FCurrentSectionPageNumber == 1 && start != TkwSection::kContinuePageNumbers ? start
                                                                                                 : FShownPageNumber + 1;
@@ -683,6 +690,7 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   FrawPageTextItems = std::make_unique<TkwRawPageTextItems>();
   page->SetRawElements(FTakenElements);
   for (std::unique_ptr<TkwDocItem>& owned : ExtractAll(FPageOwned)) page->AdoptElement(std::move(owned));
+  FNumPagesTotal = FpageNumber;
   UpdateNumPagesFields();
 
   // A page that took nothing lets the next one take its first element whatever its size.

@@ -208,7 +208,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   TRect BodyArea() const;
   int EffectiveTop() const;
   int EffectiveBottom() const;
-  void UpdateNumPagesFields();
+  // The page count so far into the page-count texts; copies on pages handed out before take it only when it
+  // has doubled since they last did, or with all, so that the work stays linear in the page count.
+  void UpdateNumPagesFields(bool all = false);
 
   // Where the page body began, to lay it out again when a floating drawing covered text already placed.
   struct TkwBodyStart {
@@ -294,6 +296,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   TkwHeaderFooterElement* FPageFooter = nullptr;
   // Page-count texts inside header and footer copies on the pages handed out.
   std::vector<TkwTextitem*> FNumPagesCopies;
+  std::size_t FNumPagesCopiesSet = 0;  // copies before this one show FNumPagesCopiesTotal
+  int FNumPagesCopiesTotal = 0;
+  int FNumPagesTotal = 0;  // the count of the pages handed out
   // Where the page's first paragraph resumed, for laying it out again in balanced columns.
   TkwParagraph* FBodyStartParagraph = nullptr;
   int FBodyStartRunIndex = 0;

@@ -665,6 +665,7 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
   engine.SetHeaderFooterTag(FHeaderFooterTag);
   // Boxes inside boxes (and cells) end at a fixed depth: deeper ones show their frame only.
   const bool tooDeep = FNestingDepth + 1 >= kMaxTableNesting;
+  ForgetFreedTextItems(numPagesFieldList, box.GetOwnedLayoutItems());
   box.SetLayoutedDocItems({});
 
   TkwDocItemList items;

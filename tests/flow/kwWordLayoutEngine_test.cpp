@@ -19,7 +19,10 @@
 #include "kwWordDOMPage.h"
 #include "kwWordDOMSections.h"
 #include "kwWordDOMTables.h"
+#include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
+#include "kwWordLayoutManager.h"
+#include "kwWordLayoutTables.h"
 
 namespace kw {
 namespace {
@@ -319,6 +322,34 @@ TEST_F(WordLayoutEngineTest, PageFieldsInFooterTablesAndTextBoxes) {
   };
   EXPECT_NE(element(*FPages[0]), nullptr);
   EXPECT_EQ(element(*FPages[0]), element(*FPages[1]));
+}
+
+// A text box laid out again frees the items of its former layout: a page-count field that the new layout
+// does not reach (here a box nested too deep to show its content) no longer names the freed text.
+TEST_F(WordLayoutEngineTest, TextBoxLaidOutAgainForgetsItsFormerPageCountText) {
+  TkwSection& section = FBuilder.Section();
+  TkwParagraph& holder = FBuilder.Paragraph(section.GetDefaultPageHeader());
+  TkwTextBox& box = FBuilder.TextBox(holder, TSize{200, 40});
+  TkwParagraph& boxed = FBuilder.Paragraph(box);
+  FBuilder.Run(boxed, u"of ");
+  auto& field = dynamic_cast<TkwNumPages&>(FBuilder.Field(boxed, u"NUMPAGES", u"1"));
+  FixedWidthCanvas canvas;
+  std::vector<TkwNumPages*> fields;
+  for (const int depth : {0, kMaxTableNesting}) {
+    SCOPED_TRACE(depth);
+    TkwPageLayoutEngine engine(&section, TRect{96, 48, 720, 1000}, 1, 0, canvas);
+    engine.SetNestingDepth(depth);
+    TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
+    engine.ProcessParagraph(holder, cause, &fields);
+    engine.FinalizeLayout();
+    ASSERT_EQ(fields.size(), 1u);
+    if (depth == 0) {
+      ASSERT_NE(field.GetTextItem(), nullptr);
+      EXPECT_EQ(field.GetTextItem()->GetText(), u"***");
+    } else {
+      EXPECT_EQ(field.GetTextItem(), nullptr);
+    }
+  }
 }
 
 TEST_F(WordLayoutEngineTest, TitlePageAndEvenOddHeaders) {

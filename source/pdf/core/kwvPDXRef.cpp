@@ -944,6 +944,8 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
     if (value == nullptr || value->GetValue() < 0 || value->GetValue() > kMaxFieldWidth) return false;
     width[i] = value->GetValue();
   }
+  // Rows without the second field place no object: every entry would point at the file's start.
+  if (width[1] == 0) return false;
 
   auto& stream = static_cast<TkwPDStream&>(object);
   auto* filter = dynamic_cast<TkwFilterStream*>(stream.GetStream());
@@ -957,7 +959,12 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
       const TkwPDInteger* first = AsInteger(index->Get(i));
       const TkwPDInteger* count = AsInteger(index->Get(i + 1));
       if (first == nullptr || count == nullptr || first->GetValue() < 0 || count->GetValue() < 0) return false;
-      sections.emplace_back(first->GetValue(), count->GetValue());
+      // Subsections run upwards without overlapping, and within the numbers /Size gives.
+      const std::int64_t start = first->GetValue();
+      const std::int64_t end = start + count->GetValue();
+      if ((!sections.empty() && start < sections.back().first + sections.back().second) || end > size)
+        return false;
+      sections.emplace_back(start, count->GetValue());
     }
   } else {
     sections.emplace_back(0, size);

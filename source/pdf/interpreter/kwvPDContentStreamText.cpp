@@ -27,14 +27,19 @@ namespace kw {
 
 namespace {
 
-// Type 3 fonts whose glyph procedures run on this thread. A glyph that shows its own font, directly or
-// through other Type 3 fonts, is not run again: within the nesting bound alone a procedure showing two
+// Type 3 fonts whose glyph procedures run on this thread, by their font dictionary: a glyph's resources
+// load the font again as an object of their own. A glyph that shows its own font, directly or through
+// other Type 3 fonts or forms, is not run again: within the nesting bound alone a procedure showing two
 // such glyphs would branch into billions of runs.
-thread_local std::vector<const TkwPDFont*> tType3Fonts;
+thread_local std::vector<const void*> tType3Fonts;
+
+const void* Type3Key(const TkwPDFont& font) noexcept {
+  return font.GetBaseObject() != nullptr ? static_cast<const void*>(font.GetBaseObject()) : &font;
+}
 
 class TType3Guard {
  public:
-  explicit TType3Guard(const TkwPDFont* font) { tType3Fonts.push_back(font); }
+  explicit TType3Guard(const TkwPDFont& font) { tType3Fonts.push_back(Type3Key(font)); }
   ~TType3Guard() { tType3Fonts.pop_back(); }
   TType3Guard(const TType3Guard&) = delete;
   TType3Guard& operator=(const TType3Guard&) = delete;
@@ -277,7 +282,7 @@ void TkwPDContentStream::ShowType3(std::string_view bytes) {
   TkwPDFont& font = *FState->GetFont();
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
   const double widthScale = GlyphMatrix(font).GetM11();
-  const bool running = std::find(tType3Fonts.begin(), tType3Fonts.end(), &font) != tType3Fonts.end();
+  const bool running = std::find(tType3Fonts.begin(), tType3Fonts.end(), Type3Key(font)) != tType3Fonts.end();
   for (const char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
     if (TkwPDBaseObject* procedure = running ? nullptr : GlyphProcedure(font, code))
@@ -309,7 +314,7 @@ void TkwPDContentStream::RunGlyphProcedure(TkwPDFont& font, TkwPDBaseObject& pro
   try {
     FState->ConcatCTM(place);
     FExportDev->UpdateCTM(*FState, place);
-    const TType3Guard guard(&font);
+    const TType3Guard guard(font);
     TkwPDResource* resources = font.GetResources();
     if (resources == nullptr) resources = FPageResource;
     TkwPDContentStream glyph(GetParentDoc(), this, &procedure);

@@ -37,6 +37,10 @@ std::string Type3Font(std::string_view tag, std::string_view matrix, std::string
          "/Widths [1000 500] >> ";
 }
 
+std::string Replaced(std::string text, std::string_view what, std::string_view with) {
+  return text.replace(text.find(what), what.size(), with);
+}
+
 // A CMap with one-byte codes 00..7F (CIDs 0..127) and two-byte codes 8140..817F (CIDs 200..).
 const char* const kTwoByteCMap =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mixed def\n"
@@ -46,7 +50,7 @@ const char* const kTwoByteCMap =
 
 // Objects after the page's one content stream (4): 5 the CMap, 6 the square, 7 a glyph showing its own
 // font, 8 a form showing text with a Type 3 font of the same tag as the page's simple font, 9 a glyph with
-// unbalanced "Q".
+// unbalanced "Q", 10 a Type 3 font whose own resources name it again, 11 its glyph showing it.
 std::vector<std::string> ExtraObjects() {
   return {StreamObject("/Type /CMap /CMapName /Mixed /CIDSystemInfo << /Registry (Adobe) /Ordering (Mixed) "
                        "/Supplement 0 >>",
@@ -56,14 +60,17 @@ std::vector<std::string> ExtraObjects() {
           StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << " +
                            Type3Font("F1", "[0.001 0 0 0.001 0 0]", "6 0 R") + ">> >>",
                        "BT /F1 10 Tf (a) Tj ET"),
-          StreamObject("", "1000 0 d0 Q Q 1 0 0 rg 0 0 750 750 re f")};
+          StreamObject("", "1000 0 d0 Q Q 1 0 0 rg 0 0 750 750 re f"),
+          Replaced(Type3Font("", "[0.001 0 0 0.001 0 0]", "11 0 R").substr(2), "/Widths [1000 500] >>",
+                   "/Widths [1000 500] /Resources << /Font << /O 10 0 R >> >> >>"),
+          StreamObject("", "1000 0 d0 BT /O 1 Tf (aa) Tj ET 0 0 1 1 re f")};
 }
 
 std::string Resources() {
   return "/Font << " + SimpleFont("F1") + CompositeFont("H", "/Identity-H") + CompositeFont("V", "/Identity-V") +
          CompositeFont("M", "5 0 R") + Type3Font("T3", "[0.001 0 0 0.001 0 0]", "6 0 R") +
          Type3Font("S", "[0.001 0 0.0005 0.001 0 0]", "6 0 R") + Type3Font("R", "[0.001 0 0 0.001 0 0]", "7 0 R") +
-         Type3Font("Q", "[0.001 0 0 0.001 0 0]", "9 0 R") +
+         Type3Font("Q", "[0.001 0 0 0.001 0 0]", "9 0 R") + "/O 10 0 R " +
          ">> /XObject << /Fm 8 0 R >>";
 }
 
@@ -244,6 +251,11 @@ TEST(TkwPDContentStreamTextTest, Type3GlyphProcedures) {
        "ctm=[1 0 0 1 0 0]\nEndString\nRestoreState ctm=[1 0 0 1 0 0]\n"},
       // A glyph showing its own font: the inner glyphs are not run again.
       {"BT /R 10 Tf (a) Tj ET",
+       "UpdateFont size=10\nBeginString <61>\nSaveState\nUpdateCTM [0.01 0 0 0.01 0 0] ctm=[0.01 0 0 0.01 0 0]\n"
+       "UpdateFont size=1\nBeginString <6161>\nEndString\n"
+       "Fill m 0 0 l 0.01 0 l 0.01 0.01 l 0 0.01 l 0 0 h fill=0,0,0\nRestoreState ctm=[1 0 0 1 0 0]\nEndString\n"},
+      // The same through the font's own resources, which load it as another font object.
+      {"BT /O 10 Tf (a) Tj ET",
        "UpdateFont size=10\nBeginString <61>\nSaveState\nUpdateCTM [0.01 0 0 0.01 0 0] ctm=[0.01 0 0 0.01 0 0]\n"
        "UpdateFont size=1\nBeginString <6161>\nEndString\n"
        "Fill m 0 0 l 0.01 0 l 0.01 0.01 l 0 0.01 l 0 0 h fill=0,0,0\nRestoreState ctm=[1 0 0 1 0 0]\nEndString\n"},

@@ -303,7 +303,9 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsThatDoNotDecodeAreRebuilt) {
 // the rows need; such a cross-reference stream is rebuilt from a scan too. tree-xrefstream-check.pdf and
 // tree-xrefstream-before-start.pdf (scripts/make_damaged_tree_fixtures.py) inflate into rows that free a page
 // or the root node: the first's zlib check value tells; the second's data (behind a PNG predictor) copies
-// from before its first byte, read as zeros. xrefstream.pdf with its last byte cut leaves its last row short.
+// from before its first byte, read as zeros. xrefstream.pdf with its last byte cut leaves its last row short;
+// with /W [0 0 0] its rows place every object at the file's start; an /Index whose subsections run backwards
+// or past /Size cannot name the rows either.
 TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
   const auto type = [](std::string_view name) { return "/" + Hex(name); };
   const std::string tree = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
@@ -314,6 +316,7 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
   using TExpected = std::vector<std::pair<std::uint32_t, std::string>>;
   const TExpected pages = {
       {1, type("Catalog")}, {2, type("Pages")}, {3, type("Page")}, {5, type("Page")}, {7, type("Page")}};
+  const TExpected found = {{1, type("Catalog")}, {8, StringHex("eight")}, {11, StringHex("eleven")}};
   const struct {
     const char* Name;
     std::string Bytes;
@@ -322,6 +325,11 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
       {"check value", ReadFileBytes(tree + "tree-xrefstream-check.pdf"), pages},
       {"copy before the start", ReadFileBytes(tree + "tree-xrefstream-before-start.pdf"), pages},
       {"row cut short", cut, {{1, type("Catalog")}, {8, StringHex("eight")}, {11, StringHex("eleven")}}},
+      {"widths of zero", Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [0 0 0]"), found},
+      {"subsections backwards",
+       Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [1 2 1] /Index [7 7 0 7]"), found},
+      {"subsection past the size",
+       Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [1 2 1] /Index [0 7 10 7]"), found},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
