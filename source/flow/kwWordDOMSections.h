@@ -9,6 +9,7 @@
 // thread-safe.
 
 #include <memory>
+#include <optional>
 
 #include "Lists.h"
 #include "Object.h"
@@ -127,6 +128,9 @@ class TkwSection : public TkwCompositeDocItem {
   bool GetIsTitlePage() const noexcept { return FIsTitlePage; }
   void SetIsTitlePage(bool value) noexcept { FIsTitlePage = value; }
   bool GetIsEvenOddHeaders() const noexcept { return FIsEvenOddHeaders; }
+  // The colour of the document's pages where its settings show one; none for white pages.
+  std::optional<TkwRGBColor> GetPageColor() const noexcept { return FPageColor; }
+  void SetPageColor(std::optional<TkwRGBColor> value) noexcept { FPageColor = value; }
   void SetIsEvenOddHeaders(bool value) noexcept { FIsEvenOddHeaders = value; }
 
   // dest (a section, EInvalidCast otherwise) gets copies of source's children and settings; the paragraphs
@@ -170,6 +174,7 @@ class TkwSection : public TkwCompositeDocItem {
   bool FEqualWidthColumns = true;
   bool FIsTitlePage = false;
   bool FIsEvenOddHeaders = false;
+  std::optional<TkwRGBColor> FPageColor;
 };
 
 }  // namespace kw
