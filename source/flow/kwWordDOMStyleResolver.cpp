@@ -102,16 +102,32 @@ int FirstResolvedChild(const TkwParagraph& para) {
   return tag != nullptr && tag->GetIsNumParagraph() && tag->GetIsNumRunAdded() ? 1 : 0;
 }
 
-// A font object for the final run properties, its name shared through the pool by name and size.
-std::unique_ptr<TkwFont> PooledFont(const TkwRunProperties& properties, TkwFontNamePool& pool) {
-  const UnicodeString& name = properties.GetFontName();
-  const UnicodeString key =
-      name.empty() ? UnicodeString(kDefaultFontKey) : name + UTF8ToUnicode(IntToStr(properties.GetFontSize()));
-  const auto [entry, added] = pool.try_emplace(key, name.empty() ? UnicodeString(kDefaultFontName) : name);
+bool IsComplexScriptCharacter(char16_t c) noexcept {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0x0900 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
+         (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+// The text of the run's text items, one after another.
+UnicodeString RunText(const TkwRun& run) {
+  UnicodeString text;
+  for (TkwDocItem* item : run.GetItems())
+    if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) text += textItem->GetText();
+  return text;
+}
+
+// A font object for the final run properties, its name shared through the pool by name and size; complex:
+// the run is set in its complex-script font.
+std::unique_ptr<TkwFont> PooledFont(const TkwRunProperties& properties, bool complex, TkwFontNamePool& pool) {
   auto font = std::make_unique<TkwFont>();
-  font->Name = entry->second;
+  font->Name = properties.GetFontName();
   font->Size = properties.GetFontSize();
   font->Style = properties.GetFontStyle();
+  if (complex) ApplyComplexScriptFont(properties, *font);
+  const UnicodeString& name = font->Name;
+  const UnicodeString key =
+      name.empty() ? UnicodeString(kDefaultFontKey) : name + UTF8ToUnicode(IntToStr(font->Size));
+  const auto [entry, added] = pool.try_emplace(key, name.empty() ? UnicodeString(kDefaultFontName) : name);
+  font->Name = entry->second;
   return font;
 }
 
@@ -251,6 +267,7 @@ void TkwStylePropertyUpdater::UpdateTableProp(TkwTableProperties* a, const TkwTa
     a->SetWidthType(f->GetWidthType());
   }
   if (f->GetIndent() != 0) a->SetIndent(f->GetIndent());
+  if (f->GetRightToLeft()) a->SetRightToLeft(true);
   if (f->GetIsFloatingTable()) {
     a->SetIsFloatingTable(true);
     a->SetHorizontalAnchor(f->GetHorizontalAnchor());
@@ -618,7 +635,10 @@ void TkwStylePropertyUpdater::ApplyTableStyle(flow::TkwTable& tbl, TkwTableRow* 
     if (const auto it = names.find(tableProperties.GetStyleName()); it != names.end())
       tableProperties.SetStyleID(it->second);
   }
-  const UnicodeString styleID = tableProperties.GetStyleID();
+  UnicodeString styleID = tableProperties.GetStyleID();
+  // A table that names no style has the document's default table style (its cell margins, say).
+  if (const TkwStyle* byDefault = FWordStyles.GetDefaultStyle(TkwStyleType::stTable); styleID.empty() && byDefault)
+    styleID = byDefault->GetStyleID();
   if (styleID.empty() || !FWordStyles.StyleExists(styleID)) return;
   const auto* registered = dynamic_cast<const TkwTableStyle*>(FWordStyles.GetStyle(styleID));
   if (registered == nullptr) return;
@@ -703,10 +723,32 @@ TkwRunProperties* TkwStylePropertyUpdater::ApplyPropertiesToRun(TkwDocumentMedia
   UpdateRunProp(resolved.get(), asRead);
   resolved->SetFontPool(&mediator.GetGDIFontPool());
   if (resolved->GetFontSize() == kUnset) resolved->SetFontSize(kDefaultFontSize);
-  resolved->SetFont(PooledFont(*resolved, mediator.GetFontPool()));
+  resolved->SetFont(PooledFont(*resolved, UsesComplexScript(*resolved, RunText(*run)), mediator.GetFontPool()));
   run->SetFinalRunProperties(std::move(resolved));
   PointTextItemsToFinal(*run);
   return run->GetFinalRunProperties();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Complex-script text
+
+bool UsesComplexScript(const TkwRunProperties& properties, std::u16string_view text) noexcept {
+  return properties.GetRightToLeft() || std::any_of(text.begin(), text.end(), IsComplexScriptCharacter);
+}
+
+void ApplyComplexScriptFont(const TkwRunProperties& properties, TkwFont& font) {
+  if (!properties.GetCS().empty()) font.Name = properties.GetCS();
+  // Half-points.
+  if (const int size = properties.GetComplexFontSize(); size != kUnset) font.Size = std::max(RoundInt(size / 2.0), 1);
+  const auto toggle = [&font](bool stated, bool on, TkwFontStyle style) {
+    if (!stated) return;
+    if (on)
+      font.Style.Include(style);
+    else
+      font.Style.Exclude(style);
+  };
+  toggle(properties.GetComplexBoldStated(), properties.GetComplexBold(), TkwFontStyle::fsBold);
+  toggle(properties.GetComplexItalicStated(), properties.GetComplexItalic(), TkwFontStyle::fsItalic);
 }
 
 }  // namespace kw

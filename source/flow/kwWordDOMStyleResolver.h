@@ -17,6 +17,7 @@
 // nothing. Not thread-safe.
 
 #include <memory>
+#include <string_view>
 
 #include "Object.h"
 #include "Strings.h"
@@ -118,5 +119,12 @@ class TkwStylePropertyUpdater : public TObject {
   TkwWordStyles& FWordStyles;
   TkwNumberStateManager FStateManager;
 };
+
+// Whether a run is set in its complex-script font: it is right-to-left, or its text holds characters of a
+// complex script (Hebrew, Arabic, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer).
+bool UsesComplexScript(const TkwRunProperties& properties, std::u16string_view text) noexcept;
+// Gives font the complex-script face, size, bold and italic the properties state; what they leave unstated
+// keeps the Latin setting already in font.
+void ApplyComplexScriptFont(const TkwRunProperties& properties, TkwFont& font);
 
 }  // namespace kw

@@ -68,6 +68,7 @@ void TkwTableProperties::Assign(const TkwTableProperties& source, TkwTableProper
   dest.FHoriAnchor = source.FHoriAnchor;
   dest.FVertAnchor = source.FVertAnchor;
   dest.FIndent = source.FIndent;
+  dest.FRightToLeft = source.FRightToLeft;
   dest.FIsFloatTable = source.FIsFloatTable;
   dest.FMargins = source.FMargins->Clone();
   dest.FStyleID = source.FStyleID;

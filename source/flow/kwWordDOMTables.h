@@ -76,6 +76,9 @@ class TkwTableProperties : public TObject {
   void SetTableAlignment(TkwHAlignment value) noexcept { FTableAlignment = value; }
   int GetIndent() const noexcept { return FIndent; }
   void SetIndent(int value) noexcept { FIndent = value; }
+  // A right-to-left table: its cells follow one another from the right, its indent counts from the right.
+  bool GetRightToLeft() const noexcept { return FRightToLeft; }
+  void SetRightToLeft(bool value) noexcept { FRightToLeft = value; }
   const UnicodeString& GetTableCaption() const noexcept { return FTableCaption; }
   void SetTableCaption(UnicodeString value) { FTableCaption = std::move(value); }
 
@@ -102,6 +105,7 @@ class TkwTableProperties : public TObject {
   TkwTableAnchor FVertAnchor = TkwTableAnchor::taMargin;
   TkwHAlignment FTableAlignment = TkwHAlignment::haLeft;
   int FIndent = 0;
+  bool FRightToLeft = false;
   UnicodeString FTableCaption;
 };
 

@@ -299,6 +299,12 @@ std::unique_ptr<TkwBaseCanvas> NewMeasuringCanvas() {
   return canvas;
 }
 
+// Whether a page shows the section's even header and footer: chosen by the number the page shows, not by
+// its place in the section.
+bool TakesEvenHeaderFooter(const TkwSection& section, int shownPageNumber) noexcept {
+  return section.GetIsEvenOddHeaders() && shownPageNumber % 2 == 0;
+}
+
 }  // namespace
 
 TkwWordLayoutEngine::TkwWordLayoutEngine(TkwWordParser& parser, std::unique_ptr<TkwElementExtractor> extractor)
@@ -389,7 +395,6 @@ TRect TkwWordLayoutEngine::BodyArea() const {
 
 void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement*& chosen) {
   TkwSection& section = *FCurrentSection;
-  const bool odd = FCurrentSectionPageNumber % 2 != 0;
   TkwHeaderFooterElement* first = footer ? static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter())
                                          : &section.GetFirstPageHeader();
   TkwHeaderFooterElement* even = footer ? static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter())
@@ -398,7 +403,7 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
                                           : &section.GetDefaultPageHeader();
   TkwHeaderFooterElement* element = oddOne;
   if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
-  else if (section.GetIsEvenOddHeaders() && !odd) element = even;
+  else if (TakesEvenHeaderFooter(section, FpageNumber)) element = even;
 
   if (HasPageFields(*element)) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.

@@ -12,6 +12,7 @@
 #include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMSections.h"
+#include "kwWordDOMStyleResolver.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTables.h"
 #include "kwWordDOMTextLine.h"
@@ -153,6 +154,7 @@ void TkwPageLayoutEngine::BuildLines(TkwParagraph& paragraph, TkwLineWalk& walk,
     TkwFont font;
     font.Name = mark != nullptr && !mark->GetFontName().empty() ? mark->GetFontName() : UnicodeString(u"Arial");
     font.Size = mark != nullptr && mark->GetFontSize() != kUnset ? std::clamp(mark->GetFontSize(), 1, 1638) : 10;
+    if (mark != nullptr && mark->GetRightToLeft()) ApplyComplexScriptFont(*mark, font);
     TkwFont* previous = FCanvas.GetFont();
     FCanvas.SetFont(&font);
     const int height = LayoutLength(FCanvas.Measure(u"\u00B6").cy);

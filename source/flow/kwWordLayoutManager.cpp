@@ -12,6 +12,7 @@
 #include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMSections.h"
+#include "kwWordDOMStyleResolver.h"
 #include "kwWordDOMTextLine.h"
 
 namespace kw {
@@ -457,6 +458,7 @@ void TkwPageLayoutEngine::MeasureParagraphMark(const TkwParagraph& paragraph) {
     font.Name = mark->GetFontName().empty() ? UnicodeString(u"Arial") : mark->GetFontName();
     font.Size = std::clamp(mark->GetFontSize(), 1, 1638);
     font.Style = mark->GetFontStyle();
+    if (mark->GetRightToLeft()) ApplyComplexScriptFont(*mark, font);
   } else {
     font.Name = u"Arial";
     font.Size = 10;

@@ -34,6 +34,11 @@ TkwTableCell* CellAt(const TkwTableRow& row, int index) noexcept {
 }
 
 // Twips to pixels, halves to the even neighbour.
+// Where a cell at x, width wide, stands: mirrored in a right-to-left table.
+int MirroredX(bool rightToLeft, int axis, int x, int width) noexcept {
+  return rightToLeft ? AddLengths(axis, -AddLengths(x, width)) : x;
+}
+
 int TwipsToPixels(int twips) noexcept {
   const long double pixels =
       ConvertUnit(TkwMeasurementUnit::muTwips, TkwMeasurementUnit::muPixels, static_cast<long double>(twips));
@@ -172,6 +177,15 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
     case TkwTableAnchor::taText: pass.Left = region.Left; break;
   }
   pass.Left = AddLengths(pass.Left, LayoutLength(properties.GetIndent()));
+  // A right-to-left table mirrors about the middle of its region; a floating one stays where it is placed.
+  pass.RightToLeft = properties.GetRightToLeft();
+  if (properties.GetIsFloatingTable()) {
+    int extent = 0;
+    for (const int column : table.GetGridColumnWidths()) extent = AddLengths(extent, std::max(LayoutLength(column), 0));
+    pass.Axis = AddLengths(AddLengths(pass.Left, pass.Left), extent);
+  } else {
+    pass.Axis = AddLengths(region.Left, region.Right);
+  }
   if (!pass.Continued && properties.GetVerticalAnchor() == TkwTableAnchor::taText)
     y = AddLengths(y, LayoutLength(properties.GetYPos()));
 
@@ -328,10 +342,11 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     if (AddLengths(x, width) > region.Right) width = region.Right - x;
     width = std::max(width, 1);
     cell.SetActCellWidth(width);
-    cell.SetStartX(x);
+    const int cellX = MirroredX(pass.RightToLeft, pass.Axis, x, width);
+    cell.SetStartX(cellX);
     if (!cell.GetCompletelyRendered() || headerRow) {
       TkwCellOutput& out = rowOut.Cells[static_cast<std::size_t>(j)];
-      const TkwCellResult result = LayoutCell(pass, row, cell, out, available, x, width, y, forced);
+      const TkwCellResult result = LayoutCell(pass, row, cell, out, available, cellX, width, y, forced);
       if (result.MoveWhole) {
         rowOut.Cells.clear();
         return moveWhole();
@@ -434,6 +449,8 @@ TkwTableLayoutEngine::TkwCellResult TkwTableLayoutEngine::LayoutCell(TkwPass& pa
     if (IsLengthSet(own->GetTop()) && own->GetTop() > 0) top = AddLengths(rowTop, LayoutLength(own->GetTop()));
   }
   contentWidth = std::max(contentWidth, 1);
+  // The leading margin of a right-to-left cell is its right one.
+  if (pass.RightToLeft) left = AddLengths(x, AddLengths(AddLengths(x, width), -AddLengths(left, contentWidth)));
   const int bottom = AddLengths(rowTop, available);
   const TRect box{left, top, AddLengths(left, contentWidth), std::max(bottom, top)};
 
@@ -674,12 +691,16 @@ void TkwTableLayoutEngine::BuildCellDecorations(const TkwPass& pass, TkwRowOutpu
                ownSide(TkwBorderType::Bottom)}),
          x, y + h, x + w, y + h);
   }
-  line(pick({sides.GetBorder(TkwBorderType::Left), cellIndex > 0 ? sides.GetBorder(TkwBorderType::InsideV) : nullptr,
-             ownSide(TkwBorderType::Left)}),
-       x, y, x, y + h);
-  line(pick({sides.GetBorder(TkwBorderType::Right),
-             cellIndex < lastCell ? sides.GetBorder(TkwBorderType::InsideV) : nullptr, ownSide(TkwBorderType::Right)}),
-       x + w, y, x + w, y + h);
+  // The leading side, left in a left-to-right table, right in a right-to-left one, and the trailing side.
+  const TkwBorder* leading = pick({sides.GetBorder(TkwBorderType::Left),
+                                   cellIndex > 0 ? sides.GetBorder(TkwBorderType::InsideV) : nullptr,
+                                   ownSide(TkwBorderType::Left)});
+  const TkwBorder* trailing = pick({sides.GetBorder(TkwBorderType::Right),
+                                    cellIndex < lastCell ? sides.GetBorder(TkwBorderType::InsideV) : nullptr,
+                                    ownSide(TkwBorderType::Right)});
+  if (pass.RightToLeft) std::swap(leading, trailing);
+  line(leading, x, y, x, y + h);
+  line(trailing, x + w, y, x + w, y + h);
 }
 
 void TkwTableLayoutEngine::AlignCellsVertically(TkwPass& pass) {
@@ -741,6 +762,8 @@ void TkwTableLayoutEngine::AlignTableHorizontally(TkwPass& pass) {
   int offset = FOriginalDisplayRegion.Right - FEndX;
   if (alignment == TkwHAlignment::haCenter) offset = RoundInt(offset / 2.0);
   if (offset <= 0) return;
+  // A right-to-left table moves away from the right.
+  if (pass.RightToLeft) offset = -offset;
   for (TkwRowOutput& rowOut : pass.Rows)
     for (TkwCellOutput& out : rowOut.Cells) {
       ShiftAll(out.Shading, offset, 0);

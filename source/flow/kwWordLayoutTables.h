@@ -97,6 +97,9 @@ class TkwTableLayoutEngine : public TObject {
     flow::TkwTable* Table = nullptr;
     TkwTableTag* Tag = nullptr;
     int Left = 0;
+    // A right-to-left table is laid out left to right, then a cell from x to x + w goes to Axis - x - w.
+    bool RightToLeft = false;
+    int Axis = 0;
     int FirstRowOnPage = 0;  // index of the first row laid out in this region
     int LeftOverRow = -1;
     bool Continued = false;

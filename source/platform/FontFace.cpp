@@ -10,6 +10,7 @@
 
 #include "FreeTypeLibrary.h"
 #include "Numbers.h"
+#include "ScriptShaping.h"
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_IDS_H
@@ -404,7 +405,7 @@ int FontFace::GetCharWidth(char32_t ch) const {
   return AdvanceOf(ch);
 }
 
-void FontFace::Shape(std::u16string_view text) const {
+void FontFace::Shape(std::u16string_view text, const ScriptItem* item) const {
   if (FShaper == nullptr) {
     const std::lock_guard libraryLock(FLibrary->GetMutex());  // referencing the face counts as opening it
     FShaper = hb_ft_font_create_referenced(FFace);
@@ -414,6 +415,10 @@ void FontFace::Shape(std::u16string_view text) const {
   hb_buffer_clear_contents(FShapeBuffer);
   hb_buffer_add_utf16(FShapeBuffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
                       int(text.size()));
+  if (item != nullptr) {
+    hb_buffer_set_script(FShapeBuffer, hb_script_t(item->Script));
+    hb_buffer_set_direction(FShapeBuffer, item->IsRightToLeft() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  }
   hb_buffer_guess_segment_properties(FShapeBuffer);
   hb_shape(FShaper, FShapeBuffer, nullptr, 0);
 }
@@ -694,14 +699,23 @@ void FontFace::DecomposeText(std::u16string_view text, TPointF origin, GlyphOutl
   const std::lock_guard lock(FMutex);
   if (NeedsShaping(text)) {
     if (const FontFace& face = ShapingFace(text); &face != this) return face.DecomposeText(text, origin, sink);
-    Shape(text);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
+    // Each run of one direction and script is shaped on its own and the runs are set in visual order, so
+    // digits and Latin words inside right-to-left text keep their left-to-right order.
+    const std::vector<ScriptItem> items = ItemizeText(text, IsRightToLeftShapedText(text));
+    std::vector<std::uint8_t> levels;
+    levels.reserve(items.size());
+    for (const ScriptItem& item : items) levels.push_back(item.Level);
     double x = origin.X;
-    for (unsigned i = 0; i < count; ++i) {
-      DecomposeGlyph(info[i].codepoint, {x + pos[i].x_offset / 64.0, origin.Y - pos[i].y_offset / 64.0}, sink);
-      x += (pos[i].x_advance + 32) >> 6;
+    for (const int k : LayoutItems(levels)) {
+      const ScriptItem& item = items[static_cast<std::size_t>(k)];
+      Shape(text.substr(std::size_t(item.Start), std::size_t(item.End - item.Start)), &item);
+      unsigned count = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(FShapeBuffer, &count);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(FShapeBuffer, &count);
+      for (unsigned i = 0; i < count; ++i) {
+        DecomposeGlyph(info[i].codepoint, {x + pos[i].x_offset / 64.0, origin.Y - pos[i].y_offset / 64.0}, sink);
+        x += (pos[i].x_advance + 32) >> 6;
+      }
     }
     return;
   }

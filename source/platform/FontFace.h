@@ -104,6 +104,7 @@ struct FontFaceKey {
 
 class FreeTypeLibrary;
 class FontFace;
+struct ScriptItem;
 
 // Finds, for a character a face lacks, an installed face that has it, at the em height given in pixels and
 // bold or italic as asked; null when no installed face has the character.
@@ -201,8 +202,9 @@ class FontFace {
   int LoadAdvance(char32_t ch) const;  // FMutex held
   double LayoutAdvanceOf(char32_t ch) const;  // unhinted, in ems; FMutex held
   double LayoutWidthInEms(std::u16string_view text) const;
-  // Shapes into FShapeBuffer; FMutex held.
-  void Shape(std::u16string_view text) const;
+  // Shapes into FShapeBuffer, in the script and direction of item when one is given (text is then the
+  // item's text), else in those the text suggests; FMutex held.
+  void Shape(std::u16string_view text, const ScriptItem* item = nullptr) const;
   // The face that shapes the text: this one unless it lacks the text's first complex-script character and a
   // fallback face has it. FMutex held.
   const FontFace& ShapingFace(std::u16string_view text) const;

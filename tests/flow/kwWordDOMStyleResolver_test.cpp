@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -333,6 +334,68 @@ TEST_F(StyleResolver, FailingLayerStillLeavesFinalProperties) {
   EXPECT_NE(run.GetFinalRunProperties()->GetFont(), nullptr);
 }
 
+// A right-to-left run, or one holding complex-script text, is set in the complex-script font, size, bold and
+// italic its layers state; what they leave unstated, and every other run, keeps the Latin setting. The
+// final properties keep their Latin values for writers.
+TEST_F(StyleResolver, ComplexScriptRunsTakeTheirComplexScriptFont) {
+  auto defaults = std::make_unique<TkwRunProperties>();
+  defaults->SetFontName(u"Latin Face");
+  defaults->SetCS(u"Complex Face");
+  defaults->SetComplexFontSize(32);
+  FSheet.SetDocDefaultRunProperty(std::move(defaults));
+  struct TCase {
+    const char* Name;
+    const char16_t* Text;
+    bool RightToLeft;
+    int ComplexSize;     // half-points; kUnset keeps the default's 32
+    int BoldComplex;     // -1 unstated, else bCs
+    const char16_t* ExpectedName;
+    int ExpectedSize;
+    bool ExpectedBold;
+  };
+  const TCase cases[] = {
+      {"Latin text", u"Latin", false, kUnset, -1, u"Latin Face", 9, true},
+      {"right-to-left Arabic", u"\u0633\u0644\u0627\u0645", true, kUnset, 0, u"Complex Face", 16, false},
+      {"Hebrew without the right-to-left mark", u"\u05E9\u05DC\u05D5\u05DD", false, 27, 1, u"Complex Face", 14, true},
+      {"Thai", u"\u0E2A\u0E27\u0E31\u0E2A", false, 20, -1, u"Complex Face", 10, true},
+      {"right-to-left Latin letters and digits", u"ABC 1394", true, 40, -1, u"Complex Face", 20, true},
+      {"digits alone", u"1394", false, 40, 0, u"Latin Face", 9, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto paragraph = Paragraph({c.Text});
+    TkwRunProperties& asRead = *RunOf(*paragraph, 0).GetRunProperties();
+    SetSize(asRead, 9);
+    SetBold(asRead, true);
+    if (c.RightToLeft) asRead.SetRightToLeft(true);
+    if (c.ComplexSize != kUnset) asRead.SetComplexFontSize(c.ComplexSize);
+    if (c.BoldComplex >= 0) asRead.SetComplexBold(c.BoldComplex == 1);
+    Resolve(*paragraph);
+    const TkwRunProperties& final = *RunOf(*paragraph, 0).GetFinalRunProperties();
+    const TkwFont& font = *final.GetFont();
+    EXPECT_EQ(font.Name, c.ExpectedName);
+    EXPECT_EQ(font.Size, c.ExpectedSize);
+    EXPECT_EQ(font.Style.Contains(TkwFontStyle::fsBold), c.ExpectedBold);
+    EXPECT_EQ(final.GetFontSize(), 9);
+    EXPECT_EQ(final.GetFontName(), u"Latin Face");
+  }
+  // The mark of a right-to-left paragraph measures in its complex-script size too.
+  TkwRunProperties mark;
+  mark.SetFontName(u"Latin Face");
+  mark.SetCS(u"Complex Face");
+  mark.SetComplexFontSize(48);
+  mark.SetComplexItalic(true);
+  TkwFont font;
+  font.Name = u"Latin Face";
+  font.Size = 10;
+  ApplyComplexScriptFont(mark, font);
+  EXPECT_EQ(font.Name, u"Complex Face");
+  EXPECT_EQ(font.Size, 24);
+  EXPECT_TRUE(font.Style.Contains(TkwFontStyle::fsItalic));
+  EXPECT_TRUE(UsesComplexScript(mark, u"\u0627"));
+  EXPECT_FALSE(UsesComplexScript(mark, u"12 a"));
+}
+
 // A table style with borders, shading and margins for the whole table and, when regions is set, first-row
 // (bold, centred) and top-left (right-aligned, not bold) formatting.
 TkwTableStyle& AddTableStyle(TkwWordStyles& sheet, bool regions) {
@@ -473,6 +536,39 @@ TEST_F(TableStyleResolver, TableStyleChainsCopyConditionalStyles) {
   ResolveTable(*table);
   EXPECT_EQ(table->GetTableProperties().GetBorder(TkwBorderType::Top), nullptr);
   EXPECT_NE(CellParagraph(*table, 0, 0).GetFinalParagraphProperties(), nullptr);
+}
+
+// A table that names no style takes the document's default table style, so its cells get the default's
+// margins; a table naming a style of its own does not.
+TEST_F(TableStyleResolver, TableWithoutAStyleTakesTheDefaultTableStyle) {
+  auto normal = std::make_unique<TkwTableStyle>(u"TableNormal");
+  normal->SetDefaultStyle(true);
+  normal->SetTableProperties(std::make_unique<TkwTableProperties>());
+  normal->GetTableProperties()->GetMargins().SetLeft(7);
+  normal->GetTableProperties()->GetMargins().SetRight(7);
+  FSheet.Add(std::move(normal));
+  // Sides a table leaves unstated, as the readers leave them.
+  const auto unstated = [](flow::TkwTable& table) {
+    TkwMargin& margins = table.GetTableProperties().GetMargins();
+    margins.SetLeft(INT_MIN);
+    margins.SetTop(INT_MIN);
+    margins.SetRight(INT_MIN);
+    margins.SetBottom(INT_MIN);
+  };
+  auto plain = GridTable();
+  plain->GetTableProperties().SetStyleID({});
+  unstated(*plain);
+  ResolveTable(*plain);
+  EXPECT_EQ(plain->GetTableProperties().GetMargins().GetLeft(), 7);
+  EXPECT_EQ(plain->GetTableProperties().GetMargins().GetRight(), 7);
+  EXPECT_NE(plain->GetTableProperties().GetBorder(TkwBorderType::Left), nullptr);  // its own border stays
+
+  AddTableStyle(FSheet, false);
+  auto styled = GridTable();
+  unstated(*styled);
+  ResolveTable(*styled);
+  EXPECT_EQ(styled->GetTableProperties().GetMargins().GetLeft(), 7);  // the style Grid's own
+  EXPECT_NE(styled->GetTableProperties().GetMargins().GetRight(), 7);
 }
 
 // The document of scripts/flow_oracle.py style_resolution built through the harness: the styles as that

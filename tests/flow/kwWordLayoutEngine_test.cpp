@@ -385,6 +385,22 @@ TEST_F(WordLayoutEngineTest, TitlePageAndEvenOddHeaders) {
   }
 }
 
+// Odd and even headers go by the number a page shows: a section that starts on page 2 opens with its even
+// header, though the page is the first of its section.
+TEST_F(WordLayoutEngineTest, EvenOddHeadersGoByThePageNumber) {
+  for (const char16_t* name : {u"one", u"two"}) {
+    TkwSection& section = FBuilder.Section();
+    section.SetIsEvenOddHeaders(true);
+    FBuilder.Run(FBuilder.Paragraph(section.GetEvenPageHeader()), std::u16string(u"even ") + name);
+    FBuilder.Run(FBuilder.Paragraph(section.GetDefaultPageHeader()), std::u16string(u"odd ") + name);
+    Lines(name, name == std::u16string(u"one") ? 1 : kLinesPerPage + 1);
+  }
+  Paginate();
+  ASSERT_EQ(FPages.size(), 3u);
+  const std::u16string expected[] = {u"odd one", u"even two", u"odd two"};
+  for (std::size_t i = 0; i < FPages.size(); ++i) EXPECT_EQ(FirstLine(i), expected[i]) << i;
+}
+
 TEST_F(WordLayoutEngineTest, PageBorderOnTheFirstPageOfEverySection) {
   auto borderedSection = [&]() {
     TkwSection& section = FBuilder.Section();

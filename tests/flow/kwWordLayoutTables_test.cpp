@@ -195,6 +195,48 @@ TEST_F(TableLayoutTest, SkippedGridColumnsMoveTheRowsCells) {
   EXPECT_EQ(CellOf(table, 0, 0).GetActCellWidth(), 200);
 }
 
+// A right-to-left table is the left-to-right one mirrored in its region: its first cell at the right, its
+// indent counted from the right, each cell's leading margin and the table's leading border on the right.
+// Centred, it is the centred left-to-right table mirrored.
+TEST_F(TableLayoutTest, RightToLeftTableRunsFromTheRight) {
+  struct TCase {
+    const char* Name;
+    bool RightToLeft;
+    TkwHAlignment Alignment;
+    std::vector<int> Starts;
+    std::vector<int> TextX;
+    std::vector<int> LeadingBorderX;  // each cell's leading side takes the table's left border here
+  };
+  const TCase cases[] = {
+      {"left to right", false, TkwHAlignment::haLeft, {20, 120, 220}, {27, 127, 227}, {20, 120, 220}},
+      {"right to left", true, TkwHAlignment::haLeft, {480, 380, 280}, {480, 380, 280}, {580, 480, 380}},
+      {"right to left, centred", true, TkwHAlignment::haCenter, {}, {340, 240, 140}, {440, 340, 240}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    flow::TkwTable& table = FBuilder.Table(1, 3, 100);
+    table.GetGridColumnWidths().assign(3, 100);
+    TkwTableProperties& properties = table.GetTableProperties();
+    properties.SetRightToLeft(c.RightToLeft);
+    properties.SetTableAlignment(c.Alignment);
+    properties.SetIndent(20);
+    properties.GetMargins().SetLeft(7);
+    properties.SetBorder(TkwBorderType::Left, std::make_unique<TkwBorder>(1));
+    for (int j = 0; j < 3; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+    Laid laid = LayOut(table, TRect{0, 0, 600, 500});
+    std::vector<int> starts;
+    for (const auto& cell : table.GetRows().GetItem(0)->GetCells()) starts.push_back(cell->GetStartX());
+    if (c.Alignment == TkwHAlignment::haLeft) EXPECT_EQ(starts, c.Starts);
+    std::vector<int> textX;
+    for (const TkwTextLine* line : laid.Of<TkwTextLine>()) textX.push_back(line->GetItem(0)->GetX());
+    EXPECT_EQ(textX, c.TextX);
+    std::vector<int> verticals;
+    for (const TkwLine* line : laid.Of<TkwLine>())
+      if (line->GetStartX() == line->GetEndX()) verticals.push_back(line->GetStartX());
+    EXPECT_EQ(verticals, c.LeadingBorderX);
+  }
+}
+
 TEST_F(TableLayoutTest, RowHeightsFromContentAndHeightRules) {
   struct Case {
     const char* Name;

@@ -620,6 +620,41 @@ TEST(FontsTest, ShapedAdvancesPerCluster) {
   }
 }
 
+// Digits and Latin words inside right-to-left text keep their left-to-right order when drawn: the text is
+// drawn as its direction runs, each shaped alone, set side by side in visual order.
+TEST(FontsTest, DirectionRunsAreDrawnInVisualOrder) {
+  struct TCase {
+    std::u16string Text;
+    std::vector<std::u16string> Visual;  // the runs from the left
+  };
+  const std::u16string arabic = u"\u0634\u0645\u0633\u06CC";
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+  const TCase cases[] = {
+      {u"1394" + arabic, {arabic, u"1394"}},
+      {arabic + u" 1394", {u"1394", u" ", arabic}},
+      {hebrew + u" ABC", {u"ABC", u" ", hebrew}},
+      {u"ABC " + hebrew, {u"ABC ", hebrew}},
+  };
+  const auto face = Fonts::GetFace(u"DejaVu Sans", {}, -32);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUTF8(c.Text));
+    StepSink drawn, expected;
+    face->DecomposeText(c.Text, {10, 40}, drawn);
+    double x = 10;
+    for (const std::u16string& run : c.Visual) {
+      face->DecomposeText(run, {x, 40}, expected);
+      x += face->GetTextWidth(run);
+    }
+    // Latin text shaped beside other scripts advances by the shaper's rounding: up to a pixel from its own.
+    ASSERT_EQ(drawn.Steps.size(), expected.Steps.size());
+    for (std::size_t i = 0; i < drawn.Steps.size(); ++i) {
+      EXPECT_EQ(drawn.Steps[i].first, expected.Steps[i].first) << i;
+      EXPECT_NEAR(drawn.Steps[i].second.X, expected.Steps[i].second.X, 1.001) << i;
+      EXPECT_NEAR(drawn.Steps[i].second.Y, expected.Steps[i].second.Y, 1e-6) << i;
+    }
+  }
+}
+
 TEST(FontsTest, CharsetsFromCodePageBits) {
   const auto sans = Fonts::GetFamilyCharsets(u"Arial");
   for (const std::uint8_t charset : {0, 161, 162, 163, 177, 186, 204, 238}) {

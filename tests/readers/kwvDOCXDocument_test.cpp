@@ -175,6 +175,96 @@ TEST_F(DOCXDocumentTest, PageDrawsTheSameAfterItsRecordingIsReleased) {
   EXPECT_EQ(first, again);
 }
 
+// The text items a page draws, its headers' and footers' included.
+void CollectPageItems(const TkwDocItem* item, std::vector<const TkwTextitem*>& items) {
+  if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
+    items.push_back(text);
+  } else if (const auto* line = dynamic_cast<const TkwTextLine*>(item)) {
+    for (const TkwDocItem* piece : line->GetItems()) CollectPageItems(piece, items);
+  } else if (const auto* element = dynamic_cast<const TkwHeaderFooterElement*>(item)) {
+    for (const TkwDocItem* child : element->GetlayoutedElements()) CollectPageItems(child, items);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+    for (const TkwDocItem* child : composite->GetItems()) CollectPageItems(child, items);
+  }
+}
+
+std::vector<const TkwTextitem*> PageItems(TkwvDOCXDocument& document, int page) {
+  std::vector<const TkwTextitem*> items;
+  if (auto* docxPage = dynamic_cast<TkwvDOCXPage*>(document.GetPage(page)))
+    for (const TkwDocItem* item : docxPage->GetDrawables()) CollectPageItems(item, items);
+  return items;
+}
+
+// The item showing text, blanks around it aside.
+const TkwTextitem* FindItem(const std::vector<const TkwTextitem*>& items, const std::string& text) {
+  for (const TkwTextitem* item : items) {
+    std::string shown = UnicodeToUTF8(item->GetText());
+    shown.erase(0, shown.find_first_not_of(' '));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (shown == text) return item;
+  }
+  return nullptr;
+}
+
+// Right-to-left runs and runs of complex-script text show in the complex-script font and size
+// (w:cs, w:szCs, w:bCs), from the style where the run states none; Latin text keeps the Latin ones.
+TEST_F(DOCXDocumentTest, ComplexScriptRunsShowInTheirComplexScriptFont) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("complex_script_runs.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  const std::vector<const TkwTextitem*> items = PageItems(document, 1);
+  struct TCase {
+    const char* Text;
+    const char16_t* Font;
+    int Size;
+    bool Bold;
+  };
+  const TCase cases[] = {
+      {"\u0633\u0644\u0627\u0645", u"DejaVu Sans", 16, false},  // right-to-left, the style's size
+      {"Latin", u"Liberation Serif", 10, false},
+      {"\u05E9\u05DC\u05D5\u05DD", u"DejaVu Sans", 16, false},  // no w:rtl; w:b but not w:bCs
+      {"1394", u"DejaVu Sans", 20, false},                       // right-to-left digits
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TkwTextitem* item = FindItem(items, c.Text);
+    ASSERT_NE(item, nullptr) << [&] {
+      std::string all;
+      for (const TkwTextitem* shown : items) all += "[" + UnicodeToUTF8(shown->GetText()) + "]";
+      return all;
+    }();
+    ASSERT_NE(item->GetRunProperties(), nullptr);
+    const TkwFont* font = item->GetRunProperties()->GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Name, c.Font);
+    EXPECT_EQ(font->Size, c.Size);
+    EXPECT_EQ(font->Style.Contains(TkwFontStyle::fsBold), c.Bold);
+  }
+}
+
+// Footers of right-to-left tables (w:bidiVisual) naming no table style: the first cell stands at the right,
+// the cells keep the default table style's margins (108 twips, 7 pixels), and a page takes the even footer
+// by the number it shows, so the second section's first page, page 2, shows the even one. Margins of 1440
+// twips (96 pixels), cells of 4680 twips (312 pixels).
+TEST_F(DOCXDocumentTest, RightToLeftFooterTablesOnOddAndEvenPages) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("rtl_footer_table.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 3);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<const TkwTextitem*> items = PageItems(document, page);
+    const TkwTextitem* label = FindItem(items, "10-28849");
+    const TkwTextitem* number = FindItem(items, std::to_string(page));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(number, nullptr);
+    // The odd footer's cells are the label and the number, the even one's the number and the label.
+    const bool even = page % 2 == 0;
+    EXPECT_EQ((even ? number : label)->GetX(), 96 + 312 + 7);
+    EXPECT_EQ((even ? label : number)->GetX(), 96 + 7);
+  }
+}
+
 // Default tab stops repeat every 720 twips (48 pixels) from the margin, whatever the paragraph's left indent
 // (300 twips, 20 pixels).
 TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheMargin) {

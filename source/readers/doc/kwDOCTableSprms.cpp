@@ -235,6 +235,7 @@ void TkwDOCHelperFunctions::ApplyTableSprm(TkwParagraph& paragraph, TkwBinaryRea
       if (width != 0) properties.SetTableWidth(WidthOf(properties.GetWidthType(), width));
       break;
     }
+    case 11: table.GetTableProperties().SetRightToLeft(operand.Word() != 0); break;  // sprmTFBiDi
     case 58: table.GetTableProperties().SetStyleID(AnsiToUnicode(IntToStr(operand.Word()))); break;
     default:
       if (!table.GetRows().IsEmpty()) ApplyRowSprm(*table.GetRows()[table.GetRows().GetCount() - 1], binaryReader, prl);

@@ -328,6 +328,7 @@ std::unique_ptr<TkwTableProperties> TkwDOCXHelperFunctions::GetTableProperties(P
         [&](TkwWidthType type) { p.SetWidthType(type); });
   }
   if (const auto v = TwipsAttrPixels(tblPropElement.FindChild("w:tblInd"), "w:w")) p.SetIndent(*v);
+  if (const auto rightToLeft = DOCXOnOff(tblPropElement.FindChild("w:bidiVisual"))) p.SetRightToLeft(*rightToLeft);
   if (const auto v = DOCXChildVal(tblPropElement, "w:tblStyle")) p.SetStyleID(UTF8ToUnicode(*v));
   if (const PXMLNode borders = tblPropElement.FindChild("w:tblBorders")) ReadBorders(borders, p);
   if (const PXMLNode look = tblPropElement.FindChild("w:tblLook")) ReadLook(look, p.GetLook());

@@ -481,6 +481,10 @@ TEST(TkwDOCHelperFunctionsTest, TableIsMadeOnTheFirstTableModifier) {
   EXPECT_TRUE(RecordOf(*paragraph).GetTable()->GetRows().IsEmpty());
   EXPECT_EQ(RecordOf(*paragraph).GetTable()->GetTableProperties().GetStyleID(), u"12");
   EXPECT_TRUE(RecordOf(*paragraph).GetDeleteTable());
+  // sprmTFBiDi: a right-to-left table.
+  EXPECT_FALSE(RecordOf(*paragraph).GetTable()->GetTableProperties().GetRightToLeft());
+  ApplyToParagraph(*paragraph, TGrpprl().Add(0x560B, W(1)).GetBytes());
+  EXPECT_TRUE(RecordOf(*paragraph).GetTable()->GetTableProperties().GetRightToLeft());
 
   // Without a per-run record, table modifiers do nothing.
   TkwParagraph bare;

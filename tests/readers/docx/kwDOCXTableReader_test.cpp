@@ -262,7 +262,7 @@ TEST_F(TableReaderTest, TableAndRowProperties) {
   const auto table = TkwDOCXHelperFunctions::GetTableProperties(Element(
       R"(<w:tblPr><w:tblStyle w:val="Grid"/><w:tblCaption w:val="Prices"/><w:jc w:val="end"/>)"
       R"(<w:tblpPr w:horzAnchor="page" w:vertAnchor="text" w:tblpX="1440" w:tblpY="-720"/>)"
-      R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblW w:w="0" w:type="nil"/>)"
+      R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblW w:w="0" w:type="nil"/><w:bidiVisual/>)"
       R"(<w:tblBorders><w:insideH w:val="none" w:sz="8"/><w:left w:sz="8"/><w:left w:sz="16"/></w:tblBorders>)"
       R"(<w:tblLook w:val="04A0" w:firstRow="1" w:lastRow="0" w:noVBand="1" w:noHBand="0"/>)"
       R"(<w:tblCellMar><w:left w:w="108" w:type="dxa"/><w:right w:w="108"/></w:tblCellMar>)"
@@ -277,6 +277,7 @@ TEST_F(TableReaderTest, TableAndRowProperties) {
   EXPECT_EQ(table->GetXPos(), 96);
   EXPECT_EQ(table->GetYPos(), -48);
   EXPECT_EQ(table->GetIndent(), 48);
+  EXPECT_TRUE(table->GetRightToLeft());
   EXPECT_EQ(table->GetWidthType(), TkwWidthType::wtNoWidth);
   ASSERT_NE(table->GetBorder(TkwBorderType::Left), nullptr);
   EXPECT_EQ(table->GetBorder(TkwBorderType::Left)->GetBorderWidth(), 3);
