@@ -60,6 +60,9 @@ constexpr int kSmallestWordArtSize = 1;
 constexpr int kLargestWordArtSize = 1638;
 // The size lines are measured at before they are scaled to the box.
 constexpr int kWordArtProbeSize = 100;
+// The part of the box's width the widest line takes: a reader measuring the face a little wider (a saved
+// copy opened elsewhere) still keeps each line on one.
+constexpr double kWordArtWidthShare = 0.95;
 
 // The text of a paragraph's runs and the final properties of its first run with text.
 UnicodeString ParagraphText(const TkwParagraph& paragraph, const TkwRunProperties*& look) {
@@ -157,7 +160,7 @@ void TkwTextBox::FitWordArt(TkwBaseCanvas& canvas) {
   const double innerWidth = std::max(GetWidth() - insetX, 1);
   const double innerHeight = std::max(GetHeight(), 1);
   double scale = innerHeight / height;
-  if (widest > 0) scale = std::min(scale, innerWidth / widest);
+  if (widest > 0) scale = std::min(scale, innerWidth * kWordArtWidthShare / widest);
   const int size = std::clamp(static_cast<int>(std::floor(kWordArtProbeSize * scale)), kSmallestWordArtSize,
                               kLargestWordArtSize);
   for (TkwDocItem* item : GetItems()) {

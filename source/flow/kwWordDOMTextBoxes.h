@@ -122,8 +122,8 @@ class TkwTextBox : public TkwPlacedDrawing<TkwCompositeDocItem> {
   // Makes the box WordArt showing text (one paragraph a line, "\n" between lines, centred) in look's font,
   // style and colour: the content is replaced, and the box has neither fill nor outline nor insets.
   void SetWordArt(const UnicodeString& text, const TkwRunProperties& look);
-  // WordArt only: gives the text the largest whole-point size at which its widest line fits the box's width
-  // and its lines its height, as canvas measures them, and sets the top inset that centres the lines.
+  // WordArt only: gives the text the largest whole-point size at which its widest line fits nearly all the
+  // box's width and its lines its height, as canvas measures them; the top inset then centres the lines.
   void FitWordArt(TkwBaseCanvas& canvas);
   // Empty until the layout hands over its items.
   const TkwDocItemList& GetLayoutedDocItems() const noexcept { return FLayoutedDocItems; }

@@ -254,6 +254,7 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
       case TkwWrapText::wtBothSides: break;
     }
   }
+  if (shape != nullptr && !shape->GetFilled()) result->SetFilled(false);
   if (shape != nullptr && shape->GetLineProperties() != nullptr && shape->GetLineProperties()->GetWidth() > 0) {
     CanvasPen pen = result->GetPen();
     pen.Color = static_cast<TColor>(shape->GetLineProperties()->GetSolidFill().ToColorRef());

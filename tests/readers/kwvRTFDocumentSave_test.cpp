@@ -713,6 +713,40 @@ TEST(TkwRTFDocumentSaveTest, TextBoxesFollowTheirAnchor) {
   }
 }
 
+// WordArt saved as RTF is a shape holding its text at its fitted size, read back by the RTF document type:
+// in line in the body, in line inside a text box (its text joins the box's), floating in two lines.
+TEST(TkwRTFDocumentSaveTest, WordArtKeepsItsText) {
+  RegisterBuiltins();
+  const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/wordart.docx"));
+  const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+  ASSERT_NE(kind, nullptr);
+  const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+  source->LoadFromFile(file, u"");
+  TkwRTFDocument document;
+  document.Assign(*source, u"");
+  const std::string rtf = SaveToStream(document);
+  // Each in a shape's text; the in-line one 300 x 60 points, far above its stated 36 points.
+  for (const char* text : {"WORD ART", "Two", "Lines"}) {
+    const std::size_t at = rtf.find(text);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+    EXPECT_NE(rtf.rfind("{\\shptxt", at), std::string::npos) << text;
+  }
+  const std::size_t art = rtf.find("WORD ART");
+  const std::size_t size = rtf.rfind("\\fs", art);
+  ASSERT_NE(size, std::string::npos);
+  EXPECT_GT(std::stol(rtf.substr(size + 3)), 2 * 40) << rtf.substr(size, art - size);
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  TkwTextDocument text;
+  text.Assign(readBack, u"");
+  std::vector<std::u16string> lines;
+  for (int i = 0; i < text.GetLines()->Count(); ++i)
+    if (const std::u16string line = text.GetLines()->Get(i); !line.empty() && !line.starts_with(u"Page "))
+      lines.push_back(line);
+  for (const std::u16string expected : {u"WORD ART", u"N\u00b001", u"Two", u"Lines"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << UnicodeToUTF8(expected);
+}
+
 // The number after each control word of a section's page: page size, margins, header and footer distances.
 std::vector<long> SectionGeometry(const std::string& rtf, std::size_t at) {
   std::vector<long> values;

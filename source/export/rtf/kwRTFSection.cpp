@@ -267,6 +267,7 @@ AnsiString TkwRTFTextbox::Encode() {
   out += PenToShapeLineProps(FPen);
   // A box without a pen colour has no outline.
   if (FPen.Color == kRTFNoColor) out += ShapeProperty("fLine", 0);
+  if (!FFilled) out += ShapeProperty("fFilled", 0);
   out += "{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}";
   out += "{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx" + Num(R(r.Left)) + "\\dpy" + Num(R(r.Top)) +
          "\\dpxsize" + Num(R(r.Right - r.Left)) + "\\dpysize" + Num(R(r.Bottom - r.Top)) + "{\\dptxbxtext" +

@@ -187,9 +187,13 @@ class TkwRTFTextbox : public TkwRTFElement {
   void SetWrapSides(int value) noexcept { FWrapSides = value; }
   bool GetBehindText() const noexcept { return FBehindText; }
   void SetBehindText(bool value) noexcept { FBehindText = value; }
+  // Whether the box is filled (white); one that is not shows what lies behind it.
+  bool GetFilled() const noexcept { return FFilled; }
+  void SetFilled(bool value) noexcept { FFilled = value; }
 
  private:
   int FWrap = 3;
+  bool FFilled = true;
   int FWrapSides = 0;
   bool FBehindText = false;
   long long R(double value) const;
