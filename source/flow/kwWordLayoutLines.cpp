@@ -274,7 +274,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   // start only where the whole word fits (or on a line of its own); blanks hang past the edge.
   const bool continues = !tabbed && !isLabel && !walk.ForceNewLine && walk.PrevText != nullptr &&
                          !BreakBetween(walk.PrevText->GetText(), item.GetText());
-  const bool keepOnLine = IsBlankText(item.GetText()) || (continues && !walk.WordStartsLine);
+  const bool keepOnLine = (!tabbed && IsBlankText(item.GetText())) || (continues && !walk.WordStartsLine);
   const int tail = continues || isLabel ? 0 : walk.WordTail;
   walk.WordTail = 0;
   const TkwLinePlace place = PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, AddLengths(width, tail),
