@@ -403,7 +403,7 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
                                           : &section.GetDefaultPageHeader();
   TkwHeaderFooterElement* element = oddOne;
   if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
-  else if (TakesEvenHeaderFooter(section, FpageNumber)) element = even;
+  else if (TakesEvenHeaderFooter(section, FShownPageNumber)) element = even;
 
   if (HasPageFields(*element)) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
