@@ -253,21 +253,54 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
     bool boxed = true;
     for (const TkWRectF* box : boxes) boxed = boxed && box != nullptr;
     if (!boxed) continue;
-    const double limit = 2 * SpaceWidth(element);
-    // Where a piece starts: after a gap along one level of boxes (text that runs left to right).
+    const double space = SpaceWidth(element);
+    const std::vector<double>& advances = element->GetCharAdvances();
+    const bool advanced = advances.size() == text.size();
+    // The shift before each character beyond what the string's own spacing gives: the advance holds the
+    // glyph's width and the word and character spacing, so only a positioning shift or a move is left.
+    std::vector<double> shifts(static_cast<std::size_t>(count), 0.0);
+    std::vector<double> wordShifts;
+    for (int j = 1; j < count; ++j) {
+      const TkWRectF& c = *boxes.GetItem(j - 1);
+      const TkWRectF& n = *boxes.GetItem(j);
+      const double end = advanced ? std::max(c.GetRight(), c.GetX() + advances[static_cast<std::size_t>(j - 1)])
+                                  : c.GetRight();
+      const double shift = n.GetX() - end;
+      shifts[static_cast<std::size_t>(j)] = shift;
+      if (IsBlank(text[static_cast<std::size_t>(j - 1)]) || shift > 0.25 * space) wordShifts.push_back(shift);
+    }
+    std::sort(wordShifts.begin(), wordShifts.end());
+    // Where a piece starts: after a shift wider than two spaces and than twice the string's usual word shift
+    // (the median of the others: justified text shifts every word alike) or than three ems, which no word gap
+    // is, along one level of boxes.
+    const double em = element->GetFont() != nullptr && element->GetFont()->Size > 0
+                          ? element->GetFont()->Size
+                          : std::numeric_limits<double>::infinity();
+    // A piece of blanks alone is no text: blanks before a shift go with the piece after it, and blanks after
+    // the last shift stay with the piece before.
+    const auto blanks = [&text](int first, int end) {
+      for (int j = first; j < end; ++j)
+        if (!IsBlank(text[static_cast<std::size_t>(j)])) return false;
+      return true;
+    };
     std::vector<int> starts;
     for (int j = 1; j < count; ++j) {
       const TkWRectF& c = *boxes.GetItem(j - 1);
       const TkWRectF& n = *boxes.GetItem(j);
+      const double shift = shifts[static_cast<std::size_t>(j)];
+      if (!(shift > 2 * space) || blanks(starts.empty() ? 0 : starts.back(), j) || blanks(j, count)) continue;
+      double usual = 0;
+      if (wordShifts.size() > 1) {
+        const std::size_t m = (wordShifts.size() - 2) / 2;
+        usual = shift <= wordShifts[m] ? wordShifts[m + 1] : wordShifts[m];
+      }
       const double height = std::max(c.GetHeight(), n.GetHeight());
-      if (n.GetX() - c.GetRight() > limit && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
+      if ((shift > 2 * usual || shift > 3 * em) && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
           !IsLowSurrogate(text[static_cast<std::size_t>(j)]))
         starts.push_back(j);
     }
     if (starts.empty()) continue;
     split = true;
-    const std::vector<double>& advances = element->GetCharAdvances();
-    const bool advanced = advances.size() == text.size();
     const TkWRectF& bounds = *element->GetBoundingRect();
     const double baseline = bounds.GetY();
     const auto piece = [&](TkwTextElement& to, int first, int end) {

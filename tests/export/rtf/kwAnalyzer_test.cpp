@@ -67,12 +67,15 @@ TEST(TkwLineAnalyzerTest, LinesFromPositions) {
 
 // One element whose own glyphs leave a gap wider than two spaces (6 here) is two pieces of text, as two
 // elements that far apart are: side-by-side blocks shown by one string each row are read block by block.
+// Spacing the string sets itself is no such gap: word spacing held in a blank's advance (WordSpacing: the
+// blank's box 0 wide, as in a font without a blank glyph), or words of justified text all shifted alike.
 TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
   struct TCase {
     const char* Name;
     std::vector<std::pair<std::u16string, double>> Rows;  // '|' marks the gap; rows 14 apart
     double Gap;
     std::vector<std::u16string> Lines;
+    bool WordSpacing = false;
   };
   const TCase cases[] = {
       {"gap of two spaces: one element", {{u"ab|cd", 0}}, 6, {u"ab cd"}},
@@ -84,14 +87,27 @@ TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
        60,
        {u"left one", u"right one", u"left two", u"right two"}},
       {"a surrogate pair stays whole", {{u"\xD83D|\xDE00", 0}}, 40, {u"\xD83D\xDE00"}},
+      {"word spacing 50 on the blanks: one element", {{u" |ab |ba |abba", 0}}, 50, {u" ab ba abba"}, true},
+      {"word spacing 10 on the blanks: one element", {{u" |ab |ba |abba", 0}}, 10, {u" ab ba abba"}, true},
+      {"justified: every word shifted 12", {{u"aa |bb |cc |dd", 0}}, 12, {u"aa bb cc dd"}},
+      {"blanks before a wide gap stay with the text after it", {{u"  |ab cd", 0}}, 40, {u"  ab cd"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TTestPage page;
     double y = 100;
     for (const auto& [text, x] : c.Rows) {
-      page.Add(text, x, y, 5, 10, 10, c.Gap);
+      TkwTextElement* element = page.Add(text, x, y, 5, 10, 10, c.Gap);
       y += 14;
+      if (!c.WordSpacing) continue;
+      const std::u16string& kept = element->GetText();
+      std::vector<double>& advances = element->GetCharAdvances();
+      advances.assign(kept.size(), 5);
+      for (std::size_t j = 0; j < kept.size(); ++j)
+        if (kept[j] == u' ') {
+          element->GetCharBoundingRect().GetItem(static_cast<int>(j))->SetWidth(0);
+          advances[j] = 5 + c.Gap;
+        }
     }
     TFixedSpaceWidths widths;
     const auto result = RunLines(page.Page, widths);
