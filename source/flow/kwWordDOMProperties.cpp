@@ -48,7 +48,6 @@ void TkwBorder::Assign(const TkwBorder& source, TkwBorder& dest) {
   dest.Fshadow = source.Fshadow;
   dest.Fspace = source.Fspace;
   dest.FPenStyle = source.FPenStyle;
-  dest.FKind = source.FKind;
   dest.FborderWidth = source.FborderWidth;
 }
 
@@ -56,7 +55,7 @@ std::unique_ptr<TkwBorder> TkwBorder::Clone() const { return CloneByAssign(*this
 
 bool TkwBorder::DoesBorderHaveSameProperties(const TkwBorder& anotherBorder) const noexcept {
   return FborderWidth == anotherBorder.FborderWidth && SameRGBColor(FColor, anotherBorder.FColor) &&
-         FisFrame == anotherBorder.FisFrame && FPenStyle == anotherBorder.FPenStyle && FKind == anotherBorder.FKind &&
+         FisFrame == anotherBorder.FisFrame && FPenStyle == anotherBorder.FPenStyle &&
          Fshadow == anotherBorder.Fshadow && Fspace == anotherBorder.Fspace;
 }
 

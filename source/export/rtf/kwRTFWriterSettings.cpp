@@ -27,12 +27,7 @@ void TkwBorder::Assign(const TkwBorder& source) {
 }
 
 void TkwParaBorder::Assign(const TkwBorder& source) {
-  if (const auto* para = dynamic_cast<const TkwParaBorder*>(&source)) {
-    FSpaceFromText = para->FSpaceFromText;
-    FHasSides = para->FHasSides;
-    FSides = para->FSides;
-    FSideSpaces = para->FSideSpaces;
-  }
+  if (const auto* para = dynamic_cast<const TkwParaBorder*>(&source)) FSpaceFromText = para->FSpaceFromText;
   TkwBorder::Assign(source);
 }
 
