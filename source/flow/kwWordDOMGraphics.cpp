@@ -1,6 +1,8 @@
 #include "kwWordDOMGraphics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "ItemCast.h"
 #include "Numbers.h"
@@ -83,7 +85,38 @@ void TkwLine::Draw(TkwBaseCanvas& canvas) {
   const TCanvasAttributesGuard guard{canvas};
   canvas.SetPen(&pen);
   canvas.SetBrush(&brush);
-  canvas.DrawLine({FStartX, FstartY}, {FEndX, FendY});
+  // The strokes across the line, in widths from its middle: the lines and the gaps between them as wide
+  // as the pen.
+  std::vector<double> strokes{0};
+  switch (FKind) {
+    case TkwBorderKind::bkDouble:
+    case TkwBorderKind::bkDoubleWave:
+    case TkwBorderKind::bkThinThickSmall:
+    case TkwBorderKind::bkThickThinSmall:
+    case TkwBorderKind::bkThinThickMedium:
+    case TkwBorderKind::bkThickThinMedium:
+    case TkwBorderKind::bkThinThickLarge:
+    case TkwBorderKind::bkThickThinLarge: strokes = {-1, 1}; break;
+    case TkwBorderKind::bkTriple:
+    case TkwBorderKind::bkThinThickThinSmall:
+    case TkwBorderKind::bkThinThickThinMedium:
+    case TkwBorderKind::bkThinThickThinLarge: strokes = {-2, 0, 2}; break;
+    default: break;
+  }
+  const double dx = FEndX - FStartX;
+  const double dy = FendY - FstartY;
+  const double length = std::hypot(dx, dy);
+  if (strokes.size() == 1 || length <= 0) {
+    canvas.DrawLine({FStartX, FstartY}, {FEndX, FendY});
+    return;
+  }
+  const double width = std::max(1, pen.Width);
+  for (const double at : strokes) {
+    // Across the line: its normal, a stroke's offset in pen widths.
+    const int ox = static_cast<int>(std::lround(-dy / length * at * width));
+    const int oy = static_cast<int>(std::lround(dx / length * at * width));
+    canvas.DrawLine({FStartX + ox, FstartY + oy}, {FEndX + ox, FendY + oy});
+  }
 }
 
 void TkwLine::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
@@ -95,6 +128,7 @@ void TkwLine::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   to.FstartY = from.FstartY;
   to.FEndX = from.FEndX;
   to.FendY = from.FendY;
+  to.FKind = from.FKind;
 }
 
 std::unique_ptr<TkwDocItem> TkwLine::Clone() const {

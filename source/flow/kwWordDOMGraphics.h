@@ -61,11 +61,15 @@ class TkwLine : public TkwVGraphics {
   void SetEndX(int value) noexcept { FEndX = value; }
   int GetendY() const noexcept { return FendY; }
   void SetendY(int value) noexcept { FendY = value; }
+  // The lines of a border drawn along the line: two for a double border, three for a triple one, each
+  // Width wide and Width apart.
+  TkwBorderKind GetKind() const noexcept { return FKind; }
+  void SetKind(TkwBorderKind value) noexcept { FKind = value; }
 
   // Moves both end points and the item. Hides the item's own shift: call it on a TkwLine.
   void ShiftByOffset(int xOffset, int yOffset) noexcept;
   // With a copy of the line's pen whose width is the item's Width and a copy of its brush, both taken off
-  // the canvas again afterwards.
+  // the canvas again afterwards; the lines of a double or triple border side by side about the line.
   void Draw(TkwBaseCanvas& canvas) override;
   // As for vector graphics, plus the end points; dest must be a line (EInvalidCast).
   void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
@@ -76,6 +80,7 @@ class TkwLine : public TkwVGraphics {
   int FstartY = 0;
   int FEndX = 0;
   int FendY = 0;
+  TkwBorderKind FKind = TkwBorderKind::bkSingle;
 };
 
 // A figure of rectangles, each a TkwGraphicRect it owns. The region around a floating drawing that text

@@ -48,6 +48,7 @@ void TkwBorder::Assign(const TkwBorder& source, TkwBorder& dest) {
   dest.Fshadow = source.Fshadow;
   dest.Fspace = source.Fspace;
   dest.FPenStyle = source.FPenStyle;
+  dest.FKind = source.FKind;
   dest.FborderWidth = source.FborderWidth;
 }
 
@@ -55,7 +56,7 @@ std::unique_ptr<TkwBorder> TkwBorder::Clone() const { return CloneByAssign(*this
 
 bool TkwBorder::DoesBorderHaveSameProperties(const TkwBorder& anotherBorder) const noexcept {
   return FborderWidth == anotherBorder.FborderWidth && SameRGBColor(FColor, anotherBorder.FColor) &&
-         FisFrame == anotherBorder.FisFrame && FPenStyle == anotherBorder.FPenStyle &&
+         FisFrame == anotherBorder.FisFrame && FPenStyle == anotherBorder.FPenStyle && FKind == anotherBorder.FKind &&
          Fshadow == anotherBorder.Fshadow && Fspace == anotherBorder.Fspace;
 }
 

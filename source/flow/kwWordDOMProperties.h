@@ -84,10 +84,12 @@ class TkwBorder : public TObject {
   void SetBorderWidth(int value) noexcept { FborderWidth = value; }
   TkwDashStyle GetPenStyle() const noexcept { return FPenStyle; }
   void SetPenStyle(TkwDashStyle value) noexcept { FPenStyle = value; }
+  TkwBorderKind GetKind() const noexcept { return FKind; }
+  void SetKind(TkwBorderKind value) noexcept { FKind = value; }
 
   static void Assign(const TkwBorder& source, TkwBorder& dest);
   std::unique_ptr<TkwBorder> Clone() const;
-  // Width, colour, frame flag, pen style, shadow and space agree; the custom image id is not compared.
+  // Width, colour, frame flag, pen style, kind, shadow and space agree; the custom image id is not compared.
   bool DoesBorderHaveSameProperties(const TkwBorder& anotherBorder) const noexcept;
 
  private:
@@ -98,6 +100,7 @@ class TkwBorder : public TObject {
   bool FisFrame = false;
   int FborderWidth = 0;
   TkwDashStyle FPenStyle = TkwDashStyle::dsSolid;
+  TkwBorderKind FKind = TkwBorderKind::bkSingle;
 };
 
 // The borders of a paragraph; each side may be absent.

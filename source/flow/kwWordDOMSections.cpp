@@ -110,6 +110,7 @@ void TkwSection::AssignSettings(const TkwSection& source, TkwSection& dest) {
   dest.FOddPageFooter = CloneItem(*source.FOddPageFooter);
   dest.FOddPageHeader = CloneItem(*source.FOddPageHeader);
   dest.FIsEvenOddHeaders = source.FIsEvenOddHeaders;
+  dest.FPageColor = source.FPageColor;
   dest.FIsTitlePage = source.FIsTitlePage;
   dest.FPageNumberStart = source.FPageNumberStart;
   dest.FPageNumberFormat = source.FPageNumberFormat;

@@ -9,6 +9,7 @@
 // thread-safe.
 
 #include <memory>
+#include <optional>
 
 #include "Lists.h"
 #include "Object.h"
@@ -129,6 +130,9 @@ class TkwSection : public TkwCompositeDocItem {
   bool GetIsTitlePage() const noexcept { return FIsTitlePage; }
   void SetIsTitlePage(bool value) noexcept { FIsTitlePage = value; }
   bool GetIsEvenOddHeaders() const noexcept { return FIsEvenOddHeaders; }
+  // The colour of the document's pages where its settings show one; none for white pages.
+  std::optional<TkwRGBColor> GetPageColor() const noexcept { return FPageColor; }
+  void SetPageColor(std::optional<TkwRGBColor> value) noexcept { FPageColor = value; }
   void SetIsEvenOddHeaders(bool value) noexcept { FIsEvenOddHeaders = value; }
   // The number of the section's first page, or kContinuePageNumbers when its pages go on counting from the
   // page before. A negative value continues; larger values than kMaxPageNumberStart are cut to it.
@@ -183,6 +187,7 @@ class TkwSection : public TkwCompositeDocItem {
   bool FIsEvenOddHeaders = false;
   int FPageNumberStart = kContinuePageNumbers;
   TkwNumFmt FPageNumberFormat = TkwNumFmt::nfDecimal;
+  std::optional<TkwRGBColor> FPageColor;
 };
 
 }  // namespace kw

@@ -548,6 +548,7 @@ std::unique_ptr<TkwLine> NewBorderLine(const TkwBorder& side, int x0, int y0, in
   pen->Width = LayoutLength(side.GetBorderWidth());
   line->SetPen(std::move(pen));
   line->SetWidth(LayoutLength(side.GetBorderWidth()));
+  line->SetKind(side.GetKind());
   return line;
 }
 

@@ -83,15 +83,19 @@ class TkwSettingsParser : public TObject {
   long double GetZoom() const noexcept { return FZoom; }
   // Twips as written.
   long double GetDefaultTabStop() const noexcept { return FDefaultTabStop; }
+  // The document's background colour is shown on its pages.
+  bool GetDisplayBackground() const noexcept { return FDisplayBackground; }
 
  protected:
   void SetZoom(long double value) noexcept { FZoom = value; }
   void SetDefaultTabStop(long double value) noexcept { FDefaultTabStop = value; }
+  void SetDisplayBackground(bool value) noexcept { FDisplayBackground = value; }
 
  private:
   bool FEvenOddHeaders = false;
   long double FZoom = 0;
   long double FDefaultTabStop = 0;
+  bool FDisplayBackground = false;
 };
 
 // A reader's parser set over the document context. A getter answers null for a sub-parser the reader does

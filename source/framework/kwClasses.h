@@ -34,6 +34,16 @@ enum class TkwSectionType : std::uint8_t {
 enum class TkwVAlignment : std::uint8_t { vaTop, vaCenter, vaBottom, vaBoth };
 enum class TkwSpacingRule : std::uint8_t { srAuto, srExact, srAtleast };
 enum class TkwDashStyle : std::uint8_t { dsSolid, dsDash, dsDot, dsDashDot, dsDashDotDot, dsCustom };
+// The lines a border is drawn with, besides its dash: one line, a thick one, two or three lines, a thin and a
+// thick line (in that order from the inside, "thin-thick") with a small, medium or large gap, waves, a
+// dash with small gaps, a dash-dot stroke, and the lit and shaded borders. Dotted and dashed borders are
+// single lines of their dash style.
+enum class TkwBorderKind : std::uint8_t {
+  bkSingle, bkThick, bkDouble, bkTriple, bkThinThickSmall, bkThickThinSmall, bkThinThickThinSmall,
+  bkThinThickMedium, bkThickThinMedium, bkThinThickThinMedium, bkThinThickLarge, bkThickThinLarge,
+  bkThinThickThinLarge, bkWave, bkDoubleWave, bkDashSmallGap, bkDashDotStroked, bkEmboss, bkEngrave, bkOutset,
+  bkInset
+};
 enum class TkwPageBorderDisplay : std::uint8_t { pbdAllPages, pbdFirstPage, pbdNotFirstPage };
 enum class TkwPageBorderZOrder : std::uint8_t { pbzBack, pbzFront };
 enum class TkwPageBorderOffsetFrom : std::uint8_t { pbofPage, pbofText };

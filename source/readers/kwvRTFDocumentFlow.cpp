@@ -105,6 +105,7 @@ rtf::TkwRTFBorderLine BorderLineOf(const TkwBorder* side) noexcept {
   line.Width = static_cast<int>(std::min<double>(Length(side->GetBorderWidth()) * kTwipsPerPixel, 75));
   line.Color = static_cast<TColor>(side->GetColor().ToColorRef());
   line.Style = PenStyleOf(side->GetPenStyle());
+  line.Kind = side->GetKind();
   return line;
 }
 
@@ -339,6 +340,7 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, bool first) {
     convert(section.GetFirstPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpFirst);
     convert(section.GetFirstPageFooter(), &rtf::TkwRTFSection::CreateFooter, Pages::hpFirst);
   }
+  if (const auto color = section.GetPageColor()) FDocArea->SetPageColor(static_cast<TColor>(color->ToColorRef()));
   if (section.GetIsEvenOddHeaders()) {
     FDocArea->SetFacingPages(true);
     convert(section.GetEvenPageHeader(), &rtf::TkwRTFSection::CreateHeader, Pages::hpLeft);
@@ -385,27 +387,25 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
     settings.SetRightToLeft(properties->GetRightToLeft());
     settings.SetPageBreakBefore(properties->GetPageBreakBefore());
-    if (const TkwParaBorder* border = properties->GetParaBorder()) {
-      // The writer draws every side with one line: that of the first side drawn.
+    // The final properties' borders, else the paragraph's own, which the layout draws.
+    const TkwParaBorder* border = properties->GetParaBorder();
+    if (const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
+        border == nullptr && own != nullptr)
+      border = own->GetParaBorder();
+    if (border != nullptr) {
+      // Each side with its own line and distance from the text.
       rtf::TkwParaBorder target;
-      const TkwBorder* first = nullptr;
-      const auto side = [&](const TkwBorder* line, void (rtf::TkwParaBorder::*draw)(bool)) {
+      using Side = rtf::TkwRTFCellSide;
+      const auto side = [&](const TkwBorder* line, Side at) {
         if (BorderLineOf(line).Width <= 0) return;
-        (target.*draw)(true);
-        if (first == nullptr) first = line;
+        target.SetSide(at, BorderLineOf(line),
+                       static_cast<int>(std::min(std::max(0, Length(line->Getspace())) * kTwipsPerPixel, 31680.0)));
       };
-      side(border->GetTop(), &rtf::TkwParaBorder::SetDrawTop);
-      side(border->GetLeft(), &rtf::TkwParaBorder::SetDrawLeft);
-      side(border->GetBottom(), &rtf::TkwParaBorder::SetDrawBottom);
-      side(border->GetRight(), &rtf::TkwParaBorder::SetDrawRight);
-      if (first != nullptr) {
-        const rtf::TkwRTFBorderLine line = BorderLineOf(first);
-        target.SetWidth(line.Width);
-        target.SetColor(line.Color);
-        target.SetStyle(line.Style);
-        target.SetSpaceFromText(static_cast<int>(std::max(0, Length(first->Getspace())) * kTwipsPerPixel));
-        settings.SetBorder(target);
-      }
+      side(border->GetTop(), Side::csTop);
+      side(border->GetLeft(), Side::csLeft);
+      side(border->GetBottom(), Side::csBottom);
+      side(border->GetRight(), Side::csRight);
+      if (target.GetHasSides()) settings.SetBorder(target);
     }
     for (const TkwTab& stop : properties->GetTabs()) {
       const int at = Length(stop.GetPosition());
@@ -483,6 +483,14 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     complex = c;
   }
   rtf::TkwParagraphItem& item = target.GetParagraph();
+  // The run's highlight, its colour in the colour table.
+  struct Highlight {
+    rtf::TkwParagraphItem& item;
+    ~Highlight() { item.SetRunHighlight(0); }
+  } highlight{item};
+  if (properties != nullptr && properties->GetIsHighLightColor())
+    item.SetRunHighlight(
+        FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetHighLightColor().ToColorRef())));
   const auto insert = [&](const UnicodeString& text, double position) {
     item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise,
                         complex);

@@ -162,5 +162,39 @@ TEST(FlowModelPageDraw, OracleOpensThePageMetafile) {
   std::filesystem::remove(svg);
 }
 
+// A border line draws the lines of its kind side by side across it, each as wide as the pen and that far
+// apart: the inked bands down a column across a horizontal line and across a vertical one.
+TEST(FlowModelPageDraw, BorderLinesDrawTheirKind) {
+  const struct {
+    TkwBorderKind Kind;
+    int Bands;
+  } cases[] = {{TkwBorderKind::bkSingle, 1},         {TkwBorderKind::bkDouble, 2},
+               {TkwBorderKind::bkThickThinSmall, 2}, {TkwBorderKind::bkTriple, 3},
+               {TkwBorderKind::bkThick, 1},          {TkwBorderKind::bkThinThickThinLarge, 3}};
+  for (const auto& c : cases) {
+    for (const bool across : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(c.Kind) * 10 + across);
+      Bitmap bitmap = WhiteBitmap();
+      {
+        Canvas surface(std::make_unique<RasterCanvasBackend>(bitmap));
+        TkwVCLCanvas canvas(&surface);
+        TkwLine line = across ? TkwLine(20, 70, 200, 70) : TkwLine(110, 20, 110, 120);
+        line.SetWidth(2);
+        line.SetKind(c.Kind);
+        line.Draw(canvas);
+      }
+      int bands = 0;
+      bool inked = false;
+      for (int t = 0; t < (across ? kHeight : kWidth); ++t) {
+        const Argb p = across ? bitmap.GetPixel(110, t) : bitmap.GetPixel(t, 70);
+        const bool dark = RedOf(p) < 128;
+        bands += dark && !inked;
+        inked = dark;
+      }
+      EXPECT_EQ(bands, c.Bands);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kw

@@ -236,9 +236,10 @@ TEST_F(RTFDocumentFlowTest, PagesWriteSectionsParagraphsTablesAndPictures) {
   std::vector<std::u16string> lines;
   for (const std::u16string& line : TextLines(readBack))
     if (!line.starts_with(u"Page ")) lines.push_back(line);
+  // The nested table's cell, and the paragraph its outer cell ends with after it, read back empty lines.
   const std::vector<std::u16string> text{u"Alpha\tBeta\tGamma", u"DeltaEpsilon", u"North", u"East",
                                          u"South",           u"West",         u"Inner", u"",
-                                         u"Omega",           u"Zeta"};
+                                         u"",                u"Omega",        u"Zeta"};
   EXPECT_EQ(lines, text);
   int tables = 0;
   int pictures = 0;
@@ -653,6 +654,114 @@ TEST_F(RTFDocumentFlowTest, CellDecorationsTextBoxesAndComplexScript) {
   const std::string tahoma = std::to_string(document.GetRTFHeader().AddFontInfoToFontTable(face));
   EXPECT_NE(words.find("\\rtlch\\af" + tahoma + "\\afs32\\ab\\ai0 \\ltrch\\f"), std::string::npos) << words;
   EXPECT_EQ(Count(words, "\\rtlch"), 1) << "a run that states nothing writes no complex words\n" << words;
+}
+
+// A table in a cell is written as a nested table at its depth, with its cells' widths, fills and borders, and
+// reads back nested; each side of a paragraph's border with its own line (a double one, a dotted red one),
+// from its own borders where the final properties have none; a highlighted run with its colour in the colour
+// table, the run after it without; the section's page colour as the document's background.
+TEST_F(RTFDocumentFlowTest, NestedTablesParagraphBordersHighlightAndPageColour) {
+  TkwSection& section = FBuilder.Section();
+  section.SetPageColor(MakeRGBColor(0xFF, 0xFF, 0xCC));
+  TkwParagraph& bordered = Line(u"Bordered");
+  auto border = std::make_unique<TkwParaBorder>();
+  border->SetTop(std::make_unique<TkwBorder>(1));
+  border->GetTop()->SetKind(TkwBorderKind::bkDouble);
+  border->GetTop()->Setspace(2);
+  border->SetBottom(std::make_unique<TkwBorder>(2));
+  border->GetBottom()->SetPenStyle(TkwDashStyle::dsDot);
+  border->GetBottom()->SetColor(MakeRGBColor(255, 0, 0));
+  auto own = bordered.GetParagraphProperties()->Clone();
+  own->SetParaBorder(std::move(border));
+  bordered.SetFinalParagraphProperties(bordered.GetParagraphProperties()->Clone());
+  bordered.SetParagraphProperties(std::move(own));
+  TkwParagraph& marked = Line(u"Marked");
+  FBuilder.Run(marked, u"plain");
+  FBuilder.Run(marked, u"again").GetFinalRunProperties()->SetHighLightColor(MakeRGBColor(255, 255, 0));
+  static_cast<TkwRun*>(marked.GetItem(0))->GetFinalRunProperties()->SetHighLightColor(MakeRGBColor(255, 255, 0));
+
+  flow::TkwTable& outer = FBuilder.Table(1, 2, 200);
+  TkwTableCell& holder = *outer.GetRows()[0]->GetCells()[0];
+  FBuilder.Run(static_cast<TkwParagraph&>(*holder.GetDocItems()[0]), u"Outer");
+  flow::TkwTable& inner = FBuilder.Table(holder, 1, 1, 150);
+  TkwTableCell& title = *inner.GetRows()[0]->GetCells()[0];
+  title.SetTableCellProperties(std::make_unique<TkwTableCellProperties>());
+  title.GetTableCellProperties()->SetFillColor(MakeRGBColor(0, 0, 0x66));
+  title.GetTableCellProperties()->SetBorder(TkwBorderType::Bottom, std::make_unique<TkwBorder>(3));
+  title.GetTableCellProperties()->GetBorder(TkwBorderType::Bottom)->SetKind(TkwBorderKind::bkThick);
+  FBuilder.Run(static_cast<TkwParagraph&>(*title.GetDocItems()[0]), u"Title");
+  flow::TkwTable& deep = FBuilder.Table(title, 1, 1, 80);
+  FBuilder.Run(static_cast<TkwParagraph&>(*deep.GetRows()[0]->GetCells()[0]->GetDocItems()[0]), u"Deep");
+  FBuilder.Run(FBuilder.Paragraph(holder), u"Below");
+  FBuilder.Run(static_cast<TkwParagraph&>(*outer.GetRows()[0]->GetCells()[1]->GetDocItems()[0]), u"Beside");
+  Line(u"After");
+
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  rtf::TkwRTFHeader& header = document.GetRTFHeader();
+  const std::string red = std::to_string(header.AddColorInfoToColorTable(clRed));
+  const std::string yellow = std::to_string(header.AddColorInfoToColorTable(static_cast<TColor>(0x00FFFF)));
+  const std::string navy = std::to_string(header.AddColorInfoToColorTable(static_cast<TColor>(0x660000)));
+  const struct {
+    std::string Fragment;
+    const char* What;
+  } expected[] = {
+      {"\\brdrt\\brdrdb\\brdrw15\\brdrcf" + std::to_string(header.AddColorInfoToColorTable(clBlack)) + "\\brsp30",
+       "the double top side"},
+      {"\\brdrb\\brdrdot\\brdrw30\\brdrcf" + red + "\\brsp0", "the dotted red bottom side"},
+      {"\\highlight" + yellow + " \\expndtw0 Marked", "the highlighted run"},
+      {"\\highlight0 \\expndtw0 plain", "the run after it"},
+      {"\\highlight" + yellow + " \\expndtw0 again", "a highlighted run again"},
+      {"\\viewbksp1{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fFilled}{\\sv 1}}"
+       "{\\sp{\\sn fillColor}{\\sv 13434879}}",
+       "the page colour"},
+      {"\\pard\\intbl\\itap1\\ql", "the outer cell's paragraphs at depth 1"},
+      {"\\pard\\intbl\\itap2\\ql", "the inner cell's paragraph at depth 2"},
+      {"\\pard\\intbl\\itap3\\ql", "the deepest cell's paragraph at depth 3"},
+      {"\\nestcell", "nested cells"},
+      {"\\clbrdrb\\brdrth\\brdrw45", "the inner cell's thick bottom side"},
+      {"\\clcfpat" + navy + "\\clcbpat" + navy, "the inner cell's fill"},
+      {"\\cellx2250\r\n\\nestrow}{\\nonesttables\\par}", "the inner row, 150 pixels wide"},
+      {"\\cellx1200\r\n\\nestrow}{\\nonesttables\\par}", "the deepest row, 80 pixels wide"},
+  };
+  for (const auto& e : expected) EXPECT_NE(rtf.find(e.Fragment), std::string::npos) << e.What << "\n" << rtf;
+  EXPECT_EQ(Count(rtf, "\\nestrow"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\nestcell"), 2) << rtf;
+  EXPECT_EQ(Count(rtf, "\\row "), 1) << rtf;
+  std::size_t at = 0;
+  for (const char* text : {"Outer", "Title", "Deep", "\\nestcell", "\\nestrow", "\\nestcell", "\\nestrow", "Below",
+                           "\\cell", "Beside", "\\cell", "\\row", "After"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+
+  // Read back: the outer table's first cell holds the inner table, whose cell holds the deepest, filled.
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  const flow::TkwTable* table = nullptr;
+  for (const auto& readSection : readBack.GetSections())
+    for (TkwDocItem* item : readSection->GetItems())
+      if (table == nullptr) table = dynamic_cast<flow::TkwTable*>(item);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetRows().GetCount(), 1);
+  ASSERT_EQ(table->GetRows()[0]->GetCells().GetCount(), 2);
+  const auto tableIn = [](const TkwTableCell& cell) -> const flow::TkwTable* {
+    for (const auto& item : cell.GetDocItems())
+      if (const auto* found = dynamic_cast<const flow::TkwTable*>(item.get())) return found;
+    return nullptr;
+  };
+  const flow::TkwTable* readInner = tableIn(*table->GetRows()[0]->GetCells()[0]);
+  ASSERT_NE(readInner, nullptr);
+  const TkwTableCell& readTitle = *readInner->GetRows()[0]->GetCells()[0];
+  ASSERT_NE(readTitle.GetTableCellProperties(), nullptr);
+  EXPECT_EQ(readTitle.GetTableCellProperties()->GetFillColor(), MakeRGBColor(0, 0, 0x66));
+  EXPECT_NE(tableIn(readTitle), nullptr);
+  EXPECT_EQ(tableIn(*table->GetRows()[0]->GetCells()[1]), nullptr);
 }
 
 // Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece

@@ -803,6 +803,39 @@ TEST(TkwRTFDocumentSaveTest, WordFilesKeepTheirPageGeometryAndDirection) {
   }
 }
 
+// Word files' borders are written with their sides and style, cells' borders too; tables in cells as nested
+// tables; highlights and the page colour kept.
+TEST(TkwRTFDocumentSaveTest, WordBordersNestedTablesHighlightAndPageColour) {
+  RegisterBuiltins();
+  struct TCase {
+    const char* File;
+    std::vector<std::string> Words;
+  };
+  const TCase cases[] = {
+      {"borders_double_dotted.doc",
+       {"\\brdrt\\brdrdb\\brdrw", "\\brdrb\\brdrdot\\brdrw", "\\clbrdrt\\brdrdb\\brdrw", "\\clbrdrb\\brdrdot\\brdrw"}},
+      {"nested_tables.docx",
+       {"\\brdrt\\brdrs\\brdrw", "\\brdrl\\brdrdb\\brdrw", "\\brdrb\\brdrdot\\brdrw", "\\brdrr\\brdrs\\brdrw",
+        "\\highlight", "\\highlight0", "\\viewbksp1{\\*\\background", "{\\sn fillColor}{\\sv 13434879}", "\\itap2",
+        "\\itap3", "\\nestcell", "{\\*\\nesttableprops \\trowd", "\\nestrow}{\\nonesttables\\par}",
+        "\\clbrdrb\\brdrth\\brdrw"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/mends/") + c.File);
+    const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+    ASSERT_NE(kind, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+    source->LoadFromFile(file, u"");
+    TkwRTFDocument document;
+    document.Assign(*source, u"");
+    const std::string rtf = SaveToStream(document);
+    std::string why;
+    EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+    for (const std::string& word : c.Words) EXPECT_NE(rtf.find(word), std::string::npos) << word << "\n" << rtf;
+  }
+}
+
 TEST(TkwRTFDocumentSaveTest, SaveFilterListsRTF) {
   RegisterBuiltins();
   EXPECT_NE(BrevoFramework().GetSaveDialogFilterString().find(u"Rich Text Format|*.rtf|"), std::u16string::npos);

@@ -75,6 +75,7 @@ void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, 
   item->TabPos = horizontalPos;
   item->TextRise = textRise;
   item->Complex = complex;
+  item->Highlight = FRunHighlight;
   FDocItems.Add(std::move(item));
 }
 
@@ -131,7 +132,18 @@ AnsiString TkwRTFParagraph::EncodeProperties() {
   }
   // Each side drawn: the side, its line (style, width in twips, colour) and its distance from the text.
   const TkwParaBorder& b = s.GetBorder();
-  if (b.GetDrawLeft() || b.GetDrawRight() || b.GetDrawTop() || b.GetDrawBottom()) {
+  if (b.GetHasSides()) {
+    static constexpr std::pair<TkwRTFCellSide, std::string_view> kSides[] = {
+        {TkwRTFCellSide::csTop, "\\brdrt"},
+        {TkwRTFCellSide::csLeft, "\\brdrl"},
+        {TkwRTFCellSide::csBottom, "\\brdrb"},
+        {TkwRTFCellSide::csRight, "\\brdrr"}};
+    for (const auto& [side, word] : kSides) {
+      const TkwRTFBorderLine& line = b.GetSide(side);
+      if (line.Width <= 0) continue;
+      out += AnsiString(word) + BorderLineWords(line, FDocHeader) + "\\brsp" + std::to_string(b.GetSideSpace(side));
+    }
+  } else if (b.GetDrawLeft() || b.GetDrawRight() || b.GetDrawTop() || b.GetDrawBottom()) {
     const AnsiString line = BorderLineWords({b.GetWidth(), b.GetColor(), b.GetStyle()}, FDocHeader) + "\\brsp" +
                             std::to_string(b.GetSpaceFromText());
     if (b.GetDrawTop()) out += "\\brdrt" + line;
@@ -189,9 +201,13 @@ AnsiString TkwRTFParagraph::EncodeFontWords(const TkwRTFTextItem& item) {
          std::to_string(2 * font.GetSize()) + StyleWords(font.GetStyle());
 }
 
-AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item) {
+AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item, bool afterHighlight) {
   const bool bookmark = item.IsBookmark && !IsTableParagraph();
   AnsiString out = EncodeFontWords(item);
+  if (item.Highlight > 0)
+    out += "\\highlight" + std::to_string(item.Highlight);
+  else if (afterHighlight)
+    out += "\\highlight0";
   out += " \\expndtw" + std::to_string(R(item.CharSpace)) + " ";
   // The stop was written with the paragraph.
   if (item.TabPos != 0) out += "\\tab ";
@@ -210,6 +226,7 @@ AnsiString TkwRTFParagraph::Encode() {
   FRTFFactor = 1;
   const bool table = IsTableParagraph();
   AnsiString out = table ? "\\pard\\intbl" : "{\\pard";
+  if (table && FTableDepth > 0) out += "\\itap" + std::to_string(FTableDepth);
   const auto& lists = FDocHeader.GetListTable();
   if (FParaDest.Contains(TkwRTFParagraphDestination::pdList) && FListIndex >= 0 && FListIndex < lists.GetCount())
     out += "\\" + lists[FListIndex]->GetListID();
@@ -220,9 +237,11 @@ AnsiString TkwRTFParagraph::Encode() {
   out += AlignmentWord(FParagraph.GetSettings().GetAlignment(), rightToLeft);
   out += EncodeProperties();
   if (table) out += "{";
+  bool highlighted = false;
   for (const auto& element : FParagraph.GetDocItems()) {
     if (const auto* run = dynamic_cast<const TkwRTFTextItem*>(element.get())) {
-      out += EncodeRun(*run);
+      out += EncodeRun(*run, highlighted);
+      highlighted = run->Highlight > 0;
     } else if (element->GetElementType() == TkwRTFElementType::etPicture) {
       // A picture that cannot be encoded is left out; the text around it stays.
       try {

@@ -63,6 +63,8 @@ struct TkwTextItem {
   TkwTextRise TextRise = TkwTextRise::trNormal;
   // Written before the Latin font words when the run has them.
   std::optional<TkwComplexScript> Complex;
+  // The colour table index of the run's highlight; 0: none.
+  int Highlight = 0;
 };
 using TkwTextItems = std::vector<TkwTextItem>;
 
@@ -79,6 +81,8 @@ class TkwParagraphItem {
   void InsertTextItem(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle, int fontSize,
                       int charSet, double charSpace, double horizontalPos, TkwTextRise textRise,
                       const std::optional<TkwComplexScript>& complex = std::nullopt);
+  // The highlight (colour table index, 0: none) of the text items inserted from now on.
+  void SetRunHighlight(int colorIndex) noexcept { FRunHighlight = colorIndex; }
   // Kept in TextItems, which is not written.
   void InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
                           int fontSize, int charSet, double charSpace, double horizontalPos,
@@ -120,6 +124,7 @@ class TkwParagraphItem {
   TkwTextItems FTextItems;
   TkwRTFHeader& FDocHeader;  // the document's header outlives its paragraphs
   TkwRTFElements FDocItems;
+  int FRunHighlight = 0;
 };
 
 class TkwRTFParagraph : public TkwRTFElement {
@@ -138,13 +143,18 @@ class TkwRTFParagraph : public TkwRTFElement {
   int GetStyleIndex() const noexcept { return FStyleIndex; }
   TkwRTFParagraphDestinations GetParaDest() const noexcept { return FParaDest; }
   bool IsTableParagraph() const noexcept { return FParaDest.Contains(TkwRTFParagraphDestination::pdTable); }
+  // The depth of the table a table paragraph stands in, written as \\itapN (1: a table of the body, more in
+  // tables within cells); 0 writes none, for a table of the body.
+  int GetTableDepth() const noexcept { return FTableDepth; }
+  void SetTableDepth(int value) noexcept { FTableDepth = value; }
 
  private:
   AnsiString EncodeProperties();
   // The tab stops, each once: kind, leader and position.
   AnsiString EncodeTabStops();
   AnsiString EncodeFontWords(const TkwRTFTextItem& item);
-  AnsiString EncodeRun(const TkwRTFTextItem& item);
+  // afterHighlight: the run before was highlighted, which a run without one ends.
+  AnsiString EncodeRun(const TkwRTFTextItem& item, bool afterHighlight);
   long long R(double value) const;
 
   TkwParagraphItem FParagraph;
@@ -153,6 +163,7 @@ class TkwRTFParagraph : public TkwRTFElement {
   TkwRTFHeader& FDocHeader;
   int FStyleIndex;
   int FListIndex = 0;
+  int FTableDepth = 0;
 };
 
 }  // namespace kw::rtf

@@ -211,6 +211,11 @@ AnsiString TkwRTFDocArea::EncodeDocSettings() const {
          Num(R(doc.GetHeaderHeight())) + "\\footery" + Num(R(doc.GetFooterHeight()));
   if (FFacingPages) out += "\\facingp";
   out += "\\nouicompat\\lnbrkrule";
+  // The background: a shape filled with the page colour, shown in the page view.
+  if (FPageColor)
+    out += "\\viewbksp1{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fFilled}{\\sv 1}}"
+           "{\\sp{\\sn fillColor}{\\sv " +
+           Num(static_cast<std::uint32_t>(*FPageColor) & 0xFFFFFF) + "}}{\\sp{\\sn fLine}{\\sv 0}}}}}";
   return out;
 }
 

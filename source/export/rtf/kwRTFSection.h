@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Canvas.h"
@@ -136,6 +137,9 @@ class TkwRTFDocArea : public TkwRTFElement {
   // Left and right pages have headers and footers of their own ("\\facingp").
   bool GetFacingPages() const noexcept { return FFacingPages; }
   void SetFacingPages(bool value) noexcept { FFacingPages = value; }
+  // The colour of the pages, written as the document's background; none for white pages.
+  std::optional<TColor> GetPageColor() const noexcept { return FPageColor; }
+  void SetPageColor(std::optional<TColor> value) noexcept { FPageColor = value; }
   void SetDocSettings(const TkwPageSettings& value) { FDocSettings.Assign(value); }
   double GetRTFFactor() const noexcept { return FRTFFactor; }
   void SetRTFFactor(double value) noexcept { FRTFFactor = value; }
@@ -147,6 +151,7 @@ class TkwRTFDocArea : public TkwRTFElement {
   TkwPageSettings FDocSettings;
   double FRTFFactor = kDefaultRTFFactor;
   bool FFacingPages = false;
+  std::optional<TColor> FPageColor;
 };
 
 class TkwRTFTextbox : public TkwRTFElement {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "kwRTFHeader.h"
 #include "kwRTFUtils.h"
@@ -39,11 +41,39 @@ std::string_view BorderStyleWord(TkwPenStyle style) {
   }
 }
 
+std::string_view BorderKindWord(TkwBorderKind kind) {
+  switch (kind) {
+    case TkwBorderKind::bkThick: return "\\brdrth";
+    case TkwBorderKind::bkDouble: return "\\brdrdb";
+    case TkwBorderKind::bkTriple: return "\\brdrtriple";
+    case TkwBorderKind::bkThinThickSmall: return "\\brdrtnthsg";
+    case TkwBorderKind::bkThickThinSmall: return "\\brdrthtnsg";
+    case TkwBorderKind::bkThinThickThinSmall: return "\\brdrtnthtnsg";
+    case TkwBorderKind::bkThinThickMedium: return "\\brdrtnthmg";
+    case TkwBorderKind::bkThickThinMedium: return "\\brdrthtnmg";
+    case TkwBorderKind::bkThinThickThinMedium: return "\\brdrtnthtnmg";
+    case TkwBorderKind::bkThinThickLarge: return "\\brdrtnthlg";
+    case TkwBorderKind::bkThickThinLarge: return "\\brdrthtnlg";
+    case TkwBorderKind::bkThinThickThinLarge: return "\\brdrtnthtnlg";
+    case TkwBorderKind::bkWave: return "\\brdrwavy";
+    case TkwBorderKind::bkDoubleWave: return "\\brdrwavydb";
+    case TkwBorderKind::bkDashSmallGap: return "\\brdrdashsm";
+    case TkwBorderKind::bkDashDotStroked: return "\\brdrdashdotstr";
+    case TkwBorderKind::bkEmboss: return "\\brdremboss";
+    case TkwBorderKind::bkEngrave: return "\\brdrengrave";
+    case TkwBorderKind::bkOutset: return "\\brdroutset";
+    case TkwBorderKind::bkInset: return "\\brdrinset";
+    case TkwBorderKind::bkSingle: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 AnsiString BorderLineWords(const TkwRTFBorderLine& line, TkwRTFHeader& header) {
   // A width past 75 twips is not read.
-  AnsiString out(BorderStyleWord(line.Style));
+  const std::string_view kind = BorderKindWord(line.Kind);
+  AnsiString out(kind.empty() ? BorderStyleWord(line.Style) : kind);
   out += "\\brdrw" + std::to_string(std::clamp(line.Width, 1, 75));
   out += "\\brdrcf" + std::to_string(header.AddColorInfoToColorTable(line.Color));
   return out;
@@ -103,29 +133,41 @@ void TkwRTFCell::InsertElement(std::unique_ptr<TkwRTFElement> element) {
   FElementsCount = FCellElements.GetCount();
 }
 
-AnsiString TkwRTFCell::Encode() {
-  std::vector<TkwRTFElement*> leaves;
+AnsiString TkwRTFCell::Encode() { return EncodeAt(1); }
+
+AnsiString TkwRTFCell::EncodeAt(int depth) {
   const int count = std::min(FElementsCount, FCellElements.GetCount());
+  bool holdsTable = false;
+  for (int i = 0; i < count; ++i)
+    holdsTable = holdsTable || dynamic_cast<const TkwRTFTableItem*>(FCellElements[i]) != nullptr;
+  // Paragraphs state their depth within a table in a cell, and beside one: the nested rows' paragraphs
+  // stand deeper.
+  const bool stateDepth = depth > 1 || holdsTable;
+  // Each element's text; a table in the cell ends the paragraph before it like a paragraph.
+  std::vector<std::pair<AnsiString, bool>> texts;
   for (int i = 0; i < count; ++i) {
     TkwRTFElement* element = FCellElements[i];
-    if (const auto* nested = dynamic_cast<const TkwRTFTableItem*>(element))
-      nested->CollectElements(leaves);
-    else
-      leaves.push_back(element);
-  }
-  std::vector<AnsiString> texts;
-  for (TkwRTFElement* element : leaves) {
+    if (auto* nested = dynamic_cast<TkwRTFTableItem*>(element)) {
+      texts.emplace_back(nested->EncodeNested(depth + 1), true);
+      continue;
+    }
+    if (auto* paragraph = dynamic_cast<TkwRTFParagraph*>(element); paragraph != nullptr && stateDepth)
+      paragraph->SetTableDepth(depth);
     AnsiString text = element->Encode();
-    if (!text.empty()) texts.push_back(std::move(text));
+    if (!text.empty()) texts.emplace_back(std::move(text), false);
   }
   AnsiString out(kCRLF);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    out += texts[i];
-    const int open = OpenGroups(texts[i]);
+    out += texts[i].first;
+    if (texts[i].second) continue;
+    const int open = OpenGroups(texts[i].first);
     if (open > 0 && i + 1 < texts.size()) out += "\\par";
     out.append(static_cast<std::size_t>(open), '}');
   }
-  out += "\\cell";
+  const bool endsWithTable = !texts.empty() && texts.back().second;
+  // The cell's end mark stands in a paragraph of the cell's own depth.
+  if (endsWithTable) out += "\\pard\\intbl\\itap" + std::to_string(depth) + " ";
+  out += depth > 1 ? "\\nestcell" : "\\cell";
   out += kCRLF;
   return out;
 }
@@ -189,20 +231,43 @@ AnsiString TkwRTFTableItem::EncodeCellDefinition(const TkwRTFCell& cell) {
   return out;
 }
 
+AnsiString TkwRTFTableItem::EncodeRowDefinition(std::size_t row) {
+  AnsiString out = "\\trowd\\trql";
+  if (FRowHeights[row] != -1) out += "\\trrh-" + std::to_string(std::llabs(R(FRowHeights[row])));
+  out += "\\trleft" + std::to_string(R(FX));
+  out += kCRLF;
+  for (const auto& cell : FRows[row]) out += EncodeCellDefinition(*cell);
+  return out;
+}
+
 AnsiString TkwRTFTableItem::Encode() {
   AnsiString out = "{";
   for (std::size_t i = 0; i < FRows.size(); ++i) {
-    out += "\\pard\\trowd\\trql";
-    if (FRowHeights[i] != -1) out += "\\trrh-" + std::to_string(std::llabs(R(FRowHeights[i])));
-    out += "\\trleft" + std::to_string(R(FX));
-    out += kCRLF;
-    for (const auto& cell : FRows[i]) out += EncodeCellDefinition(*cell);
-    for (const auto& cell : FRows[i]) out += cell->Encode();
-    // No blank before the row end: it would be a character between the last cell and the row.
-    out += "\\pard\\intbl \\row ";
+    out += "\\pard" + EncodeRowDefinition(i);
+    bool nested = false;
+    for (const auto& cell : FRows[i]) {
+      for (int j = 0; j < cell->GetCellElements().GetCount(); ++j)
+        nested = nested || dynamic_cast<const TkwRTFTableItem*>(cell->GetCellElements()[j]) != nullptr;
+      out += cell->EncodeAt(1);
+    }
+    // No blank before the row end: it would be a character between the last cell and the row. A row
+    // holding tables states its definition again at its end, after theirs.
+    out += "\\pard\\intbl ";
+    if (nested) out += "\\itap1" + EncodeRowDefinition(i);
+    out += "\\row ";
   }
   out += "\\pard}";
   return AnsiString(kCRLF) + out + AnsiString(kCRLF);
+}
+
+AnsiString TkwRTFTableItem::EncodeNested(int depth) {
+  AnsiString out;
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    for (const auto& cell : FRows[i]) out += cell->EncodeAt(depth);
+    out += "{\\*\\nesttableprops " + EncodeRowDefinition(i) + "\\nestrow}{\\nonesttables\\par}";
+    out += kCRLF;
+  }
+  return out;
 }
 
 }  // namespace kw::rtf

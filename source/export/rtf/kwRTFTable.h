@@ -18,21 +18,17 @@ class TkwRTFHeader;
 
 using TkwDoubleArr = std::vector<double>;
 
-// One side of a cell's border: width in twips (0: no line), colour and style.
-struct TkwRTFBorderLine {
-  int Width = 0;
-  TColor Color = clBlack;
-  TkwPenStyle Style = TkwPenStyle::psSolid;
-};
-enum class TkwRTFCellSide : std::uint8_t { csTop, csLeft, csBottom, csRight };
 
 class TkwRTFCell : public TkwRTFElement {
  public:
   explicit TkwRTFCell(TkwRTFHeader& header) : FHeader(header) {}
 
   // CRLF, the elements, "\cell" CRLF. Each element's open groups are closed after it (a table paragraph
-  // leaves one), with "\par" between paragraphs; a nested table's cells become paragraphs of this cell.
+  // leaves one), with "\par" between paragraphs; a table in the cell is written as a nested table.
   AnsiString Encode() override;
+  // As Encode for a cell of a table at that depth (1: a table of the body): the cell of a nested table ends
+  // with "\nestcell", its paragraphs written at its depth (\itapN).
+  AnsiString EncodeAt(int depth);
 
   void InsertElement(std::unique_ptr<TkwRTFElement> element);
   const TkwRTFElements& GetCellElements() const noexcept { return FCellElements; }
@@ -84,6 +80,9 @@ class TkwRTFTableItem : public TkwRTFElement {
 
   // CRLF "{" rows "\pard}" CRLF.
   AnsiString Encode() override;
+  // The rows of a table in a cell, at that depth (2 and more): each row's cells, then its definition in
+  // {\*\nesttableprops ... \nestrow} and {\nonesttables\par}.
+  AnsiString EncodeNested(int depth);
 
   // Appends an empty row of that height (-1: not fixed); answers the new row count.
   int InsertRow(double rowHeight, int rowIndex);
@@ -111,6 +110,8 @@ class TkwRTFTableItem : public TkwRTFElement {
 
  private:
   AnsiString EncodeCellDefinition(const TkwRTFCell& cell);
+  // \trowd, the row's height and position, its cells' definitions.
+  AnsiString EncodeRowDefinition(std::size_t row);
   long long R(double value) const;
 
   std::vector<ObjectList<TkwRTFCell>> FRows;
@@ -125,6 +126,7 @@ class TkwRTFTableItem : public TkwRTFElement {
 };
 
 // The style, width and colour words of a border line (\\brdrs\\brdrwN\\brdrcfN), its colour registered with header.
+// The style word names the lines (\\brdrdb, \\brdrth, \\brdrthtnsg...), else the dash of a single line.
 AnsiString BorderLineWords(const TkwRTFBorderLine& line, TkwRTFHeader& header);
 
 }  // namespace kw::rtf

@@ -27,7 +27,12 @@ void TkwBorder::Assign(const TkwBorder& source) {
 }
 
 void TkwParaBorder::Assign(const TkwBorder& source) {
-  if (const auto* para = dynamic_cast<const TkwParaBorder*>(&source)) FSpaceFromText = para->FSpaceFromText;
+  if (const auto* para = dynamic_cast<const TkwParaBorder*>(&source)) {
+    FSpaceFromText = para->FSpaceFromText;
+    FHasSides = para->FHasSides;
+    FSides = para->FSides;
+    FSideSpaces = para->FSideSpaces;
+  }
   TkwBorder::Assign(source);
 }
 

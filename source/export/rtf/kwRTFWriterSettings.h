@@ -38,6 +38,15 @@ struct TkwPaperDimensions {
 };
 extern const std::array<TkwPaperDimensions, 41> kPaperSizes;
 
+// One side of a border: width in twips (0: no line), colour, dash style and the lines drawn.
+struct TkwRTFBorderLine {
+  int Width = 0;
+  TColor Color = clBlack;
+  TkwPenStyle Style = TkwPenStyle::psSolid;
+  TkwBorderKind Kind = TkwBorderKind::bkSingle;
+};
+enum class TkwRTFCellSide : std::uint8_t { csTop, csLeft, csBottom, csRight };
+
 class TkwBorder : public TObject {
  public:
   void Assign(const TkwBorder& source);
@@ -69,13 +78,27 @@ class TkwBorder : public TObject {
 
 class TkwParaBorder : public TkwBorder {
  public:
-  // Copies SpaceFromText too when source is a paragraph border.
+  // Copies SpaceFromText and the sides' own lines too when source is a paragraph border.
   void Assign(const TkwBorder& source);
   int GetSpaceFromText() const noexcept { return FSpaceFromText; }
   void SetSpaceFromText(int value) noexcept { FSpaceFromText = value; }
+  // A side drawn with its own line and distance from the text (twips), in place of the common line.
+  void SetSide(TkwRTFCellSide side, const TkwRTFBorderLine& line, int space) noexcept {
+    FSides[static_cast<std::size_t>(side)] = line;
+    FSideSpaces[static_cast<std::size_t>(side)] = space;
+    FHasSides = true;
+  }
+  bool GetHasSides() const noexcept { return FHasSides; }
+  const TkwRTFBorderLine& GetSide(TkwRTFCellSide side) const noexcept {
+    return FSides[static_cast<std::size_t>(side)];
+  }
+  int GetSideSpace(TkwRTFCellSide side) const noexcept { return FSideSpaces[static_cast<std::size_t>(side)]; }
 
  private:
   int FSpaceFromText = 0;
+  bool FHasSides = false;
+  std::array<TkwRTFBorderLine, 4> FSides{};
+  std::array<int, 4> FSideSpaces{};
 };
 
 // A tab stop of a paragraph: its position (a length like the indents, from the paragraph's start side), its

@@ -45,7 +45,35 @@ TkwDashStyle PenStyleOf(int brcType) {
     case 7: return TkwDashStyle::dsDash;
     case 8: return TkwDashStyle::dsDashDot;
     case 9: return TkwDashStyle::dsDashDotDot;
+    case 22: return TkwDashStyle::dsDash;
+    case 23: return TkwDashStyle::dsDashDot;
     default: return TkwDashStyle::dsSolid;
+  }
+}
+
+TkwBorderKind BorderKindOf(int brcType) {
+  switch (brcType) {
+    case 2: return TkwBorderKind::bkThick;
+    case 3: return TkwBorderKind::bkDouble;
+    case 10: return TkwBorderKind::bkTriple;
+    case 11: return TkwBorderKind::bkThinThickSmall;
+    case 12: return TkwBorderKind::bkThickThinSmall;
+    case 13: return TkwBorderKind::bkThinThickThinSmall;
+    case 14: return TkwBorderKind::bkThinThickMedium;
+    case 15: return TkwBorderKind::bkThickThinMedium;
+    case 16: return TkwBorderKind::bkThinThickThinMedium;
+    case 17: return TkwBorderKind::bkThinThickLarge;
+    case 18: return TkwBorderKind::bkThickThinLarge;
+    case 19: return TkwBorderKind::bkThinThickThinLarge;
+    case 20: return TkwBorderKind::bkWave;
+    case 21: return TkwBorderKind::bkDoubleWave;
+    case 22: return TkwBorderKind::bkDashSmallGap;
+    case 23: return TkwBorderKind::bkDashDotStroked;
+    case 24: return TkwBorderKind::bkEmboss;
+    case 25: return TkwBorderKind::bkEngrave;
+    case 26: return TkwBorderKind::bkOutset;
+    case 27: return TkwBorderKind::bkInset;
+    default: return TkwBorderKind::bkSingle;
   }
 }
 
@@ -85,6 +113,8 @@ void ApplyBorder(TkwBorder& border, const TBorderValues& values) {
   if (values.HasColor) border.SetColor(values.Color);
   border.SetBorderWidth(values.Width);
   border.Setspace(values.Space);
+  border.SetPenStyle(PenStyleOf(values.BrcType));
+  border.SetKind(BorderKindOf(values.BrcType));
 }
 
 TkwDocSpecificProperties* RecordOf(TObject* additionalInfo) {

@@ -57,6 +57,8 @@ int BorderWidthToPixels(int eighths, int brcType);
 bool Toggle(int operand, bool current);
 
 TkwDashStyle PenStyleOf(int brcType);
+// The lines of a border of that type (brcType): single for the dotted and dashed ones and unknown types.
+TkwBorderKind BorderKindOf(int brcType);
 
 // A border line as read, before it is put on a side.
 struct TBorderValues {

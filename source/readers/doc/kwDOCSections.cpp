@@ -46,7 +46,6 @@ void SetPageBorder(TkwSection& section, TkwBinaryReader& reader, const TkwPRL& p
   const TBorderValues values = prl.GetIspmd() < 52 ? ReadBorder80(operand) : ReadBorder(operand);
   auto border = std::make_unique<TkwBorder>();
   ApplyBorder(*border, values);
-  border->SetPenStyle(PenStyleOf(values.BrcType));
   border->SetShadow(values.Shadow);
   border->SetIsFrame(values.Frame);
   if (section.GetPageBorder() == nullptr) section.SetPageBorder(std::make_unique<TkwPageBorder>());

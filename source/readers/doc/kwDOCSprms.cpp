@@ -156,7 +156,6 @@ void SetParagraphBorder(TkwParagraphProperties& properties, int ispmd, TOperand&
   if (narrow) ispmd += kFirstBorder - kFirstBorder80;
   auto border = std::make_unique<TkwBorder>();
   ApplyBorder(*border, values);
-  border->SetPenStyle(PenStyleOf(values.BrcType));
   if (properties.GetParaBorder() == nullptr) properties.SetParaBorder(std::make_unique<TkwParaBorder>());
   TkwParaBorder& paraBorder = *properties.GetParaBorder();
   switch (ispmd) {

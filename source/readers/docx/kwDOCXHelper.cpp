@@ -447,7 +447,47 @@ std::unique_ptr<TkwBorder> TkwDOCXHelperFunctions::GetBorder(PXMLNode borderElem
     if (const auto v = DOCXAttr(borderElement, "w:shadow")) {
       if (const auto on = DOCXOnOffValue(*v)) border->SetShadow(*on);
     }
-    if (const auto v = DOCXAttr(borderElement, "w:val"); v && (*v == "none" || *v == "nil")) border->SetBorderWidth(0);
+    if (const auto v = DOCXAttr(borderElement, "w:val")) {
+      if (*v == "none" || *v == "nil") border->SetBorderWidth(0);
+      // The line's kind and dash; other values (the art borders) are drawn single.
+      using K = TkwBorderKind;
+      using D = TkwDashStyle;
+      static constexpr struct {
+        std::string_view Name;
+        K Kind;
+        D Dash;
+      } kStyles[] = {
+          {"thick", K::bkThick, D::dsSolid},
+          {"double", K::bkDouble, D::dsSolid},
+          {"triple", K::bkTriple, D::dsSolid},
+          {"dotted", K::bkSingle, D::dsDot},
+          {"dashed", K::bkSingle, D::dsDash},
+          {"dotDash", K::bkSingle, D::dsDashDot},
+          {"dotDotDash", K::bkSingle, D::dsDashDotDot},
+          {"dashSmallGap", K::bkDashSmallGap, D::dsDash},
+          {"dashDotStroked", K::bkDashDotStroked, D::dsDashDot},
+          {"thinThickSmallGap", K::bkThinThickSmall, D::dsSolid},
+          {"thickThinSmallGap", K::bkThickThinSmall, D::dsSolid},
+          {"thinThickThinSmallGap", K::bkThinThickThinSmall, D::dsSolid},
+          {"thinThickMediumGap", K::bkThinThickMedium, D::dsSolid},
+          {"thickThinMediumGap", K::bkThickThinMedium, D::dsSolid},
+          {"thinThickThinMediumGap", K::bkThinThickThinMedium, D::dsSolid},
+          {"thinThickLargeGap", K::bkThinThickLarge, D::dsSolid},
+          {"thickThinLargeGap", K::bkThickThinLarge, D::dsSolid},
+          {"thinThickThinLargeGap", K::bkThinThickThinLarge, D::dsSolid},
+          {"wave", K::bkWave, D::dsSolid},
+          {"doubleWave", K::bkDoubleWave, D::dsSolid},
+          {"threeDEmboss", K::bkEmboss, D::dsSolid},
+          {"threeDEngrave", K::bkEngrave, D::dsSolid},
+          {"outset", K::bkOutset, D::dsSolid},
+          {"inset", K::bkInset, D::dsSolid},
+      };
+      for (const auto& style : kStyles) {
+        if (*v != style.Name) continue;
+        border->SetKind(style.Kind);
+        border->SetPenStyle(style.Dash);
+      }
+    }
   });
   return border;
 }

@@ -330,6 +330,7 @@ TkwDOCXSettingsParser::TkwDOCXSettingsParser(const TkwDOCXPackage& package, TkwD
         SetDefaultTabStop(static_cast<int>(std::nearbyintl(std::clamp<long double>(*twips, 0, kMaxTabStopTwips))));
     }
     if (const auto on = DOCXOnOff(settings.FindChild("w:evenAndOddHeaders"))) SetEvenOddHeaders(*on);
+    if (const auto on = DOCXOnOff(settings.FindChild("w:displayBackgroundShape"))) SetDisplayBackground(*on);
   } catch (const Exception&) {
   }
 }
@@ -393,6 +394,14 @@ std::optional<ObjectList<TkwSection>> TkwDOCXMainDocumentParser::Sections() {
   const TkwSection* previous = nullptr;
   for (const PXMLNode sectPr : elements) previous = sections.Add(ReadSection(sectPr, previous));
   if (sections.IsEmpty()) sections.Add(std::make_unique<TkwSection>());
+  // The document's background colour, on every page where the settings show it.
+  const TkwSettingsParser* settings = FParser.GetSettingsParser();
+  if (const PXMLNode background = document.GetDocumentElement().FindChild("w:background");
+      background && settings != nullptr && settings->GetDisplayBackground()) {
+    const auto value = DOCXAttr(background, "w:color");
+    if (const auto color = value && *value != "auto" ? DOCXColor(UTF8ToUnicode(*value)) : std::nullopt)
+      for (const auto& section : sections) section->SetPageColor(*color);
+  }
   return sections;
 }
 

@@ -343,6 +343,27 @@ TEST(TkwDOCHelperFunctionsTest, ParagraphBorders) {
   EXPECT_EQ(borders->GetBottom()->GetBorderWidth(), 2);
   EXPECT_EQ(borders->GetBottom()->GetPenStyle(), TkwDashStyle::dsDash);
   EXPECT_EQ(borders->GetRight()->GetBorderWidth(), 0);
+
+  // The lines of each type; dotted and dashed ones are single lines of their dash.
+  const struct {
+    int type;
+    TkwBorderKind kind;
+    TkwDashStyle dash;
+  } types[] = {{1, TkwBorderKind::bkSingle, TkwDashStyle::dsSolid},
+               {3, TkwBorderKind::bkDouble, TkwDashStyle::dsSolid},
+               {6, TkwBorderKind::bkSingle, TkwDashStyle::dsDot},
+               {10, TkwBorderKind::bkTriple, TkwDashStyle::dsSolid},
+               {12, TkwBorderKind::bkThickThinSmall, TkwDashStyle::dsSolid},
+               {22, TkwBorderKind::bkDashSmallGap, TkwDashStyle::dsDash},
+               {27, TkwBorderKind::bkInset, TkwDashStyle::dsSolid}};
+  for (const auto& c : types) {
+    auto typed = NewParagraph();
+    ApplyToParagraph(*typed, TGrpprl().Add(0xC64E, brc(4, c.type, 0)).GetBytes());
+    const TkwBorder* top = typed->GetParagraphProperties()->GetParaBorder()->GetTop();
+    ASSERT_NE(top, nullptr) << c.type;
+    EXPECT_EQ(top->GetKind(), c.kind) << c.type;
+    EXPECT_EQ(top->GetPenStyle(), c.dash) << c.type;
+  }
 }
 
 // The Word 97 form (width, type, colour index, space and flags) alone, and under the 8-byte form of a side

@@ -373,6 +373,28 @@ TEST_F(kwDOCXHelperTest, Borders) {
     EXPECT_EQ(border->GetShadow(), c.shadow) << c.attributes;
   }
 
+  // The line's kind and dash from its value.
+  const struct {
+    std::string_view value;
+    TkwBorderKind kind;
+    TkwDashStyle dash;
+  } styles[] = {{"single", TkwBorderKind::bkSingle, TkwDashStyle::dsSolid},
+                {"double", TkwBorderKind::bkDouble, TkwDashStyle::dsSolid},
+                {"thick", TkwBorderKind::bkThick, TkwDashStyle::dsSolid},
+                {"dotted", TkwBorderKind::bkSingle, TkwDashStyle::dsDot},
+                {"dashed", TkwBorderKind::bkSingle, TkwDashStyle::dsDash},
+                {"thickThinSmallGap", TkwBorderKind::bkThickThinSmall, TkwDashStyle::dsSolid},
+                {"thinThickThinLargeGap", TkwBorderKind::bkThinThickThinLarge, TkwDashStyle::dsSolid},
+                {"dashSmallGap", TkwBorderKind::bkDashSmallGap, TkwDashStyle::dsDash},
+                {"triple", TkwBorderKind::bkTriple, TkwDashStyle::dsSolid},
+                {"apples", TkwBorderKind::bkSingle, TkwDashStyle::dsSolid}};
+  for (const auto& c : styles) {
+    const TElement element("<w:top w:val=\"" + std::string(c.value) + "\" w:sz=\"4\"/>");
+    const auto border = TkwDOCXHelperFunctions::GetBorder(element.Root());
+    EXPECT_EQ(border->GetKind(), c.kind) << c.value;
+    EXPECT_EQ(border->GetPenStyle(), c.dash) << c.value;
+  }
+
   const auto p = Para(R"(<w:pPr><w:pBdr><w:top w:val="single" w:sz="4"/><w:between w:val="single" w:sz="12"/>
       </w:pBdr></w:pPr>)");
   ASSERT_NE(p->GetParaBorder(), nullptr);
