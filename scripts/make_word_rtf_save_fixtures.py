@@ -9,6 +9,9 @@ nested_tables.docx, written here: a page colour FFFFCC the settings show; a para
 double left, a dotted red bottom and a single right border; a paragraph with a yellow highlighted run and a
 plain one; a table whose first cell holds a table filled 000066 with a thick bottom border and white text,
 whose cell holds a third table.
+
+table_first.docx, written here: a landscape Letter page whose first page holds only rows of a 60-row table,
+then a paragraph.
 """
 import os
 import shutil
@@ -40,6 +43,42 @@ def table(width, cell, cell_properties=""):
     return (f'<w:tbl><w:tblPr><w:tblW w:w="{width}" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="{width}"/>'
             f'</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="{width}" w:type="dxa"/>{cell_properties}</w:tcPr>'
             f"{cell}</w:tc></w:tr></w:tbl>")
+
+
+def write_docx(path, document, settings=""):
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+            'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName='
+            '"/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.'
+            'document.main+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.'
+            'openxmlformats-officedocument.wordprocessingml.settings+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+            '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+            '2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+        "word/_rels/document.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+            '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+            '2006/relationships/settings" Target="settings.xml"/></Relationships>',
+        "word/settings.xml": f'<?xml version="1.0" encoding="UTF-8"?><w:settings {W}>{settings}</w:settings>',
+        "word/document.xml": f'<?xml version="1.0" encoding="UTF-8"?><w:document {W}>{document}</w:document>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, text in parts.items():
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            package.writestr(info, text, zipfile.ZIP_DEFLATED)
+
+
+def table_first_docx(path):
+    rows = "".join('<w:tr><w:tc><w:tcPr><w:tcW w:w="9000" w:type="dxa"/></w:tcPr>%s</w:tc></w:tr>'
+                   % paragraph("Row %d" % i) for i in range(60))
+    grid = '<w:tblPr><w:tblW w:w="9000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="9000"/></w:tblGrid>'
+    body = (f"<w:tbl>{grid}{rows}</w:tbl>" + paragraph("After") +
+            '<w:sectPr><w:pgSz w:w="15840" w:h="12240" w:orient="landscape"/><w:pgMar w:top="720" w:right="720" '
+            'w:bottom="720" w:left="720" w:header="360" w:footer="360" w:gutter="0"/></w:sectPr>')
+    write_docx(path, f"<w:body>{body}</w:body>")
 
 
 def nested_docx(path):
@@ -101,6 +140,7 @@ def main():
     finally:
         shutil.rmtree(work)
     nested_docx(os.path.join(DATA, "nested_tables.docx"))
+    table_first_docx(os.path.join(DATA, "table_first.docx"))
 
 
 if __name__ == "__main__":

@@ -263,9 +263,10 @@ void TkwElementExtractor::PopulateElements() {
     FElements.Add(element);
     FContentSize += ContentSize(*element);
     FCurrentSection->Add(element);
+    // Tables name their section too: a document whose pages begin with tables is written in its own section.
+    element->SetParent(FCurrentSection);
     auto* paragraph = dynamic_cast<TkwParagraph*>(element);
     if (paragraph == nullptr) continue;
-    paragraph->SetParent(FCurrentSection);
     if (paragraph->GetContainsSection() && FCurrentSectionIndex + 1 < FSections.GetCount())
       FCurrentSection = FSections.GetItem(++FCurrentSectionIndex);
   }

@@ -93,7 +93,7 @@ std::optional<rtf::TkwRTFGraphic> GraphicOf(Stream* stream) {
   return std::nullopt;
 }
 
-// The section an element of a flow page belongs to: a paragraph's parent; tables carry none.
+// The section an element of a flow page belongs to: its parent.
 const TkwSection* SectionOf(const TkwDocItem& item) noexcept {
   return dynamic_cast<const TkwSection*>(item.GetParent());
 }
@@ -175,8 +175,8 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unorder
       const TkwDocItem* element = elements.GetItem(i);
       if (!IsFlowBodyElement(element) || !taken.insert(element).second) continue;
       const TkwSection* section = SectionOf(*element);
-      // A table goes with the paragraph before it, or at the top of a page with the one after it; without a
-      // paragraph to tell, with the section written last.
+      // An element that names no section goes with the one before it, or at the top of a page with the one
+      // after it; without one to tell, with the section written last.
       for (int j = i + 1; section == nullptr && !started && j < elements.GetCount(); ++j)
         section = SectionOf(*elements.GetItem(j));
       if (section == nullptr) section = FLastFlowSection;

@@ -836,6 +836,26 @@ TEST(TkwRTFDocumentSaveTest, WordBordersNestedTablesHighlightAndPageColour) {
   }
 }
 
+// A first page holding only table rows is written in the document's own section: one section, landscape.
+TEST(TkwRTFDocumentSaveTest, PagesOfTableRowsKeepTheirSection) {
+  RegisterBuiltins();
+  const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/mends/table_first.docx"));
+  const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+  ASSERT_NE(kind, nullptr);
+  const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+  source->LoadFromFile(file, u"");
+  ASSERT_GT(source->GetPageCount(), 1);
+  TkwRTFDocument document;
+  document.Assign(*source, u"");
+  const std::string rtf = SaveToStream(document);
+  const std::size_t first = rtf.find("\\sectd{");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(rtf.find("\\sectd{", first + 1), std::string::npos) << rtf.substr(0, 600);
+  EXPECT_NE(rtf.find("\\pgwsxn15840\\pghsxn12240"), std::string::npos);
+  EXPECT_NE(rtf.find("Row 0"), std::string::npos);
+  EXPECT_NE(rtf.find("After"), std::string::npos);
+}
+
 TEST(TkwRTFDocumentSaveTest, SaveFilterListsRTF) {
   RegisterBuiltins();
   EXPECT_NE(BrevoFramework().GetSaveDialogFilterString().find(u"Rich Text Format|*.rtf|"), std::u16string::npos);

@@ -122,13 +122,14 @@ std::unique_ptr<TkwRTFParagraph> TableParagraph(TkwRTFHeader& header, const Unic
 
 // A table of rows x cells, each cell holding the given paragraphs; cells 100 pixels wide.
 std::unique_ptr<TkwRTFTableItem> Table(TkwRTFHeader& header,
-                                       const std::vector<std::vector<std::vector<UnicodeString>>>& rows) {
+                                       const std::vector<std::vector<std::vector<UnicodeString>>>& rows,
+                                       double cellWidth = 100) {
   auto table = std::make_unique<TkwRTFTableItem>(header);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     table->InsertRow(r == 1 ? 20 : -1, static_cast<int>(r));
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      TkwRTFCell* cell = table->InsertCell(static_cast<int>(r), 100, static_cast<int>(c));
-      cell->SetRight(100.0 * static_cast<double>(c + 1));
+      TkwRTFCell* cell = table->InsertCell(static_cast<int>(r), cellWidth, static_cast<int>(c));
+      cell->SetRight(cellWidth * static_cast<double>(c + 1));
       for (const UnicodeString& text : rows[r][c]) cell->InsertElement(TableParagraph(header, text));
     }
   }
@@ -170,7 +171,7 @@ TkwWriterFixture ParagraphsTables() {
   body.Add(std::move(first));
   body.Add(paragraph(u"Between the tables", TkwLineSpacing::lsAtLeast, 240));
   auto second = Table(header, {{{u"first in cell", u"second in cell"}, {}}});
-  auto nested = Table(header, {{{u"inner a"}, {u"inner b"}}});
+  auto nested = Table(header, {{{u"inner a"}, {u"inner b"}}}, 50);
   TkwRTFCell* host = second->GetRow(0)[1];
   host->InsertElement(std::move(nested));
   host->InsertElement(TableParagraph(header, u"after inner"));
@@ -187,14 +188,22 @@ TkwWriterFixture ParagraphsTables() {
   fixture.Paragraphs = {u"Single spaced by multiple", u"Under plain E=mc2 and H2O", u"r1c1", u"r1c2", u"r2c1",
                         u"r2c2", u"Between the tables", u"first in cell", u"second in cell", u"inner a",
                         u"inner b", u"after inner", u"After the tables", u"Last paragraph"};
+  // unrtf knows no nested table either: nothing parts the cells of a nested row.
+  fixture.UnrtfParagraphs = fixture.Paragraphs;
+  fixture.UnrtfParagraphs[9] = u"inner ainner b";
+  fixture.UnrtfParagraphs.erase(fixture.UnrtfParagraphs.begin() + 10);
   fixture.PandocBlocks = {"P Single spaced by multiple",
                           "P Under plain E=mc2 and H2O",
                           "T 2x2",
                           "R r1c1 | r1c2",
                           "R r2c1 | r2c2",
                           "P Between the tables",
-                          "T 1x2",
-                          "R first in cell / second in cell | inner a / inner b / after inner",
+                          // pandoc knows no nested table: it joins the nested cells and reads the outer
+                          // row's cells as rows.
+                          "T 3x1",
+                          "R first in cell / second in cell",
+                          "R inner ainner b / after inner",
+                          "R ",
                           "P After the tables",
                           "P Last paragraph"};
   return fixture;

@@ -25,6 +25,8 @@ struct TkwWriterFixture {
   // unrtf reads the fallback bytes of \uN in the font's character set: only ANSI fonts give the text.
   bool ANSIFontsOnly = true;
   int Pages = 1;  // the office suite's PDF
+  // What unrtf reads where it differs from Paragraphs; empty: Paragraphs.
+  std::vector<UnicodeString> UnrtfParagraphs;
 };
 
 inline void PrintTo(const TkwWriterFixture& fixture, std::ostream* out) { *out << fixture.Name; }

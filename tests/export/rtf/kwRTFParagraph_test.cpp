@@ -340,11 +340,14 @@ TEST(TkwRTFCell, ClosesWhatItsElementsLeftOpen) {
   cell.InsertElement(MakeParagraph(header, {Dest::pdTable}, u"last"));
   EXPECT_EQ(cell.GetElementsCount(), 4);
   const std::string encoded = cell.Encode();
-  EXPECT_NE(encoded.find("one\r\n\\par}\r\n\\pard\\intbl"), std::string::npos);
-  EXPECT_NE(encoded.find("inner\r\n\\par}"), std::string::npos);
-  EXPECT_NE(encoded.find("\\{x\\}\r\n\\par}"), std::string::npos);
+  // The table in the cell is a nested table: its paragraphs one level deeper, each cell ended by \nestcell,
+  // its row defined after its cells; the cell's own paragraphs state their depth beside it.
+  EXPECT_NE(encoded.find("\\pard\\intbl\\itap1"), std::string::npos);
+  EXPECT_NE(encoded.find("one\r\n\\par}\r\n\r\n\\pard\\intbl\\itap2"), std::string::npos);
+  EXPECT_NE(encoded.find("inner\r\n}\\nestcell"), std::string::npos);
+  EXPECT_NE(encoded.find("\\{x\\}\r\n}\\nestcell\r\n{\\*\\nesttableprops \\trowd"), std::string::npos);
+  EXPECT_NE(encoded.find("\\nestrow}{\\nonesttables\\par}"), std::string::npos);
   EXPECT_TRUE(encoded.ends_with(" last\r\n}\\cell\r\n"));
-  EXPECT_EQ(encoded.find("\\trowd"), std::string::npos);
 
   TkwRTFTableItem outer(header);
   outer.InsertRow(-1, 0);

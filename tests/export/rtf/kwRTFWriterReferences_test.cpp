@@ -171,7 +171,8 @@ TEST_P(WriterReferences, UnrtfReadsTheText) {
   std::system(("rm -rf '" + dir + "'").c_str());
   const std::size_t body = output.find("-----------------\n");
   ASSERT_NE(body, std::string::npos) << output;
-  const std::u16string expected = Expected(fixture.Paragraphs, TkwReader::Unrtf);
+  const std::u16string expected =
+      Expected(fixture.UnrtfParagraphs.empty() ? fixture.Paragraphs : fixture.UnrtfParagraphs, TkwReader::Unrtf);
   // unrtf does not draw shapes (pictures); it says so in their place.
   std::string text = output.substr(body + 18);
   const std::string shape = "### Drawn Shape (ignored-not implemented yet)";
@@ -202,7 +203,7 @@ TEST(WriterReferencesHTML, RunsSpacingAndShading) {
   EXPECT_NE(html.find("line-height: 150%"), std::string::npos);
   EXPECT_EQ(count("bgcolor=\"#ff0000\""), 1u);
   EXPECT_EQ(count("bgcolor=\"#000000\""), 0u);
-  EXPECT_EQ(count("<table"), 2u);
+  EXPECT_EQ(count("<table"), 3u);  // the table in a cell is a table of its own
 }
 
 // The office suite's pages of the three sections: the first page alone, its first line without a leading
