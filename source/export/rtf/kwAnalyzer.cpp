@@ -128,8 +128,10 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
   if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
   const double reach = kGutterReach * q.Height;
   const double level = std::max(0.5, 0.5 * q.Height);
+  const double column = kMinColumnRun * q.Height;
   // The ink of the lines near, each line's boxes by X.
   std::vector<std::pair<double, std::vector<std::pair<double, double>>>> near;
+  bool anyNear = false;
   auto it = std::lower_bound(FByBaseline.begin(), FByBaseline.end(), q.Y - reach,
                              [](const auto& entry, double y) { return entry.first < y; });
   const auto sameLevel = [&](const auto& entry) { return std::abs(entry.first - q.Y) <= level; };
@@ -142,6 +144,22 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
       continue;
     }
     if (line == q.Skip1 || line == q.Skip2) continue;
+    anyNear = true;
+    // A line that inks none of the gap and spans less than a column's run can neither narrow the strip nor
+    // be a column beside it: it is passed over (a row of many small fragments near a wide one).
+    bool inksGap = false;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (const TkwDocItem* item : line->GetDocItems()) {
+      const auto* element = dynamic_cast<const TkwTextElement*>(item);
+      if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
+      const TkWRectF& box = *element->GetBoundingRect();
+      if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) continue;
+      inksGap = inksGap || (box.GetRight() > q.GapLeft && box.GetX() < q.GapRight);
+      low = std::min({low, box.GetX(), box.GetRight()});
+      high = std::max({high, box.GetX(), box.GetRight()});
+    }
+    if (!inksGap && !(high - low >= column)) continue;
     std::vector<std::pair<double, double>> ink;
     for (const TkwDocItem* item : line->GetDocItems()) {
       const auto* element = dynamic_cast<const TkwTextElement*>(item);
@@ -152,9 +170,11 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
     std::sort(ink.begin(), ink.end());
     near.emplace_back(it->first, std::move(ink));
   }
-  // The strip of the gap that no line near inks: the widest free piece where one divides it.
+  // The strip of the gap that no line near inks: the widest free piece where one divides it. Where a line is
+  // near, the strip must be wide enough however little it is narrowed.
   double stripLeft = q.GapLeft;
   double stripRight = q.GapRight;
+  if (anyNear && stripRight - stripLeft < kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft)) return false;
   for (const auto& [y, ink] : near) {
     double bestLeft = stripLeft;
     double bestRight = stripLeft;
@@ -172,7 +192,6 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
   // Baselines with a column's text beside the strip: a run of boxes closer to each other than the strip is
   // wide, ending at the strip under the text before the gap, or starting at it under the text after the gap.
   const double strip = stripRight - stripLeft;
-  const double column = kMinColumnRun * q.Height;
   std::vector<double> left;
   std::vector<double> right;
   for (const auto& [y, ink] : near) {

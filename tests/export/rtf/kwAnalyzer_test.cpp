@@ -135,6 +135,7 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
     bool Crossed;
     bool Labels;
     std::vector<std::u16string> Lines;
+    std::vector<double> Letters = {};  // the X of one-letter fragments on a fifth baseline below
   };
   const std::u16string a(16, u'a');
   const std::u16string b(16, u'b');
@@ -144,6 +145,9 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
       {"gutter 5, one bucket before", 5, false, false, {a, b, a, b, a, b, a, b}},
       {"gap crossed by the lines above and below", 8, true, false, {c, a + u"/" + b, c}},
       {"numbers before their items", 8, false, true, {u"1./" + a, a, u"2./" + a, a}},
+      {"letters below, clear of the gutter", 8, false, false, {a, b, a, b, a, b, a, b, u"x", u"x", u"x", u"x"},
+       {0, 20, 40, 60}},
+      {"a letter below in the gutter", 8, false, false, {a, b, a, b, a + u"/" + b, a + u"/" + b, u"x", u"x"}, {40, 82}},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
@@ -165,6 +169,7 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
         page.Add(b, 80 + t.Gutter, y, 5, 10);
       }
     }
+    for (const double x : t.Letters) page.Add(u"x", x, 148, 5, 10);
     TFixedSpaceWidths widths;
     EXPECT_EQ(RunLines(page.Page, widths).Texts, t.Lines);
   }
