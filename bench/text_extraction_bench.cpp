@@ -103,6 +103,42 @@ void BM_ManyBoxesToText(benchmark::State& state, const char* name) {
   state.counters["ratio_to_pdftotext"] = peer > 0 ? ours / peer : 0;
 }
 
+// One page of N one-letter columns of five rows (scripts/make_columns_pdf.py) to text, and pdftotext on the same
+// file in the same iteration, as above: the fragments of a row share one baseline, so the time shows whether
+// the line analyser compares them all with each other. Skipped where the page cannot be made.
+void BM_ColumnsToText(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("kw_bench_columns_" + std::to_string(count) + "_" + std::to_string(::getpid()) + ".pdf"))
+                               .string();
+  const std::string make = "python3 '" KW_SCRIPTS_DIR "/make_columns_pdf.py' " + std::to_string(count) + " '" +
+                           file + "' > /dev/null 2>&1";
+  if (std::system(make.c_str()) != 0 || !std::filesystem::exists(file))
+    return state.SkipWithError("cannot make the page (python3)");
+  const std::string command = "pdftotext '" + file + "' /dev/null > /dev/null 2>&1";
+  double ours = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      TkwvPDFDocument source;
+      source.LoadFromFile(UTF8ToUnicode(file), u"");
+      TkwTextDocument text;
+      text.Assign(source, u"");
+      benchmark::DoNotOptimize(text.GetLines()->Count());
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += elapsed;
+    state.SetIterationTime(elapsed);
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(std::system(command.c_str()));
+    peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["ratio_to_pdftotext"] = peer > 0 ? ours / peer : 0;
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
 BENCHMARK(BM_ExtractElements98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ConvertToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PdfToText98Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -110,6 +146,8 @@ BENCHMARK_CAPTURE(BM_ManyBoxesToText, scatter_32000, "scatter-32000.pdf")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ManyBoxesToText, stacked_32000, "stacked-32000.pdf")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ColumnsToText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kw

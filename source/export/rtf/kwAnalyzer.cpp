@@ -1,10 +1,12 @@
 #include "kwAnalyzer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "Exceptions.h"
@@ -126,13 +128,38 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
   if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
   const double reach = kGutterReach * q.Height;
   const double level = std::max(0.5, 0.5 * q.Height);
+  const double column = kMinColumnRun * q.Height;
   // The ink of the lines near, each line's boxes by X.
   std::vector<std::pair<double, std::vector<std::pair<double, double>>>> near;
+  bool anyNear = false;
   auto it = std::lower_bound(FByBaseline.begin(), FByBaseline.end(), q.Y - reach,
                              [](const auto& entry, double y) { return entry.first < y; });
+  const auto sameLevel = [&](const auto& entry) { return std::abs(entry.first - q.Y) <= level; };
   for (; it != FByBaseline.end() && it->first <= q.Y + reach; ++it) {
     const TkwFormatterLine* line = it->second;
-    if (line == q.Skip1 || line == q.Skip2 || std::abs(it->first - q.Y) <= level) continue;
+    if (sameLevel(*it)) {
+      // The lines on the asked line's level are one stretch of the list (the distance grows both ways from its
+      // baseline): stepped over at once, however many fragments of a wide row they are.
+      it = std::partition_point(it, FByBaseline.end(), sameLevel) - 1;
+      continue;
+    }
+    if (line == q.Skip1 || line == q.Skip2) continue;
+    anyNear = true;
+    // A line that inks none of the gap and spans less than a column's run can neither narrow the strip nor
+    // be a column beside it: it is passed over (a row of many small fragments near a wide one).
+    bool inksGap = false;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (const TkwDocItem* item : line->GetDocItems()) {
+      const auto* element = dynamic_cast<const TkwTextElement*>(item);
+      if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
+      const TkWRectF& box = *element->GetBoundingRect();
+      if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) continue;
+      inksGap = inksGap || (box.GetRight() > q.GapLeft && box.GetX() < q.GapRight);
+      low = std::min({low, box.GetX(), box.GetRight()});
+      high = std::max({high, box.GetX(), box.GetRight()});
+    }
+    if (!inksGap && !(high - low >= column)) continue;
     std::vector<std::pair<double, double>> ink;
     for (const TkwDocItem* item : line->GetDocItems()) {
       const auto* element = dynamic_cast<const TkwTextElement*>(item);
@@ -143,9 +170,11 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
     std::sort(ink.begin(), ink.end());
     near.emplace_back(it->first, std::move(ink));
   }
-  // The strip of the gap that no line near inks: the widest free piece where one divides it.
+  // The strip of the gap that no line near inks: the widest free piece where one divides it. Where a line is
+  // near, the strip must be wide enough however little it is narrowed.
   double stripLeft = q.GapLeft;
   double stripRight = q.GapRight;
+  if (anyNear && stripRight - stripLeft < kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft)) return false;
   for (const auto& [y, ink] : near) {
     double bestLeft = stripLeft;
     double bestRight = stripLeft;
@@ -163,7 +192,6 @@ bool TkwGutterIndex::Ask(const TQuery& q) const {
   // Baselines with a column's text beside the strip: a run of boxes closer to each other than the strip is
   // wide, ending at the strip under the text before the gap, or starting at it under the text after the gap.
   const double strip = stripRight - stripLeft;
-  const double column = kMinColumnRun * q.Height;
   std::vector<double> left;
   std::vector<double> right;
   for (const auto& [y, ink] : near) {
@@ -219,11 +247,17 @@ double TkwLineAnalyzer::SpaceWidth(const TkwTextElement* element) {
 void TkwLineAnalyzer::SetBounds(TkwFormatterLine& line) {
   const TkwDocItemList& items = line.GetDocItems();
   if (items.IsEmpty()) return;
+  double height = 0;
+  for (const TkwDocItem* item : items) height = std::max(height, BoxOf(item).GetHeight());
+  SetBounds(line, height);
+}
+
+// The line's bounds with the height of its tallest element already known.
+void TkwLineAnalyzer::SetBounds(TkwFormatterLine& line, double height) {
+  const TkwDocItemList& items = line.GetDocItems();
   const TkWRectF& first = BoxOf(items.GetItem(0));
   const TkWRectF& last = BoxOf(items.GetItem(items.GetCount() - 1));
   const double width = (last.GetX() + last.GetWidth()) - first.GetX();
-  double height = 0;
-  for (const TkwDocItem* item : items) height = std::max(height, BoxOf(item).GetHeight());
   TkWRectF* box = line.GetBoundingRect();
   if (box == nullptr) {
     box = Make<TkWRectF>(0, 0, 0, 0);
@@ -420,14 +454,21 @@ std::vector<TkwFormatterLine*> TkwLineAnalyzer::BuildLines(const std::vector<Tkw
 // the outcome: a pair can match only when P's baseline lies within reach of L's (|dY| < 0.2, or P above L by
 // less than 0.75 of L's height), so only lines found through a baseline index are compared; and a pair of
 // lines that both stayed unchanged since they were compared cannot match now, so on the way back to the
-// first line never examined, a line that did not change is compared only with the lines that did.
+// first line never examined, a line that did not change is compared only with the lines that did. Every match
+// also needs the two lines to lie within a space and two points of each other across the page, so the baseline
+// index is ordered by X within each baseline and split by line width: many lines on one baseline (the columns
+// of a wide table) are not all compared with each other.
 
 struct TkwLineAnalyzer::TWorkLine {
   TkwFormatterLine* Line = nullptr;
   std::int64_t Order = 0;
   bool Examined = false;  // compared with every earlier line while unchanged
   bool Dirty = false;     // changed since the scan last passed the first line never examined
-  std::multimap<double, TWorkLine*>::iterator YEntry;
+  // Where the line is in the index: its baseline, and the least and greatest X of its box and element boxes.
+  double Y = 0;
+  double Left = 0;
+  double Right = 0;
+  int Band = 0;  // the index's band of line widths; kLooseBand for a line whose extent is not finite
 };
 
 class TkwLineAnalyzer::TMerger {
@@ -439,7 +480,7 @@ class TkwLineAnalyzer::TMerger {
       auto& work = FStore.emplace_back(std::make_unique<TWorkLine>());
       work->Line = line;
       work->Order = order++;
-      work->YEntry = FByY.emplace(LineBox(*line).GetY(), work.get());
+      Enter(*work);
       FList.push_back(work.get());
     }
   }
@@ -557,8 +598,8 @@ class TkwLineAnalyzer::TMerger {
     AppendSortedByX(into->Line->GetDocItems(), from->Line->GetDocItems());
     FOwner.SetBounds(*into->Line);
     Remove(from);
-    FByY.erase(into->YEntry);
-    into->YEntry = FByY.emplace(LineBox(*into->Line).GetY(), into);
+    Leave(*into);
+    Enter(*into);
     if (!into->Dirty) {
       into->Dirty = true;
       FDirty.push_back(into);
@@ -573,8 +614,32 @@ class TkwLineAnalyzer::TMerger {
     const double low = box.GetY() - std::max(0.2, 0.75 * box.GetHeight()) - slack;
     const double high = box.GetY() + 0.2 + slack;
     if (all) {
-      for (auto it = FByY.lower_bound(low); it != FByY.end() && it->first <= high; ++it)
-        if (it->second->Order < l.Order) out.push_back(it->second);
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      // A line within reach across the page: its extent and l's no further apart than the widest space and
+      // two points, with room for rounding. Any line on the baseline may be within reach of one whose extent is
+      // not finite.
+      const bool loose = l.Band == kLooseBand;
+      const double reach = FMaxSpace + 3 + 1e-6 * (std::abs(l.Left) + std::abs(l.Right));
+      const double from = loose ? -kInf : l.Left - reach;
+      const double to = loose ? kInf : l.Right + reach;
+      for (int band = 0; band < kLooseBand; ++band) {
+        const std::set<TEntry>& index = FIndex[static_cast<std::size_t>(band)];
+        // The lines of a band start no further left of `from` than the band's greatest width.
+        const double first = loose ? -kInf : band == 0 ? from - 1 : from - std::ldexp(1.0, band);
+        auto it = index.lower_bound({low, -kInf, nullptr});
+        while (it != index.end() && it->Y <= high) {
+          if (it->Left < first) {
+            it = index.lower_bound({it->Y, first, nullptr});
+          } else if (it->Left > to) {
+            it = index.upper_bound({it->Y, kInf, nullptr});
+          } else {
+            if (it->Work->Order < l.Order && it->Work->Right >= from) out.push_back(it->Work);
+            ++it;
+          }
+        }
+      }
+      for (TWorkLine* work : FLoose)
+        if (work->Order < l.Order && work->Y >= low && work->Y <= high) out.push_back(work);
     } else {
       for (TWorkLine* d : FDirty) {
         const double y = LineBox(*d->Line).GetY();
@@ -592,14 +657,62 @@ class TkwLineAnalyzer::TMerger {
 
   void Remove(TWorkLine* work) {
     FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(IndexOf(work)));
-    FByY.erase(work->YEntry);
+    Leave(*work);
     std::erase(FDirty, work);
   }
+
+  // Puts a line in the index by its box and elements as they stand; the widest space grows with its elements'.
+  void Enter(TWorkLine& work) {
+    const TkWRectF& box = LineBox(*work.Line);
+    work.Y = box.GetY();
+    work.Left = std::min(box.GetX(), box.GetRight());
+    work.Right = std::max(box.GetX(), box.GetRight());
+    for (const TkwDocItem* item : work.Line->GetDocItems()) {
+      const auto* element = static_cast<const TkwTextElement*>(item);
+      const TkWRectF& e = *element->GetBoundingRect();
+      work.Left = std::min({work.Left, e.GetX(), e.GetRight()});
+      work.Right = std::max({work.Right, e.GetX(), e.GetRight()});
+      FMaxSpace = std::max(FMaxSpace, FOwner.SpaceWidth(element));
+    }
+    // Band b > 0 holds widths below 2^b (and from 2^(b-1)); band 0 those below 1.
+    const double width = work.Right - work.Left;
+    work.Band = !std::isfinite(width) || !std::isfinite(work.Y) ? kLooseBand
+                : width < 1                                     ? 0
+                                                                : std::min(kLooseBand, std::ilogb(width) + 1);
+    if (work.Band == kLooseBand)
+      FLoose.push_back(&work);
+    else
+      FIndex[static_cast<std::size_t>(work.Band)].insert({work.Y, work.Left, &work});
+  }
+
+  void Leave(TWorkLine& work) {
+    if (work.Band == kLooseBand)
+      std::erase(FLoose, &work);
+    else
+      FIndex[static_cast<std::size_t>(work.Band)].erase({work.Y, work.Left, &work});
+  }
+
+  // An index entry: by baseline, then left edge, then list order (a null line goes before every line).
+  struct TEntry {
+    double Y;
+    double Left;
+    TWorkLine* Work;
+    bool operator<(const TEntry& other) const {
+      if (Y != other.Y) return Y < other.Y;
+      if (Left != other.Left) return Left < other.Left;
+      const std::int64_t a = Work != nullptr ? Work->Order : -1;
+      const std::int64_t b = other.Work != nullptr ? other.Work->Order : -1;
+      return a < b;
+    }
+  };
+  static constexpr int kLooseBand = 64;
 
   TkwLineAnalyzer& FOwner;
   std::vector<std::unique_ptr<TWorkLine>> FStore;
   std::vector<TWorkLine*> FList;
-  std::multimap<double, TWorkLine*> FByY;
+  std::array<std::set<TEntry>, kLooseBand> FIndex;
+  std::vector<TWorkLine*> FLoose;
+  double FMaxSpace = 0;
   std::vector<TWorkLine*> FDirty;
 };
 
@@ -709,39 +822,123 @@ double RunEnd(const std::vector<TkwFormatterLine*>& lines, std::size_t first, do
   return right;
 }
 
+// RunEnd of the lines from `first` on, which stand as they are until asked, asked for `first` rising. The run
+// from a line that the next one on its very baseline continues, and that reaches no further right than that
+// one, ends where the next one's run ends: a long row of fragments is walked once, not once a fragment.
+class TRunEnds {
+ public:
+  explicit TRunEnds(const std::vector<TkwFormatterLine*>& lines)
+      : FLines(lines), FEnd(lines.size(), 0), FW(lines.size(), std::numeric_limits<double>::quiet_NaN()) {}
+
+  double operator()(std::size_t first, double w) {
+    std::size_t last = first;
+    while (!(FW[last] == w) && last + 1 < FLines.size() && Continues(last, w)) ++last;
+    if (!(FW[last] == w)) {
+      FEnd[last] = RunEnd(FLines, last, w);
+      FW[last] = w;
+    }
+    for (std::size_t k = first; k < last; ++k) {
+      FEnd[k] = FEnd[last];
+      FW[k] = w;
+    }
+    return FEnd[first];
+  }
+
+ private:
+  bool Continues(std::size_t k, double w) const {
+    const TkWRectF& box = LineBox(*FLines[k]);
+    const TkWRectF& next = LineBox(*FLines[k + 1]);
+    return next.GetY() == box.GetY() && next.GetX() - box.GetRight() < 3 * w && box.GetRight() <= next.GetRight();
+  }
+
+  const std::vector<TkwFormatterLine*>& FLines;
+  std::vector<double> FEnd;  // the run's end from each line, for spaces of FW[k] (NaN: not known)
+  std::vector<double> FW;
+};
+
+// The largest font of a line and its height (the tallest element's) as SetBounds sets it, kept up to date as
+// lines are appended to it.
+struct TJoinedLine {
+  const TkwTextElement* Font = nullptr;
+  int Size = 0;
+  double Height = 0;
+  bool Sorted = false;  // its items in X order
+
+  void Measure(const TkwFormatterLine& line) {
+    Font = LargestFontElement(line, Size);
+    Height = 0;
+    for (const TkwDocItem* item : line.GetDocItems()) Height = std::max(Height, BoxOf(item).GetHeight());
+    Sorted = InOrder(line.GetDocItems(), -std::numeric_limits<double>::infinity());
+  }
+
+  // Whether the items are in X order from `x` on.
+  static bool InOrder(const TkwDocItemList& items, double x) {
+    for (const TkwDocItem* item : items) {
+      if (!(BoxOf(item).GetX() >= x)) return false;
+      x = BoxOf(item).GetX();
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 // Joins neighbouring lines on one baseline whose gap is small, or whose widths differ much and whose gap is
-// not too large.
+// not too large. A line that text is appended to keeps its largest font and height up to date, so that a long
+// row of fragments joins in time linear in its length.
 void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
   OrderByBaseline(lines);
+  if (lines.empty()) return;
   const TkwGutterIndex gutters(lines);
-  std::size_t i = 0;
-  while (i + 1 < lines.size()) {
-    TkwFormatterLine& a = *lines[i];
-    TkwFormatterLine& b = *lines[i + 1];
+  TRunEnds runEnds(lines);
+  // lines[0, kept] are the lines made so far, lines[kept] the one that the next may join; from `next` on the
+  // lines stand as they came.
+  std::size_t kept = 0;
+  TJoinedLine joined;
+  joined.Measure(*lines[0]);
+  for (std::size_t next = 1; next < lines.size(); ++next) {
+    TkwFormatterLine& a = *lines[kept];
+    TkwFormatterLine& b = *lines[next];
     const TkWRectF& ab = LineBox(a);
     const TkWRectF& bb = LineBox(b);
     const double dy = std::abs(ab.GetY() - bb.GetY());
     if (dy <= kSameBaseline && ab.GetX() < bb.GetX()) {
-      int sizeA = 0;
+      const int sizeA = joined.Font != nullptr ? joined.Size : std::numeric_limits<int>::min();
       int sizeB = 0;
-      const TkwTextElement* fontA = LargestFontElement(a, sizeA);
       const TkwTextElement* fontB = LargestFontElement(b, sizeB);
-      const double w = SpaceWidth(sizeA > sizeB ? fontA : fontB);
+      const double w = SpaceWidth(sizeA > sizeB ? joined.Font : fontB);
       const double gap = bb.GetX() - ab.GetRight();
       const double wider = ab.GetWidth() > bb.GetWidth() ? ab.GetWidth() : bb.GetWidth();
         if (((3 * w > gap && dy <= 0.01) ||
            (std::abs(ab.GetWidth() - bb.GetWidth()) > 0.8 * wider && 10 * w > gap)) &&
-          !gutters.IsGutter(a, b, RunEnd(lines, i + 1, w))) {
-        AppendSortedByX(a.GetDocItems(), b.GetDocItems());
-        SetBounds(a);
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          !gutters.IsGutter(a, b, runEnds(next, w))) {
+        // Items in X order that all go after a's: merging them by X is appending them.
+        if (joined.Sorted && !a.GetDocItems().IsEmpty() && !b.GetDocItems().IsEmpty() &&
+            TJoinedLine::InOrder(b.GetDocItems(), BoxOf(a.GetDocItems().GetItem(a.GetDocItems().GetCount() - 1)).GetX())) {
+          double height = 0;
+          for (TkwDocItem* item : b.GetDocItems()) {
+            a.GetDocItems().Add(item);
+            height = std::max(height, BoxOf(item).GetHeight());
+          }
+          // The first of the largest fonts: b's only where it is larger than a's.
+          if (fontB != nullptr && (joined.Font == nullptr || sizeB > joined.Size)) {
+            joined.Font = fontB;
+            joined.Size = sizeB;
+          }
+          joined.Height = std::max(joined.Height, height);
+          SetBounds(a, joined.Height);
+        } else {
+          AppendSortedByX(a.GetDocItems(), b.GetDocItems());
+          SetBounds(a);
+          joined.Measure(a);
+        }
         continue;
       }
     }
-    ++i;
+    lines[++kept] = &b;
+    joined.Measure(b);
   }
+  lines.resize(kept + 1);
 }
 
 namespace {

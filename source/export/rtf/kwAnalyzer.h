@@ -173,6 +173,7 @@ class TkwLineAnalyzer : public TkwAnalyzer {
   void JoinLines(std::vector<TkwFormatterLine*>& lines);
   void JoinStacks(std::vector<TkwFormatterLine*>& lines);
   void SetBounds(TkwFormatterLine& line);
+  void SetBounds(TkwFormatterLine& line, double height);
   double SpaceWidth(const TkwTextElement* element);
 
   std::unique_ptr<TkwSpaceWidths> FOwnSpaceWidths;

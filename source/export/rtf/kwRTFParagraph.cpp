@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_set>
 
 #include "kwRTFHeader.h"
 #include "kwRTFPicture.h"
@@ -158,12 +159,11 @@ AnsiString TkwRTFParagraph::EncodeTabStops() {
   // The paragraph's own stops, then a start stop for each run that names a position no stop of the paragraph
   // stands at; all in order of position, one stop a position (the first named wins).
   std::vector<TkwRTFTabStop> stops;
+  std::unordered_set<long long> taken;
   const auto add = [&](const TkwRTFTabStop& stop) {
     const long long at = R(stop.Position);
     if (at <= 0 || stop.Kind == TkwTabStopValue::tsvClear) return;
-    for (const TkwRTFTabStop& known : stops)
-      if (R(known.Position) == at) return;
-    stops.push_back(stop);
+    if (taken.insert(at).second) stops.push_back(stop);
   };
   for (const TkwRTFTabStop& stop : FParagraph.GetSettings().GetTabStops()) add(stop);
   for (const auto& element : FParagraph.GetDocItems())

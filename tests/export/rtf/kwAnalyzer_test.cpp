@@ -135,6 +135,7 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
     bool Crossed;
     bool Labels;
     std::vector<std::u16string> Lines;
+    std::vector<double> Letters = {};  // the X of one-letter fragments on a fifth baseline below
   };
   const std::u16string a(16, u'a');
   const std::u16string b(16, u'b');
@@ -144,6 +145,9 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
       {"gutter 5, one bucket before", 5, false, false, {a, b, a, b, a, b, a, b}},
       {"gap crossed by the lines above and below", 8, true, false, {c, a + u"/" + b, c}},
       {"numbers before their items", 8, false, true, {u"1./" + a, a, u"2./" + a, a}},
+      {"letters below, clear of the gutter", 8, false, false, {a, b, a, b, a, b, a, b, u"x", u"x", u"x", u"x"},
+       {0, 20, 40, 60}},
+      {"a letter below in the gutter", 8, false, false, {a, b, a, b, a + u"/" + b, a + u"/" + b, u"x", u"x"}, {40, 82}},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
@@ -165,6 +169,7 @@ TEST(TkwLineAnalyzerTest, ColumnGutters) {
         page.Add(b, 80 + t.Gutter, y, 5, 10);
       }
     }
+    for (const double x : t.Letters) page.Add(u"x", x, 148, 5, 10);
     TFixedSpaceWidths widths;
     EXPECT_EQ(RunLines(page.Page, widths).Texts, t.Lines);
   }
@@ -500,11 +505,33 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
   std::stable_sort(elements.begin(), elements.end(), [](auto* a, auto* b) {
     return a->GetBoundingRect()->GetY() < b->GetBoundingRect()->GetY();
   });
+  // Elements on one baseline exactly, from left to right, are one line until a gap wider than two spaces.
   std::vector<TRefLine> lines;
-  for (auto* e : elements) {
-    lines.push_back({{e}});
-    lines.back().Bounds();
+  for (std::size_t first = 0; first < elements.size();) {
+    std::size_t end = first + 1;
+    while (end < elements.size() &&
+           elements[end]->GetBoundingRect()->GetY() == elements[first]->GetBoundingRect()->GetY())
+      ++end;
+    std::vector<TkwTextElement*> row(elements.begin() + static_cast<std::ptrdiff_t>(first),
+                                     elements.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(row.begin(), row.end(), [](auto* a, auto* b) {
+      return a->GetBoundingRect()->GetX() < b->GetBoundingRect()->GetX();
+    });
+    for (std::size_t n = 0; n < row.size(); ++n) {
+      if (n > 0) {
+        const TkWRectF& p = *row[n - 1]->GetBoundingRect();
+        const TkWRectF& e = *row[n]->GetBoundingRect();
+        const double w = widths.Measure((p.GetHeight() >= e.GetHeight() ? row[n - 1] : row[n])->GetFont());
+        if (e.GetX() - p.GetRight() <= 2 * w) {
+          lines.back().Items.push_back(row[n]);
+          continue;
+        }
+      }
+      lines.push_back({{row[n]}});
+    }
+    first = end;
   }
+  for (TRefLine& line : lines) line.Bounds();
   std::size_t i = 0;
   while (i < lines.size()) {
     bool matched = false;
@@ -593,6 +620,36 @@ std::vector<TRefLine> ReferenceLines(TkwPageData& page, TkwSpaceWidths& widths) 
   return lines;
 }
 
+// The analyser's lines of the page match the literal rule's, element for element, with the same alignment and
+// font size.
+void ExpectLiteralRule(TTestPage& page) {
+  TkwTextElementStore copy;
+  CopyTextElements(page.Page.GetDocItems(), copy);
+  TkwPageData copyPage;
+  for (TkwDocItem* item : copy.Items) copyPage.GetDocItems().Add(item);
+  std::unordered_map<const TkwDocItem*, int> original;
+  std::unordered_map<const TkwDocItem*, int> copied;
+  for (int n = 0; n < page.Page.GetDocItems().GetCount(); ++n) {
+    original[page.Page.GetDocItems().GetItem(n)] = n;
+    copied[copy.Items.GetItem(n)] = n;
+  }
+  TFixedSpaceWidths widths;
+  const auto fast = RunLines(page.Page, widths);
+  const auto reference = ReferenceLines(copyPage, widths);
+  copyPage.GetDocItems().Clear();
+  ASSERT_EQ(fast.Lines.size(), reference.size());
+  for (std::size_t l = 0; l < reference.size(); ++l) {
+    const TkwDocItemList& items = fast.Lines[l]->GetDocItems();
+    ASSERT_EQ(static_cast<std::size_t>(items.GetCount()), reference[l].Items.size()) << "line " << l;
+    for (int e = 0; e < items.GetCount(); ++e) {
+      EXPECT_EQ(original[items.GetItem(e)], copied[reference[l].Items[e]]) << "line " << l << " item " << e;
+      const auto* a = static_cast<const TkwTextElement*>(items.GetItem(e));
+      EXPECT_EQ(a->GetTextAlignment(), reference[l].Items[e]->GetTextAlignment());
+      EXPECT_EQ(a->GetFont()->Size, reference[l].Items[e]->GetFont()->Size);
+    }
+  }
+}
+
 TEST(TkwLineAnalyzerTest, MergeMatchesTheLiteralRule) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
@@ -617,31 +674,48 @@ TEST(TkwLineAnalyzerTest, MergeMatchesTheLiteralRule) {
         x += (k == 0 || k == 1 ? 4 : 5) + (kind(random) == 2 ? gap(random) : 0);
       }
     }
-    TkwTextElementStore copy;
-    CopyTextElements(page.Page.GetDocItems(), copy);
-    TkwPageData copyPage;
-    for (TkwDocItem* item : copy.Items) copyPage.GetDocItems().Add(item);
-    std::unordered_map<const TkwDocItem*, int> original;
-    std::unordered_map<const TkwDocItem*, int> copied;
-    for (int n = 0; n < page.Page.GetDocItems().GetCount(); ++n) {
-      original[page.Page.GetDocItems().GetItem(n)] = n;
-      copied[copy.Items.GetItem(n)] = n;
-    }
-    TFixedSpaceWidths widths;
-    const auto fast = RunLines(page.Page, widths);
-    const auto reference = ReferenceLines(copyPage, widths);
-    ASSERT_EQ(fast.Lines.size(), reference.size());
-    for (std::size_t l = 0; l < reference.size(); ++l) {
-      const TkwDocItemList& items = fast.Lines[l]->GetDocItems();
-      ASSERT_EQ(static_cast<std::size_t>(items.GetCount()), reference[l].Items.size()) << "line " << l;
-      for (int e = 0; e < items.GetCount(); ++e) {
-        EXPECT_EQ(original[items.GetItem(e)], copied[reference[l].Items[e]]) << "line " << l << " item " << e;
-        const auto* a = static_cast<const TkwTextElement*>(items.GetItem(e));
-        EXPECT_EQ(a->GetTextAlignment(), reference[l].Items[e]->GetTextAlignment());
-        EXPECT_EQ(a->GetFont()->Size, reference[l].Items[e]->GetFont()->Size);
+    ExpectLiteralRule(page);
+  }
+}
+
+// Rows on exact baselines of many fragments apart (the columns of a wide table), of one letter or a word of up
+// to 30 letters, with raised and lowered small letters among them and gaps that the line building, the merge
+// or the join each close: the lines found through the index by X and width, and joined by appending, are the
+// literal rule's.
+TEST(TkwLineAnalyzerTest, MergeMatchesTheLiteralRuleOnSharedBaselines) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> kind(0, 11);
+    std::uniform_int_distribution<int> length(2, 30);
+    const double gaps[] = {0, 3, 4.5, 6.5, 8.5, 9.5, 12};
+    std::uniform_int_distribution<int> gapKind(0, 6);
+    TTestPage page;
+    const int rows = 1 + static_cast<int>(seed % 4);
+    for (int r = 0; r < rows; ++r) {
+      double x = 0;
+      const double baseline = 50 + r * 40.0;  // no text near enough to make a gap a gutter
+      for (int n = 0; n < 120; ++n) {
+        const int k = kind(random);
+        const char16_t c = static_cast<char16_t>(u'a' + (n % 26));
+        double advance = 5;
+        if (k == 0) {
+          page.Add(std::u16string(1, c), x, baseline - 3, 4, 6, 7);
+          advance = 4;
+        } else if (k == 1) {
+          page.Add(std::u16string(1, c), x, baseline + 2, 4, 6, 7);
+          advance = 4;
+        } else if (k == 2) {
+          const std::u16string word(static_cast<std::size_t>(length(random)), c);
+          page.Add(word, x, baseline, 5, 10, 10, 0);
+          advance = 5.0 * static_cast<double>(word.size());
+        } else {
+          page.Add(std::u16string(1, c), x, baseline, 5, 10, 10);
+        }
+        x += advance + gaps[gapKind(random)];
       }
     }
-    copyPage.GetDocItems().Clear();
+    ExpectLiteralRule(page);
   }
 }
 
