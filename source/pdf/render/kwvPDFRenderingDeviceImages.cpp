@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "BmpCodec.h"
@@ -114,11 +115,11 @@ int Nearest(int i, int n, int size) noexcept {
   return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * size / (2 * static_cast<std::int64_t>(n)));
 }
 
-// Calls pixel(x, y, line, index) for every pixel of the bitmap, rows top to bottom, index the first sample in
-// line of the image's pixel nearest to it. Rows are read in turn and those not needed skipped; once the data
-// has ended nothing more is read.
-template <typename PixelFn>
-void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
+// Calls row(y, line, index) for every row of the bitmap, top to bottom, index[x] the first sample in line of
+// the image's pixel nearest to column x (rising with x). Rows are read in turn and those not needed skipped;
+// once the data has ended nothing more is read.
+template <typename RowFn>
+void ForEachRow(TkwPDImageStream& samples, const TImageShape& shape, RowFn&& row) {
   std::vector<int> index(static_cast<std::size_t>(shape.OutWidth));
   for (int x = 0; x < shape.OutWidth; ++x)
     index[static_cast<std::size_t>(x)] = Nearest(x, shape.OutWidth, shape.Width) * shape.Comps;
@@ -131,8 +132,21 @@ void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&&
       line = &samples.GetLine();
       read = ended ? wanted + 1 : read + 1;
     }
-    for (int x = 0; x < shape.OutWidth; ++x) pixel(x, y, *line, index[static_cast<std::size_t>(x)]);
+    row(y, *line, std::as_const(index));
   }
+}
+
+// Calls pixel(x, y, line, index) for every pixel of the bitmap, as ForEachRow.
+template <typename PixelFn>
+void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
+  ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+    for (int x = 0; x < shape.OutWidth; ++x) pixel(x, y, line, index[static_cast<std::size_t>(x)]);
+  });
+}
+
+// Whether line holds every sample that index names, plus span - 1 after the last.
+bool LineCovers(const TBytes& line, const std::vector<int>& index, int span) noexcept {
+  return index.empty() || static_cast<std::size_t>(index.back()) + static_cast<std::size_t>(span) <= line.size();
 }
 
 std::uint32_t* ArgbRow(Bitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y).data()); }
@@ -180,24 +194,30 @@ std::optional<std::array<std::uint8_t, 256>> SampleGrays(const TkwPDImageColorMa
 // The value at line[at], 0 past its end, as the colour map reads it.
 std::uint8_t ValueAt(const TBytes& line, std::size_t at) noexcept { return at < line.size() ? line[at] : 0; }
 
-// The gray values of a mask image at its own size or at most size, through its sample reader and colour map
-// (so its /Decode applies); empty when the mask has no usable shape.
-std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
+// The gray values of a mask image at its own size or at most size (width x height, every one set), through its
+// sample reader and colour map (so its /Decode applies); nullptr when the mask has no usable shape.
+std::unique_ptr<std::uint8_t[]> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
   TImageShape shape = ShapeOf(mask, size);
   width = shape.OutWidth;
   height = shape.OutHeight;
-  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return {};
+  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return nullptr;
   TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
   SetEndValue(mask, samples);
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
-  std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.OutWidth) * static_cast<std::size_t>(shape.OutHeight));
+  const auto outWidth = static_cast<std::size_t>(shape.OutWidth);
+  auto plane = std::make_unique_for_overwrite<std::uint8_t[]>(outWidth * static_cast<std::size_t>(shape.OutHeight));
   const auto at = [&](int x, int y) -> std::uint8_t& {
-    return plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.OutWidth) + static_cast<std::size_t>(x)];
+    return plane[static_cast<std::size_t>(y) * outWidth + static_cast<std::size_t>(x)];
   };
   if (const auto grays = SampleGrays(*map, shape)) {
-    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-      at(x, y) = (*grays)[ValueAt(line, static_cast<std::size_t>(index))];
+    ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+      std::uint8_t* const out = plane.get() + static_cast<std::size_t>(y) * outWidth;
+      if (LineCovers(line, index, 1)) {
+        for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[line[static_cast<std::size_t>(index[x])]];
+      } else {
+        for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[ValueAt(line, static_cast<std::size_t>(index[x]))];
+      }
     });
     return plane;
   }
@@ -211,10 +231,10 @@ std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& widt
 
 // Sets the alpha of every pixel of an Argb32 bitmap from a plane of another size, nearest sample.
 template <typename AlphaFn>
-void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int width, int height, AlphaFn&& alpha) {
+void ApplyPlane(Bitmap& bitmap, const std::uint8_t* plane, int width, int height, AlphaFn&& alpha) {
   const int w = bitmap.GetWidth();
   const int h = bitmap.GetHeight();
-  if (plane.empty()) return;
+  if (plane == nullptr) return;
   std::vector<std::size_t> columns(static_cast<std::size_t>(w));
   for (int x = 0; x < w; ++x)
     columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * width / w);
@@ -235,8 +255,8 @@ void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
   if (mask == nullptr) return;
   int width = 0;
   int height = 0;
-  const std::vector<std::uint8_t> plane = GrayPlane(*mask, {bitmap.GetWidth(), bitmap.GetHeight()}, width, height);
-  ApplyPlane(bitmap, plane, width, height, alpha);
+  const std::unique_ptr<std::uint8_t[]> plane = GrayPlane(*mask, {bitmap.GetWidth(), bitmap.GetHeight()}, width, height);
+  ApplyPlane(bitmap, plane.get(), width, height, alpha);
 }
 
 // The image's colours into an Argb32 bitmap, opaque (and so also a PArgb32 one).
@@ -254,11 +274,27 @@ void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShap
     return row[x];
   };
   if (const auto colors = SampleColors(*map, shape)) {
-    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-      const auto i = static_cast<std::size_t>(index);
-      out(x, y) = MakeArgb(255, colors->Channel[0][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[0]))],
-                           colors->Channel[1][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[1]))],
-                           colors->Channel[2][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[2]))]);
+    const auto& red = colors->Channel[0];
+    const auto& green = colors->Channel[1];
+    const auto& blue = colors->Channel[2];
+    const auto r = static_cast<std::size_t>(colors->Offset[0]);
+    const auto g = static_cast<std::size_t>(colors->Offset[1]);
+    const auto b = static_cast<std::size_t>(colors->Offset[2]);
+    const auto width = static_cast<std::size_t>(shape.OutWidth);
+    ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+      std::uint32_t* const row = ArgbRow(bitmap, y);
+      if (LineCovers(line, index, colors->Span)) {
+        const std::uint8_t* const values = line.data();
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::uint8_t* const pixel = values + index[x];
+          row[x] = MakeArgb(255, red[pixel[r]], green[pixel[g]], blue[pixel[b]]);
+        }
+        return;
+      }
+      for (std::size_t x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(index[x]);
+        row[x] = MakeArgb(255, red[ValueAt(line, i + r)], green[ValueAt(line, i + g)], blue[ValueAt(line, i + b)]);
+      }
     });
     return;
   }
