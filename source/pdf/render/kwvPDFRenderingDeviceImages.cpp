@@ -633,13 +633,10 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
           const std::vector<std::uint8_t> data = JpegData(image);
           // Decoded opaque straight into the drawing format; a soft mask then sets the alpha of straight colours.
           if (!data.empty())
-            bitmap = DecodeJpegScaled(data, outWidth, outHeight, width, height,
+            bitmap = DecodeJpegFitted(data, outWidth, outHeight, width, height,
                                       softMask != nullptr ? PixelFormat::Argb32 : PixelFormat::PArgb32);
           // A JPEG whose size disagrees with the image's would land scaled; the sample path draws it instead.
-          if (width != image.GetWidth() || height != image.GetHeight())
-            bitmap = Bitmap();
-          else if (bitmap.GetWidth() > outWidth || bitmap.GetHeight() > outHeight)
-            bitmap = bitmap.Stretch(outWidth, outHeight);
+          if (width != image.GetWidth() || height != image.GetHeight()) bitmap = Bitmap();
           if (!bitmap.IsEmpty() && softMask != nullptr)
             ApplyMask(bitmap, softMask, [](std::uint8_t gray) { return gray; });
         } catch (const std::exception&) {
