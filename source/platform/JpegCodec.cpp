@@ -203,7 +203,12 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
         if (cmyk) CmykRowToBgr(decoded[0], converted[0], decodedWidth, inverted, step);
       }
       std::uint8_t* row = out->GetBits() + std::size_t(y) * std::size_t(out->GetStride());
-      for (int x = 0; x < outWidth; ++x, row += step) std::memcpy(row, converted[0] + columns[x], std::size_t(step));
+      const JSAMPLE* const picked = converted[0];
+      if (wide) {
+        for (int x = 0; x < outWidth; ++x, row += 4) std::memcpy(row, picked + columns[x], 4);
+      } else {
+        for (int x = 0; x < outWidth; ++x, row += 3) std::memcpy(row, picked + columns[x], 3);
+      }
     }
     // The rows after the last picked are decoded all the same: bad data there fails as in a whole decoding.
     while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, decoded, 1);
