@@ -194,39 +194,36 @@ std::optional<std::array<std::uint8_t, 256>> SampleGrays(const TkwPDImageColorMa
 // The value at line[at], 0 past its end, as the colour map reads it.
 std::uint8_t ValueAt(const TBytes& line, std::size_t at) noexcept { return at < line.size() ? line[at] : 0; }
 
-// The gray values of a mask image at its own size or at most size (width x height, every one set), through its
-// sample reader and colour map (so its /Decode applies); nullptr when the mask has no usable shape.
-std::unique_ptr<std::uint8_t[]> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
+// Calls row(y, grays) for every row of a mask image read at its own size or at most size (width x height),
+// grays the row's gray values through its sample reader and colour map (so its /Decode applies); no call when
+// the mask has no usable shape.
+template <typename RowFn>
+void ForEachGrayRow(TkwPDImage& mask, TImageSize size, int& width, int& height, RowFn&& row) {
   TImageShape shape = ShapeOf(mask, size);
   width = shape.OutWidth;
   height = shape.OutHeight;
-  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return nullptr;
+  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return;
   TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
   SetEndValue(mask, samples);
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
   const auto outWidth = static_cast<std::size_t>(shape.OutWidth);
-  auto plane = std::make_unique_for_overwrite<std::uint8_t[]>(outWidth * static_cast<std::size_t>(shape.OutHeight));
-  const auto at = [&](int x, int y) -> std::uint8_t& {
-    return plane[static_cast<std::size_t>(y) * outWidth + static_cast<std::size_t>(x)];
-  };
-  if (const auto grays = SampleGrays(*map, shape)) {
-    ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
-      std::uint8_t* const out = plane.get() + static_cast<std::size_t>(y) * outWidth;
-      if (LineCovers(line, index, 1)) {
-        for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[line[static_cast<std::size_t>(index[x])]];
-      } else {
-        for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[ValueAt(line, static_cast<std::size_t>(index[x]))];
+  std::vector<std::uint8_t> out(outWidth);
+  const auto grays = SampleGrays(*map, shape);
+  ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+    if (!grays) {
+      for (std::size_t x = 0; x < outWidth; ++x) {
+        int gray = 0;
+        map->GetGray(line, index[x], gray);
+        out[x] = Byte(gray);
       }
-    });
-    return plane;
-  }
-  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-    int gray = 0;
-    map->GetGray(line, index, gray);
-    at(x, y) = Byte(gray);
+    } else if (LineCovers(line, index, 1)) {
+      for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[line[static_cast<std::size_t>(index[x])]];
+    } else {
+      for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[ValueAt(line, static_cast<std::size_t>(index[x]))];
+    }
+    row(y, std::as_const(out).data());
   });
-  return plane;
 }
 
 // Sets the alpha of every pixel of an Argb32 bitmap from a plane of another size, nearest sample.
@@ -249,13 +246,28 @@ void ApplyPlane(Bitmap& bitmap, const std::uint8_t* plane, int width, int height
 }
 
 // Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample; a mask
-// larger than the bitmap is read at the bitmap's size.
+// larger than the bitmap is read at the bitmap's size, and one read at the bitmap's size goes straight into it.
 template <typename AlphaFn>
 void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
   if (mask == nullptr) return;
+  const int w = bitmap.GetWidth();
+  const int h = bitmap.GetHeight();
   int width = 0;
   int height = 0;
-  const std::unique_ptr<std::uint8_t[]> plane = GrayPlane(*mask, {bitmap.GetWidth(), bitmap.GetHeight()}, width, height);
+  std::unique_ptr<std::uint8_t[]> plane;  // for a mask of another size
+  ForEachGrayRow(*mask, {w, h}, width, height, [&](int y, const std::uint8_t* grays) {
+    if (width == w && height == h) {
+      std::uint32_t* const out = ArgbRow(bitmap, y);
+      for (int x = 0; x < w; ++x) {
+        const Argb c = out[x];
+        out[x] = MakeArgb(alpha(grays[x]), RedOf(c), GreenOf(c), BlueOf(c));
+      }
+      return;
+    }
+    const auto rowWidth = static_cast<std::size_t>(width);
+    if (plane == nullptr) plane = std::make_unique_for_overwrite<std::uint8_t[]>(rowWidth * static_cast<std::size_t>(height));
+    std::copy_n(grays, rowWidth, plane.get() + static_cast<std::size_t>(y) * rowWidth);
+  });
   ApplyPlane(bitmap, plane.get(), width, height, alpha);
 }
 
