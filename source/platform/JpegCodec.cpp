@@ -112,9 +112,12 @@ void CmykRowToBgr(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool 
 // minWidth, minHeight: 0, or the least size worth decoding at, which lets the library scale down by eighths.
 // width, height: receive the size the data declares. damaged: nullptr to fail on damaged data, else decodes
 // it as far as it goes (ErrorManager::Lenient) and tells whether it was damaged. format: Rgb24, or a 32-bit
-// format for opaque pixels.
+// format for opaque pixels. sampled (strict decoding only): a picture decoded larger than minWidth x minHeight
+// either way comes out at exactly that size, each pixel the decoded one nearest to its centre (as
+// Bitmap::Stretch picks them), the rows picked as they are decoded.
 JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, int minHeight, Bitmap* out,
-                      int* width, int* height, bool* damaged, PixelFormat format = PixelFormat::Rgb24) {
+                      int* width, int* height, bool* damaged, PixelFormat format = PixelFormat::Rgb24,
+                      bool sampled = false) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InitErrors(err, damaged != nullptr);
@@ -167,9 +170,14 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
     return JpegStatus::TooLarge;
   }
   jpeg_start_decompress(&cinfo);
+  const JDIMENSION decodedWidth = cinfo.output_width;
+  const JDIMENSION decodedHeight = cinfo.output_height;
+  sampled = sampled && damaged == nullptr && minWidth > 0 && minHeight > 0 &&
+            (decodedWidth > JDIMENSION(minWidth) || decodedHeight > JDIMENSION(minHeight));
+  const int outWidth = sampled ? minWidth : int(decodedWidth);
+  const int outHeight = sampled ? minHeight : int(decodedHeight);
   // Strict decoding fills every row or fails; damaged data leaves rows as they are before blanking them.
-  *out = damaged == nullptr ? Bitmap::Unfilled(int(cinfo.output_width), int(cinfo.output_height), format)
-                            : Bitmap(int(cinfo.output_width), int(cinfo.output_height), format);
+  *out = damaged == nullptr ? Bitmap::Unfilled(outWidth, outHeight, format) : Bitmap(outWidth, outHeight, format);
   if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
     const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
     if (cinfo.X_density && cinfo.Y_density) out->SetResolution(cinfo.X_density * scale, cinfo.Y_density * scale);
@@ -178,6 +186,33 @@ JpegStatus DecodeCore(const std::uint8_t* data, std::size_t size, int minWidth, 
                                                           cinfo.output_width * 4, 1)
                            : nullptr;
   err.Reading = true;
+  if (sampled) {
+    // Decoded rows pass through one row of their own; the library's pools free it and the column table.
+    const int step = wide ? 4 : 3;
+    auto* const pool = reinterpret_cast<j_common_ptr>(&cinfo);
+    JSAMPARRAY decoded = cmyk ? buffer : (*cinfo.mem->alloc_sarray)(pool, JPOOL_IMAGE, decodedWidth * step, 1);
+    JSAMPARRAY converted = cmyk ? (*cinfo.mem->alloc_sarray)(pool, JPOOL_IMAGE, decodedWidth * step, 1) : decoded;
+    auto* const columns = static_cast<JDIMENSION*>(
+        (*cinfo.mem->alloc_large)(pool, JPOOL_IMAGE, std::size_t(outWidth) * sizeof(JDIMENSION)));
+    for (int x = 0; x < outWidth; ++x)
+      columns[x] = JDIMENSION((2 * std::uint64_t(x) + 1) * decodedWidth / (2 * std::uint64_t(outWidth))) * step;
+    for (int y = 0; y < outHeight; ++y) {
+      const auto wanted = JDIMENSION((2 * std::uint64_t(y) + 1) * decodedHeight / (2 * std::uint64_t(outHeight)));
+      while (cinfo.output_scanline <= wanted) {
+        jpeg_read_scanlines(&cinfo, decoded, 1);
+        if (cmyk) CmykRowToBgr(decoded[0], converted[0], decodedWidth, inverted, step);
+      }
+      std::uint8_t* row = out->GetBits() + std::size_t(y) * std::size_t(out->GetStride());
+      const JSAMPLE* const picked = converted[0];
+      if (wide) {
+        for (int x = 0; x < outWidth; ++x, row += 4) std::memcpy(row, picked + columns[x], 4);
+      } else {
+        for (int x = 0; x < outWidth; ++x, row += 3) std::memcpy(row, picked + columns[x], 3);
+      }
+    }
+    // The rows after the last picked are decoded all the same: bad data there fails as in a whole decoding.
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, decoded, 1);
+  }
   while (cinfo.output_scanline < cinfo.output_height) {
     std::uint8_t* row = out->GetBits() + std::size_t(cinfo.output_scanline) * std::size_t(out->GetStride());
     if (cmyk) {
@@ -263,6 +298,20 @@ Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int mi
   Bitmap out;
   width = height = 0;
   switch (DecodeCore(data.data(), data.size(), minWidth, minHeight, &out, &width, &height, nullptr, format)) {
+    case JpegStatus::Ok: return out;
+    case JpegStatus::TooLarge: throw EImageTooLarge();
+    case JpegStatus::Corrupt: break;
+  }
+  throw EInvalidImage();
+}
+
+Bitmap DecodeJpegFitted(std::span<const std::uint8_t> data, int fitWidth, int fitHeight, int& width, int& height,
+                        PixelFormat format) {
+  if (format != PixelFormat::Rgb24 && format != PixelFormat::Argb32 && format != PixelFormat::PArgb32)
+    throw EPixelFormatError();
+  Bitmap out;
+  width = height = 0;
+  switch (DecodeCore(data.data(), data.size(), fitWidth, fitHeight, &out, &width, &height, nullptr, format, true)) {
     case JpegStatus::Ok: return out;
     case JpegStatus::TooLarge: throw EImageTooLarge();
     case JpegStatus::Corrupt: break;

@@ -21,6 +21,11 @@ class Stream;
 // alike); others raise EPixelFormatError.
 [[nodiscard]] Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int minWidth, int minHeight, int& width,
                                       int& height, PixelFormat format = PixelFormat::Rgb24);
+// As DecodeJpegScaled with fitWidth x fitHeight as the least size, and a picture that decodes larger either way
+// then brought to exactly fitWidth x fitHeight as Bitmap::Stretch brings it (the same pixels), picked from the
+// rows as they are decoded, so that no bitmap of the decoded size is made.
+[[nodiscard]] Bitmap DecodeJpegFitted(std::span<const std::uint8_t> data, int fitWidth, int fitHeight, int& width,
+                                      int& height, PixelFormat format = PixelFormat::Rgb24);
 // As DecodeJpeg, for a picture shown as far as its data goes: data that ends early is no error, and a single
 // scan whose data ends early, or an error while its rows come out, leaves the rows from the row of MCUs where
 // that happened blank (white). damaged tells whether data ended early or rows were lost. Raises EInvalidImage

@@ -64,6 +64,46 @@ TEST(ImageCodecsTest, JpegDecodedIntoThirtyTwoBitsHasTheSamePixelsOpaque) {
                EPixelFormatError);
 }
 
+// Fitted decoding gives the pixels of a scaled decoding stretched to the size asked for, where it came out
+// larger either way, and the scaled decoding as it is otherwise; CMYK, gray and progressive data too.
+TEST(ImageCodecsTest, JpegDecodedFittedIsTheScaledDecodingStretched) {
+  struct TFit {
+    int Width;
+    int Height;
+  };
+  const TFit fits[] = {{5, 3}, {16, 7}, {3, 16}, {9, 9}, {16, 16}, {20, 20}, {20, 5}, {1, 1}};
+  for (const char* name : {"quad16.jpg", "quad16_progressive.jpg", "quad16_cmyk.jpg", "quad16_gray.jpg"}) {
+    const auto data = Fixture(name);
+    for (const TFit fit : fits) {
+      for (const PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Argb32, PixelFormat::PArgb32}) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(fit.Width) + "x" + std::to_string(fit.Height) + " " +
+                     std::to_string(static_cast<int>(format)));
+        int width = 0;
+        int height = 0;
+        Bitmap expected = DecodeJpegScaled(data, fit.Width, fit.Height, width, height, format);
+        if (expected.GetWidth() > fit.Width || expected.GetHeight() > fit.Height)
+          expected = expected.Stretch(fit.Width, fit.Height);
+        width = height = 0;
+        const Bitmap fitted = DecodeJpegFitted(data, fit.Width, fit.Height, width, height, format);
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 16);
+        EXPECT_EQ(fitted.GetFormat(), format);
+        ASSERT_EQ(fitted.GetWidth(), expected.GetWidth());
+        ASSERT_EQ(fitted.GetHeight(), expected.GetHeight());
+        EXPECT_EQ(fitted.GetStride(), expected.GetStride());
+        EXPECT_TRUE(std::equal(fitted.GetBits(), fitted.GetBits() + fitted.GetStride() * fitted.GetHeight(),
+                               expected.GetBits()));
+      }
+    }
+  }
+  int width = 0;
+  int height = 0;
+  EXPECT_THROW((void)DecodeJpegFitted(Fixture("quad16.jpg"), 4, 4, width, height, PixelFormat::Indexed8),
+               EPixelFormatError);
+  const auto data = Fixture("quad16.jpg");
+  EXPECT_THROW((void)DecodeJpegFitted(std::span(data).first(data.size() / 2), 4, 4, width, height), EInvalidImage);
+}
+
 TEST(ImageCodecsTest, GrayFixtures) {
   // Gray JPEG and 16-bit gray PNG give equal red, green and blue; the red quadrant is darker than white.
   for (const char* name : {"quad16_gray.jpg", "quad16_gray16.png"}) {

@@ -40,12 +40,27 @@ constexpr TkwCodeBase kDistDecode[kDistCodes] = {
 
 constexpr std::uint8_t kCodeLenCodeMap[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Canonical Huffman codes from code lengths; table needs room for 2^maxLen entries. Over-subscribed
-// lengths would give codes that do not fit their length and are rejected; incomplete sets leave invalid
-// entries, which fail only when the data uses them.
-bool BuildTable(const std::uint8_t* lengths, int count, TkwFlateCode* table, int& maxLen) {
+// First-level index bits of the tables: most codes are found in one look-up, and a first level of literal
+// and length codes (4 KiB) stays in the processor's nearest cache.
+constexpr int kLitRootBits = 10;
+constexpr int kDistRootBits = 8;
+constexpr int kCodeLenRootBits = 7;  // code-length codes have at most 7 bits
+
+// Entries a table can need: its first level, and a second-level table of at most 2^(maxCodeLen - rootBits)
+// entries under each first-level index that starts a longer code (no more of them than symbols).
+constexpr int TableCapacity(int rootBits, int symbols, int maxCodeLen) {
+  return (1 << rootBits) + (maxCodeLen > rootBits ? std::min(1 << rootBits, symbols) << (maxCodeLen - rootBits) : 0);
+}
+
+constexpr int kLitTableSize = TableCapacity(kLitRootBits, kLitCodes, kMaxCodeLen);
+constexpr int kDistTableSize = TableCapacity(kDistRootBits, kDistCodes, kMaxCodeLen);
+
+// Canonical Huffman codes from code lengths into a two-level table with room for TableCapacity entries.
+// Over-subscribed lengths would give codes that do not fit their length and are rejected; incomplete sets
+// leave invalid entries, which fail only when the data uses them.
+bool BuildTable(const std::uint8_t* lengths, int count, int rootBits, TkwFlateCode* table, TkwFlateHuffManTab& tab) {
   int lengthCount[kMaxCodeLen + 1] = {};
-  maxLen = 0;
+  int maxLen = 0;
   for (int i = 0; i < count; ++i) {
     ++lengthCount[lengths[i]];
     maxLen = std::max<int>(maxLen, lengths[i]);
@@ -58,25 +73,78 @@ bool BuildTable(const std::uint8_t* lengths, int count, TkwFlateCode* table, int
     if (left < 0) return false;
     nextCode[len + 1] = (nextCode[len] + lengthCount[len]) << 1;
   }
-  const int size = 1 << maxLen;
-  std::fill_n(table, size, TkwFlateCode{0});
+  // Codes as they arrive, first bit lowest.
+  unsigned reversedCodes[kLitCodes];
   for (int symbol = 0; symbol < count; ++symbol) {
     const int len = lengths[symbol];
     if (len == 0) continue;
     unsigned code = static_cast<unsigned>(nextCode[len]++);
     unsigned reversed = 0;
     for (int i = 0; i < len; ++i, code >>= 1) reversed = (reversed << 1) | (code & 1);
-    const auto entry = static_cast<TkwFlateCode>(symbol << 4 | len);
-    for (unsigned i = reversed; i < static_cast<unsigned>(size); i += 1u << len) table[i] = entry;
+    reversedCodes[symbol] = reversed;
   }
+  // The first level: codes that fit it, and under each index that starts a longer code the bits its
+  // second-level table needs.
+  const unsigned rootSize = 1u << rootBits;
+  std::fill_n(table, rootSize, TkwFlateCode{});
+  for (int symbol = 0; symbol < count; ++symbol) {
+    const int len = lengths[symbol];
+    if (len == 0) continue;
+    const unsigned reversed = reversedCodes[symbol];
+    if (len <= rootBits) {
+      const TkwFlateCode entry{static_cast<std::uint16_t>(symbol), static_cast<std::uint8_t>(len), false};
+      for (unsigned i = reversed; i < rootSize; i += 1u << len) table[i] = entry;
+    } else {
+      TkwFlateCode& link = table[reversed & (rootSize - 1)];
+      link.Link = true;
+      link.Bits = std::max(link.Bits, static_cast<std::uint8_t>(len - rootBits));
+    }
+  }
+  if (maxLen > rootBits) {
+    unsigned next = rootSize;
+    for (unsigned i = 0; i < rootSize; ++i) {
+      if (!table[i].Link) continue;
+      table[i].Value = static_cast<std::uint16_t>(next);
+      std::fill_n(table + next, 1u << table[i].Bits, TkwFlateCode{});
+      next += 1u << table[i].Bits;
+    }
+    for (int symbol = 0; symbol < count; ++symbol) {
+      const int len = lengths[symbol];
+      if (len <= rootBits) continue;
+      const unsigned reversed = reversedCodes[symbol];
+      const TkwFlateCode& link = table[reversed & (rootSize - 1)];
+      TkwFlateCode* const second = table + link.Value;
+      const TkwFlateCode entry{static_cast<std::uint16_t>(symbol), static_cast<std::uint8_t>(len), false};
+      for (unsigned i = reversed >> rootBits; i < 1u << link.Bits; i += 1u << (len - rootBits)) second[i] = entry;
+    }
+  }
+  tab = {table, maxLen, rootBits};
   return true;
 }
 
+// Copies length bytes from distance bytes back to dst, as byte by byte forward: a copy that overlaps
+// itself repeats the last distance bytes.
+inline void CopyMatch(std::uint8_t* dst, std::uint32_t distance, std::uint32_t length) {
+  const std::uint8_t* const src = dst - distance;
+  if (distance >= length) {
+    std::memcpy(dst, src, length);
+  } else if (distance == 1) {
+    std::memset(dst, *src, length);
+  } else {
+    // Every copy doubles the run of the pattern behind dst + done, so done stays a multiple of distance.
+    for (std::uint32_t done = 0; done < length;) {
+      const std::uint32_t n = std::min(distance + done, length - done);
+      std::memcpy(dst + done, src, n);
+      done += n;
+    }
+  }
+}
+
 struct TkwFixedTables {
-  std::array<TkwFlateCode, 512> Lit{};
-  std::array<TkwFlateCode, 32> Dist{};
-  int LitMaxLen = 0;
-  int DistMaxLen = 0;
+  std::array<TkwFlateCode, 1 << kLitRootBits> Lit{};
+  std::array<TkwFlateCode, 1 << kDistRootBits> Dist{};
+  TkwFlateHuffManTab LitTable;
+  TkwFlateHuffManTab DistTable;
 
   TkwFixedTables() {
     std::uint8_t lengths[kLitCodes];
@@ -84,9 +152,9 @@ struct TkwFixedTables {
     std::fill_n(lengths + 144, 112, 9);
     std::fill_n(lengths + 256, 24, 7);
     std::fill_n(lengths + 280, 8, 8);
-    BuildTable(lengths, kLitCodes, Lit.data(), LitMaxLen);
+    BuildTable(lengths, kLitCodes, kLitRootBits, Lit.data(), LitTable);
     std::fill_n(lengths, kDistCodes, 5);
-    BuildTable(lengths, kDistCodes, Dist.data(), DistMaxLen);
+    BuildTable(lengths, kDistCodes, kDistRootBits, Dist.data(), DistTable);
   }
 };
 
@@ -99,12 +167,12 @@ const TkwFixedTables& FixedTables() {
 }  // namespace
 
 struct TkwFlateDecode::TkwFlateWork {
-  // Left uninitialised (some 160 KiB per stream): the window is read only where it was written since the
+  // Left uninitialised (some 90 KiB per stream): the window is read only where it was written since the
   // last start (distances reaching before the first byte read zeros, DecodeSymbols), and the code tables
   // only within the part BuildTable fills.
   std::array<std::uint8_t, kWindowSize> FBuffer;
-  std::array<TkwFlateCode, 1 << kMaxCodeLen> FLitCodes;
-  std::array<TkwFlateCode, 1 << kMaxCodeLen> FDistCodes;
+  std::array<TkwFlateCode, kLitTableSize> FLitCodes;
+  std::array<TkwFlateCode, kDistTableSize> FDistCodes;
   std::array<std::uint8_t, kLitCodes + kDistCodes> FCodeLengths{};
 };
 
@@ -127,7 +195,7 @@ void TkwFlateDecode::Reset() {
   if (FStreamPred) FStreamPred->Reset();
 }
 
-// The window and tables take some 160 KiB; a reader that stops before the end of the data (an image read
+// The window and tables take some 90 KiB; a reader that stops before the end of the data (an image read
 // to its last row) would otherwise keep them for as long as the stream object lives.
 void TkwFlateDecode::ReleaseState() noexcept {
   FWork.reset();
@@ -218,12 +286,13 @@ std::uint32_t TkwFlateDecode::TakeBits(int count) {
 int TkwFlateDecode::DecodeSymbol(const TkwFlateHuffManTab& table) {
   // Near the end of the source fewer than maxLen bits may remain; a short code still decodes.
   NeedBits(table.maxLen);
-  const TkwFlateCode entry = table.Codes[FCodeBuffer & ((1u << table.maxLen) - 1)];
-  const int len = entry & 15;
+  TkwFlateCode entry = table.Codes[FCodeBuffer & ((1u << table.RootBits) - 1)];
+  if (entry.Link) entry = table.Codes[entry.Value + ((FCodeBuffer >> table.RootBits) & ((1u << entry.Bits) - 1))];
+  const int len = entry.Bits;
   if (len == 0 || len > FCodeSize) return -1;
   FCodeBuffer >>= len;
   FCodeSize -= len;
-  return entry >> 4;
+  return entry.Value;
 }
 
 bool TkwFlateDecode::StartBlock() {
@@ -245,8 +314,8 @@ bool TkwFlateDecode::StartBlock() {
     }
     case 1: {
       const TkwFixedTables& fixed = FixedTables();
-      FLitCodeTable = {fixed.Lit.data(), fixed.LitMaxLen};
-      FDistCodeTable = {fixed.Dist.data(), fixed.DistMaxLen};
+      FLitCodeTable = fixed.LitTable;
+      FDistCodeTable = fixed.DistTable;
       FCompressedBlock = true;
       return true;
     }
@@ -270,9 +339,9 @@ bool TkwFlateDecode::ReadDynamicTables() {
     if (!NeedBits(3)) return false;
     codeLenLengths[kCodeLenCodeMap[i]] = static_cast<std::uint8_t>(TakeBits(3));
   }
-  TkwFlateCode codeLenCodes[1 << 7];
-  TkwFlateHuffManTab codeLenTable{codeLenCodes, 0};
-  if (!BuildTable(codeLenLengths, 19, codeLenCodes, codeLenTable.maxLen)) return false;
+  TkwFlateCode codeLenCodes[1 << kCodeLenRootBits];
+  TkwFlateHuffManTab codeLenTable;
+  if (!BuildTable(codeLenLengths, 19, kCodeLenRootBits, codeLenCodes, codeLenTable)) return false;
 
   std::uint8_t* lengths = FWork->FCodeLengths.data();
   const int total = hlit + hdist;
@@ -300,13 +369,8 @@ bool TkwFlateDecode::ReadDynamicTables() {
     std::fill_n(lengths + i, repeat, value);
     i += repeat;
   }
-  int litMax = 0;
-  int distMax = 0;
-  if (!BuildTable(lengths, hlit, FWork->FLitCodes.data(), litMax)) return false;
-  if (!BuildTable(lengths + hlit, hdist, FWork->FDistCodes.data(), distMax)) return false;
-  FLitCodeTable = {FWork->FLitCodes.data(), litMax};
-  FDistCodeTable = {FWork->FDistCodes.data(), distMax};
-  return true;
+  return BuildTable(lengths, hlit, kLitRootBits, FWork->FLitCodes.data(), FLitCodeTable) &&
+         BuildTable(lengths + hlit, hdist, kDistRootBits, FWork->FDistCodes.data(), FDistCodeTable);
 }
 
 void TkwFlateDecode::DecodeSymbols() {
@@ -314,9 +378,41 @@ void TkwFlateDecode::DecodeSymbols() {
   std::uint32_t pos = (Findex + FRemaining) & kWindowMask;
   const std::uint32_t start = pos;
   std::uint32_t produced = 0;
+  // The bit buffer in locals, which stay in registers across the source's calls; bytes are still read
+  // only as codes need them.
+  std::uint64_t bits = FCodeBuffer;
+  int bitCount = FCodeSize;
+  TkwStream* const source = FStream;
+  const auto need = [&](int count) {
+    while (bitCount < count) {
+      const int c = source->GetChar();
+      if (c < 0) return false;
+      bits |= static_cast<std::uint64_t>(c) << bitCount;
+      bitCount += 8;
+    }
+    return true;
+  };
+  const auto take = [&](int count) {
+    const auto value = static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << count) - 1));
+    bits >>= count;
+    bitCount -= count;
+    return value;
+  };
+  // Near the end of the source fewer than maxLen bits may remain; a short code still decodes.
+  const auto decode = [&](const TkwFlateHuffManTab& table) {
+    need(table.maxLen);
+    TkwFlateCode entry = table.Codes[bits & ((1u << table.RootBits) - 1)];
+    if (entry.Link) entry = table.Codes[entry.Value + ((bits >> table.RootBits) & ((1u << entry.Bits) - 1))];
+    if (entry.Bits == 0 || entry.Bits > bitCount) return -1;
+    bits >>= entry.Bits;
+    bitCount -= entry.Bits;
+    return static_cast<int>(entry.Value);
+  };
+  const TkwFlateHuffManTab litTable = FLitCodeTable;
+  const TkwFlateHuffManTab distTable = FDistCodeTable;
   // Every symbol fits: the window never holds more than kWindowSize bytes not yet handed out.
   while (FRemaining + produced <= kWindowSize - kMaxMatch) {
-    const int symbol = DecodeSymbol(FLitCodeTable);
+    const int symbol = decode(litTable);
     if (symbol < 0) {
       Fail();
       break;
@@ -332,29 +428,29 @@ void TkwFlateDecode::DecodeSymbols() {
       break;
     }
     const TkwCodeBase& lengthCode = kLengthDecode[symbol - 257];
-    if (!NeedBits(lengthCode.Extra)) {
+    if (!need(lengthCode.Extra)) {
       Fail();
       break;
     }
-    const std::uint32_t length = lengthCode.Base + TakeBits(lengthCode.Extra);
-    const int distSymbol = DecodeSymbol(FDistCodeTable);
-    if (distSymbol < 0 || distSymbol >= kDistCodes || !NeedBits(kDistDecode[distSymbol].Extra)) {
+    const std::uint32_t length = lengthCode.Base + take(lengthCode.Extra);
+    const int distSymbol = decode(distTable);
+    if (distSymbol < 0 || distSymbol >= kDistCodes || !need(kDistDecode[distSymbol].Extra)) {
       Fail();
       break;
     }
-    const std::uint32_t distance = kDistDecode[distSymbol].Base + TakeBits(kDistDecode[distSymbol].Extra);
-    const std::uint32_t from = (pos - distance) & kWindowMask;
+    const std::uint32_t distance = kDistDecode[distSymbol].Base + take(kDistDecode[distSymbol].Extra);
     const std::uint64_t written = FTotalOut + produced;
     if (distance > written) {
       // Before the first byte of the data: zeros, the same after every reset.
       for (std::uint32_t i = 0; i < length; ++i, pos = (pos + 1) & kWindowMask)
         window[pos] = written + i < distance ? 0 : window[(pos - distance) & kWindowMask];
-    } else if (pos + length <= kWindowSize && from + length <= kWindowSize) {
-      if (distance >= length) {
-        std::memmove(window + pos, window + from, length);
-      } else {
-        for (std::uint32_t i = 0; i < length; ++i) window[pos + i] = window[from + i];
-      }
+    } else if (pos >= distance && pos + length <= kWindowSize) {
+      CopyMatch(window + pos, distance, length);
+      pos = (pos + length) & kWindowMask;
+    } else if (const std::uint32_t from = pos - distance + kWindowSize;
+               from + length <= kWindowSize && pos + length <= kWindowSize) {
+      // From the end of the window to before it: a source past the target is read before it is written.
+      std::memmove(window + pos, window + from, length);
       pos = (pos + length) & kWindowMask;
     } else {
       for (std::uint32_t i = 0; i < length; ++i, pos = (pos + 1) & kWindowMask)
@@ -362,6 +458,8 @@ void TkwFlateDecode::DecodeSymbols() {
     }
     produced += length;
   }
+  FCodeBuffer = bits;
+  FCodeSize = bitCount;
   AddToCheck(start, produced);
   FRemaining += produced;
   FTotalOut += produced;

@@ -14,13 +14,21 @@ namespace kw {
 class TkwStream;
 class TkwFilterStream;
 
-// One entry of a Huffman lookup table: symbol << 4 | code length; length 0 marks an invalid entry.
-using TkwFlateCode = std::uint16_t;
+// One entry of a Huffman lookup table. A symbol entry holds the symbol and its whole code length (0: no
+// code ends there); a link entry of the first level holds where its second-level table starts and how many
+// bits past the first level index it. Trivial, so tables can be left uninitialised until built.
+struct TkwFlateCode {
+  std::uint16_t Value;
+  std::uint8_t Bits;
+  bool Link;
+};
 
-// A lookup table indexed by the next maxLen input bits as they arrive (least significant bit first).
+// A two-level lookup table: the first level is indexed by the next RootBits input bits as they arrive (least
+// significant bit first), codes longer than that continue in the second-level table a link entry names.
 struct TkwFlateHuffManTab {
   const TkwFlateCode* Codes = nullptr;
-  int maxLen = 0;
+  int maxLen = 0;  // the longest code
+  int RootBits = 0;
 };
 
 // Inflate (zlib format) with an optional PNG or TIFF predictor on its output. The source is not owned and

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "BmpCodec.h"
@@ -114,11 +115,11 @@ int Nearest(int i, int n, int size) noexcept {
   return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * size / (2 * static_cast<std::int64_t>(n)));
 }
 
-// Calls pixel(x, y, line, index) for every pixel of the bitmap, rows top to bottom, index the first sample in
-// line of the image's pixel nearest to it. Rows are read in turn and those not needed skipped; once the data
-// has ended nothing more is read.
-template <typename PixelFn>
-void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
+// Calls row(y, line, index) for every row of the bitmap, top to bottom, index[x] the first sample in line of
+// the image's pixel nearest to column x (rising with x). Rows are read in turn and those not needed skipped;
+// once the data has ended nothing more is read.
+template <typename RowFn>
+void ForEachRow(TkwPDImageStream& samples, const TImageShape& shape, RowFn&& row) {
   std::vector<int> index(static_cast<std::size_t>(shape.OutWidth));
   for (int x = 0; x < shape.OutWidth; ++x)
     index[static_cast<std::size_t>(x)] = Nearest(x, shape.OutWidth, shape.Width) * shape.Comps;
@@ -131,8 +132,21 @@ void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&&
       line = &samples.GetLine();
       read = ended ? wanted + 1 : read + 1;
     }
-    for (int x = 0; x < shape.OutWidth; ++x) pixel(x, y, *line, index[static_cast<std::size_t>(x)]);
+    row(y, *line, std::as_const(index));
   }
+}
+
+// Calls pixel(x, y, line, index) for every pixel of the bitmap, as ForEachRow.
+template <typename PixelFn>
+void ForEachPixel(TkwPDImageStream& samples, const TImageShape& shape, PixelFn&& pixel) {
+  ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+    for (int x = 0; x < shape.OutWidth; ++x) pixel(x, y, line, index[static_cast<std::size_t>(x)]);
+  });
+}
+
+// Whether line holds every sample that index names, plus span - 1 after the last.
+bool LineCovers(const TBytes& line, const std::vector<int>& index, int span) noexcept {
+  return index.empty() || static_cast<std::size_t>(index.back()) + static_cast<std::size_t>(span) <= line.size();
 }
 
 std::uint32_t* ArgbRow(Bitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y).data()); }
@@ -180,41 +194,44 @@ std::optional<std::array<std::uint8_t, 256>> SampleGrays(const TkwPDImageColorMa
 // The value at line[at], 0 past its end, as the colour map reads it.
 std::uint8_t ValueAt(const TBytes& line, std::size_t at) noexcept { return at < line.size() ? line[at] : 0; }
 
-// The gray values of a mask image at its own size or at most size, through its sample reader and colour map
-// (so its /Decode applies); empty when the mask has no usable shape.
-std::vector<std::uint8_t> GrayPlane(TkwPDImage& mask, TImageSize size, int& width, int& height) {
+// Calls row(y, grays) for every row of a mask image read at its own size or at most size (width x height),
+// grays the row's gray values through its sample reader and colour map (so its /Decode applies); no call when
+// the mask has no usable shape.
+template <typename RowFn>
+void ForEachGrayRow(TkwPDImage& mask, TImageSize size, int& width, int& height, RowFn&& row) {
   TImageShape shape = ShapeOf(mask, size);
   width = shape.OutWidth;
   height = shape.OutHeight;
-  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return {};
+  if (!IsDrawable(shape) || mask.GetImageStream() == nullptr) return;
   TkwPDImageStream samples(mask.GetImageStream(), shape.Width, shape.Comps, shape.Bits);
   SetEndValue(mask, samples);
   samples.Reset();
   const TkwPDImageColorMap* map = mask.GetColorMap();
-  std::vector<std::uint8_t> plane(static_cast<std::size_t>(shape.OutWidth) * static_cast<std::size_t>(shape.OutHeight));
-  const auto at = [&](int x, int y) -> std::uint8_t& {
-    return plane[static_cast<std::size_t>(y) * static_cast<std::size_t>(shape.OutWidth) + static_cast<std::size_t>(x)];
-  };
-  if (const auto grays = SampleGrays(*map, shape)) {
-    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-      at(x, y) = (*grays)[ValueAt(line, static_cast<std::size_t>(index))];
-    });
-    return plane;
-  }
-  ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-    int gray = 0;
-    map->GetGray(line, index, gray);
-    at(x, y) = Byte(gray);
+  const auto outWidth = static_cast<std::size_t>(shape.OutWidth);
+  std::vector<std::uint8_t> out(outWidth);
+  const auto grays = SampleGrays(*map, shape);
+  ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+    if (!grays) {
+      for (std::size_t x = 0; x < outWidth; ++x) {
+        int gray = 0;
+        map->GetGray(line, index[x], gray);
+        out[x] = Byte(gray);
+      }
+    } else if (LineCovers(line, index, 1)) {
+      for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[line[static_cast<std::size_t>(index[x])]];
+    } else {
+      for (std::size_t x = 0; x < outWidth; ++x) out[x] = (*grays)[ValueAt(line, static_cast<std::size_t>(index[x]))];
+    }
+    row(y, std::as_const(out).data());
   });
-  return plane;
 }
 
 // Sets the alpha of every pixel of an Argb32 bitmap from a plane of another size, nearest sample.
 template <typename AlphaFn>
-void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int width, int height, AlphaFn&& alpha) {
+void ApplyPlane(Bitmap& bitmap, const std::uint8_t* plane, int width, int height, AlphaFn&& alpha) {
   const int w = bitmap.GetWidth();
   const int h = bitmap.GetHeight();
-  if (plane.empty()) return;
+  if (plane == nullptr) return;
   std::vector<std::size_t> columns(static_cast<std::size_t>(w));
   for (int x = 0; x < w; ++x)
     columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * width / w);
@@ -229,14 +246,29 @@ void ApplyPlane(Bitmap& bitmap, const std::vector<std::uint8_t>& plane, int widt
 }
 
 // Sets the alpha of an Argb32 bitmap from the gray values of a mask image of any size, nearest sample; a mask
-// larger than the bitmap is read at the bitmap's size.
+// larger than the bitmap is read at the bitmap's size, and one read at the bitmap's size goes straight into it.
 template <typename AlphaFn>
 void ApplyMask(Bitmap& bitmap, TkwPDImage* mask, AlphaFn&& alpha) {
   if (mask == nullptr) return;
+  const int w = bitmap.GetWidth();
+  const int h = bitmap.GetHeight();
   int width = 0;
   int height = 0;
-  const std::vector<std::uint8_t> plane = GrayPlane(*mask, {bitmap.GetWidth(), bitmap.GetHeight()}, width, height);
-  ApplyPlane(bitmap, plane, width, height, alpha);
+  std::unique_ptr<std::uint8_t[]> plane;  // for a mask of another size
+  ForEachGrayRow(*mask, {w, h}, width, height, [&](int y, const std::uint8_t* grays) {
+    if (width == w && height == h) {
+      std::uint32_t* const out = ArgbRow(bitmap, y);
+      for (int x = 0; x < w; ++x) {
+        const Argb c = out[x];
+        out[x] = MakeArgb(alpha(grays[x]), RedOf(c), GreenOf(c), BlueOf(c));
+      }
+      return;
+    }
+    const auto rowWidth = static_cast<std::size_t>(width);
+    if (plane == nullptr) plane = std::make_unique_for_overwrite<std::uint8_t[]>(rowWidth * static_cast<std::size_t>(height));
+    std::copy_n(grays, rowWidth, plane.get() + static_cast<std::size_t>(y) * rowWidth);
+  });
+  ApplyPlane(bitmap, plane.get(), width, height, alpha);
 }
 
 // The image's colours into an Argb32 bitmap, opaque (and so also a PArgb32 one).
@@ -254,11 +286,27 @@ void ColorsToArgb(TkwPDImage& image, TkwPDImageStream& samples, const TImageShap
     return row[x];
   };
   if (const auto colors = SampleColors(*map, shape)) {
-    ForEachPixel(samples, shape, [&](int x, int y, const TBytes& line, int index) {
-      const auto i = static_cast<std::size_t>(index);
-      out(x, y) = MakeArgb(255, colors->Channel[0][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[0]))],
-                           colors->Channel[1][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[1]))],
-                           colors->Channel[2][ValueAt(line, i + static_cast<std::size_t>(colors->Offset[2]))]);
+    const auto& red = colors->Channel[0];
+    const auto& green = colors->Channel[1];
+    const auto& blue = colors->Channel[2];
+    const auto r = static_cast<std::size_t>(colors->Offset[0]);
+    const auto g = static_cast<std::size_t>(colors->Offset[1]);
+    const auto b = static_cast<std::size_t>(colors->Offset[2]);
+    const auto width = static_cast<std::size_t>(shape.OutWidth);
+    ForEachRow(samples, shape, [&](int y, const TBytes& line, const std::vector<int>& index) {
+      std::uint32_t* const row = ArgbRow(bitmap, y);
+      if (LineCovers(line, index, colors->Span)) {
+        const std::uint8_t* const values = line.data();
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::uint8_t* const pixel = values + index[x];
+          row[x] = MakeArgb(255, red[pixel[r]], green[pixel[g]], blue[pixel[b]]);
+        }
+        return;
+      }
+      for (std::size_t x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(index[x]);
+        row[x] = MakeArgb(255, red[ValueAt(line, i + r)], green[ValueAt(line, i + g)], blue[ValueAt(line, i + b)]);
+      }
     });
     return;
   }
@@ -597,13 +645,10 @@ void TkwPDImageDevice::DrawImage(TkwPDState& state, TkwPDImage& image) {
           const std::vector<std::uint8_t> data = JpegData(image);
           // Decoded opaque straight into the drawing format; a soft mask then sets the alpha of straight colours.
           if (!data.empty())
-            bitmap = DecodeJpegScaled(data, outWidth, outHeight, width, height,
+            bitmap = DecodeJpegFitted(data, outWidth, outHeight, width, height,
                                       softMask != nullptr ? PixelFormat::Argb32 : PixelFormat::PArgb32);
           // A JPEG whose size disagrees with the image's would land scaled; the sample path draws it instead.
-          if (width != image.GetWidth() || height != image.GetHeight())
-            bitmap = Bitmap();
-          else if (bitmap.GetWidth() > outWidth || bitmap.GetHeight() > outHeight)
-            bitmap = bitmap.Stretch(outWidth, outHeight);
+          if (width != image.GetWidth() || height != image.GetHeight()) bitmap = Bitmap();
           if (!bitmap.IsEmpty() && softMask != nullptr)
             ApplyMask(bitmap, softMask, [](std::uint8_t gray) { return gray; });
         } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "FilterTestUtil.h"
 #include "kwExceptions.h"
@@ -125,6 +126,92 @@ TEST(TkwFlateDecodeTest, StoredBlockAfterShortEndOfBlockCode) {
   data.insert(data.end(), body.begin(), body.end());
   ASSERT_EQ(test::ZlibInflate(data), test::ToBytes("axyz"));
   EXPECT_EQ(Inflate(data), test::ToBytes("axyz"));
+}
+
+// Data of many shapes, compressed every way zlib can: literals, runs (distance 1), short repeating patterns
+// (copies that overlap themselves), rows repeated from far back (copies across the end of the window), and
+// the window's whole reach.
+TEST(TkwFlateDecodeTest, DecodesLikeZlib) {
+  std::uint32_t seed = 7;
+  const auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  struct TShape {
+    const char* Name;
+    std::function<std::uint8_t(const Bytes&, std::size_t)> Next;
+  };
+  const TShape shapes[] = {
+      {"random", [&](const Bytes&, std::size_t) { return random(); }},
+      {"runs", [&](const Bytes& d, std::size_t i) { return i % 700 < 600 && i > 0 ? d[i - 1] : random(); }},
+      {"period 2 to 9",
+       [&](const Bytes& d, std::size_t i) {
+         const std::size_t period = 2 + i / 5000 % 8;
+         return i >= period && random() % 16 != 0 ? d[i - period] : random();
+       }},
+      {"rows of 3000", [&](const Bytes& d, std::size_t i) { return i >= 3000 && random() % 8 != 0 ? d[i - 3000] : random(); }},
+      {"32768 back", [&](const Bytes& d, std::size_t i) { return i >= 32768 && random() % 4 != 0 ? d[i - 32768] : random(); }},
+  };
+  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+  for (const TShape& shape : shapes) {
+    Bytes data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = shape.Next(data, i);
+    for (int strategy : strategies) {
+      SCOPED_TRACE(std::string(shape.Name) + " strategy " + std::to_string(strategy));
+      z_stream zs{};
+      ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15, 9, strategy), Z_OK);
+      Bytes packed(deflateBound(&zs, data.size()));
+      zs.next_in = data.data();
+      zs.avail_in = static_cast<uInt>(data.size());
+      zs.next_out = packed.data();
+      zs.avail_out = static_cast<uInt>(packed.size());
+      ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+      packed.resize(zs.total_out);
+      deflateEnd(&zs);
+      EXPECT_EQ(Inflate(packed), data);
+      EXPECT_EQ(Inflate(packed, 1000), data);
+    }
+  }
+}
+
+// Literal codes of every length from 1 to 15 bits, so long ones share their first bits with others and are
+// told apart only further on; in an incomplete set a code nobody has ends the data there.
+TEST(TkwFlateDecodeTest, CodesOfEveryLength) {
+  const auto block = [](bool complete, const std::string& text, bool orphan) {
+    test::BitWriter bits;
+    bits.Put(1, 1);
+    bits.Put(2, 2);
+    bits.Put(0, 5);   // 257 literal/length codes
+    bits.Put(0, 5);   // 1 distance code
+    bits.Put(15, 4);  // 19 code-length code lengths
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int symbol : order) bits.Put(symbol <= 15 ? 4 : 0, 3);
+    int lengths[258] = {};
+    lengths[256] = 1;
+    for (int i = 0; i < 14; ++i) lengths['a' + i] = 2 + i;  // 'a' 2 bits ... 'n' 15 bits
+    if (complete) lengths['o'] = 15;
+    for (int length : lengths) bits.PutCode(static_cast<std::uint32_t>(length), 4);
+    // Canonical codes: 'a' 10, 'b' 110, ..., 'n' fourteen 1s and a 0, 'o' fifteen 1s.
+    const auto put = [&](char c) {
+      const int length = c == 'o' ? 15 : 2 + (c - 'a');
+      const std::uint32_t ones = (1u << (length - 1)) - 1;
+      bits.PutCode(c == 'o' ? (ones << 1 | 1) : ones << 1, length);
+    };
+    for (char c : text) put(c);
+    if (orphan) put('o');
+    bits.PutCode(0, 1);  // end of block
+    Bytes data{0x78, 0x01};
+    const Bytes body = bits.Take();
+    data.insert(data.end(), body.begin(), body.end());
+    return data;
+  };
+  const std::string text = "abcdefghijklmnoonmlkjihgfedcbanna";
+  const Bytes complete = block(true, text, false);
+  ASSERT_EQ(test::ZlibInflate(complete), test::ToBytes(text));
+  EXPECT_EQ(Inflate(complete), test::ToBytes(text));
+  const std::string shorter = "nmlkjihgfedcbaabcdefghijklmn";
+  EXPECT_EQ(Inflate(block(false, shorter, false)), test::ToBytes(shorter));
+  EXPECT_EQ(Inflate(block(false, shorter, true)), test::ToBytes(shorter));
 }
 
 TEST(TkwFlateDecodeTest, InvalidCodesEndDataAfterDecodedBytes) {
