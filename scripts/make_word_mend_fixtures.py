@@ -57,6 +57,9 @@
                       right and sprmPJc start, as Word stores them), their characters sprmCFBiDi at a complex-
                       script size of 14 points (ordinary size 8), then a left-to-right paragraph at 12 points
                       (complex-script size 20)
+  optional_hyphens.docx / .rtf / .doc
+                      one paragraph of long compound words with optional hyphens (w:softHyphen, \-, 0x1F) and a
+                      non-breaking hyphen (w:noBreakHyphen, \_, 0x1E) in "e-mail", Times New Roman 12 pt
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
@@ -768,6 +771,47 @@ def localized_fields_doc(path):
     ], headers=(header, footer), header_fields=fields + descriptors)
 
 
+
+HYPHENATED_WORDS = ('Ausnahme~genehmigungs~verfahren und Donau~dampf~schiff~fahrts~gesell~schafts~kapitaens~'
+                    'muetze per e=mail. ') * 4
+
+
+def optional_hyphens(path):
+    """HYPHENATED_WORDS: "~" an optional hyphen, "=" a non-breaking one."""
+    doc = Document()
+    p = doc.add_paragraph()
+    p.style.font.name = 'Times New Roman'
+    p.style.font.size = Pt(12)
+    run = element("w:r")
+    t = None
+    for c in HYPHENATED_WORDS.rstrip():
+        if c in '~=':
+            run.append(element("w:softHyphen" if c == '~' else "w:noBreakHyphen"))
+            t = None
+            continue
+        if t is None:
+            t = element("w:t")
+            t.set(qn("xml:space"), "preserve")
+            t.text = ''
+            run.append(t)
+        t.text += c
+    p._p.append(run)
+    doc.save(path)
+
+
+def optional_hyphens_rtf(path):
+    with open(path, 'w', newline='\n') as f:
+        f.write('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840'
+                '\\margl1440\\margr1440\\margt1440\\margb1440\n'
+                '\\pard\\f0\\fs24 ' + HYPHENATED_WORDS.rstrip().replace('~', '\\-').replace('=', '\\_') +
+                '\\par\n}\n')
+
+
+def optional_hyphens_doc(path):
+    text = HYPHENATED_WORDS.rstrip().replace('~', '\x1f').replace('=', '\x1e') + '\r'
+    doc_file(path, [(text, b'', struct.pack('<HH', 0x4A43, 24))])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -792,6 +836,9 @@ def main(out):
     page_numbers(os.path.join(out, "page_numbers.docx"))
     page_numbers_rtf(os.path.join(out, "page_numbers.rtf"))
     localized_fields_doc(os.path.join(out, "localized_fields.doc"))
+    optional_hyphens(os.path.join(out, "optional_hyphens.docx"))
+    optional_hyphens_rtf(os.path.join(out, "optional_hyphens.rtf"))
+    optional_hyphens_doc(os.path.join(out, "optional_hyphens.doc"))
 
 
 if __name__ == "__main__":

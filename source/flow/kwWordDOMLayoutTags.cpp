@@ -135,6 +135,11 @@ std::vector<UnicodeString> TkwparagraphTag::SplitAsListAndKeep(const UnicodeStri
       emit();
       pieces.emplace_back(1, c);
       prevDigit = false;
+    } else if (c == kSoftHyphen) {
+      // A line may break after it: it ends its piece.
+      piece.push_back(c);
+      emit();
+      prevDigit = false;
     } else {
       piece.push_back(c);
       prevDigit = IsDigit(c);
@@ -307,9 +312,12 @@ void TkwTextItemTag::Measure(const TRect& displayRgn, const TkwRunProperties& ru
   TkwFont* previous = canvas.GetFont();
   TkwFont font;
   SetMeasureFont(canvas, runProperties, font);
-  const TSize size = canvas.Measure(shown);
-  FExactWidth = canvas.MeasureWidth(shown);
-  FExactHeight = canvas.MeasureHeight(shown);
+  const UnicodeString measured = WithoutSoftHyphens(shown);
+  TSize size = canvas.Measure(measured);
+  // Optional hyphens alone are as high as the text around them, and as wide as nothing.
+  if (measured.empty() && !shown.empty()) size = TSize{0, canvas.Measure(u"-").cy};
+  FExactWidth = canvas.MeasureWidth(measured);
+  FExactHeight = canvas.MeasureHeight(measured);
   item->SetWidth(size.cx);
   item->SetHeight(size.cy);
   if (tabDecimalChar && !accumulatedString.empty()) {
@@ -348,7 +356,7 @@ void TkwTextItemTag::MeasureCharBBoxes(TkwBaseCanvas& canvas) {
   SetMeasureFont(canvas, properties, font);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = CharLength(text, i);
-    const TSize size = canvas.Measure(text.substr(i, n));
+    const TSize size = text[i] == kSoftHyphen ? TSize{0, canvas.Measure(u"-").cy} : canvas.Measure(text.substr(i, n));
     FCharBBoxes.push_back(TRect{0, 0, size.cx + FPixelGapForSuperscriptAndSubscript, size.cy});
     i += n;
   }
@@ -381,7 +389,9 @@ std::vector<std::unique_ptr<TkwTextitem>> TkwTextItemTag::BreakTextItemsAsPerWin
   };
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = CharLength(text, i);
-    const TSize size = canvas.Measure(shown.size() == text.size() ? shown.substr(i, n) : text.substr(i, n));
+    const TSize size = text[i] == kSoftHyphen
+                           ? TSize{0, 0}
+                           : canvas.Measure(shown.size() == text.size() ? shown.substr(i, n) : text.substr(i, n));
     if (i > start && width + size.cx + FPixelGapForSuperscriptAndSubscript > limit) {
       emit(i);
       start = i;

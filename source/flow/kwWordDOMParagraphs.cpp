@@ -195,6 +195,13 @@ void TkwTextitem::SetRunProperties(TkwRunProperties* value) noexcept {
   if (FOwnRunProperties.get() != value) FOwnRunProperties.reset();
 }
 
+UnicodeString WithoutSoftHyphens(const UnicodeString& text) {
+  if (text.find(kSoftHyphen) == UnicodeString::npos) return text;
+  UnicodeString kept = text;
+  std::erase(kept, kSoftHyphen);
+  return kept;
+}
+
 void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
   if (FRunProperties == nullptr) return;
   TkwRunProperties& properties = *FRunProperties;
@@ -229,8 +236,9 @@ void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
   if (liftUnderline) font.Style.Exclude(TkwFontStyle::fsUnderline);
 
   // Capitals are drawn as measured; the text keeps its casing.
-  canvas.DrawString(properties.GetCaps() ? UpperCaseUnicode(FText) : FText, left, top,
-                    properties.GetIsHighLightColor());
+  UnicodeString shown = WithoutSoftHyphens(properties.GetCaps() ? UpperCaseUnicode(FText) : FText);
+  if (FHyphenAtBreak) shown += u'-';
+  if (!shown.empty() || FText.empty()) canvas.DrawString(shown, left, top, properties.GetIsHighLightColor());
   if (FDrawUnderlineAsALine && Fline) Fline->Draw(canvas);
 
   if (liftUnderline) font.Style.Include(TkwFontStyle::fsUnderline);
@@ -269,6 +277,7 @@ void TkwTextitem::CopyText(const TkwTextitem& from, TkwTextitem& to) {
   to.FPixelGapForSuperscriptAndSubscript = from.FPixelGapForSuperscriptAndSubscript;
   to.FPreserveSpaces = from.FPreserveSpaces;
   to.FOnDarkFill = from.FOnDarkFill;
+  to.FHyphenAtBreak = from.FHyphenAtBreak;
   CopyTag(from, to);
   to.FText = from.FText;
   to.SetPageNumber(from.GetPageNumber());

@@ -97,6 +97,11 @@ class TkwParagraph : public TkwCompositeDocItem {
   TkwSection* FSection = nullptr;
 };
 
+// The optional hyphen: no width and no glyph, but a hyphen where a line breaks after it.
+inline constexpr char16_t kSoftHyphen = u'\u00AD';
+// The text without its optional hyphens: what is measured and drawn of it.
+UnicodeString WithoutSoftHyphens(const UnicodeString& text);
+
 // A drawable piece of text of one run. Drawn at its bounding rectangle's top-left in its run properties.
 class TkwTextitem : public TkwDocItem {
  public:
@@ -121,6 +126,9 @@ class TkwTextitem : public TkwDocItem {
   // Set by the layout where the item lies on a dark fill, where text of the automatic colour turns white.
   bool GetOnDarkFill() const noexcept { return FOnDarkFill; }
   void SetOnDarkFill(bool value) noexcept { FOnDarkFill = value; }
+  // Set by the layout where its line breaks at the optional hyphen that ends the item, drawn as a hyphen then.
+  bool GetHyphenAtBreak() const noexcept { return FHyphenAtBreak; }
+  void SetHyphenAtBreak(bool value) noexcept { FHyphenAtBreak = value; }
   int GetbaseLineOffset() const noexcept { return FbaseLineOffset; }
   void SetbaseLineOffset(int value) noexcept { FbaseLineOffset = value; }
   TkwRunProperties* GetRunProperties() const noexcept { return FRunProperties; }
@@ -131,8 +139,9 @@ class TkwTextitem : public TkwDocItem {
   void SetUnderline(std::unique_ptr<TkwLine> value) noexcept { Fline = std::move(value); }
 
   // In the pen colour of the run's text colour, over a box in the highlight colour when the run is
-  // highlighted; text of the automatic colour on a dark fill or highlight in white. A run without a font object gets one built from its font name, size and style ("Arial"
-  // and 10 points for what is not given), which stays in the run properties.
+  // highlighted; text of the automatic colour on a dark fill or highlight in white; optional hyphens not at all,
+  // but the one a line breaks at as a hyphen. A run without a font object gets one built from its font name,
+  // size and style ("Arial" and 10 points for what is not given), which stays in the run properties.
   void Draw(TkwBaseCanvas& canvas) override;
   // dest (a text item, EInvalidCast otherwise) gets the text state, copies of the tag and underline, and its
   // own copy of the run properties.
@@ -152,6 +161,7 @@ class TkwTextitem : public TkwDocItem {
   bool FDrawUnderlineAsALine = false;
   bool FPreserveSpaces = false;
   bool FOnDarkFill = false;
+  bool FHyphenAtBreak = false;
   int FPixelGapForSuperscriptAndSubscript = 1;
   int FbaseLineOffset = 0;
   TkwRunProperties* FRunProperties = nullptr;  // the run's, or FOwnRunProperties

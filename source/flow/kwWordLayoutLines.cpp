@@ -295,6 +295,7 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   if (walk.Placed != nullptr) walk.Placed->emplace_back(&item, item.GetBoundingRect());
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
   item.SetOnDarkFill(FOnDarkFill);
+  item.SetHyphenAtBreak(false);
   line.Add(&item);
   line.SetLineHeight(height);
   line.SetExactLineHeight(TextItemTagOf(item).GetExactHeight());
@@ -310,16 +311,19 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
 
 int TkwPageLayoutEngine::WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j) {
   const TkwTextitem* last = dynamic_cast<const TkwTextitem*>(run.GetItem(j));
-  if (last == nullptr || last->GetText().empty() || BreaksAfter(last->GetText().back())) return 0;
-  const TkwTextitem* const start = last;
-  long long width = 0;
+  if (last == nullptr || last->GetText().empty()) return 0;
+  const auto endsSoft = [](const TkwTextitem& piece) { return piece.GetText().back() == kSoftHyphen; };
+  if (BreaksAfter(last->GetText().back()) && !endsSoft(*last)) return 0;
+  // The word's pieces after item j up to where a line may break other than at an optional hyphen.
+  std::vector<const TkwTextitem*> pieces;
   // False where the word ends.
   auto visit = [&](TkwRun& source, int from) {
     for (int k = from; k < source.GetCount(); ++k) {
       auto* piece = dynamic_cast<TkwTextitem*>(source.GetItem(k));
-      if (piece == nullptr || TextItemTagOf(*piece).GetIsTabbed() || BreakBetween(last->GetText(), piece->GetText()))
-        return false;
-      width += LayoutLength(piece->GetWidth());
+      if (piece == nullptr || piece->GetText().empty() || TextItemTagOf(*piece).GetIsTabbed()) return false;
+      const bool soft = endsSoft(*last) && !IsBlankChar(piece->GetText().front());
+      if (!soft && BreakBetween(last->GetText(), piece->GetText())) return false;
+      pieces.push_back(piece);
       last = piece;
     }
     return true;
@@ -331,8 +335,34 @@ int TkwPageLayoutEngine::WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIn
       if (next == nullptr || !visit(*next, 0)) break;
     }
   }
-  if (last == start) return 0;
-  return static_cast<int>(std::clamp<long long>(width - TrailingSpaceWidth(walk, *last), 0, INT_MAX / 2));
+  // From the word's end back: what must fit after each piece. After one that ends in an optional hyphen,
+  // the line may break there with a hyphen, or take the rest of the word as far as its next break.
+  long long need = 0;
+  for (std::size_t k = pieces.size(); k-- > 0;) {
+    const TkwTextitem& piece = *pieces[k];
+    long long width = LayoutLength(piece.GetWidth());
+    if (k + 1 == pieces.size()) width = std::max<long long>(width - TrailingSpaceWidth(walk, piece), 0);
+    if (endsSoft(piece)) need = std::min<long long>(need, HyphenWidth(walk, piece));
+    need += width;
+  }
+  const auto* start = dynamic_cast<const TkwTextitem*>(run.GetItem(j));
+  if (endsSoft(*start)) need = std::min<long long>(need, HyphenWidth(walk, *start));
+  return static_cast<int>(std::clamp<long long>(need, 0, INT_MAX / 2));
+}
+
+int TkwPageLayoutEngine::HyphenWidth(TkwLineWalk& walk, const TkwTextitem& item) {
+  if (item.GetRunProperties() == nullptr) return 0;
+  auto& known = walk.HyphenWidths;
+  auto it = std::find_if(known.rbegin(), known.rend(),
+                         [&item](const auto& entry) { return entry.first == item.GetRunProperties(); });
+  if (it != known.rend()) return it->second;
+  TkwFont* previous = FCanvas.GetFont();
+  TkwFont font;
+  SetMeasureFont(FCanvas, *item.GetRunProperties(), font);
+  const int width = std::max(LayoutLength(FCanvas.Measure(u"-").cx), 0);
+  FCanvas.SetFont(previous);
+  known.emplace_back(item.GetRunProperties(), width);
+  return width;
 }
 
 int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item) {
@@ -355,6 +385,17 @@ int TkwPageLayoutEngine::TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem
     known.emplace_back(item.GetRunProperties(), space);
   }
   return std::min<long long>(static_cast<long long>(space) * spaces, LayoutLength(item.GetWidth()));
+}
+
+void TkwPageLayoutEngine::ShowBreakHyphen(TkwLineWalk& walk, TkwTextLine& line) {
+  if (line.GetCount() == 0) return;
+  auto* last = dynamic_cast<TkwTextitem*>(line.GetItem(line.GetCount() - 1));
+  if (last == nullptr || last->GetText().empty() || last->GetText().back() != kSoftHyphen || last->GetHyphenAtBreak())
+    return;
+  last->SetHyphenAtBreak(true);
+  TRect rect = last->GetBoundingRect();
+  rect.Right = AddLengths(rect.Right, HyphenWidth(walk, *last));
+  last->SetBoundingRect(rect);
 }
 
 TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& walk, bool isObject,
@@ -403,6 +444,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
   double carry = FLineCarry;  // the carry once a line below this one is made
   if ((x > edge || AddLengths(x, w - hangingSpace) > edge) && !newLine && !keepOnLine) {
     newLine = true;
+    ShowBreakHyphen(walk, *walk.Lines.back());
     y = AddLengths(y, LineAdvance(&properties, walk.Lines.back(), true));
     std::swap(carry, FLineCarry);
     x = AddLengths(walk.FirstItem ? indents.FirstLineStart : indents.BodyStart, walk.PendingShift);

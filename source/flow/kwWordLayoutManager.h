@@ -200,6 +200,8 @@ class TkwPageLayoutEngine {
     std::vector<std::pair<const TkwTextitem*, int>> TabbedWidths;
     // Width of a blank by run formatting; the last one asked for first.
     std::vector<std::pair<const TkwRunProperties*, int>> SpaceWidths;
+    // Width of a hyphen by run formatting, likewise.
+    std::vector<std::pair<const TkwRunProperties*, int>> HyphenWidths;
     TkwCauseForCompletion Cause = TkwCauseForCompletion::cfcRegionEnd;
     std::vector<TkwNumPages*>* NumPagesFields = nullptr;
     TkwHeaderFooterElementTag* HeaderFooterTag = nullptr;
@@ -284,13 +286,17 @@ class TkwPageLayoutEngine {
   void LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex, int startItemIndex, bool lastRun);
   bool PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item);
   // The width the pieces after item j of run add to its word up to the next break opportunity, less the
-  // blanks that end it.
+  // blanks that end it; at an optional hyphen, no more than the hyphen shown if the line breaks there.
   int WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j);
   // hangingSpace: the width of the item's trailing blanks, which may pass the right edge.
   // keepOnLine: the item goes on the current line whatever room is left (it continues a word or is a blank).
   TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh,
                            int hangingSpace, bool keepOnLine = false);
   int TrailingSpaceWidth(TkwLineWalk& walk, const TkwTextitem& item);
+  // Where a line ends in an optional hyphen because the next item went to a new line, the hyphen shows.
+  void ShowBreakHyphen(TkwLineWalk& walk, TkwTextLine& line);
+  // The width of the hyphen an optional hyphen ending the item shows as where its line breaks.
+  int HyphenWidth(TkwLineWalk& walk, const TkwTextitem& item);
   int GetTabStopPosition(const TkwLineWalk& walk, int x, int& tabCounter, const TkwTextitem& tabbed) const;
   // Where the text after a list label that ends at labelEnd starts.
   int LabelTextStart(const TkwLineWalk& walk, int labelEnd, int hangingEnd) const;

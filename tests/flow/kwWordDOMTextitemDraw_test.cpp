@@ -126,6 +126,32 @@ TEST(FlowModelTextitemDraw, HighlightBoxInTheBrushColour) {
   EXPECT_EQ(DifferentPixels(d.Drawn.Target, expected.Target), 0);
 }
 
+// Optional hyphens draw nothing, but the one a line breaks at draws as a hyphen.
+TEST(FlowModelTextitemDraw, OptionalHyphensShowOnlyWhereTheLineBreaks) {
+  const struct {
+    const char* name;
+    UnicodeString text;
+    bool atBreak;
+    UnicodeString expected;
+  } cases[] = {
+      {"inside the word", u"Wo\u00ADrdy", false, u"Wordy"},
+      {"ending an unbroken line", u"Wordy\u00AD", false, u"Wordy"},
+      {"where the line breaks", u"Wo\u00ADrdy\u00AD", true, u"Wordy-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawCase d;
+    d.Properties.SetFontName(u"Arial");
+    d.Properties.SetFontSize(12);
+    d.Item.SetText(c.text);
+    d.Item.SetHyphenAtBreak(c.atBreak);
+    d.Draw();
+    Page expected;
+    expected.TextOut(6, 8, c.expected, u"Arial", 12, clBlack);
+    EXPECT_EQ(DifferentPixels(d.Drawn.Target, expected.Target), 0);
+  }
+}
+
 // Notes whether it was drawn.
 class LineProbe : public TkwLine {
  public:

@@ -681,6 +681,49 @@ TEST_F(PageLayoutEngineTest, LinesBreakOnlyWhereTheTextAllows) {
   }
 }
 
+// Region 0..44, letters and hyphens 6 wide. An optional hyphen takes no width; a line breaks at one only where
+// the hyphen it then shows fits, and only that one shows ("-" marks it in the lines below).
+TEST_F(PageLayoutEngineTest, LinesBreakAtOptionalHyphens) {
+  struct Case {
+    const char* Name;
+    std::vector<std::u16string> Runs;
+    std::vector<std::u16string> Lines;
+    int FirstLineRight;
+  };
+  const Case cases[] = {
+      {"unbroken, no width", {u"ab\u00ADcd e\u00ADf"}, {u"abcd ef"}, 42},
+      {"broken, hyphen shown", {u"abc de\u00ADfghij"}, {u"abc de-", u"fghij"}, 42},
+      {"hyphen needs room", {u"x abcde\u00ADfgh"}, {u"x ", u"abcde-", u"fgh"}, 12},
+      {"last of several", {u"ab\u00ADcd\u00ADef\u00ADgh"}, {u"abcdef-", u"gh"}, 42},
+      {"hyphen in a run of its own", {u"abc de", u"\u00AD", u"fghij"}, {u"abc de-", u"fghij"}, 42},
+      {"rest of the word fits", {u"abcd\u00ADef"}, {u"abcdef"}, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkwParagraph& paragraph = Paragraph();
+    for (const std::u16string& text : c.Runs) FBuilder.Run(paragraph, text);
+    Layout(TRect{0, 0, 44, 1000});
+    std::vector<std::u16string> lines;
+    int firstRight = -1;
+    for (TkwDocItem* item : FEngine->GetPageElements()) {
+      auto* line = dynamic_cast<TkwTextLine*>(item);
+      if (line == nullptr) continue;
+      std::u16string text;
+      for (TkwDocItem* each : line->GetItems()) {
+        auto* piece = dynamic_cast<TkwTextitem*>(each);
+        if (piece == nullptr) continue;
+        text += WithoutSoftHyphens(piece->GetText());
+        if (piece->GetHyphenAtBreak()) text += u'-';
+      }
+      if (firstRight < 0 && line->GetCount() > 0)
+        firstRight = line->GetItem(line->GetCount() - 1)->GetBoundingRect().Right;
+      lines.push_back(text);
+    }
+    EXPECT_EQ(lines, c.Lines);
+    EXPECT_EQ(firstRight, c.FirstLineRight);
+  }
+}
+
 TEST_F(PageLayoutEngineTest, ParagraphBoxSpansItsWidestLine) {
   TkwParagraph& paragraph = Paragraph();
   FBuilder.Run(paragraph, u"aaaaaaaa b");

@@ -21,6 +21,7 @@
 #include "kwExceptions.h"
 #include "kwPageElements.h"
 #include "kwWordDOMTextLine.h"
+#include "kwvDocumentFramework.h"
 #include "utils/ooxml/PackageFixtures.h"
 #include "readers/WordPageText.h"
 
@@ -84,6 +85,32 @@ void CollectTextItems(const TkwDocItem* item, std::vector<std::vector<std::pair<
   }
   if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item))
     for (const TkwDocItem* child : composite->GetItems()) CollectTextItems(child, lines);
+}
+
+// Long compound words with optional hyphens, in each word format: lines break at an optional hyphen where
+// a word does not fit, showing a hyphen there and nowhere else; the non-breaking hyphen of "e-mail" shows.
+TEST_F(DOCXDocumentTest, LinesBreakAtOptionalHyphens) {
+  std::string sentence = "Ausnahmegenehmigungsverfahren und Donaudampfschifffahrtsgesellschaftskapitaensmuetze per "
+                         "e\u2011mail. ";
+  std::string expected;
+  for (int i = 0; i < 4; ++i) expected += sentence;
+  expected.pop_back();
+  for (const char* name : {"optional_hyphens.docx", "optional_hyphens.rtf", "optional_hyphens.doc"}) {
+    SCOPED_TRACE(name);
+    const TkwDocumentClass* documentClass = BrevoFramework().LookupDocument(UTF8ToUnicode(Mend(name)));
+    ASSERT_NE(documentClass, nullptr);
+    std::unique_ptr<TkwBaseDocument> document = documentClass->Create();
+    document->LoadFromFile(UTF8ToUnicode(Mend(name)), u"");
+    auto* page = dynamic_cast<TkwvDOCXPage*>(document->GetPage(1));
+    ASSERT_NE(page, nullptr);
+    const std::vector<std::string> lines = test::DrawableLines(page->GetDrawables());
+    int hyphens = 0;
+    EXPECT_EQ(test::JoinHyphenatedLines(lines, hyphens), expected);
+    EXPECT_GE(hyphens, 2);
+    // A line that ends inside a word ends at one of its optional hyphens.
+    for (const std::string& line : lines)
+      EXPECT_TRUE(!line.empty() && (line.back() == '-' || line.back() == ' ' || line.back() == '.')) << line;
+  }
 }
 
 // A left margin of 2147483647 twips and a page as high (the reader bounds lengths to 22 inches, 2112

@@ -34,6 +34,7 @@ constexpr char16_t kFieldBegin = 19;
 constexpr char16_t kFieldSeparator = 20;
 constexpr char16_t kFieldEnd = 21;
 constexpr char16_t kNonBreakingHyphen = 30;
+constexpr char16_t kOptionalHyphen = 31;
 // Deeper table nesting than this is treated as damage: the extra levels are read into the deepest table.
 constexpr int kMaxTableDepth = 32;
 
@@ -56,13 +57,16 @@ void SettleParagraphValues(TkwParagraphProperties& properties) {
 }
 
 // Text shown in a run: control characters have no glyph. Tabs, line and page breaks are items of their own
-// and are cut out by the caller; a non-breaking hyphen is the character that draws as one.
+// and are cut out by the caller; a non-breaking hyphen is the character that draws as one, an optional hyphen
+// the soft hyphen the layout may break at.
 UnicodeString ShownText(const UnicodeString& text) {
   UnicodeString shown;
   shown.reserve(text.size());
   for (const char16_t c : text) {
     if (c == kNonBreakingHyphen)
       shown += u'\u2011';
+    else if (c == kOptionalHyphen)
+      shown += u'\u00AD';
     else if (c >= 32)
       shown += c;
   }

@@ -300,6 +300,12 @@ class TItemReader {
         text->SetTag(std::make_unique<TkwTextItemTag>(text.get()));
         text->SetPreserveSpaces(DOCXAttr(child, "xml:space") == "preserve");
         run->Add(text.release());
+      } else if (name == "w:softHyphen" || name == "w:noBreakHyphen") {
+        // Characters of the text: the hyphen a line may break at, and the one it never breaks at.
+        auto text = std::make_unique<TkwTextitem>(name == "w:softHyphen" ? u"\u00AD" : u"\u2011",
+                                                  run->GetFinalRunProperties());
+        text->SetTag(std::make_unique<TkwTextItemTag>(text.get()));
+        run->Add(text.release());
       } else if (name == "w:br") {
         run->Add(new TkwBreak(BreakType(child)));
       } else if (name == "w:tab" || name == "w:ptab") {

@@ -559,7 +559,7 @@ void TkwRTFTagHandler::AddSpecialCharacterHandlers() {
       {"\\emdash", u"\u2014"},    {"\\endash", u"\u2013"},  {"\\lquote", u"\u2018"},  {"\\rquote", u"\u2019"},
       {"\\ldblquote", u"\u201C"}, {"\\rdblquote", u"\u201D"}, {"\\bullet", u"\u2022"}, {"\\~", u"\u00A0"},
       {"\\_", u"\u2011"},         {"\\emspace", u"\u2003"}, {"\\enspace", u"\u2002"}, {"\\qmspace", u"\u2005"},
-      {"\\-", u""}};
+      {"\\-", u"\u00AD"}};
   for (const auto& [word, text] : characters)
     FTextHandlers.insert_or_assign(word, [this, text = text](std::string_view) { AddCharacters(text); });
   FTextHandlers.insert_or_assign("\\'", [this](std::string_view argument) {

@@ -135,6 +135,23 @@ TEST(TkwDOCStoryItemsTest, PageBreaks) {
       << corpusBody;
 }
 
+// The optional hyphen stays in the text as the soft hyphen the layout may break at.
+TEST(TkwDOCStoryItemsTest, OptionalHyphen) {
+  std::ifstream in(kFixture, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::u16string hyphenated = u"one\u001Etwo";
+  const auto* pattern = reinterpret_cast<const std::uint8_t*>(hyphenated.data());
+  const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + hyphenated.size() * 2);
+  ASSERT_NE(at, bytes.end());
+  at[6] = 0x1F;  // the non-breaking hyphen becomes an optional one
+  MemoryStream stream(std::move(bytes));
+  TOpenedDoc doc;
+  doc.Package = std::make_unique<TkwDOCPackage>(stream, u"");
+  LoadStyles(doc);
+  const std::string body = DumpBody(doc);
+  EXPECT_NE(body.find("P{R{\"one\u00ADtwo\"}}"), std::string::npos) << body;
+}
+
 // A nested table sits in its outer cell before the outer cell's next paragraph; row-end marks are dropped;
 // a range that ends inside a table still gives the table.
 TEST(TkwDOCStoryItemsTest, Tables) {

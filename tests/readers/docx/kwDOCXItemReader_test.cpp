@@ -53,6 +53,9 @@ TEST_F(ItemReaderTest, RunsTextBreaksAndTabs) {
       {"<w:r><w:rPr><w:b/></w:rPr><w:tab/><w:t>b</w:t><w:sym/><w:lastRenderedPageBreak/></w:r>", "R[tab 'b']"},
       // An absolute-position tab (three-part headers) goes to the next tab stop.
       {R"(<w:r><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>r</w:t></w:r>)", "R[tab 'r']"},
+      // The optional and the non-breaking hyphen are characters of the text.
+      {"<w:r><w:t>co</w:t><w:softHyphen/><w:t>op</w:t><w:noBreakHyphen/><w:t>x</w:t></w:r>",
+       "R['co' '\u00AD' 'op' '\u2011' 'x']"},
       // Deleted text and instruction text outside a field show nothing.
       {"<w:r><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText></w:r>", "R[]"},
       // A drawing without its placement (no inline or anchor) holds nothing to show.

@@ -65,7 +65,7 @@ TEST(TkwRTFTextTest, CharactersOfTheRunningText) {
       {"\\pard A\\tab B\\par", {"A\tB"}},
       {"\\pard a\\line b\\par", {"a\nb"}},
       {"\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\par", {"—–‘’“”•"}},
-      {"a\\~b\\_c\\-d\\emspace\\enspace\\qmspace\\par", {"a\u00A0b\u2011cd\u2003\u2002\u2005"}},
+      {"a\\~b\\_c\\-d\\emspace\\enspace\\qmspace\\par", {"a\u00A0b\u2011c\u00ADd\u2003\u2002\u2005"}},
       {"caf\\'e9 \xe9t\xe9\\par", {"café été"}},                       // hex and raw bytes of 1252
       {"\\ansicpg1251 \\'c6\\par", {"Ж"}},                             // the document's code page
       {"{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset134 B;}}\\f0\\'c6\\f1\\'d6\\'d0\\'b9\\'fa\\par", {"Ж中国"}},
