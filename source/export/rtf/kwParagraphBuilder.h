@@ -61,6 +61,9 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // page is taken to grow when set again.
   static constexpr double kSpacerLine = 1;
   static constexpr double kTextGrowth = 1.1;
+  // The height of a single-spaced line in a word processor, in font sizes (the common faces' ascent, descent
+  // and line gap).
+  static constexpr double kLineHeight = 1.15;
 
   // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
   // all 0).

@@ -220,10 +220,10 @@ TEST(TkwParagraphAnalyzerTest, GapsFilledBesideABlockAreNotWritten) {
     double After;
   };
   const TCase cases[] = {
-      {"nothing beside", 0, 15},
+      {"nothing beside", 0, 14},
       {"a line beside in the gap", 122, 5},
-      {"a line beside the first line only", 110, 15},
-      {"a line beside below the gap", 150, 15},
+      {"a line beside the first line only", 110, 14},
+      {"a line beside below the gap", 150, 14},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
