@@ -110,6 +110,11 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
     std::vector<TkwFormatterParagraph*> Spacers;
     double Height = 0;
     double Gaps = 0;
+    // Paragraphs of the column's blocks with space after them; that space counts among the gaps.
+    std::vector<TkwFormatterParagraph*> Spaced;
+    // The height a word processor gives the lines of the column's blocks, kLineHeight font sizes each (tables
+    // are not counted).
+    double Written = 0;
   };
   // The columns of each section of the page.
   using TPageGaps = std::vector<std::vector<TColumnGaps>>;
