@@ -355,10 +355,14 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
     auto* section = Make<TkwUnFormattedSection>();
     sections.push_back(section);
     TkwFormatterColumnsList& columns = section->GetColumns();
-    // A line that reaches across columns whose other lines make a table's rows is a cell spanning them, not a
-    // bridge that makes them one column: so is a line of pieces that each stand in a column of their own.
-    bool spanning = false;
-    if (band.Groups.size() >= 3) {
+    PlaceBlocks(band.Groups, columns, nullptr);
+    JoinNarrowColumns(columns);
+    for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
+    std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get());
+    // Where no rows were found, a line that reaches across columns whose other lines make a table's rows may
+    // have merged them: it is a cell spanning them instead, and a line of pieces that each stand over or under
+    // a column of their own is a cell per piece.
+    if (!rows && band.Groups.size() >= 3) {
       // Rows are lines: each line a block of its own.
       TGroups lines;
       for (TkwFormatterGroup* group : band.Groups) {
@@ -379,17 +383,17 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
       if (cut || !spans.empty()) {
         JoinNarrowColumns(trial);
         for (TkwFormatterColumns* column : trial) SetColumnBox(*column);
-        if (const std::optional<TAlignedRows> rows = FindAlignedRows(trial, FGutters.get()); rows && rows->Table) {
+        // Rows of a table, more than one.
+        if (std::optional<TAlignedRows> found = FindAlignedRows(trial, FGutters.get());
+            found && found->Table && found->Rows.size() >= 2) {
+          columns.Clear();
           for (TkwFormatterColumns* column : trial) columns.Add(column);
-          spanning = true;
+          rows = std::move(found);
         }
       }
     }
-    if (!spanning) PlaceBlocks(band.Groups, columns, nullptr);
-    JoinNarrowColumns(columns);
-    for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
     for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
-    if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get())) {
+    if (rows) {
       SplitAlignedRows(*rows, sections);
       continue;
     }
