@@ -389,6 +389,8 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
           columns.Clear();
           for (TkwFormatterColumns* column : trial) columns.Add(column);
           rows = std::move(found);
+          for (const auto& [group, span] : spans)
+            FSpanLines[static_cast<const TkwFormatterLine*>(group->GetDocItems()[0])] = span;
         }
       }
     }
@@ -476,7 +478,14 @@ void TkwColumnAndTableAnalyzer::JoinNarrowColumns(TkwFormatterColumnsList& colum
 }
 
 TkwFormatterTableCell* TkwColumnAndTableAnalyzer::NewCell(const TkwFormatterColumns& column) {
-  auto* cell = Make<TkwFormatterTableCell>();
+  TkwFormatterTableCell* cell = nullptr;
+  if (const auto at = FColumnSpans.find(&column); at != FColumnSpans.end()) {
+    auto* spanning = Make<TkwSpanningCell>();
+    spanning->SetSpan(at->second);
+    cell = spanning;
+  } else {
+    cell = Make<TkwFormatterTableCell>();
+  }
   for (TkwDocItem* item : column.GetDocItems()) {
     cell->GetDocItems().Add(item);
     if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) group->SetGroupInTable(true);
@@ -676,6 +685,13 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
         column->SetMinX(band.GetColumns()[j]->GetMinX());
         column->SetMaxX(band.GetColumns()[j]->GetMaxX());
         const TAlignedRows::TCell& cell = cells[static_cast<std::size_t>(j)];
+        // A line alone in its cell that reaches over the empty cells after it spans them.
+        if (const auto at = cell.size() == 1 ? FSpanLines.find(cell.front()) : FSpanLines.end();
+            at != FSpanLines.end()) {
+          int span = 1;
+          while (span < at->second && j + span < n && cells[static_cast<std::size_t>(j + span)].empty()) ++span;
+          if (span > 1) FColumnSpans[column] = span;
+        }
         if (!cell.empty()) {
           TkwFormatterGroup* group = NewGroup(cell);
           column->GetDocItems().Add(group);

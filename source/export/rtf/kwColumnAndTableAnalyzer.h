@@ -119,6 +119,10 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void SplitAlignedRows(const TAlignedRows& rows, TSections& sections);
   TkwFormatterGroup* NewGroup(const std::vector<TkwFormatterLine*>& lines);
 
+  // Lines that reach across columns, by the count of columns they reach, and the columns of table rows whose
+  // cell spans that many.
+  std::unordered_map<const TkwFormatterLine*, int> FSpanLines;
+  std::unordered_map<const TkwFormatterColumns*, int> FColumnSpans;
   // The lines of the page, for gutters between columns.
   std::unique_ptr<TkwGutterIndex> FGutters;
   TkwPageMargins* FPageMargin = nullptr;

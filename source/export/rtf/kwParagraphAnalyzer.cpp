@@ -126,6 +126,10 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
       lefts.resize(count, kNoLeft);
     }
     for (int i = 0; i < count; ++i) {
+      // A cell spanning the next ones tells nothing of its own column's edges.
+      if (const auto* spanning = dynamic_cast<const TkwSpanningCell*>(row->GetCells()[i]);
+          spanning != nullptr && spanning->GetSpan() > 1)
+        continue;
       TSpan span;
       span.AddItems(row->GetCells()[i]->GetDocItems());
       rights[i] = std::max(rights[i], span.Right);
@@ -158,6 +162,20 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
   if (!table.GetRows().IsEmpty())
     for (const TkwFormatterTableCell* cell : table.GetRows()[0]->GetCells())
       table.GetGridColumnWidths().push_back(RoundInt(cell->GetWidth()));
+  // A spanning cell takes the widths of the empty cells it reaches over, which leave the row.
+  for (TkwFormatterTableRow* row : table.GetRows()) {
+    for (int i = 0; i < row->GetCells().GetCount(); ++i) {
+      const auto* spanning = dynamic_cast<const TkwSpanningCell*>(row->GetCells()[i]);
+      if (spanning == nullptr) continue;
+      TkwFormatterTableCell* cell = row->GetCells()[i];
+      for (int k = 1; k < spanning->GetSpan() && i + 1 < row->GetCells().GetCount(); ++k) {
+        TkwFormatterTableCell* next = row->GetCells()[i + 1];
+        if (!next->GetDocItems().IsEmpty()) break;
+        cell->SetWidth(cell->GetWidth() + next->GetWidth());
+        row->GetCells().Delete(i + 1);
+      }
+    }
+  }
 }
 
 TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore, double spaceAfter,

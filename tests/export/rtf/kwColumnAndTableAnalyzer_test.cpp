@@ -489,7 +489,8 @@ TEST(TkwColumnAndTableAnalyzerTest, SideBySideBlocksWithSharedBaselines) {
 }
 
 // A table whose second row has a cell centred across two columns ("Europe" over Austria and France): the line
-// is a cell of that row, not a bridge that makes the two columns one, so every row stays a row of the table.
+// is a cell of that row spanning both, not a bridge that makes the two columns one, so every row stays a row of
+// the table.
 TEST(TkwColumnAndTableAnalyzerTest, CellSpanningColumnsKeepsTheRows) {
   struct TCell {
     std::u16string Text;
@@ -529,6 +530,11 @@ TEST(TkwColumnAndTableAnalyzerTest, CellSpanningColumnsKeepsTheRows) {
       }
       EXPECT_EQ(count, rows[static_cast<std::size_t>(r)].size()) << "row " << r;
     }
+    // The cell holding "Europe" spans Austria's column and France's.
+    const auto* spanning = dynamic_cast<const TkwSpanningCell*>(table->GetRows()[1]->GetCells()[3]);
+    ASSERT_NE(spanning, nullptr);
+    EXPECT_EQ(spanning->GetSpan(), 2);
+    EXPECT_TRUE(table->GetRows()[1]->GetCells()[4]->GetDocItems().IsEmpty());
   }
 }
 
