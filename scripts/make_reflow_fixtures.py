@@ -12,6 +12,7 @@ NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_q
               a paragraph of short lines.
   sidebyside  two blocks of short lines side by side, each row of both shown by one string whose
               positioning number moves its second half across the gap between the blocks.
+  spanned     an unruled table whose second row has a cell reaching from one column into the next.
 
 Needs python3-reportlab (scripts/packages/fixtures.list), so the system python: /usr/bin/python3
 scripts/make_reflow_fixtures.py [OUTDIR]. The PDFs are written without dates or random ids: reruns give the same
@@ -164,9 +165,25 @@ def sidebyside(c):
     return {"paragraphs": [" ".join(left), " ".join(right)], "cells": []}
 
 
+def spanned(c):
+    rows = [[("Indonesia", 150), ("Germany", 230), ("Austria", 306), ("France", 362)],
+            [("Continent", 72), ("Asia", 150), ("Europe", 330)],
+            [("Capital", 72), ("Jakarta", 150), ("Berlin", 230), ("Vienna", 306), ("Paris", 362)],
+            [("Currency", 72), ("Rupia", 150), ("EUR", 316)]]
+    top = HEIGHT - 120
+    c.setFont("Helvetica", 11)
+    for r, row in enumerate(rows):
+        for text, x in row:
+            c.drawString(x, top - r * 24, text)
+    c.setFont("Times-Roman", 11)
+    after = "The table gives a continent to two countries in one cell."
+    c.drawString(72, top - len(rows) * 24 - 30, after)
+    return {"paragraphs": [after], "cells": [text for row in rows for text, _ in row]}
+
+
 FIXTURES = {"justified": justified, "title": title, "columns": columns, "table": table, "scripts": scripts,
             "tabbed": tabbed, "indented": indented,
-            "sidebyside": sidebyside}
+            "sidebyside": sidebyside, "spanned": spanned}
 
 
 def main():

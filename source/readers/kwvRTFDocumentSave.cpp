@@ -86,6 +86,16 @@ FontStyles StylesOf(const TkwFontStyles& styles) {
   return result;
 }
 
+// The LOGFONT pitch and family of a font's family kind; 0 where it tells none.
+std::uint8_t PitchAndFamilyOf(const TkwFontFamilies& families) {
+  if (families.Contains(TkwFontFamily::ffRoman)) return FF_ROMAN;
+  if (families.Contains(TkwFontFamily::ffSwiss)) return FF_SWISS;
+  if (families.Contains(TkwFontFamily::ffModern)) return FF_MODERN | TMPF_FIXED_PITCH;
+  if (families.Contains(TkwFontFamily::ffScript)) return FF_SCRIPT;
+  if (families.Contains(TkwFontFamily::ffDecor)) return FF_DECORATIVE;
+  return 0;
+}
+
 rtf::TkwSectionType SectionTypeOf(TkwSectionType type, rtf::TkwSectionType before) noexcept {
   switch (type) {
     case TkwSectionType::stNextPage: return rtf::TkwSectionType::stPage;
@@ -496,8 +506,12 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
     TkwFont fallback;
     const TkwFont& source = element->GetFont() != nullptr ? *element->GetFont() : fallback;
     Font font;
-    // A nameless font would enter the font table without a name; the platform's default name stands in.
-    if (!source.Name.empty()) font.SetName(source.Name);
+    // A nameless font would enter the font table without a name; the platform's default name stands in, and
+    // its kind then describes another face.
+    if (!source.Name.empty()) {
+      font.SetName(source.Name);
+      font.SetPitchAndFamily(PitchAndFamilyOf(source.FontFamily));
+    }
     font.SetSize(source.Size);
     font.SetStyle(StylesOf(source.Style));
     const TkwRGBColor rgb = element->GetColor();

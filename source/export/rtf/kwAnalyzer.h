@@ -18,6 +18,16 @@ class TkwSpaceWidths;
 // collections are the caller's: a stage refers to them and never frees them, so consecutive stages may share
 // one. What a stage makes (lines and their boxes) it keeps until it is destroyed or until the caller takes
 // them with ReleaseMadeObjects; the collections never own them. Not thread-safe.
+// A table cell the reflow found reaching over the Span - 1 cells after it in its row, which it leaves empty.
+class TkwSpanningCell : public TkwFormatterTableCell {
+ public:
+  int GetSpan() const noexcept { return FSpan; }
+  void SetSpan(int value) noexcept { FSpan = value; }
+
+ private:
+  int FSpan = 1;
+};
+
 class TkwAnalyzer : public TObject {
  public:
   TkwAnalyzer(TkwDataCollection* unFormattedData, TkwDataCollection* formattedData) noexcept

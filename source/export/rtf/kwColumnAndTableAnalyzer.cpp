@@ -13,6 +13,7 @@ namespace kw {
 namespace {
 
 const TkWRectF& Box(const TkwFloatBoundsItem& item) { return *item.GetBoundingRect(); }
+const TkWRectF& Box(const TkwTextElement& element) { return *element.GetBoundingRect(); }
 
 constexpr double kNoNeighbour = std::numeric_limits<double>::infinity();
 
@@ -135,6 +136,39 @@ double WidestWord(const TkwFormatterColumns& column) {
   return widest;
 }
 
+bool IsOneLine(const TkwFormatterGroup& group) {
+  return group.GetDocItems().GetCount() == 1 && dynamic_cast<const TkwFormatterLine*>(group.GetDocItems()[0]) != nullptr;
+}
+
+// The pieces of a line, left to right: its elements cut where one starts further after the one before than half
+// the smaller font size (a blank or two of the text, at least 5 points without sizes); none when an item is no
+// text element with a box.
+std::vector<std::vector<TkwTextElement*>> Pieces(const TkwFormatterLine& line) {
+  std::vector<TkwTextElement*> elements;
+  for (TkwDocItem* item : line.GetDocItems()) {
+    auto* element = dynamic_cast<TkwTextElement*>(item);
+    if (element == nullptr || element->GetBoundingRect() == nullptr || !std::isfinite(Box(*element).GetX()) ||
+        !std::isfinite(Box(*element).GetRight()))
+      return {};
+    elements.push_back(element);
+  }
+  std::stable_sort(elements.begin(), elements.end(),
+                   [](const TkwTextElement* a, const TkwTextElement* b) { return Box(*a).GetX() < Box(*b).GetX(); });
+  const auto size = [](const TkwTextElement* element) {
+    return element->GetFont() != nullptr && element->GetFont()->Size > 0 ? double(element->GetFont()->Size) : 10.0;
+  };
+  std::vector<std::vector<TkwTextElement*>> pieces;
+  double right = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const TkWRectF& box = Box(*elements[k]);
+    if (pieces.empty() || box.GetX() - right > 0.5 * std::min(size(elements[k - 1]), size(elements[k])))
+      pieces.emplace_back();
+    pieces.back().push_back(elements[k]);
+    right = std::max(right, box.GetRight());
+  }
+  return pieces;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -214,6 +248,106 @@ void TkwColumnAndTableAnalyzer::SetSectionBox(TkwUnFormattedSection& section) {
   box.Set(*section.GetBoundingRect());
 }
 
+void TkwColumnAndTableAnalyzer::PlaceBlocks(const TGroups& groups, TkwFormatterColumnsList& columns,
+                                            std::unordered_map<const TkwFormatterGroup*, int>* spans) {
+  std::unordered_map<const TkwFormatterColumns*, int> inOrder;
+  for (TkwFormatterGroup* group : groups) {
+    const TkWRectF& r = Box(*group);
+    // The first column the block starts in, or that starts within the block.
+    int found = -1;
+    for (int k = 0; k < columns.GetCount() && found < 0; ++k) {
+      const TkwFormatterColumns& c = *columns.GetItem(k);
+      if ((c.GetMinX() <= r.GetX() && r.GetX() <= c.GetMaxX()) ||
+          (r.GetX() < c.GetMinX() && c.GetMinX() < r.GetRight()))
+        found = k;
+    }
+    if (found < 0) {
+      columns.Add(NewColumn(group));
+    } else {
+      TkwFormatterColumns& c = *columns.GetItem(found);
+      // A line reaching into the columns after it spans them, where spans are kept.
+      if (spans != nullptr && IsOneLine(*group) && found + 1 < columns.GetCount() &&
+          columns.GetItem(found + 1)->GetMinX() <= r.GetRight()) {
+        int last = found + 1;
+        while (last + 1 < columns.GetCount() && columns.GetItem(last + 1)->GetMinX() <= r.GetRight()) ++last;
+        (*spans)[group] = last - found + 1;
+        SortItems(c.GetDocItems(), inOrder[&c]);
+        c.GetDocItems().Add(group);
+        continue;
+      }
+      // The columns after it that start within the block become part of it; the merged column reaches as far
+      // right as any of them.
+      while (found + 1 < columns.GetCount() && columns.GetItem(found + 1)->GetMinX() <= r.GetRight()) {
+        const TkwFormatterColumns& next = *columns.GetItem(found + 1);
+        for (TkwDocItem* item : next.GetDocItems()) c.GetDocItems().Add(item);
+        c.SetMaxX(std::max(c.GetMaxX(), next.GetMaxX()));
+        columns.Delete(found + 1);
+      }
+      SortItems(c.GetDocItems(), inOrder[&c]);
+      c.GetDocItems().Add(group);
+      if (r.GetX() < c.GetMinX()) c.SetMinX(r.GetX());
+      if (r.GetRight() > c.GetMaxX()) c.SetMaxX(r.GetRight());
+    }
+    std::vector<TkwFormatterColumns*> sorted(columns.begin(), columns.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TkwFormatterColumns* a, const TkwFormatterColumns* b) {
+      return Key(a->GetMinX()) < Key(b->GetMinX());
+    });
+    columns.Clear();
+    for (TkwFormatterColumns* column : sorted) columns.Add(column);
+  }
+}
+
+TkwColumnAndTableAnalyzer::TGroups TkwColumnAndTableAnalyzer::SplitAtColumns(const TGroups& groups, bool& cut) {
+  // Blocks overlapping [left, right] by more than a point.
+  const auto overlaps = [](const TkWRectF& box, double left, double right) {
+    return std::min(box.GetRight(), right) - std::max(box.GetX(), left) > 1;
+  };
+  TGroups result;
+  cut = false;
+  TkwRuledAndShadedInput bounds({[this] { return Make<TkwFormatterGroup>(); }, [this] { return Make<TkwFormatterLine>(); },
+                                 [this] { return Make<TkWRectF>(0, 0, 0, 0); }});
+  for (TkwFormatterGroup* group : groups) {
+    const auto* line = IsOneLine(*group) ? static_cast<const TkwFormatterLine*>(group->GetDocItems()[0]) : nullptr;
+    const std::vector<std::vector<TkwTextElement*>> pieces =
+        line != nullptr ? Pieces(*line) : std::vector<std::vector<TkwTextElement*>>{};
+    // Every piece has a block of the band above or below it that no other piece of the line reaches.
+    bool apart = pieces.size() >= 2;
+    for (std::size_t p = 0; apart && p < pieces.size(); ++p) {
+      const double left = Box(*pieces[p].front()).GetX();
+      double right = left;
+      for (const TkwTextElement* element : pieces[p]) right = std::max(right, Box(*element).GetRight());
+      bool witnessed = false;
+      for (const TkwFormatterGroup* other : groups) {
+        if (other == group || !overlaps(Box(*other), left, right)) continue;
+        bool alone = true;
+        for (std::size_t q = 0; alone && q < pieces.size(); ++q) {
+          if (q == p) continue;
+          double qRight = Box(*pieces[q].front()).GetX();
+          for (const TkwTextElement* element : pieces[q]) qRight = std::max(qRight, Box(*element).GetRight());
+          alone = !overlaps(Box(*other), Box(*pieces[q].front()).GetX(), qRight);
+        }
+        witnessed = alone;
+        if (witnessed) break;
+      }
+      apart = witnessed;
+    }
+    if (!apart) {
+      result.push_back(group);
+      continue;
+    }
+    cut = true;
+    for (const std::vector<TkwTextElement*>& piece : pieces) {
+      auto* part = Make<TkwFormatterLine>();
+      for (TkwTextElement* element : piece) part->GetDocItems().Add(element);
+      part->SetBreakType(line->GetBreakType());
+      bounds.SetLineBounds(*part);
+      result.push_back(NewGroup({part}));
+    }
+  }
+  if (cut) Order(result);
+  return result;
+}
+
 TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(const std::vector<TBand>& bands,
                                                                              bool outer) {
   TSections sections;
@@ -221,45 +355,47 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
     auto* section = Make<TkwUnFormattedSection>();
     sections.push_back(section);
     TkwFormatterColumnsList& columns = section->GetColumns();
-    std::unordered_map<const TkwFormatterColumns*, int> inOrder;
-    for (TkwFormatterGroup* group : band.Groups) {
-      const TkWRectF& r = Box(*group);
-      // The first column the block starts in, or that starts within the block.
-      int found = -1;
-      for (int k = 0; k < columns.GetCount() && found < 0; ++k) {
-        const TkwFormatterColumns& c = *columns.GetItem(k);
-        if ((c.GetMinX() <= r.GetX() && r.GetX() <= c.GetMaxX()) ||
-            (r.GetX() < c.GetMinX() && c.GetMinX() < r.GetRight()))
-          found = k;
-      }
-      if (found < 0) {
-        columns.Add(NewColumn(group));
-      } else {
-        TkwFormatterColumns& c = *columns.GetItem(found);
-        // The columns after it that start within the block become part of it; the merged column reaches as far
-        // right as any of them.
-        while (found + 1 < columns.GetCount() && columns.GetItem(found + 1)->GetMinX() <= r.GetRight()) {
-          const TkwFormatterColumns& next = *columns.GetItem(found + 1);
-          for (TkwDocItem* item : next.GetDocItems()) c.GetDocItems().Add(item);
-          c.SetMaxX(std::max(c.GetMaxX(), next.GetMaxX()));
-          columns.Delete(found + 1);
-        }
-        SortItems(c.GetDocItems(), inOrder[&c]);
-        c.GetDocItems().Add(group);
-        if (r.GetX() < c.GetMinX()) c.SetMinX(r.GetX());
-        if (r.GetRight() > c.GetMaxX()) c.SetMaxX(r.GetRight());
-      }
-      std::vector<TkwFormatterColumns*> sorted(columns.begin(), columns.end());
-      std::stable_sort(sorted.begin(), sorted.end(), [](const TkwFormatterColumns* a, const TkwFormatterColumns* b) {
-        return Key(a->GetMinX()) < Key(b->GetMinX());
-      });
-      columns.Clear();
-      for (TkwFormatterColumns* column : sorted) columns.Add(column);
-    }
+    PlaceBlocks(band.Groups, columns, nullptr);
     JoinNarrowColumns(columns);
     for (TkwFormatterColumns* column : columns) SetColumnBox(*column);
+    std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get());
+    // Where no rows were found, a line that reaches across columns whose other lines make a table's rows may
+    // have merged them: it is a cell spanning them instead, and a line of pieces that each stand over or under
+    // a column of their own is a cell per piece.
+    if (!rows && band.Groups.size() >= 3) {
+      // Rows are lines: each line a block of its own.
+      TGroups lines;
+      for (TkwFormatterGroup* group : band.Groups) {
+        if (IsOneLine(*group)) {
+          lines.push_back(group);
+          continue;
+        }
+        for (TkwDocItem* item : group->GetDocItems())
+          if (auto* line = dynamic_cast<TkwFormatterLine*>(item); line != nullptr && line->GetBoundingRect() != nullptr)
+            lines.push_back(NewGroup({line}));
+      }
+      Order(lines);
+      bool cut = false;
+      const TGroups pieces = SplitAtColumns(lines, cut);
+      TkwFormatterColumnsList trial;
+      std::unordered_map<const TkwFormatterGroup*, int> spans;
+      PlaceBlocks(pieces, trial, &spans);
+      if (cut || !spans.empty()) {
+        JoinNarrowColumns(trial);
+        for (TkwFormatterColumns* column : trial) SetColumnBox(*column);
+        // Rows of a table, more than one.
+        if (std::optional<TAlignedRows> found = FindAlignedRows(trial, FGutters.get());
+            found && found->Table && found->Rows.size() >= 2) {
+          columns.Clear();
+          for (TkwFormatterColumns* column : trial) columns.Add(column);
+          rows = std::move(found);
+          for (const auto& [group, span] : spans)
+            FSpanLines[static_cast<const TkwFormatterLine*>(group->GetDocItems()[0])] = span;
+        }
+      }
+    }
     for (TkwUnFormattedSection* built : sections) SetSectionBox(*built);
-    if (const std::optional<TAlignedRows> rows = FindAlignedRows(columns, FGutters.get())) {
+    if (rows) {
       SplitAlignedRows(*rows, sections);
       continue;
     }
@@ -342,7 +478,14 @@ void TkwColumnAndTableAnalyzer::JoinNarrowColumns(TkwFormatterColumnsList& colum
 }
 
 TkwFormatterTableCell* TkwColumnAndTableAnalyzer::NewCell(const TkwFormatterColumns& column) {
-  auto* cell = Make<TkwFormatterTableCell>();
+  TkwFormatterTableCell* cell = nullptr;
+  if (const auto at = FColumnSpans.find(&column); at != FColumnSpans.end()) {
+    auto* spanning = Make<TkwSpanningCell>();
+    spanning->SetSpan(at->second);
+    cell = spanning;
+  } else {
+    cell = Make<TkwFormatterTableCell>();
+  }
   for (TkwDocItem* item : column.GetDocItems()) {
     cell->GetDocItems().Add(item);
     if (auto* group = dynamic_cast<TkwFormatterGroup*>(item)) group->SetGroupInTable(true);
@@ -542,6 +685,13 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
         column->SetMinX(band.GetColumns()[j]->GetMinX());
         column->SetMaxX(band.GetColumns()[j]->GetMaxX());
         const TAlignedRows::TCell& cell = cells[static_cast<std::size_t>(j)];
+        // A line alone in its cell that reaches over the empty cells after it spans them.
+        if (const auto at = cell.size() == 1 ? FSpanLines.find(cell.front()) : FSpanLines.end();
+            at != FSpanLines.end()) {
+          int span = 1;
+          while (span < at->second && j + span < n && cells[static_cast<std::size_t>(j + span)].empty()) ++span;
+          if (span > 1) FColumnSpans[column] = span;
+        }
         if (!cell.empty()) {
           TkwFormatterGroup* group = NewGroup(cell);
           column->GetDocItems().Add(group);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "kwAnalyzer.h"
@@ -99,6 +100,15 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   struct TRowList;
 
   TkwFormatterColumns* NewColumn(TkwFormatterGroup* group);
+  // Blocks into columns by X: a block joins the first column it starts in or that starts within it, and the
+  // columns after that one that start within the block merge with it. spans: where given, a block of one line
+  // joins the first column alone and the count of columns it reaches is kept here.
+  void PlaceBlocks(const TGroups& groups, TkwFormatterColumnsList& columns,
+                   std::unordered_map<const TkwFormatterGroup*, int>* spans);
+  // The blocks, where a block of one line whose pieces (cut at gaps of more than half the font size) each have
+  // a block of their own above or below them is a block per piece; ordered as Order does when any was cut
+  // (cut tells).
+  TGroups SplitAtColumns(const TGroups& groups, bool& cut);
   void SetColumnBox(TkwFormatterColumns& column);
   void SetSectionBox(TkwUnFormattedSection& section);
   TkwFormatterTableCell* NewCell(const TkwFormatterColumns& column);
@@ -109,6 +119,10 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void SplitAlignedRows(const TAlignedRows& rows, TSections& sections);
   TkwFormatterGroup* NewGroup(const std::vector<TkwFormatterLine*>& lines);
 
+  // Lines that reach across columns, by the count of columns they reach, and the columns of table rows whose
+  // cell spans that many.
+  std::unordered_map<const TkwFormatterLine*, int> FSpanLines;
+  std::unordered_map<const TkwFormatterColumns*, int> FColumnSpans;
   // The lines of the page, for gutters between columns.
   std::unique_ptr<TkwGutterIndex> FGutters;
   TkwPageMargins* FPageMargin = nullptr;

@@ -53,6 +53,24 @@ struct TSpan {
 };
 
 // The vertical extents (top, baseline) of the lines of a block, or of the blocks in the cells of a table.
+// The height (points) a word processor gives the block's lines, each kLineHeight times its largest font size
+// (lines without a sized element as if set in 10 points); 0 for other items.
+double WrittenHeight(const TkwDocItem* item) {
+  const auto* group = dynamic_cast<const TkwFormatterGroup*>(item);
+  if (group == nullptr) return 0;
+  double height = 0;
+  for (const TkwDocItem* member : group->GetDocItems()) {
+    const auto* line = dynamic_cast<const TkwFormatterLine*>(member);
+    if (line == nullptr) continue;
+    int size = 0;
+    for (const TkwDocItem* entry : line->GetDocItems())
+      if (const auto* element = dynamic_cast<const TkwTextElement*>(entry); element != nullptr && element->GetFont())
+        size = std::max(size, element->GetFont()->Size);
+    height += TkwParagraphAnalyzer::kLineHeight * (size > 0 ? size : 10);
+  }
+  return height;
+}
+
 void AddLineExtents(const TkwDocItem* item, std::vector<std::pair<double, double>>& extents) {
   if (const auto* group = dynamic_cast<const TkwFormatterGroup*>(item)) {
     for (const TkwDocItem* entry : group->GetDocItems())
@@ -108,6 +126,10 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
       lefts.resize(count, kNoLeft);
     }
     for (int i = 0; i < count; ++i) {
+      // A cell spanning the next ones tells nothing of its own column's edges.
+      if (const auto* spanning = dynamic_cast<const TkwSpanningCell*>(row->GetCells()[i]);
+          spanning != nullptr && spanning->GetSpan() > 1)
+        continue;
       TSpan span;
       span.AddItems(row->GetCells()[i]->GetDocItems());
       rights[i] = std::max(rights[i], span.Right);
@@ -140,6 +162,20 @@ void TkwParagraphAnalyzer::LayoutTable(TkwFormatterTable& table, double x0) {
   if (!table.GetRows().IsEmpty())
     for (const TkwFormatterTableCell* cell : table.GetRows()[0]->GetCells())
       table.GetGridColumnWidths().push_back(RoundInt(cell->GetWidth()));
+  // A spanning cell takes the widths of the empty cells it reaches over, which leave the row.
+  for (TkwFormatterTableRow* row : table.GetRows()) {
+    for (int i = 0; i < row->GetCells().GetCount(); ++i) {
+      const auto* spanning = dynamic_cast<const TkwSpanningCell*>(row->GetCells()[i]);
+      if (spanning == nullptr) continue;
+      TkwFormatterTableCell* cell = row->GetCells()[i];
+      for (int k = 1; k < spanning->GetSpan() && i + 1 < row->GetCells().GetCount(); ++k) {
+        TkwFormatterTableCell* next = row->GetCells()[i + 1];
+        if (!next->GetDocItems().IsEmpty()) break;
+        cell->SetWidth(cell->GetWidth() + next->GetWidth());
+        row->GetCells().Delete(i + 1);
+      }
+    }
+  }
 }
 
 TkwFormatterParagraph* TkwParagraphAnalyzer::SpacingParagraph(double spaceBefore, double spaceAfter,
@@ -309,6 +345,7 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section, std::v
             result.Add(columnGaps.Spacers.back());
           }
         }
+        columnGaps.Written += WrittenHeight(group);
         const bool bounded = box.GetWidth() != 0 && !single;
         for (TkwFormatterParagraph* paragraph : BuildParagraphs(*group, single, false, bounded ? box.GetLeft() : 0,
                                                                 bounded ? box.GetRight() : 0)) {
@@ -319,6 +356,10 @@ void TkwParagraphAnalyzer::AnalyzeSection(TkwUnFormattedSection& section, std::v
           if (paragraph->GetSpaceAfter() > 0 && ParagraphFoot(*paragraph, baseline, size) &&
               besideOthers(d, baseline, baseline + paragraph->GetSpaceAfter()))
             paragraph->SetSpaceAfter(std::min(paragraph->GetSpaceAfter(), Round(size / 2)));
+          if (paragraph->GetSpaceAfter() > 0) {
+            columnGaps.Spaced.push_back(paragraph);
+            columnGaps.Gaps += paragraph->GetSpaceAfter();
+          }
           result.Add(paragraph);
         }
       }
@@ -354,22 +395,32 @@ void TkwParagraphAnalyzer::FitGaps(const TPageGaps& page) const {
     double sectionGaps = 0;
     double sectionLines = 0;
     for (const TColumnGaps& column : section) {
-      sectionText = std::max(sectionText, column.Height - column.Gaps);
-      sectionGaps = std::max(sectionGaps, column.Gaps);
+      sectionText = std::max(sectionText, std::max(kTextGrowth * (column.Height - column.Gaps), column.Written));
+      double columnGaps = column.Gaps;
       double columnLines = 0;
-      for (const TkwFormatterParagraph* spacer : column.Spacers) columnLines += kSpacerLine + spacer->GetSpaceAfter();
+      for (const TkwFormatterParagraph* spacer : column.Spacers) {
+        columnLines += kSpacerLine;
+        columnGaps += spacer->GetSpaceAfter();
+      }
+      sectionGaps = std::max(sectionGaps, columnGaps);
       sectionLines = std::max(sectionLines, columnLines);
     }
     text += sectionText;
     gaps += sectionGaps;
     lines += sectionLines;
   }
-  if (!(gaps > 0) || kTextGrowth * text + gaps + lines <= area) return;
-  const double factor = std::clamp((area - kTextGrowth * text - lines) / gaps, 0.0, 1.0);
-  for (const std::vector<TColumnGaps>& section : page)
-    for (const TColumnGaps& column : section)
-      for (TkwFormatterParagraph* spacer : column.Spacers)
+  if (!(gaps > 0) || text + gaps + lines <= area) return;
+  const double factor = std::clamp((area - text - lines) / gaps, 0.0, 1.0);
+  for (const std::vector<TColumnGaps>& section : page) {
+    for (const TColumnGaps& column : section) {
+      for (TkwFormatterParagraph* spacer : column.Spacers) {
         spacer->SetSpaceBefore(std::floor(spacer->GetSpaceBefore() * factor));
+        spacer->SetSpaceAfter(std::floor(spacer->GetSpaceAfter() * factor));
+      }
+      for (TkwFormatterParagraph* paragraph : column.Spaced)
+        paragraph->SetSpaceAfter(std::floor(paragraph->GetSpaceAfter() * factor));
+    }
+  }
 }
 
 void TkwParagraphAnalyzer::Analyze(TkwPageMargins* pageMargin, double pageWidth, double pageHight, TObject*) {

@@ -586,7 +586,11 @@ void SetGeometry(TkwFormatterParagraph& paragraph, const std::vector<const TLine
 
   paragraph.SetLineSpacing(LineSpacing(lines));
   paragraph.SetSpaceBefore(0);
-  const double after = nextTop == 0 ? 0 : Round(nextTop - last.Y);
+  // A word processor's line is taller than the glyph boxes: the leading it adds below the last line's box
+  // is part of the distance to the next top.
+  const double lineHeight = paragraph.GetLineSpacing() / 240 * TkwParagraphAnalyzer::kLineHeight * last.Size;
+  const double leading = std::max(0.0, lineHeight - std::max(last.Height, 0.0));
+  const double after = nextTop == 0 ? 0 : Round(nextTop - last.Y - leading);
   paragraph.SetSpaceAfter(after > 0 ? after : 0);
 }
 

@@ -61,6 +61,9 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
   // page is taken to grow when set again.
   static constexpr double kSpacerLine = 1;
   static constexpr double kTextGrowth = 1.1;
+  // The height of a single-spaced line in a word processor, in font sizes (the common faces' ascent, descent
+  // and line gap).
+  static constexpr double kLineHeight = 1.15;
 
   // The page that blocks of a single column are laid out on: its width in points and its margins (nullptr:
   // all 0).
@@ -107,6 +110,11 @@ class TkwParagraphAnalyzer : public TkwAnalyzer {
     std::vector<TkwFormatterParagraph*> Spacers;
     double Height = 0;
     double Gaps = 0;
+    // Paragraphs of the column's blocks with space after them; that space counts among the gaps.
+    std::vector<TkwFormatterParagraph*> Spaced;
+    // The height a word processor gives the lines of the column's blocks, kLineHeight font sizes each (tables
+    // are not counted).
+    double Written = 0;
   };
   // The columns of each section of the page.
   using TPageGaps = std::vector<std::vector<TColumnGaps>>;

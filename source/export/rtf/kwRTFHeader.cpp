@@ -10,6 +10,18 @@ namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
 
+// The font table's family word of a LOGFONT pitch and family; none where the family is not known.
+std::string_view FamilyWord(std::uint8_t pitchAndFamily) {
+  switch (pitchAndFamily & 0xF0) {
+    case FF_ROMAN: return "\\froman";
+    case FF_SWISS: return "\\fswiss";
+    case FF_MODERN: return "\\fmodern";
+    case FF_SCRIPT: return "\\fscript";
+    case FF_DECORATIVE: return "\\fdecor";
+    default: return {};
+  }
+}
+
 struct TkwCodePageCharset {
   int CodePage;
   std::uint8_t Charset;
@@ -91,9 +103,11 @@ TkwRTFHeader::TkwRTFHeader() : FRandom(std::random_device{}()) {}
 
 int TkwRTFHeader::AddFontInfoToFontTable(const Font& font) {
   for (std::size_t i = 0; i < FFontTable.size(); ++i)
-    if (FFontTable[i].Name == font.GetName() && FFontTable[i].Charset == font.GetCharset())
+    if (FFontTable[i].Name == font.GetName() && FFontTable[i].Charset == font.GetCharset()) {
+      if (FFontTable[i].PitchAndFamily == 0) FFontTable[i].PitchAndFamily = font.GetPitchAndFamily();
       return static_cast<int>(i);
-  FFontTable.push_back({font.GetName(), font.GetCharset()});
+    }
+  FFontTable.push_back({font.GetName(), font.GetCharset(), font.GetPitchAndFamily()});
   return static_cast<int>(FFontTable.size()) - 1;
 }
 
@@ -157,7 +171,7 @@ AnsiString TkwRTFHeader::EncodeFontTable() const {
   AnsiString out = "{\\fonttbl";
   for (std::size_t i = 0; i < FFontTable.size(); ++i) {
     const TkwFontEntry& entry = FFontTable[i];
-    out += "{\\f" + std::to_string(i);
+    out += "{\\f" + std::to_string(i) + AnsiString(FamilyWord(entry.PitchAndFamily));
     if (FCodePage != 1252)
       out += "\\fcharset" + std::to_string(CodePageToCharset(FCodePage));
     else if (entry.Charset != DEFAULT_CHARSET)

@@ -102,6 +102,8 @@ class TkwRTFHeader : public TkwRTFElement {
   struct TkwFontEntry {
     UnicodeString Name;
     std::uint8_t Charset;
+    // The pitch and family of the first font entered under this name that tells one (0: none did).
+    std::uint8_t PitchAndFamily = 0;
   };
 
   AnsiString EncodeStyle(const TkwStyle& style);

@@ -382,9 +382,32 @@ void TkwPDFContentExtractor::ElementFont(const TkwPDFont& font, TkwFont& result)
   if (font.IsItalic() || text.find(u"Italic") != UnicodeString::npos) result.Style.Include(TkwFontStyle::fsItalic);
   if (font.IsBold() || text.find(u"Bold") != UnicodeString::npos) result.Style.Include(TkwFontStyle::fsBold);
   if (const std::size_t plus = text.find(u'+'); plus != UnicodeString::npos) text.erase(0, plus + 1);
-  std::erase_if(text, [](char16_t c) { return c == u',' || c == u'-'; });
+  // A PostScript name is the family, a hyphen and the style ("NimbusRomNo9L-Regu"): the family alone is what a
+  // word processor finds.
+  if (const std::size_t hyphen = text.find(u'-'); hyphen != UnicodeString::npos && hyphen > 0) text.erase(hyphen);
+  std::erase_if(text, [](char16_t c) { return c == u','; });
   for (const std::u16string_view part : {u"PS", u"MT", u"Bold", u"Italic"}) EraseFirst(text, part);
   result.Name = std::move(text);
+  // The kind of face the descriptor's flags tell, for a reader that has no face of that name.
+  result.FontFamily = {};
+  auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  if (auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("DescendantFonts")) : nullptr)
+    dict = dynamic_cast<TkwPDDictionary*>(kids->Get(0));
+  auto* descriptor = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("FontDescriptor")) : nullptr;
+  if (descriptor == nullptr) return;
+  constexpr std::uint32_t kFixedPitch = 1, kSerif = 2, kScript = 8, kNonsymbolic = 32;
+  const double flagsValue = PDNumberValue(descriptor->LookUp("Flags"));
+  const auto flags = std::isfinite(flagsValue) && flagsValue >= 0 && flagsValue < 4294967296.0
+                         ? static_cast<std::uint32_t>(flagsValue)
+                         : 0u;
+  if (flags & kFixedPitch)
+    result.FontFamily.Include(TkwFontFamily::ffModern);
+  else if (flags & kScript)
+    result.FontFamily.Include(TkwFontFamily::ffScript);
+  else if (flags & kSerif)
+    result.FontFamily.Include(TkwFontFamily::ffRoman);
+  else if (flags & kNonsymbolic)
+    result.FontFamily.Include(TkwFontFamily::ffSwiss);
 }
 
 TkWRectF* TkwPDFContentExtractor::AddBox(double x, double y, double width, double height) {

@@ -87,8 +87,10 @@ class TkwPDFContentExtractor : public TkwPDExportDevice {
   // Closes the last element and hands over what was made; later calls answer an empty page.
   [[nodiscard]] std::unique_ptr<TkwPDFPageText> TakePageText();
 
-  // The element font of a PDF font: the name without a subset tag, ",", "-" and the first "PS", "MT",
-  // "Bold" and "Italic"; bold and italic from the font's flags or its name.
+  // The element font of a PDF font: the name without a subset tag, without what follows its first "-" (the
+  // style of a PostScript name), and without "," and the first "PS", "MT", "Bold" and "Italic"; bold and italic
+  // from the font's flags or its name; the family kind (roman, swiss, modern, script) from its descriptor's
+  // flags, none without them.
   static void ElementFont(const TkwPDFont& font, TkwFont& result);
   // The text of one glyph shown as the character code `shown` of `shownLength` bytes, which the font
   // decoded into code and charName: the whole ToUnicode string of the shown code; for a composite font the

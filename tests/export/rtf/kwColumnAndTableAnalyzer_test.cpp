@@ -488,6 +488,56 @@ TEST(TkwColumnAndTableAnalyzerTest, SideBySideBlocksWithSharedBaselines) {
   }
 }
 
+// A table whose second row has a cell centred across two columns ("Europe" over Austria and France): the line
+// is a cell of that row spanning both, not a bridge that makes the two columns one, so every row stays a row of
+// the table.
+TEST(TkwColumnAndTableAnalyzerTest, CellSpanningColumnsKeepsTheRows) {
+  struct TCell {
+    std::u16string Text;
+    double X;
+  };
+  const std::vector<std::vector<TCell>> rows = {
+      {{u"Indonesia", 150}, {u"Germany", 230}, {u"Austria", 306}, {u"France", 362}},
+      {{u"Continent", 72}, {u"Asia", 150}, {u"Europe", 330}},
+      {{u"Capital", 72}, {u"Jakarta", 150}, {u"Berlin", 230}, {u"Vienna", 306}, {u"Paris", 362}},
+      {{u"Currency", 72}, {u"Rupia", 150}, {u"EUR", 316}},
+  };
+  const TBuildStyle style{u"Arial", 11, false};
+  TkwSpaceWidths widths;
+  for (const auto& [granularityName, granularity] : kGranularities) {
+    SCOPED_TRACE(granularityName);
+    TTruthPage page(granularity, 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (const TCell& cell : rows[r]) page.Builder.Line({cell.Text}, cell.X, 120 + 24.0 * double(r), style);
+      page.Mark(static_cast<int>(r));
+    }
+    const TPipeline p = Reflow(page, widths);
+    test::ExpectSoundSections(p.Columns.Sections);
+    const TkwFormatterTable* table = nullptr;
+    for (const TkwUnFormattedSection* section : p.Columns.Sections)
+      for (const TkwFormatterColumns* column : section->GetColumns())
+        for (const TkwDocItem* item : column->GetDocItems())
+          if (const auto* found = dynamic_cast<const TkwFormatterTable*>(item)) table = found;
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetRows().GetCount(), static_cast<int>(rows.size()));
+    for (int r = 0; r < table->GetRows().GetCount(); ++r) {
+      std::size_t count = 0;
+      for (const TkwFormatterTableCell* cell : table->GetRows()[r]->GetCells()) {
+        std::vector<const TkwDocItem*> elements;
+        ElementsOf(cell->GetDocItems(), elements);
+        for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, r);
+        count += elements.empty() ? 0 : 1;
+      }
+      EXPECT_EQ(count, rows[static_cast<std::size_t>(r)].size()) << "row " << r;
+    }
+    // The cell holding "Europe" spans Austria's column and France's.
+    const auto* spanning = dynamic_cast<const TkwSpanningCell*>(table->GetRows()[1]->GetCells()[3]);
+    ASSERT_NE(spanning, nullptr);
+    EXPECT_EQ(spanning->GetSpan(), 2);
+    EXPECT_TRUE(table->GetRows()[1]->GetCells()[4]->GetDocItems().IsEmpty());
+  }
+}
+
 // Columns of blocks of lines on given baselines (11 high, text "w" repeated `letters` times), and the rows found
 // in them as text: rows apart by "; ", cells by ",", a cell's lines (their baselines) by "+"; "head:"/"tail:"
 // lines before and after; "-" for none found.

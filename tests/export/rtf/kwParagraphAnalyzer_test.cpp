@@ -168,8 +168,8 @@ TEST(TkwParagraphAnalyzerTest, SpacingBetweenBlocks) {
 }
 
 // A page's gaps shrink, all by one factor, only where its text and gaps would not fit between its top and
-// bottom margins (648 points here), keeping a tenth of the text's height to spare: a footer below the bottom
-// margin stays on its page instead of going to one of its own.
+// bottom margins (648 points here), keeping a tenth of the text's height to spare (more where its lines, set kLineHeight font sizes
+// high, take more): a footer below the bottom margin stays on its page instead of going to one of its own.
 TEST(TkwParagraphAnalyzerTest, GapsFitThePage) {
   struct TCase {
     const char* Name;
@@ -197,7 +197,37 @@ TEST(TkwParagraphAnalyzerTest, GapsFitThePage) {
   const auto sections = s.Run(72, 72);
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_EQ(Describe(*sections[0]), std::vector<std::string>{"A +270 B"});
-  EXPECT_EQ(Describe(*sections[1]), std::vector<std::string>{"C +298 D"});
+  EXPECT_EQ(Describe(*sections[1]), std::vector<std::string>{"C +297 D"});
+}
+
+// The space after a paragraph is a gap too: where the page would not fit, it shrinks with the spacing
+// paragraphs, and what is left fits the page with the lines set as a word processor sets them.
+TEST(TkwParagraphAnalyzerTest, SpaceAfterParagraphsFitsThePage) {
+  TSections s;
+  auto* block = s.New<TkwFormatterGroup>();
+  const std::vector<double> baselines = {110, 122, 134, 600, 612, 624};
+  for (const double baseline : baselines) block->GetDocItems().Add(s.Lines.Add(u"Name", 72, baseline, 30));
+  block->SetBoundingRect(s.New<TkWRectF>(72, 100, 40, 524));
+  block->SetLeft(72);
+  block->SetRight(112);
+  block->SetCenter(92);
+  s.Section({{block, s.Block(u"F", 72, 770, 540, 780)}});
+  // Margins of 150 points leave 492 for the text.
+  const auto sections = s.Run(150, 150);
+  ASSERT_EQ(sections.size(), 1u);
+  double gaps = 0;
+  int texts = 0;
+  for (const TkwDocItem* item : sections[0]->GetColumns()[0]->GetDocItems()) {
+    const auto* p = dynamic_cast<const TkwFormatterParagraph*>(item);
+    ASSERT_NE(p, nullptr);
+    gaps += p->GetSpaceBefore() + p->GetSpaceAfter();
+    texts += !p->GetDocItems().IsEmpty();
+  }
+  // Two paragraphs of the block, far apart, and the footer.
+  EXPECT_EQ(texts, 3);
+  const double lines = TkwParagraphAnalyzer::kLineHeight * 10 * double(baselines.size() + 1);
+  EXPECT_LE(gaps + lines, 492);
+  EXPECT_GT(gaps, 300);
 }
 
 // Items beside a taller one written before them (labels down the margin beside a form's rows): the distance to
@@ -220,10 +250,10 @@ TEST(TkwParagraphAnalyzerTest, GapsFilledBesideABlockAreNotWritten) {
     double After;
   };
   const TCase cases[] = {
-      {"nothing beside", 0, 15},
+      {"nothing beside", 0, 14},
       {"a line beside in the gap", 122, 5},
-      {"a line beside the first line only", 110, 15},
-      {"a line beside below the gap", 150, 15},
+      {"a line beside the first line only", 110, 14},
+      {"a line beside below the gap", 150, 14},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

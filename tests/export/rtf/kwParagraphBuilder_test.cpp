@@ -349,7 +349,8 @@ TEST(TkwParagraphBuilderTest, ContentsLeaders) {
   }
 }
 
-// Indents are whole pixels at 96 dpi; SpaceAfter the whole points from the last baseline to the next top. A
+// Indents are whole pixels at 96 dpi; SpaceAfter the whole points from the bottom of the last line as a word
+// processor sets it (kLineHeight font sizes high, at least its box) to the next top. A
 // line of one letter is one word as wide as the line; others share the width out by characters.
 TEST(TkwParagraphBuilderTest, Geometry) {
   struct TCase {
@@ -394,7 +395,15 @@ TEST(TkwParagraphBuilderTest, Geometry) {
        false, kLeft, kRight, 0, 0, 0, 0, TkwHAlignment::haCenter},
       {"space after, to the next paragraph's top",
        {{{{u"a", 72, 468}}, 100}, {{{u"b", 72, 100}}, 112}, {{{u"c", 72, 460}}, 138}},
-       false, kLeft, kRight, 0, 0, 0, 16, TkwHAlignment::haLeft},
+       false, kLeft, kRight, 0, 0, 0, 14, TkwHAlignment::haLeft},
+      // Entries one per line, 14 points apart in 12-point type: the written lines are that high already.
+      {"no space after between lines a line apart",
+       {{{{u"a", 72, 468}}, 100, 10.7, 12}, {{{u"b", 72, 100}}, 114, 10.7, 12}, {{{u"c", 72, 460}}, 128, 10.7, 12}},
+       false, kLeft, kRight, 0, 0, 0, 0, TkwHAlignment::haLeft},
+      // Glyph boxes a fraction of a point high: the gap below the last baseline holds a whole written line.
+      {"space after below thin boxes",
+       {{{{u"a", 72, 468}}, 100, 0.2}, {{{u"b", 72, 100}}, 112, 0.2}, {{{u"c", 72, 460}}, 150, 0.2}},
+       false, kLeft, kRight, 0, 0, 0, 27, TkwHAlignment::haLeft},
       {"right-aligned line: no left indent", {{{{u"a", 388, 150}}, 100}}, false, kLeft, kRight, 0, 3, 0, 0,
        TkwHAlignment::haRight},
       {"single column: the page's text area", {{{{u"a", 200, 212}}, 100}}, true, 0, 0, 0, 0, 0, 0,

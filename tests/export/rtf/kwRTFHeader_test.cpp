@@ -59,6 +59,27 @@ TEST(TkwRTFHeader, EmptyHeader) {
   EXPECT_EQ(header.GetElementType(), TkwRTFElementType::etHeader);
 }
 
+// A font's kind is written as the family word after its number, taken from the first entry of the name that
+// tells one; a font of unknown kind gets none.
+TEST(TkwRTFHeader, FontFamilyWords) {
+  TkwRTFHeader header;
+  const auto font = [](const char16_t* name, std::uint8_t pitchAndFamily) {
+    Font result = MakeFont(name, DEFAULT_CHARSET);
+    result.SetPitchAndFamily(pitchAndFamily);
+    return result;
+  };
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"NimbusRomNo9L", 0)), 0);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"NimbusRomNo9L", FF_ROMAN)), 0);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"NimbusRomNo9L", FF_SWISS)), 0);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"Sans", FF_SWISS)), 1);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"Mono", FF_MODERN | TMPF_FIXED_PITCH)), 2);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"Hand", FF_SCRIPT)), 3);
+  EXPECT_EQ(header.AddFontInfoToFontTable(font(u"Plain", 0)), 4);
+  EXPECT_NE(header.Encode().find("{\\fonttbl{\\f0\\froman NimbusRomNo9L;}{\\f1\\fswiss Sans;}{\\f2\\fmodern Mono;}"
+                                 "{\\f3\\fscript Hand;}{\\f4 Plain;}}"),
+            std::string::npos);
+}
+
 TEST(TkwRTFHeader, FontAndColourTables) {
   TkwRTFHeader header;
   EXPECT_EQ(header.AddColorInfoToColorTable(clBlack), 1);

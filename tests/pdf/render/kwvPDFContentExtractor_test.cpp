@@ -490,6 +490,7 @@ TEST(TkwPDFContentExtractor, ElementFontNames) {
       {"/BaseFont /Times#20New#20Roman,BoldItalic", u"Times New Roman", true, true},
       {"/BaseFont /Sabon-PSItalicMT", u"Sabon", false, true},
       {"/BaseFont /Sabon,Semibold", u"SabonSemibold", false, false},
+      {"/BaseFont /IKVZVQ+NimbusRomNo9L-Regu", u"NimbusRomNo9L", false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Dict);
@@ -503,6 +504,34 @@ TEST(TkwPDFContentExtractor, ElementFontNames) {
     EXPECT_EQ(result.Name, c.Name);
     EXPECT_EQ(result.Style.Contains(TkwFontStyle::fsBold), c.Bold);
     EXPECT_EQ(result.Style.Contains(TkwFontStyle::fsItalic), c.Italic);
+  }
+}
+
+// The kind of face comes from the descriptor's flags; flags that tell none (symbolic only), or no descriptor,
+// leave it unknown.
+TEST(TkwPDFContentExtractor, ElementFontFamilies) {
+  struct TCase {
+    const char* Descriptor;
+    TkwFontFamilies Family;
+  };
+  const TCase cases[] = {
+      {"", {}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags 4 >>", {}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags 34 >>", {TkwFontFamily::ffRoman}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags 32 >>", {TkwFontFamily::ffSwiss}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags 35 >>", {TkwFontFamily::ffModern}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags 40 >>", {TkwFontFamily::ffScript}},
+      {"/FontDescriptor << /Type /FontDescriptor /Flags -1 >>", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Descriptor);
+    const std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Face ") + c.Descriptor + " >>";
+    TModelDoc doc(OnePage("BT /F1 10 Tf (a) Tj ET", {font}));
+    TkwPDFContentExtractor extractor;
+    doc.Doc.GetPage(1)->Display(extractor, 72, 72, 0, true, false, false, false);
+    const auto text = extractor.TakePageText();
+    ASSERT_EQ(text->Elements.size(), 1u);
+    EXPECT_TRUE(text->Elements[0]->GetFont()->FontFamily == c.Family);
   }
 }
 
