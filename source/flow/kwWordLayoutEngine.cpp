@@ -3,6 +3,7 @@
 #include "kwWordLayoutTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "Exceptions.h"
@@ -87,6 +88,36 @@ void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::
   }
 }
 
+// The body keeps at least a fifth of the page between a header's top and the bottom margin (or between the top
+// margin and a footer's bottom): a taller header or footer is cut there. No cap where margins leave no room.
+int HeaderBottomLimit(const TkwSection& section) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int headerTop = LayoutLength(m.GetHeader());
+  const int bodyBottom = AddLengths(LayoutLength(section.GetPageHeight()), -std::abs(LayoutLength(m.GetBottom())));
+  const int room = AddLengths(bodyBottom, -headerTop);
+  return room <= 0 ? kMaxLayoutLength : AddLengths(headerTop, room - room / 5);
+}
+
+int FooterTopLimit(const TkwSection& section) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int footerBottom = AddLengths(LayoutLength(section.GetPageHeight()), -LayoutLength(m.GetFooter()));
+  const int bodyTop = std::abs(LayoutLength(m.GetTop()));
+  const int room = AddLengths(footerBottom, -bodyTop);
+  return room <= 0 ? -kMaxLayoutLength : AddLengths(bodyTop, room / 5);
+}
+
+// Where a header or footer starting at top is laid out: to a page's height below, a header no lower than its
+// limit; a footer moved up to its limit ends where footers begin.
+TRect HeaderFooterRegion(const TkwSection& section, bool footer, int top) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int height = LayoutLength(section.GetPageHeight());
+  TRect region{LayoutLength(m.GetLeft()), top,
+               AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())), AddLengths(top, height)};
+  if (!footer) region.Bottom = std::max(top, std::min(region.Bottom, HeaderBottomLimit(section)));
+  else if (top <= FooterTopLimit(section)) region.Bottom = AddLengths(height, -LayoutLength(m.GetFooter()));
+  return region;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -109,28 +140,27 @@ void TkwPageStatus::ClearLeftOverParagraph() noexcept {
 void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, int sectionIndex,
                                                           std::vector<TkwNumPages*>* numPagesFieldList) {
   const TkwPageMargins& m = section.GetPageMargin();
-  const int width = LayoutLength(section.GetPageWidth());
   const int height = LayoutLength(section.GetPageHeight());
-  const int left = LayoutLength(m.GetLeft());
-  const int right = AddLengths(width, -LayoutLength(m.GetRight()));
-  const int header = LayoutLength(m.GetHeader());
-  const TRect headerRegion{left, header, right, AddLengths(height, header)};
+  const TRect headerRegion = HeaderFooterRegion(section, false, LayoutLength(m.GetHeader()));
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageHeader())})
     LayoutHeaderFooter(section, *element, headerRegion, sectionIndex, numPagesFieldList, 1);
 
   const int footerTop = AddLengths(height, -LayoutLength(m.GetFooter()));
-  const TRect footerRegion{left, footerTop, right, AddLengths(footerTop, height)};
+  TRect footerRegion = HeaderFooterRegion(section, true, footerTop);
+  footerRegion.Bottom = AddLengths(footerTop, height);
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())}) {
     LayoutHeaderFooter(section, *element, footerRegion, sectionIndex, numPagesFieldList, 1);
     if (element->GetendY() <= height) continue;
-    // A footer running past the page bottom moves up so that its last line ends where it began.
-    const int top = AddLengths(element->GetstartY(), element->GetstartY() - element->GetendY());
-    LayoutHeaderFooter(section, *element, TRect{left, top, right, AddLengths(top, height)}, sectionIndex,
-                       numPagesFieldList, 1);
+    // A footer running past the page bottom moves up so that its last line ends where it began, no higher
+    // than its limit.
+    const int top = std::max(AddLengths(element->GetstartY(), element->GetstartY() - element->GetendY()),
+                             FooterTopLimit(section));
+    LayoutHeaderFooter(section, *element, HeaderFooterRegion(section, true, top), sectionIndex, numPagesFieldList,
+                       1);
   }
 }
 
@@ -407,11 +437,7 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
 
   if (HasPageFields(*element)) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
-    const TkwPageMargins& m = section.GetPageMargin();
-    const int top = element->GetstartY();
-    const TRect region{LayoutLength(m.GetLeft()), top,
-                       AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())),
-                       AddLengths(top, LayoutLength(section.GetPageHeight()))};
+    const TRect region = HeaderFooterRegion(section, footer, element->GetstartY());
     TkwLayoutEngineHelper helper(*FCanvas);
     helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber,
                               FShownPageNumber);
