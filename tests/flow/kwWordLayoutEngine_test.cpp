@@ -450,6 +450,52 @@ TEST_F(WordLayoutEngineTest, TallFooterMovesUpOnEveryPage) {
   }
 }
 
+TEST_F(WordLayoutEngineTest, HeaderOrFooterTallerThanThePageIsCut) {
+  // 200 lines of header or footer, a PAGE field among them: cut where the body keeps a fifth of the 912
+  // between the header's top (48) and the bottom margin (1056 - 96), or between the top margin (96) and the
+  // footer's bottom (1056 - 48). Every body line is placed, beside the cut header or footer on every page.
+  for (bool footer : {false, true}) {
+    SCOPED_TRACE(footer);
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    TkwSection& section = builder.Section();
+    section.GetPageMargin().SetHeader(48);
+    section.GetPageMargin().SetFooter(48);
+    TkwHeaderFooterElement& element = footer ? static_cast<TkwHeaderFooterElement&>(section.GetDefaultPageFooter())
+                                             : static_cast<TkwHeaderFooterElement&>(section.GetDefaultPageHeader());
+    builder.Field(builder.Paragraph(element), u"PAGE", u"1");
+    for (int i = 0; i < 200; ++i) builder.Run(builder.Paragraph(element), u"h");
+    for (int i = 0; i < 2 * kLinesPerPage; ++i)
+      builder.Run(builder.Paragraph(), u"p-" + UTF8ToUnicode(std::to_string(i)));
+    FPages.clear();
+    Paginate(TestWordParser(mediator, builder));
+    ASSERT_FALSE(FPages.empty());
+    const int bandTop = footer ? 96 + 912 / 5 : 48;
+    const int bandBottom = footer ? 1008 : 48 + 912 - 912 / 5;
+    int bodyLines = 0;
+    for (std::size_t i = 0; i < FPages.size(); ++i) {
+      SCOPED_TRACE(i);
+      int pageBodyLines = 0;
+      int bodyTop = 1056, bodyBottom = 0, shownTop = 1056, shownBottom = 0;
+      for (const TkwTextLine* line : PageLines(*FPages[i])) {
+        if (LineText(*line).empty()) continue;
+        const bool body = LineText(*line).rfind(u"p-", 0) == 0;
+        pageBodyLines += body ? 1 : 0;
+        (body ? bodyTop : shownTop) = std::min(body ? bodyTop : shownTop, line->GetY());
+        (body ? bodyBottom : shownBottom) = std::max(body ? bodyBottom : shownBottom, line->GetY() + kLineHeight);
+      }
+      EXPECT_GT(pageBodyLines, 0);
+      EXPECT_GE(shownTop, bandTop);
+      EXPECT_LE(shownBottom, bandBottom);
+      EXPECT_GT(shownBottom - shownTop, 500);
+      if (footer) EXPECT_LE(bodyBottom, shownTop);
+      else EXPECT_GE(bodyTop, shownBottom);
+      bodyLines += pageBodyLines;
+    }
+    EXPECT_EQ(bodyLines, 2 * kLinesPerPage);
+  }
+}
+
 TEST_F(WordLayoutEngineTest, ContentTallerThanThePageEnds) {
   // A line taller than the body: with a header the pages are never empty, yet pagination ends with every
   // line placed.
