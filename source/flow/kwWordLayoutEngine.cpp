@@ -118,6 +118,19 @@ TRect HeaderFooterRegion(const TkwSection& section, bool footer, int top) {
   return region;
 }
 
+// The text items shown by item: its own, a line's pieces, a text box's laid-out lines.
+void CollectShownTexts(const TkwDocItem& item, std::set<const TkwDocItem*>& texts) {
+  if (dynamic_cast<const TkwTextitem*>(&item) != nullptr) {
+    texts.insert(&item);
+  } else if (const auto* box = dynamic_cast<const TkwTextBox*>(&item)) {
+    for (const TkwDocItem* child : box->GetLayoutedDocItems())
+      if (child != nullptr) CollectShownTexts(*child, texts);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item)) {
+    for (const TkwDocItem* child : composite->GetItems())
+      if (child != nullptr) CollectShownTexts(*child, texts);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -435,7 +448,7 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
   if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
   else if (TakesEvenHeaderFooter(section, FShownPageNumber)) element = even;
 
-  if (HasPageFields(*element)) {
+  if (HasPageFields(*element) && !ShowPageNumbersInPlace(*element)) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
     const TRect region = HeaderFooterRegion(section, footer, element->GetstartY());
     TkwLayoutEngineHelper helper(*FCanvas);
@@ -451,6 +464,43 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
     FCurrentHeaderTop = element == oddOne && !present ? 0 : element->GetendY();
   }
   chosen = present ? element : nullptr;
+}
+
+bool TkwWordLayoutEngine::ShowPageNumbersInPlace(TkwHeaderFooterElement& element) {
+  const std::vector<TkwPageField*>* fields = HeaderFooterTagOf(element)->GetPageFieldList();
+  std::set<const TkwDocItem*> shown;
+  for (const TkwDocItem* item : element.GetlayoutedElements())
+    if (item != nullptr) CollectShownTexts(*item, shown);
+  // A number's text has its field's formatting to itself: a shown text of that formatting other than the
+  // number's is a piece of it, cut to fit the line.
+  std::set<const TkwRunProperties*> shownFormats;
+  for (const TkwDocItem* item : shown) shownFormats.insert(static_cast<const TkwTextitem*>(item)->GetRunProperties());
+  std::set<const TkwPageField*> seen;
+  std::vector<TkwPageField*> numbers;
+  for (TkwPageField* field : *fields) {
+    TkwTextitem* item = field->GetTextItem();
+    if (!seen.insert(field).second || item == nullptr || item->GetRunProperties() == nullptr) return false;
+    if (shown.count(item) != 0) numbers.push_back(field);
+    else if (shownFormats.count(item->GetRunProperties()) != 0) return false;
+    // else past the element's end: not shown
+  }
+  const TkwNumFmt format = FCurrentSection->GetPageNumberFormat();
+  for (TkwPageField* field : numbers) {
+    TkwTextitem* item = field->GetTextItem();
+    const UnicodeString number = field->FormatNumber(FShownPageNumber, format);
+    if (item->GetText() == number) continue;
+    TkwTextItemTag& tag = TextItemTagOf(*item);
+    const int width = item->GetWidth();
+    const int height = item->GetHeight();
+    const double exactWidth = tag.GetExactWidth();
+    item->SetText(number);
+    tag.Measure(item->GetBoundingRect(), *item->GetRunProperties(), *FCanvas);
+    // A number of another width moves what follows it: the element is laid out again, which frees these.
+    if (item->GetWidth() != width || item->GetHeight() != height || tag.GetExactWidth() != exactWidth)
+      return false;
+    if (!tag.GetCharBBoxes().empty()) tag.MeasureCharBBoxes(*FCanvas);
+  }
+  return true;
 }
 
 void TkwWordLayoutEngine::AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements) {

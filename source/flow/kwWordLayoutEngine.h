@@ -203,6 +203,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   void StartPage();
   TkwDocItemList BuildPageElements();
   void ChooseHeaderFooter(bool footer, TkwHeaderFooterElement*& chosen);
+  // Shows this page's number in the element's laid-out PAGE texts where every new number measures as the one
+  // it replaces; false (some texts changed, the element to be laid out again) where one does not.
+  bool ShowPageNumbersInPlace(TkwHeaderFooterElement& element);
   void AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements);
   void AddPageBorder(const TkwSection& section, int sectionPageNumber, TkwDocItemList& elements);
   TRect BodyArea() const;

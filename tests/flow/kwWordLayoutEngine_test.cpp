@@ -277,6 +277,40 @@ TEST_F(WordLayoutEngineTest, FooterShowsPageNumberAndPageCount) {
   EXPECT_NE(FPages[1]->GetWordPageSearchItems().GetTextBuilder().find(u"Page 2"), std::u16string::npos);
 }
 
+// A footer whose page number measures as the last page's keeps its layout with the new number in place; it is
+// laid out again where the number grows a digit (page 10 on the fixed-width canvas). The footer's first line
+// is marked after each page: a page that finds the mark kept the layout.
+TEST_F(WordLayoutEngineTest, FooterLaidOutAgainOnlyWhereItsNumberChangesWidth) {
+  TkwSection& section = FBuilder.Section();
+  section.GetPageMargin().SetFooter(48);
+  TkwParagraph& footer = FBuilder.Paragraph(section.GetDefaultPageFooter());
+  FBuilder.Run(footer, u"Page ");
+  FBuilder.Field(footer, u"PAGE", u"1");
+  FBuilder.Run(footer, u" of ");
+  FBuilder.Field(footer, u"NUMPAGES", u"1");
+  Lines(u"p", 11 * kLinesPerPage + 1);
+  constexpr int kMark = -77;
+  std::vector<bool> kept;
+  {
+    TestWordParser parser(FMediator, FBuilder);
+    TkwWordLayoutEngine engine(parser);
+    while (auto page = engine.GetNextPage()) {
+      FPages.push_back(std::move(page));
+      ASSERT_FALSE(section.GetDefaultPageFooter().GetlayoutedElements().IsEmpty());
+      TkwDocItem* first = *section.GetDefaultPageFooter().GetlayoutedElements().begin();
+      kept.push_back(first->GetPageNumber() == kMark);
+      first->SetPageNumber(kMark);
+    }
+    FSections = engine.GetElementExtractor()->TakeSections();
+  }
+  ASSERT_EQ(FPages.size(), 12u);
+  for (std::size_t i = 0; i < FPages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PageTexts(*FPages[i]).back(), u"Page " + UTF8ToUnicode(std::to_string(i + 1)) + u" of 12");
+    EXPECT_EQ(kept[i], i != 0 && i != 9);
+  }
+}
+
 // A footer's page fields in a table, a nested table and a text box show each page's numbers, as those of its
 // paragraphs do; a header without such fields is laid out once.
 TEST_F(WordLayoutEngineTest, PageFieldsInFooterTablesAndTextBoxes) {
