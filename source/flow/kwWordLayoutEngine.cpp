@@ -378,6 +378,7 @@ void TkwWordLayoutEngine::Restart() {
   FExtractor->SetStop(true);
   // The pages already handed out refer to the old extractor's sections.
   FRetiredExtractors.push_back(std::move(FExtractor));
+  FLaidOutForPage.clear();
   FExtractor = std::make_unique<TkwElementExtractor>(FParser);
   FExtractor->SetCanvas(FCanvas.get());
   FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
@@ -448,12 +449,13 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
   if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
   else if (TakesEvenHeaderFooter(section, FShownPageNumber)) element = even;
 
-  if (HasPageFields(*element) && !ShowPageNumbersInPlace(*element)) {
+  if (HasPageFields(*element) && (FLaidOutForPage.count(element) == 0 || !ShowPageNumbersInPlace(*element))) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
     const TRect region = HeaderFooterRegion(section, footer, element->GetstartY());
     TkwLayoutEngineHelper helper(*FCanvas);
     helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber,
                               FShownPageNumber);
+    FLaidOutForPage.insert(element);
   }
   const bool present = !element->GetlayoutedElements().IsEmpty();
   if (footer) {

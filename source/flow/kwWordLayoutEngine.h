@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Lists.h"
@@ -313,6 +314,8 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   bool FForceFirstElement = false;
   std::int64_t FPageCap = 0;
   std::vector<std::unique_ptr<TkwElementExtractor>> FRetiredExtractors;
+  // Headers and footers with PAGE fields laid out for a page, whose layout the next page may keep.
+  std::set<const TkwHeaderFooterElement*> FLaidOutForPage;
 };
 
 // The whole layout of a parser's document: every page, then the sections with the body they point into.
