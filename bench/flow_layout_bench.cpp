@@ -106,5 +106,38 @@ void BM_PaginateLongTable(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginateLongTable)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// state.range(0) pages (a line and a page break each) under a footer far taller than the page: three nested
+// tables of 200 lines "{PAGE}/{NUMPAGES}". The footer is cut to what the page gives it and laid out again on
+// every page. Counters: pages, and seconds per page, which must stay flat as the document grows.
+void BM_PaginateTallFooter(benchmark::State& state) {
+  RegisterCanvasClass();
+  const int pages = static_cast<int>(state.range(0));
+  std::size_t pageCount = 0;
+  auto build = [pages](flowtest::FlowDocumentBuilder& builder) {
+    TkwSection& section = builder.Section();
+    section.GetPageMargin().SetFooter(48);
+    flow::TkwTable& outer = builder.Table(section.GetDefaultPageFooter(), 1, 1, 600);
+    flow::TkwTable& middle = builder.Table(*outer.GetRows()[0]->GetCells()[0], 1, 1, 580);
+    flow::TkwTable& inner = builder.Table(*middle.GetRows()[0]->GetCells()[0], 1, 1, 560);
+    TkwTableCell& cell = *inner.GetRows()[0]->GetCells()[0];
+    for (int i = 0; i < 200; ++i) {
+      TkwParagraph& line = i == 0 ? static_cast<TkwParagraph&>(*cell.GetDocItems()[0]) : builder.Paragraph(cell);
+      builder.Field(line, u"PAGE", u"1");
+      builder.Run(line, u"/");
+      builder.Field(line, u"NUMPAGES", u"1");
+    }
+    for (int i = 0; i < pages; ++i) {
+      TkwParagraph& paragraph = builder.Paragraph();
+      builder.Run(paragraph, u"body " + UTF8ToUnicode(std::to_string(i)), 11);
+      if (i + 1 < pages) builder.Break(paragraph, TkwBreakType::btPage);
+    }
+  };
+  for (auto _ : state) pageCount = TimedPagination(state, build);
+  state.counters["pages"] = static_cast<double>(pageCount);
+  state.counters["s/page"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaginateTallFooter)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace
 }  // namespace kw

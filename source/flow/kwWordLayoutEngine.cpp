@@ -3,6 +3,7 @@
 #include "kwWordLayoutTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "Exceptions.h"
@@ -87,6 +88,49 @@ void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::
   }
 }
 
+// The body keeps at least a fifth of the page between a header's top and the bottom margin (or between the top
+// margin and a footer's bottom): a taller header or footer is cut there. No cap where margins leave no room.
+int HeaderBottomLimit(const TkwSection& section) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int headerTop = LayoutLength(m.GetHeader());
+  const int bodyBottom = AddLengths(LayoutLength(section.GetPageHeight()), -std::abs(LayoutLength(m.GetBottom())));
+  const int room = AddLengths(bodyBottom, -headerTop);
+  return room <= 0 ? kMaxLayoutLength : AddLengths(headerTop, room - room / 5);
+}
+
+int FooterTopLimit(const TkwSection& section) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int footerBottom = AddLengths(LayoutLength(section.GetPageHeight()), -LayoutLength(m.GetFooter()));
+  const int bodyTop = std::abs(LayoutLength(m.GetTop()));
+  const int room = AddLengths(footerBottom, -bodyTop);
+  return room <= 0 ? -kMaxLayoutLength : AddLengths(bodyTop, room / 5);
+}
+
+// Where a header or footer starting at top is laid out: to a page's height below, a header no lower than its
+// limit; a footer moved up to its limit ends where footers begin.
+TRect HeaderFooterRegion(const TkwSection& section, bool footer, int top) {
+  const TkwPageMargins& m = section.GetPageMargin();
+  const int height = LayoutLength(section.GetPageHeight());
+  TRect region{LayoutLength(m.GetLeft()), top,
+               AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())), AddLengths(top, height)};
+  if (!footer) region.Bottom = std::max(top, std::min(region.Bottom, HeaderBottomLimit(section)));
+  else if (top <= FooterTopLimit(section)) region.Bottom = AddLengths(height, -LayoutLength(m.GetFooter()));
+  return region;
+}
+
+// The text items shown by item: its own, a line's pieces, a text box's laid-out lines.
+void CollectShownTexts(const TkwDocItem& item, std::set<const TkwDocItem*>& texts) {
+  if (dynamic_cast<const TkwTextitem*>(&item) != nullptr) {
+    texts.insert(&item);
+  } else if (const auto* box = dynamic_cast<const TkwTextBox*>(&item)) {
+    for (const TkwDocItem* child : box->GetLayoutedDocItems())
+      if (child != nullptr) CollectShownTexts(*child, texts);
+  } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(&item)) {
+    for (const TkwDocItem* child : composite->GetItems())
+      if (child != nullptr) CollectShownTexts(*child, texts);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -109,28 +153,27 @@ void TkwPageStatus::ClearLeftOverParagraph() noexcept {
 void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, int sectionIndex,
                                                           std::vector<TkwNumPages*>* numPagesFieldList) {
   const TkwPageMargins& m = section.GetPageMargin();
-  const int width = LayoutLength(section.GetPageWidth());
   const int height = LayoutLength(section.GetPageHeight());
-  const int left = LayoutLength(m.GetLeft());
-  const int right = AddLengths(width, -LayoutLength(m.GetRight()));
-  const int header = LayoutLength(m.GetHeader());
-  const TRect headerRegion{left, header, right, AddLengths(height, header)};
+  const TRect headerRegion = HeaderFooterRegion(section, false, LayoutLength(m.GetHeader()));
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageHeader())})
     LayoutHeaderFooter(section, *element, headerRegion, sectionIndex, numPagesFieldList, 1);
 
   const int footerTop = AddLengths(height, -LayoutLength(m.GetFooter()));
-  const TRect footerRegion{left, footerTop, right, AddLengths(footerTop, height)};
+  TRect footerRegion = HeaderFooterRegion(section, true, footerTop);
+  footerRegion.Bottom = AddLengths(footerTop, height);
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())}) {
     LayoutHeaderFooter(section, *element, footerRegion, sectionIndex, numPagesFieldList, 1);
     if (element->GetendY() <= height) continue;
-    // A footer running past the page bottom moves up so that its last line ends where it began.
-    const int top = AddLengths(element->GetstartY(), element->GetstartY() - element->GetendY());
-    LayoutHeaderFooter(section, *element, TRect{left, top, right, AddLengths(top, height)}, sectionIndex,
-                       numPagesFieldList, 1);
+    // A footer running past the page bottom moves up so that its last line ends where it began, no higher
+    // than its limit.
+    const int top = std::max(AddLengths(element->GetstartY(), element->GetstartY() - element->GetendY()),
+                             FooterTopLimit(section));
+    LayoutHeaderFooter(section, *element, HeaderFooterRegion(section, true, top), sectionIndex, numPagesFieldList,
+                       1);
   }
 }
 
@@ -336,6 +379,7 @@ void TkwWordLayoutEngine::Restart() {
   FExtractor->SetStop(true);
   // The pages already handed out refer to the old extractor's sections.
   FRetiredExtractors.push_back(std::move(FExtractor));
+  FLaidOutForPage.clear();
   FExtractor = std::make_unique<TkwElementExtractor>(FParser);
   FExtractor->SetCanvas(FCanvas.get());
   FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
@@ -406,16 +450,13 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
   if (section.GetIsTitlePage() && FCurrentSectionPageNumber == 1) element = first;
   else if (TakesEvenHeaderFooter(section, FShownPageNumber)) element = even;
 
-  if (HasPageFields(*element)) {
+  if (HasPageFields(*element) && (FLaidOutForPage.count(element) == 0 || !ShowPageNumbersInPlace(*element))) {
     // Laid out again for this page, where it was laid out at section start, so PAGE shows this page.
-    const TkwPageMargins& m = section.GetPageMargin();
-    const int top = element->GetstartY();
-    const TRect region{LayoutLength(m.GetLeft()), top,
-                       AddLengths(LayoutLength(section.GetPageWidth()), -LayoutLength(m.GetRight())),
-                       AddLengths(top, LayoutLength(section.GetPageHeight()))};
+    const TRect region = HeaderFooterRegion(section, footer, element->GetstartY());
     TkwLayoutEngineHelper helper(*FCanvas);
     helper.LayoutHeaderFooter(section, *element, region, FCurrentSectionIndex, &FNumPagesFieldList, FpageNumber,
                               FShownPageNumber);
+    FLaidOutForPage.insert(element);
   }
   const bool present = !element->GetlayoutedElements().IsEmpty();
   if (footer) {
@@ -426,6 +467,43 @@ void TkwWordLayoutEngine::ChooseHeaderFooter(bool footer, TkwHeaderFooterElement
     FCurrentHeaderTop = element == oddOne && !present ? 0 : element->GetendY();
   }
   chosen = present ? element : nullptr;
+}
+
+bool TkwWordLayoutEngine::ShowPageNumbersInPlace(TkwHeaderFooterElement& element) {
+  const std::vector<TkwPageField*>* fields = HeaderFooterTagOf(element)->GetPageFieldList();
+  std::set<const TkwDocItem*> shown;
+  for (const TkwDocItem* item : element.GetlayoutedElements())
+    if (item != nullptr) CollectShownTexts(*item, shown);
+  // A number's text has its field's formatting to itself: a shown text of that formatting other than the
+  // number's is a piece of it, cut to fit the line.
+  std::set<const TkwRunProperties*> shownFormats;
+  for (const TkwDocItem* item : shown) shownFormats.insert(static_cast<const TkwTextitem*>(item)->GetRunProperties());
+  std::set<const TkwPageField*> seen;
+  std::vector<TkwPageField*> numbers;
+  for (TkwPageField* field : *fields) {
+    TkwTextitem* item = field->GetTextItem();
+    if (!seen.insert(field).second || item == nullptr || item->GetRunProperties() == nullptr) return false;
+    if (shown.count(item) != 0) numbers.push_back(field);
+    else if (shownFormats.count(item->GetRunProperties()) != 0) return false;
+    // else past the element's end: not shown
+  }
+  const TkwNumFmt format = FCurrentSection->GetPageNumberFormat();
+  for (TkwPageField* field : numbers) {
+    TkwTextitem* item = field->GetTextItem();
+    const UnicodeString number = field->FormatNumber(FShownPageNumber, format);
+    if (item->GetText() == number) continue;
+    TkwTextItemTag& tag = TextItemTagOf(*item);
+    const int width = item->GetWidth();
+    const int height = item->GetHeight();
+    const double exactWidth = tag.GetExactWidth();
+    item->SetText(number);
+    tag.Measure(item->GetBoundingRect(), *item->GetRunProperties(), *FCanvas);
+    // A number of another width moves what follows it: the element is laid out again, which frees these.
+    if (item->GetWidth() != width || item->GetHeight() != height || tag.GetExactWidth() != exactWidth)
+      return false;
+    if (!tag.GetCharBBoxes().empty()) tag.MeasureCharBBoxes(*FCanvas);
+  }
+  return true;
 }
 
 void TkwWordLayoutEngine::AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Lists.h"
@@ -203,6 +204,9 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   void StartPage();
   TkwDocItemList BuildPageElements();
   void ChooseHeaderFooter(bool footer, TkwHeaderFooterElement*& chosen);
+  // Shows this page's number in the element's laid-out PAGE texts where every new number measures as the one
+  // it replaces; false (some texts changed, the element to be laid out again) where one does not.
+  bool ShowPageNumbersInPlace(TkwHeaderFooterElement& element);
   void AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements);
   void AddPageBorder(const TkwSection& section, int sectionPageNumber, TkwDocItemList& elements);
   TRect BodyArea() const;
@@ -310,6 +314,8 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   bool FForceFirstElement = false;
   std::int64_t FPageCap = 0;
   std::vector<std::unique_ptr<TkwElementExtractor>> FRetiredExtractors;
+  // Headers and footers with PAGE fields laid out for a page, whose layout the next page may keep.
+  std::set<const TkwHeaderFooterElement*> FLaidOutForPage;
 };
 
 // The whole layout of a parser's document: every page, then the sections with the body they point into.

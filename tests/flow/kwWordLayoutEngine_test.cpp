@@ -277,6 +277,40 @@ TEST_F(WordLayoutEngineTest, FooterShowsPageNumberAndPageCount) {
   EXPECT_NE(FPages[1]->GetWordPageSearchItems().GetTextBuilder().find(u"Page 2"), std::u16string::npos);
 }
 
+// A footer whose page number measures as the last page's keeps its layout with the new number in place; it is
+// laid out again where the number grows a digit (page 10 on the fixed-width canvas). The footer's first line
+// is marked after each page: a page that finds the mark kept the layout.
+TEST_F(WordLayoutEngineTest, FooterLaidOutAgainOnlyWhereItsNumberChangesWidth) {
+  TkwSection& section = FBuilder.Section();
+  section.GetPageMargin().SetFooter(48);
+  TkwParagraph& footer = FBuilder.Paragraph(section.GetDefaultPageFooter());
+  FBuilder.Run(footer, u"Page ");
+  FBuilder.Field(footer, u"PAGE", u"1");
+  FBuilder.Run(footer, u" of ");
+  FBuilder.Field(footer, u"NUMPAGES", u"1");
+  Lines(u"p", 11 * kLinesPerPage + 1);
+  constexpr int kMark = -77;
+  std::vector<bool> kept;
+  {
+    TestWordParser parser(FMediator, FBuilder);
+    TkwWordLayoutEngine engine(parser);
+    while (auto page = engine.GetNextPage()) {
+      FPages.push_back(std::move(page));
+      ASSERT_FALSE(section.GetDefaultPageFooter().GetlayoutedElements().IsEmpty());
+      TkwDocItem* first = *section.GetDefaultPageFooter().GetlayoutedElements().begin();
+      kept.push_back(first->GetPageNumber() == kMark);
+      first->SetPageNumber(kMark);
+    }
+    FSections = engine.GetElementExtractor()->TakeSections();
+  }
+  ASSERT_EQ(FPages.size(), 12u);
+  for (std::size_t i = 0; i < FPages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PageTexts(*FPages[i]).back(), u"Page " + UTF8ToUnicode(std::to_string(i + 1)) + u" of 12");
+    EXPECT_EQ(kept[i], i != 0 && i != 9);
+  }
+}
+
 // A footer's page fields in a table, a nested table and a text box show each page's numbers, as those of its
 // paragraphs do; a header without such fields is laid out once.
 TEST_F(WordLayoutEngineTest, PageFieldsInFooterTablesAndTextBoxes) {
@@ -447,6 +481,52 @@ TEST_F(WordLayoutEngineTest, TallFooterMovesUpOnEveryPage) {
     EXPECT_EQ(lines.back()->GetY() + kLineHeight, 1008);
     // The body keeps clear of the footer.
     EXPECT_LE(lines[lines.size() - 6]->GetY() + kLineHeight, 1008 - 5 * kLineHeight);
+  }
+}
+
+TEST_F(WordLayoutEngineTest, HeaderOrFooterTallerThanThePageIsCut) {
+  // 200 lines of header or footer, a PAGE field among them: cut where the body keeps a fifth of the 912
+  // between the header's top (48) and the bottom margin (1056 - 96), or between the top margin (96) and the
+  // footer's bottom (1056 - 48). Every body line is placed, beside the cut header or footer on every page.
+  for (bool footer : {false, true}) {
+    SCOPED_TRACE(footer);
+    TkwDocumentMediator mediator(nullptr);
+    FlowDocumentBuilder builder(mediator);
+    TkwSection& section = builder.Section();
+    section.GetPageMargin().SetHeader(48);
+    section.GetPageMargin().SetFooter(48);
+    TkwHeaderFooterElement& element = footer ? static_cast<TkwHeaderFooterElement&>(section.GetDefaultPageFooter())
+                                             : static_cast<TkwHeaderFooterElement&>(section.GetDefaultPageHeader());
+    builder.Field(builder.Paragraph(element), u"PAGE", u"1");
+    for (int i = 0; i < 200; ++i) builder.Run(builder.Paragraph(element), u"h");
+    for (int i = 0; i < 2 * kLinesPerPage; ++i)
+      builder.Run(builder.Paragraph(), u"p-" + UTF8ToUnicode(std::to_string(i)));
+    FPages.clear();
+    Paginate(TestWordParser(mediator, builder));
+    ASSERT_FALSE(FPages.empty());
+    const int bandTop = footer ? 96 + 912 / 5 : 48;
+    const int bandBottom = footer ? 1008 : 48 + 912 - 912 / 5;
+    int bodyLines = 0;
+    for (std::size_t i = 0; i < FPages.size(); ++i) {
+      SCOPED_TRACE(i);
+      int pageBodyLines = 0;
+      int bodyTop = 1056, bodyBottom = 0, shownTop = 1056, shownBottom = 0;
+      for (const TkwTextLine* line : PageLines(*FPages[i])) {
+        if (LineText(*line).empty()) continue;
+        const bool body = LineText(*line).rfind(u"p-", 0) == 0;
+        pageBodyLines += body ? 1 : 0;
+        (body ? bodyTop : shownTop) = std::min(body ? bodyTop : shownTop, line->GetY());
+        (body ? bodyBottom : shownBottom) = std::max(body ? bodyBottom : shownBottom, line->GetY() + kLineHeight);
+      }
+      EXPECT_GT(pageBodyLines, 0);
+      EXPECT_GE(shownTop, bandTop);
+      EXPECT_LE(shownBottom, bandBottom);
+      EXPECT_GT(shownBottom - shownTop, 500);
+      if (footer) EXPECT_LE(bodyBottom, shownTop);
+      else EXPECT_GE(bodyTop, shownBottom);
+      bodyLines += pageBodyLines;
+    }
+    EXPECT_EQ(bodyLines, 2 * kLinesPerPage);
   }
 }
 

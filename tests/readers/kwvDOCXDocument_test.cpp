@@ -292,6 +292,34 @@ TEST_F(DOCXDocumentTest, RightToLeftFooterTablesOnOddAndEvenPages) {
   }
 }
 
+// A footer far taller than the page (nested tables of "Page {PAGE} of {NUMPAGES}" lines) is cut so that the
+// body keeps a fifth of the page between the top margin (96) and the footer's bottom (1056 - 48): each page
+// shows its body line above the footer, and the footer its own number, within the page.
+TEST_F(DOCXDocumentTest, FooterTallerThanThePageLeavesTheBodyRoom) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("tall_footer_fields.docx")), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  ASSERT_EQ(document.GetPageCount(), 3);
+  const int footerTop = 96 + (1008 - 96) / 5;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<const TkwTextitem*> items = PageItems(document, page);
+    const std::vector<std::string> lines = PageLines(document, page);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Body " + std::to_string(page));
+    int footerLines = 0;
+    for (const TkwTextitem* item : items) {
+      // The body's line stands above the footer, the footer's within the page.
+      const bool inBody = item->GetBoundingRect().Top < 96 + 40;
+      EXPECT_LE(item->GetBoundingRect().Bottom, inBody ? footerTop : 1008);
+      if (!inBody) EXPECT_GE(item->GetBoundingRect().Top, footerTop);
+    }
+    for (const std::string& line : lines)
+      if (line == "Page " + std::to_string(page) + " of 3") ++footerLines;
+    EXPECT_GT(footerLines, 20);
+  }
+}
+
 // Default tab stops repeat every 720 twips (48 pixels) from the margin, whatever the paragraph's left indent
 // (300 twips, 20 pixels).
 TEST_F(DOCXDocumentTest, DefaultTabStopsCountFromTheMargin) {
