@@ -16,6 +16,8 @@ const TkWRectF& Box(const TkwFloatBoundsItem& item) { return *item.GetBoundingRe
 const TkWRectF& Box(const TkwTextElement& element) { return *element.GetBoundingRect(); }
 
 constexpr double kNoNeighbour = std::numeric_limits<double>::infinity();
+// The most lines of a band without rows that are cut into cells again.
+constexpr std::size_t kMostLinesToSplit = 600;
 
 // Sort key of a coordinate: what is not finite goes last.
 double Key(double value) noexcept { return std::isfinite(value) ? value : std::numeric_limits<double>::infinity(); }
@@ -376,7 +378,8 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
       }
       Order(lines);
       bool cut = false;
-      const TGroups pieces = SplitAtColumns(lines, cut);
+      // Lines are weighed against each other: past a table's size the band is left as it is.
+      const TGroups pieces = lines.size() <= kMostLinesToSplit ? SplitAtColumns(lines, cut) : lines;
       TkwFormatterColumnsList trial;
       std::unordered_map<const TkwFormatterGroup*, int> spans;
       PlaceBlocks(pieces, trial, &spans);
