@@ -99,32 +99,7 @@ def nested_docx(path):
     body = (paragraph("Bordered", "", borders) + highlighted + outer + paragraph("After") +
             '<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" '
             'w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr>')
-    parts = {
-        "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
-            'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
-            'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName='
-            '"/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.'
-            'document.main+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.'
-            'openxmlformats-officedocument.wordprocessingml.settings+xml"/></Types>',
-        "_rels/.rels":
-            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
-            '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
-            '2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
-        "word/_rels/document.xml.rels":
-            '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
-            '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
-            '2006/relationships/settings" Target="settings.xml"/></Relationships>',
-        "word/settings.xml":
-            f'<?xml version="1.0" encoding="UTF-8"?><w:settings {W}><w:displayBackgroundShape/></w:settings>',
-        "word/document.xml":
-            f'<?xml version="1.0" encoding="UTF-8"?><w:document {W}><w:background w:color="FFFFCC"/>'
-            f"<w:body>{body}</w:body></w:document>",
-    }
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
-        for name, text in parts.items():
-            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-            package.writestr(info, text, zipfile.ZIP_DEFLATED)
+    write_docx(path, f'<w:background w:color="FFFFCC"/><w:body>{body}</w:body>', "<w:displayBackgroundShape/>")
 
 
 def main():
