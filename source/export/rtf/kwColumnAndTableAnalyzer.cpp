@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Exceptions.h"
 #include "kwRuledAndShadedInput.h"
@@ -171,6 +173,34 @@ std::vector<std::vector<TkwTextElement*>> Pieces(const TkwFormatterLine& line) {
   return pieces;
 }
 
+// Lines (blocks of one line each, in page order) by the count of lines on their baseline, most first; stable.
+void FullestRowsFirst(std::vector<TkwFormatterGroup*>& lines) {
+  std::vector<std::pair<double, std::size_t>> baselines;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto* line = static_cast<const TkwFormatterLine*>(lines[k]->GetDocItems()[0]);
+    baselines.emplace_back(line->GetBoundingRect() != nullptr ? Key(line->GetBoundingRect()->GetY())
+                                                              : std::numeric_limits<double>::infinity(),
+                           k);
+  }
+  std::stable_sort(baselines.begin(), baselines.end());
+  std::vector<std::size_t> counts(lines.size(), 0);
+  for (std::size_t from = 0; from < baselines.size();) {
+    std::size_t to = from + 1;
+    const auto* first = static_cast<const TkwFormatterLine*>(lines[baselines[from].second]->GetDocItems()[0]);
+    const double height = first->GetBoundingRect() != nullptr ? first->GetBoundingRect()->GetHeight() : 0;
+    while (to < baselines.size() && baselines[to].first - baselines[from].first <= std::max(1.0, 0.3 * height)) ++to;
+    for (std::size_t k = from; k < to; ++k) counts[baselines[k].second] = to - from;
+    from = to;
+  }
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+  std::vector<TkwFormatterGroup*> sorted;
+  sorted.reserve(lines.size());
+  for (const std::size_t k : order) sorted.push_back(lines[k]);
+  lines = std::move(sorted);
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -192,6 +222,11 @@ void TkwColumnAndTableAnalyzer::ApplyRuledAndShaded(TGroups& groups, TkwPageData
   TkwRuledAndShadedInput input({[this] { return Make<TkwFormatterGroup>(); }, [this] { return Make<TkwFormatterLine>(); },
                                 [this] { return Make<TkWRectF>(0, 0, 0, 0); }});
   input.Apply(groups, *page);
+  FVerticalRules.clear();
+  const TkwRuledAndShadedInput::TRules rules = TkwRuledAndShadedInput::Rules(*page);
+  if (rules.empty()) return;
+  for (const TkwGraphicLine& rule : TkwRuledAndShadedInput::ConsolidateRules(rules))
+    if (rule.GetStartX() == rule.GetEndX() && rule.GetStartY() != rule.GetEndY()) FVerticalRules.push_back(rule);
 }
 
 void TkwColumnAndTableAnalyzer::Order(TGroups& groups) {
@@ -379,10 +414,17 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
       Order(lines);
       bool cut = false;
       // Lines are weighed against each other: past a table's size the band is left as it is.
-      const TGroups pieces = lines.size() <= kMostLinesToSplit ? SplitAtColumns(lines, cut) : lines;
+      TGroups pieces = lines.size() <= kMostLinesToSplit ? SplitAtColumns(lines, cut) : lines;
+      // The lines of the fullest rows first, so that the columns stand before a line spanning some of them comes,
+      // also one above them; each column's lines then in their order down the page.
+      FullestRowsFirst(pieces);
       TkwFormatterColumnsList trial;
       std::unordered_map<const TkwFormatterGroup*, int> spans;
       PlaceBlocks(pieces, trial, &spans);
+      for (TkwFormatterColumns* column : trial) {
+        int inOrder = 0;
+        SortItems(column->GetDocItems(), inOrder);
+      }
       if (cut || !spans.empty()) {
         JoinNarrowColumns(trial);
         for (TkwFormatterColumns* column : trial) SetColumnBox(*column);
@@ -393,7 +435,7 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
           for (TkwFormatterColumns* column : trial) columns.Add(column);
           rows = std::move(found);
           for (const auto& [group, span] : spans)
-            FSpanLines[static_cast<const TkwFormatterLine*>(group->GetDocItems()[0])] = span;
+            FSpanLines.insert(static_cast<const TkwFormatterLine*>(group->GetDocItems()[0]));
         }
       }
     }
@@ -681,20 +723,28 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
       whole->SetMaxX(band.GetColumns()[j]->GetMaxX());
       section->GetColumns().Add(whole);
     }
-    for (const std::vector<TAlignedRows::TCell>& cells : rows.Rows) {
+    for (const std::vector<TAlignedRows::TCell>& given : rows.Rows) {
+      // A line alone in its cell that spans empty cells around it moves to the first of them.
+      std::vector<TAlignedRows::TCell> cells = given;
+      std::vector<int> spans(static_cast<std::size_t>(n), 1);
+      std::vector<bool> taken(static_cast<std::size_t>(n));
+      for (int j = 0; j < n; ++j) taken[static_cast<std::size_t>(j)] = !cells[static_cast<std::size_t>(j)].empty();
+      for (int j = 0; j < n; ++j) {
+        if (given[static_cast<std::size_t>(j)].size() != 1) continue;
+        const auto [first, last] = SpannedColumns(*given[static_cast<std::size_t>(j)].front(), j, taken,
+                                                  band.GetColumns());
+        if (first == last) continue;
+        std::swap(cells[static_cast<std::size_t>(first)], cells[static_cast<std::size_t>(j)]);
+        spans[static_cast<std::size_t>(first)] = last - first + 1;
+        for (int k = first; k <= last; ++k) taken[static_cast<std::size_t>(k)] = true;
+      }
       auto* row = Make<TRowList>();
       for (int j = 0; j < n; ++j) {
         auto* column = Make<TkwFormatterColumns>();
         column->SetMinX(band.GetColumns()[j]->GetMinX());
         column->SetMaxX(band.GetColumns()[j]->GetMaxX());
         const TAlignedRows::TCell& cell = cells[static_cast<std::size_t>(j)];
-        // A line alone in its cell that reaches over the empty cells after it spans them.
-        if (const auto at = cell.size() == 1 ? FSpanLines.find(cell.front()) : FSpanLines.end();
-            at != FSpanLines.end()) {
-          int span = 1;
-          while (span < at->second && j + span < n && cells[static_cast<std::size_t>(j + span)].empty()) ++span;
-          if (span > 1) FColumnSpans[column] = span;
-        }
+        if (spans[static_cast<std::size_t>(j)] > 1) FColumnSpans[column] = spans[static_cast<std::size_t>(j)];
         if (!cell.empty()) {
           TkwFormatterGroup* group = NewGroup(cell);
           column->GetDocItems().Add(group);
@@ -746,6 +796,63 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
     addColumn(groups);
   }
   if (!rows.Tail.empty()) addColumn({NewGroup(rows.Tail)});
+}
+
+std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatterLine& line, int own,
+                                                              const std::vector<bool>& taken,
+                                                              const TkwFormatterColumnsList& columns) const {
+  const int n = columns.GetCount();
+  const TkWRectF& box = *line.GetBoundingRect();
+  if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) return {own, own};
+  // The run of columns free to span.
+  int low = own;
+  while (low > 0 && !taken[static_cast<std::size_t>(low - 1)]) --low;
+  int high = own;
+  while (high + 1 < n && !taken[static_cast<std::size_t>(high + 1)]) ++high;
+  const auto minX = [&](int k) { return columns[k]->GetMinX(); };
+  const auto maxX = [&](int k) { return columns[k]->GetMaxX(); };
+
+  // The nearest rules left and right of the line that run past its middle and its baseline.
+  constexpr double kNear = TkwRuledAndShadedInput::kNear;
+  const double middle = box.GetY() - box.GetHeight() / 2;
+  double left = -std::numeric_limits<double>::infinity();
+  double right = std::numeric_limits<double>::infinity();
+  for (const TkwGraphicLine& rule : FVerticalRules) {
+    if (!(std::min(rule.GetStartY(), rule.GetEndY()) <= middle && box.GetY() <= std::max(rule.GetStartY(), rule.GetEndY())))
+      continue;
+    const double x = rule.GetStartX();
+    if (x <= box.GetX() + kNear) left = std::max(left, x);
+    if (x >= box.GetRight() - kNear) right = std::min(right, x);
+  }
+  if (std::isfinite(left) && std::isfinite(right)) {
+    int first = own;
+    while (first > low && minX(first - 1) >= left - kNear) --first;
+    int last = own;
+    while (last < high && minX(last + 1) < right - kNear) ++last;
+    return {first, last};
+  }
+
+  if (FSpanLines.count(&line) == 0) return {own, own};
+  // The columns the line reaches.
+  int reached = own;
+  while (reached < high && minX(reached + 1) <= box.GetRight()) ++reached;
+  // A column's edges lie in the gaps beside its lines: the first column's left edge at most the usual gap
+  // before it, the last one's right edge as far after it.
+  std::vector<double> gaps;
+  for (int k = 0; k + 1 < n; ++k) gaps.push_back(std::max(0.0, minX(k + 1) - maxX(k)));
+  const double gap = Median(gaps);
+  const double centre = (box.GetX() + box.GetRight()) / 2;
+  const double slack = std::max(1.0, 0.2 * box.GetHeight());
+  std::pair<int, int> best{own, reached};
+  for (int first = low; first <= own; ++first) {
+    for (int last = reached; last <= high; ++last) {
+      const double leftLow = first > 0 ? maxX(first - 1) : minX(first) - gap;
+      const double rightHigh = last + 1 < n ? minX(last + 1) : maxX(last) + gap;
+      const bool centred = (leftLow + maxX(last)) / 2 - slack <= centre && centre <= (minX(first) + rightHigh) / 2 + slack;
+      if (centred && last - first > best.second - best.first) best = {first, last};
+    }
+  }
+  return best;
 }
 
 void TkwColumnAndTableAnalyzer::AnalyzeColumns(const TSections& sections) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "ReflowGroupTestUtil.h"
 #include "ReflowTestUtil.h"
 #include "ReflowTruthPage.h"
+#include "Strings.h"
 
 namespace kw {
 namespace {
@@ -488,53 +490,138 @@ TEST(TkwColumnAndTableAnalyzerTest, SideBySideBlocksWithSharedBaselines) {
   }
 }
 
-// A table whose second row has a cell centred across two columns ("Europe" over Austria and France): the line
-// is a cell of that row spanning both, not a bridge that makes the two columns one, so every row stays a row of
-// the table.
-TEST(TkwColumnAndTableAnalyzerTest, CellSpanningColumnsKeepsTheRows) {
+// Tables whose rows hold a cell spanning columns, set on a page and reflowed, with and without vertical rules
+// between the cells. The spanning line is a cell of its row, not a bridge that makes the columns one, so every
+// row stays a row of the table; the cell spans the columns between the rules beside it, else the columns whose
+// combined extent centres it, else those it reaches. Rows as text: cells apart by ",", a cell's text without
+// blanks, ":n" after a cell spanning n columns.
+TEST(TkwColumnAndTableAnalyzerTest, CellsSpanningColumns) {
   struct TCell {
     std::u16string Text;
     double X;
   };
-  const std::vector<std::vector<TCell>> rows = {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<TCell>> Rows;
+    // Where vertical rules stand between cells, and for each row those left out (inside a spanning cell).
+    std::vector<double> Rules;
+    std::vector<std::vector<double>> Open;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<std::vector<TCell>> fourColumns = {
       {{u"Indonesia", 150}, {u"Germany", 230}, {u"Austria", 306}, {u"France", 362}},
       {{u"Continent", 72}, {u"Asia", 150}, {u"Europe", 330}},
       {{u"Capital", 72}, {u"Jakarta", 150}, {u"Berlin", 230}, {u"Vienna", 306}, {u"Paris", 362}},
       {{u"Currency", 72}, {u"Rupia", 150}, {u"EUR", 316}},
   };
+  // "Europe" centred over Germany to Vatican, "EUR (€)" over Germany to France; "8,935,112" reaches past
+  // Austria's other lines, so that "Europe" starts in Austria's column and reaches into France's.
+  const std::vector<std::vector<TCell>> fiveColumns = {
+      {{u"Indonesia", 147}, {u"Germany", 230.25}, {u"Austria", 306}, {u"France", 377.25}, {u"Vatican", 452.25}},
+      {{u"Continent", 77.25}, {u"Asia", 147}, {u"Europe", 355.8}},
+      {{u"Capital", 77.25}, {u"Jakarta", 147}, {u"Berlin", 230.25}, {u"Vienna", 306}, {u"Paris", 377.25},
+       {u"Vatican City", 452.25}},
+      {{u"Currency", 77.25}, {u"Rupia", 147}, {u"EUR (€)", 316.15}, {u"-", 452.25}},
+      {{u"Population", 77.25}, {u"273.879.750", 155}, {u"83,190,556", 236.8}, {u"8,935,112", 315},
+       {u"67,413,000", 386.7}, {u"453", 498.4}},
+  };
+  const std::vector<std::string> fiveRows = {",Indonesia,Germany,Austria,France,Vatican",
+                                             "Continent,Asia,Europe:4,,,",
+                                             "Capital,Jakarta,Berlin,Vienna,Paris,VaticanCity",
+                                             "Currency,Rupia,,EUR(€),,-",
+                                             "Population,273.879.750,83,190,556,8,935,112,67,413,000,453"};
+  std::vector<std::string> fiveRuled = fiveRows;
+  fiveRuled[3] = "Currency,Rupia,EUR(€):3,,,-";
+  const std::vector<TCase> cases = {
+      {"a centred cell over two of four columns", fourColumns, {}, {},
+       {",Indonesia,Germany,Austria,France", "Continent,Asia,,Europe:2,", "Capital,Jakarta,Berlin,Vienna,Paris",
+        "Currency,Rupia,,EUR,"}},
+      // Unruled, "EUR (€)" within Austria's column tells nothing of a span.
+      {"a centred cell over four of five columns", fiveColumns, {}, {}, fiveRows},
+      {"ruled: cells span the columns between the rules beside them", fiveColumns,
+       {72, 141, 224, 300, 371, 446, 516}, {{}, {300, 371, 446}, {}, {300, 371}, {}}, fiveRuled},
+      {"a spanning cell in the first row",
+       {{{u"Region", 72}, {u"Asia", 150}, {u"European Union", 247}},
+        {{u"Country", 72}, {u"Indonesia", 150}, {u"Germany", 230}, {u"Austria", 306}},
+        {{u"Capital", 72}, {u"Jakarta", 150}, {u"Berlin", 230}, {u"Vienna", 306}}},
+       {}, {},
+       {"Region,Asia,EuropeanUnion:2,", "Country,Indonesia,Germany,Austria", "Capital,Jakarta,Berlin,Vienna"}},
+      // Not centred over more: the columns it reaches.
+      {"a left-aligned cell reaching into the next column",
+       {fourColumns[0], {{u"Continent", 72}, {u"Asia", 150}, {u"Western Europe", 306}}, fourColumns[2]}, {}, {},
+       {",Indonesia,Germany,Austria,France", "Continent,Asia,,WesternEurope:2,",
+        "Capital,Jakarta,Berlin,Vienna,Paris"}},
+  };
   const TBuildStyle style{u"Arial", 11, false};
   TkwSpaceWidths widths;
-  for (const auto& [granularityName, granularity] : kGranularities) {
-    SCOPED_TRACE(granularityName);
-    TTruthPage page(granularity, 0);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      for (const TCell& cell : rows[r]) page.Builder.Line({cell.Text}, cell.X, 120 + 24.0 * double(r), style);
-      page.Mark(static_cast<int>(r));
-    }
-    const TPipeline p = Reflow(page, widths);
-    test::ExpectSoundSections(p.Columns.Sections);
-    const TkwFormatterTable* table = nullptr;
-    for (const TkwUnFormattedSection* section : p.Columns.Sections)
-      for (const TkwFormatterColumns* column : section->GetColumns())
-        for (const TkwDocItem* item : column->GetDocItems())
-          if (const auto* found = dynamic_cast<const TkwFormatterTable*>(item)) table = found;
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->GetRows().GetCount(), static_cast<int>(rows.size()));
-    for (int r = 0; r < table->GetRows().GetCount(); ++r) {
-      std::size_t count = 0;
-      for (const TkwFormatterTableCell* cell : table->GetRows()[r]->GetCells()) {
-        std::vector<const TkwDocItem*> elements;
-        ElementsOf(cell->GetDocItems(), elements);
-        for (const TkwDocItem* element : elements) EXPECT_EQ(page.Truth.at(element).second, r);
-        count += elements.empty() ? 0 : 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& [granularityName, granularity] : kGranularities) {
+      SCOPED_TRACE(granularityName);
+      TTruthPage page(granularity, 0);
+      for (std::size_t r = 0; r < c.Rows.size(); ++r) {
+        for (const TCell& cell : c.Rows[r]) {
+          std::vector<std::u16string> words;
+          std::u16string word;
+          for (const char16_t ch : cell.Text + u' ') {
+            if (ch != u' ') {
+              word += ch;
+            } else if (!word.empty()) {
+              words.push_back(std::move(word));
+              word.clear();
+            }
+          }
+          page.Builder.Line(words, cell.X, 120 + 24.0 * double(r), style);
+        }
+        page.Mark(static_cast<int>(r));
       }
-      EXPECT_EQ(count, rows[static_cast<std::size_t>(r)].size()) << "row " << r;
+      // The rules of each row, from 16 points above its baseline to 8 below.
+      TkwPageData rules;
+      std::vector<std::unique_ptr<TObject>> owned;
+      for (std::size_t r = 0; !c.Rules.empty() && r < c.Rows.size(); ++r) {
+        for (const double x : c.Rules) {
+          const std::vector<double>& open = c.Open[r];
+          if (std::find(open.begin(), open.end(), x) != open.end()) continue;
+          auto path = std::make_unique<TkwFormatterPathElements>();
+          auto box = std::make_unique<TkWRectF>(x, 120 + 24.0 * double(r) - 16, 0.75, 24);
+          path->SetBoundingRect(box.get());
+          rules.GetDocItems().Add(path.get());
+          owned.push_back(std::move(path));
+          owned.push_back(std::move(box));
+        }
+      }
+      TPipeline p;
+      p.Lines = test::RunLines(page.Builder.GetPage(), widths);
+      p.Groups = test::RunGroups(p.Lines.Lines, widths);
+      p.Columns = test::RunColumns(p.Groups.Groups, c.Rules.empty() ? nullptr : &rules);
+      test::ExpectSoundSections(p.Columns.Sections);
+      const TkwFormatterTable* table = nullptr;
+      for (const TkwUnFormattedSection* section : p.Columns.Sections)
+        for (const TkwFormatterColumns* column : section->GetColumns())
+          for (const TkwDocItem* item : column->GetDocItems())
+            if (const auto* found = dynamic_cast<const TkwFormatterTable*>(item)) table = found;
+      ASSERT_NE(table, nullptr);
+      std::vector<std::string> rows;
+      for (int r = 0; r < table->GetRows().GetCount(); ++r) {
+        std::string row;
+        const auto& cells = table->GetRows()[r]->GetCells();
+        for (int k = 0; k < cells.GetCount(); ++k) {
+          std::vector<const TkwDocItem*> elements;
+          ElementsOf(cells[k]->GetDocItems(), elements);
+          std::u16string text;
+          for (const TkwDocItem* element : elements) {
+            EXPECT_EQ(page.Truth.at(element).second, r);
+            for (const char16_t ch : static_cast<const TkwTextElement*>(element)->GetText())
+              if (ch != u' ') text += ch;
+          }
+          row += (k > 0 ? "," : "") + UnicodeToUTF8(text);
+          if (const auto* spanning = dynamic_cast<const TkwSpanningCell*>(cells[k]); spanning != nullptr)
+            row += ":" + std::to_string(spanning->GetSpan());
+        }
+        rows.push_back(row);
+      }
+      EXPECT_EQ(rows, c.Expected);
     }
-    // The cell holding "Europe" spans Austria's column and France's.
-    const auto* spanning = dynamic_cast<const TkwSpanningCell*>(table->GetRows()[1]->GetCells()[3]);
-    ASSERT_NE(spanning, nullptr);
-    EXPECT_EQ(spanning->GetSpan(), 2);
-    EXPECT_TRUE(table->GetRows()[1]->GetCells()[4]->GetDocItems().IsEmpty());
   }
 }
 
