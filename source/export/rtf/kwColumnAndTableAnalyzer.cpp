@@ -173,6 +173,20 @@ std::vector<std::vector<TkwTextElement*>> Pieces(const TkwFormatterLine& line) {
   return pieces;
 }
 
+// Each cell's lines follow each other at no more than 1.5 times the taller one's height.
+bool CellsOfLines(const TkwColumnAndTableAnalyzer::TAlignedRows& rows) {
+  for (const auto& row : rows.Rows) {
+    for (const auto& cell : row) {
+      for (std::size_t k = 1; k < cell.size(); ++k) {
+        const TkWRectF& above = *cell[k - 1]->GetBoundingRect();
+        const TkWRectF& below = *cell[k]->GetBoundingRect();
+        if (below.GetY() - above.GetY() > 1.5 * std::max(above.GetHeight(), below.GetHeight())) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Lines (blocks of one line each, in page order) by the count of lines on their baseline, most first; stable.
 void FullestRowsFirst(std::vector<TkwFormatterGroup*>& lines) {
   std::vector<std::pair<double, std::size_t>> baselines;
@@ -415,27 +429,29 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
       bool cut = false;
       // Lines are weighed against each other: past a table's size the band is left as it is.
       TGroups pieces = lines.size() <= kMostLinesToSplit ? SplitAtColumns(lines, cut) : lines;
-      // The lines of the fullest rows first, so that the columns stand before a line spanning some of them comes,
-      // also one above them; each column's lines then in their order down the page.
-      FullestRowsFirst(pieces);
-      TkwFormatterColumnsList trial;
-      std::unordered_map<const TkwFormatterGroup*, int> spans;
-      PlaceBlocks(pieces, trial, &spans);
-      for (TkwFormatterColumns* column : trial) {
-        int inOrder = 0;
-        SortItems(column->GetDocItems(), inOrder);
-      }
-      if (cut || !spans.empty()) {
+      // The lines placed down the page; where that gives no rows, and up to a table's size, the lines of the
+      // fullest rows first, so that the columns stand before a line spanning some of them comes above them, and
+      // then only rows whose cells hold lines of text, not lines of several rows.
+      for (const bool fullestFirst : {false, true}) {
+        if (fullestFirst && lines.size() > kMostLinesToSplit) break;
+        if (fullestFirst) FullestRowsFirst(pieces);
+        TkwFormatterColumnsList trial;
+        std::unordered_map<const TkwFormatterGroup*, int> spans;
+        PlaceBlocks(pieces, trial, &spans);
+        if (!cut && spans.empty()) continue;
+        for (TkwFormatterColumns* column : trial) {
+          int inOrder = 0;
+          if (fullestFirst) SortItems(column->GetDocItems(), inOrder);
+        }
         JoinNarrowColumns(trial);
         for (TkwFormatterColumns* column : trial) SetColumnBox(*column);
         // Rows of a table, more than one.
         if (std::optional<TAlignedRows> found = FindAlignedRows(trial, FGutters.get());
-            found && found->Table && found->Rows.size() >= 2) {
+            found && found->Table && found->Rows.size() >= 2 && (!fullestFirst || CellsOfLines(*found))) {
           columns.Clear();
           for (TkwFormatterColumns* column : trial) columns.Add(column);
           rows = std::move(found);
-          for (const auto& [group, span] : spans)
-            FSpanLines.insert(static_cast<const TkwFormatterLine*>(group->GetDocItems()[0]));
+          break;
         }
       }
     }
@@ -723,6 +739,52 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
       whole->SetMaxX(band.GetColumns()[j]->GetMaxX());
       section->GetColumns().Add(whole);
     }
+    // Each column's two leftmost left edges and two rightmost right edges among the rows' lines, so that a
+    // column's edges without any one line of it are at hand.
+    struct TEdges {
+      double Left[2] = {kNoNeighbour, kNoNeighbour};
+      double Right[2] = {-kNoNeighbour, -kNoNeighbour};
+      const TkwFormatterLine* LeftLine = nullptr;
+      const TkwFormatterLine* RightLine = nullptr;
+    };
+    std::vector<TEdges> edges(static_cast<std::size_t>(n));
+    for (const std::vector<TAlignedRows::TCell>& cells : rows.Rows) {
+      for (int j = 0; j < n; ++j) {
+        TEdges& at = edges[static_cast<std::size_t>(j)];
+        for (const TkwFormatterLine* line : cells[static_cast<std::size_t>(j)]) {
+          const TkWRectF& box = *line->GetBoundingRect();
+          if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) continue;
+          if (box.GetX() < at.Left[0]) {
+            at.Left[1] = at.Left[0];
+            at.Left[0] = box.GetX();
+            at.LeftLine = line;
+          } else {
+            at.Left[1] = std::min(at.Left[1], box.GetX());
+          }
+          if (box.GetRight() > at.Right[0]) {
+            at.Right[1] = at.Right[0];
+            at.Right[0] = box.GetRight();
+            at.RightLine = line;
+          } else {
+            at.Right[1] = std::max(at.Right[1], box.GetRight());
+          }
+        }
+      }
+    }
+    // The columns' edges without the line's own; a column of no other line has the edges of the band's column.
+    const auto edgesWithout = [&](const TkwFormatterLine* line) {
+      std::vector<std::pair<double, double>> result;
+      for (int j = 0; j < n; ++j) {
+        const TEdges& at = edges[static_cast<std::size_t>(j)];
+        const double left = at.Left[at.LeftLine == line ? 1 : 0];
+        const double right = at.Right[at.RightLine == line ? 1 : 0];
+        if (std::isfinite(left) && std::isfinite(right))
+          result.emplace_back(left, right);
+        else
+          result.emplace_back(band.GetColumns()[j]->GetMinX(), band.GetColumns()[j]->GetMaxX());
+      }
+      return result;
+    };
     for (const std::vector<TAlignedRows::TCell>& given : rows.Rows) {
       // A line alone in its cell that spans empty cells around it moves to the first of them.
       std::vector<TAlignedRows::TCell> cells = given;
@@ -731,8 +793,8 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
       for (int j = 0; j < n; ++j) taken[static_cast<std::size_t>(j)] = !cells[static_cast<std::size_t>(j)].empty();
       for (int j = 0; j < n; ++j) {
         if (given[static_cast<std::size_t>(j)].size() != 1) continue;
-        const auto [first, last] = SpannedColumns(*given[static_cast<std::size_t>(j)].front(), j, taken,
-                                                  band.GetColumns());
+        const TkwFormatterLine* line = given[static_cast<std::size_t>(j)].front();
+        const auto [first, last] = SpannedColumns(*line, j, taken, edgesWithout(line));
         if (first == last) continue;
         std::swap(cells[static_cast<std::size_t>(first)], cells[static_cast<std::size_t>(j)]);
         spans[static_cast<std::size_t>(first)] = last - first + 1;
@@ -800,8 +862,8 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
 
 std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatterLine& line, int own,
                                                               const std::vector<bool>& taken,
-                                                              const TkwFormatterColumnsList& columns) const {
-  const int n = columns.GetCount();
+                                                              const std::vector<std::pair<double, double>>& columns) const {
+  const int n = static_cast<int>(columns.size());
   const TkWRectF& box = *line.GetBoundingRect();
   if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) return {own, own};
   // The run of columns free to span.
@@ -809,8 +871,8 @@ std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatter
   while (low > 0 && !taken[static_cast<std::size_t>(low - 1)]) --low;
   int high = own;
   while (high + 1 < n && !taken[static_cast<std::size_t>(high + 1)]) ++high;
-  const auto minX = [&](int k) { return columns[k]->GetMinX(); };
-  const auto maxX = [&](int k) { return columns[k]->GetMaxX(); };
+  const auto minX = [&](int k) { return columns[static_cast<std::size_t>(k)].first; };
+  const auto maxX = [&](int k) { return columns[static_cast<std::size_t>(k)].second; };
 
   // The nearest rules left and right of the line that run past its middle and its baseline.
   constexpr double kNear = TkwRuledAndShadedInput::kNear;
@@ -832,10 +894,12 @@ std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatter
     return {first, last};
   }
 
-  if (FSpanLines.count(&line) == 0) return {own, own};
-  // The columns the line reaches.
-  int reached = own;
-  while (reached < high && minX(reached + 1) <= box.GetRight()) ++reached;
+  // The columns whose lines the line reaches into, its own among them.
+  int from = own;
+  while (from > low && maxX(from - 1) > box.GetX() + kNear) --from;
+  int to = own;
+  while (to < high && minX(to + 1) < box.GetRight() - kNear) ++to;
+  if (from == to) return {own, own};
   // A column's edges lie in the gaps beside its lines: the first column's left edge at most the usual gap
   // before it, the last one's right edge as far after it.
   std::vector<double> gaps;
@@ -843,9 +907,9 @@ std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatter
   const double gap = Median(gaps);
   const double centre = (box.GetX() + box.GetRight()) / 2;
   const double slack = std::max(1.0, 0.2 * box.GetHeight());
-  std::pair<int, int> best{own, reached};
-  for (int first = low; first <= own; ++first) {
-    for (int last = reached; last <= high; ++last) {
+  std::pair<int, int> best{from, to};
+  for (int first = low; first <= from; ++first) {
+    for (int last = to; last <= high; ++last) {
       const double leftLow = first > 0 ? maxX(first - 1) : minX(first) - gap;
       const double rightHigh = last + 1 < n ? minX(last + 1) : maxX(last) + gap;
       const bool centred = (leftLow + maxX(last)) / 2 - slack <= centre && centre <= (minX(first) + rightHigh) / 2 + slack;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -121,14 +120,14 @@ class TkwColumnAndTableAnalyzer : public TkwAnalyzer {
   void SplitAlignedRows(const TAlignedRows& rows, TSections& sections);
   TkwFormatterGroup* NewGroup(const std::vector<TkwFormatterLine*>& lines);
   // The first and last column a row's line alone in its cell (in column `own`) spans; `taken`: the row's
-  // columns that hold a line of their own, which no span reaches over. Between vertical rules left and right
-  // of the line, the columns that start between them; else, for a line that reaches across columns, the widest
-  // run of columns whose edges, as far as their lines and gaps tell, centre it, or the columns it reaches.
+  // columns that hold a line of their own, which no span reaches over; `columns`: the left and right edges of
+  // the lines of each column but this one. Between vertical rules left and right of the line, the columns that
+  // start between them; else, for a line that reaches into the lines of other columns, the widest run of
+  // columns whose edges, as far as their lines and gaps tell, centre it, or the columns it reaches.
   std::pair<int, int> SpannedColumns(const TkwFormatterLine& line, int own, const std::vector<bool>& taken,
-                                     const TkwFormatterColumnsList& columns) const;
+                                     const std::vector<std::pair<double, double>>& columns) const;
 
-  // Lines that reach across columns, and the columns of table rows whose cell spans this many columns.
-  std::unordered_set<const TkwFormatterLine*> FSpanLines;
+  // The columns of table rows whose cell spans this many columns.
   std::unordered_map<const TkwFormatterColumns*, int> FColumnSpans;
   // The page's vertical rules, joined where they continue each other.
   std::vector<TkwGraphicLine> FVerticalRules;
