@@ -439,9 +439,11 @@ TkwColumnAndTableAnalyzer::TSections TkwColumnAndTableAnalyzer::BuildColumns(con
         std::unordered_map<const TkwFormatterGroup*, int> spans;
         PlaceBlocks(pieces, trial, &spans);
         if (!cut && spans.empty()) continue;
-        for (TkwFormatterColumns* column : trial) {
-          int inOrder = 0;
-          if (fullestFirst) SortItems(column->GetDocItems(), inOrder);
+        if (fullestFirst) {
+          for (TkwFormatterColumns* column : trial) {
+            int inOrder = 0;
+            SortItems(column->GetDocItems(), inOrder);
+          }
         }
         JoinNarrowColumns(trial);
         for (TkwFormatterColumns* column : trial) SetColumnBox(*column);
@@ -860,9 +862,9 @@ void TkwColumnAndTableAnalyzer::SplitAlignedRows(const TAlignedRows& rows, TSect
   if (!rows.Tail.empty()) addColumn({NewGroup(rows.Tail)});
 }
 
-std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatterLine& line, int own,
-                                                              const std::vector<bool>& taken,
-                                                              const std::vector<std::pair<double, double>>& columns) const {
+std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(
+    const TkwFormatterLine& line, int own, const std::vector<bool>& taken,
+    const std::vector<std::pair<double, double>>& columns) const {
   const int n = static_cast<int>(columns.size());
   const TkWRectF& box = *line.GetBoundingRect();
   if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) return {own, own};
@@ -880,7 +882,8 @@ std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatter
   double left = -std::numeric_limits<double>::infinity();
   double right = std::numeric_limits<double>::infinity();
   for (const TkwGraphicLine& rule : FVerticalRules) {
-    if (!(std::min(rule.GetStartY(), rule.GetEndY()) <= middle && box.GetY() <= std::max(rule.GetStartY(), rule.GetEndY())))
+    if (!(std::min(rule.GetStartY(), rule.GetEndY()) <= middle &&
+          box.GetY() <= std::max(rule.GetStartY(), rule.GetEndY())))
       continue;
     const double x = rule.GetStartX();
     if (x <= box.GetX() + kNear) left = std::max(left, x);
@@ -912,7 +915,8 @@ std::pair<int, int> TkwColumnAndTableAnalyzer::SpannedColumns(const TkwFormatter
     for (int last = to; last <= high; ++last) {
       const double leftLow = first > 0 ? maxX(first - 1) : minX(first) - gap;
       const double rightHigh = last + 1 < n ? minX(last + 1) : maxX(last) + gap;
-      const bool centred = (leftLow + maxX(last)) / 2 - slack <= centre && centre <= (minX(first) + rightHigh) / 2 + slack;
+      const bool centred =
+          (leftLow + maxX(last)) / 2 - slack <= centre && centre <= (minX(first) + rightHigh) / 2 + slack;
       if (centred && last - first > best.second - best.first) best = {first, last};
     }
   }
