@@ -387,6 +387,9 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
     settings.SetRightToLeft(properties->GetRightToLeft());
     settings.SetPageBreakBefore(properties->GetPageBreakBefore());
+    if (properties->GetHasShading())
+      result->GetParagraph().SetShading(
+          FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetShadingColor().ToColorRef())));
     // The final properties' borders, else the paragraph's own, which the layout draws.
     const TkwParaBorder* border = properties->GetParaBorder();
     if (const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
@@ -483,14 +486,20 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     complex = c;
   }
   rtf::TkwParagraphItem& item = target.GetParagraph();
-  // The run's highlight, its colour in the colour table.
+  // The run's highlight and shading, their colours in the colour table.
   struct Highlight {
     rtf::TkwParagraphItem& item;
-    ~Highlight() { item.SetRunHighlight(0); }
+    ~Highlight() {
+      item.SetRunHighlight(0);
+      item.SetRunShading(0);
+    }
   } highlight{item};
   if (properties != nullptr && properties->GetIsHighLightColor())
     item.SetRunHighlight(
         FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetHighLightColor().ToColorRef())));
+  if (properties != nullptr && properties->GetHasShading())
+    item.SetRunShading(
+        FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetShadingColor().ToColorRef())));
   const auto insert = [&](const UnicodeString& text, double position) {
     item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise,
                         complex);
