@@ -464,7 +464,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     font.SetColor(static_cast<TColor>(properties->GetBrush().Color.ToColorRef()));
   }
   const int fontIndex = FRTFHeader->AddFontInfoToFontTable(font);
-  const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
+  // Text of the automatic colour keeps it (\cf0), so that a reader draws it white on dark shading.
+  const int colorIndex = properties != nullptr && properties->GetAutoColor()
+                             ? 0
+                             : FRTFHeader->AddColorInfoToColorTable(font.GetColor());
   const rtf::TkwTextRise rise =
       properties != nullptr ? RiseOf(properties->GetTextAlignment()) : rtf::TkwTextRise::trNormal;
   // The complex-script font, size and weight of a right-to-left run; the Latin ones stand in for a font and

@@ -363,7 +363,10 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
     brush.Color = {};
     brush.Style = TkwBrushStyle::bsSolid;
     const int index = ArgumentToInt(argument).value_or(0);
-    if (index >= 1 && index <= static_cast<int>(FColorTable.size())) brush.Color = FColorTable[index - 1];
+    const bool stated = index >= 1 && index <= static_cast<int>(FColorTable.size());
+    if (stated) brush.Color = FColorTable[index - 1];
+    // The table's first entry (or none) is the automatic colour.
+    RunProperties().SetAutoColor(!stated);
   };
   AddTagHandler("\\cf", setColor);
   AddTagHandler("\\acf", setColor);
