@@ -202,7 +202,7 @@ void TkwPageLayoutEngine::Restart(bool atTop) {
   FPrevParaStyleID.clear();
   FPageElements.Clear();
   FPrevShade = nullptr;
-  FPrevShadeEnd = nullptr;
+  FPrevShadeList = nullptr;
   FFreshPage = atTop;
   FRawSearchItems = std::make_unique<TkwRawPageTextItems>();
 }
@@ -510,28 +510,30 @@ void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphPropert
 void TkwPageLayoutEngine::ShadeParagraph(const TkwParagraphProperties& properties, TkwDocItemList& target, int at,
                                          int top, bool continued) {
   TkwGraphicRect* const previous = std::exchange(FPrevShade, nullptr);
-  if (!properties.GetHasShading() || target.GetCount() <= at) return;
+  // A paragraph placed without lines (an empty one) is shaded over its mark's height; one not placed at all
+  // (the region full) left the pen where it was.
+  if (!properties.GetHasShading() || FY <= top) return;
   const TkwIndents indents = GetParagraphIndents(properties, continued);
   const int left = std::min(indents.BodyStart, indents.FirstLineStart);
   const int right = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
   const TkwRGBColor color = properties.GetShadingColor();
-  if (previous != nullptr && at > 0 && target.GetItem(at - 1) == FPrevShadeEnd &&
-      previous->GetBrush().Color == color) {
+  if (previous != nullptr && &target == FPrevShadeList && at == FPrevShadeEnd && previous->GetBrush().Color == color) {
     const TRect box = previous->GetBoundingRect();
     if (box.Left == left && box.Right == right && box.Bottom <= top) {
-      previous->SetBoundingRect(TRect{left, box.Top, right, std::max(FY, box.Bottom)});
+      previous->SetBoundingRect(TRect{left, box.Top, right, FY});
       FPrevShade = previous;
-      FPrevShadeEnd = target.GetItem(target.GetCount() - 1);
+      FPrevShadeEnd = target.GetCount();
       return;
     }
   }
   auto brush = std::make_unique<TkwBrush>();
   brush->Color = color;
   auto* box = static_cast<TkwGraphicRect*>(FOwnedElements.Add(
-      std::make_unique<TkwGraphicRect>(TRect{left, top, right, std::max(FY, top)}, nullptr, std::move(brush))));
+      std::make_unique<TkwGraphicRect>(TRect{left, top, right, FY}, nullptr, std::move(brush))));
   target.Insert(at, box);
   FPrevShade = box;
-  FPrevShadeEnd = target.GetItem(target.GetCount() - 1);
+  FPrevShadeList = &target;
+  FPrevShadeEnd = target.GetCount();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1045,8 +1045,9 @@ TEST_F(DOCXDocumentTest, ParagraphAndRunShading) {
   }
 }
 
-// Consecutive paragraphs of the same shading make one box, the spacing between them filled; the box spans
-// the text column between the indents, and a paragraph of another shading starts a box of its own.
+// Consecutive paragraphs of the same shading (an empty one among them) make one box, the spacing between
+// them filled; the box spans the text column between the indents, and a paragraph of another shading starts
+// a box of its own.
 TEST_F(DOCXDocumentTest, ParagraphShadingJoinsAcrossSpacing) {
   const auto paragraph = [](const char* fill, const char* text, const char* more = "") {
     return std::string("<w:p><w:pPr><w:spacing w:after=\"480\"/><w:ind w:left=\"720\" w:right=\"1440\"/>") + more +
@@ -1054,7 +1055,9 @@ TEST_F(DOCXDocumentTest, ParagraphShadingJoinsAcrossSpacing) {
            "</w:t></w:r></w:p>";
   };
   test::TempFile file(".docx");
-  WriteFile(file.Path(), BodyPackage(paragraph("1F3864", "First") + paragraph("1F3864", "Second") +
+  const std::string empty = R"(<w:p><w:pPr><w:spacing w:after="480"/><w:ind w:left="720" w:right="1440"/>)"
+                            R"(<w:shd w:val="clear" w:color="auto" w:fill="1F3864"/></w:pPr></w:p>)";
+  WriteFile(file.Path(), BodyPackage(paragraph("1F3864", "First") + empty + paragraph("1F3864", "Second") +
                                      paragraph("C00000", "Third")));
   TkwvDOCXDocument document;
   document.LoadFromFile(file.UPath(), u"");

@@ -789,7 +789,8 @@ TEST_F(RTFDocumentFlowTest, ShadingAndTheAutomaticColour) {
   const std::string yellow = std::to_string(header.AddColorInfoToColorTable(static_cast<TColor>(0x00FFFF)));
   const std::string redIndex = std::to_string(header.AddColorInfoToColorTable(clRed));
   for (const std::string& fragment :
-       {"\\shading0\\cbpat" + navy, "\\cf0\\fs20\\b0\\i0\\strike0\\ulnone\\chshdng0\\chcbpat" + yellow + " \\expndtw0 Yellow",
+       {"\\shading0\\cbpat" + navy,
+        "\\cf0\\fs20\\b0\\i0\\strike0\\ulnone\\chshdng0\\chcbpat" + yellow + " \\expndtw0 Yellow",
         std::string("\\cf0\\fs20\\b0\\i0\\strike0\\ulnone\\chcbpat0 \\expndtw0 plain"),
         "\\cf" + redIndex + "\\fs20\\b0\\i0\\strike0\\ulnone \\expndtw0 red"})
     EXPECT_NE(rtf.find(fragment), std::string::npos) << fragment << "\n" << rtf;
