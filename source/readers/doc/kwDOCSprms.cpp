@@ -44,7 +44,7 @@ constexpr int kShading = 77;
 constexpr int kRunShading80 = 102;
 constexpr int kRunShading = 113;
 
-// The list states the 10-byte shading of its group: its 2-byte form is passed over.
+// The list holds a modifier of that group and index.
 bool HasSprm(const TkwPRLList& list, int sgc, int ispmd) {
   return std::any_of(list.begin(), list.end(),
                      [&](const TkwPRL& prl) { return prl.GetSgc() == sgc && prl.GetIspmd() == ispmd; });
