@@ -66,6 +66,15 @@ void ReadWidth(PXMLNode element, TkwWidthType nilType, SetWidth&& setWidth, SetT
 
 constexpr TkwRGBColor kWhite{255, 255, 255};
 
+// The fill of a table's "w:shd" (its pattern is not read), white for "auto"; nothing for an empty or
+// unreadable value.
+std::optional<TkwRGBColor> TableFill(PXMLNode shd) {
+  const auto value = DOCXAttr(shd, "w:fill");
+  if (!value || value->empty()) return std::nullopt;
+  if (*value == "auto") return kWhite;
+  return DOCXColor(UTF8ToUnicode(*value));
+}
+
 template <typename TProperties>
 void ReadBorders(PXMLNode bordersElement, TProperties& properties) {
   static constexpr std::pair<std::string_view, TkwBorderType> kSides[] = {
@@ -330,7 +339,7 @@ std::unique_ptr<TkwTableProperties> TkwDOCXHelperFunctions::GetTableProperties(P
     margins.SetRight(cellMargins->GetRight());
   }
   // The table's shading has no pattern.
-  if (const auto fill = DOCXShading(tblPropElement.FindChild("w:shd"), kWhite)) p.SetFillColor(*fill);
+  if (const auto fill = TableFill(tblPropElement.FindChild("w:shd"))) p.SetFillColor(*fill);
   return properties;
 }
 
