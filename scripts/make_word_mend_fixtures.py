@@ -60,6 +60,12 @@
   optional_hyphens.docx / .rtf / .doc
                       one paragraph of long compound words with optional hyphens (w:softHyphen, \-, 0x1F) and a
                       non-breaking hyphen (w:noBreakHyphen, \_, 0x1E) in "e-mail", Times New Roman 12 pt
+  shading.docx / .rtf / .doc
+                      paragraph and run shading, text of the automatic colour, 12 pt: "Dark paragraph" and
+                      "Joined paragraph" on navy paragraph shading (1F3864; the first 12 pt of spacing after,
+                      the DOC giving both shading forms, its second the 2-byte form alone), "Light run" on
+                      yellow run shading then "dark run" on black, "Grey paragraph" on 25 percent black over
+                      white; the DOCX gives the second paragraph's shading through its paragraph style
 
 Usage: make_word_mend_fixtures.py [OUTPUT_DIR]
 """
@@ -812,6 +818,68 @@ def optional_hyphens_doc(path):
     doc_file(path, [(text, b'', struct.pack('<HH', 0x4A43, 24))])
 
 
+SHADING_NAVY = (0x1F, 0x38, 0x64)
+
+
+def shading(path):
+    doc = Document()
+    doc.styles['Normal'].font.name = 'Times New Roman'
+    doc.styles['Normal'].font.size = Pt(12)
+    shaded = doc.styles.add_style('Shaded', 1)
+    shaded.element.get_or_add_pPr().append(element("w:shd", w_val="clear", w_color="auto", w_fill="1F3864"))
+
+    def paragraph(runs, shd=None, style=None, after=None):
+        p = doc.add_paragraph(style=style)
+        ppr = p._p.get_or_add_pPr()
+        if after is not None:
+            ppr.append(element("w:spacing", w_after=str(after)))
+        if shd is not None:
+            ppr.append(element("w:shd", **shd))
+        for text, fill in runs:
+            run = text_run(text)
+            if fill is not None:
+                run.insert(0, element("w:rPr", [element("w:shd", w_val="clear", w_color="auto", w_fill=fill)]))
+            p._p.append(run)
+
+    paragraph([("Dark paragraph", None)], {"w_val": "clear", "w_color": "auto", "w_fill": "1F3864"}, after=240)
+    paragraph([("Joined paragraph", None)], style='Shaded')
+    paragraph([("Light run", "FFFF00"), (" and ", None), ("dark run", "000000")])
+    paragraph([("Grey paragraph", None)], {"w_val": "pct25", "w_color": "000000", "w_fill": "FFFFFF"})
+    doc.save(path)
+
+
+def shading_rtf(path):
+    with open(path, 'w', newline='\n') as f:
+        f.write('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}'
+                '{\\colortbl;\\red31\\green56\\blue100;\\red255\\green255\\blue0;\\red0\\green0\\blue0;'
+                '\\red255\\green255\\blue255;}\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n'
+                '\\pard\\sa240\\cbpat1\\f0\\fs24 Dark paragraph\\par\n'
+                '\\pard\\cbpat1 Joined paragraph\\par\n'
+                '\\pard {\\chcbpat2 Light run} and {\\chcbpat3 dark run}\\par\n'
+                '\\pard\\cfpat3\\cbpat4\\shading2500 Grey paragraph\\par\n}\n')
+
+
+def shading_doc(path):
+    size = struct.pack('<HH', 0x4A43, 24)
+
+    def shd(fore, back, ipat):
+        return bytes(fore) + bytes(back) + struct.pack('<H', ipat)
+
+    auto = (0, 0, 0, 0xFF)
+    navy80 = struct.pack('<HH', 0x442D, 9 << 5)  # back: index 9, dark blue
+    navy = struct.pack('<HB', 0xC64D, 10) + shd(auto, SHADING_NAVY + (0,), 0)
+    after = struct.pack('<Hh', 0xA414, 240)
+    yellow = struct.pack('<HH', 0x4866, 7 << 5)
+    black = struct.pack('<HB', 0xCA71, 10) + shd(auto, (0, 0, 0, 0), 0)
+    grey80 = struct.pack('<HH', 0x442D, 1 | (8 << 5) | (5 << 10))  # 25 percent black over white
+    doc_file(path, [
+        ('Dark paragraph\r', navy80 + navy + after, size),
+        ('Joined paragraph\r', navy80, size),
+        ('Light run and dark run\r', b'', [(9, size + yellow), (5, size), (9, size + black)]),
+        ('Grey paragraph\r', grey80, size),
+    ])
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     huge_margins(os.path.join(out, "huge_margins.docx"))
@@ -839,6 +907,9 @@ def main(out):
     optional_hyphens(os.path.join(out, "optional_hyphens.docx"))
     optional_hyphens_rtf(os.path.join(out, "optional_hyphens.rtf"))
     optional_hyphens_doc(os.path.join(out, "optional_hyphens.doc"))
+    shading(os.path.join(out, "shading.docx"))
+    shading_rtf(os.path.join(out, "shading.rtf"))
+    shading_doc(os.path.join(out, "shading.doc"))
 
 
 if __name__ == "__main__":

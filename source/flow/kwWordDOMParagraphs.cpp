@@ -208,13 +208,15 @@ void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
   int left = GetBoundingRect().Left;
   const int top = GetBoundingRect().Top;
 
+  // A highlight is drawn over the run's shading; text of the automatic colour is white on the darker fills.
+  const bool highlighted = properties.GetIsHighLightColor();
+  const bool filled = highlighted || properties.GetHasShading();
+  const TkwRGBColor fill = highlighted ? properties.GetHighLightColor() : properties.GetShadingColor();
   auto pen = std::make_unique<TkwPen>();
   pen->Color = properties.GetBrush().Color;
-  if (properties.GetAutoColor() &&
-      (FOnDarkFill || (properties.GetIsHighLightColor() && IsDarkFill(properties.GetHighLightColor()))))
-    pen->Color = TkwRGBColor{255, 255, 255};
+  if (properties.GetAutoColor() && (filled ? IsDarkFill(fill) : FOnDarkFill)) pen->Color = TkwRGBColor{255, 255, 255};
   auto brush = std::make_unique<TkwBrush>();
-  brush->Color = properties.GetHighLightColor();
+  brush->Color = fill;
   canvas.SetPen(pen.get());
   canvas.SetBrush(brush.get());
 
@@ -238,7 +240,7 @@ void TkwTextitem::Draw(TkwBaseCanvas& canvas) {
   // Capitals are drawn as measured; the text keeps its casing.
   UnicodeString shown = WithoutSoftHyphens(properties.GetCaps() ? UpperCaseUnicode(FText) : FText);
   if (FHyphenAtBreak) shown += u'-';
-  if (!shown.empty() || FText.empty()) canvas.DrawString(shown, left, top, properties.GetIsHighLightColor());
+  if (!shown.empty() || FText.empty()) canvas.DrawString(shown, left, top, filled);
   if (FDrawUnderlineAsALine && Fline) Fline->Draw(canvas);
 
   if (liftUnderline) font.Style.Include(TkwFontStyle::fsUnderline);

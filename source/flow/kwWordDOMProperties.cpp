@@ -122,9 +122,22 @@ void TkwRunProperties::SetFontName(const UnicodeString& value) {
   FANSI = value;
 }
 
+void TkwRunProperties::SetShading(std::optional<TkwRGBColor> value) noexcept {
+  FShading = value ? 1 : 0;
+  FShadingColor = value.value_or(TkwRGBColor{});
+}
+
 bool IsDarkFill(TkwRGBColor color) noexcept {
   // Luminance at most a quarter of white's: text of the automatic colour stays black on a middle grey.
   return (color.Red * 76 + color.Green * 151 + color.Blue * 29) / 256 <= 62;
+}
+
+TkwRGBColor MixShading(TkwRGBColor pattern, TkwRGBColor fill, int share) noexcept {
+  share = std::clamp(share, 0, 1000);
+  const auto mix = [share](std::uint8_t front, std::uint8_t back) {
+    return static_cast<std::uint8_t>((front * share + back * (1000 - share) + 500) / 1000);
+  };
+  return TkwRGBColor{mix(pattern.Red, fill.Red), mix(pattern.Green, fill.Green), mix(pattern.Blue, fill.Blue)};
 }
 
 void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& dest) {
@@ -152,6 +165,8 @@ void TkwRunProperties::Assign(const TkwRunProperties& source, TkwRunProperties& 
   dest.FHidden = source.FHidden;
   dest.SetHighLightColor(source.FHighLightColor);
   dest.FIsHighLightColor = source.FIsHighLightColor;
+  dest.FShading = source.FShading;
+  dest.FShadingColor = source.FShadingColor;
   dest.FInterCharSpace = source.FInterCharSpace;
   dest.SetStyle(source.FStyle);
   dest.FStyleID = source.FStyleID;
@@ -171,6 +186,11 @@ std::unique_ptr<TkwRunProperties> TkwRunProperties::Clone() const { return Clone
 TkwParagraphProperties::TkwParagraphProperties() : FRunProperties(std::make_unique<TkwRunProperties>()) {}
 
 TkwParagraphProperties::~TkwParagraphProperties() = default;
+
+void TkwParagraphProperties::SetShading(std::optional<TkwRGBColor> value) noexcept {
+  FShading = value ? 1 : 0;
+  FShadingColor = value.value_or(TkwRGBColor{});
+}
 
 void TkwParagraphProperties::SetHAlignment(TkwHAlignment value) noexcept {
   FHAlignment = value;
@@ -206,6 +226,8 @@ void TkwParagraphProperties::Assign(const TkwParagraphProperties& source, TkwPar
   dest.FLevel = source.FLevel;
   dest.FPageBreakBefore = source.FPageBreakBefore;
   if (source.FParaBorder) dest.FParaBorder = source.FParaBorder->Clone();
+  dest.FShading = source.FShading;
+  dest.FShadingColor = source.FShadingColor;
   dest.FRightIndent = source.FRightIndent;
   dest.FRunProperties = source.FRunProperties ? source.FRunProperties->Clone() : nullptr;
   dest.FSpaceAfter = source.FSpaceAfter;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Object.h"
@@ -181,6 +182,8 @@ class TkwPageBorder : public TObject {
 
 // A fill dark enough that text of the automatic colour on it is drawn white.
 bool IsDarkFill(TkwRGBColor color) noexcept;
+// The colour a shading pattern shows: share thousandths (0 to 1000) of the pattern colour over the fill.
+TkwRGBColor MixShading(TkwRGBColor pattern, TkwRGBColor fill, int share) noexcept;
 
 // Character formatting. The brush colour is the text colour. A new object is unset: font size kUnset, no
 // font object, references -1.
@@ -225,6 +228,12 @@ class TkwRunProperties : public TObject {
   void SetHighLightColor(TkwRGBColor value) noexcept;
   bool GetIsHighLightColor() const noexcept { return FIsHighLightColor; }
   void SetIsHighLightColor(bool value) noexcept { FIsHighLightColor = value; }
+  // Shading behind the text, drawn as a highlight is (a highlight wins). Unstated until set, so that a
+  // style's shading shows through; stated without a colour, the run shows none.
+  bool GetShadingStated() const noexcept { return FShading >= 0; }
+  bool GetHasShading() const noexcept { return FShading > 0; }
+  TkwRGBColor GetShadingColor() const noexcept { return FShadingColor; }
+  void SetShading(std::optional<TkwRGBColor> value) noexcept;
   int GetUnderlinePosition() const noexcept { return FUnderlinePosition; }
   void SetUnderlinePosition(int value) noexcept { FUnderlinePosition = value; }
   int GetUnderlineThickness() const noexcept { return FUnderlineThickness; }
@@ -302,6 +311,8 @@ class TkwRunProperties : public TObject {
   TkwFontPool* FFontPool = nullptr;
   TkwRGBColor FHighLightColor{};
   bool FIsHighLightColor = false;
+  TkwRGBColor FShadingColor{};
+  std::int8_t FShading = -1;  // -1 unstated, 0 none
   int FUnderlinePosition = 0;
   int FUnderlineThickness = 0;
   std::int8_t FAllCaps = -1;  // -1 unstated
@@ -376,6 +387,12 @@ class TkwParagraphProperties : public TObject {
   void SetStyle(TkwStyle* value);
   TkwParaBorder* GetParaBorder() const noexcept { return FParaBorder.get(); }
   void SetParaBorder(std::unique_ptr<TkwParaBorder> value) noexcept { FParaBorder = std::move(value); }
+  // Shading of the paragraph's area. Unstated until set, so that a style's shading shows through; stated
+  // without a colour, the paragraph shows none.
+  bool GetShadingStated() const noexcept { return FShading >= 0; }
+  bool GetHasShading() const noexcept { return FShading > 0; }
+  TkwRGBColor GetShadingColor() const noexcept { return FShadingColor; }
+  void SetShading(std::optional<TkwRGBColor> value) noexcept;
   // The three switches below are unstated until set, so that a style's setting shows through; off when
   // never stated.
   bool GetPageBreakBefore() const noexcept { return FPageBreakBefore > 0; }
@@ -450,6 +467,8 @@ class TkwParagraphProperties : public TObject {
   UnicodeString FStyleName;
   TkwStyle* FStyle = nullptr;
   std::unique_ptr<TkwParaBorder> FParaBorder;
+  TkwRGBColor FShadingColor{};
+  std::int8_t FShading = -1;  // -1 unstated, 0 none
   std::int8_t FPageBreakBefore = -1;  // -1 unstated
   std::int8_t FKeepLines = -1;        // -1 unstated
   bool FAfterAutoSpacing = false;

@@ -218,6 +218,8 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
     a->SetKeepLinesTogetherInSamePage(f->GetKeepLinesTogetherInSamePage());
   if (f->GetWidowControlStated()) a->SetWidowControl(f->GetWidowControl());
   if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
+  if (f->GetShadingStated())
+    a->SetShading(f->GetHasShading() ? std::optional(f->GetShadingColor()) : std::nullopt);
   OverlayTabs(f->GetTabs(), a->GetTabs());
 }
 
@@ -242,6 +244,8 @@ void TkwStylePropertyUpdater::UpdateRunProp(TkwRunProperties* a, const TkwRunPro
   CopyToggle(*f, *a, TkwFontStyle::fsBold, kExplicitBold);
   if (f->GetHiddenStated()) a->SetHidden(f->GetHidden());
   if (f->GetIsHighLightColor()) a->SetHighLightColor(f->GetHighLightColor());
+  if (f->GetShadingStated())
+    a->SetShading(f->GetHasShading() ? std::optional(f->GetShadingColor()) : std::nullopt);
   CopyToggle(*f, *a, TkwFontStyle::fsItalic, kExplicitItalic);
   CopyToggle(*f, *a, TkwFontStyle::fsStrikeOut, kExplicitStrikeOut);
   CopyToggle(*f, *a, TkwFontStyle::fsUnderline, kExplicitUnderline);

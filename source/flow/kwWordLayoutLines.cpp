@@ -294,7 +294,8 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   if (tabbed && place.TabShift > 0) AddTabLeader(walk, line, item, place.X, place.Y, place.TabShift);
   if (walk.Placed != nullptr) walk.Placed->emplace_back(&item, item.GetBoundingRect());
   item.SetBoundingRect(TRect{place.X, place.Y, AddLengths(place.X, width), AddLengths(place.Y, height)});
-  item.SetOnDarkFill(FOnDarkFill);
+  // The paragraph's shading lies over the cell's fill.
+  item.SetOnDarkFill(walk.Props->GetHasShading() ? IsDarkFill(walk.Props->GetShadingColor()) : FOnDarkFill);
   item.SetHyphenAtBreak(false);
   line.Add(&item);
   line.SetLineHeight(height);

@@ -201,6 +201,8 @@ void TkwPageLayoutEngine::Restart(bool atTop) {
   FRegionFull = false;
   FPrevParaStyleID.clear();
   FPageElements.Clear();
+  FPrevShade = nullptr;
+  FPrevShadeList = nullptr;
   FFreshPage = atTop;
   FRawSearchItems = std::make_unique<TkwRawPageTextItems>();
 }
@@ -379,7 +381,10 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
   if (keep >= 0) BreakEarlier(walk, mark, keep, startIndex, endIndex, startRunItemIndex);
   if (walk.Cause == TkwCauseForCompletion::cfcObstacleObject)
     causeForCompletion = TkwCauseForCompletion::cfcObstacleObject;
+  TkwDocItemList& target = list != nullptr ? *list : FPageElements;
+  const int shadeAt = target.GetCount();
   FinishLines(paragraph, walk, list, paraTop);
+  ShadeParagraph(*walk.Props, target, shadeAt, paraTop, continued);
 
   if (HasAnySide(OwnBorder(paragraph))) BuildParagraphBorderLines(paragraph, paraLeft, borderTop);
   FPrevParaStyleID = styleId;
@@ -497,6 +502,38 @@ void TkwPageLayoutEngine::AlignLine(TkwTextLine& line, const TkwParagraphPropert
       break;
     default: break;
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paragraph shading
+
+void TkwPageLayoutEngine::ShadeParagraph(const TkwParagraphProperties& properties, TkwDocItemList& target, int at,
+                                         int top, bool continued) {
+  TkwGraphicRect* const previous = std::exchange(FPrevShade, nullptr);
+  // A paragraph placed without lines (an empty one) is shaded over its mark's height; one not placed at all
+  // (the region full) left the pen where it was.
+  if (!properties.GetHasShading() || FY <= top) return;
+  const TkwIndents indents = GetParagraphIndents(properties, continued);
+  const int left = std::min(indents.BodyStart, indents.FirstLineStart);
+  const int right = AddLengths(FDisplayRegion.Right, -RightIndentOf(properties));
+  const TkwRGBColor color = properties.GetShadingColor();
+  if (previous != nullptr && &target == FPrevShadeList && at == FPrevShadeEnd && previous->GetBrush().Color == color) {
+    const TRect box = previous->GetBoundingRect();
+    if (box.Left == left && box.Right == right && box.Bottom <= top) {
+      previous->SetBoundingRect(TRect{left, box.Top, right, FY});
+      FPrevShade = previous;
+      FPrevShadeEnd = target.GetCount();
+      return;
+    }
+  }
+  auto brush = std::make_unique<TkwBrush>();
+  brush->Color = color;
+  auto* box = static_cast<TkwGraphicRect*>(FOwnedElements.Add(
+      std::make_unique<TkwGraphicRect>(TRect{left, top, right, FY}, nullptr, std::move(brush))));
+  target.Insert(at, box);
+  FPrevShade = box;
+  FPrevShadeList = &target;
+  FPrevShadeEnd = target.GetCount();
 }
 
 // ---------------------------------------------------------------------------------------------------------

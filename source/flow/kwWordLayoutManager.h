@@ -269,6 +269,11 @@ class TkwPageLayoutEngine {
   int RightIndentOf(const TkwParagraphProperties& properties) const { return BoundedIndents(properties).second; }
   bool RegionFull() const noexcept { return FRegionFull; }
 
+  // Paragraph shading: a box behind the lines FinishLines put in target from index at on, between the
+  // indents from top to the region's pen. Continues the box of the paragraph before when that one, of the
+  // same colour and sides, was the last to put items in target.
+  void ShadeParagraph(const TkwParagraphProperties& properties, TkwDocItemList& target, int at, int top,
+                      bool continued);
   // Paragraph borders.
   void OpenParagraphBorder(const TkwParagraph& paragraph);
   void BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top);
@@ -363,6 +368,9 @@ class TkwPageLayoutEngine {
   std::vector<TkwBreak*> FAppliedBreaks;
   std::unique_ptr<TkwRawPageTextItems> FRawSearchItems;
   const TkwParaBorder* FPrevParaBorder = nullptr;
+  TkwGraphicRect* FPrevShade = nullptr;           // the last paragraph's shading box
+  const TkwDocItemList* FPrevShadeList = nullptr;  // the list it is in
+  int FPrevShadeEnd = 0;                           // the list's count after that paragraph
   std::vector<TkwLine*> FParaBorderElements;
   std::vector<TkwLine*> FRunBorderElements;
   TkwLine* FParaLeftBorder = nullptr;

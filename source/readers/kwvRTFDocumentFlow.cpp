@@ -387,6 +387,9 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
     settings.SetAlignment(AlignmentOf(properties->GetHAlignment()));
     settings.SetRightToLeft(properties->GetRightToLeft());
     settings.SetPageBreakBefore(properties->GetPageBreakBefore());
+    if (properties->GetHasShading())
+      result->GetParagraph().SetShading(
+          FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetShadingColor().ToColorRef())));
     // The final properties' borders, else the paragraph's own, which the layout draws.
     const TkwParaBorder* border = properties->GetParaBorder();
     if (const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
@@ -461,7 +464,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     font.SetColor(static_cast<TColor>(properties->GetBrush().Color.ToColorRef()));
   }
   const int fontIndex = FRTFHeader->AddFontInfoToFontTable(font);
-  const int colorIndex = FRTFHeader->AddColorInfoToColorTable(font.GetColor());
+  // Text of the automatic colour keeps it (\cf0), so that a reader draws it white on dark shading.
+  const int colorIndex = properties != nullptr && properties->GetAutoColor()
+                             ? 0
+                             : FRTFHeader->AddColorInfoToColorTable(font.GetColor());
   const rtf::TkwTextRise rise =
       properties != nullptr ? RiseOf(properties->GetTextAlignment()) : rtf::TkwTextRise::trNormal;
   // The complex-script font, size and weight of a right-to-left run; the Latin ones stand in for a font and
@@ -483,14 +489,20 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     complex = c;
   }
   rtf::TkwParagraphItem& item = target.GetParagraph();
-  // The run's highlight, its colour in the colour table.
+  // The run's highlight and shading, their colours in the colour table.
   struct Highlight {
     rtf::TkwParagraphItem& item;
-    ~Highlight() { item.SetRunHighlight(0); }
+    ~Highlight() {
+      item.SetRunHighlight(0);
+      item.SetRunShading(0);
+    }
   } highlight{item};
   if (properties != nullptr && properties->GetIsHighLightColor())
     item.SetRunHighlight(
         FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetHighLightColor().ToColorRef())));
+  if (properties != nullptr && properties->GetHasShading())
+    item.SetRunShading(
+        FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetShadingColor().ToColorRef())));
   const auto insert = [&](const UnicodeString& text, double position) {
     item.InsertTextItem(text, fontIndex, colorIndex, font.GetStyle(), 2 * size, font.GetCharset(), 0, position, rise,
                         complex);

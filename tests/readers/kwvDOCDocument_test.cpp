@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "kwExceptions.h"
 #include "kwvBuiltins.h"
 #include "kwvDOCParser.h"
+#include "kwvDOCXDocument.h"
 #include "kwvDocumentFramework.h"
 #include "kwWordDOMDocument.h"
 #include "kwWordDOMImages.h"
@@ -594,6 +596,78 @@ TEST_F(DOCDocumentTest, PicturesOnTheirPages) {
     }
   }
   EXPECT_EQ(sizes, (std::map<std::string, int>{{"100x75", 16}, {"90x61", 1}, {"50x38", 1}, {"200x60", 1}, {"441x106", 1}}));
+}
+
+// The shading fixture in its three formats, through the type registered for each: the paragraphs' and runs'
+// fills behind their words (the 2-byte DOC forms too, a 25 percent pattern as its mix), the automatic colour
+// white on the dark ones, and the first two paragraphs one box where their shading is the same.
+TEST_F(DOCDocumentTest, ParagraphAndRunShadingInEachFormat) {
+  constexpr std::uint32_t kNavy = 0x1F3864;
+  struct Word {
+    const char* Text;
+    std::uint32_t Fill;  // 0xRRGGBB
+    bool White;
+  };
+  struct Case {
+    const char* Name;
+    std::uint32_t Joined;  // the fill of "Joined"; the box joins the first when it is kNavy
+    std::uint32_t Grey;
+  };
+  for (const Case& c : {Case{"shading.docx", kNavy, 0xBFBFBF}, Case{"shading.rtf", kNavy, 0xBFBFBF},
+                        Case{"shading.doc", 0x000080, 0xBFBFBF}}) {
+    SCOPED_TRACE(c.Name);
+    const TkwDocumentClass* type = BrevoFramework().LookupDocument(UTF8ToUnicode(Mend(c.Name)));
+    ASSERT_NE(type, nullptr);
+    std::unique_ptr<TkwBaseDocument> document = type->Create();
+    document->LoadFromFile(UTF8ToUnicode(Mend(c.Name)), u"");
+    ASSERT_TRUE(document->GetIsLoaded());
+    auto* page = dynamic_cast<TkwvDOCXPage*>(document->GetPage(1));
+    ASSERT_NE(page, nullptr);
+    const Bitmap drawn = test::DrawPage(page, 816, 1056, 0);
+    const auto fillAt = [&](int x, int y) {
+      const Argb p = drawn.GetPixel(x, y);
+      return std::uint32_t(RedOf(p)) << 16 | std::uint32_t(GreenOf(p)) << 8 | BlueOf(p);
+    };
+    // The words as drawn, blanks around them left out.
+    std::map<std::string, TRect> words;
+    std::function<void(const TkwDocItem*)> collect = [&](const TkwDocItem* item) {
+      if (const auto* text = dynamic_cast<const TkwTextitem*>(item)) {
+        std::string word = UnicodeToUTF8(text->GetText());
+        word.erase(word.find_last_not_of(' ') + 1);
+        word.erase(0, word.find_first_not_of(' '));
+        words.emplace(word, text->GetBoundingRect());
+      } else if (const auto* composite = dynamic_cast<const TkwCompositeDocItem*>(item)) {
+        for (const TkwDocItem* child : composite->GetItems()) collect(child);
+      }
+    };
+    for (const TkwDocItem* item : page->GetDrawables()) collect(item);
+    for (const Word& w : {Word{"Dark", kNavy, true}, Word{"Joined", c.Joined, true}, Word{"Light", 0xFFFF00, false},
+                          Word{"and", 0xFFFFFF, false}, Word{"dark", 0x000000, true}, Word{"Grey", c.Grey, false}}) {
+      SCOPED_TRACE(w.Text);
+      ASSERT_TRUE(words.count(w.Text));
+      const TRect r = words[w.Text];
+      std::map<std::uint32_t, int> colours;
+      int light = 0;
+      int dark = 0;
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+          const std::uint32_t colour = fillAt(x, y);
+          ++colours[colour];
+          const int level = int((colour >> 16) + ((colour >> 8) & 0xFF) + (colour & 0xFF)) / 3;
+          light += level > 200;
+          dark += level < 40;
+        }
+      const auto most = std::max_element(colours.begin(), colours.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+      EXPECT_NEAR(int(most->first >> 16), int(w.Fill >> 16), 2);
+      EXPECT_NEAR(int((most->first >> 8) & 0xFF), int((w.Fill >> 8) & 0xFF), 2);
+      EXPECT_NEAR(int(most->first & 0xFF), int(w.Fill & 0xFF), 2);
+      EXPECT_GT(w.White ? light : dark, 10);
+    }
+    // Between the first two paragraphs (12 points of spacing after the first), right of their words.
+    const int between = (words["Dark"].Bottom + words["Joined"].Top) / 2;
+    EXPECT_EQ(fillAt(600, between), c.Joined == kNavy ? kNavy : 0xFFFFFFu);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -677,15 +678,23 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
 
 // A package whose body holds the given paragraph XML (w:p elements) on a letter page with one-inch margins:
 // the text column runs from x 96 to 720.
-std::vector<std::uint8_t> BodyPackage(const std::string& paragraphs) {
+std::vector<std::uint8_t> BodyPackage(const std::string& paragraphs, const std::string& styles = {}) {
   const std::string body = paragraphs +
                            "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:bottom=\"1440\" "
                            "w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
-  return test::MakeFolderPackage(
-      {{"_rels/.rels", std::string(kRelsHead) +
+  std::map<std::string, std::string> parts = {
+      {"_rels/.rels", std::string(kRelsHead) +
+                          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                          R"(2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+      {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body>" + body + "</w:body></w:document>"}};
+  if (!styles.empty()) {
+    parts.emplace("word/_rels/document.xml.rels",
+                       std::string(kRelsHead) +
                            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/)"
-                           R"(2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
-       {"word/document.xml", "<w:document " + std::string(kNs) + "><w:body>" + body + "</w:body></w:document>"}});
+                           R"(2006/relationships/styles" Target="styles.xml"/></Relationships>)");
+    parts.emplace("word/styles.xml", styles);
+  }
+  return test::MakeFolderPackage(parts);
 }
 
 // Lines in visual order: right-to-left paragraphs (w:bidi) run from the right margin, their words from right to
@@ -943,6 +952,135 @@ TEST_F(DOCXDocumentTest, AutomaticColourTurnsWhiteOnDarkFills) {
     else if (std::string(cases[i].Fill) == "FFFFFF") EXPECT_GT(dark, 20);
     else EXPECT_EQ(light, 0);
   }
+}
+
+// The colour most pixels of the rectangle have (the fill behind a word) and how many of its pixels are near
+// white and near black.
+struct TWordPixels {
+  Argb Background = 0;
+  int Light = 0;
+  int Dark = 0;
+};
+
+TWordPixels WordPixels(const Bitmap& page, const TRect& r) {
+  std::map<Argb, int> counts;
+  TWordPixels result;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, page.GetHeight()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, page.GetWidth()); ++x) {
+      const Argb p = page.GetPixel(x, y);
+      ++counts[p];
+      const int level = (RedOf(p) + GreenOf(p) + BlueOf(p)) / 3;
+      if (level > 200) ++result.Light;
+      if (level < 40) ++result.Dark;
+    }
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) {
+      most = count;
+      result.Background = colour;
+    }
+  return result;
+}
+
+// Paragraph and run shading (stated on the paragraph or the run, or through their styles) fill behind the
+// text; text of the automatic colour is white on the darker fills, a highlight wins over run shading, the
+// nearest fill counts, and a shading stated empty ("nil", a clear pattern over "auto") undoes a style's.
+TEST_F(DOCXDocumentTest, ParagraphAndRunShading) {
+  struct Case {
+    const char* PPr;
+    const char* RPr;
+    std::uint32_t Fill;  // 0xRRGGBB behind the word
+    bool White;          // the word is drawn white
+  };
+  const Case cases[] = {
+      {R"(<w:shd w:val="clear" w:color="auto" w:fill="1F3864"/>)", "", 0x1F3864, true},
+      {R"(<w:shd w:val="solid" w:color="1F3864" w:fill="auto"/>)", "", 0x1F3864, true},
+      {R"(<w:shd w:val="pct50" w:color="000000" w:fill="FFFFFF"/>)", "", 0x808080, false},
+      {R"(<w:shd w:val="pct12" w:color="auto" w:fill="auto"/>)", "", 0xE0E0E0, false},
+      {R"(<w:pStyle w:val="Dark"/>)", "", 0x1F3864, true},
+      {R"(<w:pStyle w:val="Dark"/><w:shd w:val="nil"/>)", "", 0xFFFFFF, false},
+      {R"(<w:pStyle w:val="Dark"/><w:shd w:val="clear" w:color="auto" w:fill="auto"/>)", "", 0xFFFFFF, false},
+      {"", R"(<w:shd w:val="clear" w:color="auto" w:fill="FFFF00"/>)", 0xFFFF00, false},
+      {"", R"(<w:shd w:val="clear" w:color="auto" w:fill="000000"/>)", 0x000000, true},
+      {"", R"(<w:rStyle w:val="Inverse"/>)", 0x000000, true},
+      {"", R"(<w:shd w:val="clear" w:color="auto" w:fill="000000"/><w:highlight w:val="yellow"/>)", 0xFFFF00, false},
+      {R"(<w:shd w:val="clear" w:color="auto" w:fill="000000"/>)",
+       R"(<w:shd w:val="clear" w:color="auto" w:fill="FFFF00"/>)", 0xFFFF00, false},
+      {R"(<w:shd w:val="clear" w:color="auto" w:fill="000000"/>)", R"(<w:color w:val="000000"/>)", 0x000000, false},
+  };
+  std::string paragraphs;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    paragraphs += std::string("<w:p><w:pPr>") + cases[i].PPr + "</w:pPr><w:r><w:rPr>" + cases[i].RPr +
+                  "<w:sz w:val=\"32\"/></w:rPr><w:t>Word" + std::to_string(i) + "</w:t></w:r></w:p><w:p/>";
+  const std::string styles =
+      "<w:styles " + std::string(kNs) + ">"
+      R"(<w:style w:type="paragraph" w:styleId="Dark"><w:name w:val="Dark"/><w:pPr><w:shd w:val="clear" )"
+      R"(w:color="auto" w:fill="1F3864"/></w:pPr></w:style><w:style w:type="character" w:styleId="Inverse">)"
+      R"(<w:name w:val="Inverse"/><w:rPr><w:shd w:val="clear" w:color="auto" w:fill="000000"/></w:rPr></w:style>)"
+      "</w:styles>";
+  std::vector<std::uint8_t> package = BodyPackage(paragraphs, styles);
+  test::TempFile file(".docx");
+  WriteFile(file.Path(), package);
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  std::map<std::string, TWordPixels> seenByWord;
+  for (int index = 1; index <= document.GetPageCount(); ++index) {
+    const Bitmap page = test::DrawPage(document.GetPage(index), 816, 1056, 0);
+    for (const auto& line : PageTextLines(document, index))
+      for (const TkwTextitem* piece : line)
+        seenByWord[UnicodeToUTF8(piece->GetText())] = WordPixels(page, piece->GetBoundingRect());
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("Word" + std::to_string(i));
+    const auto found = seenByWord.find("Word" + std::to_string(i));
+    ASSERT_NE(found, seenByWord.end());
+    const TWordPixels& seen = found->second;
+    const std::uint32_t fill = cases[i].Fill;
+    EXPECT_NEAR(RedOf(seen.Background), (fill >> 16) & 0xFF, 2);
+    EXPECT_NEAR(GreenOf(seen.Background), (fill >> 8) & 0xFF, 2);
+    EXPECT_NEAR(BlueOf(seen.Background), fill & 0xFF, 2);
+    if (cases[i].White) EXPECT_GT(seen.Light, 20);
+    else EXPECT_GT(seen.Dark, 20);
+  }
+}
+
+// Consecutive paragraphs of the same shading (an empty one among them) make one box, the spacing between
+// them filled; the box spans the text column between the indents, and a paragraph of another shading starts
+// a box of its own.
+TEST_F(DOCXDocumentTest, ParagraphShadingJoinsAcrossSpacing) {
+  const auto paragraph = [](const char* fill, const char* text, const char* more = "") {
+    return std::string("<w:p><w:pPr><w:spacing w:after=\"480\"/><w:ind w:left=\"720\" w:right=\"1440\"/>") + more +
+           "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + "\"/></w:pPr><w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  test::TempFile file(".docx");
+  const std::string empty = R"(<w:p><w:pPr><w:spacing w:after="480"/><w:ind w:left="720" w:right="1440"/>)"
+                            R"(<w:shd w:val="clear" w:color="auto" w:fill="1F3864"/></w:pPr></w:p>)";
+  WriteFile(file.Path(), BodyPackage(paragraph("1F3864", "First") + empty + paragraph("1F3864", "Second") +
+                                     paragraph("C00000", "Third")));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(file.UPath(), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  std::map<std::string, TRect> words;
+  for (const auto& line : PageTextLines(document, 1))
+    for (const TkwTextitem* piece : line) words[UnicodeToUTF8(piece->GetText())] = piece->GetBoundingRect();
+  ASSERT_EQ(words.count("First") + words.count("Second") + words.count("Third"), 3u);
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  const auto navy = [&](int x, int y) {
+    const Argb p = page.GetPixel(x, y);
+    return RedOf(p) == 0x1F && GreenOf(p) == 0x38 && BlueOf(p) == 0x64;
+  };
+  // Left indent 720 twips (x 144), right indent 1440 (x 624).
+  for (int y = words["First"].Top; y < words["Second"].Bottom; ++y) ASSERT_TRUE(navy(620, y)) << y;
+  const int gap = words["First"].Bottom + 10;  // in the spacing between the two, clear of the text
+  EXPECT_TRUE(navy(145, gap));
+  EXPECT_FALSE(navy(142, gap));
+  EXPECT_TRUE(navy(622, gap));
+  EXPECT_FALSE(navy(626, gap));
+  // The spacing after the last navy paragraph stays white, and the next box is red.
+  EXPECT_EQ(page.GetPixel(300, words["Second"].Bottom + 10), MakeArgb(255, 255, 255, 255));
+  EXPECT_EQ(page.GetPixel(300, words["Third"].Top + 2), MakeArgb(255, 0xC0, 0, 0));
 }
 
 }  // namespace

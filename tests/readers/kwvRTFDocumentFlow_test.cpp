@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -762,6 +763,62 @@ TEST_F(RTFDocumentFlowTest, NestedTablesParagraphBordersHighlightAndPageColour) 
   EXPECT_EQ(readTitle.GetTableCellProperties()->GetFillColor(), MakeRGBColor(0, 0, 0x66));
   EXPECT_NE(tableIn(readTitle), nullptr);
   EXPECT_EQ(tableIn(*table->GetRows()[0]->GetCells()[1]), nullptr);
+}
+
+// Paragraph shading is written as the paragraph's background and run shading as the run's, their colours in
+// the colour table, the run after a shaded one without; text of the automatic colour as colour 0 and text of a
+// stated colour by its entry. All of it reads back as written.
+TEST_F(RTFDocumentFlowTest, ShadingAndTheAutomaticColour) {
+  TkwParagraph& shaded = Line(u"Shaded");
+  shaded.GetParagraphProperties()->SetShading(MakeRGBColor(0x1F, 0x38, 0x64));
+  shaded.SetFinalParagraphProperties(shaded.GetParagraphProperties()->Clone());
+  TkwParagraph& runs = FBuilder.Paragraph();
+  FBuilder.Run(runs, u"Yellow").GetFinalRunProperties()->SetShading(MakeRGBColor(255, 255, 0));
+  FBuilder.Run(runs, u"plain");
+  TkwRunProperties& red = *FBuilder.Run(runs, u"red").GetFinalRunProperties();
+  red.GetBrush().Color = MakeRGBColor(255, 0, 0);
+  red.SetAutoColor(false);
+
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  rtf::TkwRTFHeader& header = document.GetRTFHeader();
+  const std::string navy = std::to_string(header.AddColorInfoToColorTable(static_cast<TColor>(0x64381F)));
+  const std::string yellow = std::to_string(header.AddColorInfoToColorTable(static_cast<TColor>(0x00FFFF)));
+  const std::string redIndex = std::to_string(header.AddColorInfoToColorTable(clRed));
+  for (const std::string& fragment :
+       {"\\shading0\\cbpat" + navy,
+        "\\cf0\\fs20\\b0\\i0\\strike0\\ulnone\\chshdng0\\chcbpat" + yellow + " \\expndtw0 Yellow",
+        std::string("\\cf0\\fs20\\b0\\i0\\strike0\\ulnone\\chcbpat0 \\expndtw0 plain"),
+        "\\cf" + redIndex + "\\fs20\\b0\\i0\\strike0\\ulnone \\expndtw0 red"})
+    EXPECT_NE(rtf.find(fragment), std::string::npos) << fragment << "\n" << rtf;
+
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  std::map<std::string, const TkwRunProperties*> read;
+  const TkwParagraphProperties* readShaded = nullptr;
+  for (const auto& readSection : readBack.GetSections())
+    for (TkwDocItem* item : readSection->GetItems())
+      if (auto* paragraph = dynamic_cast<TkwParagraph*>(item))
+        for (TkwDocItem* child : paragraph->GetItems())
+          if (auto* run = dynamic_cast<TkwRun*>(child))
+            for (TkwDocItem* piece : run->GetItems())
+              if (auto* text = dynamic_cast<TkwTextitem*>(piece)) {
+                read[UnicodeToUTF8(text->GetText())] = run->GetRunProperties();
+                if (text->GetText() == u"Shaded") readShaded = paragraph->GetParagraphProperties();
+              }
+  ASSERT_NE(readShaded, nullptr);
+  EXPECT_TRUE(readShaded->GetHasShading());
+  EXPECT_EQ(readShaded->GetShadingColor(), MakeRGBColor(0x1F, 0x38, 0x64));
+  ASSERT_TRUE(read["Yellow"] && read["plain"] && read["red"]);
+  EXPECT_TRUE(read["Yellow"]->GetHasShading());
+  EXPECT_EQ(read["Yellow"]->GetShadingColor(), MakeRGBColor(255, 255, 0));
+  EXPECT_FALSE(read["plain"]->GetHasShading());
+  EXPECT_TRUE(read["plain"]->GetAutoColor());
+  EXPECT_FALSE(read["red"]->GetAutoColor());
+  EXPECT_EQ(read["red"]->GetBrush().Color, MakeRGBColor(255, 0, 0));
 }
 
 // Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece

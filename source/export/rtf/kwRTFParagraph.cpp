@@ -77,6 +77,7 @@ void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, 
   item->TextRise = textRise;
   item->Complex = complex;
   item->Highlight = FRunHighlight;
+  item->Shading = FRunShading;
   FDocItems.Add(std::move(item));
 }
 
@@ -201,13 +202,17 @@ AnsiString TkwRTFParagraph::EncodeFontWords(const TkwRTFTextItem& item) {
          std::to_string(2 * font.GetSize()) + StyleWords(font.GetStyle());
 }
 
-AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item, bool afterHighlight) {
+AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item, const TkwRTFTextItem* previous) {
   const bool bookmark = item.IsBookmark && !IsTableParagraph();
   AnsiString out = EncodeFontWords(item);
   if (item.Highlight > 0)
     out += "\\highlight" + std::to_string(item.Highlight);
-  else if (afterHighlight)
+  else if (previous != nullptr && previous->Highlight > 0)
     out += "\\highlight0";
+  if (item.Shading > 0)
+    out += "\\chshdng0\\chcbpat" + std::to_string(item.Shading);
+  else if (previous != nullptr && previous->Shading > 0)
+    out += "\\chcbpat0";
   out += " \\expndtw" + std::to_string(R(item.CharSpace)) + " ";
   // The stop was written with the paragraph.
   if (item.TabPos != 0) out += "\\tab ";
@@ -236,12 +241,13 @@ AnsiString TkwRTFParagraph::Encode() {
   if (rightToLeft) out += "\\rtlpar";
   out += AlignmentWord(FParagraph.GetSettings().GetAlignment(), rightToLeft);
   out += EncodeProperties();
+  if (FParagraph.GetShading() > 0) out += "\\shading0\\cbpat" + std::to_string(FParagraph.GetShading());
   if (table) out += "{";
-  bool highlighted = false;
+  const TkwRTFTextItem* previous = nullptr;
   for (const auto& element : FParagraph.GetDocItems()) {
     if (const auto* run = dynamic_cast<const TkwRTFTextItem*>(element.get())) {
-      out += EncodeRun(*run, highlighted);
-      highlighted = run->Highlight > 0;
+      out += EncodeRun(*run, previous);
+      previous = run;
     } else if (element->GetElementType() == TkwRTFElementType::etPicture) {
       // A picture that cannot be encoded is left out; the text around it stays.
       try {

@@ -63,8 +63,9 @@ struct TkwTextItem {
   TkwTextRise TextRise = TkwTextRise::trNormal;
   // Written before the Latin font words when the run has them.
   std::optional<TkwComplexScript> Complex;
-  // The colour table index of the run's highlight; 0: none.
+  // The colour table indices of the run's highlight and shading; 0: none.
   int Highlight = 0;
+  int Shading = 0;
 };
 using TkwTextItems = std::vector<TkwTextItem>;
 
@@ -83,6 +84,11 @@ class TkwParagraphItem {
                       const std::optional<TkwComplexScript>& complex = std::nullopt);
   // The highlight (colour table index, 0: none) of the text items inserted from now on.
   void SetRunHighlight(int colorIndex) noexcept { FRunHighlight = colorIndex; }
+  // The shading (colour table index, 0: none) of the text items inserted from now on.
+  void SetRunShading(int colorIndex) noexcept { FRunShading = colorIndex; }
+  // The paragraph's shading, a colour table index; 0: none.
+  int GetShading() const noexcept { return FShading; }
+  void SetShading(int colorIndex) noexcept { FShading = colorIndex; }
   // Kept in TextItems, which is not written.
   void InsertBookmarkText(const UnicodeString& text, int fontIndex, int colorIndex, FontStyles fontStyle,
                           int fontSize, int charSet, double charSpace, double horizontalPos,
@@ -125,6 +131,8 @@ class TkwParagraphItem {
   TkwRTFHeader& FDocHeader;  // the document's header outlives its paragraphs
   TkwRTFElements FDocItems;
   int FRunHighlight = 0;
+  int FRunShading = 0;
+  int FShading = 0;
 };
 
 class TkwRTFParagraph : public TkwRTFElement {
@@ -153,8 +161,8 @@ class TkwRTFParagraph : public TkwRTFElement {
   // The tab stops, each once: kind, leader and position.
   AnsiString EncodeTabStops();
   AnsiString EncodeFontWords(const TkwRTFTextItem& item);
-  // afterHighlight: the run before was highlighted, which a run without one ends.
-  AnsiString EncodeRun(const TkwRTFTextItem& item, bool afterHighlight);
+  // previous: the run before in the paragraph (null for none), whose highlight or shading a run without one ends.
+  AnsiString EncodeRun(const TkwRTFTextItem& item, const TkwRTFTextItem* previous);
   long long R(double value) const;
 
   TkwParagraphItem FParagraph;

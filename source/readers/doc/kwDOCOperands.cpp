@@ -1,6 +1,7 @@
 #include "kwDOCOperands.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Numbers.h"
 #include "kwUtils.h"
@@ -85,6 +86,49 @@ TkwRGBColor ReadRGB(TOperand& operand) {
                       static_cast<std::uint8_t>(blue));
 }
 
+
+namespace {
+
+// Thousandths of the foreground a shading pattern shows; 0 for the clear pattern and for the stripes and
+// grids, which show their background.
+int PatternShare(int ipat) noexcept {
+  static constexpr int kPlain[] = {0, 1000, 50, 100, 200, 250, 300, 400, 500, 600, 700, 750, 800, 900};
+  static constexpr int kFine[] = {25,  75,  125, 150, 175, 225, 275, 325, 350, 375, 425, 450, 475, 525,
+                                  550, 575, 625, 650, 675, 725, 775, 825, 850, 875, 925, 950, 975};
+  if (ipat >= 0 && ipat < static_cast<int>(std::size(kPlain))) return kPlain[ipat];
+  if (ipat >= 35 && ipat < 35 + static_cast<int>(std::size(kFine))) return kFine[ipat - 35];
+  return 0;
+}
+
+std::optional<TkwRGBColor> ShownShading(std::optional<TkwRGBColor> fore, std::optional<TkwRGBColor> back, int ipat) {
+  if (ipat == 0xFFFF) return std::nullopt;
+  const int share = PatternShare(ipat);
+  if (share == 0) return back;
+  return MixShading(fore.value_or(TkwRGBColor{}), back.value_or(TkwRGBColor{255, 255, 255}), share);
+}
+
+}  // namespace
+
+std::optional<TkwRGBColor> ReadShading(TOperand& operand) {
+  const TkwRGBColor fore = ReadRGB(operand);
+  const bool foreAuto = operand.Byte() == 0xFF;
+  const TkwRGBColor back = ReadRGB(operand);
+  const bool backAuto = operand.Byte() == 0xFF;
+  const int ipat = operand.Word();
+  return ShownShading(foreAuto ? std::nullopt : std::optional(fore), backAuto ? std::nullopt : std::optional(back),
+                      ipat);
+}
+
+std::optional<TkwRGBColor> ReadShading80(TOperand& operand) {
+  const int value = operand.Word();
+  if (value == 0xFFFF) return std::nullopt;
+  const int fore = value & 0x1F;
+  const int back = (value >> 5) & 0x1F;
+  const auto colour = [](int ico) {
+    return ico == 0 ? std::nullopt : std::optional(TkwDOCHelperFunctions::GetColorFromIco(ico));
+  };
+  return ShownShading(colour(fore), colour(back), value >> 10);
+}
 
 TBorderValues ReadBorder(TOperand& operand) {
   TBorderValues values;

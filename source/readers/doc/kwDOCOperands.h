@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "kwDOCHelper.h"
@@ -77,6 +78,13 @@ TBorderValues ReadBorder(TOperand& operand);
 // The 4-byte border of older files: width, type, colour index, space.
 TBorderValues ReadBorder80(TOperand& operand);
 void ApplyBorder(TkwBorder& border, const TBorderValues& values);
+
+// The colour a shading shows: its pattern's share of the foreground (black when automatic) over the
+// background; nothing where it shows none (an automatic background under a clear pattern, the nil pattern).
+// The 10-byte shading: foreground and background (red, green, blue, automatic), pattern.
+std::optional<TkwRGBColor> ReadShading(TOperand& operand);
+// The 2-byte shading of older files: foreground and background colour indices (0 automatic) and pattern.
+std::optional<TkwRGBColor> ReadShading80(TOperand& operand);
 
 template <typename TProperties>
 TkwBorder& EnsureBorder(TProperties& properties, TkwBorderType side) {

@@ -38,6 +38,18 @@ constexpr std::int64_t kSprmTDefTable = 0xD608;
 constexpr std::int64_t kSprmPChgTabs = 0xC615;
 constexpr std::int64_t kSizeFromContents = 255;
 
+// The two forms of paragraph and run shading; writers that store both mean the 10-byte one.
+constexpr int kShading80 = 45;
+constexpr int kShading = 77;
+constexpr int kRunShading80 = 102;
+constexpr int kRunShading = 113;
+
+// The list holds a modifier of that group and index.
+bool HasSprm(const TkwPRLList& list, int sgc, int ispmd) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const TkwPRL& prl) { return prl.GetSgc() == sgc && prl.GetIspmd() == ispmd; });
+}
+
 // Elements of the explicitly-set sets.
 constexpr std::uint8_t kSetBold = 1;
 constexpr std::uint8_t kSetItalic = 2;
@@ -261,10 +273,12 @@ void TkwDOCHelperFunctions::ApplyPRLs(TkwParagraph& paragraph, const TkwPRLList&
   for (const TkwPRL& prl : list)
     if (prl.GetSgc() == kGroupParagraph && prl.GetIspmd() >= kFirstBorder && prl.GetIspmd() < kFirstBorder + 4)
       wideBorders |= 1u << (prl.GetIspmd() - kFirstBorder);
+  const bool wideShading = HasSprm(list, kGroupParagraph, kShading);
   for (const TkwPRL& prl : list) {
     if (prl.GetSgc() == kGroupParagraph && prl.GetIspmd() >= kFirstBorder80 && prl.GetIspmd() < kFirstBorder80 + 4 &&
         (wideBorders & (1u << (prl.GetIspmd() - kFirstBorder80))) != 0)
       continue;
+    if (wideShading && prl.GetSgc() == kGroupParagraph && prl.GetIspmd() == kShading80) continue;
     try {
       if (prl.GetSgc() == kGroupTable)
         ApplyTableSprm(paragraph, binaryReader, prl);
@@ -337,6 +351,8 @@ void TkwDOCHelperFunctions::ApplyParagraphSprm(TkwParagraph& paragraph, TkwBinar
     case 79:
     case 80:
     case 81: SetParagraphBorder(properties, prl.GetIspmd(), operand); break;
+    case kShading80: properties.SetShading(ReadShading80(operand)); break;  // sprmPShd80
+    case kShading: properties.SetShading(ReadShading(operand)); break;      // sprmPShd
     default: break;
   }
 }
@@ -358,7 +374,9 @@ TkwRunProperties* TkwDOCHelperFunctions::ParseTextRunProperties(TkwRun& currentT
                                                                 TkwDOCModifierSource* parser,
                                                                 TkwBinaryReader& binaryReader) const {
   if (list == nullptr) return nullptr;
+  const bool wideShading = HasSprm(*list, kGroupCharacter, kRunShading);
   for (const TkwPRL& prl : *list) {
+    if (wideShading && prl.GetSgc() == kGroupCharacter && prl.GetIspmd() == kRunShading80) continue;
     try {
       ApplyCharacterSprm(currentTextRun, binaryReader, parser, prl);
     } catch (const ExInvalidBuffer&) {
@@ -502,6 +520,8 @@ void TkwDOCHelperFunctions::ApplyCharacterSprm(TkwRun& run, TkwBinaryReader& bin
       if (halfPoints > 0 && halfPoints <= 3276) properties.SetComplexFontSize(halfPoints);
       break;
     }
+    case kRunShading80: properties.SetShading(ReadShading80(operand)); break;  // sprmCShd80
+    case kRunShading: properties.SetShading(ReadShading(operand)); break;      // sprmCShd
     default: break;
   }
 }

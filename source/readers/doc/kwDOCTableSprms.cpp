@@ -102,18 +102,15 @@ void DefineCellWidths(TkwTableRow& row, TOperand& operand) {
   }
 }
 
-// Shading records of 10 bytes from cell 0: foreground, background (red, green, blue, automatic), pattern.
+// Shading records of 10 bytes from cell 0.
 void ShadeCells(TkwTableRow& row, TOperand& operand) {
   ForCells(row, 0, static_cast<int>(operand.GetSize() / 10), [&](TkwTableCell& cell) {
-    operand.Skip(4);
-    const TkwRGBColor color = ReadRGB(operand);
-    const bool automatic = operand.Byte() == 0xFF;
-    operand.Skip(2);
+    const auto shown = ReadShading(operand);
     TkwTableCellProperties& properties = EnsureCellProperties(cell);
-    if (automatic)
-      properties.SetShadeApplied(false);
+    if (shown)
+      properties.SetFillColor(*shown);
     else
-      properties.SetFillColor(color);
+      properties.SetShadeApplied(false);
   });
 }
 

@@ -204,6 +204,7 @@ void ReadRunItems(PXMLNode rPr, const TkwDOCXHelperFunctions& helper, const TkwD
     const auto found = helper.GetHighLightColorMap().find(UTF8ToUnicode(*v));
     if (found != helper.GetHighLightColorMap().end()) properties.SetHighLightColor(found->second);
   }
+  if (const PXMLNode shd = rPr.FindChild("w:shd")) properties.SetShading(DOCXShading(shd, std::nullopt));
   if (const auto v = DOCXChildVal(rPr, "w:rStyle")) properties.SetStyleID(UTF8ToUnicode(*v));
 }
 
@@ -243,6 +244,33 @@ std::optional<bool> DOCXOnOffValue(std::string_view value) noexcept {
   if (is("1") || is("true") || is("on")) return true;
   if (is("0") || is("false") || is("off")) return false;
   return std::nullopt;
+}
+
+std::optional<TkwRGBColor> DOCXShading(PXMLNode shd, std::optional<TkwRGBColor> autoFill) {
+  if (!shd) return std::nullopt;
+  const auto colour = [shd](std::string_view attribute,
+                            std::optional<TkwRGBColor> automatic) -> std::optional<TkwRGBColor> {
+    const auto value = DOCXAttr(shd, attribute);
+    if (!value || value->empty()) return std::nullopt;
+    if (*value == "auto") return automatic;
+    return DOCXColor(UTF8ToUnicode(*value));
+  };
+  const std::string_view pattern = DOCXAttr(shd, "w:val").value_or("clear");
+  if (pattern == "nil") return std::nullopt;
+  const auto fill = colour("w:fill", autoFill);
+  int share = pattern == "solid" ? 1000 : 0;
+  if (pattern.starts_with("pct")) {
+    int percent = 0;
+    const std::string_view digits = pattern.substr(3);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+    // pct12, pct37, pct62 and pct87 are the eighths: 12.5 percent and so on.
+    if (error == std::errc() && end == digits.data() + digits.size() && percent >= 0 && percent <= 100)
+      share = percent * 10 + (percent % 25 == 12 ? 5 : 0);
+  }
+  if (share == 0) return fill;
+  constexpr TkwRGBColor kAutoPattern{0, 0, 0};
+  return MixShading(colour("w:color", kAutoPattern).value_or(kAutoPattern),
+                    fill.value_or(TkwRGBColor{255, 255, 255}), share);
 }
 
 std::unique_ptr<TkwBorder> DOCXBorderSide(PXMLNode borderElement) {
@@ -389,6 +417,7 @@ std::unique_ptr<TkwParagraphProperties> TkwDOCXHelperFunctions::GetParagraphProp
     for (const PXMLNode tab : GetElements(tabs, "w:tab")) p.GetTabs().push_back(*GetTab(tab));
   }
   if (const PXMLNode pBdr = paraElement.FindChild("w:pBdr")) p.SetParaBorder(ReadParaBorder(pBdr));
+  if (const PXMLNode shd = paraElement.FindChild("w:shd")) p.SetShading(DOCXShading(shd, std::nullopt));
   return properties;
 }
 

@@ -136,6 +136,10 @@ std::optional<long double> DOCXPercentFiftieths(std::string_view text) noexcept;
 std::optional<bool> DOCXOnOffValue(std::string_view value) noexcept;
 // An on/off element: nothing when absent; on without "w:val" or with a value that is no on/off value.
 std::optional<bool> DOCXOnOff(PXMLNode element) noexcept;
+// The colour a "w:shd" shows: its pattern colour ("w:color", black when automatic) over its fill at the share
+// "solid" or "pctNN" states, else the fill; autoFill stands for a fill of "auto" (with nothing, none shows).
+// Nothing for an absent element, for "nil" and where no colour shows.
+std::optional<TkwRGBColor> DOCXShading(PXMLNode shd, std::optional<TkwRGBColor> autoFill);
 // A paragraph, run or page border side; null for an absent element and for one that draws nothing
 // ("nil", "none", a zero width).
 std::unique_ptr<TkwBorder> DOCXBorderSide(PXMLNode borderElement);

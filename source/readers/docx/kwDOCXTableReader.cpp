@@ -64,16 +64,16 @@ void ReadWidth(PXMLNode element, TkwWidthType nilType, SetWidth&& setWidth, SetT
   if (type == "nil") setType(nilType);
 }
 
-// A colour attribute of "w:shd": its colour, autoColor for "auto"; nothing for an empty or unreadable value.
-std::optional<TkwRGBColor> ShadingColor(PXMLNode shd, std::string_view attribute, TkwRGBColor autoColor) {
-  const auto value = DOCXAttr(shd, attribute);
+constexpr TkwRGBColor kWhite{255, 255, 255};
+
+// The fill of a table's "w:shd" (its pattern is not read), white for "auto"; nothing for an empty or
+// unreadable value.
+std::optional<TkwRGBColor> TableFill(PXMLNode shd) {
+  const auto value = DOCXAttr(shd, "w:fill");
   if (!value || value->empty()) return std::nullopt;
-  if (*value == "auto") return autoColor;
+  if (*value == "auto") return kWhite;
   return DOCXColor(UTF8ToUnicode(*value));
 }
-
-constexpr TkwRGBColor kWhite{255, 255, 255};
-constexpr TkwRGBColor kBlack{0, 0, 0};
 
 template <typename TProperties>
 void ReadBorders(PXMLNode bordersElement, TProperties& properties) {
@@ -339,7 +339,7 @@ std::unique_ptr<TkwTableProperties> TkwDOCXHelperFunctions::GetTableProperties(P
     margins.SetRight(cellMargins->GetRight());
   }
   // The table's shading has no pattern.
-  if (const auto fill = ShadingColor(tblPropElement.FindChild("w:shd"), "w:fill", kWhite)) p.SetFillColor(*fill);
+  if (const auto fill = TableFill(tblPropElement.FindChild("w:shd"))) p.SetFillColor(*fill);
   return properties;
 }
 
@@ -404,13 +404,7 @@ std::unique_ptr<TkwTableCellProperties> TkwDOCXHelperFunctions::GetCellPropertie
   }
   if (IsOn(cellPrElement.FindChild("w:noWrap"))) p.SetNowrap(true);
   if (const PXMLNode cnf = cellPrElement.FindChild("w:cnfStyle")) ReadConditionalFormat(cnf, p.GetCnfStyles());
-  if (const PXMLNode shd = cellPrElement.FindChild("w:shd")) {
-    if (const auto fill = ShadingColor(shd, "w:fill", kWhite)) p.SetFillColor(*fill);
-    // A percentage pattern shows its colour over the fill.
-    if (const auto pattern = DOCXAttr(shd, "w:val"); pattern && pattern->find("pct") != std::string_view::npos) {
-      if (const auto color = ShadingColor(shd, "w:color", kBlack)) p.SetFillColor(*color);
-    }
-  }
+  if (const auto fill = DOCXShading(cellPrElement.FindChild("w:shd"), kWhite)) p.SetFillColor(*fill);
   if (const PXMLNode borders = cellPrElement.FindChild("w:tcBorders")) ReadBorders(borders, p);
   p.SetCellMargins(GetMargins(cellPrElement.FindChild("w:tcMar")));
   if (const PXMLNode merge = cellPrElement.FindChild("w:vMerge")) {

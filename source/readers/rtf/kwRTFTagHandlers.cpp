@@ -9,24 +9,30 @@ namespace kw::readers {
 
 namespace {
 
-// Saves the character formatting and the code page at a group start and restores them at its end.
+// Saves the character formatting (with its shading's words) and the code page at a group start and restores
+// them at its end.
 class TGroupStateGuard {
  public:
-  TGroupStateGuard(std::unique_ptr<TkwRunProperties>& runProperties, int& codePage)
+  TGroupStateGuard(std::unique_ptr<TkwRunProperties>& runProperties, TkwRTFShading& runShading, int& codePage)
       : FRunProperties(runProperties),
         FSavedRunProperties(runProperties ? runProperties->Clone() : nullptr),
+        FRunShading(runShading),
+        FSavedRunShading(runShading),
         FCodePage(codePage),
         FSavedCodePage(codePage) {}
   TGroupStateGuard(const TGroupStateGuard&) = delete;
   TGroupStateGuard& operator=(const TGroupStateGuard&) = delete;
   ~TGroupStateGuard() {
     FRunProperties = std::move(FSavedRunProperties);
+    FRunShading = FSavedRunShading;
     FCodePage = FSavedCodePage;
   }
 
  private:
   std::unique_ptr<TkwRunProperties>& FRunProperties;
   std::unique_ptr<TkwRunProperties> FSavedRunProperties;
+  TkwRTFShading& FRunShading;
+  TkwRTFShading FSavedRunShading;
   int& FCodePage;
   int FSavedCodePage;
 };
@@ -45,6 +51,11 @@ class TDepthGuard {
 constexpr std::string_view kStar = "\\*";
 
 }  // namespace
+
+std::optional<TkwRGBColor> TkwRTFShading::Shown() const noexcept {
+  if (Share <= 0) return Background;
+  return MixShading(Pattern.value_or(TkwRGBColor{}), Background.value_or(TkwRGBColor{255, 255, 255}), Share / 10);
+}
 
 TkwRTFTagHandler::TkwRTFTagHandler(TkwDocumentMediator& mediator) : FMediator(mediator) { BuildTables(); }
 
@@ -167,7 +178,7 @@ void TkwRTFTagHandler::ParseTokens(TkwRTFTokenizer& tokenizer) {
 }
 
 void TkwRTFTagHandler::ParseGroupString(std::string_view groupString) {
-  const TGroupStateGuard state(FRunProperties, FCodePage);
+  const TGroupStateGuard state(FRunProperties, FRunShading, FCodePage);
   const int unicodeSkip = FUnicodeSkip;
   TkwRTFTokenizer tokenizer(groupString, true);
   ParseTokens(tokenizer);

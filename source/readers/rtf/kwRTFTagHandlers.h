@@ -107,6 +107,17 @@ class TkwRTFTableInfo {
   std::vector<std::unique_ptr<TkwTableCell>> FDefinedCells;
 };
 
+// A shading's words as read: its background ("\cbpat", "\chcbpat"), its pattern colour ("\cfpat",
+// "\chcfpat") and the pattern's share in hundredths of a percent ("\shading", "\chshdng").
+struct TkwRTFShading {
+  std::optional<TkwRGBColor> Background;
+  std::optional<TkwRGBColor> Pattern;
+  int Share = 0;
+  // The colour shown: the pattern colour (black when none) over the background (white when none) at its
+  // share; without a share the background; nothing when neither shows.
+  std::optional<TkwRGBColor> Shown() const noexcept;
+};
+
 class TkwRTFTagHandler {
  public:
   using TkwRTFControlStringHandler = std::function<void(std::string_view arguement)>;
@@ -245,6 +256,8 @@ class TkwRTFTagHandler {
   std::unique_ptr<TkwParagraphProperties> FDefaultParaProperties;
   std::unique_ptr<TkwRunProperties> FDefaultCharProperties;
   std::unique_ptr<TkwRunProperties> FRunProperties;
+  TkwRTFShading FRunShading;   // of FRunProperties, kept and restored with them
+  TkwRTFShading FParaShading;  // of FParaProperties
   TTable<TkwRTFControlStringHandler> FTagHandlers;
   TTable<TkwRTFGroupHandler> FGroupTagHandlers;
   TTable<TkwRTFControlStringHandler> FTextHandlers;  // words that stand for characters of the running text

@@ -175,6 +175,7 @@ void TkwRTFTagHandler::StartParagraph() {
   // The open paragraph keeps what it holds; only the formatting starts afresh.
   FlushText();
   FParaProperties = NewParaProperties();
+  FParaShading = {};
   FParagraphList = 0;
   FParagraphListLevel = 0;
   FBorderFor = TkwBorderFor::bfPara;
@@ -362,10 +363,42 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
     brush.Color = {};
     brush.Style = TkwBrushStyle::bsSolid;
     const int index = ArgumentToInt(argument).value_or(0);
-    if (index >= 1 && index <= static_cast<int>(FColorTable.size())) brush.Color = FColorTable[index - 1];
+    const bool stated = index >= 1 && index <= static_cast<int>(FColorTable.size());
+    if (stated) brush.Color = FColorTable[index - 1];
+    // The table's first entry (or none) is the automatic colour.
+    RunProperties().SetAutoColor(!stated);
   };
   AddTagHandler("\\cf", setColor);
   AddTagHandler("\\acf", setColor);
+  // A word of a shading: the shading's other words stay as read.
+  const auto shadingWord = [this](TkwRTFShading& shading, std::string_view argument, auto change) {
+    const int value = ArgumentToInt(argument).value_or(0);
+    std::optional<TkwRGBColor> colour;
+    if (value >= 1 && value <= static_cast<int>(FColorTable.size())) colour = FColorTable[value - 1];
+    change(shading, value, colour);
+    return shading.Shown();
+  };
+  const auto background = [](TkwRTFShading& shading, int, std::optional<TkwRGBColor> colour) {
+    shading.Background = colour;
+  };
+  const auto pattern = [](TkwRTFShading& shading, int, std::optional<TkwRGBColor> colour) { shading.Pattern = colour; };
+  const auto share = [](TkwRTFShading& shading, int value, std::optional<TkwRGBColor>) {
+    shading.Share = std::clamp(value, 0, 10000);
+  };
+  const std::pair<const char*, void (*)(TkwRTFShading&, int, std::optional<TkwRGBColor>)> shadingWords[] = {
+      {"\\cbpat", background}, {"\\cfpat", pattern}, {"\\shading", share}};
+  for (const auto& [word, change] : shadingWords) {
+    AddTagHandler(word, [this, shadingWord, change = change](std::string_view argument) {
+      ParaProperties().SetShading(shadingWord(FParaShading, argument, change));
+    });
+  }
+  const std::pair<const char*, void (*)(TkwRTFShading&, int, std::optional<TkwRGBColor>)> runShadingWords[] = {
+      {"\\chcbpat", background}, {"\\chcfpat", pattern}, {"\\chshdng", share}};
+  for (const auto& [word, change] : runShadingWords) {
+    AddTagHandler(word, [this, shadingWord, change = change](std::string_view argument) {
+      RunProperties().SetShading(shadingWord(FRunShading, argument, change));
+    });
+  }
   AddTagHandler("\\highlight", [this](std::string_view argument) {
     TkwRunProperties& properties = RunProperties();
     if (argument == kOff) {
@@ -405,6 +438,7 @@ void TkwRTFTagHandler::AddCharacterHandlers() {
     font->Style = properties->GetFontStyle();
     properties->SetFont(std::move(font));
     FRunProperties = std::move(properties);
+    FRunShading = {};
   });
 
   // The direction words scope their formatting to the rest of the group. A group holding many of them is

@@ -185,10 +185,13 @@ TEST_F(TableReaderTest, CellProperties) {
     std::string tcPr;
     Check check;
   } cases[] = {
+      // A percentage pattern shows that share of its colour over the fill.
       {R"(<w:shd w:val="pct25" w:color="00FF00" w:fill="FF0000"/>)",
-       [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(0, 255, 0)); }},
+       [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(191, 64, 0)); }},
       {R"(<w:shd w:val="pct10" w:color="auto" w:fill="FF0000"/>)",
-       [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(0, 0, 0)); }},
+       [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(230, 0, 0)); }},
+      {R"(<w:shd w:val="solid" w:color="00FF00" w:fill="FF0000"/>)",
+       [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(0, 255, 0)); }},
       {R"(<w:shd w:val="clear" w:color="00FF00" w:fill="FF0000"/>)",
        [](const auto& p) { EXPECT_EQ(p.GetFillColor(), MakeRGBColor(255, 0, 0)); }},
       {R"(<w:shd w:val="clear" w:fill="auto"/>)",
