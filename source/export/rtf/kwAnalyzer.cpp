@@ -584,7 +584,6 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
     // The pieces, [first, end) each; the element keeps the first.
     std::vector<std::pair<int, int>> pieces;
     int start = 0;
-    int end = count;
     for (int j = 1; j < count; ++j) {
       const TkWRectF& c = *boxes.GetItem(j - 1);
       const TkWRectF& n = *boxes.GetItem(j);
@@ -599,13 +598,11 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
       if (!((shift > 2 * usual || shift > 3 * em) && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
             !IsLowSurrogate(text[static_cast<std::size_t>(j)])))
         continue;
-      // Blanks alone make no piece. Before or after a shift wider than three ems they are dropped, so that the
-      // text beside them starts or ends at its own glyphs; before or after a narrower one (a justified line's
-      // word gap, set by positioning) they stay with the text after or before it.
-      if (blanks(j, count)) {
-        if (shift > 3 * em) end = j;
-        break;
-      }
+      // Blanks alone make no piece. Before a shift wider than three ems they are dropped, so that the text
+      // after it starts at its own glyph; before a narrower one (a justified line's word gap, set by
+      // positioning) they stay with the text after it. Blanks after the last shift stay with the text before
+      // it (an entry of a table of contents reaches its page number so).
+      if (blanks(j, count)) break;
       if (blanks(start, j)) {
         if (shift > 3 * em) start = j;
         continue;
@@ -613,8 +610,8 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
       pieces.emplace_back(start, j);
       start = j;
     }
-    pieces.emplace_back(start, end);
-    if (pieces.size() == 1 && start == 0 && end == count) continue;
+    pieces.emplace_back(start, count);
+    if (pieces.size() == 1 && start == 0) continue;
     split = true;
     const TkWRectF& bounds = *element->GetBoundingRect();
     const double baseline = bounds.GetY();

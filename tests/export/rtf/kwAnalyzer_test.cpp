@@ -93,7 +93,7 @@ TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
       {"blanks before a wide gap are dropped", {{u"  |ab cd", 0}}, 40, {u"ab cd"}},
       {"a blank, then a bullet across a gutter", {{u" |\u2022", 0}}, 87, {u"\u2022"}},
       {"blanks between two wide gaps", {{u"ab| |cd", 0}}, 40, {u"ab", u"cd"}},
-      {"blanks after the last wide gap", {{u"ab|  ", 0}}, 40, {u"ab"}},
+      {"blanks after the last wide gap stay", {{u"ab|  ", 0}}, 40, {u"ab  "}},
       {"an element of blanks only", {{u" | ", 0}}, 40, {u"  "}},
       {"a blank before a word gap set by positioning stays", {{u" |percent. ", 0}}, 10, {u" percent. "}},
       {"a leader of evenly spaced dots is one piece with its text", {{u"fund a b c d|.|.|.|.", 0}}, 8,
