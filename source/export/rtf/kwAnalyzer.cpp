@@ -64,7 +64,7 @@ bool IsBlank(char16_t c) noexcept {
   return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
 }
 
-// A mark that leaders are made of: a run of one of them, evenly spaced, leads the eye along a row.
+// A mark that leaders are made of: a run of one of them, close together, leads the eye along a row.
 bool IsLeaderMark(char16_t c) noexcept {
   return c == u'.' || c == u'_' || c == u'-' || c == 0x00B7 || (c >= 0x2024 && c <= 0x2027) || c == 0x2219 ||
          c == 0x22C5;
