@@ -105,14 +105,18 @@ void BM_ManyBoxesToText(benchmark::State& state, const char* name) {
 
 // One page of N one-letter columns of five rows (scripts/make_columns_pdf.py) to text, and pdftotext on the same
 // file in the same iteration, as above: the fragments of a row share one baseline, so the time shows whether
-// the line analyser compares them all with each other. Skipped where the page cannot be made.
+// the line analyser compares them all with each other. With the rows 9 points apart (the second argument, else
+// 20) each row is near the rows beside it, so the time shows whether the gutter test of every gap between two
+// letters looks at every letter of the rows near. Skipped where the page cannot be made.
 void BM_ColumnsToText(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
+  const auto pitch = state.range(1) > 0 ? static_cast<int>(state.range(1)) : 20;
   const std::string file = (std::filesystem::temp_directory_path() /
-                            ("kw_bench_columns_" + std::to_string(count) + "_" + std::to_string(::getpid()) + ".pdf"))
+                            ("kw_bench_columns_" + std::to_string(count) + "_" + std::to_string(pitch) + "_" +
+                             std::to_string(::getpid()) + ".pdf"))
                                .string();
   const std::string make = "python3 '" KW_SCRIPTS_DIR "/make_columns_pdf.py' " + std::to_string(count) + " '" +
-                           file + "' > /dev/null 2>&1";
+                           file + "' " + std::to_string(pitch) + " > /dev/null 2>&1";
   if (std::system(make.c_str()) != 0 || !std::filesystem::exists(file))
     return state.SkipWithError("cannot make the page (python3)");
   const std::string command = "pdftotext '" + file + "' /dev/null > /dev/null 2>&1";
@@ -146,8 +150,8 @@ BENCHMARK_CAPTURE(BM_ManyBoxesToText, scatter_32000, "scatter-32000.pdf")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ManyBoxesToText, stacked_32000, "stacked-32000.pdf")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ColumnsToText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(3);
+BENCHMARK(BM_ColumnsToText)->Args({2500, 20})->Args({5000, 20})->Args({10000, 20})->Args({2500, 9})
+    ->Args({5000, 9})->Args({10000, 9})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace kw

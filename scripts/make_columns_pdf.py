@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""make_columns_pdf.py N OUT.pdf: one page of N columns of one letter each, five rows high, side by side
-(a page as wide as they need). The column and table analysers of the reflow and of text extraction see N
-columns; bench input for their cost as N grows."""
+"""make_columns_pdf.py N OUT.pdf [PITCH]: one page of N columns of one letter each, five rows high, side by
+side (a page as wide as they need), the rows PITCH points apart (20 by default; at 9 each row lies within the
+reach of the gutter test of the rows beside it). The column and table analysers of the reflow and of text
+extraction see N columns; bench input for their cost as N grows."""
 import sys
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     count = int(sys.argv[1])
+    pitch = float(sys.argv[3]) if len(sys.argv) == 4 else 20
     step = 8
     width = 36 + count * step + 36
     height = 200
@@ -16,7 +18,7 @@ def main():
     for i in range(count):
         letter = chr(ord("a") + i % 26)
         for row in range(5):
-            ops.append(f"1 0 0 1 {36 + i * step} {height - 40 - row * 20} Tm ({letter}) Tj")
+            ops.append(f"1 0 0 1 {36 + i * step} {height - 40 - row * pitch:g} Tm ({letter}) Tj")
     ops.append("ET")
     content = "\n".join(ops).encode("ascii")
     objects = [

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the PDFs of the RTF saving fixtures and their truth into tests/data/reflow/rtf/:
-NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_quality.py).
+NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_quality.py; "lines" where the
+plain text must have those lines whole, see scripts/reflow_quality.py).
 
   justified   one column of justified paragraphs, first lines indented;
   title       a centred title over a paragraph;
@@ -13,6 +14,9 @@ NAME.pdf and NAME.json ({"paragraphs": [...], "cells": [...]}, see scripts/rtf_q
   sidebyside  two blocks of short lines side by side, each row of both shown by one string whose
               positioning number moves its second half across the gap between the blocks.
   spanned     an unruled table whose second row has a cell reaching from one column into the next.
+  bullets     two columns of bulleted entries under a heading, each entry of the right column shown by one string
+              with its bullet, that begins with a blank right after the left column's entry and moves the bullet
+              across the gutter by a positioning number.
 
 Needs python3-reportlab (scripts/packages/fixtures.list), so the system python: /usr/bin/python3
 scripts/make_reflow_fixtures.py [OUTDIR]. The PDFs are written without dates or random ids: reruns give the same
@@ -181,9 +185,37 @@ def spanned(c):
     return {"paragraphs": [after], "cells": [text for row in rows for text, _ in row]}
 
 
+def bullets(c):
+    head = "Select agents and toxins"
+    left = ["Crimean-Congo haemorrhagic fever virus", "Eastern equine encephalitis virus",
+            "Far Eastern tick-borne encephalitis", "Kyasanur Forest disease virus", "Lassa fever virus",
+            "Lujo virus", "Marburg virus", "Monkeypox virus", "Omsk hemorrhagic fever virus", "Ebola virus"]
+    right = ["African horse sickness virus", "African swine fever virus", "Avian influenza virus",
+             "Classical swine fever virus", "Foot-and-mouth disease virus", "Goat pox virus",
+             "Lumpy skin disease virus", "Peste des petits ruminants virus", "Rinderpest virus",
+             "Sheep pox virus"]
+    c.setFont("Helvetica", 10)
+    c.drawString(72, HEIGHT - 100, head)
+    code = []
+    for row, (a, b) in enumerate(zip(left, right)):
+        y = HEIGHT - 130 - row * 12
+        c.drawString(72, y, "\u2022")
+        c.drawString(84, y, a)
+        # A blank right after the left entry, then the bullet moved to x 324 by the positioning number, and
+        # the right entry after it, in one string.
+        start = 84 + c.stringWidth(a, "Helvetica", 10)
+        shift = 324 - start - c.stringWidth(" ", "Helvetica", 10)
+        bullet = 336 - 324 - c.stringWidth("\u2022", "Helvetica", 10)
+        code.append("BT /F1 10 Tf %.2f %.2f Td [( ) %d (\\225) %d (%s)] TJ ET"
+                    % (start, y, -round(shift * 100), -round(bullet * 100), b))
+    c._code.append(" ".join(code))
+    return {"paragraphs": [head] + left + right, "cells": [],
+            "lines": ["\u2022 " + entry for entry in left + right]}
+
+
 FIXTURES = {"justified": justified, "title": title, "columns": columns, "table": table, "scripts": scripts,
             "tabbed": tabbed, "indented": indented,
-            "sidebyside": sidebyside, "spanned": spanned}
+            "sidebyside": sidebyside, "spanned": spanned, "bullets": bullets}
 
 
 def main():

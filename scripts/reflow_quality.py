@@ -16,7 +16,9 @@ order (--oracle=reading), which joins them but reads turned and overprinted text
 always the reading order.
 
 usage: reflow_quality.py OURS.txt FILE.pdf [--pages 1,3-4] [--oracle raw|reading] [--quiet] [--whole]
-                         [--min-f1 X] [--max-glued X] [--max-split X] [--min-order X]
+                         [--min-f1 X] [--max-glued X] [--max-split X] [--min-order X] [--lines TRUTH.json]
+With --lines each of the "lines" of TRUTH.json must be a whole line of OURS.txt (runs of blanks and tabs
+compared as one blank): text that must not be joined with, or split from, what stands beside it.
 With --whole OURS.txt has no page header lines (the text a reader gives of a converted document): it is
 compared as one text with the oracle's pages one after another.
 Rates are fractions (0.005 is 0.5 %). The exit code is 1 when an aim is missed, 77 when pdftotext or the
@@ -24,6 +26,7 @@ PDF is missing, 2 for unreadable input.
 """
 import argparse
 import collections
+import json
 import os
 import re
 import shutil
@@ -156,6 +159,7 @@ def main():
     parser.add_argument("--max-glued", type=float)
     parser.add_argument("--max-split", type=float)
     parser.add_argument("--min-order", type=float)
+    parser.add_argument("--lines")
     args = parser.parse_args()
     if shutil.which("pdftotext") is None or not os.path.exists(args.pdf):
         print("skipped: pdftotext or %s is missing" % args.pdf)
@@ -195,6 +199,14 @@ def main():
         missed.append("split %.4f > %.4f" % (split, args.max_split))
     if args.min_order is not None and order < args.min_order:
         missed.append("order %.4f < %.4f" % (order, args.min_order))
+    if args.lines:
+        with open(args.lines, encoding="utf-8") as f:
+            wanted = json.load(f).get("lines", [])
+        squeeze = lambda text: " ".join(text.split())
+        have = {squeeze(text) for number in ours for text in ours[number].splitlines()}
+        lost = [text for text in wanted if squeeze(text) not in have]
+        print("lines: %d of %d whole" % (len(wanted) - len(lost), len(wanted)))
+        missed.extend("line %r" % text for text in lost)
     for miss in missed:
         print("missed: " + miss)
     return 1 if missed else 0

@@ -64,6 +64,50 @@ bool IsBlank(char16_t c) noexcept {
   return c == u' ' || c == u'\t' || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
 }
 
+// A mark that leaders are made of: a run of one of them, close together, leads the eye along a row.
+bool IsLeaderMark(char16_t c) noexcept {
+  return c == u'.' || c == u'_' || c == u'-' || c == 0x00B7 || (c >= 0x2024 && c <= 0x2027) || c == 0x2219 ||
+         c == 0x22C5;
+}
+
+// For each character, whether the gap before it lies inside a leader: a run of one mark (blanks between them
+// aside), each at most two ems from the one before, and the gaps between it and the glyphs before and after it
+// where these are no farther than the run's step (a leader set on a grid starts and ends within a step of its
+// text). Marks farther apart (a dash in each cell of a row) are no leader.
+std::vector<bool> InsideLeaders(const UnicodeString& text, const TkWRectFList& boxes, double em) {
+  std::vector<bool> inside(text.size(), false);
+  std::vector<int> marks;  // the characters that are no blanks
+  for (int j = 0; j < static_cast<int>(text.size()); ++j)
+    if (!IsBlank(text[static_cast<std::size_t>(j)])) marks.push_back(j);
+  if (marks.size() < 2) return inside;
+  const auto same = [&](std::size_t k) {  // marks k and k + 1 are one leader mark
+    const char16_t c = text[static_cast<std::size_t>(marks[k])];
+    return IsLeaderMark(c) && text[static_cast<std::size_t>(marks[k + 1])] == c;
+  };
+  const auto x = [&](std::size_t k) { return boxes.GetItem(marks[k])->GetX(); };
+  const auto pitch = [&](std::size_t k) { return x(k + 1) - x(k); };
+  const auto mark = [&](int from, int to) {  // the gaps before the characters (from, to]
+    for (int j = from + 1; j <= to; ++j) inside[static_cast<std::size_t>(j)] = true;
+  };
+  std::vector<bool> paired(marks.size() - 1, false);
+  for (std::size_t k = 0; k + 1 < marks.size(); ++k) paired[k] = same(k) && pitch(k) > 0 && pitch(k) <= 2 * em;
+  for (std::size_t k = 0; k < paired.size();) {
+    if (!paired[k]) {
+      ++k;
+      continue;
+    }
+    std::size_t last = k;  // the leader's marks are k to last + 1
+    while (last + 1 < paired.size() && paired[last + 1]) ++last;
+    mark(marks[k], marks[last + 1]);
+    const double step = (x(last + 1) - x(k)) / static_cast<double>(last + 1 - k);
+    if (k > 0 && x(k) - boxes.GetItem(marks[k - 1])->GetRight() <= 1.1 * step) mark(marks[k - 1], marks[k]);
+    if (last + 2 < marks.size() && x(last + 2) - boxes.GetItem(marks[last + 1])->GetRight() <= 1.1 * step)
+      mark(marks[last + 1], marks[last + 2]);
+    k = last + 1;
+  }
+  return inside;
+}
+
 bool IsHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -110,7 +154,20 @@ TkwGutterIndex::TkwGutterIndex(const std::vector<TkwFormatterLine*>& lines) {
       FByBaseline.emplace_back(LineBox(*line).GetY(), line);
   std::stable_sort(FByBaseline.begin(), FByBaseline.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  FLevelOf.resize(FByBaseline.size());
+  FEntryOf.reserve(FByBaseline.size());
+  for (std::size_t e = 0; e < FByBaseline.size(); ++e) {
+    if (e == 0 || FByBaseline[e].first != FByBaseline[e - 1].first) FLevelStart.push_back(e);
+    FLevelOf[e] = FLevelStart.size() - 1;
+    FEntryOf.emplace_back(FByBaseline[e].second, e);
+  }
+  FLevelStart.push_back(FByBaseline.size());
+  std::sort(FEntryOf.begin(), FEntryOf.end());
+  FInk.resize(FByBaseline.size());
+  FLevels.resize(FLevelStart.size() - 1);
 }
+
+TkwGutterIndex::~TkwGutterIndex() = default;
 
 bool TkwGutterIndex::IsGutter(const TkwFormatterLine& left, const TkwFormatterLine& right, double rightEnd) const {
   const TkWRectF& a = LineBox(left);
@@ -124,101 +181,301 @@ bool TkwGutterIndex::IsGutter(const TkwFormatterLine& line, double gapLeft, doub
   return Ask({box.GetY(), box.GetHeight(), box.GetX(), gapLeft, gapRight, box.GetRight(), &line, nullptr});
 }
 
-bool TkwGutterIndex::Ask(const TQuery& q) const {
-  if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
-  const double reach = kGutterReach * q.Height;
-  const double level = std::max(0.5, 0.5 * q.Height);
-  const double column = kMinColumnRun * q.Height;
-  // The ink of the lines near, each line's boxes by X.
-  std::vector<std::pair<double, std::vector<std::pair<double, double>>>> near;
-  bool anyNear = false;
-  auto it = std::lower_bound(FByBaseline.begin(), FByBaseline.end(), q.Y - reach,
-                             [](const auto& entry, double y) { return entry.first < y; });
-  const auto sameLevel = [&](const auto& entry) { return std::abs(entry.first - q.Y) <= level; };
-  for (; it != FByBaseline.end() && it->first <= q.Y + reach; ++it) {
-    const TkwFormatterLine* line = it->second;
-    if (sameLevel(*it)) {
-      // The lines on the asked line's level are one stretch of the list (the distance grows both ways from its
-      // baseline): stepped over at once, however many fragments of a wide row they are.
-      it = std::partition_point(it, FByBaseline.end(), sameLevel) - 1;
-      continue;
-    }
-    if (line == q.Skip1 || line == q.Skip2) continue;
-    anyNear = true;
-    // A line that inks none of the gap and spans less than a column's run can neither narrow the strip nor
-    // be a column beside it: it is passed over (a row of many small fragments near a wide one).
-    bool inksGap = false;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    for (const TkwDocItem* item : line->GetDocItems()) {
-      const auto* element = dynamic_cast<const TkwTextElement*>(item);
-      if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
-      const TkWRectF& box = *element->GetBoundingRect();
-      if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) continue;
-      inksGap = inksGap || (box.GetRight() > q.GapLeft && box.GetX() < q.GapRight);
-      low = std::min({low, box.GetX(), box.GetRight()});
-      high = std::max({high, box.GetX(), box.GetRight()});
-    }
-    if (!inksGap && !(high - low >= column)) continue;
-    std::vector<std::pair<double, double>> ink;
-    for (const TkwDocItem* item : line->GetDocItems()) {
-      const auto* element = dynamic_cast<const TkwTextElement*>(item);
-      if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
-      const TkWRectF& box = *element->GetBoundingRect();
-      if (std::isfinite(box.GetX()) && std::isfinite(box.GetRight())) ink.emplace_back(box.GetX(), box.GetRight());
-    }
-    std::sort(ink.begin(), ink.end());
-    near.emplace_back(it->first, std::move(ink));
+void TkwGutterIndex::Changed(const TkwFormatterLine& line) {
+  auto it = std::lower_bound(FEntryOf.begin(), FEntryOf.end(), std::make_pair(&line, std::size_t{0}));
+  for (; it != FEntryOf.end() && it->first == &line; ++it) {
+    FInk[it->second].Valid = false;
+    FLevels[FLevelOf[it->second]].Valid = false;
   }
-  // The strip of the gap that no line near inks: the widest free piece where one divides it. Where a line is
-  // near, the strip must be wide enough however little it is narrowed.
-  double stripLeft = q.GapLeft;
-  double stripRight = q.GapRight;
-  if (anyNear && stripRight - stripLeft < kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft)) return false;
-  for (const auto& [y, ink] : near) {
-    double bestLeft = stripLeft;
-    double bestRight = stripLeft;
-    double from = stripLeft;
-    for (const auto& [x, right] : ink) {
-      if (right <= stripLeft || x >= stripRight) continue;
-      if (x - from > bestRight - bestLeft) bestLeft = from, bestRight = x;
-      from = std::max(from, right);
-    }
-    if (stripRight - from > bestRight - bestLeft) bestLeft = from, bestRight = stripRight;
-    stripLeft = bestLeft;
-    stripRight = bestRight;
-    if (stripRight - stripLeft < kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft)) return false;
+}
+
+const TkwGutterIndex::TInk& TkwGutterIndex::InkOf(std::size_t entry) const {
+  TInk& ink = FInk[entry];
+  const TkwFormatterLine& line = *FByBaseline[entry].second;
+  if (ink.Valid && ink.Items == line.GetDocItems().GetCount()) return ink;
+  ink.Valid = true;
+  ink.Items = line.GetDocItems().GetCount();
+  ink.Boxes.clear();
+  for (const TkwDocItem* item : line.GetDocItems()) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(item);
+    if (element == nullptr || element->GetBoundingRect() == nullptr) continue;
+    const TkWRectF& box = *element->GetBoundingRect();
+    if (std::isfinite(box.GetX()) && std::isfinite(box.GetRight())) ink.Boxes.emplace_back(box.GetX(), box.GetRight());
   }
-  // Baselines with a column's text beside the strip: a run of boxes closer to each other than the strip is
-  // wide, ending at the strip under the text before the gap, or starting at it under the text after the gap.
-  const double strip = stripRight - stripLeft;
-  std::vector<double> left;
-  std::vector<double> right;
-  for (const auto& [y, ink] : near) {
+  std::sort(ink.Boxes.begin(), ink.Boxes.end());
+  ink.Reach.resize(ink.Boxes.size());
+  ink.Regular = true;
+  ink.Low = std::numeric_limits<double>::infinity();
+  ink.High = -std::numeric_limits<double>::infinity();
+  double reach = -std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < ink.Boxes.size(); ++k) {
+    const auto [x, right] = ink.Boxes[k];
+    reach = std::max(reach, right);
+    ink.Reach[k] = reach;
+    ink.Regular = ink.Regular && right >= x;
+    ink.Low = std::min({ink.Low, x, right});
+    ink.High = std::max({ink.High, x, right});
+  }
+  return ink;
+}
+
+const TkwGutterIndex::TLevel& TkwGutterIndex::LevelAt(std::size_t index) const {
+  TLevel& level = FLevels[index];
+  if (level.Valid) return level;
+  level.Valid = true;
+  level.Entries.clear();
+  for (std::size_t e = FLevelStart[index]; e < FLevelStart[index + 1]; ++e) level.Entries.push_back(e);
+  for (std::size_t e : level.Entries) InkOf(e);
+  std::stable_sort(level.Entries.begin(), level.Entries.end(),
+                   [&](std::size_t a, std::size_t b) { return FInk[a].Low < FInk[b].Low; });
+  level.Lows.clear();
+  for (std::size_t e : level.Entries) level.Lows.push_back(FInk[e].Low);
+  level.Leaves = 1;
+  while (level.Leaves < level.Entries.size()) level.Leaves *= 2;
+  const double none = -std::numeric_limits<double>::infinity();
+  level.MaxHigh.assign(2 * level.Leaves, none);
+  level.MaxWidth.assign(2 * level.Leaves, none);
+  for (std::size_t k = 0; k < level.Entries.size(); ++k) {
+    const TInk& ink = FInk[level.Entries[k]];
+    level.MaxHigh[level.Leaves + k] = ink.High;
+    // A line without finite boxes has no width (its Low is infinite, its High minus infinite).
+    level.MaxWidth[level.Leaves + k] = ink.Boxes.empty() ? none : ink.High - ink.Low;
+  }
+  for (std::size_t node = level.Leaves - 1; node >= 1; --node) {
+    level.MaxHigh[node] = std::max(level.MaxHigh[2 * node], level.MaxHigh[2 * node + 1]);
+    level.MaxWidth[node] = std::max(level.MaxWidth[2 * node], level.MaxWidth[2 * node + 1]);
+  }
+  return level;
+}
+
+namespace {
+
+// Calls visit(entry), in order of left ends, for the lines among the first `count` of `level` whose right end
+// passes `highAbove` and whose width is at least `minWidth`, until visit returns true; whether one did.
+template <typename TLevel, typename TVisit>
+bool VisitLines(const TLevel& level, std::size_t count, double highAbove, double minWidth, TVisit&& visit) {
+  if (count == 0) return false;
+  // Node `node` covers the leaves [first, first + size).
+  const auto walk = [&](const auto& self, std::size_t node, std::size_t first, std::size_t size) -> bool {
+    if (first >= count || !(level.MaxHigh[node] > highAbove) || !(level.MaxWidth[node] >= minWidth)) return false;
+    if (size == 1) return visit(level.Entries[first]);
+    const std::size_t half = size / 2;
+    return self(self, 2 * node, first, half) || self(self, 2 * node + 1, first + half, half);
+  };
+  return walk(walk, 1, 0, level.Leaves);
+}
+
+}  // namespace
+
+// What the lines near the gap show beside the strip: the literal walk over one line's boxes, and the same
+// answer from the boxes near the strip only, for lines whose boxes all end right of their X.
+struct TkwGutterIndex::TSides {
+  double StripLeft;
+  double StripRight;
+  double TextLeft;
+  double TextRight;
+  double Column;
+
+  double Strip() const { return StripRight - StripLeft; }
+
+  void Walk(const TInk& ink, bool& left, bool& right) const {
+    const double strip = Strip();
     double runLeft = 0;
     double runRight = -std::numeric_limits<double>::infinity();
     double runStart = std::numeric_limits<double>::infinity();
     double runEnd = 0;
-    for (const auto& [x, r] : ink) {
-      if (r <= stripLeft) {
+    for (const auto& [x, r] : ink.Boxes) {
+      if (r <= StripLeft) {
         if (x - runRight >= strip) runLeft = x;
         runRight = std::max(runRight, r);
-      } else if (x >= stripRight) {
+      } else if (x >= StripRight) {
         if (!std::isfinite(runStart)) runStart = runEnd = x;
         else if (x - runEnd >= strip) break;
         runEnd = std::max(runEnd, r);
       }
     }
-    if (std::isfinite(runRight) && runRight - runLeft >= column && runRight > q.TextLeft) left.push_back(y);
-    if (std::isfinite(runStart) && runEnd - runStart >= column && runStart < q.TextRight) right.push_back(y);
+    left = std::isfinite(runRight) && runRight - runLeft >= Column && runRight > TextLeft;
+    right = std::isfinite(runStart) && runEnd - runStart >= Column && runStart < TextRight;
   }
-  // Left and right text on at least two baselines each.
-  const auto levels = [&](std::vector<double>& ys) {
-    ys.erase(std::unique(ys.begin(), ys.end(), [&](double a, double b) { return std::abs(a - b) <= level; }),
-             ys.end());
-    return ys.size();
+
+  bool Fast(const TInk& ink) const { return ink.Regular && std::isfinite(Strip()) && std::isfinite(Column); }
+
+  // The boxes with X left of the strip's right edge.
+  static std::size_t Before(const TInk& ink, double x) {
+    return static_cast<std::size_t>(
+        std::lower_bound(ink.Boxes.begin(), ink.Boxes.end(), x, [](const auto& box, double v) { return box.first < v; }) -
+        ink.Boxes.begin());
+  }
+
+  bool Left(const TInk& ink) const {
+    if (!Fast(ink)) {
+      bool left = false;
+      bool right = false;
+      Walk(ink, left, right);
+      return left;
+    }
+    // The boxes that end left of the strip all come before the strip's right edge; those before `clean` all
+    // end left of the strip, so the walk over them is known from the running right end: the run ends at the
+    // last of them and starts at the last box clear of all before it by the strip's width (or, where the run
+    // is found a column wide before that, anywhere left of where it was found).
+    const double strip = Strip();
+    const std::size_t before = Before(ink, StripRight);
+    const std::size_t clean = static_cast<std::size_t>(
+        std::partition_point(ink.Reach.begin(), ink.Reach.begin() + static_cast<std::ptrdiff_t>(before),
+                             [&](double reach) { return reach <= StripLeft; }) -
+        ink.Reach.begin());
+    double runLeft = 0;
+    double runRight = -std::numeric_limits<double>::infinity();
+    if (clean > 0) {
+      runRight = ink.Reach[clean - 1];
+      for (std::size_t k = clean - 1;; --k) {
+        const double x = ink.Boxes[k].first;
+        const double reach = k > 0 ? ink.Reach[k - 1] : -std::numeric_limits<double>::infinity();
+        if (x - reach >= strip || runRight - x >= Column || k == 0) {
+          runLeft = x;
+          break;
+        }
+      }
+    }
+    for (std::size_t k = clean; k < before; ++k) {
+      const auto [x, r] = ink.Boxes[k];
+      if (r > StripLeft) continue;
+      if (x - runRight >= strip) runLeft = x;
+      runRight = std::max(runRight, r);
+    }
+    return std::isfinite(runRight) && runRight - runLeft >= Column && runRight > TextLeft;
+  }
+
+  bool Right(const TInk& ink) const {
+    if (!Fast(ink)) {
+      bool left = false;
+      bool right = false;
+      Walk(ink, left, right);
+      return right;
+    }
+    const double strip = Strip();
+    std::size_t k = Before(ink, StripRight);
+    if (k == ink.Boxes.size()) return false;
+    const double runStart = ink.Boxes[k].first;
+    double runEnd = std::max(runStart, ink.Boxes[k].second);
+    for (++k; k < ink.Boxes.size() && !(runEnd - runStart >= Column); ++k) {
+      const auto [x, r] = ink.Boxes[k];
+      if (x - runEnd >= strip) break;
+      runEnd = std::max(runEnd, r);
+    }
+    return runEnd - runStart >= Column && runStart < TextRight;
+  }
+};
+
+bool TkwGutterIndex::Ask(const TQuery& q) const {
+  if (!(q.GapRight > q.GapLeft) || !std::isfinite(q.Y) || !(q.Height > 0)) return false;
+  const double reach = kGutterReach * q.Height;
+  const double level = std::max(0.5, 0.5 * q.Height);
+  const double column = kMinColumnRun * q.Height;
+  // The entries near: within reach, less those on the asked line's level and the lines asked about.
+  const auto sameLevel = [&](const auto& entry) { return std::abs(entry.first - q.Y) <= level; };
+  const auto begin = FByBaseline.begin();
+  const auto from = std::lower_bound(begin, FByBaseline.end(), q.Y - reach,
+                                     [](const auto& entry, double y) { return entry.first < y; });
+  const auto to = std::upper_bound(begin, FByBaseline.end(), q.Y + reach,
+                                   [](double y, const auto& entry) { return y < entry.first; });
+  const auto levelFrom = std::partition_point(begin, FByBaseline.end(),
+                                              [&](const auto& entry) { return entry.first < q.Y && !sameLevel(entry); });
+  const auto levelTo = std::partition_point(levelFrom, FByBaseline.end(), sameLevel);
+  std::array<std::pair<std::size_t, std::size_t>, 2> ranges{
+      std::make_pair(static_cast<std::size_t>(from - begin), static_cast<std::size_t>(std::min(levelFrom, to) - begin)),
+      std::make_pair(static_cast<std::size_t>(std::max(levelTo, from) - begin), static_cast<std::size_t>(to - begin))};
+  std::size_t nearCount = 0;
+  for (auto& [first, last] : ranges) {
+    last = std::max(first, last);
+    nearCount += last - first;
+  }
+  const auto skipped = [&](const TkwFormatterLine* line) { return line == q.Skip1 || line == q.Skip2; };
+  for (const TkwFormatterLine* skip : {q.Skip1, q.Skip2}) {
+    if (skip == nullptr || (skip == q.Skip2 && q.Skip1 == q.Skip2)) continue;
+    auto it = std::lower_bound(FEntryOf.begin(), FEntryOf.end(), std::make_pair(skip, std::size_t{0}));
+    for (; it != FEntryOf.end() && it->first == skip; ++it)
+      for (const auto& [first, last] : ranges)
+        if (it->second >= first && it->second < last) --nearCount;
+  }
+  // The levels of the near entries, top down.
+  std::vector<std::size_t> levels;
+  for (const auto& [first, last] : ranges)
+    if (first < last)
+      for (std::size_t l = FLevelOf[first]; l <= FLevelOf[last - 1]; ++l) levels.push_back(l);
+
+  // The strip of the gap that no line near inks: the widest free piece where one divides it. Where a line is
+  // near, the strip must be wide enough however little it is narrowed.
+  double stripLeft = q.GapLeft;
+  double stripRight = q.GapRight;
+  const double minStrip = kMinStrip * std::max(q.Height, q.GapRight - q.GapLeft);
+  if (nearCount > 0 && stripRight - stripLeft < minStrip) return false;
+  std::vector<std::size_t> inking;
+  for (const std::size_t l : levels) {
+    const TLevel& at = LevelAt(l);
+    const auto count = static_cast<std::size_t>(
+        std::lower_bound(at.Lows.begin(), at.Lows.end(), q.GapRight) - at.Lows.begin());
+    VisitLines(at, count, q.GapLeft, -std::numeric_limits<double>::infinity(), [&](std::size_t entry) {
+      if (skipped(FByBaseline[entry].second)) return false;
+      const TInk& ink = InkOf(entry);
+      const std::size_t before = TSides::Before(ink, q.GapRight);
+      if (before > 0 && ink.Reach[before - 1] > q.GapLeft) inking.push_back(entry);
+      return false;
+    });
+  }
+  std::sort(inking.begin(), inking.end());
+  for (const std::size_t entry : inking) {
+    const TInk& ink = InkOf(entry);
+    double bestLeft = stripLeft;
+    double bestRight = stripLeft;
+    double free = stripLeft;
+    // Boxes that end left of the strip or start right of it change nothing.
+    const std::size_t first = static_cast<std::size_t>(
+        std::partition_point(ink.Reach.begin(), ink.Reach.end(), [&](double r) { return r <= stripLeft; }) -
+        ink.Reach.begin());
+    const std::size_t last = TSides::Before(ink, stripRight);
+    for (std::size_t k = first; k < last; ++k) {
+      const auto [x, right] = ink.Boxes[k];
+      if (right <= stripLeft || x >= stripRight) continue;
+      if (x - free > bestRight - bestLeft) bestLeft = free, bestRight = x;
+      free = std::max(free, right);
+    }
+    if (stripRight - free > bestRight - bestLeft) bestLeft = free, bestRight = stripRight;
+    stripLeft = bestLeft;
+    stripRight = bestRight;
+    if (stripRight - stripLeft < minStrip) return false;
+  }
+  // Baselines with a column's text beside the strip: a run of boxes closer to each other than the strip is
+  // wide, ending at the strip under the text before the gap, or starting at it under the text after the gap.
+  // Only lines a column's run wide can hold one. Left and right text are needed on at least two baselines
+  // each, more than `level` apart: the highest and the lowest baseline that have it are enough.
+  const TSides sides{stripLeft, stripRight, q.TextLeft, q.TextRight, column};
+  const auto hasLeft = [&](std::size_t l) {
+    const TLevel& at = LevelAt(l);
+    const auto count = static_cast<std::size_t>(
+        std::upper_bound(at.Lows.begin(), at.Lows.end(), stripLeft) - at.Lows.begin());
+    return VisitLines(at, count, q.TextLeft, column, [&](std::size_t entry) {
+      return !skipped(FByBaseline[entry].second) && sides.Left(InkOf(entry));
+    });
   };
-  return levels(left) >= 2 && levels(right) >= 2;
+  const auto hasRight = [&](std::size_t l) {
+    const TLevel& at = LevelAt(l);
+    const auto count = static_cast<std::size_t>(
+        std::lower_bound(at.Lows.begin(), at.Lows.end(), q.TextRight) - at.Lows.begin());
+    // A run starting at or right of the strip ends there or further right.
+    const double below = std::nextafter(stripRight, -std::numeric_limits<double>::infinity());
+    return VisitLines(at, count, below, column, [&](std::size_t entry) {
+      return !skipped(FByBaseline[entry].second) && sides.Right(InkOf(entry));
+    });
+  };
+  const auto spread = [&](const auto& has) {
+    const auto top = std::find_if(levels.begin(), levels.end(), has);
+    if (top == levels.end()) return false;
+    const auto bottom = std::find_if(levels.rbegin(), levels.rend(), has);
+    return FLevelStart.size() > 0 &&
+           FByBaseline[FLevelStart[*bottom]].first - FByBaseline[FLevelStart[*top]].first > level;
+  };
+  return spread(hasLeft) && spread(hasRight);
 }
 
 void TkwAnalyzer::Analyze(TkwPageMargins*, double, double, TObject*) { throw EAbstractError(); }
@@ -310,30 +567,51 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
     const double em = element->GetFont() != nullptr && element->GetFont()->Size > 0
                           ? element->GetFont()->Size
                           : std::numeric_limits<double>::infinity();
-    // A piece of blanks alone is no text: blanks before a shift go with the piece after it, and blanks after
-    // the last shift stay with the piece before.
-    const auto blanks = [&text](int first, int end) {
-      for (int j = first; j < end; ++j)
-        if (!IsBlank(text[static_cast<std::size_t>(j)])) return false;
-      return true;
+    // Which pieces are blanks alone; an element of blanks only stays as it is.
+    std::vector<int> glyphsBefore(static_cast<std::size_t>(count) + 1, 0);
+    for (int j = 0; j < count; ++j)
+      glyphsBefore[static_cast<std::size_t>(j) + 1] =
+          glyphsBefore[static_cast<std::size_t>(j)] + (IsBlank(text[static_cast<std::size_t>(j)]) ? 0 : 1);
+    const auto blanks = [&glyphsBefore](int first, int end) {
+      return glyphsBefore[static_cast<std::size_t>(end)] == glyphsBefore[static_cast<std::size_t>(first)];
     };
-    std::vector<int> starts;
+    if (blanks(0, count)) continue;
+    // The evenly spaced marks of a leader are one piece, however wide their spacing.
+    // The font size, or the glyphs' height where the size is smaller (a font scaled by the text matrix).
+    double size = element->GetFont() != nullptr && element->GetFont()->Size > 0 ? element->GetFont()->Size : 0;
+    for (const TkWRectF* box : boxes) size = std::max(size, box->GetHeight());
+    const std::vector<bool> leader = InsideLeaders(text, boxes, size);
+    // The pieces, [first, end) each; the element keeps the first.
+    std::vector<std::pair<int, int>> pieces;
+    int start = 0;
     for (int j = 1; j < count; ++j) {
       const TkWRectF& c = *boxes.GetItem(j - 1);
       const TkWRectF& n = *boxes.GetItem(j);
       const double shift = shifts[static_cast<std::size_t>(j)];
-      if (!(shift > 2 * space) || blanks(starts.empty() ? 0 : starts.back(), j) || blanks(j, count)) continue;
+      if (!(shift > 2 * space) || leader[static_cast<std::size_t>(j)]) continue;
       double usual = 0;
       if (wordShifts.size() > 1) {
         const std::size_t m = (wordShifts.size() - 2) / 2;
         usual = shift <= wordShifts[m] ? wordShifts[m + 1] : wordShifts[m];
       }
       const double height = std::max(c.GetHeight(), n.GetHeight());
-      if ((shift > 2 * usual || shift > 3 * em) && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
-          !IsLowSurrogate(text[static_cast<std::size_t>(j)]))
-        starts.push_back(j);
+      if (!((shift > 2 * usual || shift > 3 * em) && std::abs(n.GetY() - c.GetY()) <= 0.1 * height &&
+            !IsLowSurrogate(text[static_cast<std::size_t>(j)])))
+        continue;
+      // Blanks alone make no piece. Before a shift wider than three ems they are dropped, so that the text
+      // after it starts at its own glyph; before a narrower one (a justified line's word gap, set by
+      // positioning) they stay with the text after it. Blanks after the last shift stay with the text before
+      // it (an entry of a table of contents reaches its page number so).
+      if (blanks(j, count)) break;
+      if (blanks(start, j)) {
+        if (shift > 3 * em) start = j;
+        continue;
+      }
+      pieces.emplace_back(start, j);
+      start = j;
     }
-    if (starts.empty()) continue;
+    pieces.emplace_back(start, count);
+    if (pieces.size() == 1 && start == 0) continue;
     split = true;
     const TkWRectF& bounds = *element->GetBoundingRect();
     const double baseline = bounds.GetY();
@@ -345,15 +623,13 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
       to.SetBoundingRect(
           std::make_unique<TkWRectF>(left, baseline, boxes.GetItem(end - 1)->GetRight() - left, height));
     };
-    starts.push_back(count);
-    for (std::size_t s = 0; s + 1 < starts.size(); ++s) {
-      const int first = starts[s];
-      const int end = starts[s + 1];
+    for (std::size_t s = 1; s < pieces.size(); ++s) {
+      const auto [from, to] = pieces[s];
       auto* made = Make<TkwTextElement>();
-      piece(*made, first, end);
-      for (int j = first; j < end; ++j) made->GetCharBoundingRect().Add(boxes.GetItem(j));
+      piece(*made, from, to);
+      for (int j = from; j < to; ++j) made->GetCharBoundingRect().Add(boxes.GetItem(j));
       if (advanced)
-        made->GetCharAdvances().assign(advances.begin() + first, advances.begin() + end);
+        made->GetCharAdvances().assign(advances.begin() + from, advances.begin() + to);
       if (element->GetFont() != nullptr) {
         auto font = std::make_unique<TkwFont>();
         font->Assign(element->GetFont());
@@ -362,25 +638,37 @@ void TkwLineAnalyzer::SplitWideGaps(TkwPageData& page) {
       }
       made->SetColor(element->GetColor());
       made->SetTextAlignment(element->GetTextAlignment());
-      if (s + 2 == starts.size()) {
+      if (s + 1 == pieces.size()) {
         made->SetTextBreak(element->GetTextBreak());
         element->SetTextBreak(TkwBreakType{});
       }
       result.push_back(made);
     }
     // The element keeps its first piece.
-    const int end = starts.front();
+    const auto [begin, firstEnd] = pieces.front();
     const UnicodeString whole = text;
     TkwTextElement& first = *element;
-    first.SetText(whole.substr(0, static_cast<std::size_t>(end)));
+    first.SetText(whole.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(firstEnd - begin)));
     double height = 0;
-    for (int j = 0; j < end; ++j) height = std::max(height, boxes.GetItem(j)->GetHeight());
+    for (int j = begin; j < firstEnd; ++j) height = std::max(height, boxes.GetItem(j)->GetHeight());
     TkWRectF& box = *first.GetBoundingRect();
-    box.SetWidth(boxes.GetItem(end - 1)->GetRight() - box.GetX());
+    const double left = begin > 0 ? boxes.GetItem(begin)->GetX() : box.GetX();
+    box.SetX(left);
+    box.SetWidth(boxes.GetItem(firstEnd - 1)->GetRight() - left);
     box.SetHeight(height);
-    while (first.GetCharBoundingRect().GetCount() > end)
-      first.GetCharBoundingRect().Delete(first.GetCharBoundingRect().GetCount() - 1);
-    if (advanced) first.GetCharAdvances().resize(static_cast<std::size_t>(end));
+    TkWRectFList& glyphs = first.GetCharBoundingRect();
+    while (glyphs.GetCount() > firstEnd) glyphs.Delete(glyphs.GetCount() - 1);
+    if (begin > 0) {
+      std::vector<TkWRectF*> kept;
+      for (int j = begin; j < firstEnd; ++j) kept.push_back(glyphs.GetItem(j));
+      glyphs.Clear();
+      for (TkWRectF* glyph : kept) glyphs.Add(glyph);
+    }
+    if (advanced) {
+      std::vector<double>& own = first.GetCharAdvances();
+      own.resize(static_cast<std::size_t>(firstEnd));
+      own.erase(own.begin(), own.begin() + begin);
+    }
   }
   if (!split) return;
   items.Clear();
@@ -889,7 +1177,7 @@ struct TJoinedLine {
 void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
   OrderByBaseline(lines);
   if (lines.empty()) return;
-  const TkwGutterIndex gutters(lines);
+  TkwGutterIndex gutters(lines);
   TRunEnds runEnds(lines);
   // lines[0, kept] are the lines made so far, lines[kept] the one that the next may join; from `next` on the
   // lines stand as they came.
@@ -932,6 +1220,7 @@ void TkwLineAnalyzer::JoinLines(std::vector<TkwFormatterLine*>& lines) {
           SetBounds(a);
           joined.Measure(a);
         }
+        gutters.Changed(a);
         continue;
       }
     }

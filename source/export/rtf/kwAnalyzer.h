@@ -65,8 +65,11 @@ class TkwAnalyzer : public TObject {
 // heights above or below), and those lines hold a column's text (a run of boxes closer than the strip is wide)
 // left of the strip under the text before the gap, on two baselines at least, and right of it under the text
 // after the gap, on two baselines at least. Lines of two columns that share a baseline are then kept apart
-// however narrow the gutter. The lines are the caller's and must outlive the index; it follows later changes
-// to their boxes and elements only. Points, Y down, a line's Y on its baseline.
+// however narrow the gutter. Points, Y down, a line's Y on its baseline.
+// The lines are the caller's and must outlive the index. Each line's Y is taken when the index is made; its
+// boxes are measured when first needed, and a line that takes more elements afterwards (another line joined
+// to it) must be reported with Changed. A question looks only at the lines near the gap on each baseline, so
+// a page of many columns costs about n log n.
 class TkwGutterIndex {
  public:
   static constexpr double kGutterReach = 3;
@@ -79,6 +82,9 @@ class TkwGutterIndex {
   static constexpr double kMinStrip = 0.3;
 
   explicit TkwGutterIndex(const std::vector<TkwFormatterLine*>& lines);
+  ~TkwGutterIndex();
+  TkwGutterIndex(const TkwGutterIndex&) = delete;
+  TkwGutterIndex& operator=(const TkwGutterIndex&) = delete;
 
   // The gap between two lines on one baseline, left's right edge to right's left edge; the text after the gap
   // reaches to rightEnd (right's right edge, or further where more fragments of its line follow).
@@ -86,6 +92,8 @@ class TkwGutterIndex {
   // The gap [gapLeft, gapRight] within `line`, between its text from `line`'s left edge and its text up to its
   // right edge.
   bool IsGutter(const TkwFormatterLine& line, double gapLeft, double gapRight) const;
+  // `line` holds other elements than before (elements of another line joined to it).
+  void Changed(const TkwFormatterLine& line);
 
  private:
   struct TQuery {
@@ -98,9 +106,38 @@ class TkwGutterIndex {
     const TkwFormatterLine* Skip1;
     const TkwFormatterLine* Skip2;
   };
+  // A line's boxes with finite edges, (X, right edge) in order, the greatest right edge so far along them,
+  // and their extent.
+  struct TInk {
+    bool Valid = false;
+    int Items = -1;        // the line's item count when measured
+    bool Regular = true;   // no box ends left of its X
+    double Low = 0;
+    double High = 0;
+    std::vector<std::pair<double, double>> Boxes;
+    std::vector<double> Reach;
+  };
+  // The lines of one baseline by their left ends, with trees of the greatest right end and of the greatest
+  // width over ranges of them.
+  struct TLevel {
+    bool Valid = false;
+    std::vector<std::size_t> Entries;
+    std::vector<double> Lows;
+    std::size_t Leaves = 0;
+    std::vector<double> MaxHigh;
+    std::vector<double> MaxWidth;
+  };
+  struct TSides;
   bool Ask(const TQuery& query) const;
+  const TInk& InkOf(std::size_t entry) const;
+  const TLevel& LevelAt(std::size_t level) const;
 
   std::vector<std::pair<double, const TkwFormatterLine*>> FByBaseline;
+  std::vector<std::size_t> FLevelOf;     // the level of each entry: runs of entries of one Y
+  std::vector<std::size_t> FLevelStart;  // the first entry of each level, and the entry count last
+  std::vector<std::pair<const TkwFormatterLine*, std::size_t>> FEntryOf;  // by line
+  mutable std::vector<TInk> FInk;
+  mutable std::vector<TLevel> FLevels;
 };
 
 // Text elements that share one baseline Y exactly. The list does not own the elements.

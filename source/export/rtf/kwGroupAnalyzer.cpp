@@ -523,7 +523,7 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
   std::vector<TkwFormatterLine*> lines;
   for (const TkwFormatterGroup* group : groups)
     for (TkwDocItem* item : group->GetDocItems()) lines.push_back(static_cast<TkwFormatterLine*>(item));
-  const TkwGutterIndex gutters(lines);
+  TkwGutterIndex gutters(lines);
   std::size_t i = 0;
   while (i + 1 < groups.size()) {
     TkwFormatterGroup& a = *groups[i];
@@ -558,6 +558,7 @@ void TkwGroupAnalyzer::JoinSingleLines(TGroups& groups) {
         lineA.GetDocItems().Clear();
         for (const auto& item : items) lineA.GetDocItems().Add(item.second);
         SetLineBounds(lineA);
+        gutters.Changed(lineA);
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         SetBounds(a);
         continue;

@@ -90,7 +90,18 @@ TEST(TkwLineAnalyzerTest, WideGapsInsideOneElement) {
       {"word spacing 50 on the blanks: one element", {{u" |ab |ba |abba", 0}}, 50, {u" ab ba abba"}, true},
       {"word spacing 10 on the blanks: one element", {{u" |ab |ba |abba", 0}}, 10, {u" ab ba abba"}, true},
       {"justified: every word shifted 12", {{u"aa |bb |cc |dd", 0}}, 12, {u"aa bb cc dd"}},
-      {"blanks before a wide gap stay with the text after it", {{u"  |ab cd", 0}}, 40, {u"  ab cd"}},
+      {"blanks before a wide gap are dropped", {{u"  |ab cd", 0}}, 40, {u"ab cd"}},
+      {"a blank, then a bullet across a gutter", {{u" |\u2022", 0}}, 87, {u"\u2022"}},
+      {"blanks between two wide gaps", {{u"ab| |cd", 0}}, 40, {u"ab", u"cd"}},
+      {"blanks after the last wide gap stay", {{u"ab|  ", 0}}, 40, {u"ab  "}},
+      {"an element of blanks only", {{u" | ", 0}}, 40, {u"  "}},
+      {"a blank before a word gap set by positioning stays", {{u" |percent. ", 0}}, 10, {u" percent. "}},
+      {"a leader of evenly spaced dots is one piece with its text", {{u"fund a b c d|.|.|.|.", 0}}, 8,
+       {u"fund a b c d . . . ."}},
+      {"a leader of two dots", {{u"fund a b c d|.|.", 0}}, 8, {u"fund a b c d . ."}},
+      {"a dot farther than two ems is cut from a leader", {{u"fund a b c d|.|.||.", 0}}, 8,
+       {u"fund a b c d . ./."}},
+      {"a dash in each cell of a row", {{u"a b c|-|-|-", 0}}, 40, {u"a b c", u"-", u"-", u"-"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -717,6 +728,231 @@ TEST(TkwLineAnalyzerTest, MergeMatchesTheLiteralRuleOnSharedBaselines) {
     }
     ExpectLiteralRule(page);
   }
+}
+
+// The gutter question answered by walking every line near the gap, each line's boxes read afresh.
+class TReferenceGutters {
+ public:
+  explicit TReferenceGutters(const std::vector<TkwFormatterLine*>& lines) {
+    for (const TkwFormatterLine* line : lines)
+      if (line->GetBoundingRect() != nullptr && std::isfinite(line->GetBoundingRect()->GetY()))
+        FByBaseline.emplace_back(line->GetBoundingRect()->GetY(), line);
+    std::stable_sort(FByBaseline.begin(), FByBaseline.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  bool IsGutter(const TkwFormatterLine& left, const TkwFormatterLine& right, double rightEnd) const {
+    const TkWRectF& a = *left.GetBoundingRect();
+    const TkWRectF& b = *right.GetBoundingRect();
+    return Ask(a.GetY(), std::max(a.GetHeight(), b.GetHeight()), a.GetX(), a.GetRight(), b.GetX(),
+               std::max(rightEnd, b.GetRight()), &left, &right);
+  }
+
+  bool IsGutter(const TkwFormatterLine& line, double gapLeft, double gapRight) const {
+    const TkWRectF& box = *line.GetBoundingRect();
+    return Ask(box.GetY(), box.GetHeight(), box.GetX(), gapLeft, gapRight, box.GetRight(), &line, nullptr);
+  }
+
+ private:
+  bool Ask(double y, double height, double textLeft, double gapLeft, double gapRight, double textRight,
+           const TkwFormatterLine* skip1, const TkwFormatterLine* skip2) const {
+    if (!(gapRight > gapLeft) || !std::isfinite(y) || !(height > 0)) return false;
+    const double reach = TkwGutterIndex::kGutterReach * height;
+    const double level = std::max(0.5, 0.5 * height);
+    const double column = TkwGutterIndex::kMinColumnRun * height;
+    const double minStrip = TkwGutterIndex::kMinStrip * std::max(height, gapRight - gapLeft);
+    std::vector<std::pair<double, std::vector<std::pair<double, double>>>> near;
+    bool anyNear = false;
+    for (const auto& [baseline, line] : FByBaseline) {
+      if (std::abs(baseline - y) > reach || std::abs(baseline - y) <= level || line == skip1 || line == skip2)
+        continue;
+      anyNear = true;
+      std::vector<std::pair<double, double>> ink;
+      for (const TkwDocItem* item : line->GetDocItems()) {
+        const TkWRectF& box = *static_cast<const TkwTextElement*>(item)->GetBoundingRect();
+        if (std::isfinite(box.GetX()) && std::isfinite(box.GetRight())) ink.emplace_back(box.GetX(), box.GetRight());
+      }
+      std::sort(ink.begin(), ink.end());
+      near.emplace_back(baseline, std::move(ink));
+    }
+    double stripLeft = gapLeft;
+    double stripRight = gapRight;
+    if (anyNear && stripRight - stripLeft < minStrip) return false;
+    for (const auto& [baseline, ink] : near) {
+      double bestLeft = stripLeft;
+      double bestRight = stripLeft;
+      double from = stripLeft;
+      for (const auto& [x, right] : ink) {
+        if (right <= stripLeft || x >= stripRight) continue;
+        if (x - from > bestRight - bestLeft) bestLeft = from, bestRight = x;
+        from = std::max(from, right);
+      }
+      if (stripRight - from > bestRight - bestLeft) bestLeft = from, bestRight = stripRight;
+      stripLeft = bestLeft;
+      stripRight = bestRight;
+      if (stripRight - stripLeft < minStrip) return false;
+    }
+    const double strip = stripRight - stripLeft;
+    std::vector<double> left;
+    std::vector<double> right;
+    for (const auto& [baseline, ink] : near) {
+      double runLeft = 0;
+      double runRight = -std::numeric_limits<double>::infinity();
+      double runStart = std::numeric_limits<double>::infinity();
+      double runEnd = 0;
+      for (const auto& [x, r] : ink) {
+        if (r <= stripLeft) {
+          if (x - runRight >= strip) runLeft = x;
+          runRight = std::max(runRight, r);
+        } else if (x >= stripRight) {
+          if (!std::isfinite(runStart)) runStart = runEnd = x;
+          else if (x - runEnd >= strip) break;
+          runEnd = std::max(runEnd, r);
+        }
+      }
+      if (std::isfinite(runRight) && runRight - runLeft >= column && runRight > textLeft) left.push_back(baseline);
+      if (std::isfinite(runStart) && runEnd - runStart >= column && runStart < textRight) right.push_back(baseline);
+    }
+    const auto levels = [&](std::vector<double>& ys) {
+      ys.erase(std::unique(ys.begin(), ys.end(), [&](double a, double b) { return std::abs(a - b) <= level; }),
+               ys.end());
+      return ys.size();
+    };
+    return levels(left) >= 2 && levels(right) >= 2;
+  }
+
+  std::vector<std::pair<double, const TkwFormatterLine*>> FByBaseline;
+};
+
+// Pages of random columns of words, with stray glyphs in the gutters, lines reaching across them, jittered
+// and shared baselines, boxes that end left of their X and boxes that are not finite: the index answers every
+// question as the walk over every line near does, also after lines took other lines' elements.
+TEST(TkwGutterIndexTest, AnswersAsTheWalkOverEveryLineNear) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int gutters = 0;
+  int asked = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    const auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    std::vector<std::unique_ptr<TkwTextElement>> elements;
+    std::vector<std::unique_ptr<TkWRectF>> boxes;
+    std::vector<std::unique_ptr<TkwFormatterLine>> owned;
+    std::vector<TkwFormatterLine*> lines;
+    const auto bound = [&](TkwFormatterLine& line, double y) {
+      double left = std::numeric_limits<double>::infinity();
+      double right = -std::numeric_limits<double>::infinity();
+      for (const TkwDocItem* item : line.GetDocItems()) {
+        const TkWRectF& box = *static_cast<const TkwTextElement*>(item)->GetBoundingRect();
+        if (!std::isfinite(box.GetX()) || !std::isfinite(box.GetRight())) continue;
+        left = std::min(left, box.GetX());
+        right = std::max(right, box.GetRight());
+      }
+      if (!std::isfinite(left)) left = right = 0;
+      if (line.GetBoundingRect() == nullptr) {
+        boxes.push_back(std::make_unique<TkWRectF>(0, 0, 0, 0));
+        line.SetBoundingRect(boxes.back().get());
+      }
+      line.GetBoundingRect()->SetX(left);
+      line.GetBoundingRect()->SetY(y);
+      line.GetBoundingRect()->SetWidth(right - left);
+      line.GetBoundingRect()->SetHeight(10);
+    };
+    const auto element = [&](double x, double width) {
+      elements.push_back(std::make_unique<TkwTextElement>());
+      elements.back()->SetBoundingRect(std::make_unique<TkWRectF>(x, 0, width, 10));
+      return elements.back().get();
+    };
+    const int columns = 1 + static_cast<int>(seed % 4);
+    const double gutter = seed % 3 == 0 ? 4 : between(6, 30);
+    const double width = between(60, 160);
+    const int rows = 4 + static_cast<int>(seed % 9);
+    const double pitch = seed % 2 == 0 ? 12 : between(9, 16);
+    for (int r = 0; r < rows; ++r) {
+      const double y = 100 + r * pitch + (chance(30) ? between(-0.6, 0.6) : 0);
+      for (int c = 0; c < columns; ++c) {
+        if (chance(10)) continue;
+        // A line of words, as one line or as one line a word (fragments on one baseline).
+        const bool fragments = chance(40);
+        owned.push_back(std::make_unique<TkwFormatterLine>());
+        TkwFormatterLine* line = owned.back().get();
+        lines.push_back(line);
+        double x = c * (width + gutter) + (chance(20) ? between(0, 20) : 0);
+        const double end = c * (width + gutter) + width * (chance(30) ? between(0.3, 1) : 1);
+        while (x < end) {
+          const double word = std::min(end - x, between(8, 40));
+          const int pieces = 1 + static_cast<int>(word / 12);
+          for (int k = 0; k < pieces; ++k) {
+            double w = word / pieces;
+            double at = x + k * w;
+            if (chance(2)) w = -w / 2;
+            if (chance(1)) at = nan;
+            line->GetDocItems().Add(element(at, w));
+          }
+          x += word + between(2, 5);
+          if (fragments && x < end) {
+            bound(*line, y);
+            owned.push_back(std::make_unique<TkwFormatterLine>());
+            line = owned.back().get();
+            lines.push_back(line);
+          }
+        }
+        bound(*line, y);
+        if (line->GetDocItems().IsEmpty()) lines.pop_back();
+      }
+      // Stray glyphs, and now and then a line across every column.
+      if (chance(30)) {
+        owned.push_back(std::make_unique<TkwFormatterLine>());
+        owned.back()->GetDocItems().Add(element(between(0, columns * (width + gutter)), 5));
+        bound(*owned.back(), y + (chance(50) ? 0 : between(-3, 3)));
+        lines.push_back(owned.back().get());
+      }
+      if (chance(8)) {
+        owned.push_back(std::make_unique<TkwFormatterLine>());
+        for (double x = 0; x < columns * (width + gutter); x += 9) owned.back()->GetDocItems().Add(element(x, 6));
+        bound(*owned.back(), y + pitch / 2);
+        lines.push_back(owned.back().get());
+      }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const TkwFormatterLine* a, const TkwFormatterLine* b) {
+      return a->GetBoundingRect()->GetY() < b->GetBoundingRect()->GetY() ||
+             (a->GetBoundingRect()->GetY() == b->GetBoundingRect()->GetY() &&
+              a->GetBoundingRect()->GetX() < b->GetBoundingRect()->GetX());
+    });
+    TkwGutterIndex index(lines);
+    const TReferenceGutters reference(lines);
+    const auto compare = [&] {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TkwFormatterLine& a = *lines[i];
+        if (i + 1 < lines.size()) {
+          const TkwFormatterLine& b = *lines[i + 1];
+          const double rightEnd = chance(50) ? 0 : b.GetBoundingRect()->GetRight() + between(0, 200);
+          const bool expected = reference.IsGutter(a, b, rightEnd);
+          ASSERT_EQ(index.IsGutter(a, b, rightEnd), expected) << "lines " << i << ", " << i + 1;
+          gutters += expected ? 1 : 0;
+          ++asked;
+        }
+        const TkWRectF& box = *a.GetBoundingRect();
+        const double gapLeft = box.GetX() + between(0, box.GetWidth());
+        const double gapRight = gapLeft + between(0, 40);
+        const bool expected = reference.IsGutter(a, gapLeft, gapRight);
+        ASSERT_EQ(index.IsGutter(a, gapLeft, gapRight), expected) << "line " << i;
+        gutters += expected ? 1 : 0;
+        ++asked;
+      }
+    };
+    compare();
+    // Neighbours on one baseline joined, as the line analyser joins fragments: the index is told.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      if (!chance(40) || lines[i]->GetBoundingRect()->GetY() != lines[i + 1]->GetBoundingRect()->GetY()) continue;
+      for (TkwDocItem* item : lines[i + 1]->GetDocItems()) lines[i]->GetDocItems().Add(item);
+      bound(*lines[i], lines[i]->GetBoundingRect()->GetY());
+      index.Changed(*lines[i]);
+    }
+    compare();
+  }
+  EXPECT_GT(gutters, 50);  // the pages have gutters to find
 }
 
 TEST(TkwLineAnalyzerTest, ManyGlyphsOnJitteredBaselines) {
