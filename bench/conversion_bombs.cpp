@@ -1,4 +1,4 @@
-// kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer]: time and peak memory of converting hostile inputs,
+// kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|sections]: time and peak memory of converting hostile inputs,
 // each conversion in a child process of its own, beside the peer tool run in the same go:
 //   - an RTF file of one word repeated (50 MB at SCALE 1) to text, RTF and PDF, beside unrtf --text;
 //   - a DOCX file of the same text in one run (its document part as large as the RTF), to text, RTF and PDF;
@@ -8,12 +8,16 @@
 //   - PDF pages of text-showing operators at size 1 (600,000 at SCALE 1) written to PDF, beside mutool convert:
 //     "(a)Tj 0.0001 0 Td", each glyph a little right of the last and over it, and "(a)Tj 1 0 Td", whose
 //     glyphs but the first few hundred lie off the page.
+//   - a DOCX file of 1,500 sections at SCALE 1, one line each, sharing a header and footers that show PAGE,
+//     NUMPAGES and SECTIONPAGES, page numbering restarting in another format in each, to PDF, text and RTF;
+//     no peer that reads DOCX is installed here, so its figures stand alone.
 // The third argument runs only the word-processing inputs (rtf: the RTF and the DOCX), only the PDF inputs to
-// text and RTF, or only the PDF inputs written to PDF (writer),
+// text and RTF, only the PDF inputs written to PDF (writer), only the DOCX of many sections (sections),
 // or names a PDF file to convert to text and RTF beside pdftotext instead (a long book from
 // scripts/make_long_pdf.py, for memory that must not grow with the page count).
 // A child still running after LIMIT seconds (180 by default) is killed and reported as such. Peak memory is
 // the child's maximum resident set. The inputs are made in the temporary folder and removed at exit.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +109,62 @@ void WriteRepeatedWordDocx(const std::string& path, std::size_t bytes) {
       << StoredZip({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", body}});
 }
 
+// count sections of one line each, every one referring to the same header and footers of page fields.
+void WriteSectionsWithPageFieldsDocx(const std::string& path, int count) {
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const auto field = [](const std::string& instruction) {
+    return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> " +
+           instruction + " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t>"
+           "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  const auto text = [](const std::string& t) { return "<w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
+  const std::string pageOf = "<w:p>" + text("Page ") + field("PAGE") + text(" of ") + field("NUMPAGES") +
+                             text(" sec ") + field("SECTIONPAGES") + "</w:p>";
+  const std::string formats = "<w:p>" + field("PAGE \\* ROMAN") + text(" ") + field("PAGE \\* alphabetic") +
+                              text(" ") + field("NUMPAGES \\* roman") + "</w:p>";
+  const char* const numberFormats[] = {"upperRoman", "lowerRoman", "upperLetter", "lowerLetter", "decimal"};
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + ns + "><w:body>";
+  for (int i = 0; i < count; ++i) {
+    body += "<w:p>" + text("S" + std::to_string(i)) + "</w:p><w:p><w:pPr><w:sectPr>"
+            "<w:headerReference w:type=\"default\" r:id=\"h1\"/><w:footerReference w:type=\"default\" r:id=\"f1\"/>"
+            "<w:footerReference w:type=\"even\" r:id=\"f2\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+            "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+            "w:footer=\"720\"/><w:pgNumType w:fmt=\"" + std::string(numberFormats[i % 5]) + "\" w:start=\"" +
+            std::to_string(i * 7 % 1000) + "\"/></w:sectPr></w:pPr></w:p>";
+  }
+  body += "</w:body></w:document>";
+  const std::string header = "<?xml version=\"1.0\"?><w:hdr " + ns + ">" + pageOf + "</w:hdr>";
+  const std::string footer = "<?xml version=\"1.0\"?><w:ftr " + ns + ">" + pageOf + formats + "</w:ftr>";
+  const std::string even = "<?xml version=\"1.0\"?><w:ftr " + ns + ">" + formats + "</w:ftr>";
+  const std::string settings = "<?xml version=\"1.0\"?><w:settings " + ns + "><w:evenAndOddHeaders/></w:settings>";
+  const std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+      "content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+      "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/"
+      "word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document."
+      "main+xml\"/></Types>";
+  const std::string rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+      "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+      "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+  const std::string relationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string documentRels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+      "package/2006/relationships\"><Relationship Id=\"h1\" Type=\"" + relationship + "header\" Target=\"h1.xml\"/>"
+      "<Relationship Id=\"f1\" Type=\"" + relationship + "footer\" Target=\"f1.xml\"/>"
+      "<Relationship Id=\"f2\" Type=\"" + relationship + "footer\" Target=\"f2.xml\"/>"
+      "<Relationship Id=\"s1\" Type=\"" + relationship + "settings\" Target=\"settings.xml\"/></Relationships>";
+  std::ofstream(path, std::ios::binary) << StoredZip({{"[Content_Types].xml", types},
+                                                     {"_rels/.rels", rels},
+                                                     {"word/_rels/document.xml.rels", documentRels},
+                                                     {"word/document.xml", body},
+                                                     {"word/h1.xml", header},
+                                                     {"word/f1.xml", footer},
+                                                     {"word/f2.xml", even},
+                                                     {"word/settings.xml", settings}});
+}
+
 void WriteTextShowPdf(const std::string& path, long operators, const std::string& op, int fontSize = 10) {
   std::string content = "BT /F1 " + std::to_string(fontSize) + " Tf 1 0 0 1 50 700 Tm ";
   content.reserve(content.size() + std::size_t(operators) * op.size() + 2);
@@ -144,8 +204,9 @@ int main(int argc, char** argv) {
   const int limit = argc > 2 ? std::atoi(argv[2]) : 180;
   const std::string only = argc > 3 ? argv[3] : "";
   const bool file = only.size() > 4 && only.substr(only.size() - 4) == ".pdf";
-  if (!(scale > 0) || limit <= 0 || !(only.empty() || only == "rtf" || only == "pdf" || only == "writer" || file)) {
-    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|FILE.pdf]\n");
+  if (!(scale > 0) || limit <= 0 ||
+      !(only.empty() || only == "rtf" || only == "pdf" || only == "writer" || only == "sections" || file)) {
+    std::fprintf(stderr, "usage: kw_bench_conversion_bombs [SCALE] [LIMIT] [rtf|pdf|writer|sections|FILE.pdf]\n");
     return 1;
   }
   const TTempFolder folder("kw_bench_bombs_");
@@ -202,6 +263,16 @@ int main(int argc, char** argv) {
       const std::string target = (dir / "out.pdf").string();
       Report(std::string("pdf, ") + kind + " -> out.pdf", InChild([&] { return Convert(pdf, target); }, limit),
              &mutool);
+    }
+  }
+  if (only.empty() || only == "sections") {
+    const int count = std::max(1, int(1500 * scale));
+    const std::string docx = (dir / "sections.docx").string();
+    WriteSectionsWithPageFieldsDocx(docx, count);
+    std::printf("DOCX of %d sections sharing a header and footers of page fields; limit %d s\n", count, limit);
+    for (const char* output : {"out.pdf", "out.txt", "out.rtf"}) {
+      const std::string target = (dir / output).string();
+      Report(std::string("sections docx -> ") + output, InChild([&] { return Convert(docx, target); }, limit), nullptr);
     }
   }
   return 0;

@@ -1,10 +1,10 @@
 #include "kwWordDOMFields.h"
 
 #include <string_view>
-#include <unordered_set>
 
 #include "ItemCast.h"
 #include "kwWordDOMDocument.h"
+#include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMNumbering.h"
 
 namespace kw {
@@ -390,11 +390,14 @@ std::unique_ptr<TkwDocItem> TkwNumPages::Clone() const { return CloneField(*this
 std::unique_ptr<TkwDocItem> TkwNumPagesField::Clone() const { return CloneField(*this); }
 
 void ForgetFreedTextItems(std::vector<TkwNumPages*>* fields, const ObjectList<TkwDocItem>& freed) {
-  if (fields == nullptr || fields->empty() || freed.IsEmpty()) return;
-  std::unordered_set<const TkwDocItem*> items;
-  for (const auto& item : freed) items.insert(item.get());
-  for (TkwNumPages* field : *fields)
-    if (field->GetTextItem() != nullptr && items.count(field->GetTextItem()) != 0) field->SetTextItem(nullptr);
+  if (fields == nullptr || fields->empty()) return;
+  // A shown page count names its field: the cost is the freed items', however many fields there are.
+  for (const auto& item : freed) {
+    auto* text = dynamic_cast<TkwTextitem*>(item.get());
+    const auto* tag = text != nullptr ? dynamic_cast<const TkwTextItemTag*>(text->GetTag()) : nullptr;
+    TkwNumPages* field = tag != nullptr ? tag->GetPageCount() : nullptr;
+    if (field != nullptr && field->GetTextItem() == text) field->SetTextItem(nullptr);
+  }
 }
 std::unique_ptr<TkwDocItem> TkwDateField::Clone() const { return CloneField(*this); }
 

@@ -13,6 +13,8 @@
 
 namespace kw {
 
+class TkwNumPages;
+
 class TkwField;
 class TkwTable;
 class TkwPageField;
@@ -93,6 +95,9 @@ class TkwTextItemTag : public TkwDocItem {
   void SetNeedRecalculation(bool value) noexcept { FNeedRecalculation = value; }
   bool GetIsTabbed() const noexcept { return FIsTabbed; }
   void SetIsTabbed(bool value) noexcept { FIsTabbed = value; }
+  // The page-count field whose number the layout shows in this item; null for other text. Not copied.
+  TkwNumPages* GetPageCount() const noexcept { return FPageCount; }
+  void SetPageCount(TkwNumPages* value) noexcept { FPageCount = value; }
   int GetTabAccumulatedWidth() const noexcept { return FTabAccumulatedWidth; }
   void SetTabAccumulatedWidth(int value) noexcept { FTabAccumulatedWidth = value; }
   int GetTab_SpaceBeforeDecimal() const noexcept { return FTab_SpaceBeforeDecimal; }
@@ -127,6 +132,7 @@ class TkwTextItemTag : public TkwDocItem {
   int FTabAccumulatedWidth = 0;
   int FTab_SpaceBeforeDecimal = 0;
   std::vector<TRect> FCharBBoxes;
+  TkwNumPages* FPageCount = nullptr;
   double FExactWidth = -1;  // below 0 when not measured
   double FExactHeight = -1;
 };

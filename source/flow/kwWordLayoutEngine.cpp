@@ -58,10 +58,33 @@ bool HasPageFields(const TkwHeaderFooterElement& element) {
   return tag != nullptr && tag->GetPageFieldList() != nullptr;
 }
 
+// The page-count field whose number item shows now; null for other items.
+TkwNumPages* PageCountShownBy(const TkwDocItem* item) {
+  const auto* text = dynamic_cast<const TkwTextitem*>(item);
+  const auto* tag = text != nullptr ? dynamic_cast<const TkwTextItemTag*>(text->GetTag()) : nullptr;
+  TkwNumPages* field = tag != nullptr ? tag->GetPageCount() : nullptr;
+  return field != nullptr && field->GetTextItem() == text ? field : nullptr;
+}
+
+// The page-count texts item shows: in lines, text boxes' laid-out lines and headers and footers drawn as they are.
+void CollectShownPageCounts(TkwDocItem& item, std::vector<TkwTextitem*>& found) {
+  if (PageCountShownBy(&item) != nullptr) {
+    found.push_back(static_cast<TkwTextitem*>(&item));
+  } else if (auto* box = dynamic_cast<TkwTextBox*>(&item)) {
+    for (TkwDocItem* child : box->GetLayoutedDocItems())
+      if (child != nullptr) CollectShownPageCounts(*child, found);
+  } else if (auto* element = dynamic_cast<TkwHeaderFooterElement*>(&item)) {
+    for (TkwDocItem* child : element->GetlayoutedElements())
+      if (child != nullptr) CollectShownPageCounts(*child, found);
+  } else if (auto* composite = dynamic_cast<TkwCompositeDocItem*>(&item)) {
+    for (TkwDocItem* child : composite->GetItems())
+      if (child != nullptr) CollectShownPageCounts(*child, found);
+  }
+}
+
 // The page-count texts among copy's pieces, where source is what copy was cloned from: text boxes keep theirs
 // in their own laid-out lines.
-void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::set<const TkwTextitem*>& pageCounts,
-                         std::vector<TkwTextitem*>& found) {
+void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, std::vector<TkwTextitem*>& found) {
   const auto* sourceBox = dynamic_cast<const TkwTextBox*>(&source);
   auto* copyBox = dynamic_cast<TkwTextBox*>(&copy);
   if (sourceBox != nullptr && copyBox != nullptr) {
@@ -70,7 +93,7 @@ void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::
     if (from.GetCount() != to.GetCount()) return;
     for (int i = 0; i < from.GetCount(); ++i)
       if (from.GetItem(i) != nullptr && to.GetItem(i) != nullptr)
-        FindPageCountCopies(*from.GetItem(i), *to.GetItem(i), pageCounts, found);
+        FindPageCountCopies(*from.GetItem(i), *to.GetItem(i), found);
     return;
   }
   const auto* sourceLine = dynamic_cast<const TkwTextLine*>(&source);
@@ -81,9 +104,9 @@ void FindPageCountCopies(const TkwDocItem& source, TkwDocItem& copy, const std::
     TkwDocItem* to = copyLine->GetItem(i);
     if (from == nullptr || to == nullptr) continue;
     if (auto* piece = dynamic_cast<TkwTextitem*>(to)) {
-      if (pageCounts.count(dynamic_cast<const TkwTextitem*>(from)) != 0) found.push_back(piece);
+      if (PageCountShownBy(from) != nullptr) found.push_back(piece);
     } else if (dynamic_cast<const TkwTextBox*>(from) != nullptr) {
-      FindPageCountCopies(*from, *to, pageCounts, found);  // a box in the line
+      FindPageCountCopies(*from, *to, found);  // a box in the line
     }
   }
 }
@@ -155,10 +178,18 @@ void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, i
   const TkwPageMargins& m = section.GetPageMargin();
   const int height = LayoutLength(section.GetPageHeight());
   const TRect headerRegion = HeaderFooterRegion(section, false, LayoutLength(m.GetHeader()));
+  // A first-page variant without a title page and an even one without even and odd headers show on no page.
+  const auto shown = [&section](const TkwHeaderFooterElement& element) {
+    if (&element == &section.GetFirstPageHeader() || &element == &section.GetFirstPageFooter())
+      return section.GetIsTitlePage();
+    if (&element == &section.GetEvenPageHeader() || &element == &section.GetEvenPageFooter())
+      return section.GetIsEvenOddHeaders();
+    return true;
+  };
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageHeader()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageHeader())})
-    LayoutHeaderFooter(section, *element, headerRegion, sectionIndex, numPagesFieldList, 1);
+    if (shown(*element)) LayoutHeaderFooter(section, *element, headerRegion, sectionIndex, numPagesFieldList, 1);
 
   const int footerTop = AddLengths(height, -LayoutLength(m.GetFooter()));
   TRect footerRegion = HeaderFooterRegion(section, true, footerTop);
@@ -166,6 +197,7 @@ void TkwLayoutEngineHelper::LayoutSectionsHeaderAndFooter(TkwSection& section, i
   for (TkwHeaderFooterElement* element : {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter()),
                                           static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())}) {
+    if (!shown(*element)) continue;
     LayoutHeaderFooter(section, *element, footerRegion, sectionIndex, numPagesFieldList, 1);
     if (element->GetendY() <= height) continue;
     // A footer running past the page bottom moves up so that its last line ends where it began, no higher
@@ -380,6 +412,7 @@ void TkwWordLayoutEngine::Restart() {
   // The pages already handed out refer to the old extractor's sections.
   FRetiredExtractors.push_back(std::move(FExtractor));
   FLaidOutForPage.clear();
+  FHeaderFooterSection = nullptr;
   FExtractor = std::make_unique<TkwElementExtractor>(FParser);
   FExtractor->SetCanvas(FCanvas.get());
   FExtractor->SetNumPagesFieldList(&FNumPagesFieldList);
@@ -513,16 +546,13 @@ void TkwWordLayoutEngine::AddHeaderFooter(TkwHeaderFooterElement& element, TkwDo
     return;
   }
   // The element is laid out again for the next page: this page keeps copies of its lines.
-  std::set<const TkwTextitem*> pageCounts;
-  for (TkwNumPages* field : FNumPagesFieldList)
-    if (field->GetTextItem() != nullptr) pageCounts.insert(field->GetTextItem());
   TkwRawPageTextItems text;
   for (TkwDocItem* item : element.GetlayoutedElements()) {
     std::unique_ptr<TkwDocItem> copy = item->Clone();
     if (!copy) continue;
     auto* line = dynamic_cast<TkwTextLine*>(copy.get());
     auto* source = dynamic_cast<TkwTextLine*>(item);
-    if (!pageCounts.empty()) FindPageCountCopies(*item, *copy, pageCounts, FNumPagesCopies);
+    FindPageCountCopies(*item, *copy, FNumPagesCopies);
     elements.Add(FPageOwned.Add(std::move(copy)));
     if (line == nullptr || source == nullptr || line->GetCount() != source->GetCount()) continue;
     UnicodeString lineText;
@@ -576,7 +606,28 @@ void TkwWordLayoutEngine::AddPageBorder(const TkwSection& section, int sectionPa
   add(border->GetRight(), right, bottom, right, top);
 }
 
+void TkwWordLayoutEngine::ReleaseHeaderFooterLayouts(TkwSection& section) {
+  for (TkwHeaderFooterElement* element :
+       {static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
+        static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageHeader()),
+        static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageHeader()),
+        static_cast<TkwHeaderFooterElement*>(&section.GetFirstPageFooter()),
+        static_cast<TkwHeaderFooterElement*>(&section.GetEvenPageFooter()),
+        static_cast<TkwHeaderFooterElement*>(&section.GetDefaultPageFooter())}) {
+    if (!HasPageFields(*element)) continue;
+    ForgetFreedTextItems(&FNumPagesFieldList, element->GetOwnedLayoutItems());
+    element->SetlayoutedElements({});
+    element->SetRawPageTextItems(nullptr);
+    FLaidOutForPage.erase(element);
+  }
+}
+
 TkwDocItemList TkwWordLayoutEngine::BuildPageElements() {
+  // A section gone by shows on no page to come: its headers and footers with page fields, whose pages hold
+  // copies of their lines, let their layouts go, so that memory follows the sections, not their number.
+  if (FHeaderFooterSection != nullptr && FHeaderFooterSection != FCurrentSection)
+    ReleaseHeaderFooterLayouts(*FHeaderFooterSection);
+  FHeaderFooterSection = FCurrentSection;
   FCurrentHeaderTop = 0;
   FPageItemIndex = 0;
   FrawPageTextItems = std::make_unique<TkwRawPageTextItems>();
@@ -707,12 +758,22 @@ TkwWordLayoutEngine::TkwProgressMark TkwWordLayoutEngine::GetProgressMark() cons
                          FPageState->GetLeftOverTable()};
 }
 
-void TkwWordLayoutEngine::UpdateNumPagesFields(bool all) {
-  if (all && FNumPagesCopiesTotal == FNumPagesTotal && FNumPagesCopiesSet == FNumPagesCopies.size()) return;
+void TkwWordLayoutEngine::UpdateNumPagesFields(bool all, const std::vector<TkwTextitem*>& shown) {
+  if (all && FNumPagesCopiesTotal == FNumPagesTotal && FNumPagesCopiesSet == FNumPagesCopies.size() &&
+      FNumPagesFieldsSet == FNumPagesFieldList.size())
+    return;
   const UnicodeString total = NumberText(FNumPagesTotal);
-  for (TkwNumPages* field : FNumPagesFieldList)
-    if (field->GetTextItem() != nullptr) field->GetTextItem()->SetText(total);
   const bool everyCopy = all || FNumPagesTotal >= 2 * FNumPagesCopiesTotal;
+  // Between those times the fields listed since and the texts the new page shows take it: fields of sections
+  // gone by are not gone through for every page.
+  // Fields that show nowhere now leave the list; laid out again, they join it again.
+  if (everyCopy)
+    std::erase_if(FNumPagesFieldList, [](const TkwNumPages* field) { return field->GetTextItem() == nullptr; });
+  for (std::size_t i = everyCopy ? 0 : FNumPagesFieldsSet; i < FNumPagesFieldList.size(); ++i)
+    if (TkwTextitem* item = FNumPagesFieldList[i]->GetTextItem()) item->SetText(total);
+  FNumPagesFieldsSet = FNumPagesFieldList.size();
+  if (!everyCopy)
+    for (TkwTextitem* item : shown) item->SetText(total);
   for (std::size_t i = everyCopy ? 0 : FNumPagesCopiesSet; i < FNumPagesCopies.size(); ++i)
     FNumPagesCopies[i]->SetText(total);
   FNumPagesCopiesSet = FNumPagesCopies.size();
@@ -758,6 +819,9 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   if (elements.IsEmpty() && !FPageBreakEncountered && !progressed) ++FConsecutiveBlankPagesCount;
   else FConsecutiveBlankPagesCount = 0;
 
+  std::vector<TkwTextitem*> pageCounts;
+  for (TkwDocItem* item : elements)
+    if (item != nullptr) CollectShownPageCounts(*item, pageCounts);
   for (TkwDocItem* item : elements) {
     auto* line = dynamic_cast<TkwTextLine*>(item);
     if (line == nullptr) continue;
@@ -775,7 +839,7 @@ std::unique_ptr<TkwWordPage> TkwWordLayoutEngine::GetNextPage() {
   page->SetRawElements(FTakenElements);
   for (std::unique_ptr<TkwDocItem>& owned : ExtractAll(FPageOwned)) page->AdoptElement(std::move(owned));
   FNumPagesTotal = FpageNumber;
-  UpdateNumPagesFields();
+  UpdateNumPagesFields(false, pageCounts);
 
   // A page that took nothing lets the next one take its first element whatever its size.
   const bool finished = FExtractor->GetFinished() && FCurrentPos >= FExtractor->GetCount() &&

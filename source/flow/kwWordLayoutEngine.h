@@ -208,13 +208,16 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   // it replaces; false (some texts changed, the element to be laid out again) where one does not.
   bool ShowPageNumbersInPlace(TkwHeaderFooterElement& element);
   void AddHeaderFooter(TkwHeaderFooterElement& element, TkwDocItemList& elements);
+  // Frees the layouts of the section's headers and footers that show page fields.
+  void ReleaseHeaderFooterLayouts(TkwSection& section);
   void AddPageBorder(const TkwSection& section, int sectionPageNumber, TkwDocItemList& elements);
   TRect BodyArea() const;
   int EffectiveTop() const;
   int EffectiveBottom() const;
-  // The page count so far into the page-count texts; copies on pages handed out before take it only when it
-  // has doubled since they last did, or with all, so that the work stays linear in the page count.
-  void UpdateNumPagesFields(bool all = false);
+  // The page count so far into the page-count texts: those shown (the new page's) and of fields listed since
+  // the last time; the texts of pages handed out before, copies and fields alike, take it only when it has
+  // doubled since they last did, or with all, so that the work stays linear in the page count.
+  void UpdateNumPagesFields(bool all = false, const std::vector<TkwTextitem*>& shown = {});
 
   // Where the page body began, to lay it out again when a floating drawing covered text already placed.
   struct TkwBodyStart {
@@ -301,6 +304,7 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   // Page-count texts inside header and footer copies on the pages handed out.
   std::vector<TkwTextitem*> FNumPagesCopies;
   std::size_t FNumPagesCopiesSet = 0;  // copies before this one show FNumPagesCopiesTotal
+  std::size_t FNumPagesFieldsSet = 0;  // fields listed before this one took the count before
   int FNumPagesCopiesTotal = 0;
   int FNumPagesTotal = 0;  // the count of the pages handed out
   // Where the page's first paragraph resumed, for laying it out again in balanced columns.
@@ -316,6 +320,7 @@ class TkwWordLayoutEngine : public TkwLayoutEngine {
   std::vector<std::unique_ptr<TkwElementExtractor>> FRetiredExtractors;
   // Headers and footers with PAGE fields laid out for a page, whose layout the next page may keep.
   std::set<const TkwHeaderFooterElement*> FLaidOutForPage;
+  TkwSection* FHeaderFooterSection = nullptr;  // the section whose headers and footers the last page showed
 };
 
 // The whole layout of a parser's document: every page, then the sections with the body they point into.

@@ -614,6 +614,7 @@ void TkwPageLayoutEngine::LayoutField(TkwLineWalk& walk, TkwField& field, int it
   }
   if (auto* pages = dynamic_cast<TkwNumPages*>(&field)) {
     LayoutNumberField(walk, field, u"***");
+    if (TkwTextitem* shown = pages->GetTextItem()) TextItemTagOf(*shown).SetPageCount(pages);
     if (walk.NumPagesFields != nullptr &&
         std::find(walk.NumPagesFields->begin(), walk.NumPagesFields->end(), pages) == walk.NumPagesFields->end())
       walk.NumPagesFields->push_back(pages);

@@ -1083,5 +1083,114 @@ TEST_F(DOCXDocumentTest, ParagraphShadingJoinsAcrossSpacing) {
   EXPECT_EQ(page.GetPixel(300, words["Third"].Top + 2), MakeArgb(255, 0xC0, 0, 0));
 }
 
+// A package of the given body (inside w:body) and header and footer parts ("hdr1.xml" = "<w:hdr ...>").
+std::vector<std::uint8_t> PackageWithParts(const std::string& body, const std::map<std::string, std::string>& parts) {
+  std::string relationships = std::string(kRelsHead);
+  std::map<std::string, std::string> files = {
+      {"_rels/.rels", std::string(kRelsHead) +
+                          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                          R"(2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+      {"word/document.xml", "<w:document " + std::string(kNs) +
+                                R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                                "<w:body>" + body + "</w:body></w:document>"}};
+  for (const auto& [name, xml] : parts) {
+    const std::string id = name.substr(0, name.find('.'));
+    const std::string type = xml.rfind("<w:hdr", 0) == 0 ? "header" : "footer";
+    relationships += "<Relationship Id=\"" + id +
+                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type +
+                     "\" Target=\"" + name + "\"/>";
+    files["word/" + name] = xml;
+  }
+  files["word/_rels/document.xml.rels"] = relationships + "</Relationships>";
+  return test::MakeFolderPackage(files);
+}
+
+std::string FieldRuns(const std::string& instruction) {
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> " + instruction +
+         " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+std::string TextRun(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+
+// Sections sharing one header and footer of page fields, numbering restarting in another format in some and
+// going on in others, one and two pages long: each page shows its own number in its section's format, its
+// number in the field's own format, and the page count.
+TEST_F(DOCXDocumentTest, SectionsSharingPageFieldsShowEachPagesNumbers) {
+  const std::string ns = std::string(kNs) +
+                         R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  const std::map<std::string, std::string> parts = {
+      {"h1.xml", "<w:hdr " + ns + "><w:p>" + TextRun("Head ") + FieldRuns("PAGE") + "</w:p></w:hdr>"},
+      {"f1.xml", "<w:ftr " + ns + "><w:p>" + TextRun("Page ") + FieldRuns("PAGE") + TextRun(" of ") +
+                     FieldRuns("NUMPAGES") + TextRun(" / ") + FieldRuns("PAGE \\* ALPHABETIC") + "</w:p></w:ftr>"}};
+  // Per section: its number format and start (none: going on), and whether it takes two pages.
+  const struct {
+    const char* Format;
+    int Start;
+    bool TwoPages;
+  } sections[] = {{"lowerRoman", 1, true}, {"decimal", 5, false}, {nullptr, -1, true},
+                  {"upperRoman", 9, false}, {"upperLetter", 27, true}, {nullptr, -1, false}};
+  std::string body;
+  int index = 0;
+  for (const auto& section : sections) {
+    body += "<w:p>" + TextRun("Body " + std::to_string(index++)) + "</w:p>";
+    if (section.TwoPages) body += R"(<w:p><w:r><w:br w:type="page"/><w:t>more</w:t></w:r></w:p>)";
+    body += R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="h1"/>)"
+            R"(<w:footerReference w:type="default" r:id="f1"/><w:pgSz w:w="12240" w:h="15840"/>)"
+            R"(<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720"/>)";
+    if (section.Format != nullptr)
+      body += std::string("<w:pgNumType w:fmt=\"") + section.Format + "\" w:start=\"" +
+              std::to_string(section.Start) + "\"/>";
+    body += "</w:sectPr></w:pPr></w:p>";
+  }
+  const std::string path = testing::TempDir() + "/kw_sections_page_fields.docx";
+  WriteFile(path, PackageWithParts(body, parts));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(path), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  // The numbers each page shows: the section's format, then as letters.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"i", "A"}, {"ii", "B"}, {"5", "E"}, {"6", "F"}, {"7", "G"}, {"IX", "I"}, {"AA", "AA"}, {"BB", "BB"}, {"29", "CC"}};
+  ASSERT_EQ(document.GetPageCount(), static_cast<int>(expected.size()));
+  for (int page = 1; page <= document.GetPageCount(); ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<std::string> lines = PageLines(document, page);
+    const auto& [number, letters] = expected[static_cast<std::size_t>(page - 1)];
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Head " + number), lines.end()) << lines.front();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Page " + number + " of " + std::to_string(expected.size()) + " / " + letters),
+              lines.end())
+        << lines.back();
+  }
+  std::remove(path.c_str());
+}
+
+// Tables nested 200 deep, each level's cell labelled and then holding the next level, "leaf" innermost: the
+// pages show every label once, the deepest levels flattened into the cell that holds them.
+TEST_F(DOCXDocumentTest, DeeplyNestedTablesShowEveryLabel) {
+  constexpr int kDepth = 200;
+  std::string body;
+  for (int i = kDepth - 1; i >= 0; --i)
+    body += R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="9000"/></w:tblGrid><w:tr><w:tc><w:p>)" +
+            TextRun("d" + std::to_string(i)) + "</w:p>";
+  body += "<w:p>" + TextRun("leaf") + "</w:p>";
+  for (int i = 0; i < kDepth; ++i) body += "<w:p/></w:tc></w:tr></w:tbl>";
+  body += "<w:p/>";
+  const std::string path = testing::TempDir() + "/kw_nested_tables_200.docx";
+  WriteFile(path, PackageWithParts(body, {}));
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(path), u"");
+  ASSERT_TRUE(document.GetIsLoaded());
+  std::map<std::string, int> shown;
+  for (int page = 1; page <= document.GetPageCount(); ++page)
+    for (const TkwTextitem* item : PageItems(document, page)) ++shown[UnicodeToUTF8(item->GetText())];
+  std::string missing;
+  for (int i = 0; i < kDepth; ++i)
+    if (shown["d" + std::to_string(i)] != 1) missing += " d" + std::to_string(i);
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(shown["leaf"], 1);
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace kw

@@ -339,9 +339,9 @@ void ReadBoxContent(PXMLNode content, TkwTextBox& box, const TkwDOCXContentReade
   if (!content) return;
   std::vector<PXMLNode> children;
   CollectBoxContent(content, 0, children);
-  for (const PXMLNode child : children) {
-    if (std::unique_ptr<TkwDocItem> item = readContent(child)) box.Add(item.release());
-  }
+  std::vector<std::unique_ptr<TkwDocItem>> items;
+  for (const PXMLNode child : children) readContent(child, items);
+  for (std::unique_ptr<TkwDocItem>& item : items) box.Add(item.release());
 }
 
 // A group's frame: where a point of its children's coordinates lands in the outermost group, in EMU from that
@@ -964,8 +964,8 @@ std::unique_ptr<TkwTextBox> TkwDOCXHelperFunctions::GetTextBox(PXMLNode drawingE
                                                               TkwTableRow* currentRow,
                                                               TkwTableCell* currentCell) const {
   const TkwDOCXReadContext context{mediator, package, rc, part};
-  return ReadDOCXTextBox(drawingElement, context, [&](PXMLNode child) {
-    return ReadDOCXItem(*this, child, context, tbl, currentRow, currentCell, 1);
+  return ReadDOCXTextBox(drawingElement, context, [&](PXMLNode child, std::vector<std::unique_ptr<TkwDocItem>>& items) {
+    ReadDOCXBlock(*this, child, context, tbl, currentRow, currentCell, 1, items);
   });
 }
 

@@ -47,8 +47,9 @@ TkwImageFormat DetectDOCXImageFormat(const std::vector<std::uint8_t>& bytes) noe
 // other lengths within the 32-bit EMU range.
 std::optional<int> DOCXEmuToPixels(std::string_view text, bool isSize = false) noexcept;
 
-// Reads the content of a text box (paragraphs, tables) with the item reader's context.
-using TkwDOCXContentReader = std::function<std::unique_ptr<TkwDocItem>(PXMLNode)>;
+// Reads one element of a text box's content (a paragraph or table) into items with the item reader's context:
+// one item, or, nested too deep, the paragraphs it flattens into.
+using TkwDOCXContentReader = std::function<void(PXMLNode, std::vector<std::unique_ptr<TkwDocItem>>&)>;
 
 // A "w:drawing": the text boxes of a floating group (several as the items of a paragraph that the paragraph
 // they are added to takes in), else its text box when it holds a "wps:txbx", otherwise its picture; null for other elements and

@@ -103,6 +103,38 @@ void CollectPieces(PXMLNode parent, int depth, std::vector<TPiece>& pieces) {
   }
 }
 
+// The paragraphs of element and of everything nested in it (tables, text boxes), in document order; of
+// alternate content only the first choice, or else the fallback, as reading takes it.
+std::vector<PXMLNode> FlattenedParagraphs(PXMLNode element) {
+  std::vector<PXMLNode> found;
+  std::vector<PXMLNode> pending{element};
+  std::vector<PXMLNode> children;
+  while (!pending.empty()) {
+    const PXMLNode node = pending.back();
+    pending.pop_back();
+    const std::string_view name = node.GetNodeName();
+    if (name == "w:p") found.push_back(node);
+    children.clear();
+    if (name == "mc:AlternateContent") {
+      const PXMLNode choice = node.FindChild("mc:Choice");
+      if (const PXMLNode taken = choice ? choice : node.FindChild("mc:Fallback")) children.push_back(taken);
+    } else {
+      for (PXMLNode child = node.GetFirstChild(); child; child = child.GetNextSibling())
+        if (child.IsElement()) children.push_back(child);
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return found;
+}
+
+// Whether a drawing or VML shape holds text-box content.
+bool HoldsBoxContent(PXMLNode element) {
+  static constexpr std::string_view kContent[] = {"w:txbxContent"};
+  std::vector<PXMLNode> found;
+  TkwDOCXHelperFunctions::GetNodes(element, kContent, found);
+  return !found.empty();
+}
+
 TkwBreakType BreakType(PXMLNode br) {
   const auto type = DOCXAttr(br, "w:type");
   // An explicit line break may name its type; a column break has no type of its own here.
@@ -127,11 +159,17 @@ class TItemReader {
     } leave{FDepth};
     const std::string_view name = element.GetNodeName();
     if (name == "w:p") return ReadParagraph(element);
+    // Flattened, a paragraph shows no table or text box: their paragraphs follow it.
+    if (FFlat && (name == "w:tbl" || ((name == "w:drawing" || name == "w:pict" || name == "w:object") &&
+                                      HoldsBoxContent(element))))
+      return nullptr;
     if (name == "w:tbl") return ReadDOCXTable(FHelper, element, FContext, FDepth);
-    if (name == "w:drawing")
-      return ReadDOCXDrawing(element, FContext, [this](PXMLNode child) { return Read(child); });
+    const auto readContent = [this](PXMLNode child, std::vector<std::unique_ptr<TkwDocItem>>& items) {
+      ReadBlock(child, items);
+    };
+    if (name == "w:drawing") return ReadDOCXDrawing(element, FContext, readContent);
     if (name == "w:pict") {
-      if (auto boxes = ReadDOCXVMLTextBoxes(element, [this](PXMLNode child) { return Read(child); })) return boxes;
+      if (auto boxes = ReadDOCXVMLTextBoxes(element, readContent)) return boxes;
     }
     if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
     if (name == "w:r") {
@@ -142,6 +180,23 @@ class TItemReader {
     if (name == "w:fldSimple") return ReadSimpleField(element);
     if (name == "mc:AlternateContent") return ReadAlternateContent(element);
     return ReadGroup(element);
+  }
+
+  // A paragraph or table of a cell or box: the item it makes, or from the flattening depth on its paragraphs and
+  // those nested in it, so that deep nesting keeps its text.
+  void ReadBlock(PXMLNode element, std::vector<std::unique_ptr<TkwDocItem>>& items) {
+    if (FDepth < kDOCXFlattenDepth) {
+      if (auto item = Read(element)) items.push_back(std::move(item));
+      return;
+    }
+    struct TRestore {
+      bool& Flat;
+      bool Was;
+      ~TRestore() { Flat = Was; }
+    } restore{FFlat, FFlat};
+    FFlat = true;
+    for (const PXMLNode paragraph : FlattenedParagraphs(element))
+      if (auto item = Read(paragraph)) items.push_back(std::move(item));
   }
 
  private:
@@ -391,6 +446,7 @@ class TItemReader {
   TkwTableRow* FRow;
   TkwTableCell* FCell;
   int FDepth;
+  bool FFlat = false;                  // reading the paragraphs of flattened content
   std::vector<TkwField*> FRegistered;  // the fields this reading entered in the context
 };
 
@@ -401,6 +457,14 @@ std::unique_ptr<TkwDocItem> ReadDOCXItem(const TkwDOCXHelperFunctions& helper, P
                                          TkwTableRow* currentRow, TkwTableCell* currentCell, int depth) {
   TItemReader reader(helper, context, tbl, currentRow, currentCell, depth);
   return reader.Read(element);
+}
+
+void ReadDOCXBlock(const TkwDOCXHelperFunctions& helper, PXMLNode element, const TkwDOCXReadContext& context,
+                   flow::TkwTable* tbl, TkwTableRow* currentRow, TkwTableCell* currentCell, int depth,
+                   std::vector<std::unique_ptr<TkwDocItem>>& items) {
+  if (!element || !element.IsElement()) return;
+  TItemReader reader(helper, context, tbl, currentRow, currentCell, depth);
+  reader.ReadBlock(element, items);
 }
 
 std::unique_ptr<TkwDocItem> TkwDOCXHelperFunctions::GetParsedDocItem(PXMLNode element, TkwDocumentMediator& mediator,

@@ -216,12 +216,12 @@ class TTableReader {
     }
     for (const PXMLNode block : blocks) {
       // An item that fails is left out; the cell's other content stays.
+      std::vector<std::unique_ptr<TkwDocItem>> items;
       try {
-        const bool nested = block.GetNodeName() == "w:tbl";
-        cell->InsertItem(ReadDOCXItem(FHelper, block, FContext, nested ? nullptr : &table, nested ? nullptr : &row,
-                                      nested ? nullptr : cell.get(), FDepth + 1));
+        ReadDOCXBlock(FHelper, block, FContext, &table, &row, cell.get(), FDepth + 1, items);
       } catch (const Exception&) {
       }
+      for (std::unique_ptr<TkwDocItem>& item : items) cell->InsertItem(std::move(item));
     }
     return cell;
   }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "kwWordDOMParagraphs.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
+#include "readers/docx/DocxItemText.h"
 #include "readers/docx/DrawingFixtures.h"
 #include "utils/ooxml/PackageFixtures.h"
 
@@ -394,6 +397,62 @@ TEST_F(DOCXDrawingTest, TextBoxesOfAGroup) {
     // An outline without fill is none.
     EXPECT_EQ(b.GetShapeProperties()->GetLineProperties(), nullptr);
     ASSERT_EQ(b.GetCount(), 1);
+  }
+}
+
+// Text boxes nested far deeper than the reader follows keep their text: from the bound on, the paragraphs of
+// the deeper boxes are the holding box's, each label once, the alternate content's fallback not read twice.
+TEST_F(DOCXDrawingTest, DeeplyNestedTextBoxesKeepTheirText) {
+  const auto drawingML = [](const std::string& content) {
+    return R"(<mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:inline><wp:extent cx="952500" )"
+           R"(cy="952500"/><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>)" + content +
+           R"(</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline>)"
+           R"(</w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape style="width:72pt;height:72pt"><v:textbox>)"
+           R"(<w:txbxContent>)" + content + R"(</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>)"
+           R"(</mc:AlternateContent>)";
+  };
+  const auto vml = [](const std::string& content) {
+    return R"(<w:pict><v:shape style="width:72pt;height:72pt"><v:textbox><w:txbxContent>)" + content +
+           R"(</w:txbxContent></v:textbox></v:shape></w:pict>)";
+  };
+  const auto label = [](const std::string& text) { return "<w:r><w:t>" + text + " </w:t></w:r>"; };
+  struct TCase {
+    const char* Name;
+    std::function<std::string(const std::string&)> Box;
+    int Depth;
+  };
+  // The fallback copy doubles the text at each level: DrawingML stays shallow.
+  const TCase cases[] = {{"drawingML", drawingML, 12}, {"VML", vml, 1000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Level i: a paragraph "b<i>", a box holding level i + 1, "a<i>"; "leaf" innermost.
+    std::string content = "<w:p>" + label("leaf") + "</w:p>";
+    for (int i = c.Depth; i-- > 0;)
+      content = "<w:p>" + label("b" + std::to_string(i)) + "<w:r>" + c.Box(content) + "</w:r>" +
+                label("a" + std::to_string(i)) + "</w:p>";
+    const std::unique_ptr<TkwDocItem> item = Read(content);
+    ASSERT_NE(item, nullptr);
+    std::u16string text;
+    test::AppendItemText(item.get(), text);
+    std::map<std::string, int> seen;
+    std::vector<int> before;
+    std::string word;
+    for (const char c16 : UnicodeToUTF8(text)) {
+      if (c16 != ' ') {
+        word += c16;
+        continue;
+      }
+      ++seen[word];
+      if (word[0] == 'b') before.push_back(std::stoi(word.substr(1)));
+      word.clear();
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * c.Depth + 1));
+    for (int i = 0; i < c.Depth; ++i) {
+      EXPECT_EQ(seen["b" + std::to_string(i)], 1) << i;
+      EXPECT_EQ(seen["a" + std::to_string(i)], 1) << i;
+    }
+    EXPECT_EQ(seen["leaf"], 1);
+    EXPECT_TRUE(std::is_sorted(before.begin(), before.end()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -329,22 +330,52 @@ TEST_F(TableReaderTest, CellContentAndNestedTables) {
   EXPECT_NE(dynamic_cast<const flow::TkwTable*>(cell.GetDocItems()[2]), nullptr);
 }
 
-// Tables nested far deeper than the reader follows end where the bound is; nothing exhausts the stack.
-TEST_F(TableReaderTest, DeepNestingIsBounded) {
-  constexpr int kDepth = 5000;
-  std::string xml;
-  for (int i = 0; i < kDepth; ++i) xml += "<w:tbl><w:tr><w:tc>";
-  xml += "<w:p><w:r><w:t>bottom</w:t></w:r></w:p>";
-  for (int i = 0; i < kDepth; ++i) xml += "</w:tc></w:tr></w:tbl>";
-  const auto table = Read(xml);
-  ASSERT_NE(table, nullptr);
-  int levels = 0;
-  for (const flow::TkwTable* level = table.get(); level != nullptr; ++levels) {
-    const TkwTableCell& cell = *level->GetRows()[0]->GetCells()[0];
-    level = cell.GetDocItems().IsEmpty() ? nullptr : dynamic_cast<const flow::TkwTable*>(cell.GetDocItems()[0]);
+// Tables nested far deeper than the reader follows keep their text: from the bound on, the deeper tables'
+// paragraphs are those of the cell holding them, one item each, in document order; nothing exhausts the stack.
+TEST_F(TableReaderTest, DeepNestingIsFlattenedKeepingItsText) {
+  for (const int depth : {200, 5000}) {
+    // Level i: a cell "d<i>", a cell holding level i + 1 and then "e<i>"; "leaf" innermost.
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<w:tbl><w:tr>" + Cell("d" + std::to_string(i)) + "<w:tc>";
+    xml += "<w:p><w:r><w:t>leaf</w:t></w:r></w:p>";
+    for (int i = depth; i-- > 0;) xml += "<w:p><w:r><w:t>e" + std::to_string(i) + "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+    const auto table = Read(xml);
+    ASSERT_NE(table, nullptr);
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < depth; ++i) expected.push_back("d" + std::to_string(i));
+    expected.push_back("leaf");
+    for (int i = depth; i-- > 0;) expected.push_back("e" + std::to_string(i));
+    std::vector<std::string> texts;
+    int levels = 0;
+    const TkwTableCell* deepest = nullptr;
+    const std::function<void(const flow::TkwTable&, int)> walk = [&](const flow::TkwTable& level, int at) {
+      levels = std::max(levels, at);
+      for (const auto& row : level.GetRows())
+        for (const auto& cell : row->GetCells())
+          for (const auto& item : cell->GetDocItems()) {
+            if (const auto* nested = dynamic_cast<const flow::TkwTable*>(item.get())) {
+              walk(*nested, at + 1);
+              continue;
+            }
+            std::u16string text;
+            test::AppendItemText(item.get(), text);
+            texts.push_back(UnicodeToUTF8(text));
+            if (cell->GetDocItems().GetCount() > 2) deepest = cell.get();
+          }
+    };
+    walk(*table, 1);
+    EXPECT_EQ(texts, expected) << depth;
+    EXPECT_GT(levels, 10) << depth;
+    EXPECT_LT(levels, 50) << depth;
+    // The flattened levels are paragraphs of the deepest cell, read as its own.
+    ASSERT_NE(deepest, nullptr);
+    for (const auto& item : deepest->GetDocItems()) {
+      const auto* paragraph = dynamic_cast<const TkwParagraph*>(item.get());
+      ASSERT_NE(paragraph, nullptr);
+      EXPECT_NE(paragraph->GetFinalParagraphProperties(), nullptr);
+    }
   }
-  EXPECT_GT(levels, 10);
-  EXPECT_LT(levels, 50);
 }
 
 }  // namespace
