@@ -201,8 +201,10 @@ class TkwRTFDocument : public TkwBaseDocument {
   // Writes the open flow section: the next flow element begins a new one.
   void CloseFlowSection();
   // tabAfter: a tab after the run's text to a stop there (twips), to the next stop when negative; 0 for none.
+  // tabWritten: a piece of the run whose tab was written before it (ahead of a field); tabOnly writes just
+  // the tab of the run's first piece, in the run's font.
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
-                  double tabAfter);
+                  double tabAfter, const TkwTextitem* tabWritten = nullptr, bool tabOnly = false);
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
   // Paragraphs and tables of a header or footer.
   void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);

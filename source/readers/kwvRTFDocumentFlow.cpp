@@ -12,6 +12,7 @@
 #include "ImageCodecs.h"
 #include "Metafile.h"
 #include "Streams.h"
+#include "SymbolFonts.h"
 #include "kwRTFHeader.h"
 #include "kwRTFInlineItems.h"
 #include "kwRTFSection.h"
@@ -49,10 +50,30 @@ TkwLineSpacing LineSpacingOf(TkwSpacingRule rule) noexcept {
   return TkwLineSpacing::lsMultiple;
 }
 
+// The code table of a symbol font by its name; none for a text font. Fonts of codes without a table of
+// signs give None.
+std::optional<SymbolCodes> SymbolFontOf(std::u16string_view name) noexcept {
+  if (const SymbolCodes codes = SymbolFontCodesOf(name); codes != SymbolCodes::None) return codes;
+  for (const std::u16string_view other : {u"Webdings", u"MT Extra", u"Marlett"})
+    if (SameTextAscii(name, other)) return SymbolCodes::None;
+  return std::nullopt;
+}
+
 // Text that the layout placed after a tab.
 bool IsTabbed(const TkwTextitem& item) noexcept {
   const auto* tag = dynamic_cast<const TkwTextItemTag*>(item.GetTag());
   return tag != nullptr && tag->GetIsTabbed();
+}
+
+// The first text piece of a field's result, and the run holding it; none when the result starts with
+// something else.
+const TkwTextitem* FirstPieceOf(const TkwField& field, const TkwRun*& run) noexcept {
+  for (const auto& resultRun : field.GetResult())
+    for (const TkwDocItem* child : resultRun->GetItems()) {
+      run = resultRun.get();
+      return dynamic_cast<const TkwTextitem*>(child);
+    }
+  return nullptr;
 }
 
 bool HasLabelRun(const TkwParagraph& paragraph) noexcept {
@@ -153,6 +174,16 @@ rtf::TkwSectionBreak SectionBreakOf(TkwSectionType type) noexcept {
   return rtf::TkwSectionBreak::sbPage;
 }
 
+rtf::TkwPageNumberFormat PageNumberFormatOf(TkwNumFmt format) noexcept {
+  switch (format) {
+    case TkwNumFmt::nfLowerRoman: return rtf::TkwPageNumberFormat::pnLowerRoman;
+    case TkwNumFmt::nfUpperRoman: return rtf::TkwPageNumberFormat::pnUpperRoman;
+    case TkwNumFmt::nfLowerLetter: return rtf::TkwPageNumberFormat::pnLowerLetter;
+    case TkwNumFmt::nfUpperLetter: return rtf::TkwPageNumberFormat::pnUpperLetter;
+    default: return rtf::TkwPageNumberFormat::pnDecimal;
+  }
+}
+
 }  // namespace
 
 using namespace rtfsave;
@@ -189,7 +220,13 @@ void TkwRTFDocument::AssignFlowPage(const TkwDocItemList& elements, std::unorder
         SaveFlowSection(section != nullptr ? *section : none, first);
       }
       if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(element)) {
-        FCurrentItemsList->Add(ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage}));
+        std::unique_ptr<rtf::TkwRTFParagraph> converted =
+            ConvertParagraph(*paragraph, {rtf::TkwRTFParagraphDestination::pdPage});
+        // The paragraph that ends its section holds the section break.
+        if (paragraph->GetContainsSection() && section != nullptr && section->GetCount() > 0 &&
+            section->GetItem(section->GetCount() - 1) == paragraph)
+          converted->SetSectionMark(true);
+        FCurrentItemsList->Add(std::move(converted));
       } else if (const auto* table = dynamic_cast<const flow::TkwTable*>(element)) {
         FCurrentItemsList->Add(ConvertTable(*table));
       }
@@ -325,6 +362,9 @@ void TkwRTFDocument::SaveFlowSection(const TkwSection& section, bool first) {
   BeginPage();
   FHeaderDistance = FFooterDistance = 0;
   FSection->SetBreak(SectionBreakOf(section.GetSectionType()));
+  // The section's page numbers: restarted where its first page is written, in its format on every page.
+  if (first && section.GetPageNumberStart() >= 0) FSection->SetPageNumberStart(section.GetPageNumberStart());
+  FSection->SetPageNumberFormat(PageNumberFormatOf(section.GetPageNumberFormat()));
   if (columns > 1) {
     FSection->SetColumnCount(columns);
     if (equal) FSection->SetColumnGap(std::max(0, Length(list[0]->Getspace())));
@@ -433,8 +473,16 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
       const char* word = instruction == TkwFieldInstruction::fiPage       ? "PAGE"
                          : instruction == TkwFieldInstruction::fiNumPages ? "NUMPAGES"
                                                                           : nullptr;
+      // A tab before the field is marked on the result's first piece; it is written ahead of the field, whose
+      // result a reader replaces.
+      const TkwRun* leadRun = nullptr;
+      const TkwTextitem* lead = word != nullptr ? FirstPieceOf(*field, leadRun) : nullptr;
+      if (lead != nullptr && IsTabbed(*lead))
+        ConvertRun(*leadRun, paragraph, *result, tab, 0, nullptr, true);
+      else
+        lead = nullptr;
       if (word != nullptr) result->GetParagraph().InsertElement(std::make_unique<rtf::TkwRTFFieldMark>(word));
-      for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab, 0);
+      for (const auto& resultRun : field->GetResult()) ConvertRun(*resultRun, paragraph, *result, tab, 0, lead);
       if (word != nullptr) result->GetParagraph().InsertElement(std::make_unique<rtf::TkwRTFFieldMark>());
     } else if (const auto* image = dynamic_cast<const TkwWordImage*>(item)) {
       ConvertImage(*image, *result);
@@ -446,7 +494,7 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
 }
 
 void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target,
-                                int& tab, double tabAfter) {
+                                int& tab, double tabAfter, const TkwTextitem* tabWritten, bool tabOnly) {
   const TkwRunProperties* properties = run.GetFinalRunProperties();
   if (properties == nullptr) properties = run.GetRunProperties();
   const TkwFont* sourceFont = properties != nullptr ? properties->GetFont() : nullptr;
@@ -459,6 +507,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
   if ((size <= 0 || size > 1638) && sourceFont != nullptr) size = sourceFont->Size;
   if (size <= 0 || size > 1638) size = 10;
   font.SetSize(size);
+  // Text in a symbol font: its entry declares the symbol character set, its codes are written as the signs
+  // they show.
+  const std::optional<SymbolCodes> symbol = SymbolFontOf(font.GetName());
+  if (symbol) font.SetCharset(SYMBOL_CHARSET);
   if (properties != nullptr) {
     font.SetStyle(StylesOf(properties->GetFontStyle()));
     font.SetColor(static_cast<TColor>(properties->GetBrush().Color.ToColorRef()));
@@ -495,8 +547,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     ~Highlight() {
       item.SetRunHighlight(0);
       item.SetRunShading(0);
+      item.SetRunSymbol(std::nullopt);
     }
   } highlight{item};
+  item.SetRunSymbol(symbol);
   if (properties != nullptr && properties->GetIsHighLightColor())
     item.SetRunHighlight(
         FRTFHeader->AddColorInfoToColorTable(static_cast<TColor>(properties->GetHighLightColor().ToColorRef())));
@@ -518,6 +572,10 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
     }
     return position;
   };
+  if (tabOnly) {
+    insert(UnicodeString(), nextTab());
+    return;
+  }
   // The layout cuts text into pieces: the pieces between two tabs, breaks or pictures make one text run.
   UnicodeString pending;
   double pendingTab = 0;
@@ -529,7 +587,7 @@ void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph
   for (const TkwDocItem* child : run.GetItems()) {
     if (const auto* text = dynamic_cast<const TkwTextitem*>(child)) {
       // Laid-out text carries its tabs as a mark on the piece after each.
-      if (IsTabbed(*text)) {
+      if (IsTabbed(*text) && text != tabWritten) {
         flush();
         pendingTab = nextTab();
       }

@@ -823,6 +823,137 @@ TEST_F(RTFDocumentFlowTest, ShadingAndTheAutomaticColour) {
 
 // Paragraphs as the layout leaves them: list labels in a first run of their own, tabs as marks on the piece
 // after them, field results.
+// Text in a symbol font is written as the signs its codes show, each with its code as the fallback of readers
+// without Unicode, in a font entry of the symbol character set; a list label in Symbol shows its bullet.
+TEST_F(RTFDocumentFlowTest, SymbolFontTextIsWrittenAsItsSigns) {
+  const auto symbolRun = [&](TkwParagraph& paragraph, const char16_t* font, const char16_t* text) {
+    TkwRun& run = FBuilder.Run(paragraph, text);
+    run.GetFinalRunProperties()->SetFontName(font);
+  };
+  TkwParagraph& bullet = FBuilder.Paragraph();
+  symbolRun(bullet, u"Symbol", u"\uF0B7");
+  FBuilder.Break(bullet, TkwBreakType::btTab);
+  FBuilder.Run(bullet, u"First item");
+  TkwParagraph& mixed = Line(u"Angle ");
+  symbolRun(mixed, u"Symbol", u"a");
+  FBuilder.Run(mixed, u" and arrow ");
+  symbolRun(mixed, u"Wingdings", u"\u00D8\uF0FC");
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1 Arial;}{\\f2\\fcharset2 Wingdings;}}"), std::string::npos)
+      << rtf;
+  std::size_t at = 0;
+  for (const char* text : {"\\f0", "\\u8226\\'b7", "\\tab First item", "Angle ", "\\f0", "\\u945\\'61",
+                           " and arrow ", "\\f2", "\\u10146\\'d8\\u10004\\'fc"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  EXPECT_EQ(rtf.find("\\u-3913"), std::string::npos) << rtf;
+}
+
+// Each section restarts its page numbers where the source does and shows them in its format; the paragraph
+// that holds a section's break ends with the \sect (no paragraph of its own after it).
+TEST_F(RTFDocumentFlowTest, SectionsKeepPageNumberingAndEndWithTheirLastParagraph) {
+  const struct {
+    int Start;
+    TkwNumFmt Format;
+    const char* Words;
+  } sections[] = {{1, TkwNumFmt::nfLowerRoman, "\\pgnrestart\\pgnstarts1\\pgnlcrm\\sectdefaultcl"},
+                  {1, TkwNumFmt::nfDecimal, "\\pgnrestart\\pgnstarts1\\sectdefaultcl"},
+                  {TkwSection::kContinuePageNumbers, TkwNumFmt::nfUpperLetter, "\\pgnucltr\\sectdefaultcl"},
+                  {7, TkwNumFmt::nfUpperRoman, "\\pgnrestart\\pgnstarts7\\pgnucrm\\sectdefaultcl"}};
+  int n = 0;
+  for (const auto& s : sections) {
+    TkwSection& section = FBuilder.Section();
+    section.SetPageNumberStart(s.Start);
+    section.SetPageNumberFormat(s.Format);
+    FBuilder.Field(FBuilder.Paragraph(section.GetDefaultPageFooter()), u" PAGE ", u"1");
+    Line(u"Body" + UTF8ToUnicode(std::to_string(n)));
+    Line(u"Last" + UTF8ToUnicode(std::to_string(n++)));
+  }
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  ASSERT_EQ(source.GetPageCount(), 4);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::string why;
+  ASSERT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    at = rtf.find(sections[i].Words, at);
+    ASSERT_NE(at, std::string::npos) << rtf;
+    // The section's last paragraph, outside a group of its own, ends at the \sect; the document's last
+    // paragraph holds no section break.
+    const std::string last = "Last" + std::to_string(i);
+    at = rtf.find(last, at);
+    ASSERT_NE(at, std::string::npos) << rtf;
+    const std::size_t end = rtf.find("\\sect\r\n}", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(rtf.substr(at + last.size(), end - at - last.size()), i < 3 ? "\r\n" : "\\par}\r\n") << rtf;
+    EXPECT_EQ(rtf.rfind("\\pard", at) == rtf.rfind("\r\n\\pard", at) + 2, i < 3);
+  }
+  EXPECT_EQ(Count(rtf, "\\sect\r\n}"), 4);
+  EXPECT_EQ(Count(rtf, "\\pgnrestart"), 3);
+
+  // Read back: four sections of one page each, their numbering as the source's.
+  TkwRTFDocument readBack;
+  readBack.LoadFromStream(new MemoryStream(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), u"", true);
+  EXPECT_EQ(readBack.GetPageCount(), 4);
+  ASSERT_EQ(readBack.GetSections().GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(readBack.GetSections()[i]->GetPageNumberStart(), sections[i].Start);
+    EXPECT_EQ(readBack.GetSections()[i]->GetPageNumberFormat(), sections[i].Format);
+    std::vector<std::string> texts;
+    for (const TkwDocItem* item : readBack.GetSections()[i]->GetItems())
+      if (const auto* paragraph = dynamic_cast<const TkwParagraph*>(item); paragraph != nullptr) {
+        std::u16string text;
+        for (const TkwDocItem* child : paragraph->GetItems())
+          if (const auto* run = dynamic_cast<const TkwRun*>(child))
+            for (const TkwDocItem* piece : run->GetItems())
+              if (const auto* textItem = dynamic_cast<const TkwTextitem*>(piece)) text += textItem->GetText();
+        texts.push_back(UnicodeToUTF8(text));
+      }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Body" + std::to_string(i), "Last" + std::to_string(i)}));
+  }
+}
+
+// A tab before a page field is written before the field: a reader that computes the field replaces its
+// result, and would drop a tab within it.
+TEST_F(RTFDocumentFlowTest, TabBeforeAFieldIsWrittenBeforeIt) {
+  TkwSection& section = FBuilder.Section();
+  TkwParagraph& footer = FBuilder.Paragraph(section.GetDefaultPageFooter());
+  FBuilder.Run(footer, u"17/12/26");
+  FBuilder.Break(footer, TkwBreakType::btTab);
+  FBuilder.Field(footer, u" PAGE ", u"1.");
+  FBuilder.Break(footer, TkwBreakType::btTab);
+  FBuilder.Run(footer, u"end");
+  TkwParagraph& body = Line(u"Page");
+  FBuilder.Break(body, TkwBreakType::btTab);
+  FBuilder.Field(body, u" NUMPAGES ", u"1");
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  const std::string rtf = SaveToStream(document);
+  std::size_t at = 0;
+  for (const char* text : {"17/12/26", "\\tab ", "{\\field{\\*\\fldinst PAGE }{\\fldrslt ", "1.}}", "\\tab ", "end",
+                           "Page", "\\tab ", "{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt ", "1}}"}) {
+    at = rtf.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << rtf;
+  }
+  EXPECT_EQ(Count(rtf, "\\tab "), 3);
+  for (std::size_t field = rtf.find("{\\fldrslt "); field != std::string::npos; field = rtf.find("{\\fldrslt ", field + 1))
+    EXPECT_EQ(rtf.substr(field, rtf.find("}}", field) - field).find("\\tab"), std::string::npos) << rtf;
+}
+
 TEST(RTFDocumentFlowText, LaidOutParagraphs) {
   const auto paragraph = [](bool listLabel) {
     auto result = flowtest::NewFinalParagraph();

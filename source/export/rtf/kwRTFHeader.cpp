@@ -172,7 +172,10 @@ AnsiString TkwRTFHeader::EncodeFontTable() const {
   for (std::size_t i = 0; i < FFontTable.size(); ++i) {
     const TkwFontEntry& entry = FFontTable[i];
     out += "{\\f" + std::to_string(i) + AnsiString(FamilyWord(entry.PitchAndFamily));
-    if (FCodePage != 1252)
+    // A symbol font's codes are its own whatever the code page.
+    if (entry.Charset == SYMBOL_CHARSET)
+      out += "\\fcharset" + std::to_string(SYMBOL_CHARSET);
+    else if (FCodePage != 1252)
       out += "\\fcharset" + std::to_string(CodePageToCharset(FCodePage));
     else if (entry.Charset != DEFAULT_CHARSET)
       out += "\\fcharset" + std::to_string(entry.Charset);

@@ -78,6 +78,7 @@ void TkwParagraphItem::InsertTextItem(const UnicodeString& text, int fontIndex, 
   item->Complex = complex;
   item->Highlight = FRunHighlight;
   item->Shading = FRunShading;
+  item->Symbol = FRunSymbol;
   FDocItems.Add(std::move(item));
 }
 
@@ -219,7 +220,7 @@ AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item, const TkwRTFTe
   if (bookmark) out += "{\\bkmkstart " + NameToRTF(item.BookmarName) + "}";
   if (item.TextRise == TkwTextRise::trSuperscript) out += "\\super ";
   if (item.TextRise == TkwTextRise::trSubscript) out += "\\sub ";
-  out += TextToRTF(item.Text);
+  out += item.Symbol ? SymbolTextToRTF(item.Text, *item.Symbol) : TextToRTF(item.Text);
   // \super0 and \sub0 for readers that do not know \nosupersub (the rest of the paragraph would stay raised).
   if (item.TextRise == TkwTextRise::trSuperscript) out += "\\super0\\nosupersub";
   if (item.TextRise == TkwTextRise::trSubscript) out += "\\sub0\\nosupersub";
@@ -227,10 +228,14 @@ AnsiString TkwRTFParagraph::EncodeRun(const TkwRTFTextItem& item, const TkwRTFTe
   return out;
 }
 
-AnsiString TkwRTFParagraph::Encode() {
+AnsiString TkwRTFParagraph::Encode() { return EncodeParagraph(false); }
+
+AnsiString TkwRTFParagraph::EncodeEndingSection() { return EncodeParagraph(!IsTableParagraph()); }
+
+AnsiString TkwRTFParagraph::EncodeParagraph(bool endingSection) {
   FRTFFactor = 1;
   const bool table = IsTableParagraph();
-  AnsiString out = table ? "\\pard\\intbl" : "{\\pard";
+  AnsiString out = table ? "\\pard\\intbl" : endingSection ? "\\pard" : "{\\pard";
   if (table && FTableDepth > 0) out += "\\itap" + std::to_string(FTableDepth);
   const auto& lists = FDocHeader.GetListTable();
   if (FParaDest.Contains(TkwRTFParagraphDestination::pdList) && FListIndex >= 0 && FListIndex < lists.GetCount())
@@ -260,7 +265,7 @@ AnsiString TkwRTFParagraph::Encode() {
       out += element->Encode();
     }
   }
-  if (!table) out += "\\par}";
+  if (!table && !endingSection) out += "\\par}";
   return AnsiString(kCRLF) + out + AnsiString(kCRLF);
 }
 

@@ -11,6 +11,7 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Set.h"
+#include "SymbolFonts.h"
 #include "kwClasses.h"
 #include "kwRTFElement.h"
 #include "kwRTFWriterSettings.h"
@@ -66,6 +67,9 @@ struct TkwTextItem {
   // The colour table indices of the run's highlight and shading; 0: none.
   int Highlight = 0;
   int Shading = 0;
+  // Set for text in a symbol font: the table of the signs its codes show (None: a font without one), the
+  // text written by SymbolTextToRTF.
+  std::optional<SymbolCodes> Symbol;
 };
 using TkwTextItems = std::vector<TkwTextItem>;
 
@@ -86,6 +90,8 @@ class TkwParagraphItem {
   void SetRunHighlight(int colorIndex) noexcept { FRunHighlight = colorIndex; }
   // The shading (colour table index, 0: none) of the text items inserted from now on.
   void SetRunShading(int colorIndex) noexcept { FRunShading = colorIndex; }
+  // The symbol font of the text items inserted from now on (TkwTextItem::Symbol); none for other text.
+  void SetRunSymbol(std::optional<SymbolCodes> codes) noexcept { FRunSymbol = codes; }
   // The paragraph's shading, a colour table index; 0: none.
   int GetShading() const noexcept { return FShading; }
   void SetShading(int colorIndex) noexcept { FShading = colorIndex; }
@@ -132,6 +138,7 @@ class TkwParagraphItem {
   TkwRTFElements FDocItems;
   int FRunHighlight = 0;
   int FRunShading = 0;
+  std::optional<SymbolCodes> FRunSymbol;
   int FShading = 0;
 };
 
@@ -142,6 +149,12 @@ class TkwRTFParagraph : public TkwRTFElement {
   TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etParagraph; }
   // CRLF, the paragraph, CRLF. A picture that fails to encode is left out; the rest is written.
   AnsiString Encode() override;
+  // The paragraph as the last of its section, ended by the \\sect the section writes after it: no group
+  // and no \\par, so that its properties hold where the section ends.
+  AnsiString EncodeEndingSection();
+  // The paragraph holds its section's mark: the section ends with it.
+  bool GetSectionMark() const noexcept { return FSectionMark; }
+  void SetSectionMark(bool value) noexcept { FSectionMark = value; }
 
   TkwParagraphItem& GetParagraph() noexcept { return FParagraph; }
   double GetRTFFactor() const noexcept { return FRTFFactor; }
@@ -163,6 +176,7 @@ class TkwRTFParagraph : public TkwRTFElement {
   AnsiString EncodeFontWords(const TkwRTFTextItem& item);
   // previous: the run before in the paragraph (null for none), whose highlight or shading a run without one ends.
   AnsiString EncodeRun(const TkwRTFTextItem& item, const TkwRTFTextItem* previous);
+  AnsiString EncodeParagraph(bool endingSection);
   long long R(double value) const;
 
   TkwParagraphItem FParagraph;
@@ -172,6 +186,7 @@ class TkwRTFParagraph : public TkwRTFElement {
   int FStyleIndex;
   int FListIndex = 0;
   int FTableDepth = 0;
+  bool FSectionMark = false;
 };
 
 }  // namespace kw::rtf

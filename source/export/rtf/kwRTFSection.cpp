@@ -62,6 +62,18 @@ std::string_view BreakWord(TkwSectionBreak sectionBreak) {
   return {};
 }
 
+// The word of a page number format; none for decimal numbers, the default.
+std::string_view PageNumberFormatWord(TkwPageNumberFormat format) {
+  switch (format) {
+    case TkwPageNumberFormat::pnUpperRoman: return "\\pgnucrm";
+    case TkwPageNumberFormat::pnLowerRoman: return "\\pgnlcrm";
+    case TkwPageNumberFormat::pnUpperLetter: return "\\pgnucltr";
+    case TkwPageNumberFormat::pnLowerLetter: return "\\pgnlcltr";
+    case TkwPageNumberFormat::pnDecimal: break;
+  }
+  return {};
+}
+
 // The groups of headers and footers, in the order of TkwHeaderFooterPages.
 constexpr std::string_view kHeaderWords[] = {"\\header", "\\headerf", "\\headerl", "\\headerr"};
 constexpr std::string_view kFooterWords[] = {"\\footer", "\\footerf", "\\footerl", "\\footerr"};
@@ -149,6 +161,8 @@ AnsiString TkwRTFSection::EncodeWords() const {
   if (page.GetBinNumber() != 0) out += "\\binfsxn" + Num(page.GetBinNumber()) + "\\binsxn" + Num(page.GetBinNumber());
   out += "\\headery" + Num(R(page.GetHeaderHeight())) + "\\footery" + Num(R(page.GetFooterHeight()));
   if (FTitlePage) out += "\\titlepg";
+  if (FPageNumberStart) out += "\\pgnrestart\\pgnstarts" + Num(*FPageNumberStart);
+  out += PageNumberFormatWord(FPageNumberFormat);
   if (FColumnCount > 1) {
     out += "\\cols" + Num(FColumnCount);
     if (FColumnGap >= 0) out += "\\colsx" + Num(R(FColumnGap));
@@ -163,11 +177,23 @@ AnsiString TkwRTFSection::EncodeWords() const {
   return out;
 }
 
+// The paragraph that holds the section's mark, when it ends the body.
+TkwRTFParagraph* TkwRTFSection::MarkParagraph() const {
+  if (FBody.IsEmpty()) return nullptr;
+  auto* paragraph = dynamic_cast<TkwRTFParagraph*>(FBody[FBody.GetCount() - 1]);
+  return paragraph != nullptr && paragraph->GetSectionMark() && !paragraph->IsTableParagraph() ? paragraph : nullptr;
+}
+
 AnsiString TkwRTFSection::Encode() {
   AnsiString out;
   if (!FStarted) out = EncodeWords() + EncodeGroups(FHeaders, kHeaderWords);
-  out += EncodeList(FBody);
+  // The paragraph of the section mark ends with the \sect, as a paragraph of its own after it would start
+  // the next page.
+  TkwRTFParagraph* mark = MarkParagraph();
+  for (int i = 0; i < FBody.GetCount(); ++i)
+    if (FBody[i] != mark) out += FBody[i]->Encode();
   if (!FStarted) out += EncodeGroups(FFooters, kFooterWords);
+  if (mark != nullptr) out += mark->EncodeEndingSection();
   out += "\\sect";
   out += kCRLF;
   out += "}";
@@ -177,9 +203,13 @@ AnsiString TkwRTFSection::Encode() {
 AnsiString TkwRTFSection::EncodeStart() {
   AnsiString out;
   if (!FStarted) out = EncodeWords() + EncodeGroups(FHeaders, kHeaderWords) + EncodeGroups(FFooters, kFooterWords);
+  // A paragraph holding the section mark waits: whether the section ends after it is not known yet.
+  std::unique_ptr<TkwRTFElement> held;
+  if (MarkParagraph() != nullptr) held = FBody.Extract(FBody.GetCount() - 1);
   out += EncodeList(FBody);
   FStarted = true;
   FBody.Clear();
+  if (held) FBody.Add(std::move(held));
   return out;
 }
 

@@ -17,6 +17,8 @@
 
 namespace kw::rtf {
 
+class TkwRTFParagraph;
+
 // The pen colour that draws nothing; a shape line keeps it as it is.
 inline constexpr TColor kRTFNoColor = 0x1FFFFFFF;
 inline constexpr double kDefaultRTFFactor = 1440.0 / 96.0;
@@ -29,6 +31,8 @@ using TkwColumnSections = std::vector<TkwColumnSection>;
 
 // Where a section starts: on the same page, a new page, a new column, the next even or odd page.
 enum class TkwSectionBreak : std::uint8_t { sbNone, sbPage, sbColumn, sbEvenPage, sbOddPage };
+// How a section's page numbers are shown.
+enum class TkwPageNumberFormat : std::uint8_t { pnDecimal, pnUpperRoman, pnLowerRoman, pnUpperLetter, pnLowerLetter };
 // The pages a header or footer shows on: all, the section's first, left (even) or right (odd) pages.
 enum class TkwHeaderFooterPages : std::uint8_t { hpAll, hpFirst, hpLeft, hpRight };
 
@@ -42,10 +46,11 @@ class TkwRTFSection : public TkwRTFElement {
 
   TkwRTFElementType GetElementType() const override { return TkwRTFElementType::etSection; }
   // The whole section: its words, headers, body, footers and \\sect; once EncodeStart began it, the rest of
-  // the body and the \\sect.
+  // the body and the \\sect. A paragraph holding the section mark (TkwRTFParagraph::GetSectionMark) that
+  // ends the body is ended by the \\sect.
   AnsiString Encode() override;
   // The section so far, left open: its words, headers and footers the first time, then the body, which is
-  // freed.
+  // freed; a paragraph holding the section mark at its end is kept for what follows.
   AnsiString EncodeStart();
   // Whether EncodeStart began the section.
   bool GetStarted() const noexcept { return FStarted; }
@@ -77,6 +82,11 @@ class TkwRTFSection : public TkwRTFElement {
   // The first page shows the hpFirst header and footer.
   bool GetTitlePage() const noexcept { return FTitlePage; }
   void SetTitlePage(bool value) noexcept { FTitlePage = value; }
+  // The number of the section's first page; none: its pages go on counting from the page before.
+  std::optional<int> GetPageNumberStart() const noexcept { return FPageNumberStart; }
+  void SetPageNumberStart(std::optional<int> value) noexcept { FPageNumberStart = value; }
+  TkwPageNumberFormat GetPageNumberFormat() const noexcept { return FPageNumberFormat; }
+  void SetPageNumberFormat(TkwPageNumberFormat value) noexcept { FPageNumberFormat = value; }
   // The gap between columns of equal width, written when no column of ColumnPropTbl states its own.
   double GetColumnGap() const noexcept { return FColumnGap; }
   void SetColumnGap(double value) noexcept { FColumnGap = value; }
@@ -86,6 +96,7 @@ class TkwRTFSection : public TkwRTFElement {
   long long R(double value) const;
   // From \\sectd to the end of the section's words.
   AnsiString EncodeWords() const;
+  TkwRTFParagraph* MarkParagraph() const;
 
   std::array<std::unique_ptr<TkwRTFElements>, 4> FHeaders;
   TkwRTFElements FBody;
@@ -99,6 +110,8 @@ class TkwRTFSection : public TkwRTFElement {
   TkwSectionType FPageBreak = TkwSectionType::stNone;
   TkwSectionBreak FBreak = TkwSectionBreak::sbNone;
   bool FTitlePage = false;
+  std::optional<int> FPageNumberStart;
+  TkwPageNumberFormat FPageNumberFormat = TkwPageNumberFormat::pnDecimal;
   double FColumnGap = -1;
   bool FStarted = false;
 };

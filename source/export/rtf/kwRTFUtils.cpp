@@ -79,6 +79,41 @@ AnsiString TextToRTF(std::u16string_view text) {
   return out;
 }
 
+AnsiString SymbolTextToRTF(std::u16string_view text, SymbolCodes codes) {
+  AnsiString out;
+  std::size_t plain = 0;  // the start of the text not written yet that is no code
+  const auto flush = [&](std::size_t end) {
+    if (end > plain) out += TextToRTF(text.substr(plain, end - plain));
+  };
+  const auto signedUnit = [](char32_t unit) { return std::to_string(unit <= 32767 ? int(unit) : int(unit) - 65536); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    unsigned code = 0;
+    if (c >= 0xF020 && c <= 0xF0FF)
+      code = c - 0xF000u;
+    else if (c >= 0x20 && c <= 0xFF && c != 0x7F)
+      code = c;
+    else
+      continue;
+    flush(i);
+    plain = i + 1;
+    char32_t sign = SymbolCodeToUnicode(codes, code);
+    if (sign == 0) sign = code < 0x80 ? code : 0xF000 + code;
+    if (sign == code) {
+      AppendAscii(out, static_cast<char16_t>(code));
+      continue;
+    }
+    if (sign > 0xFFFF) {
+      out += "\\uc0\\u" + signedUnit(0xD800 + ((sign - 0x10000) >> 10)) + "\\uc1";
+      sign = 0xDC00 + ((sign - 0x10000) & 0x3FF);
+    }
+    out += "\\u" + signedUnit(sign);
+    AppendHexByte(out, code);
+  }
+  flush(text.size());
+  return out;
+}
+
 AnsiString NameToRTF(std::u16string_view name) {
   AnsiString out;
   for (const char16_t c : name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Strings.h"
+#include "SymbolFonts.h"
 
 namespace kw::rtf {
 
@@ -17,6 +18,13 @@ AnsiString EscapeRTFText(std::string_view text);
 // a surrogate pair as its two halves, a lone half as U+FFFD), tab as \tab, CR, LF, VT and FF as \line
 // (each of them); NUL, DEL and the other controls are left out.
 AnsiString TextToRTF(std::u16string_view text);
+
+// The RTF of text in a symbol font (its entry declared with \fcharset2): each code, U+0020..U+00FF or its
+// private-use form U+F020..U+F0FF, as \uN of the sign the codes table gives it followed by \'hh, the code
+// itself, the fallback of readers without Unicode; a code from 0x80 the table has no sign for as \uN of
+// its private-use form. A sign beyond U+FFFF is its two halves, the first without a fallback (\uc0). An
+// ASCII code whose sign is itself or none is written as that character; other text as TextToRTF.
+AnsiString SymbolTextToRTF(std::u16string_view text, SymbolCodes codes);
 
 // A font or style name for the font table or the style sheet: as TextToRTF, but without ";" (it ends the
 // entry) and without control characters.

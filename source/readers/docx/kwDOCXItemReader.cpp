@@ -1,8 +1,10 @@
 // The item reader of the DOCX element readers: paragraphs, runs, breaks, fields, alternate content and
 // groups of runs into flow items.
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -175,6 +177,7 @@ class TItemReader {
     if (name == "w:r") {
       // A phonetic guide run shows its base text; the guide above it is left out.
       if (const PXMLNode ruby = element.FindChild("w:ruby")) return ReadGroup(ruby.FindChild("w:rubyBase"));
+      if (HasSymbol(element)) return ReadRunWithSymbols(element);
       return ReadRun(element);
     }
     if (name == "w:fldSimple") return ReadSimpleField(element);
@@ -379,6 +382,58 @@ class TItemReader {
       }
     }
     return run;
+  }
+
+  // The character of a symbol (w:sym): its hexadecimal code; none for a code that is no character.
+  static std::optional<char16_t> SymbolCharacter(PXMLNode symbol) {
+    const std::string_view code = DOCXAttr(symbol, "w:char").value_or(std::string_view());
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value, 16);
+    if (error != std::errc() || end != code.data() + code.size() || value < 0x20 || value > 0xFFFF ||
+        (value >= 0xD800 && value <= 0xDFFF))
+      return std::nullopt;
+    return static_cast<char16_t>(value);
+  }
+
+  static bool HasSymbol(PXMLNode run) {
+    for (PXMLNode child = run.GetFirstChild(); child; child = child.GetNextSibling())
+      if (child.IsElement() && child.GetNodeName() == "w:sym" && SymbolCharacter(child)) return true;
+    return false;
+  }
+
+  // A run holding symbols (w:sym): each symbol, its character in its own font, a run of its own between runs
+  // of the run's other children.
+  std::unique_ptr<TkwDocItem> ReadRunWithSymbols(PXMLNode element) {
+    auto group = std::make_unique<TkwParagraph>();
+    group->SetTag(std::make_unique<TkwparagraphTag>(group.get()));
+    PXMLNode start = element.GetFirstChild();
+    const auto addRunUpTo = [&](PXMLNode stop) {
+      if (!start || start == stop) return;
+      std::unique_ptr<TkwRun> run = ReadRun(element, start, stop);
+      if (run->GetCount() > 0) group->Add(run.release());
+    };
+    for (PXMLNode child = element.GetFirstChild(); child; child = child.GetNextSibling()) {
+      if (!child.IsElement() || child.GetNodeName() != "w:sym") continue;
+      const std::optional<char16_t> character = SymbolCharacter(child);
+      if (!character) continue;
+      addRunUpTo(child);
+      start = child.GetNextSibling();
+      // The run's properties in the symbol's font.
+      std::unique_ptr<TkwRun> run = ReadRun(element, child, child);
+      if (run->GetRunProperties() == nullptr) run->SetRunProperties(std::make_unique<TkwRunProperties>());
+      if (const UnicodeString font = child.GetAttribute("w:font"); !font.empty()) {
+        run->GetRunProperties()->SetFontName(font);
+        run->GetRunProperties()->SetASCII(font);
+        run->GetRunProperties()->SetANSI(font);
+      }
+      auto text = std::make_unique<TkwTextitem>(UnicodeString(1, *character), run->GetFinalRunProperties());
+      text->SetTag(std::make_unique<TkwTextItemTag>(text.get()));
+      run->Add(text.release());
+      group->Add(run.release());
+    }
+    addRunUpTo({});
+    if (group->GetCount() == 1) return std::unique_ptr<TkwDocItem>(group->RemoveAt(0));
+    return group;
   }
 
   std::unique_ptr<TkwDocItem> ReadSimpleField(PXMLNode element) {

@@ -52,6 +52,26 @@ TEST(TextToRTF, MapsEveryKindOfUnit) {
   EXPECT_EQ(NameToRTF(u"x;}{\\f1 y\r\n\u00e9"), "x\\}\\{\\\\f1 y\\u233\\'e9");
 }
 
+// Symbol-font text: each code as the sign it shows with the code as the fallback byte, in its byte or its
+// private-use form; ASCII that shows itself stays as it is, other text as TextToRTF writes it.
+TEST(TextToRTF, SymbolFontCodesAsTheirSigns) {
+  struct Case {
+    SymbolCodes Codes;
+    std::u16string Text;
+    std::string RTF;
+  };
+  const Case cases[] = {
+      {SymbolCodes::Symbol, u"\uF0B7", "\\u8226\\'b7"},                        // the list bullet
+      {SymbolCodes::Symbol, u"\u00B7 a+{", "\\u8226\\'b7 \\u945\\'61+\\{"},   // bytes; alpha; ASCII kept
+      {SymbolCodes::Symbol, u"\uF0A3\uF0F0", "\\u8804\\'a3\\u-3856\\'f0"},  // no sign: the private-use code
+      {SymbolCodes::Wingdings, u"\u00D8\uF0A7\uF0FC", "\\u10146\\'d8\\u9642\\'a7\\u10004\\'fc"},
+      {SymbolCodes::Wingdings, u"\uF024", "\\uc0\\u-10179\\uc1\\u-9133\\'24"},  // U+1F453
+      {SymbolCodes::None, u"\uF041A\u00E9", "AA\\u-3863\\'e9"},  // a font of codes without a table
+      {SymbolCodes::Symbol, u"\u2022\t\u0100\x01", "\\u8226\\'3f\\tab \\u256\\'3f"},  // no codes
+  };
+  for (const Case& c : cases) EXPECT_EQ(SymbolTextToRTF(c.Text, c.Codes), c.RTF) << c.RTF;
+}
+
 TEST(TkwRTFHeader, EmptyHeader) {
   TkwRTFHeader header;
   EXPECT_EQ(header.Encode(),
@@ -96,12 +116,14 @@ TEST(TkwRTFHeader, FontAndColourTables) {
       "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue0;\\red153\\green102\\blue51;}\r\n";
   EXPECT_EQ(header.Encode(), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab0\r\n\r\n" + tables);
 
-  // Another ANSI code page: every font takes that code page's character set.
+  // Another ANSI code page: every font takes that code page's character set, but a symbol font keeps its own.
+  EXPECT_EQ(header.AddFontInfoToFontTable(MakeFont(u"Symbol", SYMBOL_CHARSET)), 4);
+  EXPECT_NE(header.Encode().find("{\\f3 Times;}{\\f4\\fcharset2 Symbol;}}"), std::string::npos);
   header.SetCodePage(1251);
   const std::string encoded = header.Encode();
   EXPECT_NE(encoded.find("\\ansicpg1251"), std::string::npos);
   EXPECT_NE(encoded.find("{\\f0\\fcharset204 Arial;}{\\f1\\fcharset204 Arial;}{\\f2\\fcharset204 arial;}"
-                         "{\\f3\\fcharset204 Times;}"),
+                         "{\\f3\\fcharset204 Times;}{\\f4\\fcharset2 Symbol;}"),
             std::string::npos);
   EXPECT_EQ(CodePageToCharset(932), 128);
   EXPECT_EQ(CodePageToCharset(437), 0);

@@ -72,6 +72,33 @@ TEST_F(ItemReaderTest, RunsTextBreaksAndTabs) {
   EXPECT_EQ(dynamic_cast<TkwRun&>(*Read("<w:r><w:t>x</w:t></w:r>")).GetRunProperties(), nullptr);
 }
 
+// A symbol is its character in its own font, a run of its own between the run's other children; one without
+// a character code is left out.
+TEST_F(ItemReaderTest, SymbolsAreRunsInTheirFonts) {
+  const struct {
+    std::string_view xml, items;
+  } cases[] = {
+      {R"(<w:r><w:rPr><w:rFonts w:ascii="Verdana" w:hAnsi="Verdana"/><w:sz w:val="18"/></w:rPr><w:t>a</w:t>)"
+       R"(<w:sym w:font="Wingdings 2" w:char="F097"/><w:tab/><w:t>b</w:t></w:r>)",
+       "P[R['a'] R['\uF097'] R[tab 'b']]"},
+      {R"(<w:r><w:sym w:font="Symbol" w:char="F0B7"/></w:r>)", "R['\uF0B7']"},
+      {R"(<w:r><w:sym w:font="Symbol" w:char="zz"/><w:t>x</w:t><w:sym w:char="D800"/></w:r>)", "R['x']"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(c.xml), c.items) << c.xml;
+  const std::unique_ptr<TkwDocItem> group = Read(
+      R"(<w:r><w:rPr><w:rFonts w:ascii="Verdana" w:hAnsi="Verdana"/><w:b/></w:rPr><w:t>a</w:t>)"
+      R"(<w:sym w:font="Wingdings 2" w:char="F097"/></w:r>)");
+  const auto& runs = dynamic_cast<const TkwParagraph&>(*group);
+  ASSERT_EQ(runs.GetCount(), 2);
+  const TkwRunProperties* text = dynamic_cast<const TkwRun&>(*runs.GetItem(0)).GetRunProperties();
+  const TkwRunProperties* symbol = dynamic_cast<const TkwRun&>(*runs.GetItem(1)).GetRunProperties();
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(UnicodeToUTF8(text->GetFontName()), "Verdana");
+  EXPECT_EQ(UnicodeToUTF8(symbol->GetFontName()), "Wingdings 2");
+  EXPECT_EQ(symbol->GetFontStyle(), text->GetFontStyle());
+}
+
 TEST_F(ItemReaderTest, WhitespaceTextKeepsItsSpacesWhenPreserved) {
   const std::unique_ptr<TkwDocItem> run =
       Read(R"(<w:r><w:t xml:space="preserve">  </w:t><w:t xml:space="preserve"> a b </w:t><w:t>c</w:t></w:r>)");
