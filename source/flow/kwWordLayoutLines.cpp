@@ -70,6 +70,12 @@ bool BreakBetween(const UnicodeString& before, const UnicodeString& after) noexc
   return BreaksAfter(last) || IsBlankChar(first) || IsIdeographic(last) || IsIdeographic(first);
 }
 
+// Length of the letter at i: a surrogate pair is one.
+std::size_t LetterLength(const UnicodeString& text, std::size_t i) noexcept {
+  const char16_t c = text[i];
+  return c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+}
+
 bool IsBlankText(const UnicodeString& text) noexcept {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsBlankChar);
 }
@@ -243,7 +249,11 @@ void TkwPageLayoutEngine::LayoutRun(TkwLineWalk& walk, TkwRun& run, int runIndex
       if (j == startItemIndex) FcurrentRunTop = walk.Y;
       if (walk.PrevText == nullptr || BreakBetween(walk.PrevText->GetText(), text->GetText()))
         walk.WordTail = WordTailWidth(walk, run, runIndex, j);
-      if (!PlaceTextItem(walk, *text)) {
+      walk.ItemRun = &run;
+      walk.ItemIndex = j;
+      const bool placed = PlaceTextItem(walk, *text);
+      walk.ItemRun = nullptr;
+      if (!placed) {
         FRegionFull = true;
         MarkLeftOver(paragraph, runIndex, j);
         return;
@@ -264,8 +274,9 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   const bool tabbed = TextItemTagOf(item).GetIsTabbed();
   const bool isLabel = walk.FirstItem && walk.Tag->GetIsNumParagraph();
   const bool fresh = walk.FirstItem && FFreshPage;
+  const bool blank = !tabbed && IsBlankText(item.GetText());
   // Rounding each word's width alone would add up to pixels along a line; the pen keeps the exact sum.
-  const double exact = TextItemTagOf(item).GetExactWidth();
+  double exact = TextItemTagOf(item).GetExactWidth();
   const bool carried = !tabbed && !isLabel && walk.PendingShift == 0 && walk.X == walk.FractionAt;
   const auto widthFrom = [&](double fraction) { return LayoutLength(int(std::lround(fraction + exact))); };
   int width = widthFrom(carried ? walk.Fraction : 0);
@@ -274,16 +285,34 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   // start only where the whole word fits (or on a line of its own); blanks hang past the edge.
   const bool continues = !tabbed && !isLabel && !walk.ForceNewLine && walk.PrevText != nullptr &&
                          !BreakBetween(walk.PrevText->GetText(), item.GetText());
-  const bool keepOnLine = (!tabbed && IsBlankText(item.GetText())) || (continues && !walk.WordStartsLine);
+  const int edge = AddLengths(FDisplayRegion.Right, -RightIndentOf(*walk.Props));
+  // A word wider than its line breaks at the last letter that fits, wherever its runs change: a piece going
+  // on with a word that began its line leaves there what does not fit.
+  const int hanging = TrailingSpaceWidth(walk, item);
+  bool cut = false;
+  if (continues && walk.WordStartsLine && !blank) {
+    const int room = edge - AddLengths(walk.X, walk.PendingShift);
+    cut = width - hanging > room && room > 0 && SplitToFit(walk, item, room, false);
+    if (cut) {
+      exact = TextItemTagOf(item).GetExactWidth();
+      width = widthFrom(carried ? walk.Fraction : 0);
+    }
+  }
+  const bool keepOnLine = blank || (continues && (!walk.WordStartsLine || cut));
   const int tail = continues || isLabel ? 0 : walk.WordTail;
   walk.WordTail = 0;
   const TkwLinePlace place = PlaceOnLine(walk, false, tabbed ? &item : nullptr, height, AddLengths(width, tail),
-                                         fresh, TrailingSpaceWidth(walk, item), keepOnLine);
+                                         fresh, hanging, keepOnLine);
   if (place.Line == nullptr) return false;
-  if (!continues) walk.WordStartsLine = place.Line->GetCount() == 0;
+  // What begins an empty line but is wider than it keeps the letters that fit, at least one.
+  const bool lineStart = place.Line->GetCount() == 0;
+  if (lineStart && !tabbed && !isLabel && !blank && AddLengths(place.X, width - hanging) > edge &&
+      SplitToFit(walk, item, edge - place.X, true))
+    exact = TextItemTagOf(item).GetExactWidth();
+  if (!continues) walk.WordStartsLine = lineStart;
   walk.PrevText = &item;
   const bool onPen = carried && place.X == walk.X;
-  if (!onPen) width = widthFrom(0);
+  width = widthFrom(onPen ? walk.Fraction : 0);
   walk.Fraction = (onPen ? walk.Fraction : 0) + exact - width;
   TkwTextLine& line = *place.Line;
   if (!walk.RunPlaced) {
@@ -310,9 +339,57 @@ bool TkwPageLayoutEngine::PlaceTextItem(TkwLineWalk& walk, TkwTextitem& item) {
   return true;
 }
 
+bool TkwPageLayoutEngine::SplitToFit(TkwLineWalk& walk, TkwTextitem& item, int room, bool atLeastOne) {
+  TkwRun* run = walk.ItemRun;
+  if (run == nullptr || walk.ItemIndex < 0 || walk.ItemIndex >= run->GetCount() || run->GetItem(walk.ItemIndex) != &item)
+    return false;
+  const TkwRunProperties* properties =
+      run->GetFinalRunProperties() != nullptr ? run->GetFinalRunProperties() : item.GetRunProperties();
+  if (properties == nullptr || item.GetText().empty()) return false;
+  const UnicodeString text = item.GetText();
+  const UnicodeString shown = DisplayText(text, *properties);
+  TkwFont* previous = FCanvas.GetFont();
+  TkwFont font;
+  SetMeasureFont(FCanvas, *properties, font);
+  // Letter by letter, as a piece wider than its region is cut when measured.
+  std::size_t cut = 0;
+  long long width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = LetterLength(text, i);
+    if (text[i] != kSoftHyphen) {
+      width += FCanvas.Measure(shown.size() == text.size() ? shown.substr(i, n) : text.substr(i, n)).cx;
+      if (LayoutLength(static_cast<int>(std::min<long long>(width, INT_MAX / 2))) > room) break;
+    }
+    i += n;
+    cut = i;
+  }
+  FCanvas.SetFont(previous);
+  if (cut == 0 && atLeastOne) cut = LetterLength(text, 0);
+  // Nothing to cut, or only optional hyphens left over.
+  if (cut == 0 || WithoutSoftHyphens(text.substr(cut)).empty()) return false;
+  auto rest = std::make_unique<TkwTextitem>(text.substr(cut), item.GetRunProperties());
+  rest->SetTag(std::make_unique<TkwTextItemTag>(rest.get()));
+  rest->SetPreserveSpaces(item.GetPreserveSpaces());
+  rest->SetPixelGapForSuperscriptAndSubscript(item.GetPixelGapForSuperscriptAndSubscript());
+  item.SetText(text.substr(0, cut));
+  TextItemTagOf(item).Measure(FDisplayRegion, *properties, FCanvas);
+  TextItemTagOf(*rest).Measure(FDisplayRegion, *properties, FCanvas);
+  TextItemTagOf(*rest).SetNeedRecalculation(false);
+  rest->SetNeedRecalculation(false);
+  // The rest is placed next, as the run's following piece.
+  run->TkwCompositeDocItem::Insert(walk.ItemIndex + 1, rest.release());
+  return true;
+}
+
 int TkwPageLayoutEngine::WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j) {
   const TkwTextitem* last = dynamic_cast<const TkwTextitem*>(run.GetItem(j));
   if (last == nullptr || last->GetText().empty()) return 0;
+  // Each piece after an optional hyphen asks again; walking the rest of the word each time would cost the
+  // square of its hyphens.
+  if (walk.NextSoftTail < walk.SoftTails.size() && walk.SoftTails[walk.NextSoftTail].first == last)
+    return walk.SoftTails[walk.NextSoftTail++].second;
+  walk.SoftTails.clear();
+  walk.NextSoftTail = 0;
   const auto endsSoft = [](const TkwTextitem& piece) { return piece.GetText().back() == kSoftHyphen; };
   if (BreaksAfter(last->GetText().back()) && !endsSoft(*last)) return 0;
   // The word's pieces after item j up to where a line may break other than at an optional hyphen.
@@ -338,17 +415,23 @@ int TkwPageLayoutEngine::WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIn
   }
   // From the word's end back: what must fit after each piece. After one that ends in an optional hyphen,
   // the line may break there with a hyphen, or take the rest of the word as far as its next break.
+  const auto clamped = [](long long width) { return static_cast<int>(std::clamp<long long>(width, 0, INT_MAX / 2)); };
+  std::vector<int> tails(pieces.size());  // what must fit after each piece
   long long need = 0;
   for (std::size_t k = pieces.size(); k-- > 0;) {
     const TkwTextitem& piece = *pieces[k];
     long long width = LayoutLength(piece.GetWidth());
     if (k + 1 == pieces.size()) width = std::max<long long>(width - TrailingSpaceWidth(walk, piece), 0);
     if (endsSoft(piece)) need = std::min<long long>(need, HyphenWidth(walk, piece));
+    tails[k] = clamped(need);
     need += width;
   }
   const auto* start = dynamic_cast<const TkwTextitem*>(run.GetItem(j));
   if (endsSoft(*start)) need = std::min<long long>(need, HyphenWidth(walk, *start));
-  return static_cast<int>(std::clamp<long long>(need, 0, INT_MAX / 2));
+  // The pieces that follow an optional hyphen ask for their tails as they come.
+  for (std::size_t k = 0; k < pieces.size(); ++k)
+    if (endsSoft(k == 0 ? *start : *pieces[k - 1])) walk.SoftTails.emplace_back(pieces[k], tails[k]);
+  return clamped(need);
 }
 
 int TkwPageLayoutEngine::HyphenWidth(TkwLineWalk& walk, const TkwTextitem& item) {

@@ -210,6 +210,13 @@ class TkwPageLayoutEngine {
     bool WordStartsLine = false;  // the word being placed began its line
     // Width that the pieces after the one placed next add to its word (where a line may not break).
     int WordTail = 0;
+    // The tails of the pieces after the optional hyphens of the word being placed, in order, worked out at the
+    // word's start; NextSoftTail is the one asked for next.
+    std::vector<std::pair<const TkwTextitem*, int>> SoftTails;
+    std::size_t NextSoftTail = 0;
+    // The run and index of the text item being placed, where it is a run's (a piece too wide is cut there).
+    TkwRun* ItemRun = nullptr;
+    int ItemIndex = -1;
   };
   // Where PlaceOnLine puts an item.
   struct TkwLinePlace {
@@ -293,6 +300,9 @@ class TkwPageLayoutEngine {
   // The width the pieces after item j of run add to its word up to the next break opportunity, less the
   // blanks that end it; at an optional hyphen, no more than the hyphen shown if the line breaks there.
   int WordTailWidth(TkwLineWalk& walk, TkwRun& run, int runIndex, int j);
+  // Cuts the item being placed after the letters that fit in room (at least one where atLeastOne); the rest
+  // becomes the next piece of its run. False where nothing was cut.
+  bool SplitToFit(TkwLineWalk& walk, TkwTextitem& item, int room, bool atLeastOne);
   // hangingSpace: the width of the item's trailing blanks, which may pass the right edge.
   // keepOnLine: the item goes on the current line whatever room is left (it continues a word or is a blank).
   TkwLinePlace PlaceOnLine(TkwLineWalk& walk, bool isObject, const TkwTextitem* tabbed, int h, int w, bool fresh,

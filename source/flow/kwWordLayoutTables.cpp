@@ -338,8 +338,8 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     } else {
       width = sharedWidth > 0 ? sharedWidth : std::max(LayoutLength(cell.GetWidth()), 0);
     }
-    // Cut at the region's right edge, but never to nothing: every cell keeps a place for its content.
-    if (AddLengths(x, width) > region.Right) width = region.Right - x;
+    // A grid wider than its region runs past the region's right edge: cutting its cells there would leave
+    // them a letter a line, or nothing.
     width = std::max(width, 1);
     cell.SetActCellWidth(width);
     const int cellX = MirroredX(pass.RightToLeft, pass.Axis, x, width);

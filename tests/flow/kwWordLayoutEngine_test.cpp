@@ -135,7 +135,7 @@ TEST_F(WordLayoutEngineTest, EmptyBodyGivesOnePage) {
 
 TEST_F(WordLayoutEngineTest, TextFlowsOverPagesAndRawElementsPartitionTheBody) {
   Lines(u"p", 2 * kLinesPerPage + 52);
-  TkwParagraph& longOne = Line(std::u16string(103 * 3, u'x'));  // three full lines
+  TkwParagraph& longOne = Line(std::u16string(103 * 3, u'x'));  // three lines: 104 letters fill one
   Lines(u"q", 5);
   Paginate();
   ASSERT_EQ(FPages.size(), 4u);
@@ -145,7 +145,7 @@ TEST_F(WordLayoutEngineTest, TextFlowsOverPagesAndRawElementsPartitionTheBody) {
   EXPECT_EQ(PageLines(*FPages[2])[0]->GetY(), 96);
   // The long paragraph starts on page 3 with two lines and ends on page 4 with one.
   EXPECT_EQ(PageTexts(*FPages[2]).size(), static_cast<std::size_t>(kLinesPerPage));
-  EXPECT_EQ(FirstLine(3), std::u16string(103, u'x'));
+  EXPECT_EQ(FirstLine(3), std::u16string(103 * 3 - 2 * 104, u'x'));
   EXPECT_EQ(PageTexts(*FPages[3]).size(), 6u);
   EXPECT_EQ(PageTexts(*FPages[3]).back(), u"q-4");
   EXPECT_EQ(FPages[3]->GetPageRawElements().GetItem(0), FElements.at(FElements.size() - 5));

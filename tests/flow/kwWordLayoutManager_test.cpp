@@ -654,13 +654,16 @@ TEST_F(PageLayoutEngineTest, Alignment) {
   }
 }
 
-// Region 0..44, letters 6 wide. A line breaks at blanks, hyphens and between ideographs only, never between
-// the runs of one word; a word wider than a line goes on its own line and breaks where its runs do.
+// Region 0..44, letters 6 wide: seven to a line. A line breaks at blanks, hyphens and between ideographs only,
+// never between the runs of a word that fits a line; a word wider than a line goes to a line of its own and
+// breaks at the last letter that fits, wherever its runs change. The letters are all kept, in order.
 TEST_F(PageLayoutEngineTest, LinesBreakOnlyWhereTheTextAllows) {
   struct Case {
     const char* Name;
     std::vector<std::u16string> Runs;
     std::vector<std::u16string> Lines;
+    int Indent = 0;
+    int Right = 44;
   };
   const Case cases[] = {
       {"word split by its runs", {u"aa bb c", u"cc"}, {u"aa bb ", u"ccc"}},
@@ -668,13 +671,19 @@ TEST_F(PageLayoutEngineTest, LinesBreakOnlyWhereTheTextAllows) {
       {"blanks hang at the line's end", {u"aa bb", u"   ", u"cc"}, {u"aa bb   ", u"cc"}},
       {"after a hyphen", {u"aa bb-", u"cc"}, {u"aa bb-", u"cc"}},
       {"between ideographs", {u"aa bbb\u4E00", u"\u4E01"}, {u"aa bbb\u4E00", u"\u4E01"}},
-      {"word wider than a line", {u"aa bbbb", u"bbbbb"}, {u"aa ", u"bbbb", u"bbbbb"}},
+      {"word wider than a line", {u"aa bbbb", u"bbbbb"}, {u"aa ", u"bbbbbbb", u"bb"}},
+      {"fill line of two runs", {u"______", u"_____"}, {u"_______", u"____"}},
+      {"fill line of two runs that fits", {u"___", u"____"}, {u"_______"}},
+      {"wider than two lines", {u"aa", u"bbbbbbbbbbbbbbbbb"}, {u"aabbbbb", u"bbbbbbb", u"bbbbb"}},
+      // Nine letters to a line from 56 to 110; the run, narrower than the region, is cut where it is placed.
+      {"one run wider than an indented line", {u"aaaaaaaaaaaaaaa"}, {u"aaaaaaaaa", u"aaaaaa"}, 56, 110},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TkwParagraph& paragraph = Paragraph();
+    Props(paragraph).SetLeftIndent(c.Indent);
     for (const std::u16string& text : c.Runs) FBuilder.Run(paragraph, text);
-    Layout(TRect{0, 0, 44, 1000});
+    Layout(TRect{0, 0, c.Right, 1000});
     std::vector<std::u16string> lines;
     for (const LaidLine& line : Lines()) lines.push_back(line.Text);
     EXPECT_EQ(lines, c.Lines);
@@ -697,6 +706,8 @@ TEST_F(PageLayoutEngineTest, LinesBreakAtOptionalHyphens) {
       {"last of several", {u"ab\u00ADcd\u00ADef\u00ADgh"}, {u"abcdef-", u"gh"}, 42},
       {"hyphen in a run of its own", {u"abc de", u"\u00AD", u"fghij"}, {u"abc de-", u"fghij"}, 42},
       {"rest of the word fits", {u"abcd\u00ADef"}, {u"abcdef"}, 36},
+      {"each line up to its last hyphen", {u"ab\u00ADab\u00ADab\u00ADab\u00ADab\u00ADab\u00ADab"},
+       {u"ababab-", u"ababab-", u"ab"}, 42},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -154,7 +154,9 @@ class TableLayoutTest : public ::testing::Test {
   TkwSection FLayoutSection;
 };
 
-TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
+// A grid wider than its region keeps its widths and runs past the region's right edge: its cells are never cut
+// to a letter a line.
+TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansPastTheRegionsRightEdge) {
   struct Case {
     const char* Name;
     int RegionWidth;
@@ -164,9 +166,8 @@ TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
   const Case cases[] = {
       {"grid", 600, 1, {100, 100, 100}},
       {"span of two", 600, 2, {200, 100}},
-      {"cut at the right edge", 250, 1, {100, 100, 50}},
-      // A cell starting past the edge keeps one pixel, so its content is still placed.
-      {"past the edge", 150, 2, {150, 1}},
+      {"grid wider than the region", 250, 1, {100, 100, 100}},
+      {"cell starting past the edge", 150, 2, {200, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -174,13 +175,22 @@ TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansAndTheRegionsRightEdge) {
     flow::TkwTable& table = FBuilder.Table(1, columns, 100);
     table.GetGridColumnWidths().assign(3, 100);
     CellOf(table, 0, 0).GetTableCellProperties()->SetGridSpan(c.Span);
-    for (int j = 0; j < columns; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+    for (int j = 0; j < columns; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"cell ", j));
     Laid laid = LayOut(table, TRect{0, 0, c.RegionWidth, 500});
     std::vector<int> widths;
-    for (const auto& cell : table.GetRows().GetItem(0)->GetCells()) widths.push_back(cell->GetActCellWidth());
+    std::vector<int> starts;
+    for (const auto& cell : table.GetRows().GetItem(0)->GetCells()) {
+      widths.push_back(cell->GetActCellWidth());
+      starts.push_back(cell->GetStartX());
+    }
     EXPECT_EQ(widths, c.Widths);
-    // Every cell places its text, if only a character a line.
-    EXPECT_GE(laid.Of<TkwTextLine>().size(), static_cast<std::size_t>(columns));
+    EXPECT_EQ(starts.back(), 200);
+    // Every cell holds its text whole, on one line.
+    std::vector<std::u16string> lines;
+    for (const TkwTextLine* line : laid.Of<TkwTextLine>()) lines.push_back(Text(*line));
+    std::vector<std::u16string> expected;
+    for (int j = 0; j < columns; ++j) expected.push_back(Numbered(u"cell ", j));
+    EXPECT_EQ(lines, expected);
   }
 }
 

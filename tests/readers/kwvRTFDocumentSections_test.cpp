@@ -129,6 +129,18 @@ TEST_F(RTFSectionsDocumentTest, TextSurvivesImpossiblePageGeometry) {
   }
 }
 
+// A table wider than its column (a two-column page, the grid as wide as the page) keeps its grid: the cells
+// past the column's edge hold their words whole, and the page holds everything.
+TEST_F(RTFSectionsDocumentTest, TableWiderThanItsColumnKeepsItsGrid) {
+  TkwRTFDocument document;
+  document.LoadFromStream(StreamOf("{\\rtf1\\paperw12240\\margl720\\margr720\\sectd\\cols2\\colsx720 "
+                                   "\\trowd\\cellx4800\\cellx9600\\cellx10800\\pard\\intbl Embroidery\\cell "
+                                   "Weighting\\cell Printing\\cell\\row\\pard after\\par}"),
+                          u"", true);
+  ASSERT_EQ(document.GetPageCount(), 1);
+  EXPECT_EQ(Lines(document, 1), (std::vector<std::string>{"Embroidery", "Weighting", "Printing", "after"}));
+}
+
 // A paragraph with a page break before it starts a page, and is saved with it.
 TEST_F(RTFSectionsDocumentTest, PageBreakBeforeStartsAPage) {
   const struct {
