@@ -131,7 +131,8 @@ class TItemReader {
     if (name == "w:drawing")
       return ReadDOCXDrawing(element, FContext, [this](PXMLNode child) { return Read(child); });
     if (name == "w:pict") {
-      if (auto boxes = ReadDOCXVMLTextBoxes(element, [this](PXMLNode child) { return Read(child); })) return boxes;
+      if (auto boxes = ReadDOCXVMLTextBoxes(element, [this](PXMLNode child) { return Read(child); }, &FContext))
+        return boxes;
     }
     if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
     if (name == "w:r") {
