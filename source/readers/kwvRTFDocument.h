@@ -27,6 +27,7 @@ class TkwSection;
 class TkwHeaderFooterElement;
 class TkwParagraph;
 class TkwRun;
+class TkwRunProperties;
 class TkwWordImage;
 class TkwTextBox;
 class TkwFormatterParagraph;
@@ -206,6 +207,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   void ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target, int& tab,
                   double tabAfter, const TkwTextitem* tabWritten = nullptr, bool tabOnly = false);
   void ConvertImage(const TkwWordImage& image, rtf::TkwRTFParagraph& target);
+  // An empty run in the font and size of a paragraph's mark, for a paragraph without text.
+  void ConvertMark(const TkwRunProperties& mark, rtf::TkwRTFParagraph& target);
   // Paragraphs and tables of a header or footer.
   void ConvertContent(const ObjectList<TkwDocItem>& content, rtf::TkwRTFElements& target);
   // A text box met in a paragraph's content: a shape in target at that place, or within a box, queued for
@@ -215,6 +218,8 @@ class TkwRTFDocument : public TkwBaseDocument {
   // tables' cells and of boxes within it.
   std::unique_ptr<rtf::TkwRTFTextbox> ConvertTextBox(const TkwTextBox& box);
   void FillTextBox(const std::vector<const TkwDocItem*>& content, rtf::TkwRTFTextbox& target);
+  // Sets what the box's shape counts from (as the source anchors it) and answers its offsets from there.
+  TPoint PlaceShape(const TkwTextBox& box, rtf::TkwRTFTextbox& target) const;
 
   // Saving state.
   rtf::TkwColumnSections FColumn;

@@ -258,16 +258,14 @@ void TkwRTFDocument::PlaceTextBox(const TkwTextBox& box, rtf::TkwRTFParagraph& t
 
 std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwTextBox& box) {
   auto result = std::make_unique<rtf::TkwRTFTextbox>(FInHeaderFooter);
-  // Where the layout placed the box on its page, else where its shape says.
   const TkwShapeProperties* shape = box.GetShapeProperties();
-  int x = Length(box.GetX());
-  int y = Length(box.GetY());
   int width = Length(box.GetWidth());
   int height = Length(box.GetHeight());
   if (width <= 0 && shape != nullptr) width = Length(shape->GetExtentX());
   if (height <= 0 && shape != nullptr) height = Length(shape->GetExtentY());
-  result->SetRect({static_cast<double>(x), static_cast<double>(y), static_cast<double>(x + std::max(width, 1)),
-                   static_cast<double>(y + std::max(height, 1))});
+  const TPoint at = PlaceShape(box, *result);
+  result->SetRect({static_cast<double>(at.X), static_cast<double>(at.Y), static_cast<double>(at.X + std::max(width, 1)),
+                   static_cast<double>(at.Y + std::max(height, 1))});
   result->SetHAlignment(rtf::TkwHAlignment::haGeneral);
   // WordArt: its fitted lines in the middle of the box, as drawn.
   if (box.GetWordArt()) result->SetVAlignment(rtf::TkwVAlignment::vaCenter);
@@ -291,6 +289,8 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
       case TkwWrapText::wtBothSides: break;
     }
   }
+  // A box in the line keeps the line's text off it in readers that place it at its anchor.
+  if (box.GetIsInLine()) result->SetWrap(1);
   if (shape != nullptr && !shape->GetFilled()) result->SetFilled(false);
   if (shape != nullptr && shape->GetLineProperties() != nullptr && shape->GetLineProperties()->GetWidth() > 0) {
     CanvasPen pen = result->GetPen();
@@ -310,6 +310,59 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
   FillTextBox(items, *result);
   FNestedTextBoxes = outer;
   return result;
+}
+
+TPoint TkwRTFDocument::PlaceShape(const TkwTextBox& box, rtf::TkwRTFTextbox& target) const {
+  using HRef = rtf::TkwShapeHReference;
+  using VRef = rtf::TkwShapeVReference;
+  // A box in the line stands where the text puts it: a reader that has no such shapes puts it at the start of
+  // the line.
+  if (box.GetIsInLine()) {
+    target.SetInLine(true);
+    target.SetHReference(HRef::shCharacter);
+    target.SetVReference(VRef::svLine);
+    return {0, 0};
+  }
+  // The source's reference and offsets (a box of a group at its place in the group), so that the box moves with
+  // its paragraph as a reader lays the text out. Where the source aligns the box, the offset is where the layout
+  // put it from the reference; other references count from the page, where the layout put the box.
+  const TkwPageMargins* margins = FLastFlowSection != nullptr ? &FLastFlowSection->GetPageMargin() : nullptr;
+  const int marginLeft = margins != nullptr ? Length(margins->GetLeft()) : 0;
+  const int marginTop = margins != nullptr ? std::abs(Length(margins->GetTop())) : 0;
+  const int groupX = box.GetIsInGroup() ? box.GetOffsetInGroupX() : 0;
+  const int groupY = box.GetIsInGroup() ? box.GetOffsetInGroupY() : 0;
+  const bool alignedX = box.GetHAlignment() != TkwDrawingHAlignment::dhaNoAlignment;
+  const bool alignedY = box.GetVAlignment() != TkwDrawingVAlignment::dvaNoAlignment;
+  TPoint at{Length(box.GetX()), Length(box.GetY())};
+  switch (box.GetHRelativePosition()) {
+    case TkwHRelativePosition::hrpMargin:
+    case TkwHRelativePosition::hrpColumn:
+      target.SetHReference(box.GetHRelativePosition() == TkwHRelativePosition::hrpMargin ? HRef::shMargin
+                                                                                          : HRef::shColumn);
+      at.X = alignedX ? at.X - marginLeft : Length(box.GetPositionX()) + groupX;
+      break;
+    case TkwHRelativePosition::hrpCharacter:
+      if (alignedX) break;
+      target.SetHReference(HRef::shCharacter);
+      at.X = Length(box.GetPositionX()) + groupX;
+      break;
+    default: break;
+  }
+  switch (box.GetVRelativePosition()) {
+    case TkwVRelativePosition::vrpMargin:
+      // Down from the top margin is down from the page's top by the margin: readers that take the margin's
+      // word as the paragraph's are spared it.
+      if (!alignedY) at.Y = marginTop + Length(box.GetPositionY()) + groupY;
+      break;
+    case TkwVRelativePosition::vrpParagraph:
+    case TkwVRelativePosition::vrpLine:
+      target.SetVReference(box.GetVRelativePosition() == TkwVRelativePosition::vrpLine ? VRef::svLine
+                                                                                       : VRef::svParagraph);
+      at.Y = Length(box.GetPositionY()) + groupY;
+      break;
+    default: break;
+  }
+  return at;
 }
 
 void TkwRTFDocument::FillTextBox(const std::vector<const TkwDocItem*>& content, rtf::TkwRTFTextbox& target) {
@@ -490,7 +543,25 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertParagraph(const Tkw
       PlaceTextBox(*box, *result);
     }
   }
+  // A paragraph without text is a line of its mark's size, as tall as the source's.
+  const auto& written = result->GetParagraph().GetDocItems();
+  const bool text = std::any_of(written.begin(), written.end(), [](const auto& element) {
+    return dynamic_cast<const rtf::TkwRTFTextItem*>(element.get()) != nullptr;
+  });
+  if (!text && properties != nullptr && properties->GetRunProperties() != nullptr)
+    ConvertMark(*properties->GetRunProperties(), *result);
   return result;
+}
+
+void TkwRTFDocument::ConvertMark(const TkwRunProperties& mark, rtf::TkwRTFParagraph& target) {
+  const int size = mark.GetFontSize();
+  if (size <= 0 || size > 1638) return;
+  Font font;
+  if (!mark.GetFontName().empty()) font.SetName(mark.GetFontName());
+  font.SetSize(size);
+  font.SetStyle(StylesOf(mark.GetFontStyle()));
+  target.GetParagraph().InsertTextItem(UnicodeString(), FRTFHeader->AddFontInfoToFontTable(font), 0, font.GetStyle(),
+                                       2 * size, font.GetCharset(), 0, 0, rtf::TkwTextRise::trNormal);
 }
 
 void TkwRTFDocument::ConvertRun(const TkwRun& run, const TkwParagraph& paragraph, rtf::TkwRTFParagraph& target,

@@ -20,7 +20,9 @@
 #include "PngCodec.h"
 #include "documents/DocumentTestUtil.h"
 #include "kwWordDOMFields.h"
+#include "kwWordDOMParagraphs.h"
 #include "kwWordDOMSections.h"
+#include "kwWordDOMTables.h"
 #include "kwWordDOMImages.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMTextLine.h"
@@ -496,6 +498,58 @@ TEST_F(DOCXPictureDocumentTest, WordArtShowsItsTextFittedToItsBox) {
     if (const std::string line = UnicodeToUTF8(plain.GetLines()->Get(i)); !line.empty()) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"Page 1", "before", "WORD ART", "N\u00b001", "anchor", "Two", "Lines",
                                              "after"}));
+}
+
+// A drawing canvas in a line (tests/data/word/anchors/inline_vml_canvas.docx: a VML group without an absolute
+// position, 126 x 99 pt, holding a text box outlined in red at (18, 13.5) pt in it): the line makes room for the
+// whole canvas, its text stands at the canvas's foot, the box is drawn inside the canvas at its place there, and
+// the table after the paragraph starts below the canvas, not under the box.
+TEST_F(DOCXPictureDocumentTest, AnInlineDrawingCanvasHoldsItsLine) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/anchors/inline_vml_canvas.docx"), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwTextBox* canvas = nullptr;
+  const TkwDocItem* table = nullptr;
+  const TkwTextitem* after = nullptr;
+  for (const TkwDocItem* element : document.GetPage(1)->GetPageElements()) {
+    if (dynamic_cast<const flow::TkwTable*>(element) != nullptr && table == nullptr) table = element;
+    const auto* paragraph = dynamic_cast<const TkwParagraph*>(element);
+    if (paragraph == nullptr) continue;
+    for (const TkwDocItem* item : paragraph->GetItems()) {
+      if (const auto* box = dynamic_cast<const TkwTextBox*>(item)) canvas = box;
+      if (const auto* run = dynamic_cast<const TkwRun*>(item))
+        for (const TkwDocItem* piece : run->GetItems())
+          if (const auto* text = dynamic_cast<const TkwTextitem*>(piece);
+              text != nullptr && text->GetText().find(u"after") != UnicodeString::npos)
+            after = text;
+    }
+  }
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(canvas->GetIsInLine());
+  const TRect c = canvas->GetBoundingRect();
+  EXPECT_EQ(c.Right - c.Left, 168);
+  EXPECT_EQ(c.Bottom - c.Top, 132);
+  EXPECT_GE(table->GetBoundingRect().Top, c.Bottom);
+  // The text after the canvas ends at the canvas's foot, right of it.
+  EXPECT_GE(after->GetBoundingRect().Left, c.Right);
+  EXPECT_NEAR(after->GetBoundingRect().Bottom, c.Bottom, 6);
+
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  const TRect outline = ColourBox(page, 255, 0, 0);
+  EXPECT_NEAR(outline.Left, c.Left + 24, 2);
+  EXPECT_NEAR(outline.Top, c.Top + 18, 2);
+  EXPECT_NEAR(outline.Right, c.Left + 24 + 120, 2);
+  EXPECT_NEAR(outline.Bottom, c.Top + 18 + 60, 2);
+  EXPECT_LT(outline.Bottom, table->GetBoundingRect().Top);
+
+  TkwTextDocument text;
+  text.Assign(document, u"");
+  std::string all;
+  for (int i = 0; i < text.GetLines()->Count(); ++i) all += UnicodeToUTF8(text.GetLines()->Get(i)) + "\n";
+  EXPECT_NE(all.find("Boxed text"), std::string::npos) << all;
+  EXPECT_LT(all.find("Boxed text"), all.find("Cell A1")) << all;
 }
 
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.

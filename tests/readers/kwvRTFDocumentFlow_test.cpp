@@ -322,6 +322,42 @@ TEST_F(RTFDocumentFlowTest, PicturesOfEveryKindAreWritten) {
   EXPECT_EQ(pngs, 2U) << "the GIF as PNG";
 }
 
+// A paragraph without text is a line of its mark's size (a reader's default size would make the page's empty
+// lines shorter and pull later text up under floating boxes); one with text and one whose mark states no size
+// write no extra run.
+TEST_F(RTFDocumentFlowTest, EmptyParagraphsKeepTheirMarkSize) {
+  TkwSection& section = FBuilder.Section();
+  section.SetPageWidth(794);
+  section.SetPageHeight(1123);
+  const auto markOf = [](TkwParagraph& paragraph, int size) {
+    auto mark = std::make_unique<TkwRunProperties>();
+    mark->SetFontName(u"Georgia");
+    mark->SetFontSize(size);
+    paragraph.GetFinalParagraphProperties()->SetRunProperties(std::move(mark));
+  };
+  FBuilder.Run(FBuilder.Paragraph(), u"Before");
+  markOf(FBuilder.Paragraph(), 48);
+  TkwParagraph& text = FBuilder.Paragraph();
+  FBuilder.Run(text, u"After");
+  markOf(text, 36);
+  FBuilder.Paragraph();
+  TFlowSource source;
+  source.Paginate(FMediator, FBuilder);
+  TkwRTFDocument document;
+  document.Assign(source, u"");
+  std::string rtf = SaveToStream(document);
+  std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
+  const std::size_t empty = rtf.find("\\fs96");
+  ASSERT_NE(empty, std::string::npos) << rtf;
+  EXPECT_LT(rtf.find("Before"), empty);
+  EXPECT_GT(rtf.find("After"), empty);
+  EXPECT_LT(empty, rtf.find("\\par}", empty));
+  EXPECT_EQ(rtf.find("\\par}", empty), rtf.find("\\par}", rtf.rfind("{\\pard", empty)));
+  EXPECT_EQ(rtf.find("\\fs72"), std::string::npos) << "the mark of a paragraph with text";
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+}
+
 // Text of the source's own pages: one line per paragraph and per cell paragraph, tabs kept, breaks as new
 // lines; the text of the RTF written from them reads back the same.
 TEST_F(RTFDocumentFlowTest, TextOfFlowPages) {
@@ -602,8 +638,8 @@ namespace kw {
 namespace {
 
 // Cells keep their fill and the borders the layout draws (the table's outer sides at its edges, its inside
-// lines between cells, a cell's own side over both, a side of no width none); a text box becomes one shape at
-// its anchor holding its text and that of a box within it; a right-to-left run states its complex-script
+// lines between cells, a cell's own side over both, a side of no width none); a text box in the line becomes one
+// shape in its line holding its text and that of a box within it; a right-to-left run states its complex-script
 // font, size and weight.
 TEST_F(RTFDocumentFlowTest, CellDecorationsTextBoxesAndComplexScript) {
   flow::TkwTable& table = FBuilder.Table(1, 2, 100);
@@ -633,8 +669,10 @@ TEST_F(RTFDocumentFlowTest, CellDecorationsTextBoxesAndComplexScript) {
   EXPECT_EQ(Count(rtf, "\\clbrdrr"), 1) << "the value cell's own right side has no width\n" << rtf;
   EXPECT_EQ(Count(rtf, "\\clcbpat"), 1) << "only the filled cell\n" << rtf;
   EXPECT_EQ(Count(rtf, "\\shpinst"), 1) << rtf;
-  const std::size_t shape = rtf.find("\\shpinst\\shpleft450\\shptop750\\shpright1650\\shpbottom1350\\shpfhdr0");
+  // The box stands in its line: a shape of its size there, wherever the layout put it on the page.
+  const std::size_t shape = rtf.find("\\shpinst\\shpleft0\\shptop0\\shpright1200\\shpbottom600\\shpfhdr0");
   ASSERT_NE(shape, std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\sp{\\sn fPseudoInline}{\\sv 1}}", shape), std::string::npos) << rtf;
   EXPECT_LT(rtf.find("Anchor"), shape);
   EXPECT_LT(shape, rtf.find("Boxed"));
   EXPECT_LT(rtf.find("Boxed"), rtf.find("Within"));

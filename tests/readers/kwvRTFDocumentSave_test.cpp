@@ -713,6 +713,57 @@ TEST(TkwRTFDocumentSaveTest, TextBoxesFollowTheirAnchor) {
   }
 }
 
+// The shape group that holds text, from its "{\\shp{" to the text.
+std::string ShapeOf(const std::string& rtf, const char* text) {
+  const std::size_t at = rtf.find(text);
+  const std::size_t start = at == std::string::npos ? at : rtf.rfind("{\\shp{", at);
+  return start == std::string::npos ? std::string() : rtf.substr(start, at - start);
+}
+
+// Boxes anchored to a paragraph, the column or the margins are written anchored the same way at the source's
+// offsets with the source's wrap, so that they move with their text in a reader; a box on the page stays where
+// the layout put it; a drawing canvas in a line is one shape of its size standing in its line, holding the text
+// of its box, with the line's text kept off it.
+TEST(TkwRTFDocumentSaveTest, BoxesKeepTheirAnchors) {
+  RegisterBuiltins();
+  struct TCase {
+    const char* File;
+    const char* Text;
+    const char* Rectangle;
+    const char* Anchor;
+  };
+  const TCase cases[] = {
+      {"floating_boxes.docx", "Para box", "\\shpleft2880\\shptop360\\shpright5040\\shpbottom1080",
+       "\\shpbxcolumn\\shpbypara\\shpwr2"},
+      // Down from the margin is written from the page's top.
+      {"floating_boxes.docx", "Margin box", "\\shpleft1440\\shptop5760\\shpright4320\\shpbottom6480",
+       "\\shpbxmargin\\shpbypage\\shpwr1"},
+      {"floating_boxes.docx", "Page box", "\\shpleft7920\\shptop12960\\shpright10800\\shpbottom13680",
+       "\\shpbxpage\\shpbypage\\shpwr3"},
+      {"inline_vml_canvas.docx", "Boxed text", "\\shpleft0\\shptop0\\shpright2520\\shpbottom1980",
+       "\\shpbypara\\shpbyignore\\shpwr1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/anchors/") + c.File);
+    const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+    ASSERT_NE(kind, nullptr);
+    const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+    source->LoadFromFile(file, u"");
+    TkwRTFDocument document;
+    document.Assign(*source, u"");
+    const std::string rtf = SaveToStream(document);
+    const std::string shape = ShapeOf(rtf, c.Text);
+    EXPECT_NE(shape.find(c.Rectangle), std::string::npos) << shape;
+    EXPECT_NE(shape.find(c.Anchor), std::string::npos) << shape;
+    // Only the canvas stands in its line; it is one shape, not a shape in a shape.
+    EXPECT_EQ(shape.find("fPseudoInline") != std::string::npos, std::string(c.Text) == "Boxed text") << shape;
+    EXPECT_EQ(shape.find("{\\shp{", 1), std::string::npos) << shape;
+    std::string why;
+    EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+  }
+}
+
 // WordArt saved as RTF is a shape holding its text at its fitted size, read back by the RTF document type:
 // in line in the body, in line inside a text box (its text joins the box's), floating in two lines.
 TEST(TkwRTFDocumentSaveTest, WordArtKeepsItsText) {

@@ -277,29 +277,67 @@ int TkwRTFTextbox::InsertElement(std::unique_ptr<TkwRTFElement> element) {
   return FElementList.GetCount() - 1;
 }
 
+AnsiString TkwRTFTextbox::AnchorWords() const {
+  using enum TkwShapeHReference;
+  using enum TkwShapeVReference;
+  // A box on the page keeps the words boxes always had.
+  if (FHReference == shPage && FVReference == svPage) return "\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage";
+  AnsiString out;
+  switch (FHReference) {
+    case shPage: out += "\\shpbxpage"; break;
+    case shMargin: out += "\\shpbxmargin"; break;
+    case shColumn: out += "\\shpbxcolumn"; break;
+    case shCharacter: out += "\\shpbxcolumn\\shpbxignore"; break;  // posrelh names the character
+  }
+  switch (FVReference) {
+    case svPage: out += "\\shpbypage"; break;
+    case svMargin: out += "\\shpbymargin"; break;
+    case svParagraph: out += "\\shpbypara"; break;
+    case svLine: out += "\\shpbypara\\shpbyignore"; break;  // posrelv names the line
+  }
+  return out;
+}
+
 AnsiString TkwRTFTextbox::Encode() {
+  using enum TkwShapeHReference;
+  using enum TkwShapeVReference;
   AnsiString paragraphs;
   for (int i = 0; i < FElementList.GetCount(); ++i)
     if (auto* paragraph = dynamic_cast<TkwRTFParagraph*>(FElementList[i])) paragraphs += paragraph->Encode();
 
   const TkwRect& r = FRect;
+  const bool onPage = FHReference == shPage && FVReference == svPage && !FInLine;
   AnsiString out(kCRLF);
   out += "{\\shp{\\*\\shpinst\\shpleft" + Num(R(r.Left)) + "\\shptop" + Num(R(r.Top)) + "\\shpright" +
          Num(R(r.Right)) + "\\shpbottom" + Num(R(r.Bottom)) + (FHeader ? "\\shpfhdr1" : "\\shpfhdr0");
   out +=
       "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
-      "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
-      "\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage";
+      "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}";
+  out += AnchorWords();
   out += "\\shpwr" + Num(FWrap) + "\\shpwrk" + Num(FWrapSides) + (FBehindText ? "\\shpfblwtxt1" : "\\shpfblwtxt0");
   out += ShapeProperty("shapeType", 202);
   out += ShapeProperty("posh", HAlignmentDigit(FHAlignment));
+  if (!onPage) {
+    // Readers that go by the properties rather than the words: margin 0, page 1, column or paragraph 2,
+    // character or line 3.
+    static constexpr int kHDigits[] = {1, 0, 2, 3};
+    static constexpr int kVDigits[] = {1, 0, 2, 3};
+    out += ShapeProperty("posrelh", kHDigits[static_cast<std::size_t>(FHReference)]);
+    out += ShapeProperty("posrelv", kVDigits[static_cast<std::size_t>(FVReference)]);
+  }
+  if (FInLine) out += ShapeProperty("fPseudoInline", 1);
   out += ShapeProperty("anchorText", VAlignmentDigit(FVAlignment));
   out += PenToShapeLineProps(FPen);
   // A box without a pen colour has no outline.
   if (FPen.Color == kRTFNoColor) out += ShapeProperty("fLine", 0);
   if (!FFilled) out += ShapeProperty("fFilled", 0);
   out += "{\\shptxt \\ltrpar \\pard\\plain" + paragraphs + "}";
-  out += "{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dpx" + Num(R(r.Left)) + "\\dpy" + Num(R(r.Top)) +
+  static constexpr std::string_view kDoH[] = {"\\dobxpage", "\\dobxmargin", "\\dobxcolumn", "\\dobxcolumn"};
+  static constexpr std::string_view kDoV[] = {"\\dobypage", "\\dobymargin", "\\dobypara", "\\dobypara"};
+  out += "{\\shprslt{\\*\\do";
+  out += kDoH[static_cast<std::size_t>(FHReference)];
+  out += kDoV[static_cast<std::size_t>(FVReference)];
+  out += "\\dptxbx\\dpx" + Num(R(r.Left)) + "\\dpy" + Num(R(r.Top)) +
          "\\dpxsize" + Num(R(r.Right - r.Left)) + "\\dpysize" + Num(R(r.Bottom - r.Top)) + "{\\dptxbxtext" +
          paragraphs + "}}}}}";
   return out;

@@ -167,6 +167,11 @@ class TkwRTFDocArea : public TkwRTFElement {
   std::optional<TColor> FPageColor;
 };
 
+// What a shape's offsets count from across and down: the page, the margins, the column or the character the
+// shape is anchored at; the page, the margins, the paragraph or the line the shape is anchored in.
+enum class TkwShapeHReference : std::uint8_t { shPage, shMargin, shColumn, shCharacter };
+enum class TkwShapeVReference : std::uint8_t { svPage, svMargin, svParagraph, svLine };
+
 class TkwRTFTextbox : public TkwRTFElement {
  public:
   explicit TkwRTFTextbox(bool isHeader);
@@ -203,8 +208,23 @@ class TkwRTFTextbox : public TkwRTFElement {
   // Whether the box is filled (white); one that is not shows what lies behind it.
   bool GetFilled() const noexcept { return FFilled; }
   void SetFilled(bool value) noexcept { FFilled = value; }
+  // What Rect counts from (the page unless set); Rect's left and top are the offsets from there.
+  TkwShapeHReference GetHReference() const noexcept { return FHReference; }
+  void SetHReference(TkwShapeHReference value) noexcept { FHReference = value; }
+  TkwShapeVReference GetVReference() const noexcept { return FVReference; }
+  void SetVReference(TkwShapeVReference value) noexcept { FVReference = value; }
+  // A box standing in its line as a character of Rect's size: it moves with the text and takes room in the
+  // line (Rect's left and top are 0); readers without such shapes place it at the anchor's start.
+  bool GetInLine() const noexcept { return FInLine; }
+  void SetInLine(bool value) noexcept { FInLine = value; }
 
  private:
+  // The words and properties that say what the offsets count from.
+  AnsiString AnchorWords() const;
+
+  TkwShapeHReference FHReference = TkwShapeHReference::shPage;
+  TkwShapeVReference FVReference = TkwShapeVReference::svPage;
+  bool FInLine = false;
   int FWrap = 3;
   bool FFilled = true;
   int FWrapSides = 0;

@@ -11,6 +11,7 @@
 #include "kwWordDOMImages.h"
 #include "kwWordDOMLayoutTags.h"
 #include "kwWordDOMParagraphs.h"
+#include "kwWordDOMProperties.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMWrap.h"
 
@@ -569,8 +570,10 @@ void ReadVMLPlacement(PXMLNode shape, TDrawing& item) {
   item.SetWrap(std::move(made));
 }
 
-// The size and place of a VML shape's box: its own, or in group at its place in the group.
-void PlaceVMLShape(PXMLNode shape, const TVMLGroup* group, TkwTextBox& box) {
+// The size and place of a VML shape's box or picture: its own, or in group at its place in the group (a group
+// in the line leaves its drawings in the line: InlineGroupBox gathers them).
+template <typename TDrawing>
+void PlaceVMLShape(PXMLNode shape, const TVMLGroup* group, TDrawing& box) {
   if (group == nullptr) {
     ReadVMLPlacement(shape, box);
   } else {
@@ -588,16 +591,58 @@ void PlaceVMLShape(PXMLNode shape, const TVMLGroup* group, TkwTextBox& box) {
     };
     box.SetWidth(std::clamp(pixels(number("width") * group->ScaleX), 0, static_cast<int>(kMaxSizePixels)));
     box.SetHeight(std::clamp(pixels(number("height") * group->ScaleY), 0, static_cast<int>(kMaxSizePixels)));
-    if (box.GetIsInLine()) {
-      // A group in the line: its boxes float at their places from the line's start.
-      box.SetIsInLine(false);
-      box.SetHRelativePosition(TkwHRelativePosition::hrpCharacter);
-      box.SetVRelativePosition(TkwVRelativePosition::vrpLine);
-      box.SetHAlignment(TkwDrawingHAlignment::dhaNoAlignment);
-      box.SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
-    }
     box.SetGroupPlace(std::max(group->Width, 1), std::max(group->Height, 1), pixels(x), pixels(y));
   }
+}
+
+// A drawing of a group in the line, floating at its place in the group's box.
+template <typename TDrawing>
+void PlaceInInlineGroup(TDrawing& drawing) {
+  drawing.SetIsInLine(false);
+  drawing.SetBehindDoc(false);
+  drawing.SetWrap(nullptr);
+  drawing.SetHRelativePosition(TkwHRelativePosition::hrpColumn);
+  drawing.SetVRelativePosition(TkwVRelativePosition::vrpParagraph);
+  drawing.SetHAlignment(TkwDrawingHAlignment::dhaNoAlignment);
+  drawing.SetVAlignment(TkwDrawingVAlignment::dvaNoAlignment);
+  drawing.SetPositionX(drawing.GetOffsetInGroupX());
+  drawing.SetPositionY(drawing.GetOffsetInGroupY());
+  drawing.SetGroupPlace(0, 0, 0, 0);
+}
+
+// A group standing in the line (a drawing canvas): one box of the group's size in the line, without fill,
+// outline or insets, whose one paragraph holds the group's drawings (taken from members) at their places in it.
+// The line makes room for the whole group, and the drawings move with it.
+std::unique_ptr<TkwTextBox> InlineGroupBox(int width, int height, TkwParagraph& members) {
+  auto group = std::make_unique<TkwTextBox>();
+  group->SetIsInLine(true);
+  group->SetWidth(std::clamp(width, 1, static_cast<int>(kMaxSizePixels)));
+  group->SetHeight(std::clamp(height, 1, static_cast<int>(kMaxSizePixels)));
+  auto shape = std::make_unique<TkwShapeProperties>();
+  shape->SetFilled(false);
+  group->SetShapeProperties(std::move(shape));
+  group->SetBodyProperties(std::make_unique<TkwBodyProperties>());
+  auto properties = std::make_unique<TkwParagraphProperties>();
+  properties->SetSpaceBefore(0);
+  properties->SetSpaceAfter(0);
+  properties->SetLeftIndent(0);
+  properties->SetRightIndent(0);
+  properties->SetFirstLineIndent(0);
+  properties->SetLineSpacingRule(TkwSpacingRule::srAuto);
+  properties->SetLineSpacing(240);
+  auto paragraph = std::make_unique<TkwParagraph>();
+  paragraph->SetTag(std::make_unique<TkwparagraphTag>(paragraph.get()));
+  paragraph->SetParagraphProperties(std::move(properties));
+  paragraph->UseParagraphPropertiesAsFinal();
+  const std::vector<TkwDocItem*> drawings(members.GetItems().begin(), members.GetItems().end());
+  members.Clear();
+  for (TkwDocItem* drawing : drawings) {
+    if (auto* box = dynamic_cast<TkwTextBox*>(drawing)) PlaceInInlineGroup(*box);
+    else if (auto* picture = dynamic_cast<TkwWordImage*>(drawing)) PlaceInInlineGroup(*picture);
+    paragraph->Add(drawing);
+  }
+  group->Add(paragraph.release());
+  return group;
 }
 
 // The text box of a VML shape with a "v:textbox": its size and place (in group, at its place in the group),
@@ -719,9 +764,21 @@ std::unique_ptr<TkwTextBox> ReadVMLWordArt(PXMLNode shape, const TVMLGroup* grou
   return box;
 }
 
-// The text boxes of a VML group and of the groups inside it.
+// The picture of a VML shape with a "v:imagedata" in a group, at its place in the group; null for other shapes.
+std::unique_ptr<TkwWordImage> ReadVMLGroupPicture(PXMLNode shape, const TVMLGroup& group,
+                                                  const TkwDOCXReadContext& context) {
+  const PXMLNode imageData = IsVMLShape(shape) ? shape.FindChild("v:imagedata") : PXMLNode();
+  if (!imageData) return nullptr;
+  auto picture = std::make_unique<TkwWordImage>(&context.RC);
+  PlaceVMLShape(shape, &group, *picture);
+  picture->SetSize(TSize{picture->GetWidth(), picture->GetHeight()});
+  AttachResource(*picture, DOCXAttr(imageData, "r:id").value_or(""), context);
+  return picture;
+}
+
+// The text boxes of a VML group and of the groups inside it, and with a context their pictures.
 void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagraph& boxes,
-                  const TkwDOCXContentReader& readContent) {
+                  const TkwDOCXContentReader& readContent, const TkwDOCXReadContext* context) {
   if (depth >= kMaxWrapperNesting) return;
   TVMLGroup frame;
   const auto style = VMLStyle(group);
@@ -750,11 +807,15 @@ void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagra
   for (PXMLNode child = group.GetFirstChild(); child; child = child.GetNextSibling()) {
     if (!child.IsElement()) continue;
     if (child.GetNodeName() == "v:group") {
-      ReadVMLGroup(child, &frame, depth + 1, boxes, readContent);
+      ReadVMLGroup(child, &frame, depth + 1, boxes, readContent, context);
     } else if (auto box = ReadVMLTextBox(child, &frame, readContent)) {
       boxes.Add(box.release());
     } else if (auto art = ReadVMLWordArt(child, &frame)) {
       boxes.Add(art.release());
+    } else if (context == nullptr) {
+      continue;
+    } else if (auto picture = ReadVMLGroupPicture(child, frame, *context)) {
+      boxes.Add(picture.release());
     }
   }
 }
@@ -882,19 +943,41 @@ std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadC
       }
       if (boxes->GetCount() > 1) return boxes;
     }
+  } else if (PXMLNode group = FirstBelow(drawing, "wpg:wgp") ? FirstBelow(drawing, "wpg:wgp")
+                                                              : FirstBelow(drawing, "wpc:wpc")) {
+    // A group or drawing canvas in the line holding text boxes: one box of its size holding them.
+    TkwTextBox probe;
+    ReadPlacement(drawing, probe);
+    TGroupFrame frame;
+    frame.Width = probe.GetWidth();
+    frame.Height = probe.GetHeight();
+    TkwParagraph members;
+    ReadGroupBoxes(drawing, group, frame, 0, members, readContent);
+    if (members.GetCount() > 0) return InlineGroupBox(frame.Width, frame.Height, members);
   }
   if (FirstBelow(drawing, "wps:txbx")) return ReadDOCXTextBox(drawing, context, readContent);
   return ReadDOCXPicture(drawing, context);
 }
 
-std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent) {
+std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent,
+                                                 const TkwDOCXReadContext* context) {
   if (!pict) return nullptr;
   auto boxes = std::make_unique<TkwParagraph>();
   boxes->SetTag(std::make_unique<TkwparagraphTag>(boxes.get()));
   for (PXMLNode child = pict.GetFirstChild(); child; child = child.GetNextSibling()) {
     if (!child.IsElement()) continue;
     if (child.GetNodeName() == "v:group") {
-      ReadVMLGroup(child, nullptr, 0, *boxes, readContent);
+      const auto style = VMLStyle(child);
+      if (StyleValue(style, "position") == "absolute") {
+        ReadVMLGroup(child, nullptr, 0, *boxes, readContent, context);
+        continue;
+      }
+      // A group in the line (a drawing canvas) takes its size there, drawings or not.
+      TkwParagraph members;
+      ReadVMLGroup(child, nullptr, 0, members, readContent, context);
+      boxes->Add(InlineGroupBox(VMLLength(StyleValue(style, "width")).value_or(0),
+                                VMLLength(StyleValue(style, "height")).value_or(0), members)
+                     .release());
     } else if (child.FindChild("v:textbox")) {
       if (auto box = ReadVMLTextBox(child, nullptr, readContent)) boxes->Add(box.release());
     } else if (auto art = ReadVMLWordArt(child, nullptr)) {

@@ -62,9 +62,12 @@ std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXRea
 std::unique_ptr<TkwTextBox> ReadDOCXTextBox(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
 // The text boxes of a "w:pict": each VML shape with a "v:textbox" (its "w:txbxContent" read by readContent),
-// those of groups at their places in the group; one box alone, several as the items of a paragraph that the
-// paragraph they are added to takes in; null when there are none.
-std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent);
+// those of groups at their places in the group (with a context, a group's pictures too); one box alone, several
+// as the items of a paragraph that the paragraph they are added to takes in; null when there are none. A group
+// in the line (no "position:absolute") is one box of the group's size in the line, without fill or outline,
+// holding its drawings at their places in it.
+std::unique_ptr<TkwDocItem> ReadDOCXVMLTextBoxes(PXMLNode pict, const TkwDOCXContentReader& readContent,
+                                                 const TkwDOCXReadContext* context = nullptr);
 // The in-line picture of a VML shape: "v:shape" or "v:rect" with a "v:imagedata" child, or "w:pict" or
 // "w:object" holding such a shape; null otherwise.
 std::unique_ptr<TkwWordImage> ReadDOCXVMLPicture(PXMLNode shape, const TkwDOCXReadContext& context);

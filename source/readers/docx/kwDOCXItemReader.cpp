@@ -171,7 +171,7 @@ class TItemReader {
     };
     if (name == "w:drawing") return ReadDOCXDrawing(element, FContext, readContent);
     if (name == "w:pict") {
-      if (auto boxes = ReadDOCXVMLTextBoxes(element, readContent)) return boxes;
+      if (auto boxes = ReadDOCXVMLTextBoxes(element, readContent, &FContext)) return boxes;
     }
     if (name == "w:pict" || name == "w:object") return ReadDOCXVMLPicture(element, FContext);
     if (name == "w:r") {

@@ -332,6 +332,54 @@ TEST(TkwRTFTextbox, OutlineWrapAndHeader) {
   EXPECT_EQ(encoded.find("\\shpfhdr0"), std::string::npos);
 }
 
+// A box counts its offsets from what the source anchors it to: the words, the properties for readers that go by
+// them and the drawing-object fallback agree; a box on the page writes the words it always had and no
+// properties; a box in the line says so.
+TEST(TkwRTFTextbox, AnchorWordsFollowTheReference) {
+  using H = TkwShapeHReference;
+  using V = TkwShapeVReference;
+  struct Case {
+    H Across;
+    V Down;
+    bool InLine;
+    const char* Words;
+    int RelH;  // -1: not written
+    int RelV;
+    const char* Fallback;
+  };
+  const Case cases[] = {
+      {H::shPage, V::svPage, false, "\\shpbxcolumn\\shpbxignore\\shpbxpage\\shpbypage\\shpwr", -1, -1,
+       "\\dobxpage\\dobypage"},
+      {H::shColumn, V::svParagraph, false, "\\shpbxcolumn\\shpbypara\\shpwr", 2, 2, "\\dobxcolumn\\dobypara"},
+      {H::shMargin, V::svMargin, false, "\\shpbxmargin\\shpbymargin\\shpwr", 0, 0, "\\dobxmargin\\dobymargin"},
+      {H::shPage, V::svParagraph, false, "\\shpbxpage\\shpbypara\\shpwr", 1, 2, "\\dobxpage\\dobypara"},
+      {H::shCharacter, V::svLine, true, "\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore\\shpwr", 3, 3,
+       "\\dobxcolumn\\dobypara"},
+  };
+  for (const Case& c : cases) {
+    TkwRTFTextbox box(false);
+    box.SetRect({12, 24, 112, 74});
+    box.SetHReference(c.Across);
+    box.SetVReference(c.Down);
+    box.SetInLine(c.InLine);
+    const std::string encoded = box.Encode();
+    SCOPED_TRACE(c.Words);
+    EXPECT_NE(encoded.find(std::string("\\shpleft180\\shptop360\\shpright1680\\shpbottom1110\\shpfhdr0{")),
+              std::string::npos);
+    EXPECT_NE(encoded.find(std::string("{\\sv 0}}") + c.Words), std::string::npos) << encoded;
+    EXPECT_EQ(encoded.find("posrelh") != std::string::npos, c.RelH >= 0) << encoded;
+    if (c.RelH >= 0) {
+      EXPECT_NE(encoded.find("{\\sp{\\sn posrelh}{\\sv " + std::to_string(c.RelH) + "}}"), std::string::npos);
+      EXPECT_NE(encoded.find("{\\sp{\\sn posrelv}{\\sv " + std::to_string(c.RelV) + "}}"), std::string::npos);
+    }
+    EXPECT_EQ(encoded.find("fPseudoInline") != std::string::npos, c.InLine);
+    EXPECT_NE(encoded.find(std::string("{\\shprslt{\\*\\do") + c.Fallback + "\\dptxbx\\dpx180\\dpy360"),
+              std::string::npos)
+        << encoded;
+    ExpectBalanced(encoded);
+  }
+}
+
 TEST(TkwRTFTextbox, AlignmentDigitsAndHeaderFlag) {
   struct Case {
     TkwHAlignment H;

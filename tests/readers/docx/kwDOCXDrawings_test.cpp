@@ -549,6 +549,78 @@ TEST_F(DOCXDrawingTest, VMLTextBoxes) {
   EXPECT_EQ(boxes[1]->GetGroupWidth(), 200);
 }
 
+// A group standing in the line (a drawing canvas, VML or DrawingML) is one box of the group's size in the line,
+// without fill, outline or insets, whose paragraph holds the group's text boxes and pictures floating at their
+// places in it (from the box's corner, not from the line); a canvas with nothing to read still takes its size.
+TEST_F(DOCXDrawingTest, AGroupInTheLineIsOneBoxOfItsSize) {
+  const std::string content =
+      R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></v:textbox>)";
+  const std::string vml =
+      R"(<w:pict><v:group editas="canvas" style="width:150pt;height:75pt" coordorigin="100,0" coordsize="400,200">)"
+      R"(<v:shape style="position:absolute;left:100;top:0;width:400;height:200"/>)"
+      R"(<v:shape style="position:absolute;left:300;top:100;width:200;height:100">)" + content +
+      R"(</v:shape><v:shape style="position:absolute;left:140;top:20;width:40;height:60"><v:imagedata r:id="rId1"/>)"
+      R"(</v:shape><v:line from="0,0" to="10,10"/></v:group></w:pict>)";
+  const std::string drawingML =
+      R"(<w:drawing><wp:inline><wp:extent cx="1905000" cy="952500"/><a:graphic><a:graphicData><wpc:wpc>)"
+      R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="952500" y="476250"/><a:ext cx="952500" cy="476250"/></a:xfrm>)"
+      R"(</wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:txbxContent></wps:txbx>)"
+      R"(<wps:bodyPr/></wps:wsp></wpc:wpc></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  const struct {
+    const char* What;
+    std::string Xml;
+    bool Picture;
+  } cases[] = {{"VML", vml, true}, {"DrawingML", drawingML, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto group = ReadAs<TkwTextBox>(c.Xml);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->GetIsInLine());
+    EXPECT_EQ(group->GetWidth(), 200);
+    EXPECT_EQ(group->GetHeight(), 100);
+    EXPECT_FALSE(group->GetShapeProperties()->GetFilled());
+    EXPECT_EQ(group->GetShapeProperties()->GetLineProperties(), nullptr);
+    EXPECT_EQ(group->GetBodyProperties()->GetLeftInset(), 0);
+    EXPECT_EQ(group->GetBodyProperties()->GetTopInset(), 0);
+    ASSERT_EQ(group->GetCount(), 1);
+    const auto* paragraph = dynamic_cast<const TkwParagraph*>(group->GetItem(0));
+    ASSERT_NE(paragraph, nullptr);
+    ASSERT_EQ(paragraph->GetCount(), c.Picture ? 2 : 1);
+    const auto* box = dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->GetIsInLine());
+    EXPECT_FALSE(box->GetIsInGroup());
+    EXPECT_EQ(box->GetWrap(), nullptr);
+    EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpColumn);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+    EXPECT_EQ(box->GetHAlignment(), TkwDrawingHAlignment::dhaNoAlignment);
+    EXPECT_EQ(box->GetVAlignment(), TkwDrawingVAlignment::dvaNoAlignment);
+    EXPECT_EQ(box->GetPositionX(), 100);
+    EXPECT_EQ(box->GetPositionY(), 50);
+    EXPECT_EQ(box->GetWidth(), 100);
+    EXPECT_EQ(box->GetHeight(), 50);
+    if (!c.Picture) continue;
+    const auto* picture = dynamic_cast<const TkwWordImage*>(paragraph->GetItem(1));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->GetIsInLine());
+    EXPECT_EQ(picture->GetPositionX(), 20);
+    EXPECT_EQ(picture->GetPositionY(), 10);
+    EXPECT_EQ(picture->GetWidth(), 20);
+    EXPECT_EQ(picture->GetHeight(), 30);
+    ASSERT_NE(Resource(*picture), nullptr);
+    EXPECT_EQ(Resource(*picture)->GetImageFormat(), TkwImageFormat::ifPNG);
+  }
+
+  // Shapes alone (a logo of freeforms): nothing to read, the line still makes room for the canvas.
+  const auto empty = ReadAs<TkwTextBox>(
+      R"(<w:pict><v:group editas="canvas" style="width:40pt;height:39pt" coordsize="400,390">)"
+      R"(<v:shape style="position:absolute;width:400;height:390" path="m0,0l400,390xe"/></v:group></w:pict>)");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->GetIsInLine());
+  EXPECT_EQ(empty->GetWidth(), 53);
+  EXPECT_EQ(empty->GetHeight(), 52);
+}
+
 TEST_F(DOCXDrawingTest, VMLPictures) {
   const struct {
     std::string_view xml;
