@@ -47,7 +47,8 @@ UnicodeString WordProcessorFontName(std::u16string_view name) {
     else if (c != u' ' && c != u'-' && c != u'_')
       return UnicodeString(name);
   }
-  const auto clone = std::find_if(std::begin(kClones), std::end(kClones), [&](const TClone& c) { return c.Key == key; });
+  const auto clone =
+      std::find_if(std::begin(kClones), std::end(kClones), [&](const TClone& c) { return c.Key == key; });
   return clone != std::end(kClones) ? UnicodeString(clone->Standard) : UnicodeString(name);
 }
 

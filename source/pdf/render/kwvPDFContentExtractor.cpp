@@ -200,21 +200,22 @@ TkwFontFamily KindOfName(std::u16string_view family) {
     });
   };
   if (any({"cmtt", "sftt", "lmtt"}, true) ||
-      any({"courier", "mono", "nimbusmon", "consol", "typewriter", "menlo", "monaco", "lettergothic", "fixedsys"}, false))
+      any({"courier", "mono", "nimbusmon", "consol", "typewriter", "menlo", "monaco", "lettergothic", "fixedsys"},
+          false))
     return TkwFontFamily::ffModern;
   if (any({"symbol", "dingbat", "wingding", "webding"}, false)) return TkwFontFamily::ffDecor;
   if (any({"cmss", "sfss", "lmss"}, true) ||
-      any({"sans", "nimbussan", "arial", "helvetica", "verdana", "tahoma", "calibri", "carlito", "segoe", "frutiger", "univers",
-           "futura", "myriad", "trebuchet", "gothic", "grotesk", "heros", "arimo", "roboto", "avenir", "candara",
-           "corbel", "optima", "geneva", "simhei", "gulim", "dotum"},
+      any({"sans", "nimbussan", "arial", "helvetica", "verdana", "tahoma", "calibri", "carlito", "segoe", "frutiger",
+           "univers", "futura", "myriad", "trebuchet", "gothic", "grotesk", "heros", "arimo", "roboto", "avenir",
+           "candara", "corbel", "optima", "geneva", "simhei", "gulim", "dotum"},
           false))
     return TkwFontFamily::ffSwiss;
   if (any({"cmr", "cmbx", "cmti", "cmsl", "cmmi", "cmsy", "cmex", "cmcsc", "sfrm", "sfbx", "sfti", "sfsl", "lmr"},
           true) ||
       any({"times", "roman", "nimbusrom", "serif", "georgia", "garamond", "palatino", "palladio", "bookman", "antiqua",
            "century", "schoolbook", "cambria", "caladea", "baskerville", "caslon", "minion", "utopia", "charter",
-           "termes", "pagella", "bonum", "schola", "tinos", "constantia", "didot", "bodoni", "goudy", "sabon", "stix",
-           "mincho", "simsun", "batang"},
+           "termes", "pagella", "bonum", "schola", "tinos", "latinmodern", "constantia", "didot", "bodoni", "goudy",
+           "sabon", "stix", "mincho", "simsun", "batang"},
           false))
     return TkwFontFamily::ffRoman;
   return TkwFontFamily::ffNil;
@@ -239,15 +240,20 @@ constexpr std::array<std::array<short, 26>, 2> kSansWidths{{
 // with too few letters.
 TkwFontFamily KindOfWidths(const TkwPDFont& font, TkwPDDictionary& dict, bool bold) {
   const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
-  if (simple == nullptr || font.GetFontType() == TkwPDFontType::Type3 || dict.LookUp("Widths") == nullptr)
-    return TkwFontFamily::ffNil;
+  auto* array = dynamic_cast<TkwPDArray*>(dict.LookUp("Widths"));
+  if (simple == nullptr || font.GetFontType() == TkwPDFontType::Type3 || array == nullptr) return TkwFontFamily::ffNil;
+  // Only the widths the array gives: a code outside it takes the descriptor's one missing width.
+  const double firstValue = PDNumberValue(dict.LookUp("FirstChar"));
+  if (!std::isfinite(firstValue) || firstValue < 0 || firstValue > 255) return TkwFontFamily::ffNil;
+  const int firstChar = static_cast<int>(firstValue);
   const TkwEncodingArray& names = simple->GetEncoding();
   std::array<double, 26> widths{};
-  for (int code = 0; code < 256; ++code) {
-    const AnsiString& name = names[static_cast<std::size_t>(code)];
-    const double width = simple->GetWidth(static_cast<std::uint32_t>(code));
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z' && std::isfinite(width) && width > 0 && width < 10)
-      widths[static_cast<std::size_t>(name[0] - 'a')] = width * 1000;
+  for (int i = 0; i < array->GetLength() && firstChar + i < 256; ++i) {
+    const AnsiString& name = names[static_cast<std::size_t>(firstChar + i)];
+    const TkwPDBaseObject* item = array->Get(i);
+    const double width = item != nullptr && item->IsNumber() ? PDNumberValue(item) : 0;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z' && std::isfinite(width) && width > 0 && width < 10000)
+      widths[static_cast<std::size_t>(name[0] - 'a')] = width;
   }
   int letters = 0;
   double first = 0, serif = 0, sans = 0, own = 0;

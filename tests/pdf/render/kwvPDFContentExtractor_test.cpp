@@ -585,7 +585,11 @@ TEST(TkwPDFContentExtractor, ElementFontFamilies) {
       {"Face", fixed + " /FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffModern},
       // A nonsymbolic face that does not call itself serif stays a sans one.
       {"Face", serif + " /FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffSwiss},
-      // Too few letters tell nothing.
+      // Too few letters tell nothing, nor do the missing width letters outside the array take.
+      {"Face",
+       "/Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 33 /Widths [250 333] "
+       "/FontDescriptor << /Type /FontDescriptor /Flags 4 /MissingWidth 500 >>",
+       ffSwiss},
       {"Face", "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 98 /Widths [444 500] " + symbolic, ffSwiss},
   };
   for (const auto& c : cases) {
