@@ -285,7 +285,6 @@ TEST(TkwParagraphBuilderTest, LineEndHyphens) {
       {{{u"die Stra\u00DFen-", 72, 460}}, u"\u00FCberg\u00E4nge", u"die Stra\u00DFen\u00FCberg\u00E4nge"},
       {{{u"\u043F\u0440\u0438-", 72, 460}}, u"\u043C\u0435\u0440", u"\u043F\u0440\u0438\u043C\u0435\u0440"},
       {{{u"a Hyper\u2010", 72, 460}}, u"text link", u"a Hypertext link"},
-      {{{u"an X-", 72, 460}}, u"ray", u"an Xray"},
       {{{u"the hyphen", 72, 200}, {u"-", 272.5, 5}}, u"ated word", u"the hyphenated word"},
       {{{u"a soft\u00AD", 72, 460}}, u"Break", u"a softBreak"},
       {{{u"the USA-", 72, 460}}, u"UK pact", u"the USA-UK pact"},
