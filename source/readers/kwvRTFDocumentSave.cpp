@@ -11,6 +11,7 @@
 #include "Streams.h"
 #include "kwFormatter.h"
 #include "kwRTFColumnBreak.h"
+#include "kwRTFFontNames.h"
 #include "kwRTFHeader.h"
 #include "kwRTFTable.h"
 #include "kwUprightText.h"
@@ -509,7 +510,8 @@ std::unique_ptr<rtf::TkwRTFParagraph> TkwRTFDocument::ConvertFormatterParagraph(
     // A nameless font would enter the font table without a name; the platform's default name stands in, and
     // its kind then describes another face.
     if (!source.Name.empty()) {
-      font.SetName(source.Name);
+      // A PDF's face under the name of the standard face it copies, which a word processor has.
+      font.SetName(rtf::WordProcessorFontName(source.Name));
       font.SetPitchAndFamily(PitchAndFamilyOf(source.FontFamily));
     }
     font.SetSize(source.Size);

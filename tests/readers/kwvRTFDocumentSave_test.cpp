@@ -104,6 +104,34 @@ TEST(TkwRTFDocumentSaveTest, ConvertFormatterParagraph) {
   EXPECT_NE(header.find("{\\f0 Times New Roman;}{\\f1 Arial;}}"), std::string::npos) << header;
 }
 
+// A reflowed PDF's clones of the standard faces (URW, TeX Gyre, Liberation, Croscore) enter the font table under
+// the standard face's name, which word processors have; other names stay, with the kind of face they are.
+TEST(TkwRTFDocumentSaveTest, ClonesOfStandardFacesTakeTheirNames) {
+  TkwRTFDocument document;
+  TParagraph p;
+  const struct {
+    const char16_t* Name;
+    TkwFontFamily Family;
+  } fonts[] = {
+      {u"NimbusRomNo9L", TkwFontFamily::ffRoman}, {u"Nimbus Sans", TkwFontFamily::ffSwiss},
+      {u"NimbusMonL", TkwFontFamily::ffModern},   {u"CMR10", TkwFontFamily::ffRoman},
+      {u"LiberationSerif", TkwFontFamily::ffRoman}, {u"Carlito", TkwFontFamily::ffSwiss},
+      {u"Helvetica", TkwFontFamily::ffSwiss},     {u"TeXGyreTermes", TkwFontFamily::ffRoman},
+      {u"NimbusSansNarrow", TkwFontFamily::ffSwiss}, {u"Nimbus.Roman", TkwFontFamily::ffRoman},
+  };
+  for (const auto& font : fonts) {
+    TkwTextElement& element = p.Add(u"word ", font.Name);
+    element.GetFont()->FontFamily.Include(font.Family);
+  }
+  Encode(document, p.Paragraph);
+  const std::string header = document.GetRTFHeader().Encode();
+  EXPECT_NE(header.find("{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}{\\f2\\fmodern Courier New;}"
+                        "{\\f3\\froman CMR10;}{\\f4\\fswiss Calibri;}{\\f5\\fswiss Helvetica;}"
+                        "{\\f6\\fswiss Arial Narrow;}{\\f7\\froman Nimbus.Roman;}}"),
+            std::string::npos)
+      << header;
+}
+
 // A run after a tab takes the paragraph's tab stops in order, in twips from points; a tab with none left
 // raises.
 TEST(TkwRTFDocumentSaveTest, TabsTakeTheParagraphsStops) {

@@ -1,10 +1,14 @@
 #include "kwParagraphBuilder.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cwctype>
 #include <limits>
+#include <locale.h>
 #include <utility>
 #include <vector>
+#include <wctype.h>
 
 #include "kwvSpaceWidth.h"
 
@@ -674,8 +678,51 @@ const TkwTextElement* FirstText(const TkwFormatterLine& line) {
   return nullptr;
 }
 
+// Letters and their case by the full Unicode tables (the C.UTF-8 locale is never the process's own, so
+// setlocale does not change them); ASCII only where the locale is missing.
+locale_t UnicodeLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+bool IsWordLetter(char16_t c) noexcept {
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  const locale_t locale = UnicodeLocale();
+  if (locale == static_cast<locale_t>(nullptr)) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  return iswalpha_l(static_cast<wint_t>(c), locale) != 0;
+}
+
+bool IsLowerCase(char16_t c) noexcept {
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  const locale_t locale = UnicodeLocale();
+  if (locale == static_cast<locale_t>(nullptr)) return c >= u'a' && c <= u'z';
+  return iswlower_l(static_cast<wint_t>(c), locale) != 0;
+}
+
+// The character before a line's closing hyphen: earlier in its element, else the end of the text element before
+// it; 0 when a blank or a tab comes between or nothing does.
+char16_t BeforeHyphen(const TkwFormatterLine& line, const TkwTextElement& last) {
+  const UnicodeString& text = last.GetText();
+  if (text.size() > 1) return text[text.size() - 2];
+  if (last.GetTextBreak() == TkwBreakType::btTab) return 0;
+  const TkwDocItemList& items = line.GetDocItems();
+  bool passed = false;
+  for (int i = items.GetCount() - 1; i >= 0; --i) {
+    const auto* element = dynamic_cast<const TkwTextElement*>(items.GetItem(i));
+    if (element == nullptr) continue;
+    if (!passed) {
+      passed = element == &last;
+      continue;
+    }
+    if (!element->GetText().empty()) return element->GetText().back();
+  }
+  return 0;
+}
+
 // A blank at the end of a line that runs on into the next, unless a blank or a hyphen already ends it; a line
-// break after a line the source ended itself.
+// break after a line the source ended itself. A word the source broke with a hyphen (a letter before it, a
+// small letter opening the next line) is joined whole; a hyphen after a capital before a capital, after a digit
+// or after a blank belongs to the text and stays.
 void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next, bool broken) {
   TkwTextElement* last = LastText(line);
   const TkwTextElement* following = FirstText(next);
@@ -685,7 +732,16 @@ void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next, bo
     return;
   }
   const char16_t end = last->GetText().back();
-  if (IsBlank(end) || IsHyphen(end) || IsBlank(following->GetText().front())) return;
+  if (IsHyphen(end)) {
+    // A soft hyphen shows only where a word is broken.
+    if (end == 0x00AD || (IsWordLetter(BeforeHyphen(line, *last)) && IsLowerCase(following->GetText().front()))) {
+      UnicodeString text = last->GetText();
+      text.pop_back();
+      last->SetText(std::move(text));
+    }
+    return;
+  }
+  if (IsBlank(end) || IsBlank(following->GetText().front())) return;
   last->SetText(last->GetText() + u' ');
 }
 

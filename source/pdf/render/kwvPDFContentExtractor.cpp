@@ -1,9 +1,11 @@
 #include "kwvPDFContentExtractor.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -71,6 +73,13 @@ bool MappedText(const TkwPDFont& font, std::uint32_t shown, int shownLength, Uni
 }
 
 // The Latin ligature characters U+FB00 to U+FB06 become their letters.
+// Text drawn on a page holds no control characters: one that reads as a blank (a tab, a line or page end) is a
+// blank, any other stands for a character that cannot be told.
+void WithoutControls(UnicodeString& text) noexcept {
+  for (char16_t& c : text)
+    if (c < 0x20) c = c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' ? u' ' : u'\uFFFD';
+}
+
 void AppendExpanded(UnicodeString& text, char16_t unit) {
   static constexpr std::u16string_view kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
   if (unit >= 0xFB00 && unit <= 0xFB06)
@@ -171,6 +180,95 @@ bool Type3Extent(const TkwPDFont& font, double& ascent, double& descent) {
   ascent = r.Bottom;
   descent = r.Top;
   return true;
+}
+
+// The kind of face a family name tells: the families word processors know, their clones and the TeX faces;
+// ffNil for any other name.
+TkwFontFamily KindOfName(std::u16string_view family) {
+  std::string key;  // lower-case ASCII letters and digits
+  for (const char16_t c : family) {
+    if (c >= u'A' && c <= u'Z')
+      key.push_back(static_cast<char>(c - u'A' + 'a'));
+    else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+      key.push_back(static_cast<char>(c));
+  }
+  // A foundry's name says nothing of the face ("Monotype Corsiva").
+  if (key.starts_with("monotype")) key.erase(0, 8);
+  const auto any = [&key](std::initializer_list<std::string_view> parts, bool prefix) {
+    return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
+      return prefix ? key.starts_with(part) : key.find(part) != std::string::npos;
+    });
+  };
+  if (any({"cmtt", "sftt", "lmtt"}, true) ||
+      any({"courier", "mono", "nimbusmon", "consol", "typewriter", "menlo", "monaco", "lettergothic", "fixedsys"},
+          false))
+    return TkwFontFamily::ffModern;
+  if (any({"symbol", "dingbat", "wingding", "webding"}, false)) return TkwFontFamily::ffDecor;
+  if (any({"cmss", "sfss", "lmss"}, true) ||
+      any({"sans", "nimbussan", "arial", "helvetica", "verdana", "tahoma", "calibri", "carlito", "segoe", "frutiger",
+           "univers", "futura", "myriad", "trebuchet", "gothic", "grotesk", "heros", "arimo", "roboto", "avenir",
+           "candara", "corbel", "optima", "geneva", "simhei", "gulim", "dotum"},
+          false))
+    return TkwFontFamily::ffSwiss;
+  if (any({"cmr", "cmbx", "cmti", "cmsl", "cmmi", "cmsy", "cmex", "cmcsc", "sfrm", "sfbx", "sfti", "sfsl", "lmr"},
+          true) ||
+      any({"times", "roman", "nimbusrom", "serif", "georgia", "garamond", "palatino", "palladio", "bookman", "antiqua",
+           "century", "schoolbook", "cambria", "caladea", "baskerville", "caslon", "minion", "utopia", "charter",
+           "termes", "pagella", "bonum", "schola", "tinos", "latinmodern", "constantia", "didot", "bodoni", "goudy",
+           "sabon", "stix", "mincho", "simsun", "batang"},
+          false))
+    return TkwFontFamily::ffRoman;
+  return TkwFontFamily::ffNil;
+}
+
+// Widths (thousandths of an em) of a to z in the common serif and sans faces, regular and bold.
+constexpr std::array<std::array<short, 26>, 2> kSerifWidths{{
+    {444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500, 500, 500, 333, 389, 278, 500, 500,
+     722, 500, 500, 444},
+    {500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556, 278, 833, 556, 500, 556, 556, 444, 389, 333, 556, 500,
+     722, 500, 500, 444},
+}};
+constexpr std::array<std::array<short, 26>, 2> kSansWidths{{
+    {556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500,
+     722, 500, 500, 500},
+    {556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556,
+     778, 556, 556, 500},
+}};
+
+// The kind of face a simple font's own widths of the small letters tell: one width for all is a fixed-pitch
+// face, else the kind of the common face whose widths they come nearer. ffNil without widths of its own or
+// with too few letters.
+TkwFontFamily KindOfWidths(const TkwPDFont& font, TkwPDDictionary& dict, bool bold) {
+  const auto* simple = dynamic_cast<const TkwPD8bitFont*>(&font);
+  auto* array = dynamic_cast<TkwPDArray*>(dict.LookUp("Widths"));
+  if (simple == nullptr || font.GetFontType() == TkwPDFontType::Type3 || array == nullptr) return TkwFontFamily::ffNil;
+  // Only the widths the array gives: a code outside it takes the descriptor's one missing width.
+  const double firstValue = PDNumberValue(dict.LookUp("FirstChar"));
+  if (!std::isfinite(firstValue) || firstValue < 0 || firstValue > 255) return TkwFontFamily::ffNil;
+  const int firstChar = static_cast<int>(firstValue);
+  const TkwEncodingArray& names = simple->GetEncoding();
+  std::array<double, 26> widths{};
+  for (int i = 0; i < array->GetLength() && firstChar + i < 256; ++i) {
+    const AnsiString& name = names[static_cast<std::size_t>(firstChar + i)];
+    const TkwPDBaseObject* item = array->Get(i);
+    const double width = item != nullptr && item->IsNumber() ? PDNumberValue(item) : 0;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z' && std::isfinite(width) && width > 0 && width < 10000)
+      widths[static_cast<std::size_t>(name[0] - 'a')] = width;
+  }
+  int letters = 0;
+  double first = 0, serif = 0, sans = 0, own = 0;
+  bool fixed = true;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (widths[i] == 0) continue;
+    if (letters++ == 0) first = widths[i];
+    fixed = fixed && std::abs(widths[i] - first) < 0.5;
+    own += widths[i];
+    serif += kSerifWidths[bold][i];
+    sans += kSansWidths[bold][i];
+  }
+  if (letters < 5) return TkwFontFamily::ffNil;
+  if (fixed) return TkwFontFamily::ffModern;
+  return std::abs(own - serif) < std::abs(own - sans) ? TkwFontFamily::ffRoman : TkwFontFamily::ffSwiss;
 }
 
 }  // namespace
@@ -346,8 +444,8 @@ UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t show
       if (cMap->GetUCSParser()->MapText(cid, text) && !text.empty() && text[0] != 0xFFFF) return text;
       text.clear();
     }
-    // A code the font's own map leaves out is a glyph number, no character.
-    text.push_back(font.GetToUnicode() != nullptr ? u'\uFFFD' : static_cast<char16_t>(code));
+    // A code the font's own map leaves out is a glyph number, no character; so is a control code.
+    text.push_back(font.GetToUnicode() != nullptr || code < 0x20 ? u'\uFFFD' : static_cast<char16_t>(code));
     return text;
   }
   // ZapfDingbats names its dingbats "a1" and so on, and its blank "space".
@@ -370,7 +468,11 @@ UnicodeString TkwPDFContentExtractor::TextOf(TkwPDFont& font, std::uint32_t show
     // A byte that a Type 1 or CFF program's own encoding leaves undefined shows .notdef: nothing to read.
     if (simple->NamesNoGlyph(static_cast<std::uint8_t>(shown & 0xFF))) return {};
   }
-  AppendExpanded(text, static_cast<char16_t>(code));
+  // The code itself, where it is no control code: a glyph without a character drawn, not a line or page end.
+  if (code < 0x20)
+    text.push_back(u'\uFFFD');
+  else
+    AppendExpanded(text, static_cast<char16_t>(code));
   return text;
 }
 
@@ -386,28 +488,46 @@ void TkwPDFContentExtractor::ElementFont(const TkwPDFont& font, TkwFont& result)
   // word processor finds.
   if (const std::size_t hyphen = text.find(u'-'); hyphen != UnicodeString::npos && hyphen > 0) text.erase(hyphen);
   std::erase_if(text, [](char16_t c) { return c == u','; });
-  for (const std::u16string_view part : {u"PS", u"MT", u"Bold", u"Italic"}) EraseFirst(text, part);
+  for (const std::u16string_view part : {u"Bold", u"Italic"}) EraseFirst(text, part);
+  // The vendor's marks end a name ("TimesNewRomanPSMT"); inside one they are letters of it ("CMTT9").
+  for (const std::u16string_view part : {u"MT", u"PS"})
+    if (text.size() > part.size() && text.ends_with(part)) text.erase(text.size() - part.size());
   result.Name = std::move(text);
-  // The kind of face the descriptor's flags tell, for a reader that has no face of that name.
+  // The kind of face, for a reader that has no face of that name: what the name tells of a known family, else
+  // the descriptor's flags, else the font's widths; a sans face where nothing tells.
   result.FontFamily = {};
+  TkwFontFamily kind = KindOfName(result.Name);
   auto* dict = dynamic_cast<TkwPDDictionary*>(font.GetBaseObject());
+  auto* descriptorOf = dict;
   if (auto* kids = dict != nullptr ? dynamic_cast<TkwPDArray*>(dict->LookUp("DescendantFonts")) : nullptr)
-    dict = dynamic_cast<TkwPDDictionary*>(kids->Get(0));
-  auto* descriptor = dict != nullptr ? dynamic_cast<TkwPDDictionary*>(dict->LookUp("FontDescriptor")) : nullptr;
-  if (descriptor == nullptr) return;
+    descriptorOf = dynamic_cast<TkwPDDictionary*>(kids->Get(0));
+  auto* descriptor =
+      descriptorOf != nullptr ? dynamic_cast<TkwPDDictionary*>(descriptorOf->LookUp("FontDescriptor")) : nullptr;
   constexpr std::uint32_t kFixedPitch = 1, kSerif = 2, kScript = 8, kNonsymbolic = 32;
-  const double flagsValue = PDNumberValue(descriptor->LookUp("Flags"));
+  const double flagsValue = descriptor != nullptr ? PDNumberValue(descriptor->LookUp("Flags")) : 0;
   const auto flags = std::isfinite(flagsValue) && flagsValue >= 0 && flagsValue < 4294967296.0
                          ? static_cast<std::uint32_t>(flagsValue)
                          : 0u;
-  if (flags & kFixedPitch)
-    result.FontFamily.Include(TkwFontFamily::ffModern);
-  else if (flags & kScript)
-    result.FontFamily.Include(TkwFontFamily::ffScript);
-  else if (flags & kSerif)
-    result.FontFamily.Include(TkwFontFamily::ffRoman);
-  else if (flags & kNonsymbolic)
-    result.FontFamily.Include(TkwFontFamily::ffSwiss);
+  if (kind == TkwFontFamily::ffNil) {
+    const TkwFontFamily byWidths =
+        dict != nullptr ? KindOfWidths(font, *dict, result.Style.Contains(TkwFontStyle::fsBold)) : TkwFontFamily::ffNil;
+    if (flags & kFixedPitch)
+      kind = TkwFontFamily::ffModern;
+    else if (flags & kScript)
+      kind = TkwFontFamily::ffScript;
+    else if (flags & kSerif)
+      kind = TkwFontFamily::ffRoman;
+    else if (byWidths == TkwFontFamily::ffModern)
+      kind = byWidths;
+    // A text face that does not call itself serif is a sans one; a symbolic face's flags tell nothing of that.
+    else if (flags & kNonsymbolic)
+      kind = TkwFontFamily::ffSwiss;
+    else if (byWidths != TkwFontFamily::ffNil)
+      kind = byWidths;
+    else
+      kind = TkwFontFamily::ffSwiss;
+  }
+  result.FontFamily.Include(kind);
 }
 
 TkWRectF* TkwPDFContentExtractor::AddBox(double x, double y, double width, double height) {
@@ -613,6 +733,7 @@ void TkwPDFContentExtractor::FieldValueText(TkwPDDictionary& widget, const TkwPD
   if (type == nullptr || !(type->IsName("Tx") || type->IsName("Ch")) || value == nullptr || !value->IsString()) return;
   UnicodeString text = UTF8ToUnicode(PDFStringToUTF8(value));
   if (type->IsName("Ch")) text = ChoiceDisplayText(widget, text);
+  WithoutControls(text);
   if (text.empty()) return;
   double size = 10;
   if (const TkwPDBaseObject* da = inherited("DA"); da != nullptr && da->IsString()) {
@@ -732,12 +853,14 @@ const UnicodeString& TkwPDFContentExtractor::GlyphText(TkwPDFont& font, std::uin
     if (!texts->Known[byte]) {
       texts->Text[byte] = ProgramText(font, code, charName);
       if (texts->Text[byte].empty()) texts->Text[byte] = TextOf(font, GetCharCode(), 1, code, charName);
+      WithoutControls(texts->Text[byte]);
       texts->Known[byte] = true;
     }
     return texts->Text[byte];
   }
   FGlyphText = ProgramText(font, code, charName);
   if (FGlyphText.empty()) FGlyphText = TextOf(font, GetCharCode(), GetCharCodeLength(), code, charName);
+  WithoutControls(FGlyphText);
   return FGlyphText;
 }
 

@@ -154,7 +154,7 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
        {{u"The quick brown fox jumps over the lazy dog"}}},
       {"a line ending in a hyphen runs on, even with room",
        {{{{u"Jane Doe", 72, 50}}, 100}, {{{u"Flat 4, Spring-", 72, 100}}, 112}, {{{u"field Road", 72, 60}}, 124}},
-       {{u"Jane Doe\nFlat 4, Spring-field Road"}}},
+       {{u"Jane Doe\nFlat 4, Springfield Road"}}},
       {"numbers opening lines of prose run on",
        {{{{u"The court sat in", 72, 460}}, 100}, {{{u"2004 and again in", 72, 460}}, 112},
         {{{u"3.5 million cases were heard", 72, 460}}, 124}},
@@ -189,7 +189,7 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
         {{{u"brown exam-", 72, 460}}, 112},
         {{{u"ple over ", 72, 460}}, 124},
         {{{u"end", 72, 100}}, 136}},
-       {{u"The quick brown exam-ple over end", haJustify}}},
+       {{u"The quick brown example over end", haJustify}}},
       {"table-like rows stand alone, with a tab",
        {{{{u"Intro", 72, 460}}, 100},
         {{{u"a", 72, 40}, {u"b", 300, 200}}, 112},
@@ -269,6 +269,44 @@ TEST(TkwParagraphBuilderTest, SplitsAlignsAndSpaces) {
       }
       EXPECT_EQ(tabs, e.Tabs) << Narrow(e.Text);
     }
+  }
+}
+
+// A word broken at a line end by a hyphen is joined whole: a letter before the hyphen, a small letter opening
+// the next line. Any other hyphen at a line end is text and stays, without a blank after it.
+TEST(TkwParagraphBuilderTest, LineEndHyphens) {
+  struct TCase {
+    std::vector<TElementSpec> First;  // the first line's elements
+    std::u16string Next;              // the second line's text
+    std::u16string Text;              // the paragraph's text
+  };
+  const TCase cases[] = {
+      {{{u"we com-", 72, 460}}, u"pile it", u"we compile it"},
+      {{{u"die Stra\u00DFen-", 72, 460}}, u"\u00FCberg\u00E4nge", u"die Stra\u00DFen\u00FCberg\u00E4nge"},
+      {{{u"\u043F\u0440\u0438-", 72, 460}}, u"\u043C\u0435\u0440", u"\u043F\u0440\u0438\u043C\u0435\u0440"},
+      {{{u"a Hyper\u2010", 72, 460}}, u"text link", u"a Hypertext link"},
+      {{{u"the hyphen", 72, 200}, {u"-", 272.5, 5}}, u"ated word", u"the hyphenated word"},
+      {{{u"a soft\u00AD", 72, 460}}, u"Break", u"a softBreak"},
+      {{{u"the USA-", 72, 460}}, u"UK pact", u"the USA-UK pact"},
+      {{{u"pages 12-", 72, 460}}, u"14 of it", u"pages 12-14 of it"},
+      {{{u"the COVID-", 72, 460}}, u"19 year", u"the COVID-19 year"},
+      {{{u"well-", 72, 460}}, u"Known", u"well-Known"},
+      {{{u"a list -", 72, 460}}, u"dash", u"a list -dash"},
+      {{{u"a list", 72, 200}, {u"-", 274, 5}}, u"dash", u"a list -dash"},
+      {{{u"anti-", 72, 460}}, u"\u201Cquoted\u201D", u"anti-\u201Cquoted\u201D"},
+      {{{u"en dash\u2013", 72, 460}}, u"two", u"en dash\u2013 two"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.Text));
+    TBlockMaker maker;
+    maker.Add({c.First, 100});
+    maker.Add({{{c.Next, 72, 200}}, 112});
+    TFixedSpaceWidths widths;
+    TkwParagraphAnalyzer analyzer(nullptr, nullptr, &widths);
+    const std::vector<TkwFormatterParagraph*> paragraphs =
+        analyzer.BuildParagraphs(maker.Block, false, false, kLeft, kRight);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_TRUE(TextOf(*paragraphs[0]) == c.Text) << Narrow(TextOf(*paragraphs[0]));
   }
 }
 

@@ -257,6 +257,31 @@ TEST(TkwPDFContentExtractor, CharacterCodesOfOtherWritersFonts) {
   }
 }
 
+// A glyph gives no control character: a code under 32 that nothing maps to a character reads as U+FFFD (a
+// symbolic TrueType font without a program, a composite font without /ToUnicode), and so does a /ToUnicode
+// entry for a control character, but for the tab and line ends, which read as blanks.
+TEST(TkwPDFContentExtractor, GlyphsGiveNoControlCharacters) {
+  const std::string symbolic =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Bullets /FirstChar 0 /LastChar 255 "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /Bullets /Flags 4 >> >>";
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 7 beginbfchar <01> <0000> <02> <0009> <03> <000A> <04> <0041> <05> <0003> <06> <000D> "
+      "<07> <0042001F> endbfchar endcmap end end";
+  const std::string mapped =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>";
+  const std::string mapStream = "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream";
+  const TPageText page = Extract(OnePage(
+      "BT /F1 10 Tf 10 50 Td <1F41000D0920> Tj /F2 10 Tf <0001004100050020> Tj /F3 10 Tf <01020304050607> Tj ET",
+      {symbolic, kIdentity, mapped, mapStream}));
+  ASSERT_EQ(page.size(), 3u);
+  EXPECT_EQ(page[0].GetText(), u"\uFFFDA\uFFFD\uFFFD\uFFFD ");
+  EXPECT_EQ(page[1].GetText(), u"\uFFFDA\uFFFD ");
+  EXPECT_EQ(page[2].GetText(), u"\uFFFD  A\uFFFD B\uFFFD");
+  for (std::size_t i = 0; i < page.size(); ++i)
+    EXPECT_EQ(page[i].GetCharBoundingRect().GetCount(), static_cast<int>(page[i].GetText().size()));
+}
+
 TEST(TkwPDFContentExtractor, GlyphsOfSeveralCharactersShareTheirBox) {
   // tounicode-strings: 24 pt, codes 1 to 5 each 600 thousandths wide.
   const TPageText page = Extract(ReadFile(std::string(KW_TEST_DATA_DIR) + "/pdf/text/decoding/tounicode-strings.pdf"));
@@ -491,6 +516,10 @@ TEST(TkwPDFContentExtractor, ElementFontNames) {
       {"/BaseFont /Sabon-PSItalicMT", u"Sabon", false, true},
       {"/BaseFont /Sabon,Semibold", u"SabonSemibold", false, false},
       {"/BaseFont /IKVZVQ+NimbusRomNo9L-Regu", u"NimbusRomNo9L", false, false},
+      {"/BaseFont /TimesNewRomanPSMT", u"TimesNewRoman", false, false},
+      {"/BaseFont /CourierNewPS-BoldMT", u"CourierNew", true, false},
+      {"/BaseFont /RRLDLB+CMTT9", u"CMTT9", false, false},
+      {"/BaseFont /MTExtra", u"MTExtra", false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Dict);
@@ -507,31 +536,72 @@ TEST(TkwPDFContentExtractor, ElementFontNames) {
   }
 }
 
-// The kind of face comes from the descriptor's flags; flags that tell none (symbolic only), or no descriptor,
-// leave it unknown.
+// The kind of face: what the name tells of a known family (its clones and the TeX faces too), else the
+// descriptor's flags, else the widths of the small letters the font gives; a sans face where nothing tells.
 TEST(TkwPDFContentExtractor, ElementFontFamilies) {
-  struct TCase {
-    const char* Descriptor;
-    TkwFontFamilies Family;
+  using enum TkwFontFamily;
+  // Widths of a to z: Times-like, Helvetica-like and all one width.
+  const std::string serif = "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 122 /Widths [444 500 444 500 444 333 "
+                            "500 500 278 278 500 278 778 500 500 500 500 333 389 278 500 500 722 500 500 444]";
+  const std::string sans = "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 122 /Widths [556 556 500 556 556 278 "
+                           "556 556 222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500]";
+  const std::string fixed = "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 101 /Widths [600 600 600 600 600]";
+  const std::string symbolic = "/FontDescriptor << /Type /FontDescriptor /Flags 4 >>";
+  const std::string serifBold = "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 110 /Widths [500 556 444 556 444 "
+                                "333 500 556 278 333 556 278 833 556]";
+  const struct {
+    std::string Name;
+    std::string Dict;
+    TkwFontFamily Family;
+  } cases[] = {
+      {"Face", "", ffSwiss},
+      {"Face", symbolic, ffSwiss},
+      {"Face", "/FontDescriptor << /Type /FontDescriptor /Flags 34 >>", ffRoman},
+      {"Face", "/FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffSwiss},
+      {"Face", "/FontDescriptor << /Type /FontDescriptor /Flags 35 >>", ffModern},
+      {"Face", "/FontDescriptor << /Type /FontDescriptor /Flags 40 >>", ffScript},
+      {"Face", "/FontDescriptor << /Type /FontDescriptor /Flags -1 >>", ffSwiss},
+      // Names of known families win over flags that say nothing or the wrong thing.
+      {"ABCDEF+NimbusRomNo9L-Regu", symbolic, ffRoman},
+      {"CMR10", symbolic, ffRoman},
+      {"CMMI10", symbolic, ffRoman},
+      {"CMSS10", symbolic, ffSwiss},
+      {"CMTT10", symbolic, ffModern},
+      {"NimbusSanL-Regu", serif + " " + symbolic, ffSwiss},
+      {"NimbusMonL-Regu", symbolic, ffModern},
+      {"DejaVuSansMono", "/FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffModern},
+      {"Arial-BoldMT", "/FontDescriptor << /Type /FontDescriptor /Flags 34 >>", ffSwiss},
+      {"Times-Roman", "", ffRoman},
+      {"Courier", "", ffModern},
+      {"CenturyGothic", "", ffSwiss},
+      {"MonotypeCorsiva", "/FontDescriptor << /Type /FontDescriptor /Flags 98 >>", ffRoman},
+      {"ZapfDingbats", "", ffDecor},
+      // Widths tell where flags do not.
+      {"Face", serif + " " + symbolic, ffRoman},
+      {"Face", sans + " " + symbolic, ffSwiss},
+      {"Face", serif, ffRoman},
+      {"Face-Bold", serifBold + " " + symbolic, ffRoman},
+      {"Face", fixed + " " + symbolic, ffModern},
+      {"Face", fixed + " /FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffModern},
+      // A nonsymbolic face that does not call itself serif stays a sans one.
+      {"Face", serif + " /FontDescriptor << /Type /FontDescriptor /Flags 32 >>", ffSwiss},
+      // Too few letters tell nothing, nor do the missing width letters outside the array take.
+      {"Face",
+       "/Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 33 /Widths [250 333] "
+       "/FontDescriptor << /Type /FontDescriptor /Flags 4 /MissingWidth 500 >>",
+       ffSwiss},
+      {"Face", "/Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 98 /Widths [444 500] " + symbolic, ffSwiss},
   };
-  const TCase cases[] = {
-      {"", {}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags 4 >>", {}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags 34 >>", {TkwFontFamily::ffRoman}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags 32 >>", {TkwFontFamily::ffSwiss}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags 35 >>", {TkwFontFamily::ffModern}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags 40 >>", {TkwFontFamily::ffScript}},
-      {"/FontDescriptor << /Type /FontDescriptor /Flags -1 >>", {}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Descriptor);
-    const std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Face ") + c.Descriptor + " >>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name + " " + c.Dict);
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /" + c.Name + " " + c.Dict + " >>";
     TModelDoc doc(OnePage("BT /F1 10 Tf (a) Tj ET", {font}));
     TkwPDFContentExtractor extractor;
     doc.Doc.GetPage(1)->Display(extractor, 72, 72, 0, true, false, false, false);
     const auto text = extractor.TakePageText();
     ASSERT_EQ(text->Elements.size(), 1u);
-    EXPECT_TRUE(text->Elements[0]->GetFont()->FontFamily == c.Family);
+    EXPECT_TRUE(text->Elements[0]->GetFont()->FontFamily == TkwFontFamilies{c.Family})
+        << int(c.Family);
   }
 }
 
