@@ -599,27 +599,33 @@ void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragrap
   if (FCurrentSection != nullptr)
     pageRight = AddLengths(LayoutLength(FCurrentSection->GetPageWidth()),
                            -LayoutLength(FCurrentSection->GetPageMargin().GetRight()));
-  const int leftX = AddLengths(left, -SideSpace(border.GetLeft()));
-  const int rightX = AddLengths(pageRight, SideSpace(border.GetRight()));
+  // Each side's line fills the band its width takes outside its space, drawn along the band's middle: a wide
+  // line drawn along the band's inner edge would cover half its width of the text.
+  const auto half = [](const TkwBorder* side) { return side == nullptr ? 0 : LayoutLength(side->GetBorderWidth()) / 2; };
+  const int leftX = AddLengths(left, -AddLengths(SideSpace(border.GetLeft()), half(border.GetLeft())));
+  const int rightX = AddLengths(pageRight, AddLengths(SideSpace(border.GetRight()), half(border.GetRight())));
   int bottomY = FY;
   if (border.GetBottom() != nullptr) {
     FY = AddLengths(FY, SideExtent(border.GetBottom()));
-    bottomY = AddLengths(bottomY, SideSpace(border.GetBottom()));
+    bottomY = AddLengths(bottomY, AddLengths(SideSpace(border.GetBottom()), half(border.GetBottom())));
   }
-  if (!FParaMerged && border.GetTop() != nullptr)
-    FParaBorderElements.push_back(AddBorderLine(*border.GetTop(), leftX, top, rightX, top));
+  if (!FParaMerged && border.GetTop() != nullptr) {
+    const int topY = AddLengths(top, half(border.GetTop()));
+    FParaBorderElements.push_back(AddBorderLine(*border.GetTop(), leftX, topY, rightX, topY));
+  }
   FParaBottomLine = nullptr;
   if (border.GetBottom() != nullptr) {
     FParaBottomLine = AddBorderLine(*border.GetBottom(), leftX, bottomY, rightX, bottomY);
     FParaBorderElements.push_back(FParaBottomLine);
   }
+  const int sideTop = FParaMerged ? top : AddLengths(top, half(border.GetTop()));
   auto side = [&](TkwBorder* sideBorder, TkwLine*& open, int x) {
     if (sideBorder == nullptr) return;
     if (open != nullptr) {
       open->SetEndX(std::max(x, 0));
       open->SetendY(std::max(bottomY, 0));
     } else {
-      open = AddBorderLine(*sideBorder, x, top, x, bottomY);
+      open = AddBorderLine(*sideBorder, x, sideTop, x, bottomY);
     }
   };
   side(border.GetLeft(), FParaLeftBorder, leftX);

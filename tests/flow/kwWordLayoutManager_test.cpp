@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -774,8 +775,37 @@ TEST_F(PageLayoutEngineTest, BottomBorderAloneIsDrawn) {
   Layout(TRect{0, 0, 200, 1000});
   const auto lines = BorderLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0]->GetstartY(), kLineHeight + 1);
+  // Below the space, along the middle of the band the line's width takes.
+  EXPECT_EQ(lines[0]->GetstartY(), kLineHeight + 2);
   EXPECT_EQ(FEngine->GetY(), kLineHeight + 3);
+}
+
+// A wide border (12 pt, 16 px) fills the band the layout keeps for it outside the text: drawn along the
+// band's inner edge instead, half of it would cover the text.
+TEST_F(PageLayoutEngineTest, WideBordersStayOutsideTheText) {
+  TkwParagraph& paragraph = Paragraph();
+  auto border = std::make_unique<TkwParaBorder>();
+  border->SetTop(Side(16, 0));
+  border->SetBottom(Side(16, 0));
+  border->SetLeft(Side(16, 0));
+  border->SetRight(Side(16, 0));
+  paragraph.GetParagraphProperties()->SetParaBorder(std::move(border));
+  FBuilder.Run(paragraph, u"wide");
+  Layout(TRect{20, 10, 200, 1000});
+  ASSERT_EQ(Lines().size(), 1u);
+  const LaidLine text = Lines()[0];
+  EXPECT_EQ(text.Top, 10 + 16);
+  std::vector<int> horizontals, verticals;
+  for (const TkwLine* line : BorderLines()) {
+    EXPECT_EQ(line->GetWidth(), 16);
+    if (line->GetstartY() == line->GetendY()) horizontals.push_back(line->GetstartY());
+    else verticals.push_back(line->GetStartX());
+  }
+  std::sort(horizontals.begin(), horizontals.end());
+  std::sort(verticals.begin(), verticals.end());
+  EXPECT_EQ(horizontals, (std::vector<int>{text.Top - 8, text.Top + kLineHeight + 8}));
+  EXPECT_EQ(verticals, (std::vector<int>{text.Left - 8, 200 + 8}));
+  EXPECT_EQ(FEngine->GetY(), text.Top + kLineHeight + 16);
 }
 
 TEST_F(PageLayoutEngineTest, RunsWithTheSameCharacterBorderShareOneBox) {

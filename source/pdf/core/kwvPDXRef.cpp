@@ -959,11 +959,10 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
       const TkwPDInteger* first = AsInteger(index->Get(i));
       const TkwPDInteger* count = AsInteger(index->Get(i + 1));
       if (first == nullptr || count == nullptr || first->GetValue() < 0 || count->GetValue() < 0) return false;
-      // Subsections run upwards without overlapping, and within the numbers /Size gives.
+      // Subsections run upwards; one that runs back cannot say which rows are whose. Numbers past /Size are
+      // read too (writers of updates leave /Size short), the table grown to hold them.
       const std::int64_t start = first->GetValue();
-      const std::int64_t end = start + count->GetValue();
-      if ((!sections.empty() && start < sections.back().first + sections.back().second) || end > size)
-        return false;
+      if (!sections.empty() && start < sections.back().first) return false;
       sections.emplace_back(start, count->GetValue());
     }
   } else {
@@ -987,11 +986,24 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
     }
   }
   if (filter != nullptr && CheckToEnd(*filter) == TkwDataCheck::dcDamaged) return false;
+  if (!DropRepeatedEntries(entries)) return false;
   for (const auto& [first, count] : sections) {
     FStartObjectNumber = std::min(FStartObjectNumber, static_cast<std::uint32_t>(first));
     if (count > 0) FLastObjectNumber = std::max(FLastObjectNumber, static_cast<std::uint32_t>(first + count - 1));
   }
   for (const auto& [index, entry] : entries) StoreEntry(index, entry, hybridStream);
+  return true;
+}
+
+bool TkwPDXRef::DropRepeatedEntries(std::vector<std::pair<std::uint32_t, TkwPDXRefEntry>>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto same = [](const auto& a, const auto& b) {
+    return a.first == b.first && a.second.GetOffset() == b.second.GetOffset() &&
+           a.second.GetGenNum() == b.second.GetGenNum() && a.second.GetEntryType() == b.second.GetEntryType();
+  };
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    if (entries[i].first == entries[i - 1].first && !same(entries[i], entries[i - 1])) return false;
+  entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
   return true;
 }
 

@@ -119,6 +119,9 @@ class TkwPDXRef : public TkwObject {
   bool ReadClassicTable(TkwPDParser& parser, std::unique_ptr<TkwPDBaseObject> object, std::uint32_t& nextOffset);
   bool ReadXRefStream(TkwPDBaseObject& object, std::uint32_t& nextOffset, bool hybridStream);
   bool ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& stream, std::uint32_t size, bool hybridStream);
+  // Overlapping subsections list some numbers twice: their rows must say the same, and one of each is kept
+  // (in number order). False when two differ.
+  static bool DropRepeatedEntries(std::vector<std::pair<std::uint32_t, TkwPDXRefEntry>>& entries);
   // Makes room for first + count entries; false when the count cannot be right for this file.
   bool GrowFor(std::int64_t first, std::int64_t count);
   void StoreEntry(std::uint32_t index, const TkwPDXRefEntry& entry, bool hybridStream);

@@ -1,5 +1,6 @@
 #include "kwDOCOperands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -25,9 +26,12 @@ long double TwipsToPixels(long double twips) {
 int PxFloor(int twips) { return static_cast<int>(std::floor(TwipsToPixels(twips))); }
 int PxRound(int twips) { return RoundInt(static_cast<double>(TwipsToPixels(twips))); }
 
+// The widest border line Word draws: 96 eighths, 12 points; the byte holds up to 254.
+constexpr int kMaxBorderEighths = 96;
+
 int BorderWidthToPixels(int eighths, int brcType) {
   if (eighths == 0xFF || brcType == 0xFF || brcType == 0) return 0;
-  const int points = (eighths + 7) / 8;
+  const int points = (std::min(eighths, kMaxBorderEighths) + 7) / 8;
   return (points * 96 + 71) / 72;
 }
 

@@ -16,6 +16,9 @@ namespace {
 constexpr long double kMaxTwips = 31680;
 constexpr long double kMaxPoints = kMaxTwips / 20;
 constexpr long double kMaxHalfPoints = 3276;
+// The widest border line the format holds: 96 eighths, 12 points.
+constexpr long double kMaxBorderEighths = 96;
+constexpr long double kMaxBorderSpacePoints = 31;
 // Spacing in "...Lines" attributes is in hundredths of a 12-point line.
 constexpr long double kTwipsPerLine = 240;
 
@@ -469,10 +472,12 @@ std::unique_ptr<TkwBorder> TkwDOCXHelperFunctions::GetBorder(PXMLNode borderElem
     }
     if (const auto v = NumberOf(borderElement, "w:sz")) {
       // Eighths of a point, up to whole points and then up to whole pixels.
-      const long double eighths = std::clamp<long double>(*v, 0, kMaxPoints * 8);
+      const long double eighths = std::clamp<long double>(*v, 0, kMaxBorderEighths);
       border->SetBorderWidth(static_cast<int>(std::ceil(std::ceil(eighths / 8) * 96 / 72)));
     }
-    if (const auto v = NumberOf(borderElement, "w:space")) border->Setspace(DOCXPointsToPixels(*v));
+    // Points, 0 to 31: a wider gap moves the border, and the text after it, off the page.
+    if (const auto v = NumberOf(borderElement, "w:space"))
+      border->Setspace(DOCXPointsToPixels(std::clamp<long double>(*v, 0, kMaxBorderSpacePoints)));
     if (const auto v = DOCXAttr(borderElement, "w:shadow")) {
       if (const auto on = DOCXOnOffValue(*v)) border->SetShadow(*on);
     }

@@ -372,8 +372,11 @@ void TkwRTFTagHandler::AddTableHandlers() {
       });
   AddTagHandler("\\brdrs", [this](std::string_view) { DefineBorder(); });
   AddTagHandler("\\brdrw", withInt([this](int twips) {
-    // The model's border widths are whole pixels; a hairline stays visible.
-    if (FBorder != nullptr) FBorder->SetBorderWidth(twips > 0 ? std::max(TwipsToPixels(twips), 1) : 0);
+    // The model's border widths are whole pixels; a hairline stays visible. Word's widest border line is
+    // 12 points: wider values are damage, which would paint the page over its text.
+    constexpr int kMaxBorderTwips = 240;
+    if (FBorder != nullptr)
+      FBorder->SetBorderWidth(twips > 0 ? std::max(TwipsToPixels(std::min(twips, kMaxBorderTwips)), 1) : 0);
   }));
   AddTagHandler("\\brdrcf", withInt([this](int index) {
     if (FBorder != nullptr && index >= 1 && index <= static_cast<int>(FColorTable.size()))

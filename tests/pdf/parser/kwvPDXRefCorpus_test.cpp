@@ -92,5 +92,17 @@ TEST(TkwPDXRefCorpusTest, ObjectsMatchQpdf) {
   }
 }
 
+// A filled tax form of seven incremental updates, whose cross-reference streams list numbers past their /Size,
+// is read from its own cross-reference data: the 1,802 objects in use that qpdf lists, without those an update
+// freed.
+TEST(TkwPDXRefCorpusTest, UpdatesListingNumbersPastTheirSizeReadAsStated) {
+  KW_SKIP_WITHOUT_CORPUS();
+  ParserTestStore store(ReadFileBytes(CorpusFile("reported/prefilled_f1040.pdf")));
+  EXPECT_TRUE(store.Load());
+  TkwPDXRef& xRef = store.GetXRef();
+  EXPECT_FALSE(xRef.GetDamaged());
+  EXPECT_EQ(xRef.GetObjectsInFileOrder().size(), 1802u);
+}
+
 }  // namespace
 }  // namespace kw::test

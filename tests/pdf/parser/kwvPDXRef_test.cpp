@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,8 +306,8 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsThatDoNotDecodeAreRebuilt) {
 // tree-xrefstream-before-start.pdf (scripts/make_damaged_tree_fixtures.py) inflate into rows that free a page
 // or the root node: the first's zlib check value tells; the second's data (behind a PNG predictor) copies
 // from before its first byte, read as zeros. xrefstream.pdf with its last byte cut leaves its last row short;
-// with /W [0 0 0] its rows place every object at the file's start; an /Index whose subsections run backwards
-// or past /Size cannot name the rows either.
+// with /W [0 0 0] its rows place every object at the file's start; an /Index whose subsections run backwards,
+// or list a number twice with different rows, cannot name the rows either.
 TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
   const auto type = [](std::string_view name) { return "/" + Hex(name); };
   const std::string tree = std::string(KW_TEST_DATA_DIR) + "/pdf/model/";
@@ -328,8 +330,8 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
       {"widths of zero", Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [0 0 0]"), found},
       {"subsections backwards",
        Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [1 2 1] /Index [7 7 0 7]"), found},
-      {"subsection past the size",
-       Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [1 2 1] /Index [0 7 10 7]"), found},
+      {"a number listed twice with different rows",
+       Replaced(ParserFixture("xrefstream.pdf"), "/W [1 2 1]", "/W [1 2 1] /Index [0 7 6 7]"), found},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -342,6 +344,89 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsWithDamagedDataAreRebuilt) {
       auto* dict = dynamic_cast<TkwPDDictionary*>(object.get());
       EXPECT_EQ(CanonicalText(dict != nullptr ? dict->LookUp("Type") : object.get()), expected);
     }
+  }
+}
+
+// A file of objects and cross-reference streams (/W [1 4 2], no filter), each stream followed by its
+// "startxref".
+class TXRefStreamFile {
+ public:
+  struct TRow {
+    int Kind;
+    std::int64_t Second;  // kSelf: the stream's own offset
+    int Third;
+  };
+  static constexpr std::int64_t kSelf = -1;
+
+  void Add(int number, std::string_view body) {
+    FOffsets[number] = FText.size();
+    FText += std::to_string(number) + " 0 obj\n" + std::string(body) + "\nendobj\n";
+  }
+  std::int64_t At(int number) const { return FOffsets.at(number); }
+  // Answers the stream's offset.
+  std::int64_t AddXRef(int number, std::string_view keys, const std::vector<TRow>& rows) {
+    const auto at = static_cast<std::int64_t>(FText.size());
+    FOffsets[number] = at;
+    std::string data;
+    for (const TRow& row : rows) {
+      const std::int64_t second = row.Second == kSelf ? at : row.Second;
+      data += static_cast<char>(row.Kind);
+      for (int shift = 24; shift >= 0; shift -= 8) data += static_cast<char>(second >> shift & 0xFF);
+      data += static_cast<char>(row.Third >> 8 & 0xFF);
+      data += static_cast<char>(row.Third & 0xFF);
+    }
+    FText += std::to_string(number) + " 0 obj\n<< /Type /XRef /W [1 4 2] " + std::string(keys) + " /Length " +
+             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
+             std::to_string(at) + "\n%%EOF\n";
+    return at;
+  }
+  const std::string& GetText() const { return FText; }
+
+ private:
+  std::string FText = "%PDF-1.5\n";
+  std::map<int, std::int64_t> FOffsets;
+};
+
+// Writers of updates leave /Size short of the numbers their /Index lists (an update of a filled tax form:
+// /Size 1 over /Index [2004 1], its own row at offset 0). The rows are read as stated, the table grown to hold
+// them: what the update frees stays free and what it adds is found. A number listed twice with the same row
+// reads as once.
+TEST(TkwPDXRefTest, CrossReferenceStreamsListNumbersPastTheirSize) {
+  const struct {
+    const char* Name;
+    const char* Keys;
+    int Repeats;  // rows of object 7 the update lists
+  } cases[] = {
+      {"past the size", "/Size 1 /Index [3 1 6 2]", 1},
+      {"a number listed twice alike", "/Size 8 /Index [3 1 6 2 7 1]", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXRefStreamFile file;
+    file.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    file.Add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    file.Add(3, "(three)");
+    const std::int64_t first = file.AddXRef(4, "/Size 5 /Root 1 0 R",
+                                            {{0, 0, 65535}, {1, file.At(1), 0}, {1, file.At(2), 0}, {1, file.At(3), 0},
+                                             {1, TXRefStreamFile::kSelf, 0}});
+    file.Add(6, "(six)");
+    std::vector<TXRefStreamFile::TRow> rows = {{0, 0, 1}, {1, file.At(6), 0}};
+    rows.insert(rows.end(), c.Repeats, {1, 0, 0});
+    file.AddXRef(7, std::string(c.Keys) + " /Root 1 0 R /Prev " + std::to_string(first), rows);
+
+    ParserTestStore store(file.GetText());
+    EXPECT_TRUE(store.Load());
+    TkwPDXRef& xRef = store.GetXRef();
+    EXPECT_FALSE(xRef.GetDamaged());
+    EXPECT_TRUE(xRef.IsEntryFree(3));
+    EXPECT_TRUE(xRef.Fetch(3)->IsError());
+    EXPECT_EQ(TextOf(xRef, 6), StringHex("six"));
+    // The row that places the stream at the file's start: the object is where a scan finds it.
+    EXPECT_TRUE(xRef.Fetch(7)->IsStream());
+    std::vector<std::uint32_t> inUse = xRef.GetObjectsInFileOrder();
+    std::sort(inUse.begin(), inUse.end());
+    EXPECT_EQ(inUse, (std::vector<std::uint32_t>{1, 2, 4, 6, 7}));
+    EXPECT_EQ(xRef.GetLastObjectNumber(), 7u);
   }
 }
 

@@ -422,6 +422,21 @@ TEST(TkwDOCMainDocumentTest, SectionPageBorders) {
   EXPECT_EQ(ReadSection({})->GetPageBorder(), nullptr);
 }
 
+// A width byte past 96 eighths (12 pt, the widest border line Word draws) is damage: the width stops at
+// 16 px, in 8-byte and 4-byte borders alike, so that the border cannot paint the page over the text.
+TEST(TkwDOCMainDocumentTest, BorderWidthsStopAtTwelvePoints) {
+  const auto section = ReadSection({
+      0x34, 0xD2, 0x08, 0x00, 0x00, 0x00, 0x00, 0x60, 0x01, 0x00, 0x00,  // top, 96 eighths
+      0x36, 0xD2, 0x08, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x01, 0x00, 0x00,  // bottom, 254 eighths
+      0x2C, 0x70, 0xC8, 0x01, 0x01, 0x00});                              // left, 4-byte, 200 eighths
+  ASSERT_NE(section->GetPageBorder(), nullptr);
+  const TkwPageBorder& border = *section->GetPageBorder();
+  for (const TkwBorder* side : {border.GetTop(), border.GetBottom(), border.GetLeft()}) {
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->GetBorderWidth(), 16);
+  }
+}
+
 TEST(TkwDOCMainDocumentTest, CorpusSections) {
   KW_SKIP_WITHOUT_CORPUS();
   struct TCase {

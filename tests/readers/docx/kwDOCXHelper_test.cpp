@@ -360,7 +360,15 @@ TEST_F(kwDOCXHelperTest, Borders) {
       {R"(w:val="single" w:sz="8" w:color="auto" w:shadow="1")", 2, 0, MakeRGBColor(0, 0, 0), true},
       {R"(w:val="single" w:sz="8" w:color="00FF00" w:shadow="TRUE")", 2, 0, MakeRGBColor(0, 255, 0), true},
       {R"(w:val="single" w:color="12345" w:shadow="yes")", 0, 0, {}, false},
-      {R"(w:val="single" w:sz="2147483647")", 2112, 0, {}, false},
+      // The widest line is 96 eighths, 12 pt: wider ones would paint the page over its text.
+      {R"(w:val="single" w:sz="96")", 16, 0, {}, false},
+      {R"(w:val="single" w:sz="97")", 16, 0, {}, false},
+      {R"(w:val="single" w:sz="10000")", 16, 0, {}, false},
+      {R"(w:val="single" w:sz="2147483647")", 16, 0, {}, false},
+      // The gap to the text is 0 to 31 pt.
+      {R"(w:val="single" w:sz="4" w:space="31")", 2, 41, {}, false},
+      {R"(w:val="single" w:sz="4" w:space="10000")", 2, 41, {}, false},
+      {R"(w:val="single" w:sz="4" w:space="-10000")", 2, 0, {}, false},
       {R"(w:val="single" w:sz="12.5" w:space="4.2" w:shadow="on")", 3, 6, {}, true},  // 5.6 px
       {R"(w:val="single" w:sz="x" w:space="4" w:color="00FF00")", 0, 5, MakeRGBColor(0, 255, 0), false},
   };

@@ -282,6 +282,25 @@ TEST(TkwRTFTableTest, BorderWords) {
   EXPECT_EQ(second.GetBorder(TkwBorderType::Left)->GetBorderWidth(), 0);
 }
 
+// "\brdrw" past 12 points, the widest border line Word draws, is damage: the width stops there (16 px), so
+// that the border cannot paint the page over the text.
+TEST(TkwRTFTableTest, BorderWidthsStopAtTwelvePoints) {
+  const struct {
+    const char* Width;
+    int Pixels;
+  } cases[] = {{"75", 5}, {"240", 16}, {"241", 16}, {"10000", 16}, {"2147483647", 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    TParsed parsed(std::string("\\trowd\\trbrdrt\\brdrs\\brdrw") + c.Width + "\\clbrdrl\\brdrs\\brdrw" + c.Width +
+                   "\\cellx2000\\pard\\intbl A\\cell\\row");
+    const TkwTableProperties& row = *parsed.Table().GetRows()[0]->GetTablePropertiesException();
+    ASSERT_NE(row.GetBorder(TkwBorderType::Top), nullptr);
+    EXPECT_EQ(row.GetBorder(TkwBorderType::Top)->GetBorderWidth(), c.Pixels);
+    ASSERT_NE(parsed.CellProperties(0, 0).GetBorder(TkwBorderType::Left), nullptr);
+    EXPECT_EQ(parsed.CellProperties(0, 0).GetBorder(TkwBorderType::Left)->GetBorderWidth(), c.Pixels);
+  }
+}
+
 TEST(TkwRTFTableTest, RowsAfterAnExchangedBodyListStartANewTable) {
   // A later row must never reach a table of a body list that is no longer the handler's.
   TkwDocumentMediator mediator{nullptr};
