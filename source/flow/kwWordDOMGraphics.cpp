@@ -224,6 +224,53 @@ std::unique_ptr<TkwDocItem> TkwClipRect::Clone() const {
   return CloneItem(*this);
 }
 
+// TkwGraphicEllipse
+
+void TkwGraphicEllipse::Draw(TkwBaseCanvas& canvas) {
+  TkwPen pen;
+  pen.Assign(&GetPen());
+  TkwBrush brush;
+  brush.Assign(&GetBrush());
+  const TCanvasAttributesGuard guard{canvas};
+  canvas.SetPen(&pen);
+  canvas.SetBrush(&brush);
+  canvas.DrawEllipse(GetBoundingRect(), GetIsFill(), GetIsStroke());
+}
+
+void TkwGraphicEllipse::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  CastItem<TkwGraphicEllipse>(source);
+  CastItem<TkwGraphicEllipse>(dest);
+  TkwGraphicRect::Assign(source, dest);
+}
+
+std::unique_ptr<TkwDocItem> TkwGraphicEllipse::Clone() const { return CloneItem(*this); }
+
+// TkwRotation
+
+TkwRotation::TkwRotation(const TRect& frame, int angle) : FAngle(angle) { SetBoundingRect(frame); }
+
+void TkwRotation::Draw(TkwBaseCanvas& canvas) {
+  const TRect frame = GetBoundingRect();
+  canvas.PushRotation(TPoint{static_cast<int>((static_cast<long long>(frame.Left) + frame.Right) / 2),
+                             static_cast<int>((static_cast<long long>(frame.Top) + frame.Bottom) / 2)},
+                      FAngle);
+}
+
+void TkwRotation::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwRotation>(source);
+  auto& to = CastItem<TkwRotation>(dest);
+  TkwDocItem::Assign(source, dest);
+  to.FAngle = from.FAngle;
+}
+
+std::unique_ptr<TkwDocItem> TkwRotation::Clone() const { return CloneItem(*this); }
+
+// TkwResetRotation
+
+void TkwResetRotation::Draw(TkwBaseCanvas& canvas) { canvas.PopRotation(); }
+
+std::unique_ptr<TkwDocItem> TkwResetRotation::Clone() const { return CloneItem(*this); }
+
 // TkwResetClip
 
 void TkwResetClip::Draw(TkwBaseCanvas& canvas) { canvas.PopClip(); }

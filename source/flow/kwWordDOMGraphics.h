@@ -124,6 +124,43 @@ class TkwGraphicRect : public TkwVGraphics {
   std::unique_ptr<TkwDocItem> Clone() const override;
 };
 
+// The ellipse inside the rectangle, filled and outlined as a graphic rectangle is.
+class TkwGraphicEllipse : public TkwGraphicRect {
+ public:
+  using TkwGraphicRect::TkwGraphicRect;
+
+  void Draw(TkwBaseCanvas& canvas) override;
+  // dest must be a graphic ellipse (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+};
+
+// Marks where drawing turns clockwise by Angle degrees about the centre of its rectangle, until the
+// TkwResetRotation that ends it; turns nest. Draws nothing.
+class TkwRotation : public TkwDocItem {
+ public:
+  TkwRotation() = default;
+  TkwRotation(const TRect& frame, int angle);
+
+  int GetAngle() const noexcept { return FAngle; }
+  void SetAngle(int value) noexcept { FAngle = value; }
+
+  void Draw(TkwBaseCanvas& canvas) override;
+  // Item state and the angle; dest must be a rotation (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+
+ private:
+  int FAngle = 0;
+};
+
+// Ends the turn the last open TkwRotation began. Draws nothing.
+class TkwResetRotation : public TkwDocItem {
+ public:
+  void Draw(TkwBaseCanvas& canvas) override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+};
+
 // Marks where drawing is cut to its rectangle within the clip in force, until the TkwResetClip that ends it;
 // clips nest. CombineMode is kept for the callers that read it. Draws nothing.
 class TkwClipRect : public TkwGraphicRect {

@@ -5,6 +5,7 @@
 
 namespace kw {
 
+
 // TkwDocImage
 
 TkwDocImage::TkwDocImage(TkwResourceCollection* resourceCollection)
@@ -64,6 +65,8 @@ void TkwDocImage::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
   to.FKeepAspectRation = from.FKeepAspectRation;
   to.FSize = from.FSize;
   to.FzOrder = from.FzOrder;
+  to.FContrast = from.FContrast;
+  to.FBrightness = from.FBrightness;
   to.FImageFormat = from.FImageFormat;
 }
 
@@ -95,7 +98,34 @@ void TkwWordImage::SetPictureDefaults() noexcept {
 void TkwWordImage::Draw(TkwBaseCanvas& canvas) {
   Stream* data = GetImageStream();
   if (data == nullptr) return;
-  canvas.DrawImage(data, TRect{GetX(), GetY(), GetX() + GetWidth(), GetY() + GetHeight()});
+  const TRect shown{GetX(), GetY(), GetX() + GetWidth(), GetY() + GetHeight()};
+  const auto draw = [&](const TRect& rect) {
+    if (GetIsAdjusted())
+      canvas.DrawAdjustedImage(data, rect, GetContrast(), GetBrightness());
+    else
+      canvas.DrawImage(data, rect);
+  };
+  const int turn = ((GetRotationAngle() % 360) + 360) % 360;
+  if (turn == 0) {
+    draw(shown);
+    return;
+  }
+  // A turned picture fills its rectangle turned back upright about the centre; nearer a quarter turn than
+  // not, its sides trade places.
+  TRect upright = shown;
+  if ((turn >= 45 && turn < 135) || (turn >= 225 && turn < 315)) {
+    const long long cx = (static_cast<long long>(shown.Left) + shown.Right) / 2;
+    const long long cy = (static_cast<long long>(shown.Top) + shown.Bottom) / 2;
+    const long long w = static_cast<long long>(shown.Bottom) - shown.Top;
+    const long long h = static_cast<long long>(shown.Right) - shown.Left;
+    upright = TRect{static_cast<int>(cx - w / 2), static_cast<int>(cy - h / 2), static_cast<int>(cx - w / 2 + w),
+                    static_cast<int>(cy - h / 2 + h)};
+  }
+  canvas.PushRotation(TPoint{static_cast<int>((static_cast<long long>(shown.Left) + shown.Right) / 2),
+                             static_cast<int>((static_cast<long long>(shown.Top) + shown.Bottom) / 2)},
+                      turn);
+  draw(upright);
+  canvas.PopRotation();
 }
 
 void TkwWordImage::Assign(const TkwDocItem& source, TkwDocItem& dest) const {

@@ -45,6 +45,14 @@ class TkwDocImage : public TkwDocItem {
   void SetSize(TSize value) noexcept { FSize = value; }
   int GetZOrder() const noexcept { return FzOrder; }
   void SetZOrder(int value) noexcept { FzOrder = value; }
+  // The picture's contrast, a factor about mid-grey (1 leaves it), and its brightness, an offset of that
+  // share of full intensity (0 leaves it; 1 makes it white): value' = (value - mid) x contrast + mid +
+  // brightness x full.
+  double GetContrast() const noexcept { return FContrast; }
+  void SetContrast(double value) noexcept { FContrast = value; }
+  double GetBrightness() const noexcept { return FBrightness; }
+  void SetBrightness(double value) noexcept { FBrightness = value; }
+  bool GetIsAdjusted() const noexcept { return FContrast != 1 || FBrightness != 0; }
   // Follows the resource's whenever FileName or ImageStream finds an image resource.
   TkwImageFormat GetImageFormat() const noexcept { return FImageFormat; }
   void SetImageFormat(TkwImageFormat value) noexcept { FImageFormat = value; }
@@ -78,6 +86,8 @@ class TkwDocImage : public TkwDocItem {
   UnicodeString FResourceName;
   TSize FSize{};
   int FzOrder = 0;
+  double FContrast = 1;
+  double FBrightness = 0;
   mutable TkwImageFormat FImageFormat = TkwImageFormat::ifBMP;
   TkwResourceCollection* FResourceCollection = nullptr;
   UnicodeString FFileName;
@@ -96,7 +106,8 @@ class TkwWordImage : public TkwPlacedDrawing<TkwDocImage> {
   explicit TkwWordImage(std::unique_ptr<Stream> stream);
   ~TkwWordImage() override;
 
-  // Decodes ImageStream into the item's rectangle; a picture without a stream draws nothing.
+  // Decodes ImageStream into the item's rectangle; a picture without a stream draws nothing. An adjusted
+  // raster picture draws with its contrast and brightness applied (a metafile draws as it is).
   void Draw(TkwBaseCanvas& canvas) override;
   // The picture copy, then the placement with a copy of the wrap; dest keeps its region, and the position
   // the item copy gave it. dest must be a TkwWordImage (EInvalidCast).

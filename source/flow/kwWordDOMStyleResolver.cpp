@@ -72,6 +72,19 @@ void OverlayRegions(const TkwTableLook& from, TkwTableLook& to) {
   for (const auto& [region, value] : from) to[region] = value;
 }
 
+// Each side the layer states takes the place of the same side below it; the other sides stay.
+void OverlayParaBorder(const TkwParaBorder* from, TkwParagraphProperties& to) {
+  if (from == nullptr) return;
+  if (to.GetParaBorder() == nullptr) to.SetParaBorder(std::make_unique<TkwParaBorder>());
+  TkwParaBorder& target = *to.GetParaBorder();
+  if (const TkwBorder* side = from->GetTop()) target.SetTop(side->Clone());
+  if (const TkwBorder* side = from->GetLeft()) target.SetLeft(side->Clone());
+  if (const TkwBorder* side = from->GetBottom()) target.SetBottom(side->Clone());
+  if (const TkwBorder* side = from->GetRight()) target.SetRight(side->Clone());
+  if (const TkwBorder* side = from->GetBar()) target.SetBar(side->Clone());
+  if (const TkwBorder* side = from->GetBetween()) target.SetBetween(side->Clone());
+}
+
 template <typename TProperties>
 void OverlayBorders(const TProperties& from, TProperties& to) {
   for (const auto& [side, border] : from.GetBorders())
@@ -220,6 +233,7 @@ void TkwStylePropertyUpdater::UpdateParaProp(TkwParagraphProperties* a, const Tk
   if (f->GetRightToLeftStated()) a->SetRightToLeft(f->GetRightToLeft());
   if (f->GetShadingStated())
     a->SetShading(f->GetHasShading() ? std::optional(f->GetShadingColor()) : std::nullopt);
+  OverlayParaBorder(f->GetParaBorder(), *a);
   OverlayTabs(f->GetTabs(), a->GetTabs());
 }
 

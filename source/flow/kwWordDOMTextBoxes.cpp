@@ -33,6 +33,7 @@ void TkwShapeProperties::Assign(const TkwShapeProperties& source, TkwShapeProper
   dest.FExtentY = source.FExtentY;
   dest.FSolidFill = source.FSolidFill;
   dest.FFilled = source.FFilled;
+  dest.FGeometry = source.FGeometry;
   if (source.FLineProperties) dest.FLineProperties = source.FLineProperties->Clone();
 }
 
@@ -47,6 +48,7 @@ void TkwBodyProperties::Assign(const TkwBodyProperties& source, TkwBodyPropertie
   dest.FBottomInset = source.FBottomInset;
   dest.FAutoFit = source.FAutoFit;
   dest.FTextAnchor = source.FTextAnchor;
+  dest.FTextRotation = source.FTextRotation;
 }
 
 std::unique_ptr<TkwBodyProperties> TkwBodyProperties::Clone() const { return CloneByAssign(*this); }

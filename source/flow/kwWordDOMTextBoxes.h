@@ -11,6 +11,7 @@
 // A WordArt box holds its text as paragraphs of one line each, whose size the layout fits to the box
 // (FitWordArt) before it lays them out.
 
+#include <cstdint>
 #include <memory>
 
 #include "Lists.h"
@@ -38,6 +39,10 @@ class TkwLineProperties : public TObject {
   int FWidth = 0;
 };
 
+// The outline a shape draws in its rectangle: the rectangle itself, the ellipse inside it, or one of its
+// diagonals (from the top-left corner down to the bottom-right, or from the bottom-left corner up).
+enum class TkwShapeGeometry : std::uint8_t { sgRectangle, sgEllipse, sgLineDown, sgLineUp };
+
 // A shape's offset and size, its fill (white; none when switched off) and its outline (none).
 class TkwShapeProperties : public TObject {
  public:
@@ -58,6 +63,8 @@ class TkwShapeProperties : public TObject {
   void SetFilled(bool value) noexcept { FFilled = value; }
   TkwLineProperties* GetLineProperties() const noexcept { return FLineProperties.get(); }
   void SetLineProperties(std::unique_ptr<TkwLineProperties> value) noexcept { FLineProperties = std::move(value); }
+  TkwShapeGeometry GetGeometry() const noexcept { return FGeometry; }
+  void SetGeometry(TkwShapeGeometry value) noexcept { FGeometry = value; }
 
   // dest gets a copy of source's line properties when source has them, and keeps its own otherwise.
   static void Assign(const TkwShapeProperties& source, TkwShapeProperties& dest);
@@ -70,6 +77,7 @@ class TkwShapeProperties : public TObject {
   int FExtentY = 0;
   TkwRGBColor FSolidFill{255, 255, 255};
   bool FFilled = true;
+  TkwShapeGeometry FGeometry = TkwShapeGeometry::sgRectangle;
   std::unique_ptr<TkwLineProperties> FLineProperties;
 };
 
@@ -88,6 +96,10 @@ class TkwBodyProperties : public TObject {
   void SetAutoFit(TkwAutoFit value) noexcept { FAutoFit = value; }
   TkwTextAnchor GetTextAnchor() const noexcept { return FTextAnchor; }
   void SetTextAnchor(TkwTextAnchor value) noexcept { FTextAnchor = value; }
+  // The turn of the text in its box, clockwise in degrees: 0, or 90 and 270 for text running down and up
+  // the page; the insets stay with the box's sides.
+  int GetTextRotation() const noexcept { return FTextRotation; }
+  void SetTextRotation(int value) noexcept { FTextRotation = value; }
 
   static void Assign(const TkwBodyProperties& source, TkwBodyProperties& dest) noexcept;
   std::unique_ptr<TkwBodyProperties> Clone() const;
@@ -99,6 +111,7 @@ class TkwBodyProperties : public TObject {
   int FBottomInset = 0;
   TkwAutoFit FAutoFit = TkwAutoFit::afNoAutoFit;
   TkwTextAnchor FTextAnchor = TkwTextAnchor::taTop;
+  int FTextRotation = 0;
 };
 
 // A text box. Only the drawables of its latest layout draw, not its content.

@@ -771,10 +771,30 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
   // A box stored without a width takes the column's rather than a letter a line.
   if (box.GetWidth() <= 0) box.SetWidth(std::max(AddLengths(FDisplayRegion.Right, -FDisplayRegion.Left), 1));
   box.FitWordArt(FCanvas);
-  const TRect b = box.GetBoundingRect();
+  const TRect outer = box.GetBoundingRect();
   const TkwShapeProperties* shape = box.GetShapeProperties();
   const TkwLineProperties* outline = shape != nullptr ? shape->GetLineProperties() : nullptr;
   const TkwBodyProperties* body = box.GetBodyProperties();
+  // A turned shape is drawn upright in its rectangle and turned about the centre: nearer a quarter turn than
+  // not, its sides trade places. Text running up or down the page is laid out in the box stood upright the
+  // same way and drawn turned.
+  const int shapeTurn = ((box.GetRotationAngle() % 360) + 360) % 360;
+  const int turn = body != nullptr ? body->GetTextRotation() : 0;
+  const bool turned = turn == 90 || turn == 270;
+  const auto upright = [](const TRect& r) {
+    const long long cx = (static_cast<long long>(r.Left) + r.Right) / 2;
+    const long long cy = (static_cast<long long>(r.Top) + r.Bottom) / 2;
+    const long long w = static_cast<long long>(r.Bottom) - r.Top;
+    const long long h = static_cast<long long>(r.Right) - r.Left;
+    const auto at = [](long long v) {
+      return static_cast<int>(std::clamp<long long>(v, -kMaxLayoutLength, kMaxLayoutLength));
+    };
+    return TRect{at(cx - w / 2), at(cy - h / 2), at(cx - w / 2 + w), at(cy - h / 2 + h)};
+  };
+  const bool shapeSwapped = (shapeTurn >= 45 && shapeTurn < 135) || (shapeTurn >= 225 && shapeTurn < 315);
+  const TRect shapeRect = shapeSwapped ? upright(outer) : outer;
+  const TRect b = turned ? upright(shapeRect) : shapeRect;
+  const int boxHeight = AddLengths(LayoutLength(b.Bottom), -LayoutLength(b.Top));
   const int w = outline != nullptr ? LayoutLength(outline->GetWidth()) : 0;
   const int left = body != nullptr ? LayoutLength(body->GetLeftInset()) : 0;
   const int right = body != nullptr ? LayoutLength(body->GetRightInset()) : 0;
@@ -799,7 +819,8 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
 
   TkwDocItemList items;
   ObjectList<TkwDocItem> made;
-  const TkwAutoFit fit = body != nullptr ? body->GetAutoFit() : TkwAutoFit::afNoAutoFit;
+  const TkwAutoFit fit =
+      body != nullptr && !turned && shapeTurn == 0 ? body->GetAutoFit() : TkwAutoFit::afNoAutoFit;
   TkwGraphicRect* frame = nullptr;  // set by either branch below
   TkwCauseForCompletion cause = TkwCauseForCompletion::cfcRegionEnd;
   auto layoutParagraphs = [&]() {
@@ -823,11 +844,32 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
     return spaceAfter;
   };
   auto addFrame = [&]() {
-    frame = static_cast<TkwGraphicRect*>(
-        made.Add(std::make_unique<TkwGraphicRect>(b.Left, b.Top, box.GetWidth(), box.GetHeight())));
+    const TkwShapeGeometry geometry = shape != nullptr ? shape->GetGeometry() : TkwShapeGeometry::sgRectangle;
+    if (geometry == TkwShapeGeometry::sgLineDown || geometry == TkwShapeGeometry::sgLineUp) {
+      // A line shows its outline only.
+      if (outline == nullptr) return;
+      const TRect r = shapeSwapped ? shapeRect : TRect{outer.Left, outer.Top, AddLengths(outer.Left, box.GetWidth()),
+                                                       AddLengths(outer.Top, box.GetHeight())};
+      const bool down = geometry == TkwShapeGeometry::sgLineDown;
+      auto line = std::make_unique<TkwLine>(r.Left, down ? r.Top : r.Bottom, r.Right, down ? r.Bottom : r.Top);
+      auto pen = std::make_unique<TkwPen>();
+      pen->Color = outline->GetSolidFill();
+      pen->Width = std::max(LayoutLength(outline->GetWidth()), 1);
+      line->SetPen(std::move(pen));
+      line->SetWidth(std::max(LayoutLength(outline->GetWidth()), 1));
+      items.Add(made.Add(std::move(line)));
+      return;
+    }
+    const int frameWidth = shapeSwapped ? AddLengths(shapeRect.Right, -shapeRect.Left) : box.GetWidth();
+    const int frameHeight = shapeSwapped ? AddLengths(shapeRect.Bottom, -shapeRect.Top) : box.GetHeight();
+    frame = static_cast<TkwGraphicRect*>(made.Add(
+        geometry == TkwShapeGeometry::sgEllipse
+            ? std::make_unique<TkwGraphicEllipse>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight)
+            : std::make_unique<TkwGraphicRect>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight)));
     items.Add(frame);
   };
   int spaceAfter = 0;
+  if (shapeTurn != 0) items.Add(made.Add(std::make_unique<TkwRotation>(outer, shapeTurn)));
   if (fit != TkwAutoFit::afNoAutoFit) {
     spaceAfter = layoutParagraphs();
     if (fit == TkwAutoFit::afShapeAutoFit)
@@ -835,10 +877,11 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
     addFrame();
   } else {
     addFrame();
-    // What overflows the box inside its outline is cut.
-    items.Add(made.Add(std::make_unique<TkwClipRect>(AddLengths(b.Left, w), AddLengths(b.Top, w),
-                                                     AddLengths(width, -2 * w), AddLengths(height, -2 * w),
-                                                     TkwCombineMode::cmIntersect)));
+    // What overflows the box inside its outline is cut (turned text is not).
+    if (!turned && shapeTurn == 0)
+      items.Add(made.Add(std::make_unique<TkwClipRect>(AddLengths(b.Left, w), AddLengths(b.Top, w),
+                                                       AddLengths(width, -2 * w), AddLengths(height, -2 * w),
+                                                       TkwCombineMode::cmIntersect)));
     spaceAfter = layoutParagraphs();
   }
   engine.FinalizeLayout();
@@ -846,20 +889,24 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
   // text has no room to spare.
   const TkwTextAnchor anchor = body != nullptr ? body->GetTextAnchor() : TkwTextAnchor::taTop;
   if (anchor != TkwTextAnchor::taTop && fit != TkwAutoFit::afShapeAutoFit && !tooDeep) {
-    const int room = AddLengths(AddLengths(b.Top, box.GetHeight()), -AddLengths(innerTop, AddLengths(bottom, w)));
+    const int room = AddLengths(AddLengths(b.Top, boxHeight), -AddLengths(innerTop, AddLengths(bottom, w)));
     int slack = AddLengths(room, -AddLengths(AddLengths(engine.GetY(), spaceAfter), -innerTop));
     if (anchor == TkwTextAnchor::taCenter) slack /= 2;
     if (slack > 0)
       for (TkwDocItem* item : engine.GetPageElements()) ShiftLaidOutItem(*item, 0, slack);
   }
-  StyleFrame(*frame, shape);
+  if (frame != nullptr) StyleFrame(*frame, shape);
+  if (turned) items.Add(made.Add(std::make_unique<TkwRotation>(b, turn)));
   // Floating drawings of the content: behind it and those it flows around first, those in front last.
   for (TkwDocItem* item : engine.GetBackgroundItems()) items.Add(item);
   for (TkwDocItem* item : engine.GetDrawingItems()) items.Add(item);
   for (TkwDocItem* item : engine.GetPageElements()) items.Add(item);
   for (TkwDocItem* item : engine.GetForegroundItems()) items.Add(item);
+  if (turned) items.Add(made.Add(std::make_unique<TkwResetRotation>()));
   // The clip of a box without auto-fit ends with its content.
-  if (fit == TkwAutoFit::afNoAutoFit) items.Add(made.Add(std::make_unique<TkwResetClip>()));
+  if (fit == TkwAutoFit::afNoAutoFit && !turned && shapeTurn == 0)
+    items.Add(made.Add(std::make_unique<TkwResetClip>()));
+  if (shapeTurn != 0) items.Add(made.Add(std::make_unique<TkwResetRotation>()));
   ObjectList<TkwDocItem> innerOwned = engine.TakeOwnedElements();
   while (!innerOwned.IsEmpty()) made.Add(innerOwned.Extract(0));
   box.SetLayoutedDocItems(std::move(items), std::move(made));

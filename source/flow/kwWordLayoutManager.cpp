@@ -23,12 +23,21 @@ int Clamp(std::int64_t value) noexcept {
   return static_cast<int>(std::clamp<std::int64_t>(value, -kMaxLayoutLength, kMaxLayoutLength));
 }
 
+// A side of no width (a line of kind none) draws nothing and takes no room.
+const TkwBorder* Drawn(const TkwBorder* side) noexcept {
+  return side != nullptr && side->GetBorderWidth() > 0 ? side : nullptr;
+}
+
 // Space plus width of a border side; 0 without the side.
 int SideExtent(const TkwBorder* side) noexcept {
+  side = Drawn(side);
   return side == nullptr ? 0 : AddLengths(LayoutLength(side->Getspace()), LayoutLength(side->GetBorderWidth()));
 }
 
-int SideSpace(const TkwBorder* side) noexcept { return side == nullptr ? 0 : LayoutLength(side->Getspace()); }
+int SideSpace(const TkwBorder* side) noexcept {
+  side = Drawn(side);
+  return side == nullptr ? 0 : LayoutLength(side->Getspace());
+}
 
 // Characters of right-to-left text and the controls that start it; a line without any stays as laid out.
 bool StartsRightToLeft(char16_t c) noexcept {
@@ -149,14 +158,18 @@ const UnicodeString& OwnStyleId(const TkwParagraph& paragraph) {
   return own != nullptr ? own->GetStyleID() : kNone;
 }
 
-const TkwParaBorder* OwnBorder(const TkwParagraph& paragraph) {
+// The resolved borders (the styles' sides under the paragraph's own), else the paragraph's own.
+const TkwParaBorder* ShownBorder(const TkwParagraph& paragraph) {
+  if (const TkwParagraphProperties* resolved = paragraph.GetFinalParagraphProperties();
+      resolved != nullptr && resolved->GetParaBorder() != nullptr)
+    return resolved->GetParaBorder();
   const TkwParagraphProperties* own = paragraph.GetParagraphProperties();
   return own != nullptr ? own->GetParaBorder() : nullptr;
 }
 
 bool HasAnySide(const TkwParaBorder* border) noexcept {
-  return border != nullptr && (border->GetLeft() != nullptr || border->GetRight() != nullptr ||
-                               border->GetTop() != nullptr || border->GetBottom() != nullptr);
+  return border != nullptr && (Drawn(border->GetLeft()) != nullptr || Drawn(border->GetRight()) != nullptr ||
+                               Drawn(border->GetTop()) != nullptr || Drawn(border->GetBottom()) != nullptr);
 }
 
 // A text piece of blanks only.
@@ -386,7 +399,7 @@ bool TkwPageLayoutEngine::ProcessParagraph(TkwParagraph& paragraph, TkwCauseForC
   FinishLines(paragraph, walk, list, paraTop);
   ShadeParagraph(*walk.Props, target, shadeAt, paraTop, continued);
 
-  if (HasAnySide(OwnBorder(paragraph))) BuildParagraphBorderLines(paragraph, paraLeft, borderTop);
+  if (HasAnySide(ShownBorder(paragraph))) BuildParagraphBorderLines(paragraph, paraLeft, borderTop);
   FPrevParaStyleID = styleId;
   FPrevParaContSpace = walk.Props->GetContextualSpace();
   return FRegionFull;
@@ -540,7 +553,7 @@ void TkwPageLayoutEngine::ShadeParagraph(const TkwParagraphProperties& propertie
 // Paragraph borders
 
 void TkwPageLayoutEngine::OpenParagraphBorder(const TkwParagraph& paragraph) {
-  const TkwParaBorder* border = OwnBorder(paragraph);
+  const TkwParaBorder* border = ShownBorder(paragraph);
   FParaMerged = false;
   if (FParaBorderStarted && FPrevParaBorder != nullptr && border != nullptr &&
       FPrevParaBorder->DoesBorderHaveSameProperties(border)) {
@@ -594,7 +607,7 @@ TkwLine* TkwPageLayoutEngine::AddBorderLine(const TkwBorder& side, int x0, int y
 }
 
 void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragraph, int left, int top) {
-  const TkwParaBorder& border = *OwnBorder(paragraph);
+  const TkwParaBorder& border = *ShownBorder(paragraph);
   int pageRight = FDisplayRegion.Right;
   if (FCurrentSection != nullptr)
     pageRight = AddLengths(LayoutLength(FCurrentSection->GetPageWidth()),
@@ -605,22 +618,22 @@ void TkwPageLayoutEngine::BuildParagraphBorderLines(const TkwParagraph& paragrap
   const int leftX = AddLengths(left, -AddLengths(SideSpace(border.GetLeft()), half(border.GetLeft())));
   const int rightX = AddLengths(pageRight, AddLengths(SideSpace(border.GetRight()), half(border.GetRight())));
   int bottomY = FY;
-  if (border.GetBottom() != nullptr) {
+  if (Drawn(border.GetBottom()) != nullptr) {
     FY = AddLengths(FY, SideExtent(border.GetBottom()));
     bottomY = AddLengths(bottomY, AddLengths(SideSpace(border.GetBottom()), half(border.GetBottom())));
   }
-  if (!FParaMerged && border.GetTop() != nullptr) {
+  if (!FParaMerged && Drawn(border.GetTop()) != nullptr) {
     const int topY = AddLengths(top, half(border.GetTop()));
     FParaBorderElements.push_back(AddBorderLine(*border.GetTop(), leftX, topY, rightX, topY));
   }
   FParaBottomLine = nullptr;
-  if (border.GetBottom() != nullptr) {
+  if (Drawn(border.GetBottom()) != nullptr) {
     FParaBottomLine = AddBorderLine(*border.GetBottom(), leftX, bottomY, rightX, bottomY);
     FParaBorderElements.push_back(FParaBottomLine);
   }
-  const int sideTop = FParaMerged ? top : AddLengths(top, half(border.GetTop()));
-  auto side = [&](TkwBorder* sideBorder, TkwLine*& open, int x) {
-    if (sideBorder == nullptr) return;
+  const int sideTop = FParaMerged ? top : AddLengths(top, half(Drawn(border.GetTop())));
+  auto side = [&](const TkwBorder* sideBorder, TkwLine*& open, int x) {
+    if (Drawn(sideBorder) == nullptr) return;
     if (open != nullptr) {
       open->SetEndX(std::max(x, 0));
       open->SetendY(std::max(bottomY, 0));

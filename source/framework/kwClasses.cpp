@@ -56,8 +56,10 @@ double TkwBaseCanvas::MeasureWidth(const UnicodeString& text) { return Measure(t
 double TkwBaseCanvas::MeasureHeight(const UnicodeString& text) { return Measure(text).cy; }
 void TkwBaseCanvas::DrawString(const UnicodeString&, int, int, bool) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawImage(Stream*, const TRect&) { throw EAbstractError(); }
+void TkwBaseCanvas::DrawAdjustedImage(Stream* stream, const TRect& rect, double, double) { DrawImage(stream, rect); }
 void TkwBaseCanvas::DrawLine(TPoint, TPoint) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawRect(const TRect&, bool, bool) { throw EAbstractError(); }
+void TkwBaseCanvas::DrawEllipse(const TRect&, bool, bool) { throw EAbstractError(); }
 void TkwBaseCanvas::CreateCanvas() { throw EAbstractError(); }
 
 const TkwCanvasClass& GetDefaultCanvasClass() noexcept { return DefaultCanvasClassStorage(); }

@@ -208,8 +208,18 @@ class TkwBaseCanvas : public TObject {
   virtual std::unique_ptr<Stream> GetImageStream(std::span<const std::uint8_t> bytes);
   virtual void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted);
   virtual void DrawImage(Stream* stream, const TRect& rect);
+  // DrawImage with each colour channel of a raster picture scaled by contrast about mid-grey and offset by
+  // brightness (a share of full intensity); by default the picture draws as it is.
+  virtual void DrawAdjustedImage(Stream* stream, const TRect& rect, double contrast, double brightness);
   virtual void DrawLine(TPoint startPoint, TPoint endPoint);
   virtual void DrawRect(const TRect& rect, bool isFill, bool isStroke);
+  // The ellipse inside rect, filled in the brush and outlined in the pen as asked.
+  virtual void DrawEllipse(const TRect& rect, bool isFill, bool isStroke);
+  // Turns later drawing clockwise by degrees about centre (after any turn in force), until the matching
+  // PopRotation; by default nothing turns.
+  virtual void PushRotation(TPoint centre, int degrees) {}
+  // Brings back the turn in force before the last PushRotation; without one, nothing happens.
+  virtual void PopRotation() {}
   // Cuts later drawing to rect within the clip in force, until the matching PopClip; by default nothing
   // is cut.
   virtual void PushClip(const TRect& rect) {}

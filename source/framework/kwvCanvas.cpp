@@ -1,7 +1,11 @@
 #include "kwvCanvas.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include "Canvas.h"
 #include "DrawingDevice.h"
@@ -143,6 +147,41 @@ void TkwVCLCanvas::DrawImage(Stream* stream, const TRect& rect) {
   FCanvas->StretchDraw(rect, image);
 }
 
+void AdjustPicture(Bitmap& picture, double contrast, double brightness) {
+  if (picture.GetFormat() != PixelFormat::Argb32) picture = picture.ConvertTo(PixelFormat::Argb32);
+  contrast = std::isfinite(contrast) ? std::clamp(contrast, 0.0, 100.0) : 1.0;
+  brightness = std::isfinite(brightness) ? std::clamp(brightness, -1.0, 1.0) : 0.0;
+  std::array<std::uint8_t, 256> map{};
+  for (int v = 0; v < 256; ++v)
+    map[v] = static_cast<std::uint8_t>(
+        std::clamp(std::lround((v - 128.0) * contrast + 128.0 + brightness * 255.0), 0L, 255L));
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    std::span<std::uint8_t> row = picture.ScanLine(y);
+    for (std::size_t x = 0; x + 4 <= row.size(); x += 4) {
+      // A native-endian 0xAARRGGBB word.
+      Argb pixel;
+      std::memcpy(&pixel, row.data() + x, 4);
+      pixel = MakeArgb(AlphaOf(pixel), map[RedOf(pixel)], map[GreenOf(pixel)], map[BlueOf(pixel)]);
+      std::memcpy(row.data() + x, &pixel, 4);
+    }
+  }
+}
+
+void TkwVCLCanvas::DrawAdjustedImage(Stream* stream, const TRect& rect, double contrast, double brightness) {
+  if (stream == nullptr) return;
+  stream->SetPosition(0);
+  const std::vector<std::uint8_t> data = stream->ReadRemaining();
+  Bitmap image;
+  try {
+    image = DecodeImage(data);
+    AdjustPicture(image, contrast, brightness);
+  } catch (const EImageError&) {
+    DrawImage(stream, rect);
+    return;
+  }
+  FCanvas->StretchDraw(rect, image);
+}
+
 void TkwVCLCanvas::DrawLine(TPoint startPoint, TPoint endPoint) {
   if (GetPen() == nullptr) return;
   FCanvas->GetPen().Width = GetPen()->Width;
@@ -168,6 +207,41 @@ void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
   Path frame;
   frame.AddRectangle({rect.Left + 0.5, rect.Top + 0.5, rect.Right - 0.5, rect.Bottom - 0.5});
   FCanvas->GetBackend()->WithDevice([&](DrawingDevice& device) { device.DrawPath(pen, frame); });
+}
+
+void TkwVCLCanvas::DrawEllipse(const TRect& rect, bool isFill, bool isStroke) {
+  const CanvasPen pen = FCanvas->GetPen();
+  const CanvasBrush brush = FCanvas->GetBrush();
+  if (isFill && GetBrush() != nullptr)
+    FCanvas->SetBrush(CanvasBrush{ColorOf(GetBrush()->Color), CanvasBrushStyle::Solid});
+  else
+    FCanvas->GetBrush().Style = CanvasBrushStyle::Clear;
+  if (isStroke && GetPen() != nullptr)
+    FCanvas->SetPen(CanvasPen{ColorOf(GetPen()->Color), std::max(GetPen()->Width, 1), CanvasPenStyle::Solid});
+  else
+    FCanvas->GetPen().Style = CanvasPenStyle::Clear;
+  FCanvas->Ellipse(rect);
+  FCanvas->SetPen(pen);
+  FCanvas->SetBrush(brush);
+}
+
+void TkwVCLCanvas::PushRotation(TPoint centre, int degrees) {
+  FTurns.push_back(FTurn);
+  const double angle = degrees * 3.14159265358979323846 / 180;
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  const double x = centre.X;
+  const double y = centre.Y;
+  // Clockwise on the page (y grows downwards) about the centre, then the turn already in force.
+  FTurn = Matrix(c, s, -s, c, x - x * c + y * s, y - x * s - y * c) * FTurn;
+  if (FCanvas->GetBackend() != nullptr) FCanvas->GetBackend()->SetCanvasTransform(FTurn);
+}
+
+void TkwVCLCanvas::PopRotation() {
+  if (FTurns.empty()) return;
+  FTurn = FTurns.back();
+  FTurns.pop_back();
+  if (FCanvas->GetBackend() != nullptr) FCanvas->GetBackend()->SetCanvasTransform(FTurn);
 }
 
 void TkwVCLCanvas::PushClip(const TRect& rect) {

@@ -7,10 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "Matrix.h"
 #include "kwClasses.h"
 
 namespace kw {
 
+class Bitmap;
 class Canvas;
 class Metafile;
 
@@ -36,8 +38,15 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   void DrawString(const UnicodeString& text, int left, int top, bool isHighlighted) override;
   // Decodes any supported image format from the stream's start; undecodable data draws nothing.
   void DrawImage(Stream* stream, const TRect& rect) override;
+  // A metafile or data that is no raster picture draws as DrawImage draws it.
+  void DrawAdjustedImage(Stream* stream, const TRect& rect, double contrast, double brightness) override;
   void DrawLine(TPoint startPoint, TPoint endPoint) override;
   void DrawRect(const TRect& rect, bool isFill, bool isStroke) override;
+  // In the pen's width when stroked.
+  void DrawEllipse(const TRect& rect, bool isFill, bool isStroke) override;
+  // Through the surface's canvas transform: a surface that cannot turn draws unturned.
+  void PushRotation(TPoint centre, int degrees) override;
+  void PopRotation() override;
   void PushClip(const TRect& rect) override;
   void PopClip() override;
   void CreateCanvas() override;
@@ -56,7 +65,14 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   std::unique_ptr<Metafile> FMetaFile;    // declared before FOwnCanvas: the recording canvas goes first
   std::unique_ptr<Canvas> FOwnCanvas;
   std::vector<std::optional<TRect>> FClips;  // the clip in force before each PushClip still open
+  std::vector<Matrix> FTurns;                 // the turn in force before each PushRotation still open
+  Matrix FTurn;
 };
+
+// Each colour channel v of the picture becomes (v - 128) x contrast + 128 + brightness x 255, rounded and
+// kept within 0..255 (contrast from 0 to 100, brightness from -1 to 1); alpha stays. The picture becomes
+// Argb32.
+void AdjustPicture(Bitmap& picture, double contrast, double brightness);
 
 // Installs TkwVCLCanvas as the default canvas class.
 void RegisterCanvasClass() noexcept;

@@ -14,6 +14,7 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "Geometry.h"
+#include "Matrix.h"
 #include "Object.h"
 
 namespace kw {
@@ -67,6 +68,9 @@ class CanvasBackend {
   virtual void StretchDraw(const TRect& rect, const Bitmap& image) {}
   // nullptr removes the clip.
   virtual void SetClipRect(const TRect* rect) {}
+  // Maps what is drawn from here on (canvas calls and device drawing alike) through m, after their own
+  // coordinates; the identity ends it. A backend that cannot map ignores it.
+  virtual void SetCanvasTransform(const Matrix& m) {}
   // Runs draw with a device onto this backend's surface, in its pixels, inside the current clip; metafiles
   // and recorded graphics play through it. The base has no device and does not call draw.
   virtual void WithDevice(const std::function<void(DrawingDevice&)>& draw) {}

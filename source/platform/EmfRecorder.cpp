@@ -278,7 +278,7 @@ void EmfRecorder::Extend(std::span<const TPoint> points, int grow) {
 
 void EmfRecorder::Line(TPoint from, TPoint to, const CanvasPen& pen) {
   if (FClosed) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectCanvasPen(pen);
   Simple(emr::MOVETOEX, {std::uint32_t(from.X), std::uint32_t(from.Y)});
   Simple(emr::LINETO, {std::uint32_t(to.X), std::uint32_t(to.Y)});
@@ -288,7 +288,7 @@ void EmfRecorder::Line(TPoint from, TPoint to, const CanvasPen& pen) {
 
 void EmfRecorder::Polyline(std::span<const TPoint> points, const CanvasPen& pen) {
   if (FClosed || points.size() < 2) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectCanvasPen(pen);
   const bool small = Fits16(points);
   Begin(small ? emr::POLYLINE16 : emr::POLYLINE);
@@ -311,7 +311,7 @@ void EmfRecorder::Polyline(std::span<const TPoint> points, const CanvasPen& pen)
 
 void EmfRecorder::Polygon(std::span<const TPoint> points, const CanvasPen& pen, const CanvasBrush& brush) {
   if (FClosed || points.size() < 2) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectCanvasPen(pen);
   SelectCanvasBrush(brush);
   SetState(FFillMode, emr::SETPOLYFILLMODE, 1);
@@ -334,7 +334,7 @@ void EmfRecorder::Polygon(std::span<const TPoint> points, const CanvasPen& pen, 
 
 void EmfRecorder::FillRect(const TRect& rect, const CanvasBrush& brush) {
   if (FClosed || brush.Style == CanvasBrushStyle::Clear) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectStock(kPen, 8);
   SelectCanvasBrush(brush);
   Simple(emr::RECTANGLE, {std::uint32_t(rect.Left), std::uint32_t(rect.Top), std::uint32_t(rect.Right),
@@ -353,7 +353,7 @@ void EmfRecorder::FrameRect(const TRect& r, const CanvasBrush& brush) {
 
 void EmfRecorder::Rectangle(const TRect& rect, const CanvasPen& pen, const CanvasBrush& brush) {
   if (FClosed) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectCanvasPen(pen);
   SelectCanvasBrush(brush);
   Simple(emr::RECTANGLE, {std::uint32_t(rect.Left), std::uint32_t(rect.Top), std::uint32_t(rect.Right),
@@ -364,7 +364,7 @@ void EmfRecorder::Rectangle(const TRect& rect, const CanvasPen& pen, const Canva
 
 void EmfRecorder::Ellipse(const TRect& rect, const CanvasPen& pen, const CanvasBrush& brush) {
   if (FClosed) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectCanvasPen(pen);
   SelectCanvasBrush(brush);
   Simple(emr::ELLIPSE, {std::uint32_t(rect.Left), std::uint32_t(rect.Top), std::uint32_t(rect.Right),
@@ -406,7 +406,7 @@ void EmfRecorder::TextOut(TPoint at, std::u16string_view text, const Font& font,
 void EmfRecorder::TextOutSpaced(TPoint at, std::u16string_view text, const Font& font, const FontFace& face,
                                 const CanvasBrush& brush, std::span<const int> advances) {
   if (FClosed || text.empty()) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   SelectFont(font, font.GetHeight());
   SetState(FTextColor, emr::SETTEXTCOLOR, ColorRefOf(font.GetColor()));
   if (brush.Style == CanvasBrushStyle::Clear) {
@@ -683,7 +683,7 @@ void EmfRecorder::WriteDib(const Bitmap& image, const TRect& src, const TRectF& 
 
 void EmfRecorder::StretchDraw(const TRect& rect, const Bitmap& image) {
   if (FClosed || image.IsEmpty()) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   WriteDib(image, {0, 0, image.GetWidth(), image.GetHeight()},
            {double(rect.Left), double(rect.Top), double(rect.Right), double(rect.Bottom)});
   const TPoint corners[] = {{rect.Left, rect.Top}, {rect.Right, rect.Bottom}};
@@ -705,7 +705,7 @@ void EmfRecorder::SetClipRect(const TRect* rect) {
   PopClip(FDeviceClipDepth);
   PopClip(FCanvasClipDepth);
   if (rect == nullptr) return;
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
   FWorldAtCanvasClip = FWorld;
   Simple(emr::SAVEDC, {});
   ++FCanvasClipDepth;
@@ -715,15 +715,17 @@ void EmfRecorder::SetClipRect(const TRect* rect) {
 
 void EmfRecorder::WithDevice(const std::function<void(DrawingDevice&)>& draw) {
   if (FClosed) return;
-  FDeviceTransform = Matrix();
+  FDeviceTransform = FCanvasWorld;
   draw(*this);
   PopClip(FDeviceClipDepth);
-  EnsureWorld(Matrix());
+  EnsureWorld(FCanvasWorld);
 }
 
 // Device calls: fractional coordinates written in sixteenths under the device transform.
 
-void EmfRecorder::SetTransform(const Matrix& m) { FDeviceTransform = m; }
+void EmfRecorder::SetTransform(const Matrix& m) { FDeviceTransform = m * FCanvasWorld; }
+
+void EmfRecorder::SetCanvasTransform(const Matrix& m) { FCanvasWorld = m; }
 
 void EmfRecorder::WritePath(const Path& path) {
   const auto points = path.GetPoints();

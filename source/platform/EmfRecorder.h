@@ -48,6 +48,8 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
                      const CanvasBrush& brush, std::span<const int> advances) override;
   void StretchDraw(const TRect& rect, const Bitmap& image) override;
   void SetClipRect(const TRect* rect) override;
+  // As a world transform under everything recorded after it.
+  void SetCanvasTransform(const Matrix& m) override;
   void WithDevice(const std::function<void(DrawingDevice&)>& draw) override;
 
   void SetTransform(const Matrix& m) override;
@@ -109,6 +111,7 @@ class EmfRecorder : public CanvasBackend, public DrawingDevice {
   std::uint32_t FLastFontHandle = 0;
   std::uint32_t FTextColor = 0, FBkColor = 0xFFFFFF, FBkMode = 2, FFillMode = 1, FTextAlign = 0;
   Matrix FWorld;
+  Matrix FCanvasWorld;      // what SetCanvasTransform set: the world of canvas calls
   Matrix FDeviceTransform;  // the DrawingDevice's current transform
   Matrix FWorldAtCanvasClip, FWorldAtDeviceClip;
   int FCanvasClipDepth = 0;

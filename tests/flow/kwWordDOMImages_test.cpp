@@ -377,5 +377,69 @@ TEST(FlowModelPictureDraw, PicturesLandInTheirRectangles) {
   }
 }
 
+// Contrast scales each channel about mid-grey and brightness adds its share of full intensity, clamped;
+// alpha stays. Drawn, a picture that is no raster image (a metafile, damaged data) draws as it would.
+TEST(FlowModelPictureDraw, ContrastAndBrightnessAdjustEachChannel) {
+  Bitmap strip(4, 1, PixelFormat::Argb32);
+  strip.SetPixel(0, 0, MakeArgb(255, 0, 128, 255));
+  strip.SetPixel(1, 0, MakeArgb(255, 64, 192, 100));
+  strip.SetPixel(2, 0, MakeArgb(128, 0, 0, 0));
+  strip.SetPixel(3, 0, MakeArgb(255, 255, 255, 255));
+  struct Case {
+    double Contrast, Brightness;
+    Argb Expected[4];
+  };
+  const Case cases[] = {
+      // Washed out: 0.7 about 128, then +30 %.
+      {0.7, 0.3, {MakeArgb(255, 115, 205, 255), MakeArgb(255, 160, 249, 185), MakeArgb(128, 115, 115, 115),
+                  MakeArgb(255, 255, 255, 255)}},
+      {1, 0, {MakeArgb(255, 0, 128, 255), MakeArgb(255, 64, 192, 100), MakeArgb(128, 0, 0, 0),
+              MakeArgb(255, 255, 255, 255)}},
+      {2, -0.5, {MakeArgb(255, 0, 1, 255), MakeArgb(255, 0, 129, 0), MakeArgb(128, 0, 0, 0),
+                 MakeArgb(255, 255, 255, 255)}},
+      {0, 0, {MakeArgb(255, 128, 128, 128), MakeArgb(255, 128, 128, 128), MakeArgb(128, 128, 128, 128),
+              MakeArgb(255, 128, 128, 128)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Contrast << " " << c.Brightness);
+    Bitmap adjusted = strip;
+    AdjustPicture(adjusted, c.Contrast, c.Brightness);
+    ASSERT_EQ(adjusted.GetWidth(), 4);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(adjusted.GetPixel(x, 0), c.Expected[x]) << x;
+  }
+  // A picture of another format is adjusted the same.
+  Bitmap rgb = strip.ConvertTo(PixelFormat::Rgb24);
+  AdjustPicture(rgb, 0.7, 0.3);
+  EXPECT_EQ(rgb.GetPixel(1, 0), MakeArgb(255, 160, 249, 185));
+
+  // Drawn, an adjusted picture shows the adjusted colours; the same picture unadjusted its own.
+  TkwWordImage washed(EncodedSquare(MakeArgb(255, 20, 40, 200), false));
+  washed.SetBoundingRect({0, 0, 30, 30});
+  washed.SetContrast(0.7);
+  washed.SetBrightness(0.3);
+  TkwWordImage plain(EncodedSquare(MakeArgb(255, 20, 40, 200), false));
+  plain.SetBoundingRect({40, 0, 70, 30});
+  auto copy = washed.Clone();
+  copy->ShiftByOffset(80, 0);
+  TkwWordImage unreadable(std::make_unique<MemoryStream>(kBytes));
+  unreadable.SetBoundingRect({0, 0, kWidth, kHeight});
+  unreadable.SetContrast(0.5);
+  Bitmap bitmap(kWidth, kHeight, PixelFormat::PArgb32);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) bitmap.SetPixel(x, y, flowtest::kWhitePixel);
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(bitmap));
+    TkwVCLCanvas canvas(&surface);
+    unreadable.Draw(canvas);
+    washed.Draw(canvas);
+    plain.Draw(canvas);
+    copy->Draw(canvas);
+  }
+  EXPECT_TRUE(Near(bitmap.GetPixel(35, 45), flowtest::kWhitePixel));
+  EXPECT_TRUE(Near(bitmap.GetPixel(15, 15), MakeArgb(255, 129, 143, 255))) << std::hex << bitmap.GetPixel(15, 15);
+  EXPECT_TRUE(Near(bitmap.GetPixel(55, 15), MakeArgb(255, 20, 40, 200))) << std::hex << bitmap.GetPixel(55, 15);
+  EXPECT_TRUE(Near(bitmap.GetPixel(95, 15), MakeArgb(255, 129, 143, 255))) << std::hex << bitmap.GetPixel(95, 15);
+}
+
 }  // namespace
 }  // namespace kw

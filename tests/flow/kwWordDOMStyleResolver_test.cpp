@@ -179,6 +179,66 @@ TEST_F(StyleResolver, StyleChainAppliesTheRootFirstAndIsCached) {
   EXPECT_EQ(FResolver.ConstructStyles({}, {}), nullptr);
 }
 
+std::unique_ptr<TkwBorder> Side(int width, TkwBorderKind kind = TkwBorderKind::bkSingle) {
+  auto side = std::make_unique<TkwBorder>(width);
+  side->SetKind(kind);
+  return side;
+}
+
+// Paragraph borders come from the style chain side by side: each layer's sides over those below, a side of
+// no width taking one away, and the resolved paragraph carries them.
+TEST_F(StyleResolver, ParagraphBordersOverlaySideBySide) {
+  TkwStyle& normal = AddStyle(FSheet, u"Normal");
+  auto box = std::make_unique<TkwParaBorder>();
+  box->SetTop(Side(1));
+  box->SetLeft(Side(1));
+  normal.GetParagraphProperties()->SetParaBorder(std::move(box));
+  TkwStyle& heading = AddStyle(FSheet, u"Heading1", u"Normal");
+  auto heavy = std::make_unique<TkwParaBorder>();
+  heavy->SetTop(Side(3, TkwBorderKind::bkDouble));
+  heavy->SetBottom(Side(3, TkwBorderKind::bkDouble));
+  heading.GetParagraphProperties()->SetParaBorder(std::move(heavy));
+  AddStyle(FSheet, u"Plain", u"Heading1");
+
+  const TkwStyle* resolved = FResolver.ConstructStyles(u"Plain", {});
+  ASSERT_NE(resolved, nullptr);
+  const TkwParaBorder* sides = resolved->GetParagraphProperties()->GetParaBorder();
+  ASSERT_NE(sides, nullptr);
+  ASSERT_NE(sides->GetTop(), nullptr);
+  EXPECT_EQ(sides->GetTop()->GetBorderWidth(), 3);
+  EXPECT_EQ(sides->GetTop()->GetKind(), TkwBorderKind::bkDouble);
+  ASSERT_NE(sides->GetBottom(), nullptr);
+  ASSERT_NE(sides->GetLeft(), nullptr);
+  EXPECT_EQ(sides->GetLeft()->GetBorderWidth(), 1);
+  EXPECT_EQ(sides->GetRight(), nullptr);
+  // The styles' own borders are copies, untouched.
+  EXPECT_EQ(normal.GetParagraphProperties()->GetParaBorder()->GetBottom(), nullptr);
+  EXPECT_NE(sides->GetTop(), heading.GetParagraphProperties()->GetParaBorder()->GetTop());
+
+  // A paragraph of that style taking the left side away and adding a right one.
+  auto paragraph = Paragraph({u"x"}, u"Plain");
+  auto own = std::make_unique<TkwParaBorder>();
+  own->SetLeft(Side(0));
+  own->SetRight(Side(2));
+  paragraph->GetParagraphProperties()->SetParaBorder(std::move(own));
+  Resolve(*paragraph);
+  const TkwParaBorder* shown = paragraph->GetFinalParagraphProperties()->GetParaBorder();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->GetTop(), nullptr);
+  EXPECT_EQ(shown->GetTop()->GetBorderWidth(), 3);
+  ASSERT_NE(shown->GetBottom(), nullptr);
+  ASSERT_NE(shown->GetLeft(), nullptr);
+  EXPECT_EQ(shown->GetLeft()->GetBorderWidth(), 0);
+  ASSERT_NE(shown->GetRight(), nullptr);
+  EXPECT_EQ(shown->GetRight()->GetBorderWidth(), 2);
+
+  // A paragraph of a style without borders has none.
+  auto bare = Paragraph({u"y"});
+  Resolve(*bare);
+  const TkwParaBorder* none = bare->GetFinalParagraphProperties()->GetParaBorder();
+  EXPECT_TRUE(none == nullptr || (none->GetTop() == nullptr && none->GetBottom() == nullptr));
+}
+
 TEST_F(StyleResolver, LoopingAndLongBasedOnChainsEnd) {
   AddStyle(FSheet, u"A", u"B").GetParagraphProperties()->SetSpaceAfter(1);
   AddStyle(FSheet, u"B", u"A").GetParagraphProperties()->SetSpaceBefore(2);

@@ -197,5 +197,51 @@ TEST(FlowModelVectorItems, ClipMarkersCutWhatIsDrawnBetweenThem) {
   }
 }
 
+// Drawing between a rotation marker and its reset turns clockwise about the centre of the marker's rectangle;
+// turns nest, and each reset brings back the turn before its marker. A recorded page keeps the turn; an
+// ellipse fills the inside of its rectangle, not its corners.
+TEST(FlowModelVectorItems, RotationMarkersTurnWhatIsDrawnBetweenThem) {
+  const Argb red = MakeArgb(255, 200, 40, 0);
+  Metafile metafile;
+  metafile.SetWidth(40);
+  metafile.SetHeight(40);
+  {
+    const std::unique_ptr<Canvas> recorder = CreateMetafileCanvas(metafile);
+    TkwVCLCanvas canvas(recorder.get());
+    auto fill = [&](const TRect& r) {
+      TkwGraphicRect rect(r);
+      rect.GetBrush().Color = MakeRGBColor(200, 40, 0);
+      rect.Draw(canvas);
+    };
+    TkwRotation quarter(TRect{0, 0, 40, 40}, 90);
+    TkwRotation half(TRect{0, 0, 40, 40}, 90);
+    TkwResetRotation reset;
+    quarter.Draw(canvas);
+    fill({0, 0, 10, 10});  // the top-left corner turns to the top-right one
+    half.Draw(canvas);
+    fill({0, 0, 10, 10});  // turned twice: the bottom-right corner
+    reset.Draw(canvas);
+    reset.Draw(canvas);
+    fill({0, 30, 10, 40});  // unturned
+    reset.Draw(canvas);     // one reset too many changes nothing
+    TkwGraphicEllipse ellipse(TRect{12, 12, 28, 28});
+    ellipse.GetBrush().Color = MakeRGBColor(200, 40, 0);
+    ellipse.Draw(canvas);
+  }
+  Bitmap played(40, 40, PixelFormat::PArgb32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) played.SetPixel(x, y, flowtest::kWhitePixel);
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(played));
+    PlayMetafile(metafile, surface, TRect{0, 0, 40, 40});
+  }
+  EXPECT_EQ(played.GetPixel(35, 5), red);
+  EXPECT_EQ(played.GetPixel(35, 35), red);
+  EXPECT_EQ(played.GetPixel(5, 35), red);
+  EXPECT_EQ(played.GetPixel(5, 5), flowtest::kWhitePixel);
+  EXPECT_EQ(played.GetPixel(20, 20), red);
+  EXPECT_EQ(played.GetPixel(13, 13), flowtest::kWhitePixel);
+}
+
 }  // namespace
 }  // namespace kw

@@ -16,6 +16,7 @@
 #include "FlowDocumentBuilder.h"
 #include "Strings.h"
 #include "TestWordParser.h"
+#include "kwWordDOMGraphics.h"
 #include "kwWordDOMPage.h"
 #include "kwWordDOMTables.h"
 #include "kwWordDOMTextBoxes.h"
@@ -578,6 +579,111 @@ TEST_F(FloatingLayoutTest, TextBoxAnchorsItsTextAtTheTopTheMiddleOrTheFoot) {
     const auto inner = TextItems(boxes[k]->GetLayoutedDocItems());
     ASSERT_EQ(inner.size(), 1u);
     EXPECT_EQ(inner[0]->GetBoundingRect().Top - boxes[k]->GetBoundingRect().Top, cases[k].Top);
+  }
+}
+
+// A shape without text shows its outline: its rectangle (filled), the ellipse inside it, or a diagonal in its
+// outline's colour and width (a line without an outline shows nothing).
+TEST_F(FloatingLayoutTest, ShapesWithoutTextDrawTheirOutline) {
+  const struct {
+    TkwShapeGeometry Geometry;
+    bool Outline;
+    const char* Drawn;  // "rect", "ellipse", "down", "up" or ""
+  } cases[] = {
+      {TkwShapeGeometry::sgRectangle, true, "rect"},  {TkwShapeGeometry::sgEllipse, true, "ellipse"},
+      {TkwShapeGeometry::sgLineDown, true, "down"},   {TkwShapeGeometry::sgLineUp, true, "up"},
+      {TkwShapeGeometry::sgLineUp, false, ""},
+  };
+  std::vector<TkwTextBox*> boxes;
+  for (const auto& c : cases) {
+    TkwParagraph& paragraph = FBuilder.Paragraph();
+    TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{200, 100});
+    Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 20,
+          nullptr);
+    auto shape = std::make_unique<TkwShapeProperties>();
+    shape->SetGeometry(c.Geometry);
+    shape->SetSolidFill(MakeRGBColor(10, 20, 30));
+    if (c.Outline) {
+      auto line = std::make_unique<TkwLineProperties>();
+      line->SetWidth(3);
+      line->SetSolidFill(MakeRGBColor(200, 0, 0));
+      shape->SetLineProperties(std::move(line));
+    }
+    box.SetShapeProperties(std::move(shape));
+    FBuilder.Run(paragraph, u"text");
+    boxes.push_back(&box);
+  }
+  Layout();
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    SCOPED_TRACE(k);
+    const TRect b = boxes[k]->GetBoundingRect();
+    std::string drawn;
+    for (TkwDocItem* item : boxes[k]->GetLayoutedDocItems()) {
+      if (auto* line = dynamic_cast<TkwLine*>(item)) {
+        EXPECT_EQ(line->GetPen().Color, MakeRGBColor(200, 0, 0));
+        EXPECT_EQ(line->GetWidth(), 3);
+        EXPECT_EQ(line->GetStartX(), b.Left);
+        EXPECT_EQ(line->GetEndX(), b.Right);
+        drawn += line->GetstartY() == b.Top && line->GetendY() == b.Bottom   ? "down"
+                 : line->GetstartY() == b.Bottom && line->GetendY() == b.Top ? "up"
+                                                                           : "?";
+      } else if (auto* ellipse = dynamic_cast<TkwGraphicEllipse*>(item)) {
+        EXPECT_EQ(ellipse->GetBoundingRect(), b);
+        drawn += "ellipse";
+      } else if (auto* frame = dynamic_cast<TkwGraphicRect*>(item); frame != nullptr &&
+                                                                   dynamic_cast<TkwClipRect*>(item) == nullptr) {
+        EXPECT_EQ(frame->GetBoundingRect(), b);
+        EXPECT_TRUE(frame->GetIsFill());
+        EXPECT_EQ(frame->GetBrush().Color, MakeRGBColor(10, 20, 30));
+        drawn += "rect";
+      }
+    }
+    EXPECT_EQ(drawn, cases[k].Drawn);
+  }
+}
+
+// Text running down or up the page is laid out across the box stood upright about its centre (so its lines
+// are as long as the box is high) and drawn turned about that centre.
+TEST_F(FloatingLayoutTest, TurnedTextLaysOutInTheUprightBoxAndDrawsTurned) {
+  const int turns[] = {90, 270};
+  std::vector<TkwTextBox*> boxes;
+  for (const int turn : turns) {
+    TkwParagraph& paragraph = FBuilder.Paragraph();
+    TkwTextBox& box = FBuilder.TextBox(paragraph, TSize{40, 200});
+    Float(box, TkwHRelativePosition::hrpPage, TkwDrawingHAlignment::dhaLeft, TkwVRelativePosition::vrpParagraph, 20,
+          nullptr);
+    auto body = std::make_unique<TkwBodyProperties>();
+    body->SetTextRotation(turn);
+    box.SetBodyProperties(std::move(body));
+    FBuilder.Run(FBuilder.Paragraph(box), u"Page one");
+    FBuilder.Run(paragraph, u"text");
+    boxes.push_back(&box);
+  }
+  Layout();
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    SCOPED_TRACE(turns[k]);
+    const TRect b = boxes[k]->GetBoundingRect();
+    const TkwDocItemList& items = boxes[k]->GetLayoutedDocItems();
+    int opened = -1;
+    int closed = -1;
+    for (int i = 0; i < items.GetCount(); ++i) {
+      if (auto* rotation = dynamic_cast<TkwRotation*>(items[i])) {
+        opened = i;
+        EXPECT_EQ(rotation->GetAngle(), turns[k]);
+        const TRect upright = rotation->GetBoundingRect();
+        EXPECT_EQ(upright.Right - upright.Left, b.Bottom - b.Top);
+        EXPECT_EQ(upright.Bottom - upright.Top, b.Right - b.Left);
+        EXPECT_EQ(upright.Left + upright.Right, b.Left + b.Right);
+        EXPECT_EQ(upright.Top + upright.Bottom, b.Top + b.Bottom);
+      }
+      if (dynamic_cast<TkwResetRotation*>(items[i]) != nullptr) closed = i;
+    }
+    ASSERT_GE(opened, 0);
+    ASSERT_GT(closed, opened);
+    // One line: the words fit the box's height, where its width would break them.
+    const auto inner = TextItems(items);
+    ASSERT_FALSE(inner.empty());
+    for (const TkwTextitem* item : inner) EXPECT_EQ(item->GetBoundingRect().Top, inner[0]->GetBoundingRect().Top);
   }
 }
 

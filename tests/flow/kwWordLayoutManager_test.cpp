@@ -808,6 +808,28 @@ TEST_F(PageLayoutEngineTest, WideBordersStayOutsideTheText) {
   EXPECT_EQ(FEngine->GetY(), text.Top + kLineHeight + 16);
 }
 
+// The resolved borders draw (those a style gives as well as the paragraph's own); a side of no width, as a
+// paragraph states to take a style's side away, draws nothing and takes no room.
+TEST_F(PageLayoutEngineTest, ResolvedBordersDrawAndSidesOfNoWidthDoNot) {
+  TkwParagraph& styled = Paragraph();
+  FBuilder.Run(styled, u"heading");
+  auto resolved = styled.GetParagraphProperties()->Clone();
+  auto box = std::make_unique<TkwParaBorder>();
+  box->SetTop(Side(2, 1));
+  box->SetBottom(Side(2, 1));
+  box->SetLeft(Side(0, 4));
+  resolved->SetParaBorder(std::move(box));
+  styled.SetFinalParagraphProperties(std::move(resolved));
+  Layout(TRect{0, 0, 200, 1000});
+  const auto lines = BorderLines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const TkwLine* line : lines) {
+    EXPECT_EQ(line->GetstartY(), line->GetendY());
+    EXPECT_EQ(line->GetStartX(), 0);  // the left side of no width moves nothing out
+  }
+  EXPECT_EQ(Lines()[0].Top, 3);
+}
+
 TEST_F(PageLayoutEngineTest, RunsWithTheSameCharacterBorderShareOneBox) {
   TkwParagraph& paragraph = Paragraph();
   for (const char16_t* text : {u"ab", u"cd"})

@@ -177,7 +177,17 @@ class TDrawingReader {
         }
         case kBStoreContainer: ReadStore(header->Body, header->End); break;
         case kFSP:
-          if (FTable.Holds(header->Body, 4) && header->Body + 4 <= header->End) shape = FTable.U32(header->Body);
+          if (FTable.Holds(header->Body, 4) && header->Body + 4 <= header->End) {
+            shape = FTable.U32(header->Body);
+            // Its kind in the instance; the mirrorings in the flags after the id.
+            TkwShapesProperties& properties = FResult.ShapesProperties[shape];
+            properties.ShapeType = header->Instance;
+            if (FTable.Holds(header->Body + 4, 4) && header->Body + 8 <= header->End) {
+              const std::uint32_t flags = FTable.U32(header->Body + 4);
+              properties.FlipH = (flags & 0x40) != 0;
+              properties.FlipV = (flags & 0x80) != 0;
+            }
+          }
           break;
         case kFOPT: ReadShapeOptions(*header, inDrawingGroup ? -1 : shape); break;
         case kTertiaryFOPT:
@@ -280,6 +290,7 @@ class TDrawingReader {
     };
     const double pixels = static_cast<std::int32_t>(value) / kEmuPerPixel;
     switch (number) {
+      case 4: record().Rotation = static_cast<std::int32_t>(value) / 65536.0; break;
       case 128: record().TextId = value; break;
       case 129: record().MarginLeft = pixels; break;
       case 130: record().MarginTop = pixels; break;
@@ -293,6 +304,7 @@ class TDrawingReader {
           default: record().TextAnchor = TkwTextAnchor::taTop; break;
         }
         break;
+      case 136: record().TextFlow = static_cast<int>(value); break;
       case 191: {
         TkwShapesProperties& properties = record();
         if ((value & 0x40) != 0 || ((value >> 16) & 0x40) != 0) properties.ShapeAutoFit = TkwAutoFit::afShapeAutoFit;
@@ -301,6 +313,9 @@ class TDrawingReader {
       case 260:
         if (value >= 1 && value <= FResult.BinaryImages.size()) record().ImageStream = FResult.BinaryImages[value - 1];
         break;
+      // Contrast in 16.16 fixed point (0x10000 leaves the picture); brightness in 1/32768 of full intensity.
+      case 264: record().PictureContrast = static_cast<std::int32_t>(value) / 65536.0; break;
+      case 265: record().PictureBrightness = static_cast<std::int32_t>(value) / 32768.0; break;
       case 385: record().FillColor = colour(value); break;
       case 447: {
         // The fill's switch (bit 4) counts only when its use bit (20) is set.
@@ -328,6 +343,12 @@ class TDrawingReader {
         static constexpr TkwDrawingVAlignment kChoices[] = {dvaTop, dvaTop, dvaCenter, dvaBottom, dvaInside, dvaOutside};
         TkwShapesProperties& properties = record();
         if (value < std::size(kChoices)) properties.VAlignment = kChoices[value];
+        break;
+      }
+      case 959: {
+        // The shape's switches: hidden is bit 1, counted only with its use bit (17).
+        TkwShapesProperties& properties = record();
+        if ((value & 0x20000) != 0) properties.Hidden = (value & 0x2) != 0;
         break;
       }
       case 1343: {
@@ -530,6 +551,38 @@ UnicodeString AddImageResource(TkwResourceCollection& resources, const UnicodeSt
   return free;
 }
 
+// The outline of a shape drawn without picture or text: rectangles (and text boxes), ellipses and lines;
+// nothing for other kinds, whose outlines are not drawn.
+std::optional<TkwShapeGeometry> PlainGeometry(const TkwShapesProperties& properties) {
+  switch (properties.ShapeType) {
+    case 1:
+    case 2:
+    case 202: return TkwShapeGeometry::sgRectangle;
+    case 3: return TkwShapeGeometry::sgEllipse;
+    case 20:
+      // From the top-left corner down unless mirrored one way.
+      return properties.FlipH != properties.FlipV ? TkwShapeGeometry::sgLineUp : TkwShapeGeometry::sgLineDown;
+    default: return std::nullopt;
+  }
+}
+
+// A shape's turn in whole degrees from 0 to 359.
+int TurnOf(double degrees) noexcept {
+  if (!std::isfinite(degrees)) return 0;
+  const long turn = std::lround(std::fmod(degrees, 360.0));
+  return static_cast<int>((turn % 360 + 360) % 360);
+}
+
+// The turn of a text box's text for its flow: down the page (clockwise) or up it.
+int TextRotationOf(int textFlow) noexcept {
+  switch (textFlow) {
+    case 1:
+    case 3: return 90;
+    case 2: return 270;
+    default: return 0;
+  }
+}
+
 template <typename TDrawing>
 void PlaceFromAnchor(TDrawing& drawing, const TkwSPA& anchor, const TkwShapesProperties& properties) {
   TRect rect = anchor.Rect;
@@ -655,22 +708,29 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const
   static const TkwShapesProperties kDefaults;
   const auto found = FDrawings.ShapesProperties.find(anchor.Lid);
   const TkwShapesProperties& properties = found != FDrawings.ShapesProperties.end() ? found->second : kDefaults;
+  if (properties.Hidden) return;
   if (properties.IsImage()) {
     TkwResourceCollection& resources = FMediator.GetResourceCollection();
     const UnicodeString name = AddImageResource(resources, DecimalName(anchor.Lid), properties.ImageStream);
     auto image = std::make_unique<TkwWordImage>(&resources);
     image->SetResourceName(name);
+    image->SetContrast(properties.PictureContrast);
+    image->SetBrightness(properties.PictureBrightness);
+    image->SetRotationAngle(TurnOf(properties.Rotation));
     PlaceFromAnchor(*image, anchor, properties);
     image->SetSize(TSize{image->GetWidth(), image->GetHeight()});
     run.Add(image.release());
     return;
   }
   const TkwFTXBXS* range = FindDocTextBoxStory(story.TextBoxes, anchor.Lid, properties.TextId);
-  if (range == nullptr) return;
+  // A rectangle, ellipse or line without text still shows its fill and outline.
+  const std::optional<TkwShapeGeometry> plain = PlainGeometry(properties);
+  if (range == nullptr && !plain) return;
   auto box = std::make_unique<TkwTextBox>();
   auto shape = std::make_unique<TkwShapeProperties>();
   shape->SetSolidFill(properties.FillColor);
   shape->SetFilled(properties.Filled);
+  if (plain) shape->SetGeometry(*plain);
   if (properties.HasLine) {
     auto line = std::make_unique<TkwLineProperties>();
     line->SetSolidFill(properties.LineColor);
@@ -685,10 +745,14 @@ void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const
   body->SetRightInset(static_cast<int>(std::lround(properties.MarginRight)));
   body->SetTopInset(static_cast<int>(std::lround(properties.MarginTop)));
   body->SetBottomInset(static_cast<int>(std::lround(properties.MarginBottom)));
+  body->SetTextRotation(TextRotationOf(properties.TextFlow));
   box->SetBodyProperties(std::move(body));
   // The range's last paragraph mark separates it from the next box's text: it makes no paragraph.
-  ObjectList<TkwDocItem> items = BuildStoryItems(story.TextBoxStory, range->CpEnd, range->CpStart);
-  while (!items.IsEmpty()) box->Add(items.Extract(0).release());
+  if (range != nullptr) {
+    ObjectList<TkwDocItem> items = BuildStoryItems(story.TextBoxStory, range->CpEnd, range->CpStart);
+    while (!items.IsEmpty()) box->Add(items.Extract(0).release());
+  }
+  box->SetRotationAngle(TurnOf(properties.Rotation));
   PlaceFromAnchor(*box, anchor, properties);
   run.Add(box.release());
 }

@@ -78,6 +78,20 @@ struct TkwShapesProperties {
   // The text id: the text-box story range (1-based) in the high half, the box's place in its chain in the
   // low half; 0 for none.
   std::uint32_t TextId = 0;
+  // The shape's kind as its shape record names it (1 rectangle, 2 rounded rectangle, 3 ellipse, 20 line,
+  // 75 picture frame, 202 text box, ...), -1 when it has none; its mirrorings.
+  int ShapeType = -1;
+  bool FlipH = false;
+  bool FlipV = false;
+  // Hidden shapes are not shown.
+  bool Hidden = false;
+  // Clockwise turn of the shape in degrees.
+  double Rotation = 0;
+  // How the text runs: 0 across, 1 and 3 down the page (turned clockwise), 2 up the page, 5 down, upright.
+  int TextFlow = 0;
+  // The picture's contrast factor (1 leaves it) and brightness (-1 to 1, 0 leaves it).
+  double PictureContrast = 1;
+  double PictureBrightness = 0;
 
   bool IsImage() const noexcept { return !ImageStream.empty(); }
 };

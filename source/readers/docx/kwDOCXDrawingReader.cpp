@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "Numbers.h"
@@ -895,6 +896,43 @@ std::unique_ptr<TkwGraphicsWrap> ReadDOCXWrap(PXMLNode element) {
   return wrap;
 }
 
+namespace {
+
+// Picture adjustments. A percentage of a:lum is in thousandths of a per cent: brightness is that share of
+// full intensity; contrast c below 0 scales by 1 + c, above 0 by 1 / (1 - c).
+void ReadLuminance(PXMLNode blip, TkwWordImage& picture) {
+  const PXMLNode lum = blip.FindChild("a:lum");
+  if (!lum) return;
+  const auto percent = [&](std::string_view name) -> std::optional<double> {
+    const auto value = DOCXAttr(lum, name);
+    const auto number = value ? DOCXNumber(*value) : std::nullopt;
+    if (!number) return std::nullopt;
+    return std::clamp(static_cast<double>(*number) / 100000.0, -1.0, 1.0);
+  };
+  if (const auto bright = percent("bright")) picture.SetBrightness(*bright);
+  if (const auto contrast = percent("contrast"))
+    picture.SetContrast(*contrast <= 0 ? 1 + *contrast : 1 / std::max(1 - *contrast, 0.01));
+}
+
+// A VML fraction: a number, or a count of 1/65536 with the suffix "f".
+std::optional<double> VMLFraction(std::string_view text) {
+  const bool fixed = !text.empty() && text.back() == 'f';
+  if (fixed) text.remove_suffix(1);
+  const auto number = DOCXNumber(text);
+  if (!number) return std::nullopt;
+  return static_cast<double>(*number) / (fixed ? 65536.0 : 1.0);
+}
+
+// VML picture adjustments: gain is the contrast factor; blacklevel, from -0.5 to 0.5, half the brightness.
+void ReadGainAndBlackLevel(PXMLNode imageData, TkwWordImage& picture) {
+  if (const auto gain = VMLFraction(DOCXAttr(imageData, "gain").value_or("")); gain && *gain >= 0)
+    picture.SetContrast(*gain);
+  if (const auto black = VMLFraction(DOCXAttr(imageData, "blacklevel").value_or("")))
+    picture.SetBrightness(std::clamp(*black * 2, -1.0, 1.0));
+}
+
+}  // namespace
+
 std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXReadContext& context) {
   if (!drawing || drawing.GetNodeName() != "w:drawing") return nullptr;
   auto picture = std::make_unique<TkwWordImage>(&context.RC);
@@ -906,6 +944,7 @@ std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXRea
     std::string_view id = DOCXAttr(blip, "r:embed").value_or("");
     if (id.empty()) id = DOCXAttr(blip, "r:link").value_or("");
     AttachResource(*picture, id, context);
+    ReadLuminance(blip, *picture);
   }
   return picture;
 }
@@ -1024,6 +1063,7 @@ std::unique_ptr<TkwWordImage> ReadDOCXVMLPicture(PXMLNode shape, const TkwDOCXRe
   }
   picture->SetSize(TSize{picture->GetWidth(), picture->GetHeight()});
   AttachResource(*picture, DOCXAttr(imageData, "r:id").value_or(""), context);
+  ReadGainAndBlackLevel(imageData, *picture);
   return picture;
 }
 

@@ -130,14 +130,23 @@ void ReadNumbering(PXMLNode numPr, TkwParagraphProperties& properties) {
   }
 }
 
+// A side that draws nothing (kind "nil" or "none", no size) is kept as a side of no width: it takes away the
+// side a style gives. A drawn side without a size is a hairline.
 std::unique_ptr<TkwParaBorder> ReadParaBorder(PXMLNode pBdr) {
+  const auto side = [&](std::string_view name) {
+    const PXMLNode element = pBdr.FindChild(name);
+    std::unique_ptr<TkwBorder> border = DOCXBorderSide(element);
+    if (border && border->GetBorderWidth() <= 0) border->SetBorderWidth(1);
+    if (!border && element) border = std::make_unique<TkwBorder>(0);
+    return border;
+  };
   auto border = std::make_unique<TkwParaBorder>();
-  border->SetTop(DOCXBorderSide(pBdr.FindChild("w:top")));
-  border->SetBottom(DOCXBorderSide(pBdr.FindChild("w:bottom")));
-  border->SetLeft(DOCXBorderSide(pBdr.FindChild("w:left")));
-  border->SetRight(DOCXBorderSide(pBdr.FindChild("w:right")));
-  border->SetBar(DOCXBorderSide(pBdr.FindChild("w:bar")));
-  border->SetBetween(DOCXBorderSide(pBdr.FindChild("w:between")));
+  border->SetTop(side("w:top"));
+  border->SetBottom(side("w:bottom"));
+  border->SetLeft(side("w:left"));
+  border->SetRight(side("w:right"));
+  border->SetBar(side("w:bar"));
+  border->SetBetween(side("w:between"));
   return border;
 }
 

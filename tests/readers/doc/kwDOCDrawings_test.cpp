@@ -262,6 +262,49 @@ TEST(TkwDOCDrawingsTest, ShapeGroups) {
                           static_cast<std::int64_t>(table.size()));
 }
 
+// A shape of the given kind and shape-record flags with its options.
+Bytes KindShape(std::uint32_t id, int kind, std::uint32_t flags, const std::vector<std::pair<int, std::uint32_t>>& options) {
+  Bytes fsp;
+  Put32(fsp, id);
+  Put32(fsp, flags);
+  Bytes body = Record(0xF00A, kind, fsp);
+  Append(body, Options(options));
+  return Record(0xF004, 0, body, true);
+}
+
+// The shape record's kind and mirrorings, the turn, the text's flow and the picture's contrast (16.16 fixed)
+// and brightness (1/32768), as the options give them; a shape without them keeps the defaults.
+TEST(TkwDOCDrawingsTest, ShapeKindsTurnsAndPictureAdjustments) {
+  Bytes top = PlacedShape(1024, {{0xF009, {0, 0, 0, 0}}});
+  Append(top, KindShape(1025, 20, 0xA00 | 0x40, {{4, 90u << 16}}));
+  Append(top, KindShape(1026, 202, 0xA00, {{136, 2}}));
+  Append(top, KindShape(1027, 75, 0xA00 | 0x80, {{264, 0xB333}, {265, 0x2666}}));
+  Append(top, KindShape(1028, 75, 0xA00, {{264, 0x20000}, {265, static_cast<std::uint32_t>(-16384)}}));
+  Append(top, KindShape(1029, 3, 0xA00, {}));
+  Bytes table = Record(0xF000, 0, {}, true);
+  table.push_back(0);
+  Append(table, Record(0xF002, 0, Record(0xF003, 0, top, true), true));
+  const TkwDocDrawings drawings = ReadDocDrawings(table, {}, 0, static_cast<std::int64_t>(table.size()));
+  const TkwShapesProperties& line = drawings.ShapesProperties.at(1025);
+  EXPECT_EQ(line.ShapeType, 20);
+  EXPECT_TRUE(line.FlipH);
+  EXPECT_FALSE(line.FlipV);
+  EXPECT_DOUBLE_EQ(line.Rotation, 90);
+  EXPECT_EQ(drawings.ShapesProperties.at(1026).TextFlow, 2);
+  const TkwShapesProperties& washed = drawings.ShapesProperties.at(1027);
+  EXPECT_NEAR(washed.PictureContrast, 0.7, 0.001);
+  EXPECT_NEAR(washed.PictureBrightness, 0.3, 0.001);
+  EXPECT_TRUE(washed.FlipV);
+  const TkwShapesProperties& dark = drawings.ShapesProperties.at(1028);
+  EXPECT_DOUBLE_EQ(dark.PictureContrast, 2);
+  EXPECT_DOUBLE_EQ(dark.PictureBrightness, -0.5);
+  const TkwShapesProperties& ellipse = drawings.ShapesProperties.at(1029);
+  EXPECT_EQ(ellipse.ShapeType, 3);
+  EXPECT_DOUBLE_EQ(ellipse.PictureContrast, 1);
+  EXPECT_DOUBLE_EQ(ellipse.PictureBrightness, 0);
+  EXPECT_EQ(ellipse.TextFlow, 0);
+}
+
 // A picture header in the Data stream at `offset`: goal sizes and scales, the shape container, then the
 // store entry with its picture record.
 Bytes InlinePicture(std::size_t offset, std::int16_t dxaGoal, std::int16_t dyaGoal, std::uint16_t mx, std::uint16_t my,
@@ -768,6 +811,69 @@ TEST(TkwDOCDrawingsTest, TextBoxFillSwitch) {
     ASSERT_NE(doc.Boxes[1]->GetShapeProperties(), nullptr);
     EXPECT_EQ(doc.Boxes[1]->GetShapeProperties()->GetFilled(), c.Filled);
     EXPECT_TRUE(doc.Boxes[0]->GetShapeProperties()->GetFilled());
+  }
+}
+
+// The page's header and footer of a reported file: the picture set behind the text washed out (contrast 0.7, brightness
+// +30 %), the frame rectangle that holds no text with its outline and no fill, and the page box whose text
+// runs up the page.
+TEST(TkwDOCDrawingsTest, HeaderShapesWithoutTextAdjustedPictureAndTurnedText) {
+  KW_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path path = std::filesystem::path(KW_CORPUS_DIR) / "reported" / "64132.doc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "reported/64132.doc is not in the corpus";
+  auto doc = OpenDoc(path);
+  auto sections = doc->Main().Sections();
+  ASSERT_TRUE(sections.has_value());
+  ASSERT_GE(sections->GetCount(), 1);
+  std::vector<const TkwWordImage*> pictures;
+  std::vector<const TkwTextBox*> boxes;
+  const TkwSection& section = *(*sections)[0];
+  for (const TkwHeaderFooterElement* element :
+       {static_cast<const TkwHeaderFooterElement*>(&section.GetDefaultPageHeader()),
+        static_cast<const TkwHeaderFooterElement*>(&section.GetDefaultPageFooter()),
+        static_cast<const TkwHeaderFooterElement*>(&section.GetFirstPageHeader()),
+        static_cast<const TkwHeaderFooterElement*>(&section.GetFirstPageFooter())})
+    for (const auto& item : element->Getelements()) {
+      for (const TkwWordImage* picture : Find<TkwWordImage>(*item)) pictures.push_back(picture);
+      for (const TkwTextBox* box : Find<TkwTextBox>(*item)) boxes.push_back(box);
+    }
+  const auto washed = std::find_if(pictures.begin(), pictures.end(),
+                                   [](const TkwWordImage* picture) { return picture->GetIsAdjusted(); });
+  ASSERT_NE(washed, pictures.end());
+  EXPECT_NEAR((*washed)->GetContrast(), 0.7, 0.001);
+  EXPECT_NEAR((*washed)->GetBrightness(), 0.3, 0.001);
+  EXPECT_TRUE((*washed)->GetBehindDoc());
+  const TkwTextBox* frame = nullptr;
+  const TkwTextBox* turned = nullptr;
+  for (const TkwTextBox* box : boxes) {
+    if (box->GetCount() == 0) frame = box;
+    if (box->GetBodyProperties() != nullptr && box->GetBodyProperties()->GetTextRotation() != 0) turned = box;
+  }
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->GetShapeProperties(), nullptr);
+  EXPECT_FALSE(frame->GetShapeProperties()->GetFilled());
+  ASSERT_NE(frame->GetShapeProperties()->GetLineProperties(), nullptr);
+  EXPECT_EQ(frame->GetShapeProperties()->GetLineProperties()->GetSolidFill(), (TkwRGBColor{0x17, 0x36, 0x5D}));
+  EXPECT_GT(frame->GetWidth(), 500);
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->GetBodyProperties()->GetTextRotation(), 270);
+  EXPECT_GT(turned->GetCount(), 0);
+}
+
+// The text's flow (option 136, the sixth of the cell's box): down the page turns the text clockwise, up the
+// page the other way; upright and across do not turn it.
+TEST(TkwDOCDrawingsTest, TextBoxTextFlow) {
+  struct Case {
+    std::uint32_t Value;
+    int Turn;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 90}, Case{2, 270}, Case{3, 90}, Case{5, 0}}) {
+    SCOPED_TRACE(c.Value);
+    const TPatchedTextBoxes doc(5, 136, c.Value);
+    ASSERT_EQ(doc.Boxes.size(), 2u);
+    ASSERT_NE(doc.Boxes[1]->GetBodyProperties(), nullptr);
+    EXPECT_EQ(doc.Boxes[1]->GetBodyProperties()->GetTextRotation(), c.Turn);
+    EXPECT_EQ(doc.Boxes[0]->GetBodyProperties()->GetTextRotation(), 0);
   }
 }
 

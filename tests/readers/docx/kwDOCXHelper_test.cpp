@@ -410,7 +410,8 @@ TEST_F(kwDOCXHelperTest, Borders) {
   EXPECT_EQ(p->GetParaBorder()->GetBetween()->GetBorderWidth(), 3);
   EXPECT_EQ(p->GetParaBorder()->GetLeft(), nullptr);
 
-  // A side that draws nothing is no side of a paragraph or a run.
+  // A side that draws nothing is no side of a run; a paragraph keeps it with no width, so that it takes away
+  // the side its style gives. A drawn side without a size is a hairline.
   const struct {
     std::string_view attributes;
     bool side;
@@ -425,7 +426,9 @@ TEST_F(kwDOCXHelperTest, Borders) {
     const std::string side = "<w:left " + std::string(c.attributes) + "/>";
     const auto q = Para("<w:pPr><w:pBdr>" + side + "</w:pBdr></w:pPr>");
     ASSERT_NE(q->GetParaBorder(), nullptr);
-    EXPECT_EQ(q->GetParaBorder()->GetLeft() != nullptr, c.side) << c.attributes;
+    const TkwBorder* left = q->GetParaBorder()->GetLeft();
+    ASSERT_NE(left, nullptr) << c.attributes;
+    EXPECT_EQ(left->GetBorderWidth() > 0, c.side) << c.attributes;
     const auto run = Run("<w:rPr><w:bdr " + std::string(c.attributes) + "/></w:rPr>");
     EXPECT_EQ(run->GetRunBorder() != nullptr, c.side) << c.attributes;
   }
