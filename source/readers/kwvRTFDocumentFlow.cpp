@@ -315,13 +315,11 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
 TPoint TkwRTFDocument::PlaceShape(const TkwTextBox& box, rtf::TkwRTFTextbox& target) const {
   using HRef = rtf::TkwShapeHReference;
   using VRef = rtf::TkwShapeVReference;
-  // A box in the line stands where the text puts it: a reader that has no such shapes puts it at the start of
-  // the line.
+  // A box in the line is marked so, and stands where the layout put it on the page: readers that anchor such a
+  // shape to its paragraph or line put it at the top of the paragraph or the page, over or above the text.
   if (box.GetIsInLine()) {
     target.SetInLine(true);
-    target.SetHReference(HRef::shCharacter);
-    target.SetVReference(VRef::svLine);
-    return {0, 0};
+    return {Length(box.GetX()), Length(box.GetY())};
   }
   // The source's reference and offsets (a box of a group at its place in the group), so that the box moves with
   // its paragraph as a reader lays the text out. Where the source aligns the box, the offset is where the layout

@@ -669,8 +669,8 @@ TEST_F(RTFDocumentFlowTest, CellDecorationsTextBoxesAndComplexScript) {
   EXPECT_EQ(Count(rtf, "\\clbrdrr"), 1) << "the value cell's own right side has no width\n" << rtf;
   EXPECT_EQ(Count(rtf, "\\clcbpat"), 1) << "only the filled cell\n" << rtf;
   EXPECT_EQ(Count(rtf, "\\shpinst"), 1) << rtf;
-  // The box stands in its line: a shape of its size there, wherever the layout put it on the page.
-  const std::size_t shape = rtf.find("\\shpinst\\shpleft0\\shptop0\\shpright1200\\shpbottom600\\shpfhdr0");
+  // The box stands in its line: a shape of its size marked so, where the layout put it on the page.
+  const std::size_t shape = rtf.find("\\shpinst\\shpleft450\\shptop750\\shpright1650\\shpbottom1350\\shpfhdr0");
   ASSERT_NE(shape, std::string::npos) << rtf;
   EXPECT_NE(rtf.find("{\\sp{\\sn fPseudoInline}{\\sv 1}}", shape), std::string::npos) << rtf;
   EXPECT_LT(rtf.find("Anchor"), shape);

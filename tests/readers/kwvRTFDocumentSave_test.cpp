@@ -768,8 +768,9 @@ TEST(TkwRTFDocumentSaveTest, BoxesKeepTheirAnchors) {
        "\\shpbxmargin\\shpbypage\\shpwr1"},
       {"floating_boxes.docx", "Page box", "\\shpleft7920\\shptop12960\\shpright10800\\shpbottom13680",
        "\\shpbxpage\\shpbypage\\shpwr3"},
-      {"inline_vml_canvas.docx", "Boxed text", "\\shpleft0\\shptop0\\shpright2520\\shpbottom1980",
-       "\\shpbypara\\shpbyignore\\shpwr1"},
+      // A canvas in a line: where the layout put it, after "Canvas: " on the second line, the text kept off it.
+      {"inline_vml_canvas.docx", "Boxed text", "\\shpleft2310\\shptop1695\\shpright4830\\shpbottom3675",
+       "\\shpbxpage\\shpbypage\\shpwr1"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);

@@ -733,8 +733,9 @@ void JoinWithNext(const TkwFormatterLine& line, const TkwFormatterLine& next, bo
   }
   const char16_t end = last->GetText().back();
   if (IsHyphen(end)) {
-    // A soft hyphen shows only where a word is broken.
-    if (end == 0x00AD || (IsWordLetter(BeforeHyphen(line, *last)) && IsLowerCase(following->GetText().front()))) {
+    // A soft hyphen shows only where a word is broken; a non-breaking one never breaks a word, so it stays.
+    if (end == 0x00AD || (end != 0x2011 && IsWordLetter(BeforeHyphen(line, *last)) &&
+                          IsLowerCase(following->GetText().front()))) {
       UnicodeString text = last->GetText();
       text.pop_back();
       last->SetText(std::move(text));

@@ -99,7 +99,7 @@ AnsiString SymbolTextToRTF(std::u16string_view text, SymbolCodes codes) {
     plain = i + 1;
     char32_t sign = SymbolCodeToUnicode(codes, code);
     if (sign == 0) sign = code < 0x80 ? code : 0xF000 + code;
-    if (sign == code) {
+    if (sign == code && code < 0x80) {
       AppendAscii(out, static_cast<char16_t>(code));
       continue;
     }

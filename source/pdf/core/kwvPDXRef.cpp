@@ -955,6 +955,9 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
 
   std::vector<std::pair<std::int64_t, std::int64_t>> sections;
   if (auto* index = dynamic_cast<TkwPDArray*>(dict.LookUp("Index"))) {
+    // Subsections may repeat numbers, so the rows of all together are held to the bound of one table.
+    const std::int64_t bound = std::max(kMinEntryBound, GetFileSize());
+    std::int64_t rows = 0;
     for (int i = 0; i < index->GetLength(); i += 2) {
       const TkwPDInteger* first = AsInteger(index->Get(i));
       const TkwPDInteger* count = AsInteger(index->Get(i + 1));
@@ -963,6 +966,8 @@ bool TkwPDXRef::ReadXRefStreamEntries(TkwPDDictionary& dict, TkwPDBaseObject& ob
       // read too (writers of updates leave /Size short), the table grown to hold them.
       const std::int64_t start = first->GetValue();
       if (!sections.empty() && start < sections.back().first) return false;
+      if (count->GetValue() > bound - rows) return false;
+      rows += count->GetValue();
       sections.emplace_back(start, count->GetValue());
     }
   } else {

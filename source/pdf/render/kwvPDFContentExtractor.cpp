@@ -72,7 +72,6 @@ bool MappedText(const TkwPDFont& font, std::uint32_t shown, int shownLength, Uni
          !(text.size() == 1 && (text[0] == 0xFFFF || text[0] == 0));
 }
 
-// The Latin ligature characters U+FB00 to U+FB06 become their letters.
 // Text drawn on a page holds no control characters: one that reads as a blank (a tab, a line or page end) is a
 // blank, any other stands for a character that cannot be told.
 void WithoutControls(UnicodeString& text) noexcept {
@@ -80,6 +79,7 @@ void WithoutControls(UnicodeString& text) noexcept {
     if (c < 0x20) c = c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' ? u' ' : u'\uFFFD';
 }
 
+// The Latin ligature characters U+FB00 to U+FB06 become their letters.
 void AppendExpanded(UnicodeString& text, char16_t unit) {
   static constexpr std::u16string_view kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
   if (unit >= 0xFB00 && unit <= 0xFB06)

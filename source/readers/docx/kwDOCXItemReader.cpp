@@ -129,12 +129,18 @@ std::vector<PXMLNode> FlattenedParagraphs(PXMLNode element) {
   return found;
 }
 
-// Whether a drawing or VML shape holds text-box content.
+// Whether a drawing or VML shape holds text-box content. The walk stops at the first box, so boxes nested
+// in boxes are not walked again for each level.
 bool HoldsBoxContent(PXMLNode element) {
-  static constexpr std::string_view kContent[] = {"w:txbxContent"};
-  std::vector<PXMLNode> found;
-  TkwDOCXHelperFunctions::GetNodes(element, kContent, found);
-  return !found.empty();
+  std::vector<PXMLNode> pending{element};
+  while (!pending.empty()) {
+    const PXMLNode node = pending.back();
+    pending.pop_back();
+    if (node.GetNodeName() == "w:txbxContent") return true;
+    for (PXMLNode child = node.GetFirstChild(); child; child = child.GetNextSibling())
+      if (child.IsElement()) pending.push_back(child);
+  }
+  return false;
 }
 
 TkwBreakType BreakType(PXMLNode br) {
@@ -206,11 +212,18 @@ class TItemReader {
   std::unique_ptr<TkwParagraph> ReadParagraph(PXMLNode element) {
     auto paragraph = std::make_unique<TkwParagraph>();
     paragraph->SetTag(std::make_unique<TkwparagraphTag>(paragraph.get()));
-    paragraph->SetParagraphProperties(FHelper.GetParagraphProperties(element.FindChild("w:pPr"), FMediator));
-    static constexpr std::string_view kSectPr[] = {"w:sectPr"};
-    std::vector<PXMLNode> sections;
-    TkwDOCXHelperFunctions::GetNodes(element, kSectPr, sections);
-    paragraph->SetContainsSection(!sections.empty());
+    const PXMLNode properties = element.FindChild("w:pPr");
+    paragraph->SetParagraphProperties(FHelper.GetParagraphProperties(properties, FMediator));
+    // A section mark anywhere in the paragraph counts, as the section list counts every one. Flattened, each
+    // paragraph of the nesting is read on its own, so its own mark is enough (a walk would cost depth squared).
+    bool section = properties && properties.FindChild("w:sectPr");
+    if (!section && !FFlat) {
+      static constexpr std::string_view kSectPr[] = {"w:sectPr"};
+      std::vector<PXMLNode> sections;
+      TkwDOCXHelperFunctions::GetNodes(element, kSectPr, sections);
+      section = !sections.empty();
+    }
+    paragraph->SetContainsSection(section);
 
     // A paragraph that fails is freed by the caller: its fields must not stay listed in the context.
     const std::size_t registeredBefore = FRegistered.size();

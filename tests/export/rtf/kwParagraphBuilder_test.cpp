@@ -285,6 +285,7 @@ TEST(TkwParagraphBuilderTest, LineEndHyphens) {
       {{{u"die Stra\u00DFen-", 72, 460}}, u"\u00FCberg\u00E4nge", u"die Stra\u00DFen\u00FCberg\u00E4nge"},
       {{{u"\u043F\u0440\u0438-", 72, 460}}, u"\u043C\u0435\u0440", u"\u043F\u0440\u0438\u043C\u0435\u0440"},
       {{{u"a Hyper\u2010", 72, 460}}, u"text link", u"a Hypertext link"},
+      {{{u"Jean\u2011", 72, 460}}, u"marie", u"Jean\u2011marie"},  // a non-breaking hyphen is text
       {{{u"the hyphen", 72, 200}, {u"-", 272.5, 5}}, u"ated word", u"the hyphenated word"},
       {{{u"a soft\u00AD", 72, 460}}, u"Break", u"a softBreak"},
       {{{u"the USA-", 72, 460}}, u"UK pact", u"the USA-UK pact"},

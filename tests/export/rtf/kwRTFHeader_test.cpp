@@ -63,6 +63,7 @@ TEST(TextToRTF, SymbolFontCodesAsTheirSigns) {
   const Case cases[] = {
       {SymbolCodes::Symbol, u"\uF0B7", "\\u8226\\'b7"},                        // the list bullet
       {SymbolCodes::Symbol, u"\u00B7 a+{", "\\u8226\\'b7 \\u945\\'61+\\{"},   // bytes; alpha; ASCII kept
+      {SymbolCodes::Symbol, u"\uF0B0\u00B1", "\\u176\\'b0\\u177\\'b1"},  // Latin-1 signs: never a bare byte
       {SymbolCodes::Symbol, u"\uF0A3\uF0F0", "\\u8804\\'a3\\u-3856\\'f0"},  // no sign: the private-use code
       {SymbolCodes::Wingdings, u"\u00D8\uF0A7\uF0FC", "\\u10146\\'d8\\u9642\\'a7\\u10004\\'fc"},
       {SymbolCodes::Wingdings, u"\uF024", "\\uc0\\u-10179\\uc1\\u-9133\\'24"},  // U+1F453

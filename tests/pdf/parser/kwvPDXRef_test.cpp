@@ -1,6 +1,7 @@
 #include "kwvPDXRef.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -364,7 +365,7 @@ class TXRefStreamFile {
   }
   std::int64_t At(int number) const { return FOffsets.at(number); }
   // Answers the stream's offset.
-  std::int64_t AddXRef(int number, std::string_view keys, const std::vector<TRow>& rows) {
+  std::int64_t AddXRef(int number, std::string_view keys, const std::vector<TRow>& rows, bool deflate = false) {
     const auto at = static_cast<std::int64_t>(FText.size());
     FOffsets[number] = at;
     std::string data;
@@ -375,7 +376,9 @@ class TXRefStreamFile {
       data += static_cast<char>(row.Third >> 8 & 0xFF);
       data += static_cast<char>(row.Third & 0xFF);
     }
-    FText += std::to_string(number) + " 0 obj\n<< /Type /XRef /W [1 4 2] " + std::string(keys) + " /Length " +
+    if (deflate) data = Deflated(data);
+    FText += std::to_string(number) + " 0 obj\n<< /Type /XRef /W [1 4 2] " + std::string(keys) +
+             (deflate ? " /Filter /FlateDecode" : "") + " /Length " +
              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
              std::to_string(at) + "\n%%EOF\n";
     return at;
@@ -383,6 +386,15 @@ class TXRefStreamFile {
   const std::string& GetText() const { return FText; }
 
  private:
+  static std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+  }
+
   std::string FText = "%PDF-1.5\n";
   std::map<int, std::int64_t> FOffsets;
 };
@@ -428,6 +440,30 @@ TEST(TkwPDXRefTest, CrossReferenceStreamsListNumbersPastTheirSize) {
     EXPECT_EQ(inUse, (std::vector<std::uint32_t>{1, 2, 4, 6, 7}));
     EXPECT_EQ(xRef.GetLastObjectNumber(), 7u);
   }
+}
+
+// Subsections that list the same numbers again and again, rows alike, are held together to the rows one table
+// may have: a small file whose /Index repeats a range would otherwise make the reader hold and sort gigabytes.
+// The table is rebuilt by a scan instead, which still finds every object.
+TEST(TkwPDXRefTest, CrossReferenceStreamsRepeatingMoreRowsThanATableHoldsAreRebuilt) {
+  constexpr int kRange = 600000;  // twice over the million rows a table of a small file may have
+  TXRefStreamFile file;
+  file.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.Add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  file.Add(3, "(three)");
+  std::vector<TXRefStreamFile::TRow> range = {{0, 0, 65535}, {1, file.At(1), 0}, {1, file.At(2), 0},
+                                              {1, file.At(3), 0}, {1, TXRefStreamFile::kSelf, 0}};
+  range.resize(kRange, {0, 0, 0});
+  std::vector<TXRefStreamFile::TRow> rows = range;
+  rows.insert(rows.end(), range.begin(), range.end());
+  const std::string index = "/Index [0 " + std::to_string(kRange) + " 0 " + std::to_string(kRange) + "]";
+  file.AddXRef(4, "/Size " + std::to_string(kRange) + " " + index + " /Root 1 0 R", rows, true);
+
+  ParserTestStore store(file.GetText());
+  store.Load();
+  TkwPDXRef& xRef = store.GetXRef();
+  EXPECT_TRUE(xRef.GetDamaged());
+  EXPECT_EQ(TextOf(xRef, 3), StringHex("three"));
 }
 
 // Appended objects are newer; objects of object streams are found when the cross-reference stream is not.
