@@ -63,6 +63,33 @@ void ShiftAll(const TkwDocItemList& items, int dx, int dy) {
   for (TkwDocItem* item : items) ShiftItem(*item, dx, dy);
 }
 
+// The grid's column widths as laid out in a region width wide. A table whose width is a percentage (in
+// fiftieths) of the region has its columns scaled to that width in proportion, whatever the grid sums to: a
+// full-width table stays within the margins in a narrower column or cell than it was written for.
+std::vector<int> FittedGrid(const flow::TkwTable& table, int width) {
+  std::vector<int> grid;
+  grid.reserve(table.GetGridColumnWidths().size());
+  long double total = 0;
+  for (const int column : table.GetGridColumnWidths()) {
+    grid.push_back(std::max(LayoutLength(column), 0));
+    total += grid.back();
+  }
+  const TkwTableProperties& properties = table.GetTableProperties();
+  const int fiftieths = LayoutLength(properties.GetTableWidth());
+  if (properties.GetWidthType() != TkwWidthType::wtPercent || fiftieths <= 0 || width <= 0 || total <= 0) return grid;
+  const long double scale = static_cast<long double>(width) * fiftieths / 5000 / total;
+  // Each column ends at its scaled edge, so the rounding of the columns leaves the total exact.
+  long double edge = 0;
+  int placed = 0;
+  for (int& column : grid) {
+    edge += column;
+    const int end = RoundInt(static_cast<double>(std::min<long double>(edge * scale, kMaxLayoutLength)));
+    column = end - placed;
+    placed = end;
+  }
+  return grid;
+}
+
 // A table laid out from its start begins from fresh cells.
 void ResetCells(flow::TkwTable& table) {
   for (const auto& row : table.GetRows())
@@ -179,9 +206,10 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
   pass.Left = AddLengths(pass.Left, LayoutLength(properties.GetIndent()));
   // A right-to-left table mirrors about the middle of its region; a floating one stays where it is placed.
   pass.RightToLeft = properties.GetRightToLeft();
+  pass.Grid = FittedGrid(table, region.Right - region.Left);
   if (properties.GetIsFloatingTable()) {
     int extent = 0;
-    for (const int column : table.GetGridColumnWidths()) extent = AddLengths(extent, std::max(LayoutLength(column), 0));
+    for (const int column : pass.Grid) extent = AddLengths(extent, column);
     pass.Axis = AddLengths(AddLengths(pass.Left, pass.Left), extent);
   } else {
     pass.Axis = AddLengths(region.Left, region.Right);
@@ -191,7 +219,7 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
 
   // Rows start clear of the floating drawings text keeps clear of.
   int tableRight = pass.Left;
-  for (const int width : table.GetGridColumnWidths()) tableRight = AddLengths(tableRight, std::max(LayoutLength(width), 0));
+  for (const int width : pass.Grid) tableRight = AddLengths(tableRight, width);
   const std::vector<int> headers = RepeatedHeaderRows(*pass.Tag);
   auto isHeader = [&headers](int index) { return std::find(headers.begin(), headers.end(), index) != headers.end(); };
   const int resumeRow = std::min(startRow, rowCount);
@@ -306,14 +334,14 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     available = keepHere ? std::min(ruleHeight, std::max(room, 1)) : ruleHeight;
   }
 
-  const std::vector<int>& grid = table.GetGridColumnWidths();
+  const std::vector<int>& grid = pass.Grid;
   const bool headerRow = rowProperties.GetIsHeader() ||
                          std::find(pass.Tag->GetHeaderRowIndices().begin(), pass.Tag->GetHeaderRowIndices().end(),
                                    rowIndex) != pass.Tag->GetHeaderRowIndices().end();
   std::size_t gridIndex = static_cast<std::size_t>(std::max(LayoutLength(rowProperties.GetGridBefore()), 0));
   // The row's first cell stands under the first grid column it does not skip.
   int x = pass.Left;
-  for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, std::max(LayoutLength(grid[k]), 0));
+  for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, grid[k]);
   // A row none of whose cells has a width (none stored, or zero) shares out the column's width among them.
   int sharedWidth = 0;
   if (gridIndex >= grid.size() && cellCount > 0 &&
@@ -334,7 +362,7 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
       const TkwTableCellProperties* cellProperties = cell.GetTableCellProperties();
       const int span = std::max(cellProperties != nullptr ? cellProperties->GetGridSpan() : 1, 1);
       for (int k = 0; k < span && gridIndex < grid.size(); ++k, ++gridIndex)
-        width = AddLengths(width, std::max(LayoutLength(grid[gridIndex]), 0));
+        width = AddLengths(width, grid[gridIndex]);
     } else {
       width = sharedWidth > 0 ? sharedWidth : std::max(LayoutLength(cell.GetWidth()), 0);
     }

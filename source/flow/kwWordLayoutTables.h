@@ -100,6 +100,7 @@ class TkwTableLayoutEngine : public TObject {
     // A right-to-left table is laid out left to right, then a cell from x to x + w goes to Axis - x - w.
     bool RightToLeft = false;
     int Axis = 0;
+    std::vector<int> Grid;   // the grid's column widths as laid out in this region
     int FirstRowOnPage = 0;  // index of the first row laid out in this region
     int LeftOverRow = -1;
     bool Continued = false;
