@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "Numbers.h"
 #include "kwUtils.h"
@@ -63,9 +64,23 @@ void ShiftAll(const TkwDocItemList& items, int dx, int dy) {
   for (TkwDocItem* item : items) ShiftItem(*item, dx, dy);
 }
 
-// The grid's column widths as laid out in a region width wide. A table whose width is a percentage (in
-// fiftieths) of the region has its columns scaled to that width in proportion, whatever the grid sums to: a
-// full-width table stays within the margins in a narrower column or cell than it was written for.
+// The width a table of a percentage width (in fiftieths) takes in a region width wide; nothing for other
+// widths.
+std::optional<long double> PercentageWidth(const flow::TkwTable& table, int width) {
+  const TkwTableProperties& properties = table.GetTableProperties();
+  const int fiftieths = LayoutLength(properties.GetTableWidth());
+  if (properties.GetWidthType() != TkwWidthType::wtPercent || fiftieths <= 0 || width <= 0) return std::nullopt;
+  return static_cast<long double>(width) * fiftieths / 5000;
+}
+
+// Columns are scaled by their edges, so that rounding each leaves the total exact.
+int ScaledEdge(long double edge, long double scale) {
+  return RoundInt(static_cast<double>(std::min<long double>(edge * scale, kMaxLayoutLength)));
+}
+
+// The grid's column widths as laid out in a region width wide. A table of a percentage width has its columns
+// scaled to that share of the region in proportion, whatever the grid sums to: a full-width table stays within
+// the margins in a narrower column or cell than it was written for.
 std::vector<int> FittedGrid(const flow::TkwTable& table, int width) {
   std::vector<int> grid;
   grid.reserve(table.GetGridColumnWidths().size());
@@ -74,20 +89,31 @@ std::vector<int> FittedGrid(const flow::TkwTable& table, int width) {
     grid.push_back(std::max(LayoutLength(column), 0));
     total += grid.back();
   }
-  const TkwTableProperties& properties = table.GetTableProperties();
-  const int fiftieths = LayoutLength(properties.GetTableWidth());
-  if (properties.GetWidthType() != TkwWidthType::wtPercent || fiftieths <= 0 || width <= 0 || total <= 0) return grid;
-  const long double scale = static_cast<long double>(width) * fiftieths / 5000 / total;
-  // Each column ends at its scaled edge, so the rounding of the columns leaves the total exact.
+  const std::optional<long double> target = PercentageWidth(table, width);
+  if (!target || total <= 0) return grid;
   long double edge = 0;
   int placed = 0;
   for (int& column : grid) {
     edge += column;
-    const int end = RoundInt(static_cast<double>(std::min<long double>(edge * scale, kMaxLayoutLength)));
+    const int end = ScaledEdge(edge, *target / total);
     column = end - placed;
     placed = end;
   }
   return grid;
+}
+
+// For a table without grid, whose cells give their own widths: the scale that brings its widest row to its
+// percentage width; 1 for other widths.
+long double CellWidthScale(const flow::TkwTable& table, int width) {
+  const std::optional<long double> target = PercentageWidth(table, width);
+  if (!target) return 1;
+  long double widest = 0;
+  for (const auto& row : table.GetRows()) {
+    long double sum = 0;
+    for (const auto& cell : row->GetCells()) sum += std::max(LayoutLength(cell->GetWidth()), 0);
+    widest = std::max(widest, sum);
+  }
+  return widest > 0 ? *target / widest : 1;
 }
 
 // A table laid out from its start begins from fresh cells.
@@ -207,6 +233,7 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
   // A right-to-left table mirrors about the middle of its region; a floating one stays where it is placed.
   pass.RightToLeft = properties.GetRightToLeft();
   pass.Grid = FittedGrid(table, region.Right - region.Left);
+  pass.CellScale = pass.Grid.empty() ? CellWidthScale(table, region.Right - region.Left) : 1;
   if (properties.GetIsFloatingTable()) {
     int extent = 0;
     for (const int column : pass.Grid) extent = AddLengths(extent, column);
@@ -348,6 +375,8 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
       std::all_of(row.GetCells().begin(), row.GetCells().end(),
                   [](const auto& cell) { return LayoutLength(cell->GetWidth()) <= 0; }))
     sharedWidth = std::max((region.Right - x) / cellCount, 1);
+  // The cells' own widths summed so far, where there is no grid.
+  long double cellEdge = 0;
   int contentHeight = 0;
   bool anyLaid = false;
   bool unmergedLaid = false;
@@ -363,8 +392,12 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
       const int span = std::max(cellProperties != nullptr ? cellProperties->GetGridSpan() : 1, 1);
       for (int k = 0; k < span && gridIndex < grid.size(); ++k, ++gridIndex)
         width = AddLengths(width, grid[gridIndex]);
+    } else if (sharedWidth > 0) {
+      width = sharedWidth;
     } else {
-      width = sharedWidth > 0 ? sharedWidth : std::max(LayoutLength(cell.GetWidth()), 0);
+      const int start = ScaledEdge(cellEdge, pass.CellScale);
+      cellEdge += std::max(LayoutLength(cell.GetWidth()), 0);
+      width = ScaledEdge(cellEdge, pass.CellScale) - start;
     }
     // A grid wider than its region runs past the region's right edge: cutting its cells there would leave
     // them a letter a line, or nothing.

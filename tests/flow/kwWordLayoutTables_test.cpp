@@ -241,6 +241,38 @@ TEST_F(TableLayoutTest, PercentageWidthFitsTheGridToTheRegion) {
   }
 }
 
+// Without grid, the cells' own widths are scaled alike, so that the widest row takes the percentage width and
+// narrower rows keep their share of it.
+TEST_F(TableLayoutTest, PercentageWidthScalesTheCellsOfATableWithoutGrid) {
+  struct TCase {
+    const char* Name;
+    TkwWidthType Type;
+    std::vector<std::vector<int>> Widths;  // of each row's cells, laid out
+  };
+  const TCase cases[] = {
+      {"full width", TkwWidthType::wtPercent, {{200, 200}, {133, 67}}},
+      {"automatic", TkwWidthType::wtAuto, {{300, 300}, {200, 100}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    flow::TkwTable& table = FBuilder.Table(2, 2, 300);
+    table.GetGridColumnWidths().clear();
+    CellOf(table, 1, 0).SetWidth(200);
+    CellOf(table, 1, 1).SetWidth(100);
+    table.GetTableProperties().SetWidthType(c.Type);
+    table.GetTableProperties().SetTableWidth(5000);
+    for (int r = 0; r < 2; ++r)
+      for (int j = 0; j < 2; ++j) FBuilder.Run(ParagraphOf(table, r, j), Numbered(u"c", j));
+    LayOut(table, TRect{0, 0, 400, 500});
+    std::vector<std::vector<int>> widths;
+    for (const auto& row : table.GetRows()) {
+      widths.emplace_back();
+      for (const auto& cell : row->GetCells()) widths.back().push_back(cell->GetActCellWidth());
+    }
+    EXPECT_EQ(widths, c.Widths);
+  }
+}
+
 // A full-width table in a cell fills the cell's content box, however wide its grid; the right-hand border
 // of a right-to-left centred one stays on the region's edge.
 TEST_F(TableLayoutTest, PercentageWidthTableInACellAndRightToLeft) {
