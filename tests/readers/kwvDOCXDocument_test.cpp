@@ -650,7 +650,7 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
   EXPECT_EQ(skipped->X, fullTwo->X);
   EXPECT_EQ(fullTwo->X - fullOne->X, 288);                     // 3 inches of grid
   EXPECT_EQ(margins->X - shaded->X, 48 - 7);                   // the cell's own margin, the style's
-  EXPECT_NEAR(halfTwo->X - halfOne->X, 312, 1);                // half of a usual text column
+  EXPECT_NEAR(halfTwo->X - halfOne->X, 288, 1);                // half of the 6-inch text column
   EXPECT_GT(inner->Y, outer->Y);  // below the empty paragraph that opens its cell
   EXPECT_GT(inner->X, outer->X + 288);
 
