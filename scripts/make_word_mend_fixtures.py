@@ -41,6 +41,9 @@
                       it, text not bold, emphasis undone by the run, text deleted though shown against its style
   marks_before_tables.doc a paragraph whose mark alone is hidden before a one-cell table, one whose mark alone
                       is deleted before another; then "After"
+  percent_table.doc   between "Before" and "After", a row of cells "One", "Two", "Three" whose boundaries give
+                      widths of 4000, 4000 and 3000 twips (wider than the 9360-twip text column), in a table of
+                      full width (sprmTTableWidth: 5000 fiftieths of a percent)
   header_shapes.doc   three pages whose odd header anchors a group of a red 8x4 PNG (1 x 1 inch) and a text box
                       "Logo box" (1.8 x 1 inch) 1.5 inches from the page's left edge, and whose odd footer
                       anchors a text box "Footer box" (2 x 0.5 inch) 2 inches from the margin; the boxes' texts
@@ -450,6 +453,18 @@ def zero_width_cells(path):
         ('Between\r', b''),
         ('Left cell text\x07', cell), ('Right cell text\x07', cell), ('\x07', SPRM_IN_TABLE + SPRM_ROW_END),
         ('After the box\r', b''),
+    ])
+
+
+def percent_table(path):
+    """A table of full width whose cell boundaries sum wider than the text column."""
+    cell = SPRM_IN_TABLE
+    table_width = struct.pack('<HBH', 0xF614, 2, 5000)
+    doc_file(path, [
+        ('Before\r', b''),
+        ('One\x07', cell), ('Two\x07', cell), ('Three\x07', cell),
+        ('\x07', SPRM_IN_TABLE + SPRM_ROW_END + sprm_def_table([4000, 4000, 3000]) + table_width),
+        ('After\r', b''),
     ])
 
 
@@ -892,6 +907,7 @@ def main(out):
     tab_stops(os.path.join(out, "tab_stops.doc"))
     tab_stops_rtf(os.path.join(out, "tab_stops.rtf"))
     zero_width_cells(os.path.join(out, "zero_width_cells.doc"))
+    percent_table(os.path.join(out, "percent_table.doc"))
     grouped_text_boxes(os.path.join(out, "grouped_text_boxes.doc"))
     canvas_text_boxes(os.path.join(out, "canvas_text_boxes.doc"))
     shape_field_canvas(os.path.join(out, "shape_field_canvas.doc"))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "Numbers.h"
 #include "kwUtils.h"
@@ -61,6 +62,58 @@ void ShiftItem(TkwDocItem& item, int dx, int dy) {
 
 void ShiftAll(const TkwDocItemList& items, int dx, int dy) {
   for (TkwDocItem* item : items) ShiftItem(*item, dx, dy);
+}
+
+// The width a table of a percentage width (in fiftieths) takes in a region width wide; nothing for other
+// widths.
+std::optional<long double> PercentageWidth(const flow::TkwTable& table, int width) {
+  const TkwTableProperties& properties = table.GetTableProperties();
+  const int fiftieths = LayoutLength(properties.GetTableWidth());
+  if (properties.GetWidthType() != TkwWidthType::wtPercent || fiftieths <= 0 || width <= 0) return std::nullopt;
+  return static_cast<long double>(width) * fiftieths / 5000;
+}
+
+// Columns are scaled by their edges, so that rounding each leaves the total exact.
+int ScaledEdge(long double edge, long double scale) {
+  return RoundInt(static_cast<double>(std::min<long double>(edge * scale, kMaxLayoutLength)));
+}
+
+// The grid's column widths as laid out in a region width wide. A table of a percentage width has its columns
+// scaled to that share of the region in proportion, whatever the grid sums to: a full-width table stays within
+// the margins in a narrower column or cell than it was written for.
+std::vector<int> FittedGrid(const flow::TkwTable& table, int width) {
+  std::vector<int> grid;
+  grid.reserve(table.GetGridColumnWidths().size());
+  long double total = 0;
+  for (const int column : table.GetGridColumnWidths()) {
+    grid.push_back(std::max(LayoutLength(column), 0));
+    total += grid.back();
+  }
+  const std::optional<long double> target = PercentageWidth(table, width);
+  if (!target || total <= 0) return grid;
+  long double edge = 0;
+  int placed = 0;
+  for (int& column : grid) {
+    edge += column;
+    const int end = ScaledEdge(edge, *target / total);
+    column = end - placed;
+    placed = end;
+  }
+  return grid;
+}
+
+// For a table without grid, whose cells give their own widths: the scale that brings its widest row to its
+// percentage width; 1 for other widths.
+long double CellWidthScale(const flow::TkwTable& table, int width) {
+  const std::optional<long double> target = PercentageWidth(table, width);
+  if (!target) return 1;
+  long double widest = 0;
+  for (const auto& row : table.GetRows()) {
+    long double sum = 0;
+    for (const auto& cell : row->GetCells()) sum += std::max(LayoutLength(cell->GetWidth()), 0);
+    widest = std::max(widest, sum);
+  }
+  return widest > 0 ? *target / widest : 1;
 }
 
 // A table laid out from its start begins from fresh cells.
@@ -179,9 +232,11 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
   pass.Left = AddLengths(pass.Left, LayoutLength(properties.GetIndent()));
   // A right-to-left table mirrors about the middle of its region; a floating one stays where it is placed.
   pass.RightToLeft = properties.GetRightToLeft();
+  pass.Grid = FittedGrid(table, region.Right - region.Left);
+  pass.CellScale = pass.Grid.empty() ? CellWidthScale(table, region.Right - region.Left) : 1;
   if (properties.GetIsFloatingTable()) {
     int extent = 0;
-    for (const int column : table.GetGridColumnWidths()) extent = AddLengths(extent, std::max(LayoutLength(column), 0));
+    for (const int column : pass.Grid) extent = AddLengths(extent, column);
     pass.Axis = AddLengths(AddLengths(pass.Left, pass.Left), extent);
   } else {
     pass.Axis = AddLengths(region.Left, region.Right);
@@ -191,7 +246,7 @@ bool TkwTableLayoutEngine::LayoutTable(TkwPass& pass, int startRow, bool newSect
 
   // Rows start clear of the floating drawings text keeps clear of.
   int tableRight = pass.Left;
-  for (const int width : table.GetGridColumnWidths()) tableRight = AddLengths(tableRight, std::max(LayoutLength(width), 0));
+  for (const int width : pass.Grid) tableRight = AddLengths(tableRight, width);
   const std::vector<int> headers = RepeatedHeaderRows(*pass.Tag);
   auto isHeader = [&headers](int index) { return std::find(headers.begin(), headers.end(), index) != headers.end(); };
   const int resumeRow = std::min(startRow, rowCount);
@@ -306,20 +361,22 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
     available = keepHere ? std::min(ruleHeight, std::max(room, 1)) : ruleHeight;
   }
 
-  const std::vector<int>& grid = table.GetGridColumnWidths();
+  const std::vector<int>& grid = pass.Grid;
   const bool headerRow = rowProperties.GetIsHeader() ||
                          std::find(pass.Tag->GetHeaderRowIndices().begin(), pass.Tag->GetHeaderRowIndices().end(),
                                    rowIndex) != pass.Tag->GetHeaderRowIndices().end();
   std::size_t gridIndex = static_cast<std::size_t>(std::max(LayoutLength(rowProperties.GetGridBefore()), 0));
   // The row's first cell stands under the first grid column it does not skip.
   int x = pass.Left;
-  for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, std::max(LayoutLength(grid[k]), 0));
+  for (std::size_t k = 0; k < gridIndex && k < grid.size(); ++k) x = AddLengths(x, grid[k]);
   // A row none of whose cells has a width (none stored, or zero) shares out the column's width among them.
   int sharedWidth = 0;
   if (gridIndex >= grid.size() && cellCount > 0 &&
       std::all_of(row.GetCells().begin(), row.GetCells().end(),
                   [](const auto& cell) { return LayoutLength(cell->GetWidth()) <= 0; }))
     sharedWidth = std::max((region.Right - x) / cellCount, 1);
+  // The cells' own widths summed so far, where there is no grid.
+  long double cellEdge = 0;
   int contentHeight = 0;
   bool anyLaid = false;
   bool unmergedLaid = false;
@@ -334,9 +391,13 @@ TkwTableLayoutEngine::TkwRowResult TkwTableLayoutEngine::LayoutRow(TkwPass& pass
       const TkwTableCellProperties* cellProperties = cell.GetTableCellProperties();
       const int span = std::max(cellProperties != nullptr ? cellProperties->GetGridSpan() : 1, 1);
       for (int k = 0; k < span && gridIndex < grid.size(); ++k, ++gridIndex)
-        width = AddLengths(width, std::max(LayoutLength(grid[gridIndex]), 0));
+        width = AddLengths(width, grid[gridIndex]);
+    } else if (sharedWidth > 0) {
+      width = sharedWidth;
     } else {
-      width = sharedWidth > 0 ? sharedWidth : std::max(LayoutLength(cell.GetWidth()), 0);
+      const int start = ScaledEdge(cellEdge, pass.CellScale);
+      cellEdge += std::max(LayoutLength(cell.GetWidth()), 0);
+      width = ScaledEdge(cellEdge, pass.CellScale) - start;
     }
     // A grid wider than its region runs past the region's right edge: cutting its cells there would leave
     // them a letter a line, or nothing.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The table layout engine: lays a table out in the region of a page layout engine. It takes column widths
-// from the table grid, lays every cell's content out in the cell's rectangle, derives row heights (content,
-// exact and at-least heights, vertical merges), builds cell shading and border lines, aligns cell content
-// vertically and the table horizontally, and splits the table across regions, repeating header rows.
+// from the table grid (without grid, from the cells), scaled to the region for a table of a percentage width,
+// lays every cell's content out in the cell's rectangle, derives row heights (content, exact and at-least
+// heights, vertical merges), builds cell shading and border lines, aligns cell content vertically and the
+// table horizontally, and splits the table across regions, repeating header rows.
 //
 // Output goes to the page layout engine: its elements (or the list handed in) in the order floating drawings
 // behind, shading, content, borders, floating drawings in front; the drawables to its owned elements; the
@@ -100,6 +101,8 @@ class TkwTableLayoutEngine : public TObject {
     // A right-to-left table is laid out left to right, then a cell from x to x + w goes to Axis - x - w.
     bool RightToLeft = false;
     int Axis = 0;
+    std::vector<int> Grid;      // the grid's column widths as laid out in this region
+    long double CellScale = 1;  // without grid: the scale of the cells' own widths
     int FirstRowOnPage = 0;  // index of the first row laid out in this region
     int LeftOverRow = -1;
     bool Continued = false;

@@ -194,6 +194,118 @@ TEST_F(TableLayoutTest, CellWidthsFollowTheGridSpansPastTheRegionsRightEdge) {
   }
 }
 
+// A table of a percentage width takes that share of its region, its grid scaled in proportion, narrower or
+// wider than written, with the columns' rounding leaving the total exact; other widths keep the grid. The
+// indent moves the table without narrowing it.
+TEST_F(TableLayoutTest, PercentageWidthFitsTheGridToTheRegion) {
+  struct TCase {
+    const char* Name;
+    TkwWidthType Type;
+    int Width;  // fiftieths of a percent, or pixels
+    int Indent;
+    std::vector<int> Grid;
+    std::vector<int> Starts;
+    std::vector<int> Widths;
+  };
+  const TCase cases[] = {
+      {"full width, grid too wide", TkwWidthType::wtPercent, 5000, 0, {300, 100, 200}, {0, 200, 267}, {200, 67, 133}},
+      {"full width, grid too narrow", TkwWidthType::wtPercent, 5000, 0, {50, 150}, {0, 100}, {100, 300}},
+      {"half width", TkwWidthType::wtPercent, 2500, 0, {300, 300}, {0, 100}, {100, 100}},
+      {"thirds", TkwWidthType::wtPercent, 5000, 0, {1, 1, 1}, {0, 133, 267}, {133, 134, 133}},
+      {"wider than the region", TkwWidthType::wtPercent, 5500, 0, {100, 100}, {0, 220}, {220, 220}},
+      {"indented", TkwWidthType::wtPercent, 5000, 30, {300, 300}, {30, 230}, {200, 200}},
+      {"automatic", TkwWidthType::wtAuto, 0, 0, {300, 300}, {0, 300}, {300, 300}},
+      {"fixed", TkwWidthType::wtUnits, 400, 0, {300, 300}, {0, 300}, {300, 300}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int columns = static_cast<int>(c.Grid.size());
+    flow::TkwTable& table = FBuilder.Table(1, columns, 100);
+    table.GetGridColumnWidths() = c.Grid;
+    TkwTableProperties& properties = table.GetTableProperties();
+    properties.SetWidthType(c.Type);
+    properties.SetTableWidth(c.Width);
+    properties.SetIndent(c.Indent);
+    for (int j = 0; j < columns; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+    LayOut(table, TRect{0, 0, 400, 500});
+    std::vector<int> starts;
+    std::vector<int> widths;
+    for (const auto& cell : table.GetRows().GetItem(0)->GetCells()) {
+      starts.push_back(cell->GetStartX());
+      widths.push_back(cell->GetActCellWidth());
+    }
+    EXPECT_EQ(starts, c.Starts);
+    EXPECT_EQ(widths, c.Widths);
+    // The document's grid is left as written, for a region of another width.
+    EXPECT_EQ(table.GetGridColumnWidths(), c.Grid);
+  }
+}
+
+// Without grid, the cells' own widths are scaled alike, so that the widest row takes the percentage width and
+// narrower rows keep their share of it.
+TEST_F(TableLayoutTest, PercentageWidthScalesTheCellsOfATableWithoutGrid) {
+  struct TCase {
+    const char* Name;
+    TkwWidthType Type;
+    std::vector<std::vector<int>> Widths;  // of each row's cells, laid out
+  };
+  const TCase cases[] = {
+      {"full width", TkwWidthType::wtPercent, {{200, 200}, {133, 67}}},
+      {"automatic", TkwWidthType::wtAuto, {{300, 300}, {200, 100}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    flow::TkwTable& table = FBuilder.Table(2, 2, 300);
+    table.GetGridColumnWidths().clear();
+    CellOf(table, 1, 0).SetWidth(200);
+    CellOf(table, 1, 1).SetWidth(100);
+    table.GetTableProperties().SetWidthType(c.Type);
+    table.GetTableProperties().SetTableWidth(5000);
+    for (int r = 0; r < 2; ++r)
+      for (int j = 0; j < 2; ++j) FBuilder.Run(ParagraphOf(table, r, j), Numbered(u"c", j));
+    LayOut(table, TRect{0, 0, 400, 500});
+    std::vector<std::vector<int>> widths;
+    for (const auto& row : table.GetRows()) {
+      widths.emplace_back();
+      for (const auto& cell : row->GetCells()) widths.back().push_back(cell->GetActCellWidth());
+    }
+    EXPECT_EQ(widths, c.Widths);
+  }
+}
+
+// A full-width table in a cell fills the cell's content box, however wide its grid; the right-hand border
+// of a right-to-left centred one stays on the region's edge.
+TEST_F(TableLayoutTest, PercentageWidthTableInACellAndRightToLeft) {
+  flow::TkwTable& outer = FBuilder.Table(1, 1, 300);
+  outer.GetTableProperties().GetMargins().SetLeft(10);
+  outer.GetTableProperties().GetMargins().SetRight(10);
+  TkwTableCell& cell = CellOf(outer, 0, 0);
+  while (!cell.GetDocItems().IsEmpty()) (void)cell.GetDocItems().Extract(0);
+  flow::TkwTable& inner = FBuilder.Table(cell, 1, 2, 400);
+  inner.GetTableProperties().SetWidthType(TkwWidthType::wtPercent);
+  inner.GetTableProperties().SetTableWidth(5000);
+  for (int j = 0; j < 2; ++j) FBuilder.Run(ParagraphOf(inner, 0, j), Numbered(u"n", j));
+  LayOut(outer, TRect{0, 0, 600, 500});
+  EXPECT_EQ(CellOf(inner, 0, 0).GetStartX(), 10);
+  EXPECT_EQ(CellOf(inner, 0, 1).GetStartX() + CellOf(inner, 0, 1).GetActCellWidth(), 290);
+
+  flow::TkwTable& table = FBuilder.Table(1, 2, 300);
+  TkwTableProperties& properties = table.GetTableProperties();
+  properties.SetWidthType(TkwWidthType::wtPercent);
+  properties.SetTableWidth(5000);
+  properties.SetRightToLeft(true);
+  properties.SetTableAlignment(TkwHAlignment::haCenter);
+  SetAllBorders(properties);
+  for (int j = 0; j < 2; ++j) FBuilder.Run(ParagraphOf(table, 0, j), Numbered(u"c", j));
+  Laid laid = LayOut(table, TRect{20, 0, 420, 500});
+  std::vector<int> verticals;
+  for (const TkwLine* line : laid.Of<TkwLine>())
+    if (line->GetStartX() == line->GetEndX()) verticals.push_back(line->GetStartX());
+  ASSERT_FALSE(verticals.empty());
+  EXPECT_EQ(*std::min_element(verticals.begin(), verticals.end()), 20);
+  EXPECT_EQ(*std::max_element(verticals.begin(), verticals.end()), 420);
+}
+
 // A row that skips grid columns starts under the first column it keeps, with that column's width.
 TEST_F(TableLayoutTest, SkippedGridColumnsMoveTheRowsCells) {
   flow::TkwTable& table = FBuilder.Table(1, 1, 100);

@@ -369,6 +369,20 @@ TEST_F(DOCDocumentTest, CellsWithoutAWidthShareTheColumn) {
   EXPECT_NEAR(right->GetBoundingRect().Left - left->GetBoundingRect().Left, 624 / 2, 2);
 }
 
+// A full-width table whose cell boundaries sum wider than the text column (11000 twips against 9360) has its
+// cells scaled to the column: 4000 twips of 11000 are 227 of its 624 pixels.
+TEST_F(DOCDocumentTest, PercentageWidthTableFitsTheColumn) {
+  TkwvDOCDocument document;
+  document.LoadFromFile(UTF8ToUnicode(Mend("percent_table.doc")), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const TkwTextitem* one = FindText(document, 1, u"One");
+  const TkwTextitem* two = FindText(document, 1, u"Two");
+  const TkwTextitem* three = FindText(document, 1, u"Three");
+  ASSERT_TRUE(one && two && three) << PageText(document, 1);
+  EXPECT_NEAR(two->GetBoundingRect().Left - one->GetBoundingRect().Left, 227, 1);
+  EXPECT_NEAR(three->GetBoundingRect().Left - two->GetBoundingRect().Left, 227, 1);
+}
+
 // The first text item of the page made of `leader` characters only; null when there is none.
 const TkwTextitem* FindLeader(const TkwDocItem* item, char16_t leader) {
   if (const auto* textItem = dynamic_cast<const TkwTextitem*>(item)) {

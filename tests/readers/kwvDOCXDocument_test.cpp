@@ -650,7 +650,7 @@ TEST_F(DOCXDocumentTest, TablesOfAnotherWriterReachThePages) {
   EXPECT_EQ(skipped->X, fullTwo->X);
   EXPECT_EQ(fullTwo->X - fullOne->X, 288);                     // 3 inches of grid
   EXPECT_EQ(margins->X - shaded->X, 48 - 7);                   // the cell's own margin, the style's
-  EXPECT_NEAR(halfTwo->X - halfOne->X, 312, 1);                // half of a usual text column
+  EXPECT_NEAR(halfTwo->X - halfOne->X, 288, 1);                // half of the 6-inch text column
   EXPECT_GT(inner->Y, outer->Y);  // below the empty paragraph that opens its cell
   EXPECT_GT(inner->X, outer->X + 288);
 
@@ -951,6 +951,60 @@ TEST_F(DOCXDocumentTest, AutomaticColourTurnsWhiteOnDarkFills) {
     if (cases[i].White) EXPECT_GT(light, 20);
     else if (std::string(cases[i].Fill) == "FFFFFF") EXPECT_GT(dark, 20);
     else EXPECT_EQ(light, 0);
+  }
+}
+
+// A table of a percentage width is drawn across that share of the text column (96 to 720), whatever its
+// grid sums to, in fiftieths or with a per-cent sign, right to left and centred, and nested in a cell; an
+// automatic width keeps the grid.
+TEST_F(DOCXDocumentTest, PercentageWidthTablesStayWithinTheMargins) {
+  const auto table = [](const std::string& tblPr, const std::vector<int>& grid, const std::string& content) {
+    std::string xml = "<w:tbl><w:tblPr>" + tblPr + "<w:tblBorders>";
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+      xml += std::string("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>";
+    xml += "</w:tblBorders></w:tblPr><w:tblGrid>";
+    for (const int width : grid) xml += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
+    xml += "</w:tblGrid><w:tr>";
+    for (std::size_t i = 0; i < grid.size(); ++i)
+      xml += "<w:tc>" + (i == 0 && !content.empty() ? content : "") + "<w:p><w:r><w:t>c" + std::to_string(i) +
+             "</w:t></w:r></w:p></w:tc>";
+    return xml + "</w:tr></w:tbl><w:p/>";
+  };
+  const std::string full = R"(<w:tblW w:w="5000" w:type="pct"/>)";
+  struct Case {
+    const char* Name;
+    std::string Body;
+    int Left, Right;
+  };
+  const Case cases[] = {
+      {"grid wider than the text", table(full, {4000, 4000, 3000}, ""), 96, 720},
+      {"grid narrower than the text", table(full, {3000, 3000, 3000}, ""), 96, 720},
+      {"per-cent sign, right to left, centred",
+       table(R"(<w:bidiVisual/><w:tblW w:w="100%" w:type="pct"/><w:jc w:val="center"/>)", {4000, 4000, 3000}, ""),
+       96, 720},
+      {"half", table(R"(<w:tblW w:w="2500" w:type="pct"/>)", {4000, 4000, 3000}, ""), 96, 408},
+      {"nested", table(full, {9360}, table(full, {6000, 6000}, "")), 96, 720},
+      {"automatic width", table(R"(<w:tblW w:w="0" w:type="auto"/>)", {3000, 3000, 3000}, ""), 96, 696},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TempFile file(".docx");
+    WriteFile(file.Path(), BodyPackage(c.Body));
+    TkwvDOCXDocument document;
+    document.LoadFromFile(file.UPath(), u"");
+    ASSERT_TRUE(document.GetIsLoaded());
+    const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+    int left = page.GetWidth();
+    int right = -1;
+    for (int y = 0; y < page.GetHeight(); ++y)
+      for (int x = 0; x < page.GetWidth(); ++x) {
+        const Argb p = page.GetPixel(x, y);
+        if (RedOf(p) + GreenOf(p) + BlueOf(p) >= 3 * 128) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    EXPECT_NEAR(left, c.Left, 1);
+    EXPECT_NEAR(right, c.Right, 1);
   }
 }
 
