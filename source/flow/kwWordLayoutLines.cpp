@@ -544,7 +544,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
     if (isObject && AddLengths(AddLengths(y, spacing), h) > bottom && AddLengths(y, h) > bottom) return {};
     if (AddLengths(y, spacing) > bottom) return {};
   }
-  if (!FDrawingItems.IsEmpty()) {
+  if (!FDrawingItems.IsEmpty() && TextAvoidsDrawings()) {
     const bool wasNewLine = newLine;
     const int lineStart = walk.FirstItem ? indents.FirstLineStart : indents.BodyStart;
     if (!AvoidObstacles(walk, x, y, w, h, spacing, lineStart, newLine)) return {};
