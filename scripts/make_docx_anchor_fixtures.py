@@ -19,7 +19,9 @@
                           geometry, path 100 x 100, no outline) + " after"; then a paragraph "Group: " + a VML
                           group in the line (1 x 0.5 in, coordsize 1000 x 500) holding a VML freeform triangle
                           filled blue (2040C0) with its point at the bottom middle (path "m0,0l1000,0,500,500xe");
-                          then "After the shapes"
+                          then "After the shapes" with a freeform alone anchored to it (no wrap, 0.5 in square,
+                          2 in right of the column and 0.25 in below the paragraph's top): a diamond filled red
+                          (E02020), the corners at the middles of its box's sides
 
 Usage: make_docx_anchor_fixtures.py [OUTPUT_DIR]
 """
@@ -165,8 +167,20 @@ def freeform_canvas(path):
     group = ('<w:r><w:pict><v:group id="Group 3" style="width:1in;height:.5in" coordsize="1000,500">'
              '<v:shape id="Freeform 4" style="position:absolute;width:1000;height:500" coordsize="1000,500" '
              'path="m0,0l1000,0,500,500xe" fillcolor="#2040c0" stroked="f"/></v:group></w:pict></w:r>')
+    diamond = ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="3" '
+               'behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+               '<wp:positionH relativeFrom="column"><wp:posOffset>1828800</wp:posOffset></wp:positionH>'
+               '<wp:positionV relativeFrom="paragraph"><wp:posOffset>228600</wp:posOffset></wp:positionV>'
+               '<wp:extent cx="457200" cy="457200"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapNone/>'
+               '<wp:docPr id="5" name="Freeform 5"/><a:graphic><a:graphicData '
+               'uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr/>'
+               '<wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="457200" cy="457200"/></a:xfrm><a:custGeom>'
+               '<a:pathLst><a:path w="2" h="2"><a:moveTo><a:pt x="1" y="0"/></a:moveTo><a:lnTo><a:pt x="2" y="1"/>'
+               '</a:lnTo><a:lnTo><a:pt x="1" y="2"/></a:lnTo><a:lnTo><a:pt x="0" y="1"/></a:lnTo><a:close/></a:path>'
+               '</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val="E02020"/></a:solidFill><a:ln><a:noFill/></a:ln>'
+               '</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>')
     write(path, paragraph(run('Before the shapes')) + paragraph(run('Logo: '), canvas, run(' after')) +
-          paragraph(run('Group: '), group) + paragraph(run('After the shapes')), NS + ' ' + CANVAS_NS)
+          paragraph(run('Group: '), group) + paragraph(run('After the shapes'), diamond), NS + ' ' + CANVAS_NS)
 
 
 def main(out):

@@ -562,9 +562,10 @@ int ColourRun(const Bitmap& bitmap, const TRect& box, int y, std::uint8_t r, std
   return count;
 }
 
-// Freeforms in a drawing canvas and in a VML group, both in the line (tests/data/word/anchors/
-// freeform_canvas.docx): each triangle fills its group's box, point up in the 1 in canvas, point down in the
-// 1 x 0.5 in group, and the lines make room for them.
+// Freeforms in a drawing canvas and in a VML group, both in the line, and one alone anchored to the last
+// paragraph (tests/data/word/anchors/freeform_canvas.docx): each triangle fills its group's box, point up in
+// the 1 in canvas, point down in the 1 x 0.5 in group, and the lines make room for them; the diamond fills its
+// 0.5 in box 2 in right of the column.
 TEST_F(DOCXPictureDocumentTest, FreeformsOfAGroupAreDrawn) {
   TkwvDOCXDocument document;
   document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/anchors/freeform_canvas.docx"), u"");
@@ -583,6 +584,14 @@ TEST_F(DOCXPictureDocumentTest, FreeformsOfAGroupAreDrawn) {
   EXPECT_GT(ColourRun(page, green, green.Bottom - 4, 0, 0xA0, 0x50), 80);
   EXPECT_GT(ColourRun(page, blue, blue.Top + 2, 0x20, 0x40, 0xC0), 80);
   EXPECT_LT(ColourRun(page, blue, blue.Bottom - 3, 0x20, 0x40, 0xC0), 16);
+  const TRect red = ColourBox(page, 0xE0, 0x20, 0x20);
+  ASSERT_GT(red.Right, red.Left);
+  EXPECT_NEAR(red.Left, 96 + 192, 2);
+  EXPECT_NEAR(red.Right - red.Left, 48, 2);
+  EXPECT_NEAR(red.Bottom - red.Top, 48, 2);
+  EXPECT_GE(red.Top, blue.Bottom);
+  EXPECT_LT(ColourRun(page, red, red.Top + 2, 0xE0, 0x20, 0x20), 10);
+  EXPECT_GT(ColourRun(page, red, (red.Top + red.Bottom) / 2, 0xE0, 0x20, 0x20), 40);
 }
 
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.

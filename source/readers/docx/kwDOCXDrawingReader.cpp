@@ -1054,6 +1054,10 @@ std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadC
     if (members.GetCount() > 0) return InlineGroupBox(frame.Width, frame.Height, members);
   }
   if (FirstBelow(drawing, "wps:txbx")) return ReadDOCXTextBox(drawing, context, readContent);
+  // A freeform alone is a box without text showing its figures.
+  if (const PXMLNode spPr = FirstBelow(drawing, "wps:wsp").FindChild("wps:spPr");
+      spPr && spPr.FindChild("a:custGeom") && ReadShapeProperties(spPr)->GetGeometry() == TkwShapeGeometry::sgPath)
+    return ReadDOCXTextBox(drawing, context, readContent);
   return ReadDOCXPicture(drawing, context);
 }
 

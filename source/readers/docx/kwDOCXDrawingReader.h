@@ -54,7 +54,7 @@ using TkwDOCXContentReader = std::function<void(PXMLNode, std::vector<std::uniqu
 // A "w:drawing": the text boxes and freeforms of a floating group (several as the items of a paragraph that the
 // paragraph they are added to takes in), else its text box when it holds a "wps:txbx", otherwise its picture;
 // null for other elements and for a drawing with neither "wp:inline" nor "wp:anchor". A shape with custom
-// geometry shows its figures (TkwShapeGeometry::sgPath), in a group even without text.
+// geometry shows its figures (TkwShapeGeometry::sgPath), alone or in a group even without text.
 std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
 // The picture of a "w:drawing"; null for other elements.
