@@ -1,5 +1,6 @@
 #include "kwDOCXShapePaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -57,8 +58,17 @@ class TFigureSink {
       FLastX = x;
       FLastY = y;
     }
-    FPath.Points.push_back({kind, (x - FOriginX) / FSizeX, (y - FOriginY) / FSizeY});
+    FPath.Points.push_back({kind, Fraction(x, FOriginX, FSizeX), Fraction(y, FOriginY, FSizeY)});
     return true;
+  }
+
+  // Where value lies across the box; points far outside it (or sums of huge numbers that overflowed) are kept
+  // within kMaxBoxes boxes of it, so the drawing side never sees a value it cannot draw.
+  static double Fraction(double value, double origin, double size) {
+    constexpr double kMaxBoxes = 1e3;
+    const double fraction = (value - origin) / size;
+    if (std::isnan(fraction)) return 0;
+    return std::clamp(fraction, -kMaxBoxes, kMaxBoxes);
   }
 
   double FOriginX, FOriginY, FSizeX, FSizeY;

@@ -55,6 +55,10 @@ TEST(DOCXShapePathsTest, VMLPaths) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(Describe(ReadVMLPath(c.Path, 0, 0, 200, 200)), c.Expected);
   }
+  // Points far outside the box, relative ones whose sums overflow included, stay within 1000 boxes of it.
+  const std::string huge(308, '9');
+  EXPECT_EQ(Describe(ReadVMLPath("m0,0r" + huge + ",-" + huge + "r" + huge + ",-" + huge + "e", 0, 0, 200, 200)),
+            "M 0,0 L 100000,-100000 L 100000,-100000");
   // The origin maps to the box's corner; a size that is not positive leaves the path out.
   EXPECT_EQ(Describe(ReadVMLPath("m100,50l300,250e", 100, 50, 200, 200)), "M 0,0 L 100,100");
   EXPECT_TRUE(ReadVMLPath("m0,0l1,1e", 0, 0, 0, 200).empty());
