@@ -13,6 +13,16 @@
                           3 in below the top margin, 2 x 0.5 in, wrapped top and bottom; a DrawingML text box
                           "Page box" in paragraph 9 at 5.5 x 9 in from the page's corner, 2 x 0.5 in, no wrap
 
+  freeform_canvas.docx    a letter page: "Before the shapes", then a paragraph "Logo: " + a drawing canvas in the line
+                          (wpc, 1 x 1 in, in mc:AlternateContent with a VML group as the fallback) holding a
+                          freeform triangle filled green (00A050) with its point at the top middle (custom
+                          geometry, path 100 x 100, no outline) + " after"; then a paragraph "Group: " + a VML
+                          group in the line (1 x 0.5 in, coordsize 1000 x 500) holding a VML freeform triangle
+                          filled blue (2040C0) with its point at the bottom middle (path "m0,0l1000,0,500,500xe");
+                          then "After the shapes" with a freeform alone anchored to it (no wrap, 0.5 in square,
+                          2 in right of the column and 0.25 in below the paragraph's top): a diamond filled red
+                          (E02020), the corners at the middles of its box's sides
+
 Usage: make_docx_anchor_fixtures.py [OUTPUT_DIR]
 """
 import os
@@ -24,6 +34,7 @@ NS = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
       'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
       'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
       'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" '
+
       'xmlns:w10="urn:schemas-microsoft-com:office:word" '
       'xmlns:o="urn:schemas-microsoft-com:office:office" '
       'xmlns:v="urn:schemas-microsoft-com:vml"')
@@ -47,6 +58,10 @@ SECTION = ('<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>'
            '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" '
            'w:gutter="0"/></w:sectPr>')
 
+# The drawing canvas and alternate content, declared only where used so the older fixtures keep their bytes.
+CANVAS_NS = ('xmlns:wpc="http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas" '
+             'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"')
+
 FONT = '<w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial"/><w:sz w:val="22"/></w:rPr>'
 
 
@@ -67,8 +82,8 @@ def box_content(text):
     return f'<w:txbxContent>{paragraph(run(text))}</w:txbxContent>'
 
 
-def write(path, body):
-    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document {NS}><w:body>{body}'
+def write(path, body, ns=NS):
+    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document {ns}><w:body>{body}'
                 f'{SECTION}</w:body></w:document>')
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         for name, data in (('[Content_Types].xml', CONTENT_TYPES), ('_rels/.rels', RELS),
@@ -132,10 +147,47 @@ def floating_boxes(path):
     write(path, body)
 
 
+def freeform_canvas(path):
+    triangle = ('<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/><a:rect l="0" t="0" r="r" b="b"/><a:pathLst>'
+                '<a:path w="100" h="100"><a:moveTo><a:pt x="50" y="0"/></a:moveTo><a:lnTo><a:pt x="100" y="100"/>'
+                '</a:lnTo><a:lnTo><a:pt x="0" y="100"/></a:lnTo><a:close/></a:path></a:pathLst></a:custGeom>')
+    choice = ('<mc:Choice Requires="wpc"><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0">'
+              '<wp:extent cx="914400" cy="914400"/><wp:effectExtent l="0" t="0" r="0" b="0"/>'
+              '<wp:docPr id="1" name="Canvas 1"/><a:graphic><a:graphicData '
+              'uri="http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas"><wpc:wpc><wpc:bg><a:noFill/>'
+              '</wpc:bg><wpc:whole/><wps:wsp><wps:cNvPr id="2" name="Freeform 2"/><wps:cNvSpPr/><wps:spPr>'
+              f'<a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>{triangle}'
+              '<a:solidFill><a:srgbClr val="00A050"/></a:solidFill><a:ln><a:noFill/></a:ln></wps:spPr><wps:bodyPr/>'
+              '</wps:wsp></wpc:wpc></a:graphicData></a:graphic></wp:inline></w:drawing></mc:Choice>')
+    fallback = ('<mc:Fallback><w:pict><v:group id="Canvas 1" editas="canvas" style="width:1in;height:1in" '
+                'coordsize="914400,914400"><v:shape id="Freeform 2" style="position:absolute;width:914400;'
+                'height:914400" coordsize="100,100" path="m50,l100,100,,100xe" fillcolor="#00a050" stroked="f"/>'
+                '</v:group></w:pict></mc:Fallback>')
+    canvas = f'<w:r><mc:AlternateContent>{choice}{fallback}</mc:AlternateContent></w:r>'
+    group = ('<w:r><w:pict><v:group id="Group 3" style="width:1in;height:.5in" coordsize="1000,500">'
+             '<v:shape id="Freeform 4" style="position:absolute;width:1000;height:500" coordsize="1000,500" '
+             'path="m0,0l1000,0,500,500xe" fillcolor="#2040c0" stroked="f"/></v:group></w:pict></w:r>')
+    diamond = ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="3" '
+               'behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+               '<wp:positionH relativeFrom="column"><wp:posOffset>1828800</wp:posOffset></wp:positionH>'
+               '<wp:positionV relativeFrom="paragraph"><wp:posOffset>228600</wp:posOffset></wp:positionV>'
+               '<wp:extent cx="457200" cy="457200"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapNone/>'
+               '<wp:docPr id="5" name="Freeform 5"/><a:graphic><a:graphicData '
+               'uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr/>'
+               '<wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="457200" cy="457200"/></a:xfrm><a:custGeom>'
+               '<a:pathLst><a:path w="2" h="2"><a:moveTo><a:pt x="1" y="0"/></a:moveTo><a:lnTo><a:pt x="2" y="1"/>'
+               '</a:lnTo><a:lnTo><a:pt x="1" y="2"/></a:lnTo><a:lnTo><a:pt x="0" y="1"/></a:lnTo><a:close/></a:path>'
+               '</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val="E02020"/></a:solidFill><a:ln><a:noFill/></a:ln>'
+               '</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>')
+    write(path, paragraph(run('Before the shapes')) + paragraph(run('Logo: '), canvas, run(' after')) +
+          paragraph(run('Group: '), group) + paragraph(run('After the shapes'), diamond), NS + ' ' + CANVAS_NS)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     inline_vml_canvas(os.path.join(out, 'inline_vml_canvas.docx'))
     floating_boxes(os.path.join(out, 'floating_boxes.docx'))
+    freeform_canvas(os.path.join(out, 'freeform_canvas.docx'))
 
 
 if __name__ == '__main__':

@@ -245,6 +245,43 @@ void TkwGraphicEllipse::Assign(const TkwDocItem& source, TkwDocItem& dest) const
 
 std::unique_ptr<TkwDocItem> TkwGraphicEllipse::Clone() const { return CloneItem(*this); }
 
+// TkwGraphicPath
+
+TkwGraphicPath::TkwGraphicPath(int x, int y, int width, int height, std::vector<TkwShapePath> paths)
+    : TkwGraphicRect(x, y, width, height), FPaths(std::move(paths)) {}
+
+void TkwGraphicPath::Draw(TkwBaseCanvas& canvas) {
+  TkwPen pen;
+  pen.Assign(&GetPen());
+  TkwBrush brush;
+  brush.Assign(&GetBrush());
+  const TCanvasAttributesGuard guard{canvas};
+  canvas.SetPen(&pen);
+  canvas.SetBrush(&brush);
+  const TRect box = GetBoundingRect();
+  const double width = static_cast<double>(box.Right) - box.Left;
+  const double height = static_cast<double>(box.Bottom) - box.Top;
+  std::vector<TkwPathPoint> placed;
+  for (const TkwShapePath& path : FPaths) {
+    const bool fill = GetIsFill() && path.Filled;
+    const bool stroke = GetIsStroke() && path.Stroked;
+    if (!fill && !stroke) continue;
+    placed.clear();
+    for (const TkwPathPoint& point : path.Points)
+      placed.push_back({point.Kind, box.Left + point.X * width, box.Top + point.Y * height});
+    canvas.DrawPath(placed, fill, stroke);
+  }
+}
+
+void TkwGraphicPath::Assign(const TkwDocItem& source, TkwDocItem& dest) const {
+  const auto& from = CastItem<TkwGraphicPath>(source);
+  auto& to = CastItem<TkwGraphicPath>(dest);
+  TkwGraphicRect::Assign(source, dest);
+  to.FPaths = from.FPaths;
+}
+
+std::unique_ptr<TkwDocItem> TkwGraphicPath::Clone() const { return CloneItem(*this); }
+
 // TkwRotation
 
 TkwRotation::TkwRotation(const TRect& frame, int angle) : FAngle(angle) { SetBoundingRect(frame); }

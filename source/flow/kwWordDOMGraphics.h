@@ -8,6 +8,7 @@
 // page or model list that holds it says. Not thread-safe.
 
 #include <memory>
+#include <vector>
 
 #include "Lists.h"
 #include "kwClasses.h"
@@ -133,6 +134,33 @@ class TkwGraphicEllipse : public TkwGraphicRect {
   // dest must be a graphic ellipse (EInvalidCast).
   void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
   std::unique_ptr<TkwDocItem> Clone() const override;
+};
+
+// One figure list of a freeform shape: its points across the shape's box, from 0 at the left or top edge to 1
+// at the right or bottom edge, filled and outlined as the shape is unless Filled or Stroked says not.
+struct TkwShapePath {
+  std::vector<TkwPathPoint> Points;
+  bool Filled = true;
+  bool Stroked = true;
+  friend bool operator==(const TkwShapePath&, const TkwShapePath&) = default;
+};
+
+// A freeform in its rectangle: each figure list stretched over the rectangle, filled and outlined as a graphic
+// rectangle is, and as the list allows.
+class TkwGraphicPath : public TkwGraphicRect {
+ public:
+  TkwGraphicPath() = default;
+  TkwGraphicPath(int x, int y, int width, int height, std::vector<TkwShapePath> paths);
+
+  const std::vector<TkwShapePath>& GetPaths() const noexcept { return FPaths; }
+
+  void Draw(TkwBaseCanvas& canvas) override;
+  // As for graphic rectangles, plus the figures; dest must be a graphic path (EInvalidCast).
+  void Assign(const TkwDocItem& source, TkwDocItem& dest) const override;
+  std::unique_ptr<TkwDocItem> Clone() const override;
+
+ private:
+  std::vector<TkwShapePath> FPaths;
 };
 
 // Marks where drawing turns clockwise by Angle degrees about the centre of its rectangle, until the

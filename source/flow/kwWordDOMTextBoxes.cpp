@@ -34,6 +34,7 @@ void TkwShapeProperties::Assign(const TkwShapeProperties& source, TkwShapeProper
   dest.FSolidFill = source.FSolidFill;
   dest.FFilled = source.FFilled;
   dest.FGeometry = source.FGeometry;
+  dest.FPaths = source.FPaths;
   if (source.FLineProperties) dest.FLineProperties = source.FLineProperties->Clone();
 }
 

@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Lists.h"
 #include "Object.h"
 #include "kwClasses.h"
+#include "kwWordDOMGraphics.h"
 #include "kwWordDOMWrap.h"
 
 namespace kw {
@@ -39,9 +41,10 @@ class TkwLineProperties : public TObject {
   int FWidth = 0;
 };
 
-// The outline a shape draws in its rectangle: the rectangle itself, the ellipse inside it, or one of its
-// diagonals (from the top-left corner down to the bottom-right, or from the bottom-left corner up).
-enum class TkwShapeGeometry : std::uint8_t { sgRectangle, sgEllipse, sgLineDown, sgLineUp };
+// The outline a shape draws in its rectangle: the rectangle itself, the ellipse inside it, one of its
+// diagonals (from the top-left corner down to the bottom-right, or from the bottom-left corner up), or the
+// figures of its own paths (a freeform).
+enum class TkwShapeGeometry : std::uint8_t { sgRectangle, sgEllipse, sgLineDown, sgLineUp, sgPath };
 
 // A shape's offset and size, its fill (white; none when switched off) and its outline (none).
 class TkwShapeProperties : public TObject {
@@ -65,6 +68,9 @@ class TkwShapeProperties : public TObject {
   void SetLineProperties(std::unique_ptr<TkwLineProperties> value) noexcept { FLineProperties = std::move(value); }
   TkwShapeGeometry GetGeometry() const noexcept { return FGeometry; }
   void SetGeometry(TkwShapeGeometry value) noexcept { FGeometry = value; }
+  // A freeform's figure lists, points across the shape's box; drawn when the geometry is sgPath.
+  const std::vector<TkwShapePath>& GetPaths() const noexcept { return FPaths; }
+  void SetPaths(std::vector<TkwShapePath> value) noexcept { FPaths = std::move(value); }
 
   // dest gets a copy of source's line properties when source has them, and keeps its own otherwise.
   static void Assign(const TkwShapeProperties& source, TkwShapeProperties& dest);
@@ -78,6 +84,7 @@ class TkwShapeProperties : public TObject {
   TkwRGBColor FSolidFill{255, 255, 255};
   bool FFilled = true;
   TkwShapeGeometry FGeometry = TkwShapeGeometry::sgRectangle;
+  std::vector<TkwShapePath> FPaths;
   std::unique_ptr<TkwLineProperties> FLineProperties;
 };
 

@@ -90,7 +90,8 @@ void TkwPageLayoutEngine::LayoutFloatingDrawing(TkwLineWalk& walk, TkwDocItem& d
   }
   if (FDrawingItems.IndexOf(&drawing) < 0) FDrawingItems.Add(&drawing);
   FVisitedImagesMap[&drawing] = true;
-  if (FStopOnObstacles && !GetIntersectedParagraphs(walk, drawing.GetBoundingRect()).empty()) {
+  if (FStopOnObstacles && TextAvoidsDrawings() &&
+      !GetIntersectedParagraphs(walk, drawing.GetBoundingRect()).empty()) {
     walk.Cause = TkwCauseForCompletion::cfcObstacleObject;
     FRegionFull = true;
   }
@@ -167,6 +168,7 @@ bool TkwPageLayoutEngine::AvoidObstacles(const TkwLineWalk& walk, int& x, int& y
 }
 
 int TkwPageLayoutEngine::BelowDrawings(int left, int right, int y) const {
+  if (!TextAvoidsDrawings()) return y;
   TkwObstacle obstacle;
   // Each step passes one drawing, so there are no more steps than drawings.
   for (int steps = 0; steps <= FDrawingItems.GetCount(); ++steps) {

@@ -214,8 +214,8 @@ void TkwLayoutEngineHelper::LayoutHeaderFooter(TkwSection& section, TkwHeaderFoo
                                                std::vector<TkwNumPages*>* numPagesFieldList, int pageNumber,
                                                int shownPageNumber) {
   element.SetstartY(region.Top);
-  // A floating drawing landing on text laid out before it makes the element be laid out again around it;
-  // past one pass per drawing the drawings go over the text.
+  // A pass stopped by a floating drawing landing on text laid out before it would be laid out again around
+  // it; the text of a header or footer runs over its drawings (TkwPageLayoutEngine), so one pass is taken.
   std::vector<TkwDocItem*> placed;
   for (std::size_t pass = 1;; ++pass) {
     TkwPageLayoutEngine engine(&section, region, pageNumber, sectionIndex, FCanvas);

@@ -544,7 +544,7 @@ TkwPageLayoutEngine::TkwLinePlace TkwPageLayoutEngine::PlaceOnLine(TkwLineWalk& 
     if (isObject && AddLengths(AddLengths(y, spacing), h) > bottom && AddLengths(y, h) > bottom) return {};
     if (AddLengths(y, spacing) > bottom) return {};
   }
-  if (!FDrawingItems.IsEmpty()) {
+  if (!FDrawingItems.IsEmpty() && TextAvoidsDrawings()) {
     const bool wasNewLine = newLine;
     const int lineStart = walk.FirstItem ? indents.FirstLineStart : indents.BodyStart;
     if (!AvoidObstacles(walk, x, y, w, h, spacing, lineStart, newLine)) return {};
@@ -862,10 +862,15 @@ void TkwPageLayoutEngine::LayoutTextBoxContent(TkwTextBox& box, std::vector<TkwN
     }
     const int frameWidth = shapeSwapped ? AddLengths(shapeRect.Right, -shapeRect.Left) : box.GetWidth();
     const int frameHeight = shapeSwapped ? AddLengths(shapeRect.Bottom, -shapeRect.Top) : box.GetHeight();
-    frame = static_cast<TkwGraphicRect*>(made.Add(
-        geometry == TkwShapeGeometry::sgEllipse
-            ? std::make_unique<TkwGraphicEllipse>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight)
-            : std::make_unique<TkwGraphicRect>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight)));
+    std::unique_ptr<TkwGraphicRect> figure;
+    if (geometry == TkwShapeGeometry::sgEllipse)
+      figure = std::make_unique<TkwGraphicEllipse>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight);
+    else if (geometry == TkwShapeGeometry::sgPath)
+      figure = std::make_unique<TkwGraphicPath>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight,
+                                               shape->GetPaths());
+    else
+      figure = std::make_unique<TkwGraphicRect>(shapeRect.Left, shapeRect.Top, frameWidth, frameHeight);
+    frame = static_cast<TkwGraphicRect*>(made.Add(std::move(figure)));
     items.Add(frame);
   };
   int spaceAfter = 0;

@@ -129,7 +129,8 @@ class TkwPageLayoutEngine {
 
   // The laid-out items of the region in painting order.
   TkwDocItemList& GetPageElements() noexcept { return FPageElements; }
-  // Floating drawings: behind and in front of the text, and those text keeps clear of.
+  // Floating drawings: behind and in front of the text, and those text keeps clear of (in a header or footer,
+  // those with a wrap, which the text there runs over all the same, as the office suite lays headers out).
   TkwDocItemList& GetBackgroundItems() noexcept { return FBackgroundItems; }
   TkwDocItemList& GetForegroundItems() noexcept { return FForegroundItems; }
   TkwDocItemList& GetDrawingItems() noexcept { return FDrawingItems; }
@@ -335,6 +336,9 @@ class TkwPageLayoutEngine {
   // to a line further down (newLine set, x at lineStart). False when no room is left in the region.
   bool AvoidObstacles(const TkwLineWalk& walk, int& x, int& y, int w, int h, int spacing, int lineStart,
                       bool& newLine) const;
+
+  // Text keeps clear of the wrap regions of floating drawings except in a header or footer.
+  bool TextAvoidsDrawings() const noexcept { return FHeaderFooterTag == nullptr; }
 
   TkwSection* FCurrentSection;
   TkwDrawingLayoutEngine FImLayouter;

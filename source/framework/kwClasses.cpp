@@ -60,6 +60,7 @@ void TkwBaseCanvas::DrawAdjustedImage(Stream* stream, const TRect& rect, double,
 void TkwBaseCanvas::DrawLine(TPoint, TPoint) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawRect(const TRect&, bool, bool) { throw EAbstractError(); }
 void TkwBaseCanvas::DrawEllipse(const TRect&, bool, bool) { throw EAbstractError(); }
+void TkwBaseCanvas::DrawPath(std::span<const TkwPathPoint>, bool, bool) { throw EAbstractError(); }
 void TkwBaseCanvas::CreateCanvas() { throw EAbstractError(); }
 
 const TkwCanvasClass& GetDefaultCanvasClass() noexcept { return DefaultCanvasClassStorage(); }

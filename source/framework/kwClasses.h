@@ -160,6 +160,17 @@ using TkwFontStyles = TkwSet<TkwFontStyle>;
 enum class TkwFontFamily : std::uint8_t { ffNil, ffRoman, ffSwiss, ffModern, ffScript, ffDecor, ffTech, ffBidi };
 using TkwFontFamilies = TkwSet<TkwFontFamily>;
 
+// One point of a figure list. A move starts a figure; a line point, or the last of three curve points (two
+// control points, then the end of a cubic curve), extends it; a close joins it back to its start (its
+// coordinates are not used).
+enum class TkwPathPointKind : std::uint8_t { ppMoveTo, ppLineTo, ppCurveTo, ppClose };
+struct TkwPathPoint {
+  TkwPathPointKind Kind = TkwPathPointKind::ppMoveTo;
+  double X = 0;
+  double Y = 0;
+  friend bool operator==(const TkwPathPoint&, const TkwPathPoint&) = default;
+};
+
 // Each attribute class copies only from an object of its own class; Assign from anything else does nothing.
 class TkwPen : public TObject {
  public:
@@ -215,6 +226,10 @@ class TkwBaseCanvas : public TObject {
   virtual void DrawRect(const TRect& rect, bool isFill, bool isStroke);
   // The ellipse inside rect, filled in the brush and outlined in the pen as asked.
   virtual void DrawEllipse(const TRect& rect, bool isFill, bool isStroke);
+  // The figures of points (page coordinates, fractions allowed), filled in the brush where an odd number of
+  // their edges surround a point, and outlined in the pen, as asked. Points before the first move and curves
+  // short of their three points are left out.
+  virtual void DrawPath(std::span<const TkwPathPoint> points, bool isFill, bool isStroke);
   // Turns later drawing clockwise by degrees about centre (after any turn in force), until the matching
   // PopRotation; by default nothing turns.
   virtual void PushRotation(TPoint centre, int degrees) {}

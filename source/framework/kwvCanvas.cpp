@@ -225,6 +225,51 @@ void TkwVCLCanvas::DrawEllipse(const TRect& rect, bool isFill, bool isStroke) {
   FCanvas->SetBrush(brush);
 }
 
+void TkwVCLCanvas::DrawPath(std::span<const TkwPathPoint> points, bool isFill, bool isStroke) {
+  const bool fill = isFill && GetBrush() != nullptr;
+  const bool stroke = isStroke && GetPen() != nullptr;
+  if ((!fill && !stroke) || FCanvas->GetBackend() == nullptr) return;
+  Path path(FillMode::Alternate);
+  bool started = false;
+  TPointF last, start;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TkwPathPoint& point = points[i];
+    const TPointF at{point.X, point.Y};
+    switch (point.Kind) {
+      case TkwPathPointKind::ppMoveTo:
+        path.StartFigure();
+        started = true;
+        last = start = at;
+        break;
+      case TkwPathPointKind::ppLineTo:
+        if (!started) break;
+        path.AddLine(last, at);
+        last = at;
+        break;
+      case TkwPathPointKind::ppCurveTo:
+        // Three curve points in a row make one curve.
+        if (!started || i + 2 >= points.size() || points[i + 1].Kind != TkwPathPointKind::ppCurveTo ||
+            points[i + 2].Kind != TkwPathPointKind::ppCurveTo)
+          break;
+        path.AddBezier(last, at, {points[i + 1].X, points[i + 1].Y}, {points[i + 2].X, points[i + 2].Y});
+        last = {points[i + 2].X, points[i + 2].Y};
+        i += 2;
+        break;
+      case TkwPathPointKind::ppClose:
+        // Drawing goes on from the figure's start.
+        if (started) path.CloseFigure();
+        last = start;
+        break;
+    }
+  }
+  if (path.GetPointCount() == 0) return;
+  const auto argb = [](const TkwRGBColor& color) { return MakeArgb(255, color.Red, color.Green, color.Blue); };
+  FCanvas->GetBackend()->WithDevice([&](DrawingDevice& device) {
+    if (fill) device.FillPath(Brush(argb(GetBrush()->Color)), path);
+    if (stroke) device.DrawPath(Pen(argb(GetPen()->Color), std::max(GetPen()->Width, 1)), path);
+  });
+}
+
 void TkwVCLCanvas::PushRotation(TPoint centre, int degrees) {
   FTurns.push_back(FTurn);
   const double angle = degrees * 3.14159265358979323846 / 180;

@@ -44,6 +44,8 @@ class TkwVCLCanvas : public TkwBaseCanvas {
   void DrawRect(const TRect& rect, bool isFill, bool isStroke) override;
   // In the pen's width when stroked.
   void DrawEllipse(const TRect& rect, bool isFill, bool isStroke) override;
+  // In the pen's width when stroked; through the surface's device, so a surface without one draws nothing.
+  void DrawPath(std::span<const TkwPathPoint> points, bool isFill, bool isStroke) override;
   // Through the surface's canvas transform: a surface that cannot turn draws unturned.
   void PushRotation(TPoint centre, int degrees) override;
   void PopRotation() override;

@@ -291,8 +291,11 @@ std::unique_ptr<rtf::TkwRTFTextbox> TkwRTFDocument::ConvertTextBox(const TkwText
   }
   // A box in the line keeps the line's text off it in readers that place it at its anchor.
   if (box.GetIsInLine()) result->SetWrap(1);
-  if (shape != nullptr && !shape->GetFilled()) result->SetFilled(false);
-  if (shape != nullptr && shape->GetLineProperties() != nullptr && shape->GetLineProperties()->GetWidth() > 0) {
+  // A freeform's figures are not written: its box shows neither fill nor outline.
+  const bool freeform = shape != nullptr && shape->GetGeometry() == TkwShapeGeometry::sgPath;
+  if (shape != nullptr && (!shape->GetFilled() || freeform)) result->SetFilled(false);
+  if (shape != nullptr && !freeform && shape->GetLineProperties() != nullptr &&
+      shape->GetLineProperties()->GetWidth() > 0) {
     CanvasPen pen = result->GetPen();
     pen.Color = static_cast<TColor>(shape->GetLineProperties()->GetSolidFill().ToColorRef());
     result->SetPen(pen);

@@ -243,5 +243,47 @@ TEST(FlowModelVectorItems, RotationMarkersTurnWhatIsDrawnBetweenThem) {
   EXPECT_EQ(played.GetPixel(13, 13), flowtest::kWhitePixel);
 }
 
+// A freeform stretches its figures over its rectangle: fractions of the box become page points, an odd
+// number of edges around a point fills it, and a figure list switched off draws nothing. Copies keep the
+// figures.
+TEST(FlowModelVectorItems, GraphicPathsFillTheirFiguresInTheirRectangle) {
+  using K = TkwPathPointKind;
+  // A square ring: the outer square with the inner one cut out, and a list that is neither filled nor outlined.
+  TkwShapePath ring;
+  ring.Points = {{K::ppMoveTo, 0, 0},       {K::ppLineTo, 1, 0},       {K::ppLineTo, 1, 1},
+                 {K::ppLineTo, 0, 1},       {K::ppClose, 0, 0},        {K::ppMoveTo, 0.25, 0.25},
+                 {K::ppLineTo, 0.75, 0.25}, {K::ppLineTo, 0.75, 0.75}, {K::ppLineTo, 0.25, 0.75},
+                 {K::ppClose, 0, 0}};
+  TkwShapePath hidden;
+  hidden.Points = {{K::ppMoveTo, 0, 0}, {K::ppLineTo, 1, 0}, {K::ppLineTo, 1, 1}};
+  hidden.Filled = false;
+  hidden.Stroked = false;
+  TkwGraphicPath path(10, 4, 20, 20, {ring, hidden});
+  path.GetBrush().Color = MakeRGBColor(0, 90, 70);
+  EXPECT_TRUE(path.GetIsFill());
+  EXPECT_FALSE(path.GetIsStroke());
+  const std::unique_ptr<TkwDocItem> copy = path.Clone();
+  ASSERT_NE(dynamic_cast<TkwGraphicPath*>(copy.get()), nullptr);
+  EXPECT_EQ(static_cast<TkwGraphicPath&>(*copy).GetPaths(), path.GetPaths());
+
+  Bitmap bitmap(40, 30, PixelFormat::PArgb32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) bitmap.SetPixel(x, y, flowtest::kWhitePixel);
+  {
+    Canvas surface(std::make_unique<RasterCanvasBackend>(bitmap));
+    TkwVCLCanvas canvas(&surface);
+    copy->ShiftByOffset(2, 2);
+    copy->Draw(canvas);
+    EXPECT_EQ(canvas.GetBrush(), nullptr);
+  }
+  const Argb green = MakeArgb(255, 0, 90, 70);
+  EXPECT_EQ(bitmap.GetPixel(14, 8), green);
+  EXPECT_EQ(bitmap.GetPixel(30, 24), green);
+  EXPECT_EQ(bitmap.GetPixel(22, 16), flowtest::kWhitePixel);  // the hole
+  EXPECT_EQ(bitmap.GetPixel(11, 7), flowtest::kWhitePixel);   // before the shift
+  EXPECT_EQ(bitmap.GetPixel(33, 16), flowtest::kWhitePixel);
+  EXPECT_EQ(flowtest::InkedPixels(bitmap), 20 * 20 - 10 * 10);
+}
+
 }  // namespace
 }  // namespace kw

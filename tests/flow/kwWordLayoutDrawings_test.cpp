@@ -385,6 +385,29 @@ TEST_F(FloatingPaginationTest, HeaderLogoStaysInPlaceOnEveryPage) {
   }
 }
 
+// The text of a header runs over the header's own floating drawings, wrap or not, as the office suite lays
+// headers out: a top-and-bottom box a little below the header paragraph's top leaves the paragraph's lines
+// where they are, and the body starts below the header's text, not below a line pushed under the box.
+TEST_F(FloatingPaginationTest, HeaderTextRunsOverTheHeadersDrawings) {
+  TkwSection& section = FBuilder.Section();
+  TkwParagraph& header = FBuilder.Paragraph(section.GetDefaultPageHeader());
+  TkwTextBox& box = FBuilder.TextBox(header, TSize{300, 40});
+  Float(box, TkwHRelativePosition::hrpMargin, TkwDrawingHAlignment::dhaNoAlignment,
+        TkwVRelativePosition::vrpParagraph, 10, std::make_unique<TkwWrapTopAndBottom>());
+  FBuilder.Run(FBuilder.Paragraph(box), u"box");
+  FBuilder.Run(header, Words(3));
+  FBuilder.Run(FBuilder.Paragraph(), Words(3));
+  Paginate();
+  ASSERT_EQ(FPages.size(), 1u);
+  const TkwHeaderFooterElement& laidOut = section.GetDefaultPageHeader();
+  const std::vector<const TkwTextitem*> words = TextItems(laidOut.GetlayoutedElements());
+  ASSERT_FALSE(words.empty());
+  const int headerTop = laidOut.GetstartY();
+  EXPECT_EQ(box.GetY(), headerTop + 10);
+  EXPECT_LT(words[0]->GetBoundingRect().Top, box.GetY());
+  EXPECT_LT(laidOut.GetendY(), box.GetBoundingRect().Bottom);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Paragraphs beside a square-wrapped picture against a reference word processor (floating_wrap.txt, made by
 // scripts/flow_oracle.py): in both, no word beside the picture comes nearer to it than its distance from the

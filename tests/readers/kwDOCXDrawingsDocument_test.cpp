@@ -552,6 +552,48 @@ TEST_F(DOCXPictureDocumentTest, AnInlineDrawingCanvasHoldsItsLine) {
   EXPECT_LT(all.find("Boxed text"), all.find("Cell A1")) << all;
 }
 
+// Pixels of a row within box close to colour.
+int ColourRun(const Bitmap& bitmap, const TRect& box, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  int count = 0;
+  for (int x = box.Left; x < box.Right; ++x) {
+    const Argb p = bitmap.GetPixel(x, y);
+    if (std::abs(RedOf(p) - r) < 40 && std::abs(GreenOf(p) - g) < 40 && std::abs(BlueOf(p) - b) < 40) ++count;
+  }
+  return count;
+}
+
+// Freeforms in a drawing canvas and in a VML group, both in the line, and one alone anchored to the last
+// paragraph (tests/data/word/anchors/freeform_canvas.docx): each triangle fills its group's box, point up in
+// the 1 in canvas, point down in the 1 x 0.5 in group, and the lines make room for them; the diamond fills its
+// 0.5 in box 2 in right of the column.
+TEST_F(DOCXPictureDocumentTest, FreeformsOfAGroupAreDrawn) {
+  TkwvDOCXDocument document;
+  document.LoadFromFile(UTF8ToUnicode(std::string(KW_TEST_DATA_DIR) + "/word/anchors/freeform_canvas.docx"), u"");
+  ASSERT_EQ(document.GetPageCount(), 1);
+  const Bitmap page = test::DrawPage(document.GetPage(1), 816, 1056, 0);
+  const TRect green = ColourBox(page, 0, 0xA0, 0x50);
+  const TRect blue = ColourBox(page, 0x20, 0x40, 0xC0);
+  ASSERT_GT(green.Right, green.Left);
+  ASSERT_GT(blue.Right, blue.Left);
+  EXPECT_NEAR(green.Right - green.Left, 96, 2);
+  EXPECT_NEAR(green.Bottom - green.Top, 96, 2);
+  EXPECT_NEAR(blue.Right - blue.Left, 96, 2);
+  EXPECT_NEAR(blue.Bottom - blue.Top, 48, 2);
+  EXPECT_GE(blue.Top, green.Bottom - 1);
+  EXPECT_LT(ColourRun(page, green, green.Top + 4, 0, 0xA0, 0x50), 16);
+  EXPECT_GT(ColourRun(page, green, green.Bottom - 4, 0, 0xA0, 0x50), 80);
+  EXPECT_GT(ColourRun(page, blue, blue.Top + 2, 0x20, 0x40, 0xC0), 80);
+  EXPECT_LT(ColourRun(page, blue, blue.Bottom - 3, 0x20, 0x40, 0xC0), 16);
+  const TRect red = ColourBox(page, 0xE0, 0x20, 0x20);
+  ASSERT_GT(red.Right, red.Left);
+  EXPECT_NEAR(red.Left, 96 + 192, 2);
+  EXPECT_NEAR(red.Right - red.Left, 48, 2);
+  EXPECT_NEAR(red.Bottom - red.Top, 48, 2);
+  EXPECT_GE(red.Top, blue.Bottom);
+  EXPECT_LT(ColourRun(page, red, red.Top + 2, 0xE0, 0x20, 0x20), 10);
+  EXPECT_GT(ColourRun(page, red, (red.Top + red.Bottom) / 2, 0xE0, 0x20, 0x20), 40);
+}
+
 // "KIND/NAME PAGE:COUNT ..." lines: the pictures of each page of the office suite's PDF.
 std::map<std::string, std::map<int, int>> ReadImageCounts() {
   std::map<std::string, std::map<int, int>> counts;

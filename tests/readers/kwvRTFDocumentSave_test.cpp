@@ -793,6 +793,32 @@ TEST(TkwRTFDocumentSaveTest, BoxesKeepTheirAnchors) {
   }
 }
 
+// Freeforms are not written as figures: the box of one alone (tests/data/word/anchors/freeform_canvas.docx,
+// a red diamond) is a shape without fill or outline, not a white rectangle over the text; those in a canvas
+// give no shape of their own.
+TEST(TkwRTFDocumentSaveTest, FreeformsWriteBoxesWithoutFillOrOutline) {
+  RegisterBuiltins();
+  const UnicodeString file = UTF8ToUnicode(std::string(KW_TEST_DATA_DIR "/word/anchors/freeform_canvas.docx"));
+  const TkwDocumentClass* kind = BrevoFramework().LookupDocument(file);
+  ASSERT_NE(kind, nullptr);
+  const std::unique_ptr<TkwBaseDocument> source = kind->Create();
+  source->LoadFromFile(file, u"");
+  TkwRTFDocument document;
+  document.Assign(*source, u"");
+  const std::string rtf = SaveToStream(document);
+  const auto count = [&](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = rtf.find(part); at != std::string::npos; at = rtf.find(part, at + 1)) ++n;
+    return n;
+  };
+  // The logo canvas, the group and the diamond.
+  EXPECT_EQ(count("{\\shp{"), 3u) << rtf;
+  EXPECT_EQ(count("{\\sn fFilled}{\\sv 0}"), 3u) << rtf;
+  EXPECT_EQ(count("{\\sn fLine}{\\sv 0}"), 3u) << rtf;
+  std::string why;
+  EXPECT_TRUE(rtf::testing::GroupsBalanced(rtf, why)) << why;
+}
+
 // WordArt saved as RTF is a shape holding its text at its fitted size, read back by the RTF document type:
 // in line in the body, in line inside a text box (its text joins the box's), floating in two lines.
 TEST(TkwRTFDocumentSaveTest, WordArtKeepsItsText) {

@@ -15,6 +15,7 @@
 #include "kwWordDOMProperties.h"
 #include "kwWordDOMTextBoxes.h"
 #include "kwWordDOMWrap.h"
+#include "kwDOCXShapePaths.h"
 
 namespace kw {
 namespace {
@@ -284,6 +285,32 @@ std::unique_ptr<TkwShapeProperties> ReadShapeProperties(PXMLNode spPr) {
     if (const auto cx = EmuAttr(ext, "cx", true)) shape->SetExtentX(*cx);
     if (const auto cy = EmuAttr(ext, "cy", true)) shape->SetExtentY(*cy);
   }
+  if (const PXMLNode custom = spPr.FindChild("a:custGeom")) {
+    const PXMLNode ext = spPr.FindChild("a:xfrm").FindChild("a:ext");
+    const auto size = [&](std::string_view name) {
+      const auto text = DOCXAttr(ext, name);
+      const auto value = text ? IntegerText(*text) : std::nullopt;
+      return value ? static_cast<double>(std::clamp(*value, 0.0L, kMaxEmu)) : 0.0;
+    };
+    std::vector<TkwShapePath> paths = ReadDOCXCustomGeometry(custom, size("cx"), size("cy"));
+    // A flipped shape shows its figures mirrored in its box.
+    const PXMLNode xfrm = spPr.FindChild("a:xfrm");
+    const auto on = [&](std::string_view name) {
+      const std::string_view value = DOCXAttr(xfrm, name).value_or("0");
+      return value == "1" || value == "true";
+    };
+    const bool flipH = on("flipH");
+    const bool flipV = on("flipV");
+    for (TkwShapePath& path : paths)
+      for (TkwPathPoint& point : path.Points) {
+        if (flipH) point.X = 1 - point.X;
+        if (flipV) point.Y = 1 - point.Y;
+      }
+    if (!paths.empty()) {
+      shape->SetGeometry(TkwShapeGeometry::sgPath);
+      shape->SetPaths(std::move(paths));
+    }
+  }
   if (const auto fill = ReadColor(spPr.FindChild("a:solidFill"))) shape->SetSolidFill(*fill);
   if (spPr.FindChild("a:noFill")) shape->SetFilled(false);
   // An outline without fill is no outline.
@@ -394,7 +421,8 @@ int EmuPixels(long double emu) {
   return static_cast<int>(std::nearbyintl(std::clamp(emu, -kMaxEmu, kMaxEmu) / kEmuPerPixel));
 }
 
-// The text boxes of a DrawingML group and of the groups inside it, each at its place in the outermost group.
+// The text boxes and freeforms of a DrawingML group and of the groups inside it, each at its place in the
+// outermost group.
 void ReadGroupBoxes(PXMLNode drawing, PXMLNode group, const TGroupFrame& parent, int depth, TkwParagraph& boxes,
                     const TkwDOCXContentReader& readContent) {
   if (depth >= kMaxWrapperNesting) return;
@@ -408,11 +436,13 @@ void ReadGroupBoxes(PXMLNode drawing, PXMLNode group, const TGroupFrame& parent,
     }
     if (name != "wps:wsp") continue;
     const PXMLNode content = child.FindChild("wps:txbx").FindChild("w:txbxContent");
-    if (!content) continue;
+    const PXMLNode spPr = child.FindChild("wps:spPr");
+    std::unique_ptr<TkwShapeProperties> shape = ReadShapeProperties(spPr);
+    // A freeform without text shows its figures.
+    if (!content && shape->GetGeometry() != TkwShapeGeometry::sgPath) continue;
     auto box = std::make_unique<TkwTextBox>();
     ReadPlacement(drawing, *box);
-    const PXMLNode spPr = child.FindChild("wps:spPr");
-    box->SetShapeProperties(ReadShapeProperties(spPr));
+    box->SetShapeProperties(std::move(shape));
     if (const PXMLNode bodyPr = child.FindChild("wps:bodyPr")) box->SetBodyProperties(ReadBodyProperties(bodyPr));
     const PXMLNode xfrm = spPr.FindChild("a:xfrm");
     const PXMLNode off = xfrm.FindChild("a:off");
@@ -646,6 +676,22 @@ std::unique_ptr<TkwTextBox> InlineGroupBox(int width, int height, TkwParagraph& 
   return group;
 }
 
+// The fill (white unless switched off) and outline (black, 0.75 pt, unless switched off) of a VML shape.
+std::unique_ptr<TkwShapeProperties> VMLShapeProperties(PXMLNode shape) {
+  auto properties = std::make_unique<TkwShapeProperties>();
+  if (VMLFalse(DOCXAttr(shape, "filled")))
+    properties->SetFilled(false);
+  else
+    properties->SetSolidFill(VMLColor(DOCXAttr(shape, "fillcolor").value_or("")).value_or(TkwRGBColor{255, 255, 255}));
+  if (!VMLFalse(DOCXAttr(shape, "stroked"))) {
+    auto line = std::make_unique<TkwLineProperties>();
+    line->SetWidth(std::max(VMLLength(DOCXAttr(shape, "strokeweight").value_or("0.75pt")).value_or(1), 1));
+    line->SetSolidFill(VMLColor(DOCXAttr(shape, "strokecolor").value_or("")).value_or(TkwRGBColor{0, 0, 0}));
+    properties->SetLineProperties(std::move(line));
+  }
+  return properties;
+}
+
 // The text box of a VML shape with a "v:textbox": its size and place (in group, at its place in the group),
 // fill, outline, insets and content.
 std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* group,
@@ -654,16 +700,7 @@ std::unique_ptr<TkwTextBox> ReadVMLTextBox(PXMLNode shape, const TVMLGroup* grou
   if (!textbox) return nullptr;
   auto box = std::make_unique<TkwTextBox>();
   PlaceVMLShape(shape, group, *box);
-  auto properties = std::make_unique<TkwShapeProperties>();
-  if (!VMLFalse(DOCXAttr(shape, "filled")))
-    properties->SetSolidFill(VMLColor(DOCXAttr(shape, "fillcolor").value_or("")).value_or(TkwRGBColor{255, 255, 255}));
-  if (!VMLFalse(DOCXAttr(shape, "stroked"))) {
-    auto line = std::make_unique<TkwLineProperties>();
-    line->SetWidth(std::max(VMLLength(DOCXAttr(shape, "strokeweight").value_or("0.75pt")).value_or(1), 1));
-    line->SetSolidFill(VMLColor(DOCXAttr(shape, "strokecolor").value_or("")).value_or(TkwRGBColor{0, 0, 0}));
-    properties->SetLineProperties(std::move(line));
-  }
-  box->SetShapeProperties(std::move(properties));
+  box->SetShapeProperties(VMLShapeProperties(shape));
   auto body = std::make_unique<TkwBodyProperties>();
   // Insets "left,top,right,bottom"; 0.1 in at the sides and 0.05 in above and below when not given.
   const std::string_view inset = DOCXAttr(textbox, "inset").value_or("");
@@ -777,7 +814,27 @@ std::unique_ptr<TkwWordImage> ReadVMLGroupPicture(PXMLNode shape, const TVMLGrou
   return picture;
 }
 
-// The text boxes of a VML group and of the groups inside it, and with a context their pictures.
+// A freeform of a VML group: a "v:shape" with its own path and no text, as a box of the shape's size at its
+// place in the group showing the path's figures; null for other shapes and for paths without figures.
+std::unique_ptr<TkwTextBox> ReadVMLFreeform(PXMLNode shape, const TVMLGroup& group) {
+  if (!shape || shape.GetNodeName() != "v:shape" || shape.FindChild("v:imagedata")) return nullptr;
+  const std::optional<std::string_view> path = DOCXAttr(shape, "path");
+  if (!path) return nullptr;
+  const auto [originX, originY] = NumberPair(DOCXAttr(shape, "coordorigin").value_or(""), 0, 0);
+  const auto [sizeX, sizeY] = NumberPair(DOCXAttr(shape, "coordsize").value_or(""), 21600, 21600);
+  std::vector<TkwShapePath> paths = ReadVMLPath(*path, originX, originY, sizeX, sizeY);
+  if (paths.empty()) return nullptr;
+  auto box = std::make_unique<TkwTextBox>();
+  PlaceVMLShape(shape, &group, *box);
+  std::unique_ptr<TkwShapeProperties> properties = VMLShapeProperties(shape);
+  properties->SetGeometry(TkwShapeGeometry::sgPath);
+  properties->SetPaths(std::move(paths));
+  box->SetShapeProperties(std::move(properties));
+  box->SetBodyProperties(std::make_unique<TkwBodyProperties>());
+  return box;
+}
+
+// The text boxes and freeforms of a VML group and of the groups inside it, and with a context their pictures.
 void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagraph& boxes,
                   const TkwDOCXContentReader& readContent, const TkwDOCXReadContext* context) {
   if (depth >= kMaxWrapperNesting) return;
@@ -813,6 +870,8 @@ void ReadVMLGroup(PXMLNode group, const TVMLGroup* parent, int depth, TkwParagra
       boxes.Add(box.release());
     } else if (auto art = ReadVMLWordArt(child, &frame)) {
       boxes.Add(art.release());
+    } else if (auto freeform = ReadVMLFreeform(child, frame)) {
+      boxes.Add(freeform.release());
     } else if (context == nullptr) {
       continue;
     } else if (auto picture = ReadVMLGroupPicture(child, frame, *context)) {
@@ -984,7 +1043,7 @@ std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadC
     }
   } else if (PXMLNode group = FirstBelow(drawing, "wpg:wgp") ? FirstBelow(drawing, "wpg:wgp")
                                                               : FirstBelow(drawing, "wpc:wpc")) {
-    // A group or drawing canvas in the line holding text boxes: one box of its size holding them.
+    // A group or drawing canvas in the line holding text boxes or freeforms: one box of its size holding them.
     TkwTextBox probe;
     ReadPlacement(drawing, probe);
     TGroupFrame frame;
@@ -995,6 +1054,10 @@ std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadC
     if (members.GetCount() > 0) return InlineGroupBox(frame.Width, frame.Height, members);
   }
   if (FirstBelow(drawing, "wps:txbx")) return ReadDOCXTextBox(drawing, context, readContent);
+  // A freeform alone is a box without text showing its figures.
+  if (const PXMLNode spPr = FirstBelow(drawing, "wps:wsp").FindChild("wps:spPr");
+      spPr && spPr.FindChild("a:custGeom") && ReadShapeProperties(spPr)->GetGeometry() == TkwShapeGeometry::sgPath)
+    return ReadDOCXTextBox(drawing, context, readContent);
   return ReadDOCXPicture(drawing, context);
 }
 

@@ -51,9 +51,10 @@ std::optional<int> DOCXEmuToPixels(std::string_view text, bool isSize = false) n
 // one item, or, nested too deep, the paragraphs it flattens into.
 using TkwDOCXContentReader = std::function<void(PXMLNode, std::vector<std::unique_ptr<TkwDocItem>>&)>;
 
-// A "w:drawing": the text boxes of a floating group (several as the items of a paragraph that the paragraph
-// they are added to takes in), else its text box when it holds a "wps:txbx", otherwise its picture; null for other elements and
-// for a drawing with neither "wp:inline" nor "wp:anchor".
+// A "w:drawing": the text boxes and freeforms of a floating group (several as the items of a paragraph that the
+// paragraph they are added to takes in), else its text box when it holds a "wps:txbx", otherwise its picture;
+// null for other elements and for a drawing with neither "wp:inline" nor "wp:anchor". A shape with custom
+// geometry shows its figures (TkwShapeGeometry::sgPath), alone or in a group even without text.
 std::unique_ptr<TkwDocItem> ReadDOCXDrawing(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
 // The picture of a "w:drawing"; null for other elements.
@@ -62,7 +63,8 @@ std::unique_ptr<TkwWordImage> ReadDOCXPicture(PXMLNode drawing, const TkwDOCXRea
 std::unique_ptr<TkwTextBox> ReadDOCXTextBox(PXMLNode drawing, const TkwDOCXReadContext& context,
                                             const TkwDOCXContentReader& readContent);
 // The text boxes of a "w:pict": each VML shape with a "v:textbox" (its "w:txbxContent" read by readContent),
-// those of groups at their places in the group (with a context, a group's pictures too); one box alone, several
+// those of groups at their places in the group, with a group's freeforms (shapes with a path of their own) as
+// boxes showing their figures (with a context, a group's pictures too); one box alone, several
 // as the items of a paragraph that the paragraph they are added to takes in; null when there are none. A group
 // in the line (no "position:absolute") is one box of the group's size in the line, without fill or outline,
 // holding its drawings at their places in it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -611,7 +612,7 @@ TEST_F(DOCXDrawingTest, AGroupInTheLineIsOneBoxOfItsSize) {
     EXPECT_EQ(Resource(*picture)->GetImageFormat(), TkwImageFormat::ifPNG);
   }
 
-  // Shapes alone (a logo of freeforms): nothing to read, the line still makes room for the canvas.
+  // Without text or pictures the line still makes room for the canvas.
   const auto empty = ReadAs<TkwTextBox>(
       R"(<w:pict><v:group editas="canvas" style="width:40pt;height:39pt" coordsize="400,390">)"
       R"(<v:shape style="position:absolute;width:400;height:390" path="m0,0l400,390xe"/></v:group></w:pict>)");
@@ -619,6 +620,87 @@ TEST_F(DOCXDrawingTest, AGroupInTheLineIsOneBoxOfItsSize) {
   EXPECT_TRUE(empty->GetIsInLine());
   EXPECT_EQ(empty->GetWidth(), 53);
   EXPECT_EQ(empty->GetHeight(), 52);
+}
+
+// The figures of a paragraph's only text box as "M 0,0 L 100,0 ..." in hundredths of the box.
+std::string Figures(const TkwShapeProperties& shape) {
+  std::string out;
+  for (const TkwShapePath& path : shape.GetPaths()) {
+    if (!out.empty()) out += "| ";
+    for (const TkwPathPoint& point : path.Points) {
+      static constexpr const char* kNames[] = {"M", "L", "C", "Z"};
+      out += kNames[static_cast<int>(point.Kind)];
+      if (point.Kind != TkwPathPointKind::ppClose)
+        out += " " + std::to_string(static_cast<int>(std::lround(point.X * 100))) + "," +
+               std::to_string(static_cast<int>(std::lround(point.Y * 100)));
+      out += " ";
+    }
+  }
+  return out;
+}
+
+// Freeforms of a canvas or group (a logo drawn as shapes) are boxes of their own size and place in the group
+// showing their figures in their fill, without text; shapes that are neither freeforms nor text boxes, and
+// paths this reader cannot follow, stay out.
+TEST_F(DOCXDrawingTest, FreeformsOfAGroupShowTheirFigures) {
+  const std::string triangle =
+      R"(<a:custGeom><a:pathLst><a:path w="100" h="100"><a:moveTo><a:pt x="50" y="0"/></a:moveTo>)"
+      R"(<a:lnTo><a:pt x="100" y="100"/></a:lnTo><a:lnTo><a:pt x="0" y="100"/></a:lnTo><a:close/></a:path>)"
+      R"(</a:pathLst></a:custGeom>)";
+  const std::string drawingML =
+      R"(<w:drawing><wp:inline><wp:extent cx="1905000" cy="952500"/><a:graphic><a:graphicData><wpc:wpc>)"
+      R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm>)" + triangle +
+      R"(<a:solidFill><a:srgbClr val="00A050"/></a:solidFill><a:ln><a:noFill/></a:ln></wps:spPr><wps:bodyPr/>)"
+      R"(</wps:wsp><wps:wsp><wps:spPr><a:xfrm flipV="1"><a:off x="952500" y="476250"/>)"
+      R"(<a:ext cx="952500" cy="476250"/></a:xfrm>)" + triangle +
+      R"(<a:ln w="12700"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:ln></wps:spPr><wps:bodyPr/>)"
+      R"(</wps:wsp><wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="10" cy="10"/></a:xfrm>)"
+      R"(<a:prstGeom prst="rect"/></wps:spPr><wps:bodyPr/></wps:wsp>)"
+      R"(</wpc:wpc></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  const std::string vml =
+      R"(<w:pict><v:group editas="canvas" style="width:150pt;height:75pt" coordsize="400,200">)"
+      R"(<v:shape style="position:absolute;width:200;height:100" coordsize="100,100" path="m50,l100,100,,100xe" )"
+      R"(fillcolor="#00a050" stroked="f"/>)"
+      R"(<v:shape style="position:absolute;left:200;top:100;width:200;height:100" coordsize="100,100" )"
+      R"(path="m50,100l100,,0,0xe" filled="f" strokecolor="red" strokeweight="1pt"/>)"
+      R"(<v:shape style="position:absolute;width:10;height:10" path="m@4@5l@4@11xe"/></v:group></w:pict>)";
+  const struct {
+    const char* What;
+    std::string Xml;
+  } cases[] = {{"DrawingML", drawingML}, {"VML", vml}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto group = ReadAs<TkwTextBox>(c.Xml);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->GetIsInLine());
+    ASSERT_EQ(group->GetCount(), 1);
+    const auto* paragraph = dynamic_cast<const TkwParagraph*>(group->GetItem(0));
+    ASSERT_NE(paragraph, nullptr);
+    ASSERT_EQ(paragraph->GetCount(), 2);
+    const auto* filled = dynamic_cast<const TkwTextBox*>(paragraph->GetItem(0));
+    const auto* outlined = dynamic_cast<const TkwTextBox*>(paragraph->GetItem(1));
+    ASSERT_NE(filled, nullptr);
+    ASSERT_NE(outlined, nullptr);
+    EXPECT_EQ(filled->GetCount(), 0);
+    EXPECT_EQ((TRect{filled->GetPositionX(), filled->GetPositionY(), filled->GetWidth(), filled->GetHeight()}),
+              (TRect{0, 0, 100, 50}));
+    EXPECT_EQ((TRect{outlined->GetPositionX(), outlined->GetPositionY(), outlined->GetWidth(),
+                     outlined->GetHeight()}),
+              (TRect{100, 50, 100, 50}));
+    const TkwShapeProperties& fill = *filled->GetShapeProperties();
+    EXPECT_EQ(fill.GetGeometry(), TkwShapeGeometry::sgPath);
+    EXPECT_EQ(Figures(fill), "M 50,0 L 100,100 L 0,100 Z ");
+    EXPECT_TRUE(fill.GetFilled());
+    EXPECT_EQ(fill.GetSolidFill(), MakeRGBColor(0, 0xA0, 0x50));
+    EXPECT_EQ(fill.GetLineProperties(), nullptr);
+    // Flipped upside down, or drawn so: the point at the bottom.
+    const TkwShapeProperties& line = *outlined->GetShapeProperties();
+    EXPECT_EQ(line.GetGeometry(), TkwShapeGeometry::sgPath);
+    EXPECT_EQ(Figures(line), "M 50,100 L 100,0 L 0,0 Z ");
+    ASSERT_NE(line.GetLineProperties(), nullptr);
+    EXPECT_EQ(line.GetLineProperties()->GetSolidFill(), MakeRGBColor(255, 0, 0));
+    EXPECT_EQ(line.GetLineProperties()->GetWidth(), 1);
+  }
 }
 
 TEST_F(DOCXDrawingTest, VMLPictures) {
