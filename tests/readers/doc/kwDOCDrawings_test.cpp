@@ -884,6 +884,15 @@ TEST(TkwDOCDrawingsTest, HeaderShapesWithoutTextAdjustedPictureAndTurnedText) {
   ASSERT_NE(turned, nullptr);
   EXPECT_EQ(turned->GetBodyProperties()->GetTextRotation(), 270);
   EXPECT_GT(turned->GetCount(), 0);
+  // Both name the page in their properties, where their anchors say column and paragraph (the frame) or
+  // page and margin (the turned box).
+  for (const TkwTextBox* box : {frame, turned}) {
+    EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpPage);
+  }
+  EXPECT_EQ(frame->GetPositionX(), 66);
+  EXPECT_EQ(frame->GetPositionY(), 97);
+  EXPECT_EQ(turned->GetPositionY(), 818);
 }
 
 // The text's flow (option 136, the sixth of the cell's box): down the page turns the text clockwise, up the
