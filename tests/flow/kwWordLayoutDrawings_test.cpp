@@ -666,7 +666,7 @@ TEST_F(FloatingLayoutTest, ShapesWithoutTextDrawTheirOutline) {
 }
 
 // Text running down or up the page is laid out across the box stood upright about its centre (so its lines
-// are as long as the box is high) and drawn turned about that centre.
+// are as long as the box is high) and drawn turned about that centre, a page number field's number with it.
 TEST_F(FloatingLayoutTest, TurnedTextLaysOutInTheUprightBoxAndDrawsTurned) {
   const int turns[] = {90, 270};
   std::vector<TkwTextBox*> boxes;
@@ -678,7 +678,9 @@ TEST_F(FloatingLayoutTest, TurnedTextLaysOutInTheUprightBoxAndDrawsTurned) {
     auto body = std::make_unique<TkwBodyProperties>();
     body->SetTextRotation(turn);
     box.SetBodyProperties(std::move(body));
-    FBuilder.Run(FBuilder.Paragraph(box), u"Page one");
+    TkwParagraph& inside = FBuilder.Paragraph(box);
+    FBuilder.Run(inside, u"Page one ");
+    FBuilder.Field(inside, u"PAGE", u"7");
     FBuilder.Run(paragraph, u"text");
     boxes.push_back(&box);
   }
@@ -703,10 +705,18 @@ TEST_F(FloatingLayoutTest, TurnedTextLaysOutInTheUprightBoxAndDrawsTurned) {
     }
     ASSERT_GE(opened, 0);
     ASSERT_GT(closed, opened);
-    // One line: the words fit the box's height, where its width would break them.
-    const auto inner = TextItems(items);
+    // One line, all of it turned: the words fit the box's height, where its width would break them.
+    TkwDocItemList turned;
+    for (int i = opened + 1; i < closed; ++i) turned.Add(items[i]);
+    const auto inner = TextItems(turned);
     ASSERT_FALSE(inner.empty());
-    for (const TkwTextitem* item : inner) EXPECT_EQ(item->GetBoundingRect().Top, inner[0]->GetBoundingRect().Top);
+    UnicodeString text;
+    for (const TkwTextitem* item : inner) {
+      EXPECT_EQ(item->GetBoundingRect().Top, inner[0]->GetBoundingRect().Top);
+      text += item->GetText();
+    }
+    EXPECT_EQ(text, u"Page one 1");
+    EXPECT_EQ(TextItems(items).size(), inner.size());
   }
 }
 

@@ -331,20 +331,29 @@ class TDrawingReader {
         if ((value & 0x80000) != 0) properties.HasLine = (value & 0x8) != 0;
         break;
       }
+      // A position of 0 is no alignment: the shape stands at its offset in the frame.
       case 911: {
         using enum TkwDrawingHAlignment;
-        static constexpr TkwDrawingHAlignment kChoices[] = {dhaLeft, dhaLeft, dhaCenter, dhaRight, dhaInside, dhaOutside};
+        static constexpr TkwDrawingHAlignment kChoices[] = {dhaNoAlignment, dhaLeft,   dhaCenter,
+                                                            dhaRight,       dhaInside, dhaOutside};
         TkwShapesProperties& properties = record();
         if (value < std::size(kChoices)) properties.HAlignment = kChoices[value];
         break;
       }
+      case 912:
+        if (value <= 2) record().RelativeH = static_cast<int>(value);
+        break;
       case 913: {
         using enum TkwDrawingVAlignment;
-        static constexpr TkwDrawingVAlignment kChoices[] = {dvaTop, dvaTop, dvaCenter, dvaBottom, dvaInside, dvaOutside};
+        static constexpr TkwDrawingVAlignment kChoices[] = {dvaNoAlignment, dvaTop,    dvaCenter,
+                                                            dvaBottom,      dvaInside, dvaOutside};
         TkwShapesProperties& properties = record();
         if (value < std::size(kChoices)) properties.VAlignment = kChoices[value];
         break;
       }
+      case 914:
+        if (value <= 2) record().RelativeV = static_cast<int>(value);
+        break;
       case 959: {
         // The shape's switches: hidden is bit 1, counted only with its use bit (17).
         TkwShapesProperties& properties = record();
@@ -601,13 +610,17 @@ void PlaceFromAnchor(TDrawing& drawing, const TkwSPA& anchor, const TkwShapesPro
   drawing.SetPositionY(rect.Top);
   drawing.SetHAlignment(properties.HAlignment);
   drawing.SetVAlignment(properties.VAlignment);
+  // Some writers store every anchor as column and paragraph and name the real frames in the shape's
+  // properties (tests/data/readers/drawings_textbox.doc, 64132.doc's header frame). The margin frame starts
+  // at the top margin's edge: positions count from there, not from the page top.
   using enum TkwHRelativePosition;
-  static constexpr TkwHRelativePosition kHorizontal[] = {hrpMargin, hrpPage, hrpColumn};
-  if (anchor.Bx < 3) drawing.SetHRelativePosition(kHorizontal[anchor.Bx]);
-  // The margin frame starts at the top margin's edge: positions count from there, not from the page top.
   using enum TkwVRelativePosition;
+  static constexpr TkwHRelativePosition kHorizontal[] = {hrpMargin, hrpPage, hrpColumn};
   static constexpr TkwVRelativePosition kVertical[] = {vrpMargin, vrpPage, vrpParagraph};
-  if (anchor.By < 3) drawing.SetVRelativePosition(kVertical[anchor.By]);
+  const int h = anchor.RelativeH >= 0 ? anchor.RelativeH : anchor.Bx;
+  const int v = anchor.RelativeV >= 0 ? anchor.RelativeV : anchor.By;
+  if (h >= 0 && h < 3) drawing.SetHRelativePosition(kHorizontal[h]);
+  if (v >= 0 && v < 3) drawing.SetVRelativePosition(kVertical[v]);
   std::unique_ptr<TkwGraphicsWrap> wrap;
   if (anchor.Wr == 1)
     wrap = std::make_unique<TkwWrapTopAndBottom>();
@@ -672,8 +685,14 @@ void TkwDOCMainDocumentParser::AddAnchoredShape(TkwRun& run, const UnicodeString
   const std::vector<std::int64_t>& positions = anchored.Anchors.CP;
   const auto at = std::find(positions.begin(), positions.end(), position);
   if (at == positions.end()) return;
+  TkwSPA anchor = anchored.Anchors.SPA[static_cast<std::size_t>(at - positions.begin())];
+  // The frames the anchored shape (a group: the group itself) names hold for all it shows.
+  if (const auto found = FDrawings.ShapesProperties.find(anchor.Lid); found != FDrawings.ShapesProperties.end()) {
+    anchor.RelativeH = found->second.RelativeH;
+    anchor.RelativeV = found->second.RelativeV;
+  }
   int budget = kMaxGroupShapes;
-  AddShape(run, anchored.Anchors.SPA[static_cast<std::size_t>(at - positions.begin())], anchored, 0, budget);
+  AddShape(run, anchor, anchored, 0, budget);
 }
 
 void TkwDOCMainDocumentParser::AddShape(TkwRun& run, const TkwSPA& anchor, const TAnchorStory& story, int depth,

@@ -16,12 +16,16 @@
 
 namespace kw::readers {
 
-// One shape anchor. Rect is in pixels relative to the frames Bx (horizontal) and By (vertical) name.
+// One shape anchor. Rect is in pixels relative to the frames Bx (horizontal: 0 margin, 1 page, 2 column) and
+// By (vertical: 0 margin, 1 page, 2 paragraph) name, unless the anchored shape names its own frames: then
+// RelativeH and RelativeV (set from the shape's properties, -1 for none) count instead.
 struct TkwSPA {
   std::int64_t Lid = 0;  // the shape id
   TRect Rect{};
   int Bx = 0;
   int By = 0;
+  int RelativeH = -1;
+  int RelativeV = -1;
   int Wr = 0;
   int Wrk = 0;
   bool FBelowText = false;
@@ -87,6 +91,11 @@ struct TkwShapesProperties {
   bool Hidden = false;
   // Clockwise turn of the shape in degrees.
   double Rotation = 0;
+  // The frames the shape's position counts from, when it names them: horizontally 0 the margin, 1 the page,
+  // 2 the column; vertically 0 the margin, 1 the page, 2 the paragraph; -1 for none (the character and the
+  // line frames are left to the anchor's). Where named, they hold over the anchor's frames.
+  int RelativeH = -1;
+  int RelativeV = -1;
   // How the text runs: 0 across, 1 and 3 down the page (turned clockwise), 2 up the page, 5 down, upright.
   int TextFlow = 0;
   // The picture's contrast factor (1 leaves it) and brightness (-1 to 1, 0 leaves it).

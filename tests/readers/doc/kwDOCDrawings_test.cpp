@@ -622,7 +622,9 @@ TEST(TkwDOCDrawingsTest, HeaderAndFooterShapes) {
 }
 
 // A page-relative text box with square wrap holding two paragraphs, and a box in a table cell: the cell's
-// paragraph, the rest of the row and the paragraph after the table are read as without it.
+// paragraph, the rest of the row and the paragraph after the table are read as without it. The office suite
+// that wrote the file stores both anchors as column and paragraph and names the page (the first box) and the
+// column and paragraph (the second) in the shapes' properties; the boxes stand at their offsets there.
 TEST(TkwDOCDrawingsTest, TextBoxes) {
   auto doc = OpenDoc(kFixtures / "drawings_textbox.doc");
   EXPECT_EQ(BodyDrawings(*doc, true),
@@ -639,10 +641,16 @@ TEST(TkwDOCDrawingsTest, TextBoxes) {
   ASSERT_EQ(boxes.size(), 2u);
   const TkwTextBox& first = *boxes[0];
   EXPECT_FALSE(first.GetIsInLine());
-  EXPECT_EQ(first.GetHRelativePosition(), TkwHRelativePosition::hrpColumn);
-  EXPECT_EQ(first.GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
+  EXPECT_EQ(first.GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+  EXPECT_EQ(first.GetVRelativePosition(), TkwVRelativePosition::vrpPage);
   EXPECT_EQ(first.GetPositionX(), 96);
   EXPECT_EQ(first.GetPositionY(), 48);
+  for (const TkwTextBox* box : boxes) {
+    EXPECT_EQ(box->GetHAlignment(), TkwDrawingHAlignment::dhaNoAlignment);
+    EXPECT_EQ(box->GetVAlignment(), TkwDrawingVAlignment::dvaNoAlignment);
+  }
+  EXPECT_EQ(boxes[1]->GetHRelativePosition(), TkwHRelativePosition::hrpColumn);
+  EXPECT_EQ(boxes[1]->GetVRelativePosition(), TkwVRelativePosition::vrpParagraph);
   ASSERT_NE(dynamic_cast<const TkwWrapSquare*>(first.GetWrap()), nullptr);
   EXPECT_EQ(first.GetWrap()->GetWrapText(), TkwWrapText::wtBothSides);
   ASSERT_NE(first.GetBodyProperties(), nullptr);
@@ -661,7 +669,9 @@ TEST(TkwDOCDrawingsTest, TextBoxes) {
   EXPECT_EQ(body.substr(0, body.find('\n')), "B(240x33){Field in text box: }");
 }
 
-// The anchor's frames and wrap: the margin frame counts from the top margin's edge, as the text does.
+// The anchor's frames and wrap: the margin frame counts from the top margin's edge, as the text does. The
+// frames the shape's own properties name (posrelh, posrelv) hold over the anchor's; a character or line frame
+// there leaves the anchor's. Shape 1026 names the page in both; a case of -1 renames that property.
 TEST(TkwDOCDrawingsTest, AnchorPlacement) {
   std::ifstream in(kFixtures / "drawings_textbox.doc", std::ios::binary);
   const Bytes original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -673,8 +683,13 @@ TEST(TkwDOCDrawingsTest, AnchorPlacement) {
   const auto at = std::search(original.begin(), original.end(), key.begin(), key.end());
   ASSERT_NE(at, original.end());
   const auto flagsAt = static_cast<std::size_t>(at - original.begin()) + 20;
+  // Its frame properties, 912 and 914 with the value 1, in that order six bytes apart.
+  const Bytes frames = {0x90, 0x03, 0x01, 0x00, 0x00, 0x00, 0x91, 0x03, 0x00, 0x00, 0x00, 0x00, 0x92, 0x03, 0x01};
+  const auto framesFound = std::search(original.begin(), original.end(), frames.begin(), frames.end());
+  ASSERT_NE(framesFound, original.end());
+  const auto framesAt = static_cast<std::size_t>(framesFound - original.begin());
   struct Case {
-    int Bx, By, Wr, Wrk;
+    int Bx, By, Wr, Wrk, RelH, RelV;
     TkwHRelativePosition H;
     TkwVRelativePosition V;
     const char* Wrap;
@@ -683,17 +698,28 @@ TEST(TkwDOCDrawingsTest, AnchorPlacement) {
   using enum TkwHRelativePosition;
   using enum TkwVRelativePosition;
   using enum TkwWrapText;
-  const Case cases[] = {{1, 1, 2, 0, hrpPage, vrpPage, "square", wtBothSides},
-                        {0, 0, 1, 1, hrpMargin, vrpMargin, "top and bottom", wtLeft},
-                        {2, 2, 4, 2, hrpColumn, vrpParagraph, "square", wtRight},
-                        {1, 2, 5, 3, hrpPage, vrpParagraph, "square", wtLargest},
-                        {0, 1, 3, 1, hrpMargin, vrpPage, "none", wtBothSides}};
+  const Case cases[] = {{1, 1, 2, 0, -1, -1, hrpPage, vrpPage, "square", wtBothSides},
+                        {0, 0, 1, 1, -1, -1, hrpMargin, vrpMargin, "top and bottom", wtLeft},
+                        {2, 2, 4, 2, -1, -1, hrpColumn, vrpParagraph, "square", wtRight},
+                        {1, 2, 5, 3, -1, -1, hrpPage, vrpParagraph, "square", wtLargest},
+                        {0, 1, 3, 1, -1, -1, hrpMargin, vrpPage, "none", wtBothSides},
+                        {2, 2, 2, 0, 1, 1, hrpPage, vrpPage, "square", wtBothSides},
+                        {1, 1, 2, 0, 0, 2, hrpMargin, vrpParagraph, "square", wtBothSides},
+                        {0, 0, 2, 0, 2, 0, hrpColumn, vrpMargin, "square", wtBothSides},
+                        {1, 0, 2, 0, 3, 3, hrpPage, vrpMargin, "square", wtBothSides},
+                        {2, 1, 2, 0, 7, 1, hrpColumn, vrpPage, "square", wtBothSides}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Bx) + std::to_string(c.By) + std::to_string(c.Wr) + std::to_string(c.Wrk));
+    SCOPED_TRACE(std::to_string(c.Bx) + std::to_string(c.By) + std::to_string(c.Wr) + std::to_string(c.Wrk) + " " +
+                 std::to_string(c.RelH) + " " + std::to_string(c.RelV));
     Bytes patched = original;
     const auto flags = static_cast<std::uint32_t>((c.Bx << 1) | (c.By << 3) | (c.Wr << 5) | (c.Wrk << 9) | 0x4000);
     patched[flagsAt] = static_cast<std::uint8_t>(flags);
     patched[flagsAt + 1] = static_cast<std::uint8_t>(flags >> 8);
+    // A frame of -1 goes under a number the reader does not know.
+    for (const auto& [offset, value] : {std::pair{framesAt, c.RelH}, std::pair{framesAt + 12, c.RelV}}) {
+      if (value < 0) patched[offset + 1] = 0x3F;
+      else patched[offset + 2] = static_cast<std::uint8_t>(value);
+    }
     MemoryStream stream(std::move(patched));
     TOpenedDoc doc;
     doc.Package = std::make_unique<TkwDOCPackage>(stream, u"");
@@ -858,6 +884,15 @@ TEST(TkwDOCDrawingsTest, HeaderShapesWithoutTextAdjustedPictureAndTurnedText) {
   ASSERT_NE(turned, nullptr);
   EXPECT_EQ(turned->GetBodyProperties()->GetTextRotation(), 270);
   EXPECT_GT(turned->GetCount(), 0);
+  // Both name the page in their properties, where their anchors say column and paragraph (the frame) or
+  // page and margin (the turned box).
+  for (const TkwTextBox* box : {frame, turned}) {
+    EXPECT_EQ(box->GetHRelativePosition(), TkwHRelativePosition::hrpPage);
+    EXPECT_EQ(box->GetVRelativePosition(), TkwVRelativePosition::vrpPage);
+  }
+  EXPECT_EQ(frame->GetPositionX(), 66);
+  EXPECT_EQ(frame->GetPositionY(), 97);
+  EXPECT_EQ(turned->GetPositionY(), 818);
 }
 
 // The text's flow (option 136, the sixth of the cell's box): down the page turns the text clockwise, up the
