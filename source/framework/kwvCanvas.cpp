@@ -196,6 +196,15 @@ void TkwVCLCanvas::DrawRect(const TRect& rect, bool isFill, bool isStroke) {
   if (!isStroke) return;
   if (GetPen() != nullptr) SetBrushColor(*FCanvas, ColorOf(GetPen()->Color));
   FCanvas->FrameRect(rect);
+  // A wider pen fills its band along the inside of the edges, no deeper than half the rectangle.
+  const int band = std::min({GetPen() != nullptr ? GetPen()->Width : 1, (rect.Right - rect.Left) / 2,
+                             (rect.Bottom - rect.Top) / 2});
+  if (band > 1) {
+    FCanvas->FillRect({rect.Left, rect.Top, rect.Right, rect.Top + band});
+    FCanvas->FillRect({rect.Left, rect.Bottom - band, rect.Right, rect.Bottom});
+    FCanvas->FillRect({rect.Left, rect.Top, rect.Left + band, rect.Bottom});
+    FCanvas->FillRect({rect.Right - band, rect.Top, rect.Right, rect.Bottom});
+  }
   if (rect.Right - rect.Left < 2 || rect.Bottom - rect.Top < 2 || FCanvas->GetBackend() == nullptr ||
       FCanvas->GetBrush().Style != CanvasBrushStyle::Solid)
     return;

@@ -95,6 +95,17 @@ TEST_F(VCLCanvasTest, DrawRectFillsAndFramesInPenColour) {
   EXPECT_EQ(Target.GetPixel(11, 9), kRed);
   EXPECT_EQ(Target.GetPixel(8, 7), kGreen);
   EXPECT_EQ(Target.GetPixel(12, 10), kWhite);
+  // A pen three units wide frames a band of three along the inside.
+  SetUp();
+  Brush.Color = MakeRGBColor(0, 255, 0);
+  Pen.Color = MakeRGBColor(255, 0, 0);
+  Pen.Width = 3;
+  Items->DrawRect({4, 4, 20, 16}, true, true);
+  for (const TPoint p : {TPoint{6, 8}, TPoint{17, 8}, TPoint{10, 6}, TPoint{10, 13}})
+    EXPECT_EQ(Target.GetPixel(p.X, p.Y), kRed) << p.X << "," << p.Y;
+  EXPECT_EQ(Target.GetPixel(7, 7), kGreen);
+  EXPECT_EQ(Target.GetPixel(20, 8), kWhite);
+  Pen.Width = 1;
   SetUp();
   Items->DrawRect({4, 4, 12, 10}, false, false);
   EXPECT_EQ(Inked(), 0);
