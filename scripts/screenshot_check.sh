@@ -822,10 +822,10 @@ inside='
           awk -F"[ ,:]+" '\''NR > 1 { printf "%d", ($0 ~ /#FFFFFF/) ? 0 : 1 }'\'')
       if [[ $stage == settled ]]; then
         # Oracle and DB2, the first and third rows, stored as chosen: two runs of one row height apart. The
-        # rows'\'' height and the first row'\''s top come from them.
+        # rows'\'' height and the first row'\''s top come from them. Runs of a pixel or two are edges, not rows.
         local runs
         runs=$(awk '\''{ n = split($0, c, ""); for (i = 1; i <= n; i++) { if (c[i] == 1 && (i == 1 || c[i-1] == 0)) s = i - 1;
-            if (c[i] == 1 && (i == n || c[i+1] == 0)) printf "%d %d\n", s, i - s } }'\'' <<<"$line")
+            if (c[i] == 1 && (i == n || c[i+1] == 0) && i - s > 2) printf "%d %d\n", s, i - s } }'\'' <<<"$line")
         found="list ${bw}x${bh}+${bx}+${by}, selected runs (top length): $(echo $runs)"
         [[ $(grep -c . <<<"$runs") == 2 ]] || return 2
         local top1 len1 top2 len2
